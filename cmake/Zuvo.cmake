@@ -1,0 +1,40 @@
+# Helpers shared by every folder of the build.
+
+# zuvo_platform_library(<name> SOURCES ... [LINKS ...])
+# A platform area: a shared library with default visibility, so that its
+# process-wide state (handle tables, named-object registries, thread records)
+# exists once per process however many deliverables call it.
+function(zuvo_platform_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
+  add_library(${name} SHARED ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET default VISIBILITY_INLINES_HIDDEN OFF)
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  target_link_libraries(${name} PUBLIC ${A_LINKS})
+endfunction()
+
+# zuvo_deliverable_library(<Name> <EXPORT_MACRO_DEFINE> SOURCES ... [LINKS ...])
+# A deliverable shared library; symbols are hidden unless exported with its API macro.
+function(zuvo_deliverable_library name export_define)
+  cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
+  add_library(${name} SHARED ${A_SOURCES})
+  target_compile_definitions(${name} PRIVATE ${export_define})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+                                     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${A_LINKS})
+endfunction()
+
+# zuvo_test(<target> LABELS ... SOURCES ... LINKS ...)
+# One GoogleTest binary per subsystem, registered with CTest and labelled by
+# its top folder and its kind.
+function(zuvo_test target)
+  cmake_parse_arguments(A "" "" "LABELS;SOURCES;LINKS" ${ARGN})
+  add_executable(${target} ${A_SOURCES})
+  target_link_libraries(${target} PRIVATE ${A_LINKS} zuvo_test_support GTest::gtest GTest::gmock)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
+  # Labels are set after discovery by a script of our own, since a list
+  # passed through discovery's properties loses its separators.
+  set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
+  file(WRITE ${label_script}
+    "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${A_LABELS}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
+endfunction()

@@ -1,0 +1,49 @@
+#include "NTimeMan.h"
+
+#include <ctime>
+#include <cstring>
+
+#include "platform/Format.h"
+#include "platform/Threads.h"
+
+DWORD NTimeMan::GetMilliSecSinceBoot() { return GetTickCount(); }
+
+UINT64 NTimeMan::GetMilliSecSince1970() {
+    __timeb64 now;
+    _ftime64(&now);
+    return static_cast<UINT64>(now.time) * 1000u + now.millitm;
+}
+
+void NTimeMan::GetTime64(__time64_t* seconds) {
+    if (seconds) _time64(seconds);
+}
+
+void NTimeMan::GetTime64(__timeb64* stamp) {
+    if (stamp) _ftime64(stamp);
+}
+
+SSysTime NTimeMan::GetUtcCurrTime() {
+    SYSTEMTIME st;
+    GetSystemTime(&st);
+    SSysTime out;
+    static_assert(sizeof out == sizeof st);
+    std::memcpy(&out, &st, sizeof out);
+    return out;
+}
+
+void NTimeMan::GetCurrTimeAsString(WCHAR* buffer) {
+    if (!buffer) return;
+    std::memset(buffer, 0, 128 * sizeof(WCHAR));
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    // The default locale's time form.
+    ZuvoFormatW(buffer, 257, u"%02u:%02u:%02u", st.wHour, st.wMinute, st.wSecond);
+}
+
+int NTimeMan::GetTimeZone() {
+    TIME_ZONE_INFORMATION tz;
+    if (GetTimeZoneInformation(&tz) == TIME_ZONE_ID_INVALID) return 0;
+    return tz.Bias / -60;
+}
+
+void NTimeMan::ZuvoSleep(DWORD ms) { Sleep(ms); }

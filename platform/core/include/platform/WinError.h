@@ -1,0 +1,50 @@
+// The Win32 error codes the product relies on, and the per-thread last error.
+#pragma once
+
+#include "platform/WinTypes.h"
+
+#define ERROR_SUCCESS 0u
+#define NO_ERROR 0u
+#define ERROR_INVALID_FUNCTION 1u
+#define ERROR_FILE_NOT_FOUND 2u
+#define ERROR_PATH_NOT_FOUND 3u
+#define ERROR_TOO_MANY_OPEN_FILES 4u
+#define ERROR_ACCESS_DENIED 5u
+#define ERROR_INVALID_HANDLE 6u
+#define ERROR_NOT_ENOUGH_MEMORY 8u
+#define ERROR_INVALID_DATA 13u
+#define ERROR_OUTOFMEMORY 14u
+#define ERROR_NO_MORE_FILES 18u
+#define ERROR_WRITE_FAULT 29u
+#define ERROR_READ_FAULT 30u
+#define ERROR_SHARING_VIOLATION 32u
+#define ERROR_LOCK_VIOLATION 33u
+#define ERROR_HANDLE_EOF 38u
+#define ERROR_NOT_SUPPORTED 50u
+#define ERROR_FILE_EXISTS 80u
+#define ERROR_INVALID_PARAMETER 87u
+#define ERROR_BROKEN_PIPE 109u
+#define ERROR_DISK_FULL 112u
+#define ERROR_CALL_NOT_IMPLEMENTED 120u
+#define ERROR_INSUFFICIENT_BUFFER 122u
+#define ERROR_INVALID_NAME 123u
+#define ERROR_DIR_NOT_EMPTY 145u
+#define ERROR_BUSY 170u
+#define ERROR_ALREADY_EXISTS 183u
+#define ERROR_ENVVAR_NOT_FOUND 203u
+#define ERROR_MORE_DATA 234u
+#define WAIT_TIMEOUT_ERROR 258u
+#define ERROR_NO_MORE_ITEMS 259u
+#define ERROR_NOT_OWNER 288u
+#define ERROR_TIMEOUT 1460u
+#define ERROR_INVALID_WINDOW_HANDLE 1400u
+#define ERROR_INVALID_THREAD_ID 1444u
+#define ERROR_NOT_FOUND 1168u
+#define ERROR_CANCELLED 1223u
+#define ERROR_NOT_ENOUGH_QUOTA 1816u
+
+DWORD GetLastError();
+void SetLastError(DWORD error);
+
+// Maps an errno value of the host onto the nearest Win32 error code.
+DWORD ZuvoErrorFromErrno(int err);

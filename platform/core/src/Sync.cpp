@@ -1,0 +1,338 @@
+#include "platform/Sync.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <new>
+#include <string>
+
+#include "platform/KernelObject.h"
+#include "platform/MachineRoot.h"
+#include "platform/Text.h"
+#include "platform/Threads.h"
+
+using zuvo::kernel::ObjectPtr;
+
+namespace {
+
+// A recursive mutex. A named one also holds an exclusive lock on a file of
+// the run folder: the host releases that lock when the owner process dies,
+// and the owner's process id written into the file tells the next owner that
+// the mutex was abandoned.
+class MutexObject : public zuvo::kernel::Object {
+public:
+    explicit MutexObject(int lockFd) : m_fd(lockFd) {}
+    ~MutexObject() override {
+        if (m_fd >= 0) close(m_fd);
+    }
+
+    DWORD TryAcquire() override { return Acquire(0, true); }
+    DWORD AcquireUntil(uint64_t deadlineMs) override { return Acquire(deadlineMs, false); }
+    void Undo() override { Release(); }
+    bool IsSignalled() override {
+        std::lock_guard<std::mutex> g(m_lock);
+        return m_owner == 0 || m_owner == GetCurrentThreadId();
+    }
+
+    DWORD Acquire(uint64_t deadlineMs, bool once) {
+        DWORD me = GetCurrentThreadId();
+        std::unique_lock<std::mutex> g(m_lock);
+        if (m_owner == me) {
+            ++m_count;
+            return WAIT_OBJECT_0;
+        }
+        while (m_owner != 0) {
+            if (once) return WAIT_TIMEOUT;
+            if (deadlineMs == UINT64_MAX) {
+                m_freed.wait(g);
+            } else {
+                uint64_t now = zuvo::kernel::MonotonicMs();
+                if (now >= deadlineMs) return WAIT_TIMEOUT;
+                m_freed.wait_for(g, std::chrono::milliseconds(deadlineMs - now));
+            }
+        }
+        m_owner = me;  // reserved in this process while the file lock is taken
+        g.unlock();
+        DWORD result = WAIT_OBJECT_0;
+        if (m_fd >= 0) {
+            result = LockFile(deadlineMs, once);
+            if (result == WAIT_TIMEOUT) {
+                g.lock();
+                m_owner = 0;
+                m_freed.notify_one();
+                return WAIT_TIMEOUT;
+            }
+        }
+        g.lock();
+        m_count = 1;
+        return result;
+    }
+
+    bool Release() {
+        std::lock_guard<std::mutex> g(m_lock);
+        if (m_owner != GetCurrentThreadId()) {
+            SetLastError(ERROR_NOT_OWNER);
+            return false;
+        }
+        if (--m_count == 0) {
+            if (m_fd >= 0) {
+                int zero = 0;
+                (void)!pwrite(m_fd, &zero, sizeof zero, 0);
+                flock(m_fd, LOCK_UN);
+            }
+            m_owner = 0;
+            m_freed.notify_one();
+        }
+        return true;
+    }
+
+private:
+    DWORD LockFile(uint64_t deadlineMs, bool once) {
+        for (;;) {
+            if (flock(m_fd, LOCK_EX | LOCK_NB) == 0) break;
+            if (errno != EWOULDBLOCK && errno != EINTR) return WAIT_TIMEOUT;
+            if (once) return WAIT_TIMEOUT;
+            uint64_t now = zuvo::kernel::MonotonicMs();
+            if (deadlineMs != UINT64_MAX && now >= deadlineMs) return WAIT_TIMEOUT;
+            poll(nullptr, 0, 1);
+        }
+        int32_t previous = 0;
+        bool abandoned = pread(m_fd, &previous, sizeof previous, 0) == sizeof previous && previous != 0;
+        int32_t pid = static_cast<int32_t>(getpid());
+        (void)!pwrite(m_fd, &pid, sizeof pid, 0);
+        return abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_freed;
+    DWORD m_owner = 0;
+    int m_count = 0;
+    int m_fd;
+};
+
+// Named mutexes opened in this process share one object per name, as the
+// kernel object of one name is one object.
+std::mutex g_namedLock;
+std::map<std::string, std::weak_ptr<MutexObject>>& NamedMutexes() {
+    static auto* m = new std::map<std::string, std::weak_ptr<MutexObject>>;
+    return *m;
+}
+
+std::shared_ptr<MutexObject> GetNamedMutex(const WCHAR* name, bool create, bool& existed) {
+    std::string path = zuvo::machine::RunObjectPath("mutex", name);
+    std::lock_guard<std::mutex> g(g_namedLock);
+    auto& map = NamedMutexes();
+    if (auto it = map.find(path); it != map.end()) {
+        if (auto obj = it->second.lock()) {
+            existed = true;
+            return obj;
+        }
+    }
+    int fd = open(path.c_str(), O_RDWR | O_CLOEXEC, 0660);
+    existed = fd >= 0;
+    if (fd < 0 && create) fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
+    if (fd < 0) {
+        SetLastError(create ? ZuvoErrorFromErrno(errno) : ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
+    auto obj = std::make_shared<MutexObject>(fd);
+    map[path] = obj;
+    return obj;
+}
+
+template <typename T>
+std::shared_ptr<T> As(HANDLE h) {
+    auto obj = zuvo::kernel::Lookup(h);
+    auto typed = std::dynamic_pointer_cast<T>(obj);
+    if (!typed) SetLastError(ERROR_INVALID_HANDLE);
+    return typed;
+}
+
+}  // namespace
+
+HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCWSTR name) {
+    if (name && *name) {
+        bool existed = false;
+        auto obj = zuvo::kernel::CreateNamedEvent(manualReset != 0, initialState != 0, name, existed);
+        if (!obj) return nullptr;
+        HANDLE h = zuvo::kernel::Insert(std::move(obj));
+        SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+        return h;
+    }
+    auto ev = std::make_shared<zuvo::kernel::EventObject>(manualReset != 0, initialState != 0);
+    if (!ev->Ok()) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return zuvo::kernel::Insert(std::move(ev));
+}
+
+HANDLE OpenEventW(DWORD, BOOL, LPCWSTR name) {
+    if (!name || !*name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto obj = zuvo::kernel::OpenNamedEvent(name);
+    return obj ? zuvo::kernel::Insert(std::move(obj)) : nullptr;
+}
+
+BOOL SetEvent(HANDLE h) {
+    auto ev = As<zuvo::kernel::EventLike>(h);
+    if (!ev) return FALSE;
+    ev->Set();
+    return TRUE;
+}
+
+BOOL ResetEvent(HANDLE h) {
+    auto ev = As<zuvo::kernel::EventLike>(h);
+    if (!ev) return FALSE;
+    ev->Reset();
+    return TRUE;
+}
+
+HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name) {
+    std::shared_ptr<MutexObject> m;
+    bool existed = false;
+    if (name && *name) {
+        m = GetNamedMutex(name, true, existed);
+        if (!m) return nullptr;
+    } else {
+        m = std::make_shared<MutexObject>(-1);
+    }
+    if (initialOwner && !existed) m->AcquireUntil(UINT64_MAX);
+    HANDLE h = zuvo::kernel::Insert(m);
+    SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return h;
+}
+
+HANDLE OpenMutexW(DWORD, BOOL, LPCWSTR name) {
+    if (!name || !*name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    bool existed = false;
+    auto m = GetNamedMutex(name, false, existed);
+    return m ? zuvo::kernel::Insert(m) : nullptr;
+}
+
+BOOL ReleaseMutex(HANDLE h) {
+    auto m = As<MutexObject>(h);
+    return m && m->Release() ? TRUE : FALSE;
+}
+
+BOOL CloseHandle(HANDLE h) {
+    return zuvo::kernel::Remove(h) ? TRUE : FALSE;
+}
+
+BOOL DuplicateHandle(HANDLE, HANDLE src, HANDLE, HANDLE* dst, DWORD, BOOL, DWORD) {
+    auto obj = zuvo::kernel::Lookup(src);
+    if (!obj || !dst) return FALSE;
+    *dst = zuvo::kernel::Insert(std::move(obj));
+    return TRUE;
+}
+
+DWORD WaitForSingleObject(HANDLE h, DWORD ms) {
+    auto obj = zuvo::kernel::Lookup(h);
+    if (!obj) return WAIT_FAILED;
+    return obj->AcquireUntil(zuvo::kernel::DeadlineAfter(ms));
+}
+
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms) {
+    if (!handles || count == 0 || count > MAXIMUM_WAIT_OBJECTS) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    ObjectPtr objs[MAXIMUM_WAIT_OBJECTS];
+    for (DWORD i = 0; i < count; ++i) {
+        objs[i] = zuvo::kernel::Lookup(handles[i]);
+        if (!objs[i]) return WAIT_FAILED;
+    }
+    if (count == 1) return objs[0]->AcquireUntil(zuvo::kernel::DeadlineAfter(ms));
+    const uint64_t deadline = zuvo::kernel::DeadlineAfter(ms);
+    pollfd fds[MAXIMUM_WAIT_OBJECTS];
+    for (;;) {
+        if (!waitAll) {
+            // The lowest signalled index wins, and only its signal is taken.
+            for (DWORD i = 0; i < count; ++i) {
+                DWORD r = objs[i]->TryAcquire();
+                if (r != WAIT_TIMEOUT) return r + i;
+            }
+        } else {
+            DWORD taken = 0;
+            bool abandoned = false;
+            for (; taken < count; ++taken) {
+                DWORD r = objs[taken]->TryAcquire();
+                if (r == WAIT_TIMEOUT) break;
+                abandoned |= (r == WAIT_ABANDONED);
+            }
+            if (taken == count) return abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
+            while (taken > 0) objs[--taken]->Undo();
+        }
+        uint64_t now = zuvo::kernel::MonotonicMs();
+        if (deadline != UINT64_MAX && now >= deadline) return WAIT_TIMEOUT;
+        int nfds = 0;
+        bool polled = false;  // an object without a descriptor needs a short interval
+        for (DWORD i = 0; i < count; ++i) {
+            int fd = objs[i]->WaitFd();
+            if (fd < 0) {
+                polled = true;
+                continue;
+            }
+            // In a wait-all, an object already signalled would wake the poll at
+            // once; watch only the ones still missing.
+            if (waitAll && objs[i]->IsSignalled()) continue;
+            fds[nfds++] = pollfd{fd, POLLIN, 0};
+        }
+        int timeout = deadline == UINT64_MAX ? -1 : static_cast<int>(std::min<uint64_t>(deadline - now, 1u << 30));
+        if (polled || (waitAll && nfds < static_cast<int>(count)))
+            timeout = (timeout < 0 || timeout > 2) ? 2 : timeout;
+        poll(fds, nfds, timeout);
+    }
+}
+
+static_assert(sizeof(std::recursive_mutex) <= sizeof(CRITICAL_SECTION::opaque));
+
+void InitializeCriticalSection(LPCRITICAL_SECTION cs) {
+    new (cs->opaque) std::recursive_mutex();
+}
+
+BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION cs, DWORD) {
+    InitializeCriticalSection(cs);
+    return TRUE;
+}
+
+static std::recursive_mutex& MutexOf(LPCRITICAL_SECTION cs) {
+    return *std::launder(reinterpret_cast<std::recursive_mutex*>(cs->opaque));
+}
+
+void EnterCriticalSection(LPCRITICAL_SECTION cs) { MutexOf(cs).lock(); }
+BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs) { return MutexOf(cs).try_lock() ? TRUE : FALSE; }
+void LeaveCriticalSection(LPCRITICAL_SECTION cs) { MutexOf(cs).unlock(); }
+void DeleteCriticalSection(LPCRITICAL_SECTION cs) { MutexOf(cs).~recursive_mutex(); }
+
+CCriticalSection::CCriticalSection() { InitializeCriticalSection(&m_sect); }
+CCriticalSection::~CCriticalSection() { DeleteCriticalSection(&m_sect); }
+BOOL CCriticalSection::Lock() {
+    EnterCriticalSection(&m_sect);
+    return TRUE;
+}
+BOOL CCriticalSection::Unlock() {
+    LeaveCriticalSection(&m_sect);
+    return TRUE;
+}
+
+LONG InterlockedIncrement(volatile LONG* p) { return __atomic_add_fetch(p, 1, __ATOMIC_SEQ_CST); }
+LONG InterlockedDecrement(volatile LONG* p) { return __atomic_sub_fetch(p, 1, __ATOMIC_SEQ_CST); }
+LONG InterlockedExchange(volatile LONG* p, LONG v) { return __atomic_exchange_n(p, v, __ATOMIC_SEQ_CST); }
+LONG InterlockedExchangeAdd(volatile LONG* p, LONG v) { return __atomic_fetch_add(p, v, __ATOMIC_SEQ_CST); }
+LONG InterlockedCompareExchange(volatile LONG* p, LONG exchange, LONG comparand) {
+    __atomic_compare_exchange_n(p, &comparand, exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+    return comparand;
+}

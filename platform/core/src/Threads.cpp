@@ -1,0 +1,179 @@
+#include "platform/Threads.h"
+
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/KernelObject.h"
+#include "platform/Text.h"
+#include "platform/TimeScale.h"
+
+namespace {
+
+// A thread object: signalled for good when the thread ends.
+class ThreadObject : public zuvo::kernel::EventObject {
+public:
+    ThreadObject() : EventObject(true, false) {}
+    std::atomic<DWORD> tid{0};
+    std::atomic<DWORD> exitCode{STILL_ACTIVE};
+};
+
+// Thread objects by id, while any handle keeps them alive.
+std::mutex g_threadsLock;
+std::map<DWORD, std::weak_ptr<ThreadObject>>& Threads() {
+    static auto* m = new std::map<DWORD, std::weak_ptr<ThreadObject>>;
+    return *m;
+}
+
+thread_local std::u16string t_name;
+
+struct StartBlock {
+    std::shared_ptr<ThreadObject> self;
+    std::function<DWORD()> body;
+    HANDLE closeAtExit = nullptr;  // the runtime's own handle of _beginthread
+};
+
+void* ThreadMain(void* p) {
+    std::unique_ptr<StartBlock> start(static_cast<StartBlock*>(p));
+    DWORD tid = GetCurrentThreadId();
+    start->self->tid = tid;
+    {
+        std::lock_guard<std::mutex> g(g_threadsLock);
+        auto& all = Threads();
+        for (auto it = all.begin(); it != all.end();) it = it->second.expired() ? all.erase(it) : std::next(it);
+        all[tid] = start->self;
+    }
+    DWORD code = start->body();
+    // The object (and so its id) lives on while any handle refers to it.
+    start->self->exitCode = code;
+    start->self->Set();
+    if (start->closeAtExit) CloseHandle(start->closeAtExit);
+    return nullptr;
+}
+
+// Starts a detached host thread; the returned handle refers to its object.
+HANDLE Start(std::function<DWORD()> body, bool runtimeOwnsHandle, DWORD* idOut) {
+    auto self = std::make_shared<ThreadObject>();
+    if (!self->Ok()) return nullptr;
+    HANDLE h = zuvo::kernel::Insert(self);
+    auto* block = new StartBlock{self, std::move(body), runtimeOwnsHandle ? h : nullptr};
+    // The id is known only once the thread runs; callers that ask for it wait.
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_t th;
+    int rc = pthread_create(&th, &attr, ThreadMain, block);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) {
+        delete block;
+        zuvo::kernel::Remove(h);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    if (idOut) {
+        while (self->tid == 0) sched_yield();
+        *idOut = self->tid;
+    }
+    return h;
+}
+
+}  // namespace
+
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID arg, DWORD, LPDWORD threadId) {
+    if (!start) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return Start([start, arg] { return start(arg); }, false, threadId);
+}
+
+uintptr_t _beginthread(void (*start)(void*), unsigned, void* arg) {
+    if (!start) return static_cast<uintptr_t>(-1);
+    HANDLE h = Start(
+        [start, arg] {
+            start(arg);
+            return DWORD(0);
+        },
+        true, nullptr);
+    return h ? reinterpret_cast<uintptr_t>(h) : static_cast<uintptr_t>(-1);
+}
+
+uintptr_t _beginthreadex(void*, unsigned, unsigned (*start)(void*), void* arg, unsigned, unsigned* threadId) {
+    if (!start) return 0;
+    DWORD id = 0;
+    HANDLE h = Start([start, arg] { return static_cast<DWORD>(start(arg)); }, false, threadId ? &id : nullptr);
+    if (threadId) *threadId = id;
+    return reinterpret_cast<uintptr_t>(h);
+}
+
+HANDLE OpenThread(DWORD, BOOL, DWORD threadId) {
+    std::shared_ptr<ThreadObject> obj;
+    {
+        std::lock_guard<std::mutex> g(g_threadsLock);
+        auto it = Threads().find(threadId);
+        if (it != Threads().end()) obj = it->second.lock();
+    }
+    if (!obj) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return zuvo::kernel::Insert(obj);
+}
+
+BOOL GetExitCodeThread(HANDLE thread, LPDWORD code) {
+    auto obj = std::dynamic_pointer_cast<ThreadObject>(zuvo::kernel::Lookup(thread));
+    if (!obj || !code) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    *code = obj->exitCode;
+    return TRUE;
+}
+
+DWORD GetThreadId(HANDLE thread) {
+    if (thread == GetCurrentThread()) return GetCurrentThreadId();
+    auto obj = std::dynamic_pointer_cast<ThreadObject>(zuvo::kernel::Lookup(thread));
+    if (!obj) return 0;
+    while (obj->tid == 0 && !obj->IsSignalled()) sched_yield();
+    return obj->tid;
+}
+
+DWORD GetCurrentThreadId() {
+    static thread_local DWORD id = static_cast<DWORD>(syscall(SYS_gettid));
+    return id;
+}
+
+DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
+
+HANDLE GetCurrentThread() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2)); }
+HANDLE GetCurrentProcess() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)); }
+
+HRESULT SetThreadDescription(HANDLE thread, PCWSTR name) {
+    if (thread != GetCurrentThread() && GetThreadId(thread) != GetCurrentThreadId()) return static_cast<HRESULT>(0x80070057);
+    t_name = name ? std::u16string(name) : std::u16string();
+    // The host keeps 15 bytes of a thread's name.
+    std::string host = zuvo::text::ToUtf8(t_name).substr(0, 15);
+    pthread_setname_np(pthread_self(), host.c_str());
+    return 0;
+}
+
+const WCHAR* ZuvoCurrentThreadName() { return t_name.c_str(); }
+
+void Sleep(DWORD ms) {
+    if (ms == INFINITE) {
+        for (;;) pause();
+    }
+    uint64_t real = zuvo::timescale::ToReal(ms);
+    timespec ts{static_cast<time_t>(real / 1000), static_cast<long>((real % 1000) * 1000000)};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}

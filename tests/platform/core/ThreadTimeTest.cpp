@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+
+#include "ChildProcess.h"
+#include "platform/Sync.h"
+#include "platform/Threads.h"
+#include "platform/Time.h"
+#include "platform/TimeScale.h"
+
+namespace {
+
+std::atomic<DWORD> g_seenId{0};
+
+void RecordId(void*) { g_seenId = GetCurrentThreadId(); }
+
+unsigned WaitThenReturn(void* arg) {
+    WaitForSingleObject(static_cast<HANDLE>(arg), INFINITE);
+    return 7;
+}
+
+TEST(Threads, BeginThreadExHandleIsSignalledAtExitWithTheExitCode) {
+    HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    unsigned id = 0;
+    HANDLE th = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, WaitThenReturn, go, 0, &id));
+    ASSERT_NE(th, nullptr);
+    EXPECT_NE(id, 0u);
+    EXPECT_EQ(GetThreadId(th), id);
+    EXPECT_EQ(WaitForSingleObject(th, 20), WAIT_TIMEOUT);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeThread(th, &code));
+    EXPECT_EQ(code, STILL_ACTIVE);
+    // Another handle to the same thread by its id.
+    HANDLE byId = OpenThread(SYNCHRONIZE, FALSE, id);
+    ASSERT_NE(byId, nullptr);
+    SetEvent(go);
+    EXPECT_EQ(WaitForSingleObject(byId, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(th, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(GetExitCodeThread(th, &code));
+    EXPECT_EQ(code, 7u);
+    CloseHandle(byId);
+    CloseHandle(th);
+    CloseHandle(go);
+    // With every handle closed the thread object is gone.
+    EXPECT_EQ(OpenThread(SYNCHRONIZE, FALSE, id), nullptr);
+}
+
+TEST(Threads, BeginThreadRunsAndClosesItsOwnHandle) {
+    g_seenId = 0;
+    uintptr_t h = _beginthread(RecordId, 0, nullptr);
+    ASSERT_NE(h, static_cast<uintptr_t>(-1));
+    for (int i = 0; i < 10000 && g_seenId == 0; ++i) Sleep(1);
+    EXPECT_NE(g_seenId.load(), 0u);
+    EXPECT_NE(g_seenId.load(), GetCurrentThreadId());
+    EXPECT_EQ(_beginthread(nullptr, 0, nullptr), static_cast<uintptr_t>(-1));
+}
+
+TEST(Threads, NamesTheCallingThread) {
+    std::u16string seen;
+    HANDLE th = reinterpret_cast<HANDLE>(_beginthreadex(
+        nullptr, 0,
+        [](void* out) -> unsigned {
+            SetThreadDescription(GetCurrentThread(), u"Sys Log thread with a long name");
+            *static_cast<std::u16string*>(out) = ZuvoCurrentThreadName();
+            return 0;
+        },
+        &seen, 0, nullptr));
+    WaitForSingleObject(th, INFINITE);
+    CloseHandle(th);
+    EXPECT_EQ(seen, u"Sys Log thread with a long name");
+}
+
+TEST(Time, TickCountWrapsAt32Bits) {
+    ULONGLONG now = GetTickCount64();
+    // Move the machine's uptime to just below 2^32 ms.
+    zuvo::timescale::SetUptimeBias((1ull << 32) - now - 50);
+    DWORD before = GetTickCount();
+    EXPECT_GT(before, 0xFFFFF000u);
+    zuvo::timescale::SetUptimeBias((1ull << 32) - now + 50);
+    EXPECT_LT(GetTickCount(), 1000u);
+    zuvo::timescale::SetUptimeBias(0);
+}
+
+TEST(Time, SystemAndFileTimesConvertBothWays) {
+    SYSTEMTIME st{2009, 2, 5, 13, 23, 31, 30, 250};  // 2009-02-13 23:31:30.250 UTC
+    FILETIME ft;
+    ASSERT_TRUE(SystemTimeToFileTime(&st, &ft));
+    ULONGLONG ticks = (static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+    EXPECT_EQ(ticks, 116444736000000000ull + 1234567890ull * 10000000ull + 2500000ull);
+    SYSTEMTIME back;
+    ASSERT_TRUE(FileTimeToSystemTime(&ft, &back));
+    EXPECT_EQ(back.wYear, 2009);
+    EXPECT_EQ(back.wDayOfWeek, 5);  // a Friday
+    EXPECT_EQ(back.wMilliseconds, 250);
+    SYSTEMTIME bad{2009, 13, 0, 1, 0, 0, 0, 0};
+    EXPECT_FALSE(SystemTimeToFileTime(&bad, &ft));
+}
+
+TEST(Time, TimeZoneBiasFollowsTheHostZone) {
+    struct {
+        const char* tz;
+        LONG bias;
+    } cases[] = {{"Asia/Kolkata", -330}, {"America/Sao_Paulo", 180}, {"UTC", 0}, {"Asia/Tokyo", -540}};
+    const char* saved = std::getenv("TZ");
+    std::string keep = saved ? saved : "";
+    for (const auto& c : cases) {
+        setenv("TZ", c.tz, 1);
+        tzset();
+        TIME_ZONE_INFORMATION tz;
+        EXPECT_NE(GetTimeZoneInformation(&tz), TIME_ZONE_ID_INVALID) << c.tz;
+        EXPECT_EQ(tz.Bias, c.bias) << c.tz;
+    }
+    if (saved) setenv("TZ", keep.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+}
+
+TEST(Time, Time64AgreesWithTheHostClock) {
+    __time64_t t = 0;
+    __time64_t r = _time64(&t);
+    EXPECT_EQ(r, t);
+    EXPECT_LE(std::llabs(t - static_cast<__time64_t>(time(nullptr))), 1);
+    __timeb64 tb;
+    _ftime64(&tb);
+    EXPECT_LT(tb.millitm, 1000);
+}
+
+TEST(Interlocked, CountsAtomically) {
+    volatile LONG counter = 0;
+    std::atomic<bool> go{false};
+    auto work = [&] {
+        while (!go) {
+        }
+        for (int i = 0; i < 10000; ++i) InterlockedIncrement(&counter);
+    };
+    std::thread a(work), b(work);
+    go = true;
+    a.join();
+    b.join();
+    EXPECT_EQ(counter, 20000);
+    EXPECT_EQ(InterlockedDecrement(&counter), 19999);
+    EXPECT_EQ(InterlockedCompareExchange(&counter, 5, 19999), 19999);
+    EXPECT_EQ(InterlockedExchange(&counter, 1), 5);
+}
+
+ZUVO_CHILD_ROLE(scaled_clock) {
+    // At scale 20 a product second lasts 50 real milliseconds, and the tick
+    // count runs 20 times faster.
+    auto start = std::chrono::steady_clock::now();
+    DWORD t0 = GetTickCount();
+    Sleep(1000);
+    auto real = std::chrono::steady_clock::now() - start;
+    DWORD elapsed = GetTickCount() - t0;
+    if (real > std::chrono::milliseconds(600)) return 2;
+    if (elapsed < 950) return 3;
+    HANDLE e = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    start = std::chrono::steady_clock::now();
+    if (WaitForSingleObject(e, 2000) != WAIT_TIMEOUT) return 4;
+    if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(1000)) return 5;
+    return 0;
+}
+
+TEST(TimeScale, SpeedsUpSleepsWaitsAndTicks) {
+    setenv("ZUVO_TIME_SCALE", "20", 1);
+    zuvo::test::ChildProcess child("scaled_clock");
+    unsetenv("ZUVO_TIME_SCALE");
+    EXPECT_EQ(child.Wait(), 0);
+}
+
+}  // namespace

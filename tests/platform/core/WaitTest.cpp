@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "MachineRootFixture.h"
+#include "platform/Sync.h"
+#include "platform/Threads.h"
+
+namespace {
+
+struct Events {
+    std::vector<HANDLE> h;
+    Events(int n, bool manual) {
+        for (int i = 0; i < n; ++i) h.push_back(CreateEventW(nullptr, manual, FALSE, nullptr));
+    }
+    ~Events() {
+        for (HANDLE e : h) CloseHandle(e);
+    }
+};
+
+TEST(Wait, AnyReturnsLowestSignalledAndConsumesOnlyIt) {
+    Events ev(3, false);
+    SetEvent(ev.h[2]);
+    SetEvent(ev.h[1]);
+    EXPECT_EQ(WaitForMultipleObjects(3, ev.h.data(), FALSE, 0), WAIT_OBJECT_0 + 1);
+    // The third event kept its signal; the second was consumed.
+    EXPECT_EQ(WaitForMultipleObjects(3, ev.h.data(), FALSE, 0), WAIT_OBJECT_0 + 2);
+    EXPECT_EQ(WaitForMultipleObjects(3, ev.h.data(), FALSE, 0), WAIT_TIMEOUT);
+}
+
+TEST(Wait, RepeatedSetsOfAnAutoResetEventMergeIntoOne) {
+    Events ev(1, false);
+    SetEvent(ev.h[0]);
+    SetEvent(ev.h[0]);
+    EXPECT_EQ(WaitForSingleObject(ev.h[0], 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(ev.h[0], 0), WAIT_TIMEOUT);
+}
+
+TEST(Wait, ManualResetReleasesEveryWaiterAndStaysSet) {
+    Events ev(1, true);
+    std::atomic<int> woke{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 4; ++i)
+        waiters.emplace_back([&] {
+            if (WaitForSingleObject(ev.h[0], 10000) == WAIT_OBJECT_0) ++woke;
+        });
+    SetEvent(ev.h[0]);
+    for (auto& t : waiters) t.join();
+    EXPECT_EQ(woke, 4);
+    EXPECT_EQ(WaitForSingleObject(ev.h[0], 0), WAIT_OBJECT_0);
+    ResetEvent(ev.h[0]);
+    EXPECT_EQ(WaitForSingleObject(ev.h[0], 0), WAIT_TIMEOUT);
+}
+
+TEST(Wait, BadCountsAndHandlesFailAtOnce) {
+    Events ev(65, false);
+    EXPECT_EQ(WaitForMultipleObjects(0, ev.h.data(), FALSE, INFINITE), WAIT_FAILED);
+    EXPECT_EQ(WaitForMultipleObjects(65, ev.h.data(), FALSE, INFINITE), WAIT_FAILED);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    HANDLE bogus[2] = {ev.h[0], reinterpret_cast<HANDLE>(0x7ffc)};
+    EXPECT_EQ(WaitForMultipleObjects(2, bogus, FALSE, INFINITE), WAIT_FAILED);
+    EXPECT_EQ(WaitForMultipleObjects(64, ev.h.data(), FALSE, 0), WAIT_TIMEOUT);
+}
+
+TEST(Wait, AllNeedsEverySignalAndTakesNoneOnTimeout) {
+    Events ev(2, false);
+    SetEvent(ev.h[0]);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(WaitForMultipleObjects(2, ev.h.data(), TRUE, 100), WAIT_TIMEOUT);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(95));
+    // The first event's signal was given back when the wait failed.
+    SetEvent(ev.h[1]);
+    EXPECT_EQ(WaitForMultipleObjects(2, ev.h.data(), TRUE, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(ev.h[0], 0), WAIT_TIMEOUT);
+    EXPECT_EQ(WaitForSingleObject(ev.h[1], 0), WAIT_TIMEOUT);
+}
+
+TEST(Wait, WakesWhenAnotherThreadSets) {
+    Events ev(2, false);
+    std::thread setter([&] {
+        Sleep(20);
+        SetEvent(ev.h[1]);
+    });
+    EXPECT_EQ(WaitForMultipleObjects(2, ev.h.data(), FALSE, 10000), WAIT_OBJECT_0 + 1);
+    setter.join();
+}
+
+TEST(Wait, ClosedHandleIsInvalid) {
+    HANDLE e = CreateEventW(nullptr, FALSE, TRUE, nullptr);
+    ASSERT_TRUE(CloseHandle(e));
+    EXPECT_FALSE(SetEvent(e));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_FALSE(CloseHandle(e));
+}
+
+class MutexTest : public zuvo::test::MachineRootTest {};
+
+TEST_F(MutexTest, RecursiveForOwnerAndExclusiveForOthers) {
+    HANDLE m = CreateMutexW(nullptr, FALSE, u"Global\\ZuvoTestMutex");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    HANDLE again = CreateMutexW(nullptr, FALSE, u"Local\\ZuvoTestMutex");
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(again, 0), WAIT_OBJECT_0);  // same object, same owner
+    std::thread other([&] { EXPECT_EQ(WaitForSingleObject(m, 50), WAIT_TIMEOUT); });
+    other.join();
+    EXPECT_TRUE(ReleaseMutex(m));
+    std::thread stillBlocked([&] { EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_TIMEOUT); });
+    stillBlocked.join();
+    EXPECT_TRUE(ReleaseMutex(m));
+    EXPECT_FALSE(ReleaseMutex(m));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_OWNER);
+    std::thread free([&] {
+        EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);
+        ReleaseMutex(m);
+    });
+    free.join();
+    CloseHandle(again);
+    CloseHandle(m);
+}
+
+TEST_F(MutexTest, MixesWithEventsInOneWait) {
+    HANDLE m = CreateMutexW(nullptr, FALSE, nullptr);
+    HANDLE e = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    HANDLE both[2] = {e, m};
+    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_OBJECT_0 + 1);
+    SetEvent(e);
+    EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 0), WAIT_OBJECT_0);
+    ReleaseMutex(m);
+    ReleaseMutex(m);
+    CloseHandle(e);
+    CloseHandle(m);
+}
+
+TEST(CriticalSection, IsRecursive) {
+    CRITICAL_SECTION cs;
+    InitializeCriticalSection(&cs);
+    EnterCriticalSection(&cs);
+    EXPECT_TRUE(TryEnterCriticalSection(&cs));
+    std::thread other([&] { EXPECT_FALSE(TryEnterCriticalSection(&cs)); });
+    other.join();
+    LeaveCriticalSection(&cs);
+    LeaveCriticalSection(&cs);
+    std::thread after([&] {
+        EXPECT_TRUE(TryEnterCriticalSection(&cs));
+        LeaveCriticalSection(&cs);
+    });
+    after.join();
+    DeleteCriticalSection(&cs);
+}
+
+}  // namespace
