@@ -12,8 +12,10 @@
 
 #include "CClassFactory.h"
 #include "CZuvoHTTP.h"
+#include "CZuvoHttpResponse.h"
 #include "HttpFixture.h"
 #include "MachineRootFixture.h"
+#include "platform/Internet.h"
 
 using zuvo::test::HttpFixture;
 
@@ -66,6 +68,37 @@ TEST_F(HttpClient, RedirectWithHeadersAndBodyIsReportedNotFollowed) {
     auto requests = m_server.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].Header("User-Agent"), "Zuvo");
+}
+
+TEST_F(HttpClient, ExtraHeadersAreSentOnlyWithTheirBit) {
+    for (DWORD mask : {0u, static_cast<DWORD>(eHTTPReqExtraHeaders)}) {
+        DWORD length = 0;
+        m_http->SendHTTPReq(nullptr, mask, m_server.WideHost().c_str(), u"status/200", u"X-Extra: yes\r\n",
+                            m_server.Port(), nullptr, nullptr, 0, nullptr, nullptr, &length, true);
+    }
+    auto requests = m_server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].Header("X-Extra"), "");
+    EXPECT_EQ(requests[1].Header("X-Extra"), "yes");
+}
+
+TEST_F(HttpClient, ResponseWrapperGivesHeadersOneHeaderAndBodyLines) {
+    CZuvoHttpResponse none(nullptr);
+    EXPECT_EQ(none.GetHeaders(), nullptr);
+    EXPECT_EQ(none.GetBody(), nullptr);
+    EXPECT_EQ(none.GetHeader(u"Content-Length"), nullptr);
+
+    CInternetSession session(u"Zuvo");
+    std::unique_ptr<CHttpConnection> c(session.GetHttpConnection(m_server.WideHost().c_str(), m_server.Port()));
+    std::unique_ptr<CHttpFile> f(c->OpenRequest(CHttpConnection::HTTP_VERB_GET, u"status/200?body=one%0Atwo"));
+    ASSERT_TRUE(f->SendRequest());
+    CZuvoHttpResponse response(f.get());
+    EXPECT_EQ(std::u16string(response.GetHeaders()).rfind(u"HTTP/1.1 200", 0), 0u);
+    ASSERT_NE(response.GetHeader(u"content-length"), nullptr);
+    EXPECT_EQ(std::u16string(response.GetHeader(u"content-length")), u"7");
+    EXPECT_EQ(response.GetHeader(u"X-Absent"), nullptr);
+    EXPECT_EQ(response.GetHeader(nullptr), nullptr);
+    EXPECT_EQ(std::u16string(response.GetBody()), u"one\ntwo");
 }
 
 TEST_F(HttpClient, StatusCodesMapToResults) {
