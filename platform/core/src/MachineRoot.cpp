@@ -36,7 +36,10 @@ std::string RootPath() {
 
 std::string RunPath() {
     std::string run = RootPath() + "/run";
-    MakeDirs(run, 0770);
+    // Only the service's user and group may reach the named objects; the
+    // mode is set explicitly since the umask would take the group's write
+    // right away.
+    if (mkdir(run.c_str(), 0770) == 0) chmod(run.c_str(), 0770);
     return run;
 }
 
