@@ -3,14 +3,18 @@
 #include <new>
 
 #include "CConMutex.h"
+#include "CEventsHandler.h"
+#include "CExtInterface.h"
 #include "CLock.h"
 #include "CTrigger.h"
 
 IBaseInt* CClassFactory::GetInterface(EInterfaceType type) {
     switch (type) {
+    case EInterfaceType::EventsHandler: return new (std::nothrow) CEventsHandler;
     case EInterfaceType::Lock: return new (std::nothrow) CLock;
     case EInterfaceType::Mutex: return new (std::nothrow) CConMutex;
     case EInterfaceType::Trigger: return new (std::nothrow) CTrigger;
+    case EInterfaceType::ExtInterface: return new (std::nothrow) CExtInterface;
     default: return nullptr;
     }
 }

@@ -92,6 +92,7 @@ ObjectPtr Open(const WCHAR* name, bool create, bool manualReset, bool initiallyS
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    if (!named::NameFits(name)) return nullptr;
     const std::string presencePath = machine::RunObjectPath("event", name);
     const std::string fifoPath = machine::RunObjectPath("eventfifo", name);
     int fifo = -1;

@@ -26,6 +26,14 @@ bool LockPresence(int fd, short type, bool wait) {
 }
 }  // namespace
 
+bool NameFits(const WCHAR* name) {
+    size_t n = 0;
+    while (name && name[n] && n <= MAX_PATH) ++n;
+    if (n <= MAX_PATH) return true;
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+}
+
 void RestrictToOwnerAndGroup(int fd) {
     // Fails harmlessly when another member of the group created the file.
     (void)fchmod(fd, kObjectMode);

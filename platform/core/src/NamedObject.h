@@ -24,6 +24,10 @@ using Setup = std::function<bool(int fd, bool fresh)>;
 // when `create` is not set and nobody holds the object).
 int OpenPresence(const std::string& path, bool create, bool& existed, const Setup& setup);
 
+// Object names hold at most MAX_PATH characters; false (with
+// ERROR_FILENAME_EXCED_RANGE) for a longer one.
+bool NameFits(const WCHAR* name);
+
 // Gives a file of the run folder the rights of the service's user and group
 // only, whatever the process's umask.
 void RestrictToOwnerAndGroup(int fd);

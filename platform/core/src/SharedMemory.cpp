@@ -57,6 +57,7 @@ bool ProtectionOk(DWORD protect) {
 }
 
 std::shared_ptr<SectionObject> OpenNamed(LPCWSTR name, bool create, uint64_t size, DWORD protect, bool& existed) {
+    if (!zuvo::kernel::named::NameFits(name)) return nullptr;
     std::string path = zuvo::machine::RunObjectPath("section", name);
     uint64_t actual = size;
     int fd = zuvo::kernel::named::OpenPresence(path, create, existed, [&](int fd, bool fresh) {

@@ -106,6 +106,26 @@ TEST_F(NamedEventTest, BadNamesAreRefused) {
     struct stat st {};
     EXPECT_NE(stat((m_root.Path() + "/x").c_str(), &st), 0);
     CloseHandle(e);
+    // Names up to MAX_PATH characters work, however long their escaped form;
+    // longer ones are refused as on the product's platform.
+    std::u16string longest(MAX_PATH, u'\u00e9'), other = longest;
+    other.back() = u'x';
+    HANDLE a = CreateEventW(nullptr, FALSE, FALSE, longest.c_str());
+    HANDLE b = CreateEventW(nullptr, FALSE, FALSE, other.c_str());
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);  // a different name is a different event
+    SetEvent(a);
+    EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_TIMEOUT);
+    EXPECT_EQ(WaitForSingleObject(a, 0), WAIT_OBJECT_0);
+    CloseHandle(a);
+    CloseHandle(b);
+    std::u16string tooLong(MAX_PATH + 1, u'n');
+    EXPECT_EQ(CreateEventW(nullptr, FALSE, FALSE, tooLong.c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+    EXPECT_EQ(CreateMutexW(nullptr, FALSE, tooLong.c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+    EXPECT_EQ(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 16, tooLong.c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
 }
 
 TEST_F(NamedEventTest, RunFolderAndObjectsAdmitOnlyUserAndGroup) {
