@@ -59,6 +59,11 @@ CThreadsMan::CThreadsMan()
 
 CThreadsMan::~CThreadsMan() {
     Terminate();
+    // Threads that registered after the stop keep their records until now.
+    for (SThreadEntry* entry : m_threads) {
+        delete entry->trigger;
+        delete entry;
+    }
     delete m_lock;
     delete m_exitTrigger;
 }
