@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstddef>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -16,15 +17,25 @@
 
 namespace {
 
-// Messages waiting for one thread. Its descriptor is readable while anything
-// waits, so the queue mixes with other objects in one poll().
+// Messages waiting for one thread, in two parts: what other threads posted
+// and the owner has not looked at yet (`posted`, under the lock), and what
+// the owner has already moved out of it (`seen`, touched by the owner thread
+// only). The owner moves everything posted at once and then works without
+// the lock, so a busy poster and its reader rarely meet on it. Every message
+// in `seen` is older than every one in `posted`, so the arrival order holds.
 struct Queue {
     std::mutex lock;
     std::condition_variable arrived;
-    int sleepers = 0;  // threads blocked in GetMessageW (only the owner, in practice)
-    std::deque<MSG> messages;
+    int sleepers = 0;  // the owner, blocked in GetMessageW
+    std::deque<MSG> posted;
+    std::deque<MSG> seen;
+    std::atomic<size_t> seenCount{0};  // for the posters' limit check
     bool quit = false;
     int quitCode = 0;
+    // The descriptor is readable while posted messages or a quit request
+    // wait that the owner has not looked at; it is kept in line only once
+    // someone has asked for it, so a plain message loop costs no system call.
+    bool fdUsed = false;
     bool fdSet = false;
     int fd = -1;
     DWORD thread = 0;
@@ -34,18 +45,28 @@ struct Queue {
         if (fd >= 0) close(fd);
     }
 
-    // Under `lock`: brings the descriptor and the sleepers in line with the
+    // Under `lock`: brings the descriptor and the sleeper in line with the
     // queue's content after a change.
     void Changed(bool added) {
-        bool waiting = quit || !messages.empty();
-        if (waiting && !fdSet) {
+        bool waiting = quit || !posted.empty();
+        if (!fdUsed) {
+        } else if (waiting && !fdSet) {
             uint64_t one = 1;
             fdSet = write(fd, &one, sizeof one) == sizeof one;
         } else if (!waiting && fdSet) {
             uint64_t v;
             fdSet = read(fd, &v, sizeof v) != sizeof v;
         }
-        if (added && sleepers > 0) arrived.notify_all();
+        if (added && sleepers > 0) arrived.notify_one();
+    }
+
+    // Owner thread, under `lock`: moves what was posted behind what was seen.
+    void MoveSeen() {
+        if (posted.empty()) return;
+        for (MSG& m : posted) seen.push_back(m);
+        posted.clear();
+        seenCount.store(seen.size(), std::memory_order_relaxed);
+        Changed(false);
     }
 };
 
@@ -109,11 +130,11 @@ const HWND kThreadMessagesOnly = reinterpret_cast<HWND>(static_cast<intptr_t>(-1
 BOOL Post(Queue& q, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     MSG m{hwnd, msg, wParam, lParam, GetTickCount(), POINT{0, 0}};
     std::lock_guard<std::mutex> g(q.lock);
-    if (q.messages.size() >= ZUVO_POSTED_MESSAGE_LIMIT) {
+    if (q.posted.size() + q.seenCount.load(std::memory_order_relaxed) >= ZUVO_POSTED_MESSAGE_LIMIT) {
         SetLastError(ERROR_NOT_ENOUGH_QUOTA);
         return FALSE;
     }
-    q.messages.push_back(m);
+    q.posted.push_back(m);
     q.Changed(true);
     return TRUE;
 }
@@ -125,28 +146,47 @@ bool Matches(const MSG& m, HWND hwnd, UINT filterMin, UINT filterMax) {
     return m.message >= filterMin && m.message <= filterMax;
 }
 
-// Under the queue's lock: the first message within the filter, or WM_QUIT
-// when a quit request waits and nothing else matches.
-bool Take(Queue& q, MSG* out, HWND hwnd, UINT filterMin, UINT filterMax, bool remove) {
-    for (auto it = q.messages.begin(); it != q.messages.end(); ++it) {
+// Owner thread: the first message within the filter from `from` on in the
+// seen part, taken out when `remove` is set.
+bool TakeSeen(Queue& q, size_t from, MSG* out, HWND hwnd, UINT filterMin, UINT filterMax, bool remove) {
+    for (auto it = q.seen.begin() + static_cast<std::ptrdiff_t>(from); it != q.seen.end(); ++it) {
         if (!Matches(*it, hwnd, filterMin, filterMax)) continue;
         *out = *it;
         if (remove) {
-            q.messages.erase(it);
-            q.Changed(false);
-        }
-        return true;
-    }
-    if (q.quit) {
-        *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(static_cast<intptr_t>(q.quitCode)), 0, GetTickCount(),
-                   POINT{0, 0}};
-        if (remove) {
-            q.quit = false;
-            q.Changed(false);
+            q.seen.erase(it);
+            q.seenCount.store(q.seen.size(), std::memory_order_relaxed);
         }
         return true;
     }
     return false;
+}
+
+// Owner thread: the first message within the filter, looking at what was
+// seen before and then at what was posted since; WM_QUIT when a quit request
+// waits and nothing else matches. With `wait` set, sleeps until something
+// that may match arrives.
+bool Take(Queue& q, MSG* out, HWND hwnd, UINT filterMin, UINT filterMax, bool remove, bool wait) {
+    size_t from = 0;
+    for (;;) {
+        if (TakeSeen(q, from, out, hwnd, filterMin, filterMax, remove)) return true;
+        std::unique_lock<std::mutex> g(q.lock);
+        from = q.seen.size();  // older messages did not match: look only at the new ones
+        q.MoveSeen();
+        if (q.seen.size() > from) continue;
+        if (q.quit) {
+            *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(static_cast<intptr_t>(q.quitCode)), 0, GetTickCount(),
+                       POINT{0, 0}};
+            if (remove) {
+                q.quit = false;
+                q.Changed(false);
+            }
+            return true;
+        }
+        if (!wait) return false;
+        ++q.sleepers;
+        q.arrived.wait(g, [&q] { return q.quit || !q.posted.empty(); });
+        --q.sleepers;
+    }
 }
 
 bool FilterOk(HWND hwnd) {
@@ -188,13 +228,7 @@ BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
         if (!msg) SetLastError(ERROR_INVALID_PARAMETER);
         return -1;
     }
-    Queue& q = *CurrentQueue();
-    std::unique_lock<std::mutex> g(q.lock);
-    while (!Take(q, msg, hwnd, filterMin, filterMax, true)) {
-        ++q.sleepers;
-        q.arrived.wait(g);
-        --q.sleepers;
-    }
+    Take(*CurrentQueue(), msg, hwnd, filterMin, filterMax, true, true);
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }
 
@@ -205,8 +239,7 @@ BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
     }
     Queue& q = *CurrentQueue();
     if (!FilterOk(hwnd)) return FALSE;
-    std::lock_guard<std::mutex> g(q.lock);
-    return Take(q, msg, hwnd, filterMin, filterMax, (removeMsg & PM_REMOVE) != 0) ? TRUE : FALSE;
+    return Take(q, msg, hwnd, filterMin, filterMax, (removeMsg & PM_REMOVE) != 0, false) ? TRUE : FALSE;
 }
 
 LRESULT DispatchMessageW(const MSG* msg) {
@@ -258,14 +291,21 @@ bool DestroyWindowHandle(HWND hwnd) {
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return false;
         }
+        // Only the owner thread destroys its window, as on the product's
+        // platform; it alone may touch the messages it has seen.
+        if (it->second->thread != GetCurrentThreadId()) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return false;
+        }
         w = std::move(it->second);
         r.windows.erase(it);
     }
     // Messages posted to a window that is gone are never delivered.
     Queue& q = *w->queue;
     std::lock_guard<std::mutex> g(q.lock);
-    for (auto it = q.messages.begin(); it != q.messages.end();) it = it->hwnd == hwnd ? q.messages.erase(it) : it + 1;
-    q.Changed(false);
+    q.MoveSeen();
+    for (auto it = q.seen.begin(); it != q.seen.end();) it = it->hwnd == hwnd ? q.seen.erase(it) : it + 1;
+    q.seenCount.store(q.seen.size(), std::memory_order_relaxed);
     return true;
 }
 
@@ -288,6 +328,14 @@ DWORD WindowThread(HWND hwnd) {
     return w ? w->thread : 0;
 }
 
-int QueueFd() { return CurrentQueue()->fd; }
+int QueueFd() {
+    Queue& q = *CurrentQueue();
+    std::lock_guard<std::mutex> g(q.lock);
+    if (!q.fdUsed) {
+        q.fdUsed = true;
+        q.Changed(false);
+    }
+    return q.fd;
+}
 
 }  // namespace zuvo::msg

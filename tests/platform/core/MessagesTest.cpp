@@ -120,6 +120,34 @@ TEST(Messages, FiltersPickWithoutDisturbingTheRest) {
     zuvo::msg::DestroyWindowHandle(b);
 }
 
+TEST(Messages, AFilteredWaitSkipsOtherMessagesAndLeavesThemInOrder) {
+    DWORD me = GetCurrentThreadId();
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the queue exists before the poster runs
+    std::thread poster([me] {
+        for (UINT m : {WM_USER + 1, WM_USER + 3, WM_USER + 1, WM_USER + 2}) PostThreadMessageW(me, m, 0, 0);
+    });
+    ASSERT_EQ(GetMessageW(&msg, nullptr, WM_USER + 2, WM_USER + 2), TRUE);
+    EXPECT_EQ(msg.message, WM_USER + 2);
+    poster.join();
+    for (UINT expected : {WM_USER + 1, WM_USER + 3, WM_USER + 1}) {
+        ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(msg.message, expected);
+    }
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST(Messages, OnlyTheOwnerThreadDestroysAWindow) {
+    HWND window = zuvo::msg::CreateWindowHandle(Record);
+    std::thread other([window] {
+        EXPECT_FALSE(zuvo::msg::DestroyWindowHandle(window));
+        EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    });
+    other.join();
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_TRUE(zuvo::msg::DestroyWindowHandle(window));
+}
+
 TEST(Messages, BadTargetsFailWithTheirErrors) {
     HWND gone = zuvo::msg::CreateWindowHandle(Record);
     PostMessageW(gone, WM_USER, 0, 0);

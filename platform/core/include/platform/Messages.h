@@ -69,16 +69,18 @@ namespace zuvo::msg {
 // The window goes when it is destroyed or when its thread ends.
 HWND CreateWindowHandle(WNDPROC proc, void* data = nullptr);
 // Removes the window and the messages still queued for it; false for a
-// handle that is not a window.
+// handle that is not a window (ERROR_INVALID_WINDOW_HANDLE) or one that
+// another thread owns (ERROR_ACCESS_DENIED).
 bool DestroyWindowHandle(HWND hwnd);
 void* WindowData(HWND hwnd);
 // Replaces the window procedure; returns the previous one (null for a bad handle).
 WNDPROC SetWindowProc(HWND hwnd, WNDPROC proc);
 // The thread that owns the window, 0 for a bad handle.
 DWORD WindowThread(HWND hwnd);
-// A descriptor of the calling thread's queue (made if needed) that is
-// readable while a message or a quit request waits, for waits that mix the
-// queue with other objects in one poll(). The queue owns it.
+// A descriptor of the calling thread's queue (made if needed) for waits that
+// mix the queue with other objects in one poll(): it is readable while
+// messages that the thread has not yet looked at (with GetMessageW or
+// PeekMessageW) wait, or a quit request. The queue owns it.
 int QueueFd();
 
 }  // namespace zuvo::msg
