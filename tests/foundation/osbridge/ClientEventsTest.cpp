@@ -7,6 +7,7 @@
 #include "CClassFactory.h"
 #include "CEventsHandler.h"
 #include "CExtInterface.h"
+#include "ChildProcess.h"
 #include "MachineRootFixture.h"
 #include "platform/Messages.h"
 #include "platform/Sync.h"
@@ -121,20 +122,25 @@ TEST_F(ExtInterfaceTest, AClientWhoseEventsCannotBeMadeIsKeptButNeverSignalled) 
     EXPECT_FALSE(channel->IsInternalClientConnected());
 }
 
-// Terminate runs once per process: this test has its own process under ctest,
-// and later registrations still work when the whole binary runs at once.
-TEST_F(ExtInterfaceTest, TerminateDropsEveryClientOnce) {
+// Terminate runs once per process, so it is tried in a process of its own.
+ZUVO_CHILD_ROLE(terminate_channel) {
     auto channel = MakeChannel();
     channel->RegisterExtInterface(u"Early", false, true);
     channel->Terminate();
-    EXPECT_FALSE(channel->IsInternalClientConnected());
-    EXPECT_TRUE(ExistingEvents(u"Early").empty());
-    EXPECT_FALSE(channel->UnRegisterExtInterface(u"Early"));
-    ASSERT_TRUE(channel->RegisterExtInterface(u"Late", false, false));
-    channel->Terminate();  // does nothing the second time
+    if (channel->IsInternalClientConnected()) return 2;
+    if (!ExistingEvents(u"Early").empty()) return 3;
+    if (channel->UnRegisterExtInterface(u"Early")) return 4;
+    // Registration still works afterwards, and a second Terminate does nothing.
+    if (!channel->RegisterExtInterface(u"Late", false, false)) return 5;
+    channel->Terminate();
     channel->SetEvent(EXT_EVENT_STATUS_CHANGED);
-    EXPECT_EQ(SetEvents(u"Late"), std::set<int>{1});
-    EXPECT_TRUE(channel->UnRegisterExtInterface(u"Late"));
+    if (SetEvents(u"Late") != std::set<int>{1}) return 6;
+    return channel->UnRegisterExtInterface(u"Late") ? 0 : 7;
+}
+
+TEST_F(ExtInterfaceTest, TerminateDropsEveryClientOnce) {
+    zuvo::test::ChildProcess child("terminate_channel");
+    EXPECT_EQ(child.Wait(), 0);
 }
 
 LRESULT Capture(HWND, UINT, WPARAM, LPARAM) { return 0; }

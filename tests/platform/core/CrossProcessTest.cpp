@@ -30,12 +30,14 @@ ZUVO_CHILD_ROLE(wait_named_event) {
     HANDLE local = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     HANDLE ping = OpenWhenMade(u"Global\\XPing");
     HANDLE pong = OpenWhenMade(u"Global\\XPong");
-    if (!ping || !pong) return 2;
+    HANDLE go = OpenWhenMade(u"Global\\XGo");
+    if (!ping || !pong || !go) return 2;
     HANDLE both[2] = {local, ping};
     SetEvent(pong);  // ready
     if (WaitForMultipleObjects(2, both, FALSE, kLongWait) != WAIT_OBJECT_0 + 1) return 3;
-    // The parent set the event twice before this second wait: one signal.
+    // The parent sets the event twice before this second wait: one signal.
     SetEvent(pong);
+    if (WaitForSingleObject(go, kLongWait) != WAIT_OBJECT_0) return 6;
     if (WaitForSingleObject(ping, kLongWait) != WAIT_OBJECT_0) return 4;
     if (WaitForSingleObject(ping, 50) != WAIT_TIMEOUT) return 5;
     return 0;
@@ -46,15 +48,18 @@ class CrossProcessTest : public zuvo::test::MachineRootTest {};
 TEST_F(CrossProcessTest, NamedEventSetInOneProcessWakesAWaitInAnother) {
     HANDLE ping = CreateEventW(nullptr, FALSE, FALSE, u"XPing");
     HANDLE pong = CreateEventW(nullptr, FALSE, FALSE, u"XPong");
+    HANDLE go = CreateEventW(nullptr, FALSE, FALSE, u"XGo");
     zuvo::test::ChildProcess child("wait_named_event");
     ASSERT_EQ(WaitForSingleObject(pong, kLongWait), WAIT_OBJECT_0);
     SetEvent(ping);
     ASSERT_EQ(WaitForSingleObject(pong, kLongWait), WAIT_OBJECT_0);
     SetEvent(ping);
     SetEvent(ping);
+    SetEvent(go);
     EXPECT_EQ(child.Wait(), 0);
     CloseHandle(ping);
     CloseHandle(pong);
+    CloseHandle(go);
 }
 
 ZUVO_CHILD_ROLE(hold_mutex_until_killed) {
