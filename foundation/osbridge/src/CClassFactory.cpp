@@ -3,6 +3,8 @@
 #include <new>
 
 #include "CConMutex.h"
+#include "CEventsHandler.h"
+#include "CExtInterface.h"
 #include "CLock.h"
 #include "CTimerMan.h"
 #include "CTrigger.h"
@@ -15,6 +17,8 @@ IBaseInt* CClassFactory::GetInterface(EInterfaceType type) {
     case EInterfaceType::Mutex: return new (std::nothrow) CConMutex;
     case EInterfaceType::Trigger: return new (std::nothrow) CTrigger;
     case EInterfaceType::Socket: return new (std::nothrow) CZuvoSocket;
+    case EInterfaceType::EventsHandler: return new (std::nothrow) CEventsHandler;
+    case EInterfaceType::ExtInterface: return new (std::nothrow) CExtInterface;
     default: return nullptr;
     }
 }

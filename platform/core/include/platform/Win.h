@@ -2,6 +2,8 @@
 #pragma once
 
 #include "platform/Format.h"
+#include "platform/Messages.h"
+#include "platform/SharedMemory.h"
 #include "platform/Sync.h"
 #include "platform/Text.h"
 #include "platform/Threads.h"
