@@ -18,7 +18,7 @@ public:
     // Port 0: a free port, chosen by the system and reported by the server.
     explicit HessianPeer(std::string address = "127.0.0.1", int port = 0)
         : m_address(std::move(address)),
-          m_process({ZUVO_JAVA, "-XX:+UseSerialGC", "-XX:TieredStopAtLevel=1", "-Xss512k",
+          m_process({ZUVO_JAVA, "-Xmx128m", "-XX:+UseSerialGC", "-XX:TieredStopAtLevel=1", "-Xss512k",
                      // The library reads and writes private fields of the JDK's classes.
                      "--add-opens", "java.base/java.lang=ALL-UNNAMED", "--add-opens",
                      "java.base/java.util=ALL-UNNAMED", "-cp", ZUVO_HESSIAN_PEER_CLASSPATH, "HessianTestServer",
