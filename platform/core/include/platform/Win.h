@@ -8,4 +8,3 @@
 #include "platform/Time.h"
 #include "platform/WinError.h"
 #include "platform/WinTypes.h"
-#include "platform/SystemInfo.h"
