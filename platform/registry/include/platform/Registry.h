@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/Time.h"
+#include "platform/WinError.h"
 #include "platform/WinTypes.h"
 
 struct HKEY__;
