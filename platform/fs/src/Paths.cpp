@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "platform/MachineRoot.h"
@@ -85,6 +87,16 @@ std::string Join(const std::string& base, const std::vector<std::u16string>& par
     return path;
 }
 
+// A drive's root always exists, as on Windows.
+void EnsureDrive(const std::string& folder) {
+    static std::mutex lock;
+    static std::set<std::string> made;
+    std::lock_guard<std::mutex> g(lock);
+    if (made.count(folder)) return;
+    mkdir(folder.c_str(), 0755);
+    made.insert(folder);
+}
+
 }  // namespace
 
 bool ToHostPath(const WCHAR* path, std::string& host) {
@@ -100,6 +112,7 @@ bool ToHostPath(const WCHAR* path, std::string& host) {
         char drive = static_cast<char>(text::FoldLower(p[0]));
         p.remove_prefix(2);
         base = drive == 'z' ? std::string("/") : machine::RootPath() + "/" + drive;
+        if (drive != 'z') EnsureDrive(base);
     } else if (IsSep(p[0])) {
         base = "/";
     } else {
