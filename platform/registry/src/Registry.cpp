@@ -218,8 +218,17 @@ public:
 
     // The root of a hive, created when missing (and writable).
     LONG Root(const std::string& path, const std::string& name, int64_t& id) {
+        // A hive's root is never deleted, so its id is kept for the
+        // connection's life (one query less on every call).
+        if (auto it = m_roots.find(path); it != m_roots.end()) {
+            id = it->second;
+            return ERROR_SUCCESS;
+        }
         id = Find(path);
-        if (id) return ERROR_SUCCESS;
+        if (id) {
+            m_roots.emplace(path, id);
+            return ERROR_SUCCESS;
+        }
         LONG err = Begin();
         if (err != ERROR_SUCCESS) return err == ERROR_ACCESS_DENIED ? ERROR_FILE_NOT_FOUND : err;
         Stmt s = Prepare("INSERT OR IGNORE INTO keys(parent, path, name, written) VALUES(0, ?1, ?2, ?3)");
@@ -250,6 +259,7 @@ private:
         m_stmts.clear();
         if (m_db) sqlite3_close_v2(m_db);
         m_db = nullptr;
+        m_roots.clear();
         m_path.clear();
     }
 
@@ -298,6 +308,7 @@ private:
     uint64_t m_generation = 0;
     std::unordered_map<const char*, sqlite3_stmt*> m_stmts;
     std::unordered_map<uintptr_t, std::shared_ptr<OpenKey>> m_open;
+    std::unordered_map<std::string, int64_t> m_roots;
     uintptr_t m_nextHandle = 0x100;
 };
 
