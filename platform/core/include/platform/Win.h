@@ -10,4 +10,3 @@
 #include "platform/Time.h"
 #include "platform/WinError.h"
 #include "platform/WinTypes.h"
-#include "platform/SystemInfo.h"
