@@ -192,8 +192,9 @@ private:
 
 TEST(CTimerMan, KillAndSetDoNotWaitForARunningCallback) {
     auto timer = MakeTimer();
-    // Static: the callback's thread may still be leaving it when the test ends.
-    static Blocking blocking;
+    // Never destroyed: the callback's thread may still be leaving it when the
+    // process exits.
+    static Blocking& blocking = *new Blocking;
     Recorder next;
     ASSERT_EQ(timer->Set(13, 0, &blocking), 13u);
     ASSERT_TRUE(blocking.WaitRunning());
