@@ -6,6 +6,7 @@
 #include <string>
 
 #include "CSendHttpReq.h"
+#include "CSystemInformation.h"
 #include "platform/Internet.h"
 #include "platform/Text.h"
 
@@ -17,6 +18,8 @@ constexpr const WCHAR* kAgent = u"Zuvo";
 constexpr uint64_t kMaxBodyBytes = 64ull * 1024 * 1024;
 // POST bodies are read in pieces of this size.
 constexpr UINT kPostPiece = 1024;
+// The identity header line is built into a buffer of this many characters.
+constexpr DWORD kIdentityChars = 512;
 // The cookie buffer holds 128 wide characters: 127 and a terminator.
 constexpr size_t kCookieChars = 127;
 
@@ -81,12 +84,13 @@ CZuvoHTTP::CZuvoHTTP() = default;
 
 CZuvoHTTP::~CZuvoHTTP() = default;
 
-bool CZuvoHTTP::AddIdentityHeader(CHttpFile* /*request*/) {
-    // Not wired yet: the identity line comes from the system-information
-    // object (CSystemInformation::GetIdentityHeader), which this build does
-    // not have. Until it does, the line "cannot be built" and nothing is
-    // added, exactly as when that object refuses to build it.
-    return false;
+bool CZuvoHTTP::AddIdentityHeader(CHttpFile* request) {
+    // The line is built by the system-information record; its User-Agent
+    // takes the place of the session's plain agent name.
+    WCHAR line[kIdentityChars];
+    DWORD length = 0;
+    if (!request || !CSystemInformation::GetIdentityHeader(length, line)) return false;
+    return request->AddRequestHeaders(line, HTTP_ADDREQ_FLAG_ADD_IF_NEW, static_cast<int>(length)) != FALSE;
 }
 
 EZuvoHTTPReturnCode CZuvoHTTP::SendHTTPReq(IHTTPCallback* callback, DWORD mask, const WCHAR* server,

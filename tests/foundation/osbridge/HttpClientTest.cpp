@@ -74,12 +74,28 @@ TEST_F(HttpClient, ExtraHeadersAreSentOnlyWithTheirBit) {
     for (DWORD mask : {0u, static_cast<DWORD>(eHTTPReqExtraHeaders)}) {
         DWORD length = 0;
         m_http->SendHTTPReq(nullptr, mask, m_server.WideHost().c_str(), u"status/200", u"X-Extra: yes\r\n",
-                            m_server.Port(), nullptr, nullptr, 0, nullptr, nullptr, &length, true);
+                            m_server.Port(), nullptr, nullptr, 0, nullptr, nullptr, &length, false);
     }
     auto requests = m_server.Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].Header("X-Extra"), "");
     EXPECT_EQ(requests[1].Header("X-Extra"), "yes");
+}
+
+TEST_F(HttpClient, IdentityFlagSendsTheIdentityLineAsUserAgent) {
+    for (bool identity : {false, true}) {
+        DWORD length = 0;
+        EXPECT_EQ(m_http->SendHTTPReq(nullptr, 0, m_server.WideHost().c_str(), u"status/200", nullptr, m_server.Port(),
+                                      nullptr, nullptr, 0, nullptr, nullptr, &length, identity),
+                  eHTTPSuccess);
+    }
+    auto requests = m_server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].Header("User-Agent"), "Zuvo");
+    std::string agent = requests[1].Header("User-Agent");
+    EXPECT_EQ(agent.rfind("Zuvo ", 0), 0u) << agent;
+    EXPECT_NE(agent.find("SW-Version: 3.9.3.0"), std::string::npos) << agent;
+    EXPECT_NE(agent.find(", CNC: "), std::string::npos) << agent;
 }
 
 TEST_F(HttpClient, ResponseWrapperGivesHeadersOneHeaderAndBodyLines) {
