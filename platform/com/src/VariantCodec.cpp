@@ -1,5 +1,6 @@
 #include "platform/VariantCodec.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -43,8 +44,17 @@ size_t MinElementBytes(VARTYPE base) {
     return ScalarSize(base);
 }
 
+// On a little-endian host the stream's byte order is the memory order.
+constexpr bool kLittleEndianHost = std::endian::native == std::endian::little;
+
 void PutLE(std::vector<uint8_t>& out, uint64_t v, size_t n) {
-    for (size_t i = 0; i < n; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    size_t at = out.size();
+    out.resize(at + n);
+    if constexpr (kLittleEndianHost) {
+        std::memcpy(out.data() + at, &v, n);
+    } else {
+        for (size_t i = 0; i < n; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    }
 }
 
 uint64_t GetLE(const uint8_t* p, size_t n) {
@@ -109,9 +119,13 @@ private:
         PutLE(m_out, len, 4);
         size_t at = m_out.size();
         m_out.resize(at + static_cast<size_t>(len) * 2);
-        for (UINT i = 0; i < len; ++i) {
-            m_out[at + 2 * i] = static_cast<uint8_t>(s[i]);
-            m_out[at + 2 * i + 1] = static_cast<uint8_t>(s[i] >> 8);
+        if constexpr (kLittleEndianHost) {
+            std::memcpy(m_out.data() + at, s, static_cast<size_t>(len) * 2);
+        } else {
+            for (UINT i = 0; i < len; ++i) {
+                m_out[at + 2 * i] = static_cast<uint8_t>(s[i]);
+                m_out[at + 2 * i + 1] = static_cast<uint8_t>(s[i] >> 8);
+            }
         }
         return true;
     }
@@ -232,7 +246,11 @@ private:
         if (len > Left() / 2) return Malformed("string of " + std::to_string(len) + " characters but " + std::to_string(Left()) + " bytes left");
         BSTR s = SysAllocStringLen(nullptr, len);
         if (!s) return OutOfMemory();
-        for (uint32_t i = 0; i < len; ++i) s[i] = static_cast<OLECHAR>(m_p[2 * i] | (m_p[2 * i + 1] << 8));
+        if constexpr (kLittleEndianHost) {
+            std::memcpy(s, m_p, static_cast<size_t>(len) * 2);
+        } else {
+            for (uint32_t i = 0; i < len; ++i) s[i] = static_cast<OLECHAR>(m_p[2 * i] | (m_p[2 * i + 1] << 8));
+        }
         m_p += static_cast<size_t>(len) * 2;
         out = s;
         return true;
