@@ -36,12 +36,12 @@ std::string Pattern(size_t n) {
 // Objects alive now: a call must leave this unchanged once its result is freed.
 int64_t Alive() { return Object::created() + Object::copied() - Object::deleted(); }
 
-// Arguments owned by the test: the list and its elements.
+// Arguments owned by the test: the list and its elements, nested ones too.
 class Args {
 public:
     explicit Args(List::list_type values) : m_list(std::move(values)) {}
     ~Args() {
-        for (Object* value : m_list.value()) delete value;
+        for (Object* value : m_list.value()) FreeTree(value);
     }
     List* get() { return &m_list; }
 
