@@ -68,6 +68,8 @@ bool CSrvRes::DeSerialize(const unsigned char* data, unsigned length, int countW
     uint32_t offset = countSize;
     for (uint32_t i = 0; ok && i < m_ieCount; ++i) {
         failedIndex = i;
+        failedId = 0;
+        failedLength = 0;
         if (length - offset < IE_HEADER_SIZE) {
             ok = false;
             break;
