@@ -38,14 +38,27 @@ void RunChildRoleIfAsked(int argc, char** argv) {
     }
 }
 
-ChildProcess::ChildProcess(const std::string& role, const std::vector<std::string>& args) {
+ChildProcess::ChildProcess(const std::string& role, const std::vector<std::string>& args,
+                           const std::vector<std::string>& env) {
     std::string self = "/proc/self/exe";
     std::vector<std::string> argvStore{self, kRoleFlag + role};
     argvStore.insert(argvStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argvStore) argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&m_pid, self.c_str(), nullptr, nullptr, argv.data(), environ) != 0) m_pid = -1;
+    std::vector<std::string> envStore;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        std::string name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const auto& add : env) replaced |= add.substr(0, add.find('=')) == name;
+        if (!replaced) envStore.push_back(entry);
+    }
+    envStore.insert(envStore.end(), env.begin(), env.end());
+    std::vector<char*> envp;
+    for (auto& e : envStore) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    if (posix_spawn(&m_pid, self.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) m_pid = -1;
 }
 
 ChildProcess::~ChildProcess() {

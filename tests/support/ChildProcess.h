@@ -23,8 +23,10 @@ void RunChildRoleIfAsked(int argc, char** argv);
 class ChildProcess {
 public:
     // Starts this binary with the role and arguments; the environment
-    // (ZUVO_ROOT among it) is inherited.
-    ChildProcess(const std::string& role, const std::vector<std::string>& args = {});
+    // (ZUVO_ROOT among it) is inherited, with `env` ("NAME=value" entries)
+    // added or replacing what it names.
+    ChildProcess(const std::string& role, const std::vector<std::string>& args = {},
+                 const std::vector<std::string>& env = {});
     ~ChildProcess();
     pid_t Pid() const { return m_pid; }
     // Waits for the exit and returns its code (-1 when killed by a signal).

@@ -2,15 +2,32 @@
 
 #include <new>
 
+#include "CBinaryFile.h"
 #include "CConMutex.h"
+#include "CEventsHandler.h"
+#include "CExtInterface.h"
 #include "CLock.h"
+#include "CTimerMan.h"
+#include "CConfFile.h"
+#include "CRegProp.h"
+#include "CSystemInformation.h"
 #include "CTrigger.h"
+#include "CZuvoSocket.h"
 
 IBaseInt* CClassFactory::GetInterface(EInterfaceType type) {
     switch (type) {
+    case EInterfaceType::Timer: return new (std::nothrow) CTimerMan;
+    case EInterfaceType::ConfFile: return new (std::nothrow) CConfFile;
+    case EInterfaceType::BinaryFile: return new (std::nothrow) CBinaryFile;
+    case EInterfaceType::UserProperty: return new (std::nothrow) CRegProp(false);
+    case EInterfaceType::MachineProperty: return new (std::nothrow) CRegProp(true);
+    case EInterfaceType::SystemInformation: return new (std::nothrow) CSystemInformation;
     case EInterfaceType::Lock: return new (std::nothrow) CLock;
     case EInterfaceType::Mutex: return new (std::nothrow) CConMutex;
     case EInterfaceType::Trigger: return new (std::nothrow) CTrigger;
+    case EInterfaceType::Socket: return new (std::nothrow) CZuvoSocket;
+    case EInterfaceType::EventsHandler: return new (std::nothrow) CEventsHandler;
+    case EInterfaceType::ExtInterface: return new (std::nothrow) CExtInterface;
     default: return nullptr;
     }
 }

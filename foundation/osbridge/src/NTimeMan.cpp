@@ -3,6 +3,7 @@
 #include <ctime>
 #include <cstring>
 
+#include "platform/FileApi.h"
 #include "platform/Format.h"
 #include "platform/Threads.h"
 
@@ -29,6 +30,16 @@ SSysTime NTimeMan::GetUtcCurrTime() {
     static_assert(sizeof out == sizeof st);
     std::memcpy(&out, &st, sizeof out);
     return out;
+}
+
+bool NTimeMan::GetFileTime(const WCHAR* path, SSysTime& time) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!path || !GetFileAttributesExW(path, GetFileExInfoStandard, &data)) return false;
+    SYSTEMTIME st;
+    if (!FileTimeToSystemTime(&data.ftLastWriteTime, &st)) return false;
+    static_assert(sizeof time == sizeof st);
+    std::memcpy(&time, &st, sizeof time);
+    return true;
 }
 
 void NTimeMan::GetCurrTimeAsString(WCHAR* buffer) {

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/Text.h"
@@ -36,7 +37,10 @@ std::string RootPath() {
 
 std::string RunPath() {
     std::string run = RootPath() + "/run";
-    MakeDirs(run, 0770);
+    // Only the service's user and group may reach the named objects; the
+    // mode is set explicitly since the umask would take the group's write
+    // right away.
+    if (mkdir(run.c_str(), 0770) == 0) chmod(run.c_str(), 0770);
     return run;
 }
 
@@ -62,6 +66,20 @@ std::string RunObjectPath(const char* kind, const char16_t* name) {
         }
     }
     if (safe == "." || safe == "..") safe = "%2E" + safe.substr(1);
+    // Escaping can make a name of MAX_PATH characters far longer than a host
+    // file name may be: a long one keeps its start and ends with a hash of
+    // the whole name.
+    constexpr size_t kKeep = 160, kMax = 180;
+    if (safe.size() > kMax) {
+        uint64_t h = 14695981039346656037ull;  // FNV-1a
+        for (unsigned char c : utf8) {
+            h ^= c;
+            h *= 1099511628211ull;
+        }
+        safe.resize(kKeep);
+        safe.push_back('~');
+        for (int shift = 60; shift >= 0; shift -= 4) safe.push_back(hex[(h >> shift) & 15]);
+    }
     return RunPath() + "/" + kind + "." + safe;
 }
 

@@ -1,17 +1,158 @@
+// Named events: a FIFO in the run folder carries the signal, so that any
+// process of the machine root can set it and wait on it with poll(). The
+// event is signalled while the FIFO holds at least one byte. Beside it, the
+// object's presence file records whether it resets by itself.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "NamedObject.h"
 #include "platform/KernelObject.h"
+#include "platform/MachineRoot.h"
 #include "platform/WinError.h"
 
 namespace zuvo::kernel {
 
-ObjectPtr CreateNamedEvent(bool, bool, const WCHAR*, bool& existed) {
+namespace {
+
+constexpr char kManualFlag = 'M';
+constexpr char kAutoFlag = 'A';
+
+class NamedEventObject : public EventLike {
+public:
+    NamedEventObject(int presenceFd, int fifoFd, bool manual) : m_presence(presenceFd), m_fifo(fifoFd), m_manual(manual) {}
+    ~NamedEventObject() override {
+        close(m_fifo);
+        close(m_presence);
+    }
+
+    int WaitFd() const override { return m_fifo; }
+
+    void Set() override {
+        // A byte per set; a full FIFO is already signalled, so a set that
+        // finds no room is not lost. The waiter drains every byte at once,
+        // so sets made before a wait merge into one signal.
+        char one = 1;
+        ssize_t r = write(m_fifo, &one, 1);
+        (void)r;
+    }
+
+    void Reset() override { Drain(); }
+
+    bool IsSignalled() override {
+        pollfd p{m_fifo, POLLIN, 0};
+        return poll(&p, 1, 0) > 0;
+    }
+
+    DWORD TryAcquire() override {
+        if (m_manual) return IsSignalled() ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+        return Drain() ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+    }
+
+    void Undo() override {
+        if (!m_manual) Set();
+    }
+
+    DWORD AcquireUntil(uint64_t deadlineMs) override {
+        for (;;) {
+            DWORD r = TryAcquire();
+            if (r != WAIT_TIMEOUT) return r;
+            if (!WaitFdUntil(m_fifo, deadlineMs)) return TryAcquire();
+        }
+    }
+
+private:
+    // Empties the FIFO; true when it held anything.
+    bool Drain() {
+        char buf[256];
+        bool any = false;
+        for (;;) {
+            ssize_t n = read(m_fifo, buf, sizeof buf);
+            if (n > 0) {
+                any = true;
+                if (static_cast<size_t>(n) < sizeof buf) return true;
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            return any;
+        }
+    }
+
+    int m_presence;
+    int m_fifo;
+    bool m_manual;
+};
+
+ObjectPtr Open(const WCHAR* name, bool create, bool manualReset, bool initiallySet, bool& existed) {
     existed = false;
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return nullptr;
+    if (!name || !*name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (!named::NameFits(name)) return nullptr;
+    const std::string presencePath = machine::RunObjectPath("event", name);
+    const std::string fifoPath = machine::RunObjectPath("eventfifo", name);
+    int fifo = -1;
+    bool manual = manualReset;
+    int presence = named::OpenPresence(presencePath, create, existed, [&](int fd, bool fresh) {
+        if (fresh) {
+            if (mkfifo(fifoPath.c_str(), 0660) != 0 && errno != EEXIST) {
+                SetLastError(ZuvoErrorFromErrno(errno));
+                return false;
+            }
+        }
+        fifo = open(fifoPath.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        struct stat st {};
+        if (fifo < 0 || fstat(fifo, &st) != 0 || !S_ISFIFO(st.st_mode)) {
+            SetLastError(fifo < 0 ? ZuvoErrorFromErrno(errno) : ERROR_INVALID_HANDLE);
+            if (fifo >= 0) close(fifo);
+            fifo = -1;
+            return false;
+        }
+        if (fresh) {
+            named::RestrictToOwnerAndGroup(fifo);
+            // Nobody held the object, so whatever the FIFO of an earlier life
+            // held is not this event's state; set it up before anyone else
+            // can open it.
+            char buf[256];
+            while (read(fifo, buf, sizeof buf) > 0) {
+            }
+            char one = 1;
+            char flag = manualReset ? kManualFlag : kAutoFlag;
+            if ((initiallySet && write(fifo, &one, 1) != 1) || pwrite(fd, &flag, 1, 0) != 1) {
+                SetLastError(ZuvoErrorFromErrno(errno));
+                close(fifo);
+                fifo = -1;
+                return false;
+            }
+        } else {
+            char flag = 0;
+            if (pread(fd, &flag, 1, 0) != 1 || (flag != kManualFlag && flag != kAutoFlag)) {
+                SetLastError(ERROR_INVALID_HANDLE);
+                close(fifo);
+                fifo = -1;
+                return false;
+            }
+            manual = flag == kManualFlag;
+        }
+        return true;
+    });
+    if (presence < 0) return nullptr;
+    return std::make_shared<NamedEventObject>(presence, fifo, manual);
 }
 
-ObjectPtr OpenNamedEvent(const WCHAR*) {
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return nullptr;
+}  // namespace
+
+ObjectPtr CreateNamedEvent(bool manualReset, bool initiallySet, const WCHAR* name, bool& existed) {
+    return Open(name, true, manualReset, initiallySet, existed);
+}
+
+ObjectPtr OpenNamedEvent(const WCHAR* name) {
+    bool existed = false;
+    return Open(name, false, false, false, existed);
 }
 
 }  // namespace zuvo::kernel

@@ -3,7 +3,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include <atomic>
 #include <condition_variable>
@@ -12,6 +16,7 @@
 #include <new>
 #include <string>
 
+#include "NamedObject.h"
 #include "platform/KernelObject.h"
 #include "platform/MachineRoot.h"
 #include "platform/Text.h"
@@ -48,14 +53,23 @@ public:
             return WAIT_OBJECT_0;
         }
         while (m_owner != 0) {
+            if (!ThreadAlive(m_owner)) {
+                // Its owner thread ended without releasing it: the mutex is
+                // abandoned and passes to this thread (the file lock, held by
+                // this process, stays taken).
+                m_owner = me;
+                m_count = 1;
+                return WAIT_ABANDONED;
+            }
             if (once) return WAIT_TIMEOUT;
-            if (deadlineMs == UINT64_MAX) {
-                m_freed.wait(g);
-            } else {
+            // Waits in slices, so that an owner thread's end is noticed.
+            uint64_t slice = kOwnerCheckMs;
+            if (deadlineMs != UINT64_MAX) {
                 uint64_t now = zuvo::kernel::MonotonicMs();
                 if (now >= deadlineMs) return WAIT_TIMEOUT;
-                m_freed.wait_for(g, std::chrono::milliseconds(deadlineMs - now));
+                slice = std::min<uint64_t>(slice, deadlineMs - now);
             }
+            m_freed.wait_for(g, std::chrono::milliseconds(slice));
         }
         m_owner = me;  // reserved in this process while the file lock is taken
         g.unlock();
@@ -92,7 +106,19 @@ public:
         return true;
     }
 
+    // A named mutex made afresh: no earlier owner's record counts.
+    static bool ClearOwnerRecord(int fd) {
+        int32_t zero = 0;
+        return pwrite(fd, &zero, sizeof zero, 0) == sizeof zero;
+    }
+
 private:
+    static constexpr uint64_t kOwnerCheckMs = 50;
+
+    static bool ThreadAlive(DWORD tid) {
+        return syscall(SYS_tgkill, getpid(), static_cast<pid_t>(tid), 0) == 0 || errno != ESRCH;
+    }
+
     DWORD LockFile(uint64_t deadlineMs, bool once) {
         for (;;) {
             if (flock(m_fd, LOCK_EX | LOCK_NB) == 0) break;
@@ -125,6 +151,7 @@ std::map<std::string, std::weak_ptr<MutexObject>>& NamedMutexes() {
 }
 
 std::shared_ptr<MutexObject> GetNamedMutex(const WCHAR* name, bool create, bool& existed) {
+    if (!zuvo::kernel::named::NameFits(name)) return nullptr;
     std::string path = zuvo::machine::RunObjectPath("mutex", name);
     std::lock_guard<std::mutex> g(g_namedLock);
     auto& map = NamedMutexes();
@@ -134,13 +161,12 @@ std::shared_ptr<MutexObject> GetNamedMutex(const WCHAR* name, bool create, bool&
             return obj;
         }
     }
-    int fd = open(path.c_str(), O_RDWR | O_CLOEXEC, 0660);
-    existed = fd >= 0;
-    if (fd < 0 && create) fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
-    if (fd < 0) {
-        SetLastError(create ? ZuvoErrorFromErrno(errno) : ERROR_FILE_NOT_FOUND);
-        return nullptr;
-    }
+    // The file outlives the mutex; the mutex exists while some process holds
+    // the file's presence lock.
+    int fd = zuvo::kernel::named::OpenPresence(path, create, existed, [](int fd, bool fresh) {
+        return !fresh || MutexObject::ClearOwnerRecord(fd);
+    });
+    if (fd < 0) return nullptr;
     auto obj = std::make_shared<MutexObject>(fd);
     map[path] = obj;
     return obj;
@@ -262,6 +288,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
             // The lowest signalled index wins, and only its signal is taken.
             for (DWORD i = 0; i < count; ++i) {
                 DWORD r = objs[i]->TryAcquire();
+                if (r == WAIT_FAILED) return WAIT_FAILED;  // a handle nobody can wait on
                 if (r != WAIT_TIMEOUT) return r + i;
             }
         } else {
@@ -269,6 +296,10 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
             bool abandoned = false;
             for (; taken < count; ++taken) {
                 DWORD r = objs[taken]->TryAcquire();
+                if (r == WAIT_FAILED) {
+                    while (taken > 0) objs[--taken]->Undo();
+                    return WAIT_FAILED;
+                }
                 if (r == WAIT_TIMEOUT) break;
                 abandoned |= (r == WAIT_ABANDONED);
             }

@@ -54,9 +54,19 @@ void* ThreadMain(void* p) {
     }
     DWORD code = start->body();
     // The object (and so its id) lives on while any handle refers to it.
-    start->self->exitCode = code;
-    start->self->Set();
-    if (start->closeAtExit) CloseHandle(start->closeAtExit);
+    std::shared_ptr<ThreadObject> self = std::move(start->self);
+    HANDLE closeAtExit = start->closeAtExit;
+    start.reset();
+    self->exitCode = code;
+    {
+        // The thread's own reference goes under the lock that OpenThread
+        // takes: a waiter woken by the end that closes its handles and then
+        // opens the id again finds the object gone, not kept by this one.
+        std::lock_guard<std::mutex> g(g_threadsLock);
+        self->Set();
+        self.reset();
+    }
+    if (closeAtExit) CloseHandle(closeAtExit);
     return nullptr;
 }
 

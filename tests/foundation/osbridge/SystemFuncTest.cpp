@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "MachineRootFixture.h"
 #include "NStrOpers.h"
 #include "NSystemFunc.h"
 #include "NTimeMan.h"
@@ -61,6 +62,7 @@ TEST(NSystemFunc, BeginThreadStartsAThread) {
 }
 
 TEST(NSystemFunc, InterlockedCountersAndVersion) {
+    zuvo::test::MachineRoot root;  // the version comes from the machine's profile
     LONG c = 0;
     EXPECT_EQ(NSystemFunc::InterLockedIncrement(&c), 1);
     EXPECT_EQ(NSystemFunc::InterLockedDecrement(&c), 0);

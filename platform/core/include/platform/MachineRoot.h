@@ -15,7 +15,8 @@ std::string RootPath();
 // access for others, since only the service's user and group may open it.
 std::string RunPath();
 // A host file name safe inside the run folder for an object name: "Global\"
-// or "Local\" is dropped and every other character is escaped.
+// or "Local\" is dropped and every other character is escaped; a name whose
+// escaped form is too long for a host file name ends in a hash of itself.
 std::string RunObjectPath(const char* kind, const char16_t* name);
 
 }  // namespace zuvo::machine

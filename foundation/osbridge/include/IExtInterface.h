@@ -1,0 +1,21 @@
+// The client-event channel of the service process: registered client
+// programs get named auto-reset events, one per kind of notification.
+#pragma once
+
+#include "CZuvoString.h"
+#include "ExtInterfaceEvent.h"
+#include "IBaseInt.h"
+
+class OSBRIDGE_API IExtInterface : public IBaseInt {
+public:
+    ~IExtInterface() override;
+    // Sets the event of that kind of every fully registered client.
+    virtual void SetEvent(EXT_INTERFACE_EVENT kind) = 0;
+    // Replaces any earlier registration of the name; false only when no
+    // memory could be had.
+    virtual bool RegisterExtInterface(const CZuvoString& name, bool firstFlag, bool internal) = 0;
+    virtual bool UnRegisterExtInterface(const CZuvoString& name) = 0;
+    // Drops every registration, once per process.
+    virtual void Terminate() = 0;
+    virtual bool IsInternalClientConnected() = 0;
+};

@@ -1,0 +1,37 @@
+// A locked first-in first-out queue of messages that can set a trigger while
+// messages wait. The producer allocates what a message points to and the
+// consumer frees it; messages still queued when the queue goes are dropped
+// without touching their data.
+#pragma once
+
+#include <list>
+
+#include "ILock.h"
+#include "ITrigger.h"
+#include "SMessage.h"
+#include "UtilsApi.h"
+
+class UTILS_API CMsgQue {
+public:
+    CMsgQue();
+    // A copy gets the messages, trigger and threshold of the original, and a
+    // lock of its own.
+    CMsgQue(const CMsgQue& other);
+    CMsgQue& operator=(const CMsgQue& other);
+    ~CMsgQue();
+
+    // Attaches a trigger (not owned) that AddMsg sets once more than
+    // `threshold` messages wait. Call it before the queue is shared.
+    void SetMsgTrigger(ITrigger* trigger, int threshold);
+    void AddMsg(unsigned int id, void* data);
+    // The oldest message, or (0, null) when the queue is empty. Taking the
+    // last message resets the trigger.
+    SMessage GetMsg();
+    bool IsEmpty();
+
+private:
+    std::list<SMessage> m_messages;
+    ILock* m_lock;
+    ITrigger* m_trigger = nullptr;
+    int m_threshold = 0;
+};

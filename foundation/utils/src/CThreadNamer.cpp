@@ -1,0 +1,3 @@
+#include "CThreadNamer.h"
+
+void CThreadNamer::SetCurrentThreadName(const WCHAR*) {}

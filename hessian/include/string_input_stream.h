@@ -1,0 +1,40 @@
+// A byte source over its own copy of an 8-bit string.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "HessianApi.h"
+#include "input_stream.h"
+
+namespace hessian {
+
+class hessian_input;
+
+class HESSIAN_API string_input_stream : public input_stream {
+public:
+    // Takes the bytes by value: a caller that has no further use for its
+    // string moves it in instead of copying it.
+    explicit string_input_stream(std::string data);
+    ~string_input_stream() override;
+
+    // Defined here so that a reader holding this class calls it directly.
+    int read() final {
+        if (m_position >= m_length) throw_past_end();
+        return static_cast<unsigned char>(m_data[m_position++]);
+    }
+    bool at_end() const final { return m_position >= m_length; }
+
+private:
+    // The reader takes runs of bytes straight from the buffer, after checking
+    // that they are present.
+    friend class hessian_input;
+
+    [[noreturn]] static void throw_past_end();
+
+    std::string m_data;
+    std::size_t m_position = 0;
+    std::size_t m_length = 0;
+};
+
+}  // namespace hessian

@@ -1,0 +1,180 @@
+#include "hessian_output.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "io_exception.h"
+
+namespace hessian {
+
+using namespace wrappers;
+
+namespace {
+
+// Binary values are cut into chunks of this size: every chunk but the last
+// is written with "b", the last with "B".
+constexpr size_t kBinaryChunk = 32768;
+// A length is written in two bytes: longer texts have no 1.0 form here.
+constexpr size_t kMaxTextLength = 0xFFFF;
+
+enum class Kind { Binary, Boolean, Date, Double, Integer, List, Long, Map, Null, Ref, String, Xml, Unknown };
+
+// The writer's choice by class name, in the order its table tests them.
+Kind KindOf(std::string_view name) {
+    switch (name.empty() ? '\0' : name[0]) {
+    case 'B':
+        if (name == "Binary") return Kind::Binary;
+        if (name == "Boolean") return Kind::Boolean;
+        break;
+    case 'D':
+        if (name == "Date") return Kind::Date;
+        if (name == "Double") return Kind::Double;
+        break;
+    case 'I':
+        if (name == "Integer") return Kind::Integer;
+        break;
+    case 'L':
+        if (name == "List") return Kind::List;
+        if (name == "Long") return Kind::Long;
+        break;
+    case 'M':
+        if (name == "Map") return Kind::Map;
+        break;
+    case 'N':
+        if (name == "Null") return Kind::Null;
+        break;
+    case 'R':
+        if (name == "Ref" || name == "Remote") return Kind::Ref;
+        break;
+    case 'S':
+        if (name == "String") return Kind::String;
+        break;
+    case 'X':
+        if (name == "Xml") return Kind::Xml;
+        break;
+    default: break;
+    }
+    return Kind::Unknown;
+}
+
+void Put16(std::string& out, size_t v) {
+    const char b[2] = {static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)};
+    out.append(b, 2);
+}
+
+void Put32(std::string& out, uint32_t v) {
+    const char b[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+    out.append(b, 4);
+}
+
+void Put64(std::string& out, uint64_t v) {
+    char b[8];
+    for (int i = 0; i < 8; ++i) b[i] = static_cast<char>(v >> (56 - 8 * i));
+    out.append(b, 8);
+}
+
+// tag, length in two bytes, the bytes unchanged.
+void PutText(std::string& out, char tag, const std::string& text) {
+    if (text.size() > kMaxTextLength) {
+        throw exceptions::io_exception("hessian_output: a text of " + std::to_string(text.size()) +
+                                       " bytes is longer than the 65535 bytes a length can give");
+    }
+    out.push_back(tag);
+    Put16(out, text.size());
+    out.append(text);
+}
+
+void PutBinary(std::string& out, const std::string& bytes) {
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > kBinaryChunk) {
+        out.push_back('b');
+        Put16(out, kBinaryChunk);
+        out.append(p, kBinaryChunk);
+        p += kBinaryChunk;
+        left -= kBinaryChunk;
+    }
+    out.push_back('B');
+    Put16(out, left);
+    out.append(p, left);
+}
+
+}  // namespace
+
+std::string& hessian_output::begin_call(std::string& call, const std::string& method) {
+    call.assign("c\x01\x00m", 4);
+    if (method.size() > kMaxTextLength) {
+        throw exceptions::io_exception("hessian_output::begin_call(): the method name is longer than 65535 bytes");
+    }
+    Put16(call, method.size());
+    call.append(method);
+    return call;
+}
+
+std::string& hessian_output::end_call(std::string& call) {
+    call.push_back('z');
+    return call;
+}
+
+std::string& hessian_output::write_object(std::string& call, const Object* object) {
+    if (object == nullptr) {
+        call.push_back('N');
+        return call;
+    }
+    const std::string& name = object->m_classname;
+    switch (KindOf(name)) {
+    case Kind::Binary: PutBinary(call, static_cast<const Binary*>(object)->m_value); break;
+    case Kind::Boolean: call.push_back(static_cast<const Boolean*>(object)->value() ? 'T' : 'F'); break;
+    case Kind::Date:
+        call.push_back('d');
+        Put64(call, static_cast<uint64_t>(static_cast<const Date*>(object)->value()));
+        break;
+    case Kind::Double: {
+        double d = static_cast<const Double*>(object)->value();
+        uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        call.push_back('D');
+        Put64(call, bits);
+        break;
+    }
+    case Kind::Integer:
+        call.push_back('I');
+        Put32(call, static_cast<uint32_t>(static_cast<const Integer*>(object)->value()));
+        break;
+    case Kind::List:
+        call.push_back('V');
+        for (const Object* element : static_cast<const List*>(object)->m_values) write_object(call, element);
+        call.push_back('z');
+        break;
+    case Kind::Long:
+        call.push_back('L');
+        Put64(call, static_cast<uint64_t>(static_cast<const Long*>(object)->value()));
+        break;
+    case Kind::Map:
+        call.push_back('M');
+        for (const auto& [key, value] : static_cast<const Map*>(object)->m_values) {
+            PutText(call, 'S', key);
+            write_object(call, value);
+        }
+        call.push_back('z');
+        break;
+    case Kind::Null: call.push_back('N'); break;
+    case Kind::Ref:
+        // References are not written: the value goes as null.
+        call.push_back('N');
+        std::fputs("write_ref not implemented properly\n", stderr);
+        break;
+    case Kind::String: PutText(call, 'S', static_cast<const String*>(object)->m_value); break;
+    case Kind::Xml: PutText(call, 'X', static_cast<const String*>(object)->m_value); break;
+    case Kind::Unknown:
+        std::fprintf(stderr, "write_object: object is of unknown type %s\n", name.c_str());
+        throw exceptions::io_exception("hessian_output::write_object(): come on, really, what kind of Object is " +
+                                       name);
+    }
+    return call;
+}
+
+}  // namespace hessian

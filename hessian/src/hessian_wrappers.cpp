@@ -1,0 +1,88 @@
+#include "hessian_wrappers.h"
+
+#include <atomic>
+#include <utility>
+
+namespace hessian::wrappers {
+
+namespace {
+
+// A plain counter without the cost of a locked increment on every value:
+// concurrent increments may lose one, which diagnostics can bear, but
+// reading and writing it from several threads is well defined.
+class DiagnosticCounter {
+public:
+    void Add() { m_value.store(m_value.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
+    int64_t Get() const { return m_value.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<int64_t> m_value{0};
+};
+
+DiagnosticCounter g_created;
+DiagnosticCounter g_deleted;
+DiagnosticCounter g_copied;
+
+}  // namespace
+
+Object::Object() : Object("Object") {}
+
+Object::Object(const char* classname) : m_classname(classname) { g_created.Add(); }
+
+Object::Object(const Object& other) : m_classname(other.m_classname) { g_copied.Add(); }
+
+Object& Object::operator=(const Object& other) {
+    m_classname = other.m_classname;
+    g_copied.Add();
+    return *this;
+}
+
+Object::~Object() { g_deleted.Add(); }
+
+std::string Object::classname() const { return m_classname; }
+
+int64_t Object::created() { return g_created.Get(); }
+int64_t Object::deleted() { return g_deleted.Get(); }
+int64_t Object::copied() { return g_copied.Get(); }
+
+Null::Null() : Object("Null") {}
+Null::Null(const char* classname) : Object(classname) {}
+void* Null::value() { return nullptr; }
+
+Ref::Ref(int /*number*/) : Null("Ref") {}
+
+Remote::Remote() : Null("Remote") {}
+
+Long::Long(int64_t value) : Object("Long"), m_value(value) {}
+Long::Long(const char* classname, int64_t value) : Object(classname), m_value(value) {}
+
+Integer::Integer(int32_t value) : Object("Integer"), m_value(value) {}
+
+Boolean::Boolean(bool value) : Object("Boolean"), m_value(value) {}
+
+Date::Date(int64_t milliseconds) : Long("Date", milliseconds) {}
+
+Binary::Binary(std::string bytes) : Object("Binary"), m_value(std::move(bytes)) {}
+
+Double::Double(double value) : Object("Double"), m_value(value) {}
+
+String::String(const std::string& value) : Object("String"), m_value(value) {}
+String::String(std::string&& value) : Object("String"), m_value(std::move(value)) {}
+String::String(const char* classname, const std::string& value) : Object(classname), m_value(value) {}
+String::String(const char* classname, std::string&& value) : Object(classname), m_value(std::move(value)) {}
+
+Xml::Xml(const std::string& value) : String("Xml", value) {}
+Xml::Xml(std::string&& value) : String("Xml", std::move(value)) {}
+
+List::List(const list_type& values) : Object("List"), m_values(values) {}
+List::List(list_type&& values) : Object("List"), m_values(std::move(values)) {}
+
+Map::Map(const map_type& values) : Object("Map"), m_values(values) {}
+Map::Map(map_type&& values) : Object("Map"), m_values(std::move(values)) {}
+
+Fault::Fault(const std::string& code, const std::string& message)
+    : Object("Fault"), m_code(code), m_message(message) {}
+
+std::string Fault::value() const { return "HessianFault: {code=" + m_code + ", message=" + m_message + "}"; }
+
+}  // namespace hessian::wrappers

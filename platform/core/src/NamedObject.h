@@ -1,0 +1,35 @@
+// Presence of a named object shared by the processes of one machine root.
+// Each named object has a file in the run folder; every process that holds
+// the object keeps a shared lock on the file's first byte (an open-file-
+// description lock, released by the host when the last descriptor closes,
+// also when the process dies). A process that can take that byte exclusively
+// knows nobody holds the object: the file is a leftover and the object is
+// made afresh, as a kernel object is gone once its last handle is closed.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/WinTypes.h"
+
+namespace zuvo::kernel::named {
+
+// Called with the presence file's descriptor while the caller holds the
+// object exclusively (fresh) or shared (existing); false aborts the open.
+using Setup = std::function<bool(int fd, bool fresh)>;
+
+// Opens (and, when `create` is set, creates) the presence file `path` and
+// keeps its shared lock. `existed` tells whether another holder was present.
+// Returns the descriptor, or -1 with the last error set (ERROR_FILE_NOT_FOUND
+// when `create` is not set and nobody holds the object).
+int OpenPresence(const std::string& path, bool create, bool& existed, const Setup& setup);
+
+// Object names hold at most MAX_PATH characters; false (with
+// ERROR_FILENAME_EXCED_RANGE) for a longer one.
+bool NameFits(const WCHAR* name);
+
+// Gives a file of the run folder the rights of the service's user and group
+// only, whatever the process's umask.
+void RestrictToOwnerAndGroup(int fd);
+
+}  // namespace zuvo::kernel::named

@@ -1,0 +1,60 @@
+// The shell's known folders and its program associations.
+//
+// Known folders lie under drive C: of the machine root and exist whenever
+// they are asked for. The only association is the desktop's opener for web
+// addresses: it is started with an argument vector (never through a shell)
+// and only for an http or https address without quotes or control
+// characters. ZUVO_URL_OPENER names another opener program (tests).
+#pragma once
+
+#include <string>
+
+#include "platform/FileApi.h"
+#include "platform/WinTypes.h"
+
+#define CSIDL_INTERNET_CACHE 0x0020
+#define CSIDL_APPDATA 0x001a
+#define CSIDL_LOCAL_APPDATA 0x001c
+#define CSIDL_COMMON_APPDATA 0x0023
+#define CSIDL_WINDOWS 0x0024
+#define CSIDL_SYSTEM 0x0025
+#define CSIDL_PROGRAM_FILES 0x0026
+#define CSIDL_FLAG_CREATE 0x8000
+#define SHGFP_TYPE_CURRENT 0
+
+#ifndef S_OK
+#define S_OK static_cast<HRESULT>(0)
+#endif
+#ifndef E_FAIL
+#define E_FAIL static_cast<HRESULT>(0x80004005u)
+#endif
+#ifndef E_INVALIDARG
+#define E_INVALIDARG static_cast<HRESULT>(0x80070057u)
+#endif
+
+#define SE_ERR_FNF 2
+#define SE_ERR_ACCESSDENIED 5
+#define SE_ERR_NOASSOC 31
+#define SW_HIDE 0
+#define SW_SHOWNORMAL 1
+#define SW_SHOW 5
+
+// The folder's path (MAX_PATH characters) in its Windows form; E_INVALIDARG
+// for a folder that is not known here. The window and token are not used.
+HRESULT SHGetFolderPathW(void* window, int csidl, HANDLE token, DWORD flags, LPWSTR path);
+
+// The program that opens `file`: the desktop's opener for a file that
+// exists (result holds MAX_PATH characters). Returns a value above 32 on
+// success, SE_ERR_FNF for a missing file, SE_ERR_NOASSOC without an opener.
+HINSTANCE FindExecutableW(LPCWSTR file, LPCWSTR directory, LPWSTR result);
+
+// Opens a web address: `file` is the address, or the opener of
+// FindExecutableW with the address (optionally in double quotes) as
+// `parameters`. Anything else is refused with SE_ERR_ACCESSDENIED.
+// Returns a value above 32 when the opener was started.
+HINSTANCE ShellExecuteW(void* window, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, INT show);
+
+namespace zuvo::fs {
+// An http or https address without quotes or control characters.
+bool IsOpenableUrl(std::u16string_view url);
+}  // namespace zuvo::fs

@@ -1,0 +1,328 @@
+#include "platform/Winsock.h"
+
+// The host's calls of the same names are reached here with int descriptors
+// and void pointers, which never match the SOCKET overloads of this layer.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+std::atomic<int> g_startups{0};
+
+// Host errno values and the WSA codes Winsock reports for the same failure.
+struct ErrnoToWsa {
+    int err;
+    int wsa;
+};
+constexpr ErrnoToWsa kErrnoToWsa[] = {
+    {0, 0},
+    {EINTR, WSAEINTR},
+    // Winsock reports a handle that is no socket (closed or never opened) as
+    // "not a socket"; the host says "bad descriptor".
+    {EBADF, WSAENOTSOCK},
+    {ENOTSOCK, WSAENOTSOCK},
+    {EACCES, WSAEACCES},
+    {EPERM, WSAEACCES},
+    {EFAULT, WSAEFAULT},
+    {EINVAL, WSAEINVAL},
+    {EMFILE, WSAEMFILE},
+    {ENFILE, WSAEMFILE},
+    {EINPROGRESS, WSAEWOULDBLOCK},
+    {EALREADY, WSAEALREADY},
+    {EDESTADDRREQ, WSAEDESTADDRREQ},
+    {EMSGSIZE, WSAEMSGSIZE},
+    {EPROTOTYPE, WSAEPROTOTYPE},
+    {ENOPROTOOPT, WSAENOPROTOOPT},
+    {EPROTONOSUPPORT, WSAEPROTONOSUPPORT},
+    {ESOCKTNOSUPPORT, WSAESOCKTNOSUPPORT},
+    {EOPNOTSUPP, WSAEOPNOTSUPP},
+    {EPFNOSUPPORT, WSAEPFNOSUPPORT},
+    {EAFNOSUPPORT, WSAEAFNOSUPPORT},
+    {EADDRINUSE, WSAEADDRINUSE},
+    {EADDRNOTAVAIL, WSAEADDRNOTAVAIL},
+    {ENETDOWN, WSAENETDOWN},
+    {ENETUNREACH, WSAENETUNREACH},
+    {ENETRESET, WSAENETRESET},
+    {ECONNABORTED, WSAECONNABORTED},
+    {ECONNRESET, WSAECONNRESET},
+    // Sending to a peer that has gone: Winsock reports the reset connection.
+    {EPIPE, WSAECONNRESET},
+    {ENOBUFS, WSAENOBUFS},
+    {ENOMEM, WSAENOBUFS},
+    {EISCONN, WSAEISCONN},
+    {ENOTCONN, WSAENOTCONN},
+    {ESHUTDOWN, WSAESHUTDOWN},
+    {ETIMEDOUT, WSAETIMEDOUT},
+    {ECONNREFUSED, WSAECONNREFUSED},
+    {ENAMETOOLONG, WSAENAMETOOLONG},
+    {EHOSTDOWN, WSAEHOSTDOWN},
+    {EHOSTUNREACH, WSAEHOSTUNREACH},
+};
+
+// The host descriptor of a SOCKET, or -1 when the value cannot be one.
+int Fd(SOCKET s) { return s <= static_cast<SOCKET>(INT_MAX) ? static_cast<int>(s) : -1; }
+
+bool IsNonBlocking(int fd) {
+    int flags = fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_NONBLOCK) != 0;
+}
+
+// Records the failure of a host call on fd and returns SOCKET_ERROR.
+int Fail(int fd, int err) {
+    int wsa = ZuvoWsaErrorFromErrno(err);
+    // A blocking call that ran out of its receive or send time-out reports a
+    // time-out on Windows; only a non-blocking socket reports "would block".
+    if (err == EAGAIN || err == EWOULDBLOCK) wsa = (fd >= 0 && IsNonBlocking(fd)) ? WSAEWOULDBLOCK : WSAETIMEDOUT;
+    WSASetLastError(wsa);
+    return SOCKET_ERROR;
+}
+
+int NotASocket() {
+    WSASetLastError(WSAENOTSOCK);
+    return SOCKET_ERROR;
+}
+
+// The host ends a blocking connect on a signal while the connection goes on;
+// Winsock has no signals, so wait for its outcome here.
+int FinishInterruptedConnect(int fd) {
+    for (;;) {
+        pollfd p{fd, POLLOUT, 0};
+        int r = ::poll(&p, 1, -1);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return Fail(fd, errno);
+        int soError = 0;
+        socklen_t len = sizeof soError;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) != 0) return Fail(fd, errno);
+        if (soError != 0) return Fail(fd, soError);
+        WSASetLastError(0);
+        return 0;
+    }
+}
+
+}  // namespace
+
+int ZuvoWsaErrorFromErrno(int err) {
+    for (const auto& e : kErrnoToWsa)
+        if (e.err == err) return e.wsa;
+    if (err == EWOULDBLOCK) return WSAEWOULDBLOCK;
+    return WSASYSCALLFAILURE;
+}
+
+int WSAStartup(WORD versionRequested, LPWSADATA data) {
+    if (!data) return WSAEFAULT;
+    const WORD highest = MAKEWORD(2, 2);
+    if (LOBYTE(versionRequested) < 1) {
+        data->wVersion = highest;
+        data->wHighVersion = highest;
+        return WSAVERNOTSUPPORTED;
+    }
+    std::memset(data, 0, sizeof *data);
+    bool aboveHighest = LOBYTE(versionRequested) > 2 || (LOBYTE(versionRequested) == 2 && HIBYTE(versionRequested) > 2);
+    data->wVersion = aboveHighest ? highest : versionRequested;
+    data->wHighVersion = highest;
+    std::strcpy(data->szDescription, "Zuvo sockets over the host's BSD sockets");
+    std::strcpy(data->szSystemStatus, "Running");
+    ++g_startups;
+    return 0;
+}
+
+int WSACleanup() {
+    int n = g_startups.load();
+    while (n > 0 && !g_startups.compare_exchange_weak(n, n - 1)) {
+    }
+    if (n <= 0) {
+        WSASetLastError(WSANOTINITIALISED);
+        return SOCKET_ERROR;
+    }
+    return 0;
+}
+
+int WSAGetLastError() { return static_cast<int>(GetLastError()); }
+void WSASetLastError(int error) { SetLastError(static_cast<DWORD>(error)); }
+
+SOCKET WSASocketW(int af, int type, int protocol, void* protocolInfo, unsigned, DWORD) {
+    if (protocolInfo) {
+        WSASetLastError(WSAEINVAL);
+        return INVALID_SOCKET;
+    }
+    int fd = ::socket(af, type | SOCK_CLOEXEC, protocol);
+    if (fd < 0) {
+        Fail(-1, errno);
+        return INVALID_SOCKET;
+    }
+    WSASetLastError(0);
+    return static_cast<SOCKET>(fd);
+}
+
+int closesocket(SOCKET s) {
+    int fd = Fd(s);
+    if (fd < 0) return NotASocket();
+    // Closing a descriptor does not wake a thread blocked on it on this host;
+    // shutting the socket down first does, as closesocket does on Windows.
+    ::shutdown(fd, SHUT_RDWR);
+    if (::close(fd) != 0 && errno != EINTR) return Fail(-1, errno);
+    WSASetLastError(0);
+    return 0;
+}
+
+int shutdown(SOCKET s, int how) {
+    int fd = Fd(s);
+    if (fd < 0) return NotASocket();
+    if (::shutdown(fd, how) != 0) return Fail(fd, errno);
+    WSASetLastError(0);
+    return 0;
+}
+
+int connect(SOCKET s, const sockaddr* name, int nameLength) {
+    int fd = Fd(s);
+    if (fd < 0) return NotASocket();
+    if (!name || nameLength < 0) return Fail(fd, EFAULT);
+    if (::connect(fd, name, static_cast<socklen_t>(nameLength)) == 0) {
+        WSASetLastError(0);
+        return 0;
+    }
+    if (errno == EINTR && !IsNonBlocking(fd)) return FinishInterruptedConnect(fd);
+    return Fail(fd, errno);
+}
+
+int bind(SOCKET s, const sockaddr* name, int nameLength) {
+    int fd = Fd(s);
+    if (fd < 0) return NotASocket();
+    if (!name || nameLength < 0) return Fail(fd, EFAULT);
+    // Windows lets a port be bound again while old connections on it wait
+    // out their close; this host needs SO_REUSEADDR for that (it still
+    // refuses a second listener on the port).
+    int type = 0;
+    socklen_t len = sizeof type;
+    if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) == 0 && type == SOCK_STREAM) {
+        int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    }
+    if (::bind(fd, name, static_cast<socklen_t>(nameLength)) != 0) return Fail(fd, errno);
+    WSASetLastError(0);
+    return 0;
+}
+
+int listen(SOCKET s, int backlog) {
+    int fd = Fd(s);
+    if (fd < 0) return NotASocket();
+    if (::listen(fd, backlog) != 0) return Fail(fd, errno);
+    WSASetLastError(0);
+    return 0;
+}
+
+SOCKET accept(SOCKET s, sockaddr* address, int* addressLength) {
+    int fd = Fd(s);
+    if (fd < 0) {
+        NotASocket();
+        return INVALID_SOCKET;
+    }
+    socklen_t len = addressLength && *addressLength > 0 ? static_cast<socklen_t>(*addressLength) : 0;
+    for (;;) {
+        int r = ::accept4(fd, address, address ? &len : nullptr, SOCK_CLOEXEC);
+        if (r >= 0) {
+            if (address && addressLength) *addressLength = static_cast<int>(len);
+            WSASetLastError(0);
+            return static_cast<SOCKET>(r);
+        }
+        if (errno == EINTR) continue;
+        Fail(fd, errno);
+        return INVALID_SOCKET;
+    }
+}
+
+int send(SOCKET s, const char* buffer, int length, int flags) {
+    int fd = Fd(s);
+    if (fd < 0) return NotASocket();
+    if (length < 0 || (!buffer && length > 0)) return Fail(fd, EFAULT);
+    for (;;) {
+        // No SIGPIPE: a gone peer is an error result, as on Windows.
+        ssize_t r = ::send(fd, static_cast<const void*>(buffer), static_cast<size_t>(length), flags | MSG_NOSIGNAL);
+        if (r >= 0) {
+            WSASetLastError(0);
+            return static_cast<int>(r);
+        }
+        if (errno != EINTR) return Fail(fd, errno);
+    }
+}
+
+int sendto(SOCKET s, const char* buffer, int length, int flags, const sockaddr* to, int toLength) {
+    int fd = Fd(s);
+    if (fd < 0) return NotASocket();
+    if (length < 0 || (!buffer && length > 0) || toLength < 0) return Fail(fd, EFAULT);
+    for (;;) {
+        ssize_t r = ::sendto(fd, static_cast<const void*>(buffer), static_cast<size_t>(length), flags | MSG_NOSIGNAL, to,
+                             static_cast<socklen_t>(toLength));
+        if (r >= 0) {
+            WSASetLastError(0);
+            return static_cast<int>(r);
+        }
+        if (errno != EINTR) return Fail(fd, errno);
+    }
+}
+
+int recv(SOCKET s, char* buffer, int length, int flags) {
+    int fd = Fd(s);
+    if (fd < 0) return NotASocket();
+    if (length < 0 || (!buffer && length > 0)) return Fail(fd, EFAULT);
+    for (;;) {
+        ssize_t r = ::recv(fd, static_cast<void*>(buffer), static_cast<size_t>(length), flags);
+        if (r >= 0) {
+            WSASetLastError(0);
+            return static_cast<int>(r);
+        }
+        if (errno != EINTR) return Fail(fd, errno);
+    }
+}
+
+int recvfrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int* fromLength) {
+    int fd = Fd(s);
+    if (fd < 0) return NotASocket();
+    if (length < 0 || (!buffer && length > 0)) return Fail(fd, EFAULT);
+    socklen_t len = fromLength && *fromLength > 0 ? static_cast<socklen_t>(*fromLength) : 0;
+    for (;;) {
+        ssize_t r = ::recvfrom(fd, static_cast<void*>(buffer), static_cast<size_t>(length), flags, from, from ? &len : nullptr);
+        if (r >= 0) {
+            if (from && fromLength) *fromLength = static_cast<int>(len);
+            WSASetLastError(0);
+            return static_cast<int>(r);
+        }
+        if (errno != EINTR) return Fail(fd, errno);
+    }
+}
+
+int WSAPoll(WSAPOLLFD* fds, ULONG count, INT timeout) {
+    if (!fds || count == 0) {
+        WSASetLastError(WSAEINVAL);
+        return SOCKET_ERROR;
+    }
+    std::vector<pollfd> host(count);
+    for (ULONG i = 0; i < count; ++i) host[i] = pollfd{Fd(fds[i].fd), fds[i].events, 0};
+    // Network waits stay in real time, whatever the process's time scale.
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout < 0 ? 0 : timeout);
+    int wait = timeout;
+    for (;;) {
+        int r = ::poll(host.data(), count, wait);
+        if (r >= 0) {
+            for (ULONG i = 0; i < count; ++i) fds[i].revents = host[i].fd < 0 ? POLLNVAL : host[i].revents;
+            int invalid = 0;
+            for (ULONG i = 0; i < count; ++i) invalid += host[i].fd < 0 ? 1 : 0;
+            WSASetLastError(0);
+            return r + invalid;
+        }
+        if (errno != EINTR) return Fail(-1, errno);
+        if (timeout >= 0) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            wait = left > 0 ? static_cast<int>(left) : 0;
+        }
+    }
+}

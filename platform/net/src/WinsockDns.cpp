@@ -1,0 +1,130 @@
+#include "platform/WinsockDns.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include "platform/Text.h"
+#include "platform/WinError.h"
+
+namespace {
+
+std::mutex g_resolverLock;
+zuvo::net::DnsResolver& Replacement() {
+    // Never destroyed: a lookup may still run on a detached thread at exit.
+    static auto* r = new zuvo::net::DnsResolver;
+    return *r;
+}
+
+char* CopyText(const std::string& s) {
+    char* p = new (std::nothrow) char[s.size() + 1];
+    if (p) std::memcpy(p, s.c_str(), s.size() + 1);
+    return p;
+}
+
+}  // namespace
+
+namespace zuvo::net {
+
+DnsResolver SetDnsResolver(DnsResolver resolver) {
+    std::lock_guard<std::mutex> g(g_resolverLock);
+    DnsResolver previous = std::move(Replacement());
+    Replacement() = std::move(resolver);
+    return previous;
+}
+
+DNS_STATUS HostDnsResolver(const std::string& name, WORD type, std::vector<DnsAnswer>& answers) {
+    if (type != DNS_TYPE_A) return DNS_ERROR_RCODE_NOT_IMPLEMENTED;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_CANONNAME;
+    addrinfo* list = nullptr;
+    int rc = getaddrinfo(name.c_str(), nullptr, &hints, &list);
+    if (rc != 0) {
+        switch (rc) {
+        case EAI_NONAME: return DNS_ERROR_RCODE_NAME_ERROR;
+#ifdef EAI_NODATA
+        case EAI_NODATA: return DNS_INFO_NO_RECORDS;
+#endif
+#ifdef EAI_ADDRFAMILY
+        case EAI_ADDRFAMILY: return DNS_INFO_NO_RECORDS;
+#endif
+        case EAI_AGAIN: return static_cast<DNS_STATUS>(ERROR_TIMEOUT);
+        case EAI_MEMORY: return static_cast<DNS_STATUS>(ERROR_NOT_ENOUGH_MEMORY);
+        default: return DNS_ERROR_RCODE_SERVER_FAILURE;
+        }
+    }
+    std::string owner = name;
+    if (list && list->ai_canonname && !zuvo::text::EqualsNoCase(zuvo::text::Widen(list->ai_canonname),
+                                                                zuvo::text::Widen(name))) {
+        answers.push_back(DnsAnswer{name, DNS_TYPE_CNAME, 0, list->ai_canonname});
+        owner = list->ai_canonname;
+    }
+    for (addrinfo* a = list; a; a = a->ai_next) {
+        if (a->ai_family != AF_INET || !a->ai_addr) continue;
+        IP4_ADDRESS ip = reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr.s_addr;
+        bool seen = false;
+        for (const auto& known : answers) seen = seen || (known.type == DNS_TYPE_A && known.ipv4 == ip);
+        if (!seen) answers.push_back(DnsAnswer{owner, DNS_TYPE_A, ip, {}});
+    }
+    freeaddrinfo(list);
+    return answers.empty() ? DNS_INFO_NO_RECORDS : 0;
+}
+
+}  // namespace zuvo::net
+
+DNS_STATUS DnsQuery_A(const char* name, WORD type, DWORD, void*, DNS_RECORDA** results, void*) {
+    if (!name || !*name || !results) return static_cast<DNS_STATUS>(ERROR_INVALID_PARAMETER);
+    *results = nullptr;
+    zuvo::net::DnsResolver resolver;
+    {
+        std::lock_guard<std::mutex> g(g_resolverLock);
+        resolver = Replacement();
+    }
+    std::vector<zuvo::net::DnsAnswer> answers;
+    DNS_STATUS status = resolver ? resolver(name, type, answers) : zuvo::net::HostDnsResolver(name, type, answers);
+    if (status != 0) return status;
+    if (answers.empty()) return DNS_INFO_NO_RECORDS;
+
+    DNS_RECORDA* head = nullptr;
+    DNS_RECORDA** tail = &head;
+    for (const auto& a : answers) {
+        auto* r = new (std::nothrow) DNS_RECORDA{};
+        if (!r) {
+            DnsRecordListFree(head, DnsFreeRecordList);
+            return static_cast<DNS_STATUS>(ERROR_NOT_ENOUGH_MEMORY);
+        }
+        *tail = r;
+        tail = &r->pNext;
+        r->pName = CopyText(a.name);
+        r->wType = a.type;
+        if (a.type == DNS_TYPE_CNAME) {
+            r->Data.CNAME.pNameHost = CopyText(a.target);
+            r->wDataLength = sizeof(DNS_PTR_DATAA);
+        } else {
+            r->Data.A.IpAddress = a.ipv4;
+            r->wDataLength = sizeof(DNS_A_DATA);
+        }
+        if (!r->pName || (a.type == DNS_TYPE_CNAME && !r->Data.CNAME.pNameHost)) {
+            DnsRecordListFree(head, DnsFreeRecordList);
+            return static_cast<DNS_STATUS>(ERROR_NOT_ENOUGH_MEMORY);
+        }
+    }
+    *results = head;
+    return 0;
+}
+
+void DnsRecordListFree(DNS_RECORDA* list, DNS_FREE_TYPE) {
+    while (list) {
+        DNS_RECORDA* next = list->pNext;
+        delete[] list->pName;
+        if (list->wType == DNS_TYPE_CNAME) delete[] list->Data.CNAME.pNameHost;
+        delete list;
+        list = next;
+    }
+}

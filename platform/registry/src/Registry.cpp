@@ -1,0 +1,726 @@
+#include "platform/Registry.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/MachineRoot.h"
+#include "platform/SystemInfo.h"
+#include "platform/Text.h"
+#include "platform/WinError.h"
+
+namespace {
+
+// Windows' limits on names: 255 characters for a key name, 16383 for a
+// value name.
+constexpr size_t kMaxKeyNameChars = 255;
+constexpr size_t kMaxValueNameChars = 16383;
+// How long a writer waits for another process's transaction to end.
+constexpr int kBusyTimeoutMs = 10000;
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS keys("
+    "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    "  parent INTEGER NOT NULL,"  // 0 for the root of a hive
+    "  path TEXT NOT NULL UNIQUE,"  // full path, ASCII lower case: hklm\software\...
+    "  name TEXT NOT NULL,"  // last component, as first created
+    "  written INTEGER NOT NULL);"  // last change, FILETIME ticks
+    "CREATE INDEX IF NOT EXISTS keys_parent ON keys(parent, path);"
+    "CREATE TABLE IF NOT EXISTS vals("
+    "  key INTEGER NOT NULL REFERENCES keys(id) ON DELETE CASCADE,"
+    "  fold TEXT NOT NULL,"  // name in ASCII lower case
+    "  name TEXT NOT NULL,"
+    "  type INTEGER NOT NULL,"
+    "  data BLOB NOT NULL,"
+    "  PRIMARY KEY(key, fold));";
+
+// The hardware key that carries the machine profile's processor name.
+constexpr const char16_t* kProcessorKey = u"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0";
+
+std::string Fold(std::string s) {
+    for (char& c : s) c = zuvo::text::FoldLower(c);
+    return s;
+}
+
+int64_t Now() {
+    FILETIME ft;
+    GetSystemTimeAsFileTime(&ft);
+    return static_cast<int64_t>((static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+}
+
+LONG FromSqlite(int rc) {
+    switch (rc & 0xFF) {
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return ERROR_ACCESS_DENIED;
+    case SQLITE_FULL: return ERROR_DISK_FULL;
+    case SQLITE_NOMEM: return ERROR_OUTOFMEMORY;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return ERROR_REGISTRY_CORRUPT;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return ERROR_CANTWRITE;
+    case SQLITE_CONSTRAINT: return rc == SQLITE_CONSTRAINT_FOREIGNKEY ? ERROR_KEY_DELETED : ERROR_CANTWRITE;
+    default: return ERROR_REGISTRY_IO_FAILED;
+    }
+}
+
+struct OpenKey {
+    int64_t id;
+    std::string path;  // folded
+    REGSAM granted;
+    uint64_t generation;
+};
+
+// A prepared statement of the cache, reset when the holder leaves.
+class Stmt {
+public:
+    explicit Stmt(sqlite3_stmt* s) : m_s(s) {}
+    ~Stmt() {
+        if (m_s) {
+            sqlite3_reset(m_s);
+            sqlite3_clear_bindings(m_s);
+        }
+    }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+    bool Ok() const { return m_s != nullptr; }
+    Stmt& Bind(int i, int64_t v) {
+        sqlite3_bind_int64(m_s, i, v);
+        return *this;
+    }
+    Stmt& Bind(int i, const std::string& v) {
+        sqlite3_bind_text(m_s, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Stmt& BindBlob(int i, const void* p, size_t n) {
+        sqlite3_bind_blob(m_s, i, n ? p : "", static_cast<int>(n), SQLITE_TRANSIENT);
+        return *this;
+    }
+    int Step() { return sqlite3_step(m_s); }
+    int64_t Int(int c) const { return sqlite3_column_int64(m_s, c); }
+    std::string Text(int c) const {
+        const unsigned char* t = sqlite3_column_text(m_s, c);
+        return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(m_s, c)))
+                 : std::string();
+    }
+    const void* Blob(int c) const { return sqlite3_column_blob(m_s, c); }
+    DWORD Bytes(int c) const { return static_cast<DWORD>(sqlite3_column_bytes(m_s, c)); }
+
+private:
+    sqlite3_stmt* m_s;
+};
+
+// The process's connection to the registry of the current machine root,
+// and the table of open keys. One lock guards both.
+class Registry {
+public:
+    std::mutex lock;
+
+    // Makes sure the connection is to the current root's database.
+    LONG Connect() {
+        std::string signature;
+        for (const char* var : {"ZUVO_ROOT", "XDG_STATE_HOME", "HOME"}) {
+            const char* v = std::getenv(var);
+            signature += v ? v : "";
+            signature += '\n';
+        }
+        if (m_db && signature == m_signature) return ERROR_SUCCESS;
+        std::string path = zuvo::machine::RootPath() + "/registry.db";
+        m_signature = signature;
+        if (m_db && path == m_path) return ERROR_SUCCESS;
+        Disconnect();
+        return Open(path);
+    }
+
+    std::string Path() {
+        Connect();
+        return m_path;
+    }
+
+    bool ReadOnly() const { return m_readOnly; }
+    int Changes() const { return m_db ? sqlite3_changes(m_db) : 0; }
+    uint64_t Generation() const { return m_generation; }
+
+    Stmt Prepare(const char* sql) {
+        auto it = m_stmts.find(sql);
+        if (it != m_stmts.end()) return Stmt(it->second);
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) return Stmt(nullptr);
+        m_stmts.emplace(sql, s);
+        return Stmt(s);
+    }
+
+    int Exec(const char* sql) {
+        Stmt s = Prepare(sql);
+        if (!s.Ok()) return sqlite3_errcode(m_db);
+        int rc = s.Step();
+        return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
+    }
+
+    // A write transaction: the database's write lock is taken at once, so
+    // nothing read inside it can change before the commit.
+    LONG Begin() {
+        if (m_readOnly) return ERROR_ACCESS_DENIED;
+        int rc = Exec("BEGIN IMMEDIATE");
+        return rc == SQLITE_OK ? ERROR_SUCCESS : FromSqlite(rc);
+    }
+    LONG Commit() {
+        int rc = Exec("COMMIT");
+        if (rc != SQLITE_OK) {
+            Exec("ROLLBACK");
+            return FromSqlite(rc);
+        }
+        return ERROR_SUCCESS;
+    }
+    LONG Rollback(LONG error) {
+        Exec("ROLLBACK");
+        return error;
+    }
+
+    // The id of a key by its folded path; 0 when absent.
+    int64_t Find(const std::string& path) {
+        Stmt s = Prepare("SELECT id FROM keys WHERE path = ?1");
+        if (!s.Ok()) return 0;
+        s.Bind(1, path);
+        return s.Step() == SQLITE_ROW ? s.Int(0) : 0;
+    }
+
+    // Creates the key `path` + components inside a transaction that the
+    // caller holds; parentId is the id of `path`.
+    LONG CreateChain(int64_t parentId, std::string path, const std::vector<std::string>& names, int64_t& id,
+                     bool& created) {
+        created = false;
+        id = parentId;
+        for (const auto& name : names) {
+            path += '\\';
+            path += Fold(name);
+            int64_t found = Find(path);
+            if (!found) {
+                Stmt s = Prepare("INSERT INTO keys(parent, path, name, written) VALUES(?1, ?2, ?3, ?4)");
+                if (!s.Ok()) return ERROR_REGISTRY_IO_FAILED;
+                s.Bind(1, id).Bind(2, path).Bind(3, name).Bind(4, Now());
+                int rc = s.Step();
+                if (rc != SQLITE_DONE) return FromSqlite(rc);
+                found = sqlite3_last_insert_rowid(m_db);
+                created = true;
+            }
+            id = found;
+        }
+        return ERROR_SUCCESS;
+    }
+
+    // The root of a hive, created when missing (and writable).
+    LONG Root(const std::string& path, const std::string& name, int64_t& id) {
+        // A hive's root is never deleted, so its id is kept for the
+        // connection's life (one query less on every call).
+        if (auto it = m_roots.find(path); it != m_roots.end()) {
+            id = it->second;
+            return ERROR_SUCCESS;
+        }
+        id = Find(path);
+        if (id) {
+            m_roots.emplace(path, id);
+            return ERROR_SUCCESS;
+        }
+        LONG err = Begin();
+        if (err != ERROR_SUCCESS) return err == ERROR_ACCESS_DENIED ? ERROR_FILE_NOT_FOUND : err;
+        Stmt s = Prepare("INSERT OR IGNORE INTO keys(parent, path, name, written) VALUES(0, ?1, ?2, ?3)");
+        if (!s.Ok()) return Rollback(ERROR_REGISTRY_IO_FAILED);
+        s.Bind(1, path).Bind(2, name).Bind(3, Now());
+        int rc = s.Step();
+        if (rc != SQLITE_DONE) return Rollback(FromSqlite(rc));
+        id = Find(path);
+        return Commit();
+    }
+
+    // Handles of open keys: never reused within a process.
+    HKEY Insert(std::shared_ptr<OpenKey> key) {
+        uintptr_t h = m_nextHandle;
+        m_nextHandle += 4;
+        m_open.emplace(h, std::move(key));
+        return reinterpret_cast<HKEY>(h);
+    }
+    std::shared_ptr<OpenKey> Lookup(HKEY h) {
+        auto it = m_open.find(reinterpret_cast<uintptr_t>(h));
+        return it == m_open.end() ? nullptr : it->second;
+    }
+    bool Remove(HKEY h) { return m_open.erase(reinterpret_cast<uintptr_t>(h)) > 0; }
+
+private:
+    void Disconnect() {
+        for (auto& [sql, s] : m_stmts) sqlite3_finalize(s);
+        m_stmts.clear();
+        if (m_db) sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        m_roots.clear();
+        m_path.clear();
+    }
+
+    LONG Open(const std::string& path) {
+        ++m_generation;
+        m_path = path;
+        int rc = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
+            rc = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        }
+        if (rc != SQLITE_OK) {
+            Disconnect();
+            m_path = path;
+            return ERROR_REGISTRY_IO_FAILED;
+        }
+        sqlite3_extended_result_codes(m_db, 1);
+        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+        m_readOnly = sqlite3_db_readonly(m_db, "main") == 1;
+        // Write-ahead log: readers never wait for writers; a commit is
+        // durable against a crash of the process without a sync per write.
+        sqlite3_exec(m_db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+        if (!m_readOnly) {
+            sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+            sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+            rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK) rc = sqlite3_exec(m_db, kSchema, nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK) rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) {
+                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+                LONG err = FromSqlite(rc);
+                Disconnect();
+                m_path = path;
+                return err;
+            }
+        }
+        return ERROR_SUCCESS;
+    }
+
+    sqlite3* m_db = nullptr;
+    std::string m_path;
+    std::string m_signature;
+    bool m_readOnly = false;
+    uint64_t m_generation = 0;
+    std::unordered_map<const char*, sqlite3_stmt*> m_stmts;
+    std::unordered_map<uintptr_t, std::shared_ptr<OpenKey>> m_open;
+    std::unordered_map<std::string, int64_t> m_roots;
+    uintptr_t m_nextHandle = 0x100;
+};
+
+Registry& TheRegistry() {
+    static Registry* r = new Registry;  // never destroyed: keys may be closed during exit
+    return *r;
+}
+
+bool IsPredefined(HKEY h) {
+    auto v = reinterpret_cast<uintptr_t>(h);
+    return v == 0x80000000u || v == 0x80000001u || v == 0x80000002u;
+}
+
+// Splits a subkey path into UTF-8 names. A leading separator or an empty
+// component is a bad path; one trailing separator is ignored.
+LONG SplitSubKey(LPCWSTR subKey, std::vector<std::string>& names) {
+    names.clear();
+    if (!subKey || !*subKey) return ERROR_SUCCESS;
+    std::u16string_view p(subKey);
+    if (p.back() == u'\\') p.remove_suffix(1);
+    size_t i = 0;
+    while (i <= p.size()) {
+        size_t j = p.find(u'\\', i);
+        if (j == p.npos) j = p.size();
+        std::u16string_view part = p.substr(i, j - i);
+        if (part.empty()) return ERROR_BAD_PATHNAME;
+        if (part.size() > kMaxKeyNameChars) return ERROR_INVALID_PARAMETER;
+        names.push_back(zuvo::text::ToUtf8(part));
+        i = j + 1;
+    }
+    return ERROR_SUCCESS;
+}
+
+std::string JoinFolded(std::string path, const std::vector<std::string>& names) {
+    for (const auto& n : names) {
+        path += '\\';
+        path += Fold(n);
+    }
+    return path;
+}
+
+// The open key behind a handle; predefined handles name the hives' roots.
+LONG Resolve(Registry& r, HKEY h, std::shared_ptr<OpenKey>& key) {
+    if (IsPredefined(h)) {
+        LONG err = r.Connect();
+        if (err != ERROR_SUCCESS) return err;
+        auto v = reinterpret_cast<uintptr_t>(h);
+        std::string path;
+        int64_t id = 0;
+        if (v == 0x80000002u) {
+            path = "hklm";
+            err = r.Root(path, "HKEY_LOCAL_MACHINE", id);
+        } else if (v == 0x80000001u) {
+            path = "hkcu:" + std::to_string(getuid());
+            err = r.Root(path, "HKEY_CURRENT_USER", id);
+        } else {
+            int64_t lm = 0;
+            err = r.Root("hklm", "HKEY_LOCAL_MACHINE", lm);
+            path = "hklm\\software\\classes";
+            id = r.Find(path);
+            if (err == ERROR_SUCCESS && !id) {
+                bool created;
+                err = r.Begin();
+                if (err == ERROR_SUCCESS) {
+                    err = r.CreateChain(lm, "hklm", {"Software", "Classes"}, id, created);
+                    err = err == ERROR_SUCCESS ? r.Commit() : r.Rollback(err);
+                }
+                if (err == ERROR_ACCESS_DENIED) err = ERROR_FILE_NOT_FOUND;
+            }
+        }
+        if (err != ERROR_SUCCESS) return err;
+        key = std::make_shared<OpenKey>(OpenKey{id, path, KEY_ALL_ACCESS, r.Generation()});
+        return ERROR_SUCCESS;
+    }
+    key = r.Lookup(h);
+    if (!key) return ERROR_INVALID_HANDLE;
+    LONG err = r.Connect();
+    if (err != ERROR_SUCCESS) return err;
+    if (key->generation != r.Generation()) return ERROR_KEY_DELETED;
+    return ERROR_SUCCESS;
+}
+
+// The rights a new handle gets: what was asked for, all of them for
+// MAXIMUM_ALLOWED; writing rights are refused where the database is read-only.
+LONG Grant(Registry& r, REGSAM wanted, REGSAM& granted) {
+    constexpr REGSAM kWriting = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK;
+    if (wanted & MAXIMUM_ALLOWED) {
+        granted = r.ReadOnly() ? KEY_READ : KEY_ALL_ACCESS;
+        return ERROR_SUCCESS;
+    }
+    if (r.ReadOnly() && (wanted & kWriting)) return ERROR_ACCESS_DENIED;
+    granted = wanted & ~(KEY_WOW64_32KEY | KEY_WOW64_64KEY);
+    return ERROR_SUCCESS;
+}
+
+bool ValueName(LPCWSTR name, std::string& utf8) {
+    std::u16string_view n = name ? name : u"";
+    if (n.size() > kMaxValueNameChars) return false;
+    utf8 = zuvo::text::ToUtf8(n);
+    return true;
+}
+
+// Copies a UTF-8 name into a caller's buffer of *chars characters.
+LONG CopyName(const std::string& utf8, LPWSTR buf, LPDWORD chars) {
+    std::u16string w = zuvo::text::FromUtf8(utf8);
+    if (!buf || !chars) return ERROR_INVALID_PARAMETER;
+    if (w.size() + 1 > *chars) return ERROR_MORE_DATA;
+    std::char_traits<char16_t>::copy(buf, w.c_str(), w.size() + 1);
+    *chars = static_cast<DWORD>(w.size());
+    return ERROR_SUCCESS;
+}
+
+// The data rules of RegQueryValueExW and RegEnumValueW.
+LONG CopyData(const void* blob, DWORD bytes, LPBYTE data, LPDWORD size) {
+    if (data && !size) return ERROR_INVALID_PARAMETER;
+    if (!size) return ERROR_SUCCESS;
+    if (data) {
+        if (*size < bytes) {
+            *size = bytes;
+            return ERROR_MORE_DATA;
+        }
+        if (bytes) std::memcpy(data, blob, bytes);
+    }
+    *size = bytes;
+    return ERROR_SUCCESS;
+}
+
+void SetProcessorName(Registry& r) {
+    if (r.ReadOnly()) return;
+    std::u16string name = zuvo::machine::LoadIdentity().processorName;
+    HKEY key;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kProcessorKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return;
+    WCHAR current[256];
+    DWORD size = sizeof current;
+    DWORD type = 0;
+    LONG err = RegQueryValueExW(key, u"ProcessorNameString", nullptr, &type, reinterpret_cast<BYTE*>(current), &size);
+    if (err != ERROR_SUCCESS || type != REG_SZ || std::u16string_view(current, size / 2) != name + u'\0') {
+        RegSetValueExW(key, u"ProcessorNameString", 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()),
+                       static_cast<DWORD>((name.size() + 1) * sizeof(WCHAR)));
+    }
+    RegCloseKey(key);
+}
+
+// Called at the start of every registry call: the connection, and once per
+// database the hardware key from the machine profile.
+void Prepare(Registry& r) {
+    static uint64_t described = 0;
+    if (r.Connect() == ERROR_SUCCESS && described != r.Generation()) {
+        // Marked first: the registry calls made here come back through this.
+        described = r.Generation();
+        r.lock.unlock();
+        SetProcessorName(r);
+        r.lock.lock();
+    }
+}
+
+}  // namespace
+
+LONG RegCreateKeyExW(HKEY hKey, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM access, SECURITY_ATTRIBUTES*,
+                     PHKEY result, LPDWORD disposition) {
+    if (!result || !subKey) return ERROR_INVALID_PARAMETER;
+    Registry& r = TheRegistry();
+    std::unique_lock<std::mutex> g(r.lock);
+    Prepare(r);
+    std::shared_ptr<OpenKey> parent;
+    LONG err = Resolve(r, hKey, parent);
+    if (err != ERROR_SUCCESS) return err;
+    if (subKey[0] == u'\\') return ERROR_BAD_PATHNAME;
+    std::vector<std::string> names;
+    if ((err = SplitSubKey(subKey, names)) != ERROR_SUCCESS) return err;
+    REGSAM granted;
+    if ((err = Grant(r, access, granted)) != ERROR_SUCCESS) return err;
+    std::string path = JoinFolded(parent->path, names);
+    int64_t id = r.Find(path);
+    bool created = false;
+    if (!id) {
+        if (!(parent->granted & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+        if ((err = r.Begin()) != ERROR_SUCCESS) return err;
+        err = r.CreateChain(parent->id, parent->path, names, id, created);
+        if (err != ERROR_SUCCESS) return r.Rollback(err);
+        if ((err = r.Commit()) != ERROR_SUCCESS) return err;
+    }
+    *result = r.Insert(std::make_shared<OpenKey>(OpenKey{id, path, granted, r.Generation()}));
+    if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    return ERROR_SUCCESS;
+}
+
+LONG RegOpenKeyExW(HKEY hKey, LPCWSTR subKey, DWORD, REGSAM access, PHKEY result) {
+    if (!result) return ERROR_INVALID_PARAMETER;
+    Registry& r = TheRegistry();
+    std::unique_lock<std::mutex> g(r.lock);
+    Prepare(r);
+    std::shared_ptr<OpenKey> parent;
+    LONG err = Resolve(r, hKey, parent);
+    if (err != ERROR_SUCCESS) return err;
+    if (subKey && subKey[0] == u'\\') return ERROR_BAD_PATHNAME;
+    std::vector<std::string> names;
+    if ((err = SplitSubKey(subKey, names)) != ERROR_SUCCESS) return err;
+    REGSAM granted;
+    if ((err = Grant(r, access, granted)) != ERROR_SUCCESS) return err;
+    std::string path = JoinFolded(parent->path, names);
+    int64_t id = names.empty() ? parent->id : r.Find(path);
+    if (!id) return ERROR_FILE_NOT_FOUND;
+    *result = r.Insert(std::make_shared<OpenKey>(OpenKey{id, path, granted, r.Generation()}));
+    return ERROR_SUCCESS;
+}
+
+LONG RegCloseKey(HKEY hKey) {
+    if (IsPredefined(hKey)) return ERROR_SUCCESS;
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> g(r.lock);
+    return r.Remove(hKey) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+LONG RegQueryValueExW(HKEY hKey, LPCWSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size) {
+    if (reserved || (data && !size)) return ERROR_INVALID_PARAMETER;
+    Registry& r = TheRegistry();
+    std::unique_lock<std::mutex> g(r.lock);
+    Prepare(r);
+    std::shared_ptr<OpenKey> key;
+    LONG err = Resolve(r, hKey, key);
+    if (err != ERROR_SUCCESS) return err;
+    if (!(key->granted & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+    std::string n;
+    if (!ValueName(name, n)) return ERROR_FILE_NOT_FOUND;
+    Stmt s = r.Prepare("SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2");
+    if (!s.Ok()) return ERROR_REGISTRY_IO_FAILED;
+    s.Bind(1, key->id).Bind(2, Fold(n));
+    int rc = s.Step();
+    if (rc == SQLITE_DONE) return ERROR_FILE_NOT_FOUND;
+    if (rc != SQLITE_ROW) return FromSqlite(rc);
+    if (type) *type = static_cast<DWORD>(s.Int(0));
+    return CopyData(s.Blob(1), s.Bytes(1), data, size);
+}
+
+LONG RegSetValueExW(HKEY hKey, LPCWSTR name, DWORD, DWORD type, const BYTE* data, DWORD size) {
+    if (!data && size) return ERROR_INVALID_PARAMETER;
+    Registry& r = TheRegistry();
+    std::unique_lock<std::mutex> g(r.lock);
+    Prepare(r);
+    std::shared_ptr<OpenKey> key;
+    LONG err = Resolve(r, hKey, key);
+    if (err != ERROR_SUCCESS) return err;
+    if (!(key->granted & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+    std::string n;
+    if (!ValueName(name, n)) return ERROR_INVALID_PARAMETER;
+    if ((err = r.Begin()) != ERROR_SUCCESS) return err;
+    {
+        Stmt s = r.Prepare(
+            "INSERT INTO vals(key, fold, name, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
+            "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data");
+        if (!s.Ok()) return r.Rollback(ERROR_REGISTRY_IO_FAILED);
+        s.Bind(1, key->id).Bind(2, Fold(n)).Bind(3, n).Bind(4, static_cast<int64_t>(type)).BindBlob(5, data, size);
+        int rc = s.Step();
+        if (rc != SQLITE_DONE) return r.Rollback(FromSqlite(rc));
+    }
+    {
+        Stmt s = r.Prepare("UPDATE keys SET written = ?2 WHERE id = ?1");
+        if (s.Ok()) s.Bind(1, key->id).Bind(2, Now()).Step();
+    }
+    return r.Commit();
+}
+
+LONG RegDeleteValueW(HKEY hKey, LPCWSTR name) {
+    Registry& r = TheRegistry();
+    std::unique_lock<std::mutex> g(r.lock);
+    Prepare(r);
+    std::shared_ptr<OpenKey> key;
+    LONG err = Resolve(r, hKey, key);
+    if (err != ERROR_SUCCESS) return err;
+    if (!(key->granted & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+    std::string n;
+    if (!ValueName(name, n)) return ERROR_FILE_NOT_FOUND;
+    if ((err = r.Begin()) != ERROR_SUCCESS) return err;
+    Stmt s = r.Prepare("DELETE FROM vals WHERE key = ?1 AND fold = ?2");
+    if (!s.Ok()) return r.Rollback(ERROR_REGISTRY_IO_FAILED);
+    s.Bind(1, key->id).Bind(2, Fold(n));
+    int rc = s.Step();
+    if (rc != SQLITE_DONE) return r.Rollback(FromSqlite(rc));
+    if (r.Changes() == 0) return r.Rollback(ERROR_FILE_NOT_FOUND);
+    {
+        Stmt u = r.Prepare("UPDATE keys SET written = ?2 WHERE id = ?1");
+        if (u.Ok()) u.Bind(1, key->id).Bind(2, Now()).Step();
+    }
+    return r.Commit();
+}
+
+LONG RegEnumKeyExW(HKEY hKey, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD, LPWSTR keyClass,
+                   LPDWORD classChars, LPFILETIME lastWrite) {
+    Registry& r = TheRegistry();
+    std::unique_lock<std::mutex> g(r.lock);
+    Prepare(r);
+    std::shared_ptr<OpenKey> key;
+    LONG err = Resolve(r, hKey, key);
+    if (err != ERROR_SUCCESS) return err;
+    if (!(key->granted & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
+    Stmt s = r.Prepare("SELECT name, written FROM keys WHERE parent = ?1 ORDER BY path LIMIT 1 OFFSET ?2");
+    if (!s.Ok()) return ERROR_REGISTRY_IO_FAILED;
+    s.Bind(1, key->id).Bind(2, static_cast<int64_t>(index));
+    int rc = s.Step();
+    if (rc == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
+    if (rc != SQLITE_ROW) return FromSqlite(rc);
+    if ((err = CopyName(s.Text(0), name, nameChars)) != ERROR_SUCCESS) return err;
+    if (keyClass && classChars && *classChars) keyClass[0] = 0;
+    if (classChars) *classChars = 0;
+    if (lastWrite) {
+        auto t = static_cast<ULONGLONG>(s.Int(1));
+        *lastWrite = FILETIME{static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)};
+    }
+    return ERROR_SUCCESS;
+}
+
+LONG RegEnumValueW(HKEY hKey, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD reserved, LPDWORD type,
+                   LPBYTE data, LPDWORD size) {
+    if (reserved) return ERROR_INVALID_PARAMETER;
+    Registry& r = TheRegistry();
+    std::unique_lock<std::mutex> g(r.lock);
+    Prepare(r);
+    std::shared_ptr<OpenKey> key;
+    LONG err = Resolve(r, hKey, key);
+    if (err != ERROR_SUCCESS) return err;
+    if (!(key->granted & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+    Stmt s = r.Prepare("SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY rowid LIMIT 1 OFFSET ?2");
+    if (!s.Ok()) return ERROR_REGISTRY_IO_FAILED;
+    s.Bind(1, key->id).Bind(2, static_cast<int64_t>(index));
+    int rc = s.Step();
+    if (rc == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
+    if (rc != SQLITE_ROW) return FromSqlite(rc);
+    if ((err = CopyName(s.Text(0), name, nameChars)) != ERROR_SUCCESS) return err;
+    if (type) *type = static_cast<DWORD>(s.Int(1));
+    return CopyData(s.Blob(2), s.Bytes(2), data, size);
+}
+
+LONG RegQueryInfoKeyW(HKEY hKey, LPWSTR keyClass, LPDWORD classChars, LPDWORD, LPDWORD subKeys,
+                      LPDWORD maxSubKeyChars, LPDWORD maxClassChars, LPDWORD values, LPDWORD maxValueNameChars,
+                      LPDWORD maxValueBytes, LPDWORD securityDescriptorBytes, LPFILETIME lastWrite) {
+    Registry& r = TheRegistry();
+    std::unique_lock<std::mutex> g(r.lock);
+    Prepare(r);
+    std::shared_ptr<OpenKey> key;
+    LONG err = Resolve(r, hKey, key);
+    if (err != ERROR_SUCCESS) return err;
+    if (!(key->granted & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+    DWORD keyCount = 0, keyMax = 0, valueCount = 0, nameMax = 0, dataMax = 0;
+    {
+        Stmt s = r.Prepare("SELECT name FROM keys WHERE parent = ?1");
+        if (!s.Ok()) return ERROR_REGISTRY_IO_FAILED;
+        s.Bind(1, key->id);
+        while (s.Step() == SQLITE_ROW) {
+            ++keyCount;
+            keyMax = std::max<DWORD>(keyMax, static_cast<DWORD>(zuvo::text::FromUtf8(s.Text(0)).size()));
+        }
+    }
+    {
+        Stmt s = r.Prepare("SELECT name, length(data) FROM vals WHERE key = ?1");
+        if (!s.Ok()) return ERROR_REGISTRY_IO_FAILED;
+        s.Bind(1, key->id);
+        while (s.Step() == SQLITE_ROW) {
+            ++valueCount;
+            nameMax = std::max<DWORD>(nameMax, static_cast<DWORD>(zuvo::text::FromUtf8(s.Text(0)).size()));
+            dataMax = std::max<DWORD>(dataMax, static_cast<DWORD>(s.Int(1)));
+        }
+    }
+    if (keyClass && classChars && *classChars) keyClass[0] = 0;
+    if (classChars) *classChars = 0;
+    if (subKeys) *subKeys = keyCount;
+    if (maxSubKeyChars) *maxSubKeyChars = keyMax;
+    if (maxClassChars) *maxClassChars = 0;
+    if (values) *values = valueCount;
+    if (maxValueNameChars) *maxValueNameChars = nameMax;
+    if (maxValueBytes) *maxValueBytes = dataMax;
+    if (securityDescriptorBytes) *securityDescriptorBytes = 0;
+    if (lastWrite) {
+        Stmt s = r.Prepare("SELECT written FROM keys WHERE id = ?1");
+        ULONGLONG t = 0;
+        if (s.Ok() && s.Bind(1, key->id).Step() == SQLITE_ROW) t = static_cast<ULONGLONG>(s.Int(0));
+        *lastWrite = FILETIME{static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)};
+    }
+    return ERROR_SUCCESS;
+}
+
+namespace zuvo::registry {
+
+std::string DatabasePath() {
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> g(r.lock);
+    return r.Path();
+}
+
+LONG DeleteKeyTree(HKEY hKey, LPCWSTR subKey) {
+    Registry& r = TheRegistry();
+    std::unique_lock<std::mutex> g(r.lock);
+    Prepare(r);
+    std::shared_ptr<OpenKey> parent;
+    LONG err = Resolve(r, hKey, parent);
+    if (err != ERROR_SUCCESS) return err;
+    std::vector<std::string> names;
+    if ((err = SplitSubKey(subKey, names)) != ERROR_SUCCESS) return err;
+    if (names.empty() && IsPredefined(hKey)) return ERROR_ACCESS_DENIED;
+    std::string path = JoinFolded(parent->path, names);
+    if ((err = r.Begin()) != ERROR_SUCCESS) return err;
+    if (!r.Find(path)) return r.Rollback(ERROR_FILE_NOT_FOUND);
+    // The key and every key below it: paths from "path\" up to (not
+    // including) "path]", ']' being the character after '\'.
+    Stmt s = r.Prepare("DELETE FROM keys WHERE path = ?1 OR (path > ?2 AND path < ?3)");
+    if (!s.Ok()) return r.Rollback(ERROR_REGISTRY_IO_FAILED);
+    s.Bind(1, path).Bind(2, path + "\\").Bind(3, path + "]");
+    int rc = s.Step();
+    if (rc != SQLITE_DONE) return r.Rollback(FromSqlite(rc));
+    return r.Commit();
+}
+
+}  // namespace zuvo::registry

@@ -1,0 +1,150 @@
+// Named objects shared by two processes of one machine root: the test runs
+// this binary again as a child with a role.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstring>
+#include <string>
+
+#include "ChildProcess.h"
+#include "MachineRootFixture.h"
+#include "platform/SharedMemory.h"
+#include "platform/Sync.h"
+#include "platform/Threads.h"
+
+namespace {
+
+constexpr DWORD kLongWait = 20000;  // a bound for waits that should end at once
+
+// Opens a named event, retrying until its creator has made it.
+HANDLE OpenWhenMade(const char16_t* name) {
+    for (int i = 0; i < 20000; ++i) {
+        if (HANDLE h = OpenEventW(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, name)) return h;
+        Sleep(1);
+    }
+    return nullptr;
+}
+
+ZUVO_CHILD_ROLE(wait_named_event) {
+    // Waits on a local event and the named one in one wait, then answers.
+    HANDLE local = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    HANDLE ping = OpenWhenMade(u"Global\\XPing");
+    HANDLE pong = OpenWhenMade(u"Global\\XPong");
+    HANDLE go = OpenWhenMade(u"Global\\XGo");
+    if (!ping || !pong || !go) return 2;
+    HANDLE both[2] = {local, ping};
+    SetEvent(pong);  // ready
+    if (WaitForMultipleObjects(2, both, FALSE, kLongWait) != WAIT_OBJECT_0 + 1) return 3;
+    // The parent sets the event twice before this second wait: one signal.
+    SetEvent(pong);
+    if (WaitForSingleObject(go, kLongWait) != WAIT_OBJECT_0) return 6;
+    if (WaitForSingleObject(ping, kLongWait) != WAIT_OBJECT_0) return 4;
+    if (WaitForSingleObject(ping, 50) != WAIT_TIMEOUT) return 5;
+    return 0;
+}
+
+class CrossProcessTest : public zuvo::test::MachineRootTest {};
+
+TEST_F(CrossProcessTest, NamedEventSetInOneProcessWakesAWaitInAnother) {
+    HANDLE ping = CreateEventW(nullptr, FALSE, FALSE, u"XPing");
+    HANDLE pong = CreateEventW(nullptr, FALSE, FALSE, u"XPong");
+    HANDLE go = CreateEventW(nullptr, FALSE, FALSE, u"XGo");
+    zuvo::test::ChildProcess child("wait_named_event");
+    ASSERT_EQ(WaitForSingleObject(pong, kLongWait), WAIT_OBJECT_0);
+    SetEvent(ping);
+    ASSERT_EQ(WaitForSingleObject(pong, kLongWait), WAIT_OBJECT_0);
+    SetEvent(ping);
+    SetEvent(ping);
+    SetEvent(go);
+    EXPECT_EQ(child.Wait(), 0);
+    CloseHandle(ping);
+    CloseHandle(pong);
+    CloseHandle(go);
+}
+
+ZUVO_CHILD_ROLE(hold_mutex_until_killed) {
+    HANDLE m = CreateMutexW(nullptr, FALSE, u"Global\\XHeld");
+    HANDLE ready = OpenWhenMade(u"XReady");
+    if (!m || !ready) return 2;
+    if (WaitForSingleObject(m, kLongWait) != WAIT_OBJECT_0) return 3;
+    SetEvent(ready);
+    for (;;) Sleep(INFINITE);
+}
+
+TEST_F(CrossProcessTest, MutexOfAKilledHolderIsTakenAsAbandoned) {
+    HANDLE ready = CreateEventW(nullptr, FALSE, FALSE, u"XReady");
+    zuvo::test::ChildProcess child("hold_mutex_until_killed");
+    ASSERT_EQ(WaitForSingleObject(ready, kLongWait), WAIT_OBJECT_0);
+    HANDLE m = CreateMutexW(nullptr, FALSE, u"XHeld");
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(WaitForSingleObject(m, 20), WAIT_TIMEOUT);
+    child.Kill(SIGKILL);
+    child.Wait();
+    EXPECT_EQ(WaitForSingleObject(m, kLongWait), WAIT_ABANDONED);
+    EXPECT_TRUE(ReleaseMutex(m));
+    // Released properly, the next owner takes it plainly.
+    EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(m));
+    CloseHandle(m);
+    CloseHandle(ready);
+}
+
+ZUVO_CHILD_ROLE(touch_section) {
+    HANDLE s = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, u"Local\\XBlock");
+    if (!s || GetLastError() != ERROR_ALREADY_EXISTS) return 2;  // the parent made it
+    auto* p = static_cast<char*>(MapViewOfFile(s, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    if (!p) return 3;
+    if (std::strcmp(p, "from parent") != 0) return 4;  // not zeroed by the second opener
+    std::strcpy(p + 100, "from child");
+    UnmapViewOfFile(p);
+    CloseHandle(s);
+    return 0;
+}
+
+TEST_F(CrossProcessTest, TwoProcessesSeeTheSameSectionBytes) {
+    HANDLE s = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, u"XBlock");
+    ASSERT_NE(s, nullptr);
+    auto* p = static_cast<char*>(MapViewOfFile(s, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    ASSERT_NE(p, nullptr);
+    std::strcpy(p, "from parent");
+    zuvo::test::ChildProcess child("touch_section");
+    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_STREQ(p + 100, "from child");
+    UnmapViewOfFile(p);
+    CloseHandle(s);
+}
+
+ZUVO_CHILD_ROLE(open_missing_event) {
+    // The creator was killed: its event must be gone for everyone else.
+    return OpenEventW(SYNCHRONIZE, FALSE, u"XOrphan") == nullptr && GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : 2;
+}
+
+ZUVO_CHILD_ROLE(make_event_until_killed) {
+    HANDLE e = CreateEventW(nullptr, TRUE, TRUE, u"XOrphan");
+    HANDLE ready = OpenWhenMade(u"XReady2");
+    if (!e || !ready) return 2;
+    SetEvent(ready);
+    for (;;) Sleep(INFINITE);
+}
+
+TEST_F(CrossProcessTest, NamedEventOfAKilledProcessIsGone) {
+    HANDLE ready = CreateEventW(nullptr, FALSE, FALSE, u"XReady2");
+    {
+        zuvo::test::ChildProcess maker("make_event_until_killed");
+        ASSERT_EQ(WaitForSingleObject(ready, kLongWait), WAIT_OBJECT_0);
+        HANDLE seen = OpenEventW(SYNCHRONIZE, FALSE, u"XOrphan");
+        ASSERT_NE(seen, nullptr);
+        CloseHandle(seen);
+        maker.Kill(SIGKILL);
+        maker.Wait();
+    }
+    zuvo::test::ChildProcess checker("open_missing_event");
+    EXPECT_EQ(checker.Wait(), 0);
+    HANDLE fresh = CreateEventW(nullptr, FALSE, FALSE, u"XOrphan");
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    EXPECT_EQ(WaitForSingleObject(fresh, 0), WAIT_TIMEOUT);
+    CloseHandle(fresh);
+    CloseHandle(ready);
+}
+
+}  // namespace

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "MachineRootFixture.h"
+#include "platform/Registry.h"
+
+namespace {
+
+class Registry : public zuvo::test::MachineRootTest {
+protected:
+    HKEY Create(HKEY root, const char16_t* path, REGSAM access = KEY_ALL_ACCESS) {
+        HKEY key = nullptr;
+        EXPECT_EQ(RegCreateKeyExW(root, path, 0, nullptr, 0, access, nullptr, &key, nullptr), ERROR_SUCCESS);
+        return key;
+    }
+    static LONG SetString(HKEY key, const char16_t* name, const std::u16string& text) {
+        return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                              static_cast<DWORD>((text.size() + 1) * 2));
+    }
+    static LONG SetDword(HKEY key, const char16_t* name, DWORD v) {
+        return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+    }
+};
+
+TEST_F(Registry, KeysAreCaseInsensitiveAndKeepTheirFirstSpelling) {
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Telvora\\Zuvo", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+    RegCloseKey(key);
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\telvora\\ZUVO\\", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
+    ASSERT_EQ(SetDword(key, u"Diag Mode", 1), ERROR_SUCCESS);
+    RegCloseKey(key);
+
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"software\\TELVORA", 0, KEY_READ, &key), ERROR_SUCCESS);
+    WCHAR name[32];
+    DWORD chars = 32;
+    ASSERT_EQ(RegEnumKeyExW(key, 0, name, &chars, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(name), u"Zuvo");
+    EXPECT_EQ(chars, 4u);
+    RegCloseKey(key);
+
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Telvora\\Zuvo", 0, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD v = 0, size = sizeof v, type = 0;
+    EXPECT_EQ(RegQueryValueExW(key, u"DIAG MODE", nullptr, &type, reinterpret_cast<BYTE*>(&v), &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_DWORD);
+    EXPECT_EQ(v, 1u);
+    RegCloseKey(key);
+    // The other hive does not see it.
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Telvora\\Zuvo", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(Registry, QueryFollowsTheSizeRules) {
+    HKEY key = Create(HKEY_CURRENT_USER, u"Software\\Sizes");
+    ASSERT_EQ(SetString(key, u"Text", u"abc"), ERROR_SUCCESS);
+    DWORD type = 0, size = 0;
+    // Size probe without a buffer.
+    EXPECT_EQ(RegQueryValueExW(key, u"Text", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, 8u);
+    EXPECT_EQ(type, REG_SZ);
+    // Too small: the needed size comes back.
+    BYTE buf[16] = {};
+    size = 4;
+    EXPECT_EQ(RegQueryValueExW(key, u"Text", nullptr, &type, buf, &size), ERROR_MORE_DATA);
+    EXPECT_EQ(size, 8u);
+    size = 8;
+    EXPECT_EQ(RegQueryValueExW(key, u"Text", nullptr, &type, buf, &size), ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(buf)), u"abc");
+    // A buffer without its size is refused; an absent value is not found.
+    EXPECT_EQ(RegQueryValueExW(key, u"Text", nullptr, &type, buf, nullptr), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegQueryValueExW(key, u"Missing", nullptr, &type, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    // The default value answers to a null and to an empty name.
+    ASSERT_EQ(SetString(key, nullptr, u"dflt"), ERROR_SUCCESS);
+    size = sizeof buf;
+    EXPECT_EQ(RegQueryValueExW(key, u"", nullptr, &type, buf, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, 10u);
+    RegCloseKey(key);
+}
+
+TEST_F(Registry, EveryTypeRoundTrips) {
+    HKEY key = Create(HKEY_LOCAL_MACHINE, u"Software\\Types");
+    struct Case {
+        const char16_t* name;
+        DWORD type;
+        std::vector<BYTE> data;
+    } cases[] = {
+        {u"sz", REG_SZ, {'a', 0, 0, 0}},
+        {u"expand", REG_EXPAND_SZ, {'%', 0, 'X', 0, '%', 0, 0, 0}},
+        {u"dword", REG_DWORD, {1, 2, 3, 4}},
+        {u"qword", REG_QWORD, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {u"binary", REG_BINARY, {0, 0xFF, 0x10}},
+        {u"empty", REG_BINARY, {}},
+        {u"multi", REG_MULTI_SZ, {'a', 0, 0, 0, 'b', 0, 0, 0, 0, 0}},
+        {u"unterminated", REG_SZ, {'x', 0}},
+    };
+    for (const auto& c : cases)
+        ASSERT_EQ(RegSetValueExW(key, c.name, 0, c.type, c.data.data(), static_cast<DWORD>(c.data.size())),
+                  ERROR_SUCCESS);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
+        BYTE buf[32];
+        DWORD type = 0, size = sizeof buf;
+        ASSERT_EQ(RegQueryValueExW(key, c.name, nullptr, &type, buf, &size), ERROR_SUCCESS);
+        EXPECT_EQ(type, c.type);
+        EXPECT_EQ(std::vector<BYTE>(buf, buf + size), c.data);
+    }
+    // Replacing a value keeps its place in the enumeration and takes the new type.
+    ASSERT_EQ(SetDword(key, u"SZ", 9), ERROR_SUCCESS);
+    WCHAR name[32];
+    DWORD chars = 32, type = 0;
+    ASSERT_EQ(RegEnumValueW(key, 0, name, &chars, nullptr, &type, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(name), u"sz");
+    EXPECT_EQ(type, REG_DWORD);
+    RegCloseKey(key);
+}
+
+TEST_F(Registry, HandlesAndPathsAreChecked) {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Nothing", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"\\Software", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_BAD_PATHNAME);
+    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\\\X", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_BAD_PATHNAME);
+    EXPECT_EQ(RegCloseKey(reinterpret_cast<HKEY>(uintptr_t{0x7FF0})), ERROR_INVALID_HANDLE);
+
+    // A key opened for reading refuses writes; one opened for writing only refuses reads.
+    HKEY rw = Create(HKEY_LOCAL_MACHINE, u"Software\\Rights");
+    ASSERT_EQ(SetDword(rw, u"v", 1), ERROR_SUCCESS);
+    RegCloseKey(rw);
+    HKEY ro = nullptr, wo = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Rights", 0, KEY_READ, &ro), ERROR_SUCCESS);
+    EXPECT_EQ(SetDword(ro, u"v", 2), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteValueW(ro, u"v"), ERROR_ACCESS_DENIED);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Rights", 0, KEY_SET_VALUE, &wo), ERROR_SUCCESS);
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExW(wo, u"v", nullptr, nullptr, nullptr, &size), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteValueW(wo, u"v"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueW(wo, u"v"), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(ro);
+    RegCloseKey(wo);
+}
+
+TEST_F(Registry, EnumerationAndKeyInformation) {
+    HKEY key = Create(HKEY_CURRENT_USER, u"Software\\Enum");
+    for (const char16_t* sub : {u"beta", u"Alpha", u"gamma-long-name"}) RegCloseKey(Create(key, sub));
+    ASSERT_EQ(SetDword(key, u"second", 2), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key, u"first-longer", u"twelve chars"), ERROR_SUCCESS);
+
+    std::vector<std::u16string> names;
+    for (DWORD i = 0;; ++i) {
+        WCHAR name[64];
+        DWORD chars = 64;
+        LONG err = RegEnumKeyExW(key, i, name, &chars, nullptr, nullptr, nullptr, nullptr);
+        if (err == ERROR_NO_MORE_ITEMS) break;
+        ASSERT_EQ(err, ERROR_SUCCESS);
+        names.emplace_back(name);
+    }
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Alpha", u"beta", u"gamma-long-name"}));
+    WCHAR small[4];
+    DWORD chars = 4;
+    EXPECT_EQ(RegEnumKeyExW(key, 2, small, &chars, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+
+    DWORD subKeys = 0, maxSub = 0, values = 0, maxName = 0, maxData = 0;
+    FILETIME written{};
+    ASSERT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subKeys, &maxSub, nullptr, &values, &maxName, &maxData,
+                               nullptr, &written),
+              ERROR_SUCCESS);
+    EXPECT_EQ(subKeys, 3u);
+    EXPECT_EQ(maxSub, 15u);
+    EXPECT_EQ(values, 2u);
+    EXPECT_EQ(maxName, 12u);
+    EXPECT_EQ(maxData, 26u);
+    EXPECT_NE(written.dwHighDateTime, 0u);
+
+    // Values come in the order they were first set.
+    WCHAR name[64];
+    chars = 64;
+    BYTE data[4];
+    DWORD size = sizeof data, type = 0;
+    ASSERT_EQ(RegEnumValueW(key, 0, name, &chars, nullptr, &type, data, &size), ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(name), u"second");
+    chars = 64;
+    size = sizeof data;
+    EXPECT_EQ(RegEnumValueW(key, 1, name, &chars, nullptr, &type, data, &size), ERROR_MORE_DATA);
+    EXPECT_EQ(size, 26u);
+    chars = 64;
+    EXPECT_EQ(RegEnumValueW(key, 2, name, &chars, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+    RegCloseKey(key);
+}
+
+TEST_F(Registry, DeletingAKeyTreeLeavesItsNeighbours) {
+    HKEY doomed = Create(HKEY_LOCAL_MACHINE, u"Software\\Tree\\Doomed\\Deep");
+    ASSERT_EQ(SetDword(doomed, u"v", 1), ERROR_SUCCESS);
+    RegCloseKey(Create(HKEY_LOCAL_MACHINE, u"Software\\Tree\\Doomed2"));
+    EXPECT_EQ(zuvo::registry::DeleteKeyTree(HKEY_LOCAL_MACHINE, u"software\\tree\\doomed"), ERROR_SUCCESS);
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Tree\\Doomed\\Deep", 0, KEY_READ, &key),
+              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Tree\\Doomed2", 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+    // A handle to a deleted key cannot store values any more.
+    EXPECT_EQ(SetDword(doomed, u"v", 2), ERROR_KEY_DELETED);
+    RegCloseKey(doomed);
+    EXPECT_EQ(zuvo::registry::DeleteKeyTree(HKEY_LOCAL_MACHINE, u"Software\\Tree\\Doomed"), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(Registry, ClassesRootIsTheMachineClassesKey) {
+    HKEY key = Create(HKEY_CLASSES_ROOT, u".html");
+    RegCloseKey(key);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Classes\\.HTML", 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+TEST_F(Registry, TheProcessorKeyCarriesTheMachineProfilesName) {
+    // The profile is read when this process first opens this root's registry.
+    std::filesystem::create_directories(m_root.Path() + "/machine");
+    std::ofstream(m_root.Path() + "/machine/profile.ini") << "[Identity]\r\nProcessorName=Test CPU N270\r\n";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", 0, KEY_READ,
+                            &key),
+              ERROR_SUCCESS);
+    WCHAR name[64];
+    DWORD size = sizeof name, type = 0;
+    ASSERT_EQ(RegQueryValueExW(key, u"ProcessorNameString", nullptr, &type, reinterpret_cast<BYTE*>(name), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(name), u"Test CPU N270");
+    RegCloseKey(key);
+}
+
+}  // namespace

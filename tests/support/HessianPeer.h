@@ -1,0 +1,43 @@
+// The Java Hessian 1.0 server of tests/fixtures/hessian, started on a
+// loopback address for one test binary and stopped with it. The test target
+// defines ZUVO_JAVA (the java program) and ZUVO_HESSIAN_PEER_CLASSPATH.
+#pragma once
+
+#include <cstdlib>
+#include <utility>
+#include <string>
+
+#include "ServerProcess.h"
+
+namespace zuvo::test {
+
+class HessianPeer {
+public:
+    static constexpr const char* kPath = "/remoting/HessianService";
+
+    // Port 0: a free port, chosen by the system and reported by the server.
+    explicit HessianPeer(std::string address = "127.0.0.1", int port = 0)
+        : m_address(std::move(address)),
+          m_process({ZUVO_JAVA, "-Xmx128m", "-XX:+UseSerialGC", "-XX:TieredStopAtLevel=1", "-Xss512k",
+                     // The library reads and writes private fields of the JDK's classes.
+                     "--add-opens", "java.base/java.lang=ALL-UNNAMED", "--add-opens",
+                     "java.base/java.util=ALL-UNNAMED", "-cp", ZUVO_HESSIAN_PEER_CLASSPATH, "HessianTestServer",
+                     m_address, std::to_string(port)}) {
+        std::string line;
+        // A cold JVM under a loaded machine can take a while.
+        if (m_process.Started() && m_process.ReadLine(line, 60000) && line.rfind("LISTENING ", 0) == 0) {
+            m_port = std::atoi(line.c_str() + 10);
+        }
+    }
+
+    bool Ready() const { return m_port > 0; }
+    const std::string& Address() const { return m_address; }
+    int Port() const { return m_port; }
+
+private:
+    std::string m_address;
+    ServerProcess m_process;
+    int m_port = 0;
+};
+
+}  // namespace zuvo::test
