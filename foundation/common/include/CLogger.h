@@ -23,7 +23,8 @@
 class IBinaryFile;
 class IMutex;
 class ITrigger;
-class CLogRecordQueue;
+class CLogFileWriter;
+class CMsgQue;
 class CZuvoString;
 
 // Who writes a record.
@@ -52,9 +53,6 @@ public:
     // Registry value (machine hive, application key): server time minus local
     // time in ms, as last learnt.
     static const WCHAR* const REG_LAST_TOD;
-    // The log grows to this many bytes before it is rotated, until the
-    // server sets another limit.
-    static constexpr DWORD DEF_MAX_FILE_SIZE = 0xA00000;
     // A record's payload is cut at this many characters.
     static constexpr size_t MAX_PAYLOAD_CHARS = 9999;
     // Longest header: 16 + 7 x 8 hexadecimal digits and 8 separators.
@@ -102,13 +100,21 @@ private:
     static void AppendToBatch(std::string& batch, const CZuvoString& record);
     bool ConfigureLogFile(bool previousRunCrashed);
     static void SysLogThread(void* logger);
+    // Takes every queued record and appends them to the log in one write.
     void FlushMessages();
     void CalcServerTimeDiff(UINT64 serverTimeMs);
 
     ITrigger* m_queueTrigger;
-    CLogRecordQueue* m_queue;
+    CMsgQue* m_queue;
     INT64 m_serverTimeOffset = 0;
     uintptr_t m_threadId = 0;
     std::atomic<bool> m_configured{false};
     std::atomic<bool> m_enabled{false};
+    CLogFileWriter* m_fileWriter;
+    // The writer tells that it has registered with the thread registry (from
+    // then on a stop of the process waits for its last flush) and that it
+    // has left; the logger's own end at exit asks it to leave.
+    ITrigger* m_writerStarted;
+    ITrigger* m_writerDone;
+    std::atomic<bool> m_stopWriter{false};
 };

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "IBinaryFile.h"
 #include "NStrOpers.h"
 
 template <class TArray>
@@ -91,6 +92,16 @@ bool CBufferArray<TArray>::IsEmpty() const {
 template <class TArray>
 void CBufferArray<TArray>::Empty() {
     std::memset(m_buffer, 0, BUFFER_SIZE);
+}
+
+template <class TArray>
+void CBufferArray<TArray>::Write(IBinaryFile* file) const {
+    if (file) file->Write(m_buffer, BUFFER_SIZE);
+}
+
+template <class TArray>
+void CBufferArray<TArray>::Read(IBinaryFile* file) {
+    if (file) file->Read(m_buffer, BUFFER_SIZE);
 }
 
 template <class TArray>

@@ -4,16 +4,36 @@
 #include <new>
 
 #include "CClassFactory.h"
-#include "CLogRecordQueue.h"
+#include "CLogFileWriter.h"
+#include "CMachineProperty.h"
+#include "CMsgQue.h"
+#include "CThreadNamer.h"
+#include "CThreadsMan.h"
 #include "CZuvoString.h"
 #include "ITrigger.h"
+#include "NCommonExports.h"
+#include "NRegEntries.h"
+#include "NSystemFunc.h"
 #include "NTimeMan.h"
+#include "NTriggers.h"
 #include "platform/Format.h"
 #include "platform/Threads.h"
 
 namespace {
+
+constexpr unsigned FILE_ID = 278;
 // Ends every record in the file; a reader splits the log on it.
 constexpr WCHAR RECORD_END = 0xAC;
+// How long Config waits for the writer to start, and the logger's own end at
+// process exit for the writer's last flush.
+constexpr DWORD WRITER_STOP_WAIT_MS = 5000;
+
+ITrigger* NewTrigger(bool manualReset) {
+    auto* trigger = static_cast<ITrigger*>(CClassFactory::GetInterface(EInterfaceType::Trigger));
+    if (trigger) trigger->Create(manualReset, false);
+    return trigger;
+}
+
 }  // namespace
 
 const WCHAR* const CLogger::REG_LAST_TOD = u"Last TOD";
@@ -24,15 +44,51 @@ CLogger& CLogger::GetInstance() {
 }
 
 CLogger::CLogger()
-    : m_queueTrigger(static_cast<ITrigger*>(CClassFactory::GetInterface(EInterfaceType::Trigger))),
-      m_queue(new CLogRecordQueue) {
-    if (m_queueTrigger) m_queueTrigger->Create(true, false);
-}
+    : m_queueTrigger(NewTrigger(true)),
+      m_queue(new CMsgQue),
+      m_fileWriter(new CLogFileWriter),
+      m_writerStarted(NewTrigger(true)),
+      m_writerDone(NewTrigger(true)) {}
 
 CLogger::~CLogger() {
+    m_configured = false;
+    if (m_threadId) {
+        // The writer normally leaves on the global exit trigger; when the
+        // process ends without it, ask it here and wait for its last flush.
+        m_stopWriter = true;
+        if (m_queueTrigger) m_queueTrigger->Set();
+        if (!NTriggers::WaitForTrigger(m_writerDone, WRITER_STOP_WAIT_MS)) return;  // still inside: keep its objects
+    }
+    while (CZuvoString* record = NextRecord()) delete record;
     delete m_queue;
+    delete m_fileWriter;
     delete m_queueTrigger;
+    delete m_writerStarted;
+    delete m_writerDone;
 }
+
+bool CLogger::Config(bool previousRunCrashed) {
+    if (m_fileWriter->IsOpen()) return true;
+    CMachineProperty diagMode(NRegEntries::PROP_DIAG_MODE_VAL, NRegEntries::APP_PROP_PATH);
+    EnableLogs(static_cast<DWORD>(diagMode) == 1, true);
+    m_serverTimeOffset =
+        static_cast<INT64>(CMachineProperty(REG_LAST_TOD, NRegEntries::APP_PROP_PATH).Get64());
+    m_queue->SetMsgTrigger(m_queueTrigger, 0);
+    bool configured = ConfigureLogFile(previousRunCrashed);
+    m_configured = configured;
+    if (!m_threadId) {
+        uintptr_t thread = NSystemFunc::BeginThread(SysLogThread, this);
+        if (thread != static_cast<uintptr_t>(-1)) {
+            m_threadId = thread;
+            // Until the writer is registered, a stop of the process would not
+            // wait for it, and the records of a short run would be lost.
+            NTriggers::WaitForTrigger(m_writerStarted, WRITER_STOP_WAIT_MS);
+        }
+    }
+    return configured;
+}
+
+bool CLogger::ConfigureLogFile(bool previousRunCrashed) { return m_fileWriter->Open(previousRunCrashed); }
 
 size_t CLogger::BuildLogHeader(WCHAR* out, UINT64 msSince1970, DWORD processId, DWORD threadId,
                                LogTraceModules module, unsigned fileId, unsigned line, LogTraceDebugLevel level,
@@ -64,21 +120,38 @@ bool CLogger::LogTrace(LogTraceModules module, unsigned fileId, unsigned line, L
 
     CZuvoString* record = new (std::nothrow) CZuvoString(text, length);
     if (!record) return false;
-    m_queue->AddMsg(record);
+    m_queue->AddMsg(NCommonExports::SYSLOG_CLIENT_MESSAGE, record);
     return true;
 }
 
 void CLogger::EnableLogs(bool enable, bool persist) {
-    m_enabled.store(enable, std::memory_order_relaxed);
-    (void)persist;
+    m_enabled = enable;
+    if (persist) CMachineProperty(NRegEntries::PROP_DIAG_MODE_VAL, NRegEntries::APP_PROP_PATH).Set(enable ? 1u : 0u);
+}
+
+void CLogger::SetLoggerProfile(unsigned maxFileSize, UINT64 serverTimeMs) {
+    CalcServerTimeDiff(serverTimeMs);
+    CMachineProperty(REG_LAST_TOD, NRegEntries::APP_PROP_PATH).Set64(static_cast<UINT64>(m_serverTimeOffset));
+    m_fileWriter->SetMaxSize(maxFileSize);
+}
+
+void CLogger::CalcServerTimeDiff(UINT64 serverTimeMs) {
+    UINT64 local = NTimeMan::GetMilliSecSince1970();
+    m_serverTimeOffset = static_cast<INT64>(serverTimeMs - local);
+    if (IsEnabled())
+        LogTrace(LOG_MODULE_GENERAL, FILE_ID, __LINE__, LOG_LEVEL_TRACE, 937, "%I64x|%I64x|%I64x|", serverTimeMs, local,
+                 m_serverTimeOffset);
 }
 
 void CLogger::PrepareToClose() {
-    m_configured.store(false, std::memory_order_relaxed);
+    m_configured = false;
     while (CZuvoString* record = NextRecord()) delete record;
 }
 
-CZuvoString* CLogger::NextRecord() { return m_queue->GetMsg(); }
+CZuvoString* CLogger::NextRecord() {
+    SMessage message = m_queue->GetMsg();
+    return static_cast<CZuvoString*>(message.m_data);
+}
 
 void CLogger::AppendToBatch(std::string& batch, const CZuvoString& record) {
     // Per character, so that one character without an 8-bit form costs that
@@ -88,4 +161,31 @@ void CLogger::AppendToBatch(std::string& batch, const CZuvoString& record) {
     size_t start = batch.size();
     batch.resize(start + length);
     for (size_t i = 0; i < length; ++i) batch[start + i] = text[i] > 0xFF ? '?' : static_cast<char>(text[i]);
+}
+
+void CLogger::FlushMessages() {
+    std::string batch;
+    while (CZuvoString* record = NextRecord()) {
+        AppendToBatch(batch, *record);
+        delete record;
+    }
+    m_fileWriter->Append(batch);
+}
+
+void CLogger::SysLogThread(void* argument) {
+    auto* self = static_cast<CLogger*>(argument);
+    CThreadNamer::SetCurrentThreadName(u"Sys Log thread");
+    const unsigned key = GetCurrentThreadId();
+    CThreadsMan& threads = CThreadsMan::GetInstance();
+    threads.AddThread(key, u"CLogger::SysLogThread");
+    self->m_writerStarted->Set();
+    ITrigger* triggers[2] = {self->m_queueTrigger, threads.GetExitTrigger()};
+    for (;;) {
+        ITrigger* fired = NTriggers::WaitForSomeTriggers(triggers, 2, INFINITE);
+        self->FlushMessages();
+        // The exit trigger, the logger's own end, or a wait that cannot work.
+        if (fired != self->m_queueTrigger || self->m_stopWriter) break;
+    }
+    threads.ThreadExitting(key);
+    self->m_writerDone->Set();
 }
