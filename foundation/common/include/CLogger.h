@@ -100,10 +100,13 @@ private:
     static void AppendToBatch(std::string& batch, const CZuvoString& record);
     bool ConfigureLogFile(bool previousRunCrashed);
     static void SysLogThread(void* logger);
-    // Takes every queued record and appends them to the log in one write.
-    void FlushMessages();
+    // Takes the queued records, up to a batch's size bound, and appends them
+    // to the log in one write; true when that emptied the queue.
+    bool FlushMessages();
     void CalcServerTimeDiff(UINT64 serverTimeMs);
 
+    // Read once: the process id is in every record's header.
+    const DWORD m_processId;
     ITrigger* m_queueTrigger;
     CMsgQue* m_queue;
     INT64 m_serverTimeOffset = 0;
@@ -111,6 +114,8 @@ private:
     std::atomic<bool> m_configured{false};
     std::atomic<bool> m_enabled{false};
     CLogFileWriter* m_fileWriter;
+    // The writer thread's batch of 8-bit text.
+    std::string m_batch;
     // The writer tells that it has registered with the thread registry (from
     // then on a stop of the process waits for its last flush) and that it
     // has left; the logger's own end at exit asks it to leave.

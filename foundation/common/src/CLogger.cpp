@@ -24,6 +24,10 @@ namespace {
 constexpr unsigned FILE_ID = 278;
 // Ends every record in the file; a reader splits the log on it.
 constexpr WCHAR RECORD_END = 0xAC;
+// How long the writer lets records gather after the first one wakes it.
+constexpr DWORD BATCH_GATHER_MS = 5;
+// Bytes of 8-bit text the writer gathers for one write at most.
+constexpr size_t MAX_BATCH_BYTES = 1024 * 1024;
 // How long Config waits for the writer to start, and the logger's own end at
 // process exit for the writer's last flush.
 constexpr DWORD WRITER_STOP_WAIT_MS = 5000;
@@ -44,7 +48,8 @@ CLogger& CLogger::GetInstance() {
 }
 
 CLogger::CLogger()
-    : m_queueTrigger(NewTrigger(true)),
+    : m_processId(GetCurrentProcessId()),
+      m_queueTrigger(NewTrigger(true)),
       m_queue(new CMsgQue),
       m_fileWriter(new CLogFileWriter),
       m_writerStarted(NewTrigger(true)),
@@ -105,8 +110,8 @@ bool CLogger::LogTrace(LogTraceModules module, unsigned fileId, unsigned line, L
 
     // Header, payload and end mark in one buffer, so the record is one string.
     WCHAR text[MAX_HEADER_CHARS + MAX_PAYLOAD_CHARS + 2];
-    size_t length = BuildLogHeader(text, NTimeMan::GetMilliSecSince1970(), GetCurrentProcessId(),
-                                   GetCurrentThreadId(), module, fileId, line, level, messageId);
+    size_t length = BuildLogHeader(text, NTimeMan::GetMilliSecSince1970(), m_processId, GetCurrentThreadId(), module,
+                                   fileId, line, level, messageId);
     if (format && *format) {
         char payload[MAX_PAYLOAD_CHARS + 1];
         va_list args;
@@ -157,19 +162,28 @@ void CLogger::AppendToBatch(std::string& batch, const CZuvoString& record) {
     // Per character, so that one character without an 8-bit form costs that
     // character only, never the batch.
     const WCHAR* text = record.c_str();
-    size_t length = static_cast<size_t>(record.Length());
-    size_t start = batch.size();
-    batch.resize(start + length);
-    for (size_t i = 0; i < length; ++i) batch[start + i] = text[i] > 0xFF ? '?' : static_cast<char>(text[i]);
+    const WCHAR* end = text + record.Length();
+    for (; text != end; ++text) batch.push_back(*text > 0xFF ? '?' : static_cast<char>(*text));
 }
 
-void CLogger::FlushMessages() {
-    std::string batch;
-    while (CZuvoString* record = NextRecord()) {
-        AppendToBatch(batch, *record);
+bool CLogger::FlushMessages() {
+    // The batch buffer is kept from one flush to the next, so that a busy log
+    // is not paid for with an allocation per wake-up. A batch ends at its
+    // size bound even while records keep coming, so that it stays bounded
+    // and records reach the file while callers outpace the writer.
+    m_batch.clear();
+    bool emptied = false;
+    while (m_batch.size() < MAX_BATCH_BYTES) {
+        CZuvoString* record = NextRecord();
+        if (!record) {
+            emptied = true;
+            break;
+        }
+        AppendToBatch(m_batch, *record);
         delete record;
     }
-    m_fileWriter->Append(batch);
+    m_fileWriter->Append(m_batch);
+    return emptied;
 }
 
 void CLogger::SysLogThread(void* argument) {
@@ -182,9 +196,18 @@ void CLogger::SysLogThread(void* argument) {
     ITrigger* triggers[2] = {self->m_queueTrigger, threads.GetExitTrigger()};
     for (;;) {
         ITrigger* fired = NTriggers::WaitForSomeTriggers(triggers, 2, INFINITE);
-        self->FlushMessages();
-        // The exit trigger, the logger's own end, or a wait that cannot work.
-        if (fired != self->m_queueTrigger || self->m_stopWriter) break;
+        // Let the records of a busy moment gather before the flush: while
+        // they wait, the queue's trigger stays set and a caller's record
+        // costs no system call. The exit trigger cuts the pause short.
+        if (fired == self->m_queueTrigger && !self->m_stopWriter &&
+            NTriggers::WaitForTrigger(triggers[1], BATCH_GATHER_MS) == triggers[1])
+            fired = triggers[1];
+        // The exit trigger, the logger's own end, or a wait that cannot work:
+        // everything queued so far is written before the writer leaves.
+        const bool leaving = fired != self->m_queueTrigger || self->m_stopWriter;
+        while (!self->FlushMessages() && leaving) {
+        }
+        if (leaving) break;
     }
     threads.ThreadExitting(key);
     self->m_writerDone->Set();
