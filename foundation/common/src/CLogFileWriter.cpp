@@ -24,10 +24,7 @@ CZuvoString InFolder(const CZuvoString& folder, const WCHAR* name) {
 }  // namespace
 
 CLogFileWriter::CLogFileWriter()
-    : m_mutex(static_cast<IMutex*>(CClassFactory::GetInterface(EInterfaceType::Mutex))),
-      m_file(static_cast<IBinaryFile*>(CClassFactory::GetInterface(EInterfaceType::BinaryFile))) {
-    if (m_mutex) m_mutex->Create(LOG_FILE_MUTEX_NAME);
-}
+    : m_mutex(nullptr), m_file(static_cast<IBinaryFile*>(CClassFactory::GetInterface(EInterfaceType::BinaryFile))) {}
 
 CLogFileWriter::~CLogFileWriter() {
     delete m_file;
@@ -38,6 +35,17 @@ bool CLogFileWriter::IsOpen() const { return m_file && m_file->IsValid(); }
 
 bool CLogFileWriter::Open(bool previousRunCrashed) {
     if (!m_file) return false;
+    // The named mutex lives in the machine's run folder: it is made when the
+    // logger is configured, not when the first trace call finds tracing off.
+    if (!m_mutex) {
+        m_mutex = static_cast<IMutex*>(CClassFactory::GetInterface(EInterfaceType::Mutex));
+        if (m_mutex && !m_mutex->Create(LOG_FILE_MUTEX_NAME)) {
+            delete m_mutex;
+            m_mutex = nullptr;
+        }
+    }
+    // Without it, appends of two processes could overwrite each other.
+    if (!m_mutex) return false;
     CZuvoString folder(NFileOpers::GetFullPath(NCommonExports::LOGS_FOLDER_NAME));
     NFileOpers::CreateFolder(folder.c_str());
     m_logPath = InFolder(folder, NCommonExports::DEF_CLIENT_LOG_FILE_NAME);

@@ -47,6 +47,8 @@ private:
     CZuvoString m_backupPath;
     CZuvoString m_crashPath;
     CZuvoString m_crashBackupPath;
+    // Null until Open; every process appending to the log holds it around
+    // each append and rotation.
     IMutex* m_mutex;
     IBinaryFile* m_file;
 };

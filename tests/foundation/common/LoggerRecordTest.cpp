@@ -5,12 +5,13 @@
 
 #include "CLogger.h"
 #include "LoggerProbe.h"
+#include "MachineRootFixture.h"
 #include "NTimeMan.h"
 #include "platform/Threads.h"
 
 namespace {
 
-class LoggerRecord : public ::testing::Test {
+class LoggerRecord : public zuvo::test::MachineRootTest {
 protected:
     void SetUp() override { CLoggerProbe::StartCapture(); }
     void TearDown() override { CLoggerProbe::StopCapture(); }
@@ -78,7 +79,7 @@ TEST(LoggerBatch, ConvertsEachCharacterOnItsOwn) {
     EXPECT_EQ(CLoggerProbe::Batch(record), "1|2|\xFF?z|\xAC");
 }
 
-TEST(LoggerSwitch, NothingIsQueuedUnlessConfiguredAndEnabled) {
+TEST_F(LoggerRecord, NothingIsQueuedUnlessConfiguredAndEnabled) {
     CLogger& logger = CLogger::GetInstance();
     for (auto [configured, enabled] : {std::pair{false, false}, {false, true}, {true, false}}) {
         CLoggerProbe::SetFlags(configured, enabled);

@@ -27,11 +27,12 @@
 #include "CC2AServerResReportMsg.h"
 #include "CC2AVersionUpdateReqMsg.h"
 #include "LoggerProbe.h"
+#include "MachineRootFixture.h"
 
 namespace {
 
 // Captures the records written while it lives.
-class TraceCapture : public ::testing::Test {
+class TraceCapture : public zuvo::test::MachineRootTest {
 protected:
     void SetUp() override { CLoggerProbe::StartCapture(); }
     void TearDown() override { CLoggerProbe::StopCapture(); }
@@ -68,7 +69,7 @@ TEST_F(A2CTrace, EachTracedTypeWritesItsMessageIdAndNothingElse) {
     }
 }
 
-TEST(A2CMsg, TraceWritesNothingWhileLoggingIsOff) {
+TEST_F(A2CTrace, TraceWritesNothingWhileLoggingIsOff) {
     CLoggerProbe::StopCapture();
     CA2CMsg msg(A2C_LoginReq, nullptr);
     msg.Trace();

@@ -7,6 +7,7 @@
 #include "CBaseIE.h"
 #include "CSrvRes.h"
 #include "LoggerProbe.h"
+#include "MachineRootFixture.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ Bytes Cut(Bytes bytes, size_t n) {
     return bytes;
 }
 
-class SrvRes : public ::testing::Test {
+class SrvRes : public zuvo::test::MachineRootTest {
 protected:
     void SetUp() override { CLoggerProbe::StartCapture(); }
     void TearDown() override { CLoggerProbe::StopCapture(); }
