@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "CLogger.h"
-#include "CZuvoString.h"
 
 class CLoggerProbe {
 public:
@@ -31,32 +30,18 @@ public:
     // The queued records, in order, as the file would hold them.
     static std::vector<std::string> TakeRecords() {
         std::vector<std::string> records;
-        while (CZuvoString* record = CLogger::GetInstance().NextRecord()) {
-            std::string text;
-            CLogger::AppendToBatch(text, *record);
-            records.push_back(text);
-            delete record;
-        }
+        for (std::string text; CLogger::GetInstance().TakeRecord(text); text.clear()) records.push_back(text);
         return records;
     }
     static std::string Header(UINT64 ms, DWORD pid, DWORD tid, LogTraceModules module, unsigned fileId,
                               unsigned line, LogTraceDebugLevel level, unsigned messageId) {
-        WCHAR text[CLogger::MAX_HEADER_CHARS + 1];
+        char text[CLogger::MAX_HEADER_CHARS + 1];
         size_t n = CLogger::BuildLogHeader(text, ms, pid, tid, module, fileId, line, level, messageId);
-        std::string out;
-        CLogger::AppendToBatch(out, CZuvoString(text, n));
-        return out;
-    }
-    static std::string Batch(const CZuvoString& record) {
-        std::string out;
-        CLogger::AppendToBatch(out, record);
-        return out;
+        return std::string(text, n);
     }
 
 private:
-    static void Drop() {
-        while (CZuvoString* record = CLogger::GetInstance().NextRecord()) delete record;
-    }
+    static void Drop() { TakeRecords(); }
 };
 
 // One record split into its fields: the eight header fields, the payload's

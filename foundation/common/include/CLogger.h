@@ -5,7 +5,8 @@
 // own "Sys Log thread"; the service and the desktop application write the
 // same file, serialised by the named mutex "ZuvoLogFileSync".
 //
-// Record layout (8-bit text, one byte per character, nothing between records):
+// Record layout (8-bit text, one byte per character, nothing between records;
+// a wide argument's character without an 8-bit form becomes '?'):
 //   "%I64x|%x|%x|%x|%x|%x|%x|%x|"  ms since 1970 (UTC), process id, thread id,
 //                                   module, source-file id, line, level, message id
 //   payload                          the caller's format expanded, fields ended by '|'
@@ -25,7 +26,6 @@ class IMutex;
 class ITrigger;
 class CLogFileWriter;
 class CMsgQue;
-class CZuvoString;
 
 // Who writes a record.
 enum LogTraceModules : uint16_t {
@@ -90,14 +90,12 @@ private:
 
     // Writes the header text of a record into out (at least MAX_HEADER_CHARS
     // + 1 characters) and returns its length.
-    static size_t BuildLogHeader(WCHAR* out, UINT64 msSince1970, DWORD processId, DWORD threadId,
+    static size_t BuildLogHeader(char* out, UINT64 msSince1970, DWORD processId, DWORD threadId,
                                  LogTraceModules module, unsigned fileId, unsigned line, LogTraceDebugLevel level,
                                  unsigned messageId);
-    // The oldest queued record (owned by the caller), or null.
-    CZuvoString* NextRecord();
-    // Appends a record's text as 8-bit text: each character becomes the byte
-    // of its value, '?' when it has none.
-    static void AppendToBatch(std::string& batch, const CZuvoString& record);
+    // Appends the oldest queued record's text to text and frees the record;
+    // false when none waits.
+    bool TakeRecord(std::string& text);
     bool ConfigureLogFile(bool previousRunCrashed);
     static void SysLogThread(void* logger);
     // Takes the queued records, up to a batch's size bound, and appends them

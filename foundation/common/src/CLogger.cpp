@@ -1,6 +1,7 @@
 #include "CLogger.h"
 
 #include <cstdarg>
+#include <cstring>
 #include <new>
 
 #include "CClassFactory.h"
@@ -9,7 +10,6 @@
 #include "CMsgQue.h"
 #include "CThreadNamer.h"
 #include "CThreadsMan.h"
-#include "CZuvoString.h"
 #include "ITrigger.h"
 #include "NCommonExports.h"
 #include "NRegEntries.h"
@@ -23,7 +23,9 @@ namespace {
 
 constexpr unsigned FILE_ID = 278;
 // Ends every record in the file; a reader splits the log on it.
-constexpr WCHAR RECORD_END = 0xAC;
+constexpr char RECORD_END = static_cast<char>(0xAC);
+// A queued record is one heap block: its length (a DWORD), then its text.
+constexpr size_t RECORD_TEXT_OFFSET = sizeof(DWORD);
 // How long the writer lets records gather after the first one wakes it.
 constexpr DWORD BATCH_GATHER_MS = 5;
 // Bytes of 8-bit text the writer gathers for one write at most.
@@ -64,7 +66,8 @@ CLogger::~CLogger() {
         if (m_queueTrigger) m_queueTrigger->Set();
         if (!NTriggers::WaitForTrigger(m_writerDone, WRITER_STOP_WAIT_MS)) return;  // still inside: keep its objects
     }
-    while (CZuvoString* record = NextRecord()) delete record;
+    std::string dropped;
+    while (TakeRecord(dropped)) dropped.clear();
     delete m_queue;
     delete m_fileWriter;
     delete m_queueTrigger;
@@ -95,10 +98,10 @@ bool CLogger::Config(bool previousRunCrashed) {
 
 bool CLogger::ConfigureLogFile(bool previousRunCrashed) { return m_fileWriter->Open(previousRunCrashed); }
 
-size_t CLogger::BuildLogHeader(WCHAR* out, UINT64 msSince1970, DWORD processId, DWORD threadId,
+size_t CLogger::BuildLogHeader(char* out, UINT64 msSince1970, DWORD processId, DWORD threadId,
                                LogTraceModules module, unsigned fileId, unsigned line, LogTraceDebugLevel level,
                                unsigned messageId) {
-    int n = ZuvoFormatW(out, MAX_HEADER_CHARS + 1, u"%I64x|%x|%x|%x|%x|%x|%x|%x|", msSince1970, processId, threadId,
+    int n = ZuvoFormatA(out, MAX_HEADER_CHARS + 1, "%I64x|%x|%x|%x|%x|%x|%x|%x|", msSince1970, processId, threadId,
                         static_cast<unsigned>(static_cast<WORD>(module)), fileId, line,
                         static_cast<unsigned>(static_cast<WORD>(level)), messageId);
     return n < 0 ? 0 : static_cast<size_t>(n);
@@ -108,23 +111,27 @@ bool CLogger::LogTrace(LogTraceModules module, unsigned fileId, unsigned line, L
                        unsigned messageId, const char* format, ...) {
     if (!IsEnabled()) return false;
 
-    // Header, payload and end mark in one buffer, so the record is one string.
-    WCHAR text[MAX_HEADER_CHARS + MAX_PAYLOAD_CHARS + 2];
-    size_t length = BuildLogHeader(text, NTimeMan::GetMilliSecSince1970(), m_processId, GetCurrentThreadId(), module,
+    // The record is built as the file holds it, 8-bit text (the formatter
+    // turns each wide character without an 8-bit form into '?'), and queued
+    // as one heap block: its length, then its text.
+    char text[RECORD_TEXT_OFFSET + MAX_HEADER_CHARS + MAX_PAYLOAD_CHARS + 2];
+    char* const start = text + RECORD_TEXT_OFFSET;
+    size_t length = BuildLogHeader(start, NTimeMan::GetMilliSecSince1970(), m_processId, GetCurrentThreadId(), module,
                                    fileId, line, level, messageId);
     if (format && *format) {
-        char payload[MAX_PAYLOAD_CHARS + 1];
         va_list args;
         va_start(args, format);
-        int n = ZuvoVFormatA(payload, sizeof payload, format, args);
+        int n = ZuvoVFormatA(start + length, MAX_PAYLOAD_CHARS + 1, format, args);
         va_end(args);
-        size_t kept = n < 0 ? 0 : static_cast<size_t>(n) > MAX_PAYLOAD_CHARS ? MAX_PAYLOAD_CHARS : static_cast<size_t>(n);
-        for (size_t i = 0; i < kept; ++i) text[length++] = static_cast<unsigned char>(payload[i]);
+        length += n < 0 ? 0 : static_cast<size_t>(n) > MAX_PAYLOAD_CHARS ? MAX_PAYLOAD_CHARS : static_cast<size_t>(n);
     }
-    text[length++] = RECORD_END;
+    start[length++] = RECORD_END;
 
-    CZuvoString* record = new (std::nothrow) CZuvoString(text, length);
+    const DWORD stored = static_cast<DWORD>(length);
+    std::memcpy(text, &stored, sizeof stored);
+    char* record = new (std::nothrow) char[RECORD_TEXT_OFFSET + length];
     if (!record) return false;
+    std::memcpy(record, text, RECORD_TEXT_OFFSET + length);
     m_queue->AddMsg(NCommonExports::SYSLOG_CLIENT_MESSAGE, record);
     return true;
 }
@@ -150,20 +157,18 @@ void CLogger::CalcServerTimeDiff(UINT64 serverTimeMs) {
 
 void CLogger::PrepareToClose() {
     m_configured = false;
-    while (CZuvoString* record = NextRecord()) delete record;
+    std::string dropped;
+    while (TakeRecord(dropped)) dropped.clear();
 }
 
-CZuvoString* CLogger::NextRecord() {
-    SMessage message = m_queue->GetMsg();
-    return static_cast<CZuvoString*>(message.m_data);
-}
-
-void CLogger::AppendToBatch(std::string& batch, const CZuvoString& record) {
-    // Per character, so that one character without an 8-bit form costs that
-    // character only, never the batch.
-    const WCHAR* text = record.c_str();
-    const WCHAR* end = text + record.Length();
-    for (; text != end; ++text) batch.push_back(*text > 0xFF ? '?' : static_cast<char>(*text));
+bool CLogger::TakeRecord(std::string& text) {
+    char* record = static_cast<char*>(m_queue->GetMsg().m_data);
+    if (!record) return false;
+    DWORD length;
+    std::memcpy(&length, record, sizeof length);
+    text.append(record + RECORD_TEXT_OFFSET, length);
+    delete[] record;
+    return true;
 }
 
 bool CLogger::FlushMessages() {
@@ -174,13 +179,10 @@ bool CLogger::FlushMessages() {
     m_batch.clear();
     bool emptied = false;
     while (m_batch.size() < MAX_BATCH_BYTES) {
-        CZuvoString* record = NextRecord();
-        if (!record) {
+        if (!TakeRecord(m_batch)) {
             emptied = true;
             break;
         }
-        AppendToBatch(m_batch, *record);
-        delete record;
     }
     m_fileWriter->Append(m_batch);
     return emptied;

@@ -60,23 +60,18 @@ TEST_F(LoggerRecord, RecordIsHeaderPayloadAndEndMark) {
 
 TEST_F(LoggerRecord, WideArgumentsBecomeEightBitTextAndPayloadIsCut) {
     CLogger& logger = CLogger::GetInstance();
-    ASSERT_TRUE(logger.LogTrace(LOG_MODULE_GENERAL, 278, 1, LOG_LEVEL_TRACE, 1, "%S|%s|", u"caf\u00E9\u4E2D", "x"));
+    // Each wide character without an 8-bit form costs only itself.
+    ASSERT_TRUE(logger.LogTrace(LOG_MODULE_GENERAL, 278, 1, LOG_LEVEL_TRACE, 1, "%S|%s|", u"caf\u00E9\u4E2Dz", "x"));
     ASSERT_TRUE(logger.LogTrace(LOG_MODULE_GENERAL, 278, 2, LOG_LEVEL_TRACE, 2, "%s", std::string(20000, 'p').c_str()));
     ASSERT_TRUE(logger.LogTrace(LOG_MODULE_GENERAL, 278, 3, LOG_LEVEL_TRACE, 3, nullptr));
     auto records = CLoggerProbe::TakeRecords();
     ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(SParsedRecord::Parse(records[0]).payload, (std::vector<std::string>{"caf\xE9?", "x"}));
+    EXPECT_EQ(SParsedRecord::Parse(records[0]).payload, (std::vector<std::string>{"caf\xE9?z", "x"}));
     SParsedRecord cut = SParsedRecord::Parse(records[1]);
     ASSERT_EQ(cut.payload.size(), 1u);
     EXPECT_EQ(cut.payload[0], std::string(9999, 'p'));
     EXPECT_TRUE(cut.ended);
     EXPECT_TRUE(SParsedRecord::Parse(records[2]).payload.empty());
-}
-
-TEST(LoggerBatch, ConvertsEachCharacterOnItsOwn) {
-    // A character with no 8-bit form costs only itself, not the batch.
-    CZuvoString record(u"1|2|\u00FF\u0100z|\u00AC");
-    EXPECT_EQ(CLoggerProbe::Batch(record), "1|2|\xFF?z|\xAC");
 }
 
 TEST_F(LoggerRecord, NothingIsQueuedUnlessConfiguredAndEnabled) {
