@@ -50,6 +50,9 @@ void* ThreadMain(void* p) {
         auto& all = Threads();
         for (auto it = all.begin(); it != all.end();) it = it->second.expired() ? all.erase(it) : std::next(it);
         all[tid] = start->self;
+        // Published only now: a starter that returns the id to its caller
+        // must find the thread by that id at once.
+        start->self->tid = tid;
     }
     // Published only once the thread can be opened by its id: the creator
     // hands the id out as soon as it sees it.
