@@ -54,9 +54,6 @@ void* ThreadMain(void* p) {
         // must find the thread by that id at once.
         start->self->tid = tid;
     }
-    // Published only once the thread can be opened by its id: the creator
-    // hands the id out as soon as it sees it.
-    start->self->tid = tid;
     DWORD code = start->body();
     // The object (and so its id) lives on while any handle refers to it.
     std::shared_ptr<ThreadObject> self = std::move(start->self);
