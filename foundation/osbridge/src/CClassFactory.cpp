@@ -12,6 +12,7 @@
 #include "CRegProp.h"
 #include "CSystemInformation.h"
 #include "CTrigger.h"
+#include "CZuvoHTTP.h"
 #include "CZuvoSocket.h"
 
 IBaseInt* CClassFactory::GetInterface(EInterfaceType type) {
@@ -28,6 +29,7 @@ IBaseInt* CClassFactory::GetInterface(EInterfaceType type) {
     case EInterfaceType::Socket: return new (std::nothrow) CZuvoSocket;
     case EInterfaceType::EventsHandler: return new (std::nothrow) CEventsHandler;
     case EInterfaceType::ExtInterface: return new (std::nothrow) CExtInterface;
+    case EInterfaceType::WebClient: return new (std::nothrow) CZuvoHTTP;
     default: return nullptr;
     }
 }
