@@ -13,6 +13,7 @@
 #include "CSystemInformation.h"
 #include "CTrigger.h"
 #include "CZuvoSocket.h"
+#include "CZuvoXml.h"
 
 IBaseInt* CClassFactory::GetInterface(EInterfaceType type) {
     switch (type) {
@@ -28,6 +29,7 @@ IBaseInt* CClassFactory::GetInterface(EInterfaceType type) {
     case EInterfaceType::Socket: return new (std::nothrow) CZuvoSocket;
     case EInterfaceType::EventsHandler: return new (std::nothrow) CEventsHandler;
     case EInterfaceType::ExtInterface: return new (std::nothrow) CExtInterface;
+    case EInterfaceType::Xml: return new (std::nothrow) CZuvoXml;
     default: return nullptr;
     }
 }

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "MachineRootFixture.h"
+#include "ScopedEnv.h"
 #include "platform/Paths.h"
 #include "platform/TaskScheduler.h"
 #include "platform/UserName.h"
@@ -19,16 +20,7 @@ using zuvo::shell::TaskScheduler;
 // Points the user's configuration folder into the test's machine root.
 class LogonTask : public zuvo::test::MachineRootTest {
 protected:
-    void SetUp() override {
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        m_hadOld = old != nullptr;
-        if (old) m_old = old;
-        setenv("XDG_CONFIG_HOME", (m_root.Path() + "/xdg").c_str(), 1);
-    }
-    void TearDown() override {
-        if (m_hadOld) setenv("XDG_CONFIG_HOME", m_old.c_str(), 1);
-        else unsetenv("XDG_CONFIG_HOME");
-    }
+    zuvo::test::ScopedEnv m_config{"XDG_CONFIG_HOME", m_root.Path() + "/xdg"};
     std::string Entry(const char* name) {
         std::ifstream in(TaskScheduler::Folder() + "/" + name + ".desktop");
         std::stringstream s;
@@ -51,8 +43,6 @@ protected:
         trigger.type = TaskTriggerType::AtLogon;
         return task->CreateTrigger(trigger) && task->Save();
     }
-    bool m_hadOld = false;
-    std::string m_old;
 };
 
 TEST_F(LogonTask, SavedTaskIsAnAutostartEntryThatRunsTheProgramInItsFolder) {
