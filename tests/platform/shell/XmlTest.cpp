@@ -122,7 +122,8 @@ protected:
 TEST_F(XmlFile, LoadsFilesInTheirDeclaredEncoding) {
     Write(u"C:\\utf8.xml", "<?xml version=\"1.0\"?><t><v>\xc3\xa9</v></t>");
     Write(u"C:\\latin1.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><t><v>\xe9</v></t>");
-    Write(u"C:\\utf16.xml", std::string("\xff\xfe<\0t\0>\0\xe9\0<\0/\0t\0>\0", 20));
+    static const char utf16[] = "\xff\xfe<\0t\0>\0\xe9\0<\0/\0t\0>\0";
+    Write(u"C:\\utf16.xml", std::string(utf16, sizeof utf16 - 1));
     for (const char16_t* path : {u"C:\\utf8.xml", u"C:\\latin1.xml", u"C:\\utf16.xml"}) {
         XmlDocument doc;
         ASSERT_TRUE(doc.Load(path));
