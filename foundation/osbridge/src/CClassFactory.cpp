@@ -12,6 +12,7 @@
 #include "CRegProp.h"
 #include "CSystemInformation.h"
 #include "CTrigger.h"
+#include "CZuvoHTTP.h"
 #include "CZuvoSocket.h"
 #include "CZuvoXml.h"
 
@@ -29,6 +30,7 @@ IBaseInt* CClassFactory::GetInterface(EInterfaceType type) {
     case EInterfaceType::Socket: return new (std::nothrow) CZuvoSocket;
     case EInterfaceType::EventsHandler: return new (std::nothrow) CEventsHandler;
     case EInterfaceType::ExtInterface: return new (std::nothrow) CExtInterface;
+    case EInterfaceType::WebClient: return new (std::nothrow) CZuvoHTTP;
     case EInterfaceType::Xml: return new (std::nothrow) CZuvoXml;
     default: return nullptr;
     }

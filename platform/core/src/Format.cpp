@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -169,6 +170,20 @@ void PutText(Sink<CharT>& out, const Spec& s, const SrcT* text) {
     PutPadded(out, s, len, [&] { out.PutUnits(text, static_cast<size_t>(len)); });
 }
 
+// Widths and precisions beyond this are nonsense from a bad format; capping
+// them keeps the arithmetic in range and the work bounded.
+constexpr int kMaxField = 1 << 16;
+
+template <typename CharT>
+int ReadField(const CharT*& f) {
+    int v = 0;
+    while (*f >= CharT('0') && *f <= CharT('9')) {
+        v = std::min(v * 10 + (*f - CharT('0')), kMaxField);
+        ++f;
+    }
+    return v;
+}
+
 template <typename CharT>
 int Run(Sink<CharT>& out, const CharT* fmt, va_list args) {
     constexpr bool kWideFormat = sizeof(CharT) == 2;
@@ -192,21 +207,22 @@ int Run(Sink<CharT>& out, const CharT* fmt, va_list args) {
             else break;
         }
         if (*f == CharT('*')) {
-            s.width = va_arg(args, int);
-            if (s.width < 0) s.left = true, s.width = -s.width;
+            int w = va_arg(args, int);
+            if (w < 0) s.left = true, w = (w == INT_MIN) ? INT_MAX : -w;
+            s.width = std::min(w, kMaxField);
             ++f;
         } else {
-            while (*f >= CharT('0') && *f <= CharT('9')) s.width = s.width * 10 + (*f++ - CharT('0'));
+            s.width = ReadField(f);
         }
         if (*f == CharT('.')) {
             ++f;
             s.precision = 0;
             if (*f == CharT('*')) {
-                s.precision = va_arg(args, int);
-                if (s.precision < 0) s.precision = -1;
+                int p = va_arg(args, int);
+                s.precision = p < 0 ? -1 : std::min(p, kMaxField);
                 ++f;
             } else {
-                while (*f >= CharT('0') && *f <= CharT('9')) s.precision = s.precision * 10 + (*f++ - CharT('0'));
+                s.precision = ReadField(f);
             }
         }
         switch (*f) {

@@ -87,3 +87,17 @@ TEST(Formatter, NeverWritesThroughPercentN) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Formatter, AbsurdWidthsAndPrecisionsAreCapped) {
+    char buf[8];
+    // A width that overflows an int is held at the cap rather than wrapping.
+    EXPECT_EQ(ZuvoFormatA(buf, sizeof buf, "%99999999999d", 1), 1 << 16);
+    EXPECT_STREQ(buf, "       ");
+    EXPECT_EQ(ZuvoFormatA(buf, sizeof buf, "%*d", INT_MIN, 1), 1 << 16);
+    EXPECT_STREQ(buf, "1      ");
+    EXPECT_EQ(ZuvoFormatA(buf, sizeof buf, "%.99999999999d", 1), 1 << 16);
+}
+
+}  // namespace

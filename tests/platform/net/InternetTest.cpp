@@ -1,0 +1,189 @@
+// The WinINet-style request file against the loopback HTTP fixture: what is
+// sent, redirects reported or followed, raw headers and header queries, the
+// body read in pieces, time-outs, refused connections, closing from another
+// thread, and requests to an outside host's default endpoint routed by the
+// outside-hosts table.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include "HttpFixture.h"
+#include "MachineRootFixture.h"
+#include "platform/Internet.h"
+#include "platform/OutsideHosts.h"
+#include "platform/WinError.h"
+
+using zuvo::test::HttpFixture;
+
+namespace {
+
+class Internet : public zuvo::test::MachineRootTest {
+protected:
+    HttpFixture m_server;
+    CInternetSession m_session{u"Zuvo"};
+
+    // Opens a request on the fixture.
+    std::unique_ptr<CHttpFile> Open(const char16_t* path, int verb = CHttpConnection::HTTP_VERB_GET,
+                                    DWORD flags = INTERNET_FLAG_NO_AUTO_REDIRECT) {
+        m_connection.reset(m_session.GetHttpConnection(m_server.WideHost().c_str(), m_server.Port()));
+        return std::unique_ptr<CHttpFile>(m_connection->OpenRequest(verb, path, nullptr, 1, nullptr, nullptr, flags));
+    }
+    std::unique_ptr<CHttpConnection> m_connection;
+};
+
+DWORD ErrorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const CInternetException& e) {
+        return e.m_dwError;
+    }
+    return 0;
+}
+
+TEST_F(Internet, RedirectIsReportedWithRawHeadersAndNotFollowed) {
+    auto file = Open(u"status/302?location=http://elsewhere.test/next&body=moved");
+    ASSERT_TRUE(file->SendRequest());
+    DWORD status = 0;
+    ASSERT_TRUE(file->QueryInfoStatusCode(status));
+    EXPECT_EQ(status, 302u);
+
+    std::u16string raw;
+    ASSERT_TRUE(file->QueryInfo(HTTP_QUERY_RAW_HEADERS_CRLF, raw));
+    EXPECT_EQ(raw.rfind(u"HTTP/1.1 302", 0), 0u);
+    EXPECT_NE(raw.find(u"\r\nLocation: http://elsewhere.test/next\r\n"), std::u16string::npos);
+    EXPECT_EQ(raw.substr(raw.size() - 4), u"\r\n\r\n");
+
+    // A buffer one character short fails and tells the size needed.
+    DWORD bytes = static_cast<DWORD>(raw.size() * 2);
+    std::u16string small(raw.size(), u'\0');
+    EXPECT_FALSE(file->QueryInfo(HTTP_QUERY_RAW_HEADERS_CRLF, small.data(), &bytes));
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(bytes, (raw.size() + 1) * 2);
+
+    char body[16] = {};
+    EXPECT_EQ(file->Read(body, sizeof body), 5u);
+    EXPECT_STREQ(body, "moved");
+    EXPECT_EQ(file->Read(body, sizeof body), 0u);
+
+    auto requests = m_server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Header("User-Agent"), "Zuvo");
+    EXPECT_EQ(requests[0].Header("Accept"), "");
+}
+
+TEST_F(Internet, RedirectIsFollowedWithoutTheFlag) {
+    std::string next = m_server.Url("/status/200?body=arrived");
+    std::u16string path = u"status/302?location=" + std::u16string(next.begin(), next.end());
+    auto file = Open(path.c_str(), CHttpConnection::HTTP_VERB_GET, 0);
+    ASSERT_TRUE(file->SendRequest());
+    DWORD status = 0;
+    file->QueryInfoStatusCode(status);
+    EXPECT_EQ(status, 200u);
+    char body[16] = {};
+    EXPECT_EQ(file->Read(body, sizeof body), 7u);
+    EXPECT_EQ(m_server.Requests().size(), 2u);
+}
+
+TEST_F(Internet, LargeBodyArrivesWholeInPiecesAndHeadersAnswerQueries) {
+    constexpr UINT kSize = 3 * 1024 * 1024 + 17;  // larger than what is buffered ahead
+    auto file = Open((u"bytes/" + std::u16string(u"3145745")).c_str());
+    ASSERT_TRUE(file->SendRequest());
+    DWORD length = 0, bytes = sizeof length;
+    ASSERT_TRUE(file->QueryInfo(HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &length, &bytes));
+    EXPECT_EQ(length, kSize);
+    std::u16string name = u"content-length";
+    ASSERT_TRUE(file->QueryInfo(HTTP_QUERY_CUSTOM, name));
+    EXPECT_EQ(name, u"3145745");
+    std::u16string cookie;
+    EXPECT_FALSE(file->QueryInfo(HTTP_QUERY_SET_COOKIE, cookie));
+    EXPECT_EQ(GetLastError(), ERROR_HTTP_HEADER_NOT_FOUND);
+
+    std::vector<unsigned char> all;
+    std::vector<unsigned char> piece(70000);
+    for (;;) {
+        UINT n = file->Read(piece.data(), static_cast<UINT>(piece.size()));
+        if (n == 0) break;
+        all.insert(all.end(), piece.begin(), piece.begin() + n);
+    }
+    ASSERT_EQ(all.size(), kSize);
+    for (size_t i = 0; i < all.size(); i += 4099) ASSERT_EQ(all[i], i % 251) << i;
+}
+
+TEST_F(Internet, PostSendsItsBodyAndOnlyTheHeadersAsked) {
+    auto file = Open(u"echo", CHttpConnection::HTTP_VERB_POST);
+    ASSERT_TRUE(file->AddRequestHeaders(u"X-One: 1\r\nX-Two: 2\r\n"));
+    const char data[] = "c\x01\x00m";
+    ASSERT_TRUE(file->SendRequest(u"X-Three: 3", 10, data, 4));
+    char back[8] = {};
+    EXPECT_EQ(file->Read(back, sizeof back), 4u);
+    EXPECT_EQ(std::string(back, 4), std::string(data, 4));
+    auto r = m_server.Requests().at(0);
+    EXPECT_EQ(r.method, "POST");
+    EXPECT_EQ(r.target, "/echo");
+    EXPECT_EQ(r.bodyLength, 4u);
+    EXPECT_EQ(r.Header("X-One"), "1");
+    EXPECT_EQ(r.Header("X-Three"), "3");
+    EXPECT_EQ(r.Header("Content-Type"), "");
+    EXPECT_EQ(r.Header("Expect"), "");
+}
+
+TEST_F(Internet, ReceiveTimeOutAndRefusedConnectionAreReported) {
+    auto slow = Open(u"slow/5000");
+    slow->SetOption(INTERNET_OPTION_RECEIVE_TIMEOUT, 200);
+    EXPECT_EQ(ErrorOf([&] { slow->SendRequest(); }), ERROR_INTERNET_TIMEOUT);
+
+    // A bound socket that does not listen refuses connections.
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    socklen_t len = sizeof addr;
+    getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+    std::unique_ptr<CHttpConnection> c(m_session.GetHttpConnection(u"127.0.0.1", ntohs(addr.sin_port)));
+    std::unique_ptr<CHttpFile> refused(c->OpenRequest(CHttpConnection::HTTP_VERB_GET, u"/"));
+    EXPECT_EQ(ErrorOf([&] { refused->SendRequest(); }), ERROR_INTERNET_CANNOT_CONNECT);
+    close(s);
+}
+
+TEST_F(Internet, CloseFromAnotherThreadEndsAPendingSend) {
+    auto file = Open(u"slow/20000");
+    DWORD error = 0;
+    std::thread sender([&] { error = ErrorOf([&] { file->SendRequest(); }); });
+    ASSERT_EQ(m_server.WaitForRequests(1).size(), 1u);
+    file->Close();
+    sender.join();
+    EXPECT_EQ(error, ERROR_INTERNET_OPERATION_CANCELLED);
+    char c;
+    EXPECT_EQ(ErrorOf([&] { file->Read(&c, 1); }), ERROR_INTERNET_OPERATION_CANCELLED);
+}
+
+TEST_F(Internet, RefusesNamesAndPathsThatWouldChangeTheRequest) {
+    EXPECT_EQ(ErrorOf([&] { delete m_session.GetHttpConnection(u""); }), ERROR_INTERNET_INVALID_URL);
+    EXPECT_EQ(ErrorOf([&] { delete m_session.GetHttpConnection(u"host/path"); }), ERROR_INTERNET_INVALID_URL);
+    for (const char16_t* path : {u"a b", u"a\r\nX-Evil: 1", u"caf\u00e9"})
+        EXPECT_EQ(ErrorOf([&] { Open(path); }), ERROR_INTERNET_INVALID_URL);
+    EXPECT_TRUE(m_server.Requests().empty());
+}
+
+TEST_F(Internet, DefaultEndpointOfAnOutsideHostGoesWhereTheTableSays) {
+    std::string target = m_server.Host() + ":" + std::to_string(m_server.Port());
+    setenv("ZUVO_HOST_WEB", target.c_str(), 1);
+    zuvo::net::HostPort web;
+    ASSERT_TRUE(zuvo::net::OutsideHostDefault(zuvo::net::hosts::kWeb, web));
+    std::u16string host(web.host.begin(), web.host.end());
+    std::unique_ptr<CHttpConnection> c(m_session.GetHttpConnection(host.c_str(), web.port));
+    std::unique_ptr<CHttpFile> file(c->OpenRequest(CHttpConnection::HTTP_VERB_GET, u"status/200"));
+    ASSERT_TRUE(file->SendRequest());
+    unsetenv("ZUVO_HOST_WEB");
+    auto r = m_server.Requests().at(0);
+    EXPECT_EQ(r.Header("Host"), web.host);  // the product's own host name travels unchanged
+    EXPECT_EQ(r.target, "/status/200");
+}
+
+}  // namespace

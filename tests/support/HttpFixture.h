@@ -1,0 +1,54 @@
+// The loopback HTTP fixture (tests/fixtures/http_fixture.py) as a C++ object:
+// the constructor starts it on a free port of a loopback address and waits
+// until it accepts connections, the destructor stops it. It records every
+// request it receives. Routes are listed in the script. Used by tests and
+// benchmarks alike, so it depends on no test framework.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zuvo::test {
+
+struct RecordedRequest {
+    std::string method;
+    std::string target;  // as sent on the request line
+    std::vector<std::pair<std::string, std::string>> headers;
+    size_t bodyLength = 0;
+    // The first header of that name (ASCII case ignored); empty when absent.
+    std::string Header(const std::string& name) const;
+};
+
+class HttpFixture {
+public:
+    // Throws std::runtime_error when the server cannot be started.
+    explicit HttpFixture(const std::string& host = "127.0.0.1");
+    ~HttpFixture();
+    HttpFixture(const HttpFixture&) = delete;
+    HttpFixture& operator=(const HttpFixture&) = delete;
+
+    const std::string& Host() const { return m_host; }
+    std::u16string WideHost() const;
+    uint16_t Port() const { return m_port; }
+    std::string Url(const std::string& path) const;
+
+    // Every request received so far, in order.
+    std::vector<RecordedRequest> Requests() const;
+    // Polls the record until it holds at least count requests or timeoutMs
+    // passed; the requests then recorded.
+    std::vector<RecordedRequest> WaitForRequests(size_t count, int timeoutMs = 10000) const;
+
+private:
+    std::string m_host;
+    uint16_t m_port = 0;
+    std::string m_dir;
+    std::string m_log;
+    pid_t m_pid = -1;
+    void Stop();
+};
+
+}  // namespace zuvo::test
