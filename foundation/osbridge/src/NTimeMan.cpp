@@ -10,9 +10,15 @@
 DWORD NTimeMan::GetMilliSecSinceBoot() { return GetTickCount(); }
 
 UINT64 NTimeMan::GetMilliSecSince1970() {
-    __timeb64 now;
-    _ftime64(&now);
-    return static_cast<UINT64>(now.time) * 1000u + now.millitm;
+    // The wall clock alone: no time-zone work, since every trace record
+    // reads it.
+    FILETIME ft;
+    GetSystemTimeAsFileTime(&ft);
+    int64_t seconds = 0;
+    uint32_t nanoseconds = 0;
+    zuvo::timeconv::FileTimeToUnix((static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime, seconds,
+                                   nanoseconds);
+    return static_cast<UINT64>(seconds) * 1000u + nanoseconds / 1000000u;
 }
 
 void NTimeMan::GetTime64(__time64_t* seconds) {

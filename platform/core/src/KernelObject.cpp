@@ -122,7 +122,7 @@ DWORD Object::AcquireUntil(uint64_t deadlineMs) {
     }
 }
 
-EventObject::EventObject(bool manualReset, bool initiallySet) : m_manual(manualReset) {
+EventObject::EventObject(bool manualReset, bool initiallySet) : m_manual(manualReset), m_set(initiallySet) {
     m_fd = eventfd(initiallySet ? 1 : 0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 
@@ -132,13 +132,26 @@ EventObject::~EventObject() {
 
 void EventObject::Set() {
     // Writes add to the counter; one read drains it, so several sets before a
-    // wait merge into one signal.
+    // wait merge into one signal. A manual-reset event's counter changes only
+    // here and in Reset (waits merely look at it), so its state is known.
+    std::unique_lock<std::mutex> state(m_stateLock, std::defer_lock);
+    if (m_manual) {
+        state.lock();
+        if (m_set) return;
+        m_set = true;
+    }
     uint64_t one = 1;
     ssize_t r = write(m_fd, &one, sizeof one);
     (void)r;
 }
 
 void EventObject::Reset() {
+    std::unique_lock<std::mutex> state(m_stateLock, std::defer_lock);
+    if (m_manual) {
+        state.lock();
+        if (!m_set) return;
+        m_set = false;
+    }
     uint64_t v;
     ssize_t r = read(m_fd, &v, sizeof v);
     (void)r;

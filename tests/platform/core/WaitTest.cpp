@@ -55,6 +55,30 @@ TEST(Wait, ManualResetReleasesEveryWaiterAndStaysSet) {
     EXPECT_EQ(WaitForSingleObject(ev.h[0], 0), WAIT_TIMEOUT);
 }
 
+TEST(Wait, ManualResetStateFollowsTheLastSetOrReset) {
+    // Sequences of sets (S) and resets (R), initial state clear.
+    struct Case {
+        const char* ops;
+        bool set;
+    } cases[] = {{"", false}, {"SS", true}, {"SSR", false}, {"RR", false}, {"RS", true}, {"SRSRS", true}, {"SSRRS", true}};
+    for (const Case& c : cases) {
+        Events ev(1, true);
+        for (const char* op = c.ops; *op; ++op) (*op == 'S' ? SetEvent : ResetEvent)(ev.h[0]);
+        EXPECT_EQ(WaitForSingleObject(ev.h[0], 0), c.set ? WAIT_OBJECT_0 : WAIT_TIMEOUT) << c.ops;
+    }
+    // Sets and resets racing from two threads leave the state of the last one.
+    Events ev(1, true);
+    std::thread setter([&] {
+        for (int i = 0; i < 20000; ++i) SetEvent(ev.h[0]);
+    });
+    for (int i = 0; i < 20000; ++i) ResetEvent(ev.h[0]);
+    setter.join();
+    ResetEvent(ev.h[0]);
+    EXPECT_EQ(WaitForSingleObject(ev.h[0], 0), WAIT_TIMEOUT);
+    SetEvent(ev.h[0]);
+    EXPECT_EQ(WaitForSingleObject(ev.h[0], 0), WAIT_OBJECT_0);
+}
+
 TEST(Wait, BadCountsAndHandlesFailAtOnce) {
     Events ev(65, false);
     EXPECT_EQ(WaitForMultipleObjects(0, ev.h.data(), FALSE, INFINITE), WAIT_FAILED);

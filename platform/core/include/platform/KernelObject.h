@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/WinTypes.h"
@@ -63,6 +64,11 @@ public:
 private:
     int m_fd = -1;
     bool m_manual;
+    // A manual-reset event's state, kept beside its counter so that setting
+    // a set event or resetting a clear one costs no system call (a queue sets
+    // its event for every message that arrives).
+    std::mutex m_stateLock;
+    bool m_set = false;
 };
 
 // Named events, shared by the processes of one machine root. `existed` tells

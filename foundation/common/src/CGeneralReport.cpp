@@ -1,0 +1,5 @@
+#include "CGeneralReport.h"
+
+CGeneralReport::CGeneralReport() : CBaseReport(REPORT_TYPE_GENERAL) {}
+CGeneralReport::CGeneralReport(const CGeneralReport& other) = default;
+CGeneralReport::~CGeneralReport() = default;

@@ -1,0 +1,95 @@
+#include "CIPAddr.h"
+
+#include <climits>
+
+namespace {
+
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+
+// The runtime's decimal conversion (atoi/_wtoi): leading white space, an
+// optional sign, then digits; a value beyond the int range saturates.
+template <class TChar>
+int DecimalPrefix(const TChar* p, const TChar* end) {
+    while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) negative = (*p++ == '-');
+    long long v = 0;
+    for (; p < end && IsDigit(*p); ++p) {
+        v = v * 10 + (*p - '0');
+        if (v > static_cast<long long>(INT_MAX) + 1) v = static_cast<long long>(INT_MAX) + 1;
+    }
+    if (negative) return v > INT_MAX ? INT_MIN : static_cast<int>(-v);
+    return v > INT_MAX ? INT_MAX : static_cast<int>(v);
+}
+
+}  // namespace
+
+CIPAddr::CIPAddr() = default;
+CIPAddr::CIPAddr(const unsigned char (&bytes)[8]) : Base(bytes) {}
+CIPAddr::CIPAddr(UINT64 value) : Base(value) {}
+
+CIPAddr& CIPAddr::operator=(const CIPAddr& other) {
+    Base::operator=(other.m_buffer);
+    return *this;
+}
+
+CIPAddr& CIPAddr::operator=(const WCHAR* text) {
+    Empty();
+    if (!text) return *this;
+    const WCHAR* end = text;
+    while (*end) ++end;
+    const WCHAR* p = text;
+    for (unsigned part = 0; part < BUFFER_SIZE; ++part) {
+        m_buffer[part] = static_cast<unsigned char>(DecimalPrefix(p, end));
+        const WCHAR* dot = p;
+        while (dot < end && *dot != u'.') ++dot;
+        if (dot == end) break;
+        p = dot + 1;
+    }
+    return *this;
+}
+
+CIPAddr::operator ULONG() const { return GetAsUINT(); }
+
+CZuvoString CIPAddr::ToString() const {
+    CZuvoString text;
+    text.Format(u"%d.%d.%d.%d", m_buffer[0], m_buffer[1], m_buffer[2], m_buffer[3]);
+    return text;
+}
+
+void CIPAddr::SetIPAddress(unsigned char a, unsigned char b, unsigned char c, unsigned char d) {
+    m_buffer[0] = a;
+    m_buffer[1] = b;
+    m_buffer[2] = c;
+    m_buffer[3] = d;
+}
+
+void CIPAddr::SetIPAddress(const unsigned int& value) {
+    SetIPAddress(static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
+                 static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value));
+}
+
+bool CIPAddr::Verify(const unsigned char* fourBytes) {
+    if (!fourBytes) return false;
+    if (fourBytes[0] == 255) return false;
+    return fourBytes[0] || fourBytes[1] || fourBytes[2] || fourBytes[3];
+}
+
+bool CIPAddr::IsHostName(const char* text) {
+    if (!text || !*text) return false;
+    unsigned dots = 0;
+    const char* part = text;
+    const char* p = text;
+    for (; *p; ++p) {
+        if (*p == '.') {
+            if (dots == 3) return false;
+            m_buffer[dots++] = static_cast<unsigned char>(DecimalPrefix(part, p));
+            part = p + 1;
+        } else if (!IsDigit(*p)) {
+            return false;
+        }
+    }
+    if (dots != 3) return false;
+    m_buffer[3] = static_cast<unsigned char>(DecimalPrefix(part, p));
+    return true;
+}

@@ -1,0 +1,107 @@
+#include "CLogFileWriter.h"
+
+#include <vector>
+
+#include "CAutoLock.h"
+#include "CClassFactory.h"
+#include "IBinaryFile.h"
+#include "IMutex.h"
+#include "NCommonExports.h"
+#include "NFileOpers.h"
+
+namespace {
+
+// Every process that appends to the log takes it around each append and
+// rotation.
+constexpr const WCHAR* LOG_FILE_MUTEX_NAME = u"ZuvoLogFileSync";
+// Bytes moved per read while the log is copied to its backup.
+constexpr DWORD COPY_CHUNK_SIZE = 64 * 1024;
+
+CZuvoString InFolder(const CZuvoString& folder, const WCHAR* name) {
+    return CZuvoString(NFileOpers::CombinePath(folder.c_str(), name));
+}
+
+}  // namespace
+
+CLogFileWriter::CLogFileWriter()
+    : m_mutex(nullptr), m_file(static_cast<IBinaryFile*>(CClassFactory::GetInterface(EInterfaceType::BinaryFile))) {}
+
+CLogFileWriter::~CLogFileWriter() {
+    delete m_file;
+    delete m_mutex;
+}
+
+bool CLogFileWriter::IsOpen() const { return m_file && m_file->IsValid(); }
+
+bool CLogFileWriter::Open(bool previousRunCrashed) {
+    if (!m_file) return false;
+    // The named mutex lives in the machine's run folder: it is made when the
+    // logger is configured, not when the first trace call finds tracing off.
+    if (!m_mutex) {
+        m_mutex = static_cast<IMutex*>(CClassFactory::GetInterface(EInterfaceType::Mutex));
+        if (m_mutex && !m_mutex->Create(LOG_FILE_MUTEX_NAME)) {
+            delete m_mutex;
+            m_mutex = nullptr;
+        }
+    }
+    // Without it, appends of two processes could overwrite each other.
+    if (!m_mutex) return false;
+    CZuvoString folder(NFileOpers::GetFullPath(NCommonExports::LOGS_FOLDER_NAME));
+    NFileOpers::CreateFolder(folder.c_str());
+    m_logPath = InFolder(folder, NCommonExports::DEF_CLIENT_LOG_FILE_NAME);
+    m_backupPath = InFolder(folder, NCommonExports::BAK_CLIENT_LOG_FILE_NAME);
+    m_crashPath = InFolder(folder, NCommonExports::LOG_CLIENT_FILE_CRASH_NAME);
+    m_crashBackupPath = InFolder(folder, NCommonExports::BAK_LOG_CLIENT_FILE_CRASH_NAME);
+
+    NFileOpers::EraseFile(m_crashPath.c_str());
+    NFileOpers::EraseFile(m_crashBackupPath.c_str());
+    if (previousRunCrashed) {
+        NFileOpers::RenameFile(m_logPath.c_str(), m_crashPath.c_str());
+        NFileOpers::RenameFile(m_backupPath.c_str(), m_crashBackupPath.c_str());
+    }
+
+    CAutoLock hold(m_mutex);
+    // Open the log as it is, never truncating what another process is
+    // appending to. A missing log is first created empty: a created file only
+    // takes its name when it is closed, and every process must append to
+    // the one file of that name.
+    if (m_file->Create(m_logPath.c_str(), EAccessWrite, EOpenExisting, true)) return true;
+    if (m_file->Create(m_logPath.c_str(), EAccessWrite, EOpenCreate, true)) m_file->Close();
+    return m_file->Create(m_logPath.c_str(), EAccessWrite, EOpenExisting, true);
+}
+
+void CLogFileWriter::Append(const std::string& batch) {
+    if (batch.empty() || !IsOpen()) return;
+    CAutoLock hold(m_mutex);
+    RotateIfNeeded();
+    m_file->MoveToEndOfFile();
+    m_file->Write(batch.data(), static_cast<DWORD>(batch.size()));
+}
+
+void CLogFileWriter::SetMaxSize(DWORD bytes) {
+    CAutoLock hold(m_mutex);
+    m_maxSize = bytes;
+    RotateIfNeeded();
+}
+
+void CLogFileWriter::RotateIfNeeded() {
+    if (!IsOpen() || m_file->GetSize() <= m_maxSize) return;
+    m_file->FlushToDisk();
+    CopyLogToBackup();
+    m_file->SetSize(0);
+}
+
+void CLogFileWriter::CopyLogToBackup() {
+    // Read through a shared handle of our own: the log stays open for
+    // writing here and in the other processes while it is copied. The
+    // backup is written whole and replaces the old one when it is closed.
+    IBinaryFile* source = static_cast<IBinaryFile*>(CClassFactory::GetInterface(EInterfaceType::BinaryFile));
+    IBinaryFile* backup = static_cast<IBinaryFile*>(CClassFactory::GetInterface(EInterfaceType::BinaryFile));
+    if (source && backup && source->Create(m_logPath.c_str(), EAccessRead, EOpenExisting, true) &&
+        backup->Create(m_backupPath.c_str(), EAccessWrite, EOpenCreate, false)) {
+        std::vector<unsigned char> chunk(COPY_CHUNK_SIZE);
+        while (DWORD n = source->Read(chunk.data(), COPY_CHUNK_SIZE)) backup->Write(chunk.data(), n);
+    }
+    delete backup;
+    delete source;
+}
