@@ -5,7 +5,6 @@
 // - a timer fires within 2 ms of its deadline at the median
 //   (counter "median_late_ms", goal < 2).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,33 +52,17 @@ struct Workspace {
     }
 };
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const std::string& path, const std::vector<uint8_t>& data) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    close(fd);
-}
-
-// Ours: file in, encrypted file out, as the cipher tool does it.
+// Ours: the plain file encrypted in place, as a preference file's save
+// does it (read, encrypt, write a temporary file, flush, move over).
 double OurSeconds(const Workspace& w) {
-    auto start = Clock::now();
-    auto plain = ReadFile(w.plain);
+    std::filesystem::copy_file(w.plain, w.ours, std::filesystem::copy_options::overwrite_existing);
+    std::u16string path(w.ours.begin(), w.ours.end());  // a host path stands as it is
     int tag[DCipher::TAG_LENGTH];
     DCipher::NewTag(tag);
-    std::vector<uint8_t> sealed;
-    DCipher().EncryptBuffer(plain.data(), plain.size(), "MuLiRaFeTo", tag, sealed);
-    WriteFile(w.ours, sealed);
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    auto start = Clock::now();
+    int result = DCipher().EncryptFile(path.c_str(), "MuLiRaFeTo", tag);
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return result == DCipher::CIPHER_OK ? seconds : -1;
 }
 
 // The host's tool on the same file, with a key of the same length.
@@ -97,8 +80,8 @@ void BM_CipherEncrypt10MiBAgainstOpenssl(benchmark::State& state) {
     for (auto _ : state) {
         double a = OurSeconds(w);
         double b = OpensslSeconds(w);
-        if (b < 0) {
-            state.SkipWithError("openssl enc did not run");
+        if (a < 0 || b < 0) {
+            state.SkipWithError(a < 0 ? "EncryptFile failed" : "openssl enc did not run");
             return;
         }
         ours += a;

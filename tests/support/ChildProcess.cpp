@@ -78,6 +78,15 @@ int ChildProcess::Wait() {
     return WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
 }
 
+bool ChildProcess::HasExited() {
+    if (m_pid <= 0 || m_reaped) return true;
+    pid_t r;
+    while ((r = waitpid(m_pid, &m_status, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (r == m_pid || r < 0) m_reaped = true;
+    return m_reaped;
+}
+
 void ChildProcess::Kill(int signal) {
     if (m_pid > 0 && !m_reaped) kill(m_pid, signal);
 }

@@ -31,6 +31,8 @@ public:
     pid_t Pid() const { return m_pid; }
     // Waits for the exit and returns its code (-1 when killed by a signal).
     int Wait();
+    // Whether the child has ended, without waiting; Wait then gives its code.
+    bool HasExited();
     void Kill(int signal);
 
 private:

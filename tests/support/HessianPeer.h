@@ -31,6 +31,16 @@ public:
     }
 
     bool Ready() const { return m_port > 0; }
+
+    // Waits for a line of the server's output that starts with the prefix
+    // ("HOLDING" when a hold call has come in), skipping other lines.
+    bool WaitForLine(const std::string& prefix, int timeoutMs) {
+        std::string line;
+        while (m_process.ReadLine(line, timeoutMs)) {
+            if (line.rfind(prefix, 0) == 0) return true;
+        }
+        return false;
+    }
     const std::string& Address() const { return m_address; }
     int Port() const { return m_port; }
 

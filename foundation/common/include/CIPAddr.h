@@ -5,6 +5,7 @@
 
 #include "CBufferArray.h"
 #include "CZuvoString.h"
+#include "DNSResolveErrorCode.h"
 
 class COMMON_API CIPAddr : public CBufferArray<unsigned char[8]> {
 public:
@@ -34,5 +35,13 @@ public:
     // True when the text is exactly four dot-separated decimal parts, which
     // are then stored; parts stored before a false result stay stored.
     bool IsHostName(const char* text);
+    // Fills the address from a host: dotted text is stored as it stands; a
+    // name is taken from the process's resolver cache (looked up again first
+    // with refresh) or looked up through the system resolver, each success
+    // cached and given to the DNS cache file; when the lookup fails, the
+    // file's last address for the name is used. Otherwise the lookup's error,
+    // with the address unchanged. The time-out is not used: lookups wait as
+    // long as the system resolver takes.
+    DNSResolveErrorCode ResolveDNS(const char* host, unsigned int timeoutMs, bool refresh);
 };
 static_assert(sizeof(CIPAddr) == 8);

@@ -2,6 +2,9 @@
 
 #include <climits>
 
+#include "CDNSFile.h"
+#include "CDNSResolve.h"
+
 namespace {
 
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
@@ -92,4 +95,41 @@ bool CIPAddr::IsHostName(const char* text) {
     if (dots != 3) return false;
     m_buffer[3] = static_cast<unsigned char>(DecimalPrefix(part, p));
     return true;
+}
+
+DNSResolveErrorCode CIPAddr::ResolveDNS(const char* host, unsigned int, bool refresh) {
+    if (!host) return DNS_RESOLVE_NOT_FOUND;
+    // A dotted address needs no lookup. Checked on a copy: a text that is
+    // not one must leave this address as it was.
+    CIPAddr dotted(*this);
+    if (dotted.IsHostName(host)) {
+        *this = dotted;
+        return DNS_RESOLVE_OK;
+    }
+    CDNSResolve resolver;
+    unsigned int address = 0;
+    if (resolver.IsAddressAlreadyResolved(host, &address)) {
+        SetIPAddress(address);
+        unsigned int fresh = 0;
+        if (refresh && resolver.ResolveAddress(host, fresh) == DNS_RESOLVE_OK) {
+            CDNSResolve::InvertIp(fresh);
+            resolver.AddAddressToDatabase(host, fresh);
+            SetIPAddress(fresh);
+            CDNSFile::GetInstance().UpdateDnsFile(host, fresh);
+        }
+        // The cached address stands when the refresh fails.
+        return DNS_RESOLVE_OK;
+    }
+    DNSResolveErrorCode result = resolver.ResolveAddress(host, address);
+    if (result == DNS_RESOLVE_OK) {
+        CDNSResolve::InvertIp(address);
+        resolver.AddAddressToDatabase(host, address);
+        SetIPAddress(address);
+        CDNSFile::GetInstance().UpdateDnsFile(host, address);
+        return DNS_RESOLVE_OK;
+    }
+    unsigned int known = CDNSFile::GetInstance().GetIp(host);
+    if (known == 0) return result;
+    SetIPAddress(known);
+    return DNS_RESOLVE_OK;
 }

@@ -1,6 +1,11 @@
-#include "CDNSResolve.h"
+#include "CIPAddr.h"
 #include "NCommonExports.h"
 #include "platform/OutsideHosts.h"
+
+namespace {
+// The lookup's time-out as the resolver takes it.
+constexpr unsigned kResolveTimeoutMs = 5000;
+}  // namespace
 
 namespace NCommonExports {
 
@@ -9,16 +14,9 @@ ULONG GetFTPServerIP() {
     // which tests and the simulated machine point at loopback.
     zuvo::net::HostPort ftp;
     if (!zuvo::net::OutsideHost(zuvo::net::hosts::kFtp, ftp) || ftp.host.empty()) return 0;
-    CDNSResolve resolver;
-    unsigned int address = 0;
-    if (resolver.ResolveAddress(ftp.host.c_str(), address) == DNS_RESOLVE_OK && address != 0) {
-        resolver.AddAddressToDatabase(ftp.host.c_str(), address);
-        return address;
-    }
-    // The last address known for the name, when the lookup fails now.
-    unsigned int known = 0;
-    if (resolver.IsAddressAlreadyResolved(ftp.host.c_str(), &known)) return known;
-    return 0;
+    CIPAddr address;
+    if (address.ResolveDNS(ftp.host.c_str(), kResolveTimeoutMs, false) != DNS_RESOLVE_OK) return 0;
+    return static_cast<ULONG>(address);
 }
 
 }  // namespace NCommonExports

@@ -1,6 +1,7 @@
 #include "CTimerMan.h"
 
 #include "platform/Threads.h"
+#include "platform/Time.h"
 
 IZuvoTimer::~IZuvoTimer() = default;
 
@@ -9,10 +10,12 @@ CCriticalSection& CTimerMan::m_csMap = *new CCriticalSection;
 
 namespace {
 
-// What a timer thread is handed: its id, its delay and its own wake event.
+// What a timer thread is handed: its id, its deadline on the tick clock and
+// its own wake event. The deadline is taken when the timer is set, so that
+// the time the thread takes to start does not make it late.
 struct TimerStart {
     DWORD id;
-    DWORD delayMs;
+    ULONGLONG deadline;
     HANDLE wake;
 };
 
@@ -41,7 +44,7 @@ DWORD CTimerMan::Set(DWORD id, DWORD delayMs, ITimerCallback* callback) {
     if (!callback) return 0;
     HANDLE wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!wake) return 0;
-    auto* start = new TimerStart{id, delayMs, wake};
+    auto* start = new TimerStart{id, GetTickCount64() + delayMs, wake};
     m_csMap.Lock();
     // Another thread may have armed the id since the Kill above: the newest
     // setting wins.
@@ -76,7 +79,9 @@ void CTimerMan::TimerThread(void* arg) {
     // swept by a manager's destruction); then there is nothing to fire.
     bool fire = false;
     STimerSetting setting;
-    if (WaitForSingleObject(start.wake, start.delayMs) == WAIT_TIMEOUT) {
+    ULONGLONG now = GetTickCount64();
+    DWORD left = start.deadline > now ? static_cast<DWORD>(start.deadline - now) : 0;
+    if (WaitForSingleObject(start.wake, left) == WAIT_TIMEOUT) {
         m_csMap.Lock();
         auto it = m_MapTimeIdToPtr.find(start.id);
         // Only this thread's own setting: a later Set of the id has its own thread.

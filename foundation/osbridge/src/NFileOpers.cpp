@@ -105,7 +105,12 @@ const WCHAR* GetInstallPath() {
     });
     // Checked at every call, not only the first: the folder lies in the
     // machine root, which a test may change, and may have been removed.
-    if (!IsFolder(NPlatformGlobals::INST_PATH)) CreateDirectoryW(NPlatformGlobals::INST_PATH, nullptr);
+    if (!IsFolder(NPlatformGlobals::INST_PATH)) {
+        // The known folder above it may be missing as well (a new machine root).
+        WCHAR common[MAX_PATH] = {};
+        SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, common);
+        CreateDirectoryW(NPlatformGlobals::INST_PATH, nullptr);
+    }
     return NPlatformGlobals::INST_PATH;
 }
 

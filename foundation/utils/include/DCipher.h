@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "UtilsApi.h"
+#include "platform/WinTypes.h"
 
 class UTILS_API DCipher {
 public:
@@ -37,6 +38,22 @@ public:
     // A copy has its own read buffer (made on first use), never a shared one.
     DCipher(const DCipher& other);
     DCipher& operator=(const DCipher& other);
+
+    // Encrypts the plain file at path in place with the 19-digit tag. The
+    // encrypted content is built in a temporary file beside it and moved over
+    // it once complete, so any failure leaves the plain file as it was.
+    int EncryptFile(const WCHAR* path, const char* passPhrase, const int* tag);
+    // Writes the plain content of encryptedPath to plainPath, after checking
+    // that the file carries tag. The plain file is created anew, readable by
+    // its owner only; when the decryption fails it is removed again.
+    int DecryptFile(const WCHAR* encryptedPath, const WCHAR* plainPath, const char* passPhrase, const int* tag);
+    // The header's tag of the file at path as text, as GetSignature of a
+    // buffer does; null also when the file cannot be opened.
+    char* GetSignature(const WCHAR* path);
+    // The digest of the cipher's MD5 variant over the file's bytes as 32
+    // upper-case hexadecimal digits; an empty text when the file cannot be
+    // opened. The text lives in the object until its next call.
+    char* CalcMD5FromFile(const WCHAR* path);
 
     // Encrypts plain content with the 19-digit tag (each element's decimal
     // digit) into out (replaced). The content is taken as plain whatever it
@@ -80,5 +97,6 @@ private:
     int m_chunkSize = DEFAULT_CHUNK_SIZE;
     char m_signature[TAG_LENGTH * 3 + 1] = {};
     char m_digestText[33] = {};
+    static constexpr unsigned READ_BUFFER_SIZE = 1000000;
     uint8_t* m_readBuffer = nullptr;  // for digests of files, made on first use
 };

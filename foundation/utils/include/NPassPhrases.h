@@ -19,6 +19,10 @@ UTILS_API const char* Name(EPassPhrase phrase);
 UTILS_API bool FromName(const char* name, EPassPhrase& phrase);
 // The value name of the phrase's setting under the application key.
 UTILS_API const WCHAR* SettingName(EPassPhrase phrase);
+// The phrase this machine uses: the setting's value in the machine hive
+// under the application key when it holds 1 to 29 8-bit characters, else
+// the built-in value (the setting is not written). size as for GetDefault.
+UTILS_API bool Get(EPassPhrase phrase, char* out, unsigned int size);
 // The built-in value: what files shipped with the system are encrypted with.
 // size must allow 30 characters with the terminator; false for an unknown
 // phrase or a smaller buffer (out is then empty when size allows).

@@ -9,8 +9,11 @@
 #include <new>
 #include <random>
 
+#include "CFileReplacement.h"
 #include "Md5.h"
 #include "Rijndael.h"
+#include "platform/FileApi.h"
+#include "platform/Sync.h"
 
 namespace {
 
@@ -86,6 +89,39 @@ int HeaderPadValue(uint64_t length, int chunk) {
     uint64_t rest = length % static_cast<uint64_t>(chunk);
     return (rest != 0 && rest + static_cast<uint64_t>(pad) == static_cast<uint64_t>(chunk)) ? pad + kBlock : pad;
 }
+
+// Opens a file to read; others may read it meanwhile, and replace or delete
+// it (they then see a new file, this handle keeps the old content).
+HANDLE OpenToRead(const WCHAR* path) {
+    if (!path) return INVALID_HANDLE_VALUE;
+    return CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Up to n bytes from the current position; fewer only at the end or on an error.
+size_t ReadUpTo(HANDLE file, uint8_t* buffer, size_t n) {
+    size_t got = 0;
+    while (got < n) {
+        DWORD part = static_cast<DWORD>(std::min<size_t>(n - got, 0x40000000u));
+        DWORD read = 0;
+        if (!ReadFile(file, buffer + got, part, &read, nullptr) || read == 0) break;
+        got += read;
+    }
+    return got;
+}
+
+uint64_t SizeOf(HANDLE file) {
+    LARGE_INTEGER size;
+    return GetFileSizeEx(file, &size) && size.QuadPart > 0 ? static_cast<uint64_t>(size.QuadPart) : 0;
+}
+
+// Closes a handle when the scope ends.
+struct HandleCloser {
+    HANDLE handle;
+    ~HandleCloser() {
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    }
+};
 
 }  // namespace
 
@@ -276,6 +312,99 @@ int DCipher::DecryptBuffer(const uint8_t* data, size_t length, const char* passP
         out.clear();
     }
     return result;
+}
+
+int DCipher::EncryptFile(const WCHAR* path, const char* passPhrase, const int* tag) {
+    if (!passPhrase || !tag) return CIPHER_NO_SOURCE;
+    HandleCloser in{OpenToRead(path)};
+    if (in.handle == INVALID_HANDLE_VALUE) return CIPHER_NO_SOURCE;
+    uint64_t length = SizeOf(in.handle);
+    uint8_t head[HEADER_SIZE];
+    size_t got = ReadUpTo(in.handle, head, sizeof head);
+    if (CheckIfEncrypted(head, got, tag) != EKind::NotEncrypted) return CIPHER_ALREADY_ENCRYPTED;
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(in.handle, start, nullptr, FILE_BEGIN)) return CIPHER_NO_SOURCE;
+
+    CFileReplacement out(path, FILE_ATTRIBUTE_NORMAL);
+    if (!out.IsValid()) return CIPHER_NO_DESTINATION;
+    // A file that changes length while it is read fails the read: nothing is replaced.
+    Reader read = [&](uint8_t* buffer, size_t n) { return ReadUpTo(in.handle, buffer, n) == n; };
+    Writer write = [&](const uint8_t* data, size_t n) { return out.Write(data, n); };
+    int result = DCipherStreams::Encrypt(length, m_chunkSize, passPhrase, tag, read, write);
+    if (result != CIPHER_OK) return result;
+    // Closed first: the move replaces the file, which a reader that refuses
+    // writers would prevent.
+    CloseHandle(in.handle);
+    in.handle = INVALID_HANDLE_VALUE;
+    return out.Commit() ? CIPHER_OK : CIPHER_NO_DESTINATION;
+}
+
+int DCipher::DecryptFile(const WCHAR* encryptedPath, const WCHAR* plainPath, const char* passPhrase,
+                         const int* tag) {
+    if (!passPhrase || !tag) return CIPHER_NO_SOURCE;
+    HandleCloser in{OpenToRead(encryptedPath)};
+    // A file that cannot be opened has no header, so it counts as not encrypted.
+    uint64_t length = in.handle != INVALID_HANDLE_VALUE ? SizeOf(in.handle) : 0;
+    uint8_t head[HEADER_SIZE];
+    size_t got = in.handle != INVALID_HANDLE_VALUE ? ReadUpTo(in.handle, head, sizeof head) : 0;
+    switch (CheckIfEncrypted(head, got, tag)) {
+    case EKind::NotEncrypted: return CIPHER_NOT_ENCRYPTED;
+    case EKind::TagDiffers: return CIPHER_TAG_MISMATCH;
+    case EKind::Encrypted: break;
+    }
+    if (!plainPath) return CIPHER_NO_DESTINATION;
+    // The plain file is a secret in the clear: a stale one goes first, so
+    // that the new one is created for its owner only.
+    DeleteFileW(plainPath);
+    HandleCloser out{CreateFileW(plainPath, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_ENCRYPTED, nullptr)};
+    if (out.handle == INVALID_HANDLE_VALUE) return CIPHER_NO_DESTINATION;
+    Reader read = [&](uint8_t* buffer, size_t n) { return ReadUpTo(in.handle, buffer, n) == n; };
+    Writer write = [&](const uint8_t* data, size_t n) {
+        DWORD written = 0;
+        return WriteFile(out.handle, data, static_cast<DWORD>(n), &written, nullptr) && written == n;
+    };
+    int padValue = head[kPadTensOffset] * 10 + head[kPadUnitsOffset];
+    int result = DCipherStreams::Decrypt(length - HEADER_SIZE, padValue, m_chunkSize, passPhrase, read, write);
+    if (result != CIPHER_OK) {
+        // Never leave part of a secret behind.
+        CloseHandle(out.handle);
+        out.handle = INVALID_HANDLE_VALUE;
+        DeleteFileW(plainPath);
+    }
+    return result;
+}
+
+char* DCipher::GetSignature(const WCHAR* path) {
+    HandleCloser in{OpenToRead(path)};
+    if (in.handle == INVALID_HANDLE_VALUE) return nullptr;
+    uint8_t head[TAG_LENGTH];
+    size_t got = ReadUpTo(in.handle, head, sizeof head);
+    return GetSignature(head, got);
+}
+
+char* DCipher::CalcMD5FromFile(const WCHAR* path) {
+    m_digestText[0] = '\0';
+    HandleCloser in{OpenToRead(path)};
+    if (in.handle == INVALID_HANDLE_VALUE) return m_digestText;
+    if (!m_readBuffer) m_readBuffer = new (std::nothrow) uint8_t[READ_BUFFER_SIZE];
+    if (!m_readBuffer) return m_digestText;
+    Md5Context ctx;
+    zuvo::utils::Md5Init(ctx, kKeyMd5Start);
+    // Until a read gives nothing: a file that shrinks meanwhile ends early.
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadFile(in.handle, m_readBuffer, READ_BUFFER_SIZE, &read, nullptr) || read == 0) break;
+        zuvo::utils::Md5Update(ctx, m_readBuffer, read);
+    }
+    uint8_t digest[16];
+    zuvo::utils::Md5Final(ctx, digest);
+    static const char kUpper[] = "0123456789ABCDEF";
+    for (int i = 0; i < 16; ++i) {
+        m_digestText[i * 2] = kUpper[digest[i] >> 4];
+        m_digestText[i * 2 + 1] = kUpper[digest[i] & 0x0f];
+    }
+    m_digestText[32] = '\0';
+    return m_digestText;
 }
 
 char* DCipher::GetSignature(const uint8_t* data, size_t length) {

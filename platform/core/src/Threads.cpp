@@ -45,12 +45,14 @@ struct StartBlock {
 void* ThreadMain(void* p) {
     std::unique_ptr<StartBlock> start(static_cast<StartBlock*>(p));
     DWORD tid = GetCurrentThreadId();
-    start->self->tid = tid;
     {
         std::lock_guard<std::mutex> g(g_threadsLock);
         auto& all = Threads();
         for (auto it = all.begin(); it != all.end();) it = it->second.expired() ? all.erase(it) : std::next(it);
         all[tid] = start->self;
+        // Published only now: a starter that returns the id to its caller
+        // must find the thread by that id at once.
+        start->self->tid = tid;
     }
     DWORD code = start->body();
     // The object (and so its id) lives on while any handle refers to it.

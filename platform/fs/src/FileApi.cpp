@@ -186,6 +186,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES*
     if (!ToHostPath(path, host)) return INVALID_HANDLE_VALUE;
     unsigned bits = AccessBits(access);
     bool rewrite = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
+    bool ownerOnly = (flagsAndAttributes & FILE_ATTRIBUTE_ENCRYPTED) != 0;
     if (disposition == TRUNCATE_EXISTING && !(bits & kWrite)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
@@ -228,7 +229,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES*
             return INVALID_HANDLE_VALUE;
         }
         file->targetPath = host;
-        fchmod(file->fd, exists ? (st.st_mode & 07777) : 0644);
+        fchmod(file->fd, ownerOnly ? 0600 : exists ? (st.st_mode & 07777) : 0644);
     } else {
         int flags = O_CLOEXEC | O_NOCTTY;
         if (file->isDir) flags |= O_RDONLY | O_DIRECTORY;
@@ -237,7 +238,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES*
         else flags |= O_RDONLY;
         if (disposition == OPEN_ALWAYS || disposition == CREATE_NEW) flags |= O_CREAT;
         if (disposition == CREATE_NEW) flags |= O_EXCL;
-        int fd = open(host.c_str(), flags, 0644);
+        int fd = open(host.c_str(), flags, ownerOnly ? 0600 : 0644);
         if (fd < 0) {
             int err = errno;
             SetLastError(err == EEXIST ? ERROR_FILE_EXISTS : ZuvoErrorFromErrno(err == ENOENT ? ENOTDIR : err));
@@ -543,6 +544,49 @@ BOOL MoveFileW(LPCWSTR from, LPCWSTR to) {
     SetLastError(err == EXDEV ? ERROR_NOT_SAME_DEVICE : ZuvoErrorFromErrno(err == ENOENT ? ENOTDIR : err));
     if (err == ENOENT) SetLastError(ERROR_PATH_NOT_FOUND);
     return FALSE;
+}
+
+BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
+    if (!(flags & MOVEFILE_REPLACE_EXISTING)) {
+        if (!MoveFileW(from, to)) return FALSE;
+    } else {
+        std::string src, dst;
+        if (!ToHostPath(from, src) || !ToHostPath(to, dst)) return FALSE;
+        struct stat st, dstSt;
+        if (lstat(src.c_str(), &st) != 0) {
+            SetErrno(errno);
+            return FALSE;
+        }
+        if (!MayAccess(src, kDelete)) return FALSE;
+        if (stat(dst.c_str(), &dstSt) == 0) {
+            // As on Windows, a folder or a read-only file is never replaced.
+            if (S_ISDIR(dstSt.st_mode) || IsReadOnly(dstSt) || S_ISDIR(st.st_mode)) {
+                SetLastError(ERROR_ACCESS_DENIED);
+                return FALSE;
+            }
+            // Replacing deletes the old file's name, as on Windows: open
+            // handles must share deletion, not writing.
+            if (!MayAccess(dst, kDelete)) return FALSE;
+        }
+        if (rename(src.c_str(), dst.c_str()) != 0) {
+            int err = errno;
+            SetLastError(err == EXDEV    ? ERROR_NOT_SAME_DEVICE
+                         : err == ENOENT ? ERROR_PATH_NOT_FOUND
+                                         : ZuvoErrorFromErrno(err));
+            return FALSE;
+        }
+    }
+    if (flags & MOVEFILE_WRITE_THROUGH) {
+        // The move itself is an entry of the target's folder.
+        std::string dst;
+        ToHostPath(to, dst);
+        int dir = open(FolderOf(dst).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            fsync(dir);
+            close(dir);
+        }
+    }
+    return TRUE;
 }
 
 BOOL CreateDirectoryW(LPCWSTR path, SECURITY_ATTRIBUTES*) {

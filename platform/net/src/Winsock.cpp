@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 
+#include "OutsideRoutes.h"
+
 namespace {
 
 std::atomic<int> g_startups{0};
@@ -107,6 +109,18 @@ int FinishInterruptedConnect(int fd) {
     }
 }
 
+// A copy of an IPv4 destination with the outside-hosts table's port
+// applied; false (nothing copied) when the destination is not IPv4 or the
+// table leaves it alone.
+bool RoutedCopy(const sockaddr* destination, int length, sockaddr_in& routed) {
+    if (!destination || length < static_cast<int>(sizeof(sockaddr_in)) || destination->sa_family != AF_INET)
+        return false;
+    std::memcpy(&routed, destination, sizeof routed);
+    uint16_t before = routed.sin_port;
+    zuvo::net::RouteOutsideAddress(routed);
+    return routed.sin_port != before;
+}
+
 }  // namespace
 
 int ZuvoWsaErrorFromErrno(int err) {
@@ -185,6 +199,8 @@ int connect(SOCKET s, const sockaddr* name, int nameLength) {
     int fd = Fd(s);
     if (fd < 0) return NotASocket();
     if (!name || nameLength < 0) return Fail(fd, EFAULT);
+    sockaddr_in routed;
+    if (RoutedCopy(name, nameLength, routed)) name = reinterpret_cast<const sockaddr*>(&routed);
     if (::connect(fd, name, static_cast<socklen_t>(nameLength)) == 0) {
         WSASetLastError(0);
         return 0;
@@ -258,6 +274,8 @@ int sendto(SOCKET s, const char* buffer, int length, int flags, const sockaddr* 
     int fd = Fd(s);
     if (fd < 0) return NotASocket();
     if (length < 0 || (!buffer && length > 0) || toLength < 0) return Fail(fd, EFAULT);
+    sockaddr_in routed;
+    if (RoutedCopy(to, toLength, routed)) to = reinterpret_cast<const sockaddr*>(&routed);
     for (;;) {
         ssize_t r = ::sendto(fd, static_cast<const void*>(buffer), static_cast<size_t>(length), flags | MSG_NOSIGNAL, to,
                              static_cast<socklen_t>(toLength));

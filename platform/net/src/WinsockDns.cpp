@@ -1,5 +1,6 @@
 #include "platform/WinsockDns.h"
 
+#include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -8,6 +9,7 @@
 #include <mutex>
 #include <new>
 
+#include "OutsideRoutes.h"
 #include "platform/Text.h"
 #include "platform/WinError.h"
 
@@ -87,8 +89,30 @@ DNS_STATUS DnsQuery_A(const char* name, WORD type, DWORD, void*, DNS_RECORDA** r
         resolver = Replacement();
     }
     std::vector<zuvo::net::DnsAnswer> answers;
-    DNS_STATUS status = resolver ? resolver(name, type, answers) : zuvo::net::HostDnsResolver(name, type, answers);
-    if (status != 0) return status;
+    // The outside world's hosts answer where the outside-hosts table points
+    // them: an address stands for itself, a name is looked up in their place
+    // and shown as the queried name's alias.
+    std::string lookup = name;
+    switch (zuvo::net::RouteOutsideName(name, lookup)) {
+    case zuvo::net::NameRoute::Unusable: return DNS_ERROR_RCODE_NAME_ERROR;
+    case zuvo::net::NameRoute::Unchanged: break;
+    case zuvo::net::NameRoute::Routed: {
+        in_addr literal;
+        if (!lookup.empty() && lookup.front() == '[') return DNS_INFO_NO_RECORDS;  // IPv6 only
+        if (inet_pton(AF_INET, lookup.c_str(), &literal) == 1) {
+            if (type != DNS_TYPE_A) return DNS_INFO_NO_RECORDS;
+            answers.push_back(zuvo::net::DnsAnswer{name, DNS_TYPE_A, literal.s_addr, {}});
+        } else {
+            answers.push_back(zuvo::net::DnsAnswer{name, DNS_TYPE_CNAME, 0, lookup});
+        }
+        break;
+    }
+    }
+    if (answers.empty() || answers.front().type == DNS_TYPE_CNAME) {
+        DNS_STATUS status =
+            resolver ? resolver(lookup, type, answers) : zuvo::net::HostDnsResolver(lookup, type, answers);
+        if (status != 0) return status;
+    }
     if (answers.empty()) return DNS_INFO_NO_RECORDS;
 
     DNS_RECORDA* head = nullptr;

@@ -205,6 +205,67 @@ TEST_F(FileApi, ARewriteReplacesTheFileOnlyWhenClosed) {
     EXPECT_EQ(entries, 1);
 }
 
+TEST_F(FileApi, MoveFileExReplacesInOneStepUnlessTheTargetIsHeld) {
+    fsys::create_directories(m_root.Path() + "/c/m");
+    const std::string target = m_root.Path() + "/c/m/t.bin";
+    std::ofstream(target) << "old";
+    std::ofstream(m_root.Path() + "/c/m/new.bin") << "new";
+    // Without the flag an existing target stays.
+    EXPECT_FALSE(MoveFileExW(u"C:\\m\\new.bin", u"C:\\m\\t.bin", 0));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+
+    // A reader that lets others delete keeps its content while the target is replaced.
+    HANDLE reader = Open(u"C:\\m\\t.bin", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, OPEN_EXISTING);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(MoveFileExW(u"C:\\m\\new.bin", u"C:\\m\\t.bin", MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    EXPECT_EQ(Slurp(target), "new");
+    EXPECT_FALSE(fsys::exists(m_root.Path() + "/c/m/new.bin"));
+    char buf[8] = {};
+    DWORD n = 0;
+    ReadFile(reader, buf, sizeof buf, &n, nullptr);
+    EXPECT_EQ(std::string(buf, n), "old");
+    CloseHandle(reader);
+
+    // A handle that refuses deletion, a read-only target and a folder are not replaced.
+    std::ofstream(m_root.Path() + "/c/m/next.bin") << "next";
+    HANDLE holder = Open(u"C:\\m\\t.bin", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    EXPECT_FALSE(MoveFileExW(u"C:\\m\\next.bin", u"C:\\m\\t.bin", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+    CloseHandle(holder);
+    ASSERT_TRUE(SetFileAttributesW(u"C:\\m\\t.bin", FILE_ATTRIBUTE_READONLY));
+    EXPECT_FALSE(MoveFileExW(u"C:\\m\\next.bin", u"C:\\m\\t.bin", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(MoveFileExW(u"C:\\m\\next.bin", u"C:\\m", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(Slurp(target), "new");
+    EXPECT_FALSE(MoveFileExW(u"C:\\m\\none.bin", u"C:\\m\\x.bin", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(FileApi, TheEncryptedAttributeKeepsANewFileToItsOwner) {
+    fsys::create_directories(m_root.Path() + "/c/s");
+    std::ofstream(m_root.Path() + "/c/s/open.txt") << "was readable by all";
+    fsys::permissions(m_root.Path() + "/c/s/open.txt", fsys::perms(0644));
+    struct Case {
+        const char16_t* path;
+        DWORD disposition;
+    } cases[] = {
+        {u"C:\\s\\new.txt", CREATE_NEW},
+        {u"C:\\s\\always.txt", CREATE_ALWAYS},
+        {u"C:\\s\\open.txt", CREATE_ALWAYS},  // a rewrite narrows an existing file too
+    };
+    for (const auto& c : cases) {
+        HANDLE h = CreateFileW(c.path, GENERIC_WRITE, 0, nullptr, c.disposition, FILE_ATTRIBUTE_ENCRYPTED, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        DWORD n;
+        WriteFile(h, "secret", 6, &n, nullptr);
+        CloseHandle(h);
+        struct stat st;
+        ASSERT_EQ(stat(Host(c.path).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << zuvo::text::ToUtf8(c.path);
+    }
+}
+
 TEST_F(FileApi, AttributesDeleteCopyAndFolders) {
     EXPECT_TRUE(CreateDirectoryW(u"C:\\a", nullptr));
     EXPECT_FALSE(CreateDirectoryW(u"C:\\a", nullptr));

@@ -53,8 +53,15 @@ using PLARGE_INTEGER = LARGE_INTEGER*;
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010u
 #define FILE_ATTRIBUTE_ARCHIVE 0x00000020u
 #define FILE_ATTRIBUTE_NORMAL 0x00000080u
+// Given to CreateFileW, a new file (or a rewrite's new content) is readable
+// and writable by its owner only (mode 0600), as the encrypting file system
+// keeps a file to its user. Files that hold secrets in the clear use it.
+#define FILE_ATTRIBUTE_ENCRYPTED 0x00004000u
 #define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
 #define FILE_FLAG_BACKUP_SEMANTICS 0x02000000u
+
+#define MOVEFILE_REPLACE_EXISTING 0x1u
+#define MOVEFILE_WRITE_THROUGH 0x8u
 
 #define FILE_BEGIN 0u
 #define FILE_CURRENT 1u
@@ -99,6 +106,12 @@ BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes);
 BOOL DeleteFileW(LPCWSTR path);
 // Fails with ERROR_ALREADY_EXISTS when `to` exists.
 BOOL MoveFileW(LPCWSTR from, LPCWSTR to);
+// MoveFileW, and with MOVEFILE_REPLACE_EXISTING an existing file `to` is
+// replaced in one step (readers see the old file or the new one, never
+// neither); both must lie in one folder tree of the host (no copy across
+// devices: ERROR_NOT_SAME_DEVICE). MOVEFILE_WRITE_THROUGH returns only once
+// the move is on disk.
+BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags);
 BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists);
 // Creates one folder; its parent must exist.
 BOOL CreateDirectoryW(LPCWSTR path, SECURITY_ATTRIBUTES* sa);

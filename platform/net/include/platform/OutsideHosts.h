@@ -30,6 +30,8 @@ inline constexpr std::string_view kServer = "SERVER";      // the service's defa
 inline constexpr std::string_view kSite = "SITE";          // the service's web site
 inline constexpr std::string_view kDownload = "DOWNLOAD";  // partitions, updates, bandwidth file
 inline constexpr std::string_view kFtp = "FTP";            // the diagnostics upload server
+inline constexpr std::string_view kProbeOne = "PROBE1";    // a first public web site, a reachability probe
+inline constexpr std::string_view kProbeTwo = "PROBE2";    // a second public web site, a reachability probe
 }  // namespace hosts
 
 // The product's default of an entry (name compared without case); false for

@@ -1,0 +1,38 @@
+// New content for a file, written to a temporary file beside it and moved
+// over it in one step once complete and flushed: readers see the previous
+// file or the new one, never a half one, and a save that fails or is cut
+// short leaves the previous file as it was. Each replacement has a
+// temporary file of its own, so that two processes saving one file at once
+// leave one whole file (the later).
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "platform/WinTypes.h"
+
+class CFileReplacement {
+public:
+    // attributes: FILE_ATTRIBUTE_ENCRYPTED for content that only the owner
+    // may read.
+    explicit CFileReplacement(const WCHAR* target, DWORD attributes);
+    // Removes the temporary file unless committed.
+    ~CFileReplacement();
+    CFileReplacement(const CFileReplacement&) = delete;
+    CFileReplacement& operator=(const CFileReplacement&) = delete;
+
+    // The temporary file could be created.
+    bool IsValid() const;
+    bool Write(const void* data, size_t length);
+    // Flushes and closes the temporary file and moves it over the target.
+    // False (and the target untouched) when any step fails.
+    bool Commit();
+
+private:
+    void Abandon();
+
+    std::u16string m_target;
+    std::u16string m_temp;
+    HANDLE m_handle;
+    bool m_failed = false;
+};

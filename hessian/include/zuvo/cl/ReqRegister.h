@@ -1,0 +1,17 @@
+// The registration request of a new installation.
+// The exchange's own members join its table as its operations are built;
+// the members here are those that every use of the record needs.
+#pragma once
+
+#include "zuvo/cl/Request.h"
+
+namespace zuvo::cl {
+
+class HESSIAN_API ReqRegister : public Request {
+public:
+    static constexpr CZuvoHesName sm_className{"ReqRegister"};
+    CZuvoHesName GetClassName() const override { return sm_className; }
+    int RegisterMembers() override;
+};
+
+}  // namespace zuvo::cl
