@@ -16,9 +16,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <list>
+#include <mutex>
 #include <string>
 
 #include "CommonApi.h"
+#include "SMessage.h"
 #include "platform/WinTypes.h"
 
 class IBinaryFile;
@@ -114,6 +117,10 @@ private:
     CLogFileWriter* m_fileWriter;
     // The writer thread's batch of 8-bit text.
     std::string m_batch;
+    // Records taken from the queue in one move and not yet written; guarded
+    // by m_pendingLock, which only PrepareToClose ever contends for.
+    std::list<SMessage> m_pending;
+    std::mutex m_pendingLock;
     // The writer tells that it has registered with the thread registry (from
     // then on a stop of the process waits for its last flush) and that it
     // has left; the logger's own end at exit asks it to leave.

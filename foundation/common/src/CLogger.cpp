@@ -162,8 +162,15 @@ void CLogger::PrepareToClose() {
 }
 
 bool CLogger::TakeRecord(std::string& text) {
-    char* record = static_cast<char*>(m_queue->GetMsg().m_data);
-    if (!record) return false;
+    char* record;
+    {
+        std::lock_guard<std::mutex> hold(m_pendingLock);
+        if (m_pending.empty()) m_queue->TakeAll(m_pending);
+        if (m_pending.empty()) return false;
+        record = static_cast<char*>(m_pending.front().m_data);
+        m_pending.pop_front();
+    }
+    if (!record) return true;
     DWORD length;
     std::memcpy(&length, record, sizeof length);
     text.append(record + RECORD_TEXT_OFFSET, length);

@@ -27,6 +27,10 @@ public:
     // The oldest message, or (0, null) when the queue is empty. Taking the
     // last message resets the trigger.
     SMessage GetMsg();
+    // Moves every waiting message, oldest first, to the end of out and resets
+    // the trigger: one short hold of the lock for a whole batch, so a reader
+    // that drains a busy queue does not contend with its writers per message.
+    void TakeAll(std::list<SMessage>& out);
     bool IsEmpty();
 
 private:

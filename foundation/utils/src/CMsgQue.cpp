@@ -53,6 +53,13 @@ SMessage CMsgQue::GetMsg() {
     return head;
 }
 
+void CMsgQue::TakeAll(std::list<SMessage>& out) {
+    CAutoLock hold(m_lock);
+    if (m_messages.empty()) return;
+    out.splice(out.end(), m_messages);
+    if (m_trigger) m_trigger->Reset();
+}
+
 bool CMsgQue::IsEmpty() {
     CAutoLock hold(m_lock);
     return m_messages.empty();
