@@ -75,8 +75,8 @@ public:
     void SetElementLocationInfo(int mapErrorFlag, int mapType, double lat, double longt);
     void SetElementPublicInfo(int infoType, const std::u16string& title, const std::u16string& category,
                               const std::u16string& description);
-    void SetElementAddressInfo(const std::u16string& country, const std::u16string& state,
-                               const std::u16string& city, const std::u16string& address);
+    void SetElementAddressInfo(const std::u16string& country, const std::u16string& state, const std::u16string& city,
+                               const std::u16string& address);
     void SetElementGeneralInfo(const std::u16string& organization);
     // Appends the current element to the list; it stays current (setters
     // still change it in place) until the next ResetApElement. False without

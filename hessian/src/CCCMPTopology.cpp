@@ -20,7 +20,9 @@ void SetText(CZuvoHesString& value, const std::u16string& text) {
 }
 
 // Reply texts: a caller's text is replaced only by a non-empty one.
-void GetText(const CZuvoHesString& value, std::u16string& text) { CHessianUtilities::convertToWstring(value, text); }
+void GetText(const CZuvoHesString& value, std::u16string& text) {
+    CHessianUtilities::convertToWstring(value, text);
+}
 
 }  // namespace
 
@@ -33,7 +35,9 @@ CCCMPTopology::~CCCMPTopology() {
     if (!m_bCurrentRequestAppended) delete m_pCurrentRequestElement;
 }
 
-const char* CCCMPTopology::GetMethodName() const { return m_spszMethodName; }
+const char* CCCMPTopology::GetMethodName() const {
+    return m_spszMethodName;
+}
 
 bool CCCMPTopology::ReadResponse(const char* data, uint32_t length) {
     // Reading clears the reply's list: the element under the cursor goes with it.
@@ -41,7 +45,9 @@ bool CCCMPTopology::ReadResponse(const char* data, uint32_t length) {
     return CCMPMessage::ReadResponse(data, length);
 }
 
-bool CCCMPTopology::IsResponseOk(int&, std::u16string&) { return true; }
+bool CCCMPTopology::IsResponseOk(int&, std::u16string&) {
+    return true;
+}
 
 // --- request
 
@@ -120,8 +126,8 @@ void CCCMPTopology::SetElementCaptiveInfo(zuvo::enumarations::eServiceType servi
 }
 
 void CCCMPTopology::SetElementWisprInfo(const std::u16string& networkId, const std::u16string& locName,
-                                        const std::u16string& loginUrl, const std::u16string& abortLoginUrl,
-                                        int proxy, const std::u16string& logOffUrl) {
+                                        const std::u16string& loginUrl, const std::u16string& abortLoginUrl, int proxy,
+                                        const std::u16string& logOffUrl) {
     if (m_pCurrentRequestElement == nullptr) return;
     zuvo::cl::WispInfoReq& wispr = m_pCurrentRequestElement->wispInfoReq;
     wispr.SetNull(false);

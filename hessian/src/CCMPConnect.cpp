@@ -56,7 +56,9 @@ CCMPConnect::CCMPConnect()
 
 CCMPConnect::~CCMPConnect() = default;
 
-const char* CCMPConnect::GetMethodName() const { return m_spszMethodName; }
+const char* CCMPConnect::GetMethodName() const {
+    return m_spszMethodName;
+}
 
 bool CCMPConnect::PrepareRequestBody(int clientVersion, int64_t flags, const unsigned char (&ssid)[32],
                                      const CMacAddr& bssid) {
@@ -126,7 +128,7 @@ bool CCMPConnect::GetClientSwUpdateData(zuvo_data_layer::SVerUpdateParams& param
     const zuvo::cl::Update& update = response->update;
     const uint8_t kind = update.flags.Get();
     params.updateKind = kind <= kLastUpdateKind ? static_cast<int32_t>(kind)
-                                              : static_cast<int32_t>(zuvo_data_layer::SVerUpdateParams::kNoUpdate);
+                                                : static_cast<int32_t>(zuvo_data_layer::SVerUpdateParams::kNoUpdate);
     params.port = update.port.Get();
     params.sizeKb = static_cast<int32_t>(update.kbytes.Get());
     params.version = update.zuvoVer.Get();
@@ -230,8 +232,8 @@ void CCMPConnect::DumpResponse() {
     std::u16string path = NFileOpers::GetFullPath(NCommonExports::LOGS_FOLDER_NAME);
     path += u'\\';
     path += kDumpFileName;
-    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
     LARGE_INTEGER start = {};
     if (SetFilePointerEx(file, start, nullptr, FILE_END)) {

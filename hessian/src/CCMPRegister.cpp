@@ -18,7 +18,9 @@ CCMPRegister::CCMPRegister()
 
 CCMPRegister::~CCMPRegister() = default;
 
-const char* CCMPRegister::GetMethodName() const { return m_spszMethodName; }
+const char* CCMPRegister::GetMethodName() const {
+    return m_spszMethodName;
+}
 
 bool CCMPRegister::PrepareRequestBody(int clientVersion, int64_t flags, const CMacAddr& mac) {
     auto* request = static_cast<zuvo::cl::ReqRegister*>(m_pRequest);
@@ -43,8 +45,8 @@ bool CCMPRegister::PrepareRequestBodyOsInfo(int osMaj, int osMin, int osSp, int 
     return fill::SetOsInfo(request->osInfo, osMaj, osMin, osSp, osBuild, osRev, language, osEdit);
 }
 
-bool CCMPRegister::PrepareRequestBodyCampaign(int channel, int id, int keyword, int creative,
-                                              const char* referringUrl, int landPage, const char* cookie) {
+bool CCMPRegister::PrepareRequestBodyCampaign(int channel, int id, int keyword, int creative, const char* referringUrl,
+                                              int landPage, const char* cookie) {
     auto* request = static_cast<zuvo::cl::ReqRegister*>(m_pRequest);
     if (request == nullptr) return false;
     zuvo::cl::Cmpgn& campaign = request->campaign;

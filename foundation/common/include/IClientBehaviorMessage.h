@@ -22,14 +22,13 @@ public:
     virtual bool AddEventInfo(int recType, INT64 cnu, INT64 evTmSrvr, INT64 evTmLcl, INT64 duration, INT64 clVer,
                               INT64 cnr, const CZuvoString& ssid, UINT failReason) = 0;
     // Short form (plain event records): the first six of those fields.
-    virtual bool AddEventInfo(int recType, INT64 cnu, INT64 evTmSrvr, INT64 evTmLcl, INT64 duration,
-                              INT64 clVer) = 0;
+    virtual bool AddEventInfo(int recType, INT64 cnu, INT64 evTmSrvr, INT64 evTmLcl, INT64 duration, INT64 clVer) = 0;
     // One connection session: "recType", "cnu", "cnr", "crTmSrvr",
     // "crTmLcl", "duration", "sessType", "wifiRx", "wifiTx", "cellRx",
     // "cellTx", "totalConnTm", "apConnTm", "bw" and "connDev".
-    virtual bool AddMeasurementInfo(int recType, INT64 cnu, INT64 cnr, INT64 crTmSrvr, INT64 crTmLcl,
-                                    INT64 duration, int sessType, INT64 wifiRx, INT64 wifiTx, INT64 cellRx,
-                                    INT64 cellTx, INT64 totalConnTm, INT64 apConnTm, int bw, int connDev) = 0;
+    virtual bool AddMeasurementInfo(int recType, INT64 cnu, INT64 cnr, INT64 crTmSrvr, INT64 crTmLcl, INT64 duration,
+                                    int sessType, INT64 wifiRx, INT64 wifiTx, INT64 cellRx, INT64 cellTx,
+                                    INT64 totalConnTm, INT64 apConnTm, int bw, int connDev) = 0;
 
 protected:
     // Never deleted through the interface: whoever holds it does not own it.

@@ -25,8 +25,8 @@ namespace {
 
 // A reply whose values show each member's sign and width in the dump.
 std::string Reply() {
-    auto site = [](const std::string& name, const std::string& url, const std::string& path,
-                   const std::string& hdrName, const std::string& hdrValue, const std::string& body) {
+    auto site = [](const std::string& name, const std::string& url, const std::string& path, const std::string& hdrName,
+                   const std::string& hdrValue, const std::string& body) {
         return hes::Map("zuvo.cl.VerSite", {{"name", name},
                                             {"url", url},
                                             {"path", path},
@@ -47,13 +47,14 @@ std::string Reply() {
                                                       {"scanInterval", hes::Int(30)},
                                                       {"maxTplgySpots", hes::Int(50)}})},
          {"mobileNetwork", hes::kNull},
-         {"verSite", hes::List("[zuvo.cl.VerSite",
-                               {site(hes::Str("Home"), hes::Str("home.test"), hes::Str("/ok.html"), hes::kNull,
-                                     hes::kNull, hes::Bin("OK\xE9")),
-                                // U+00E9 is written as its low byte; a line feed in a
-                                // text becomes CR LF as in any text-mode stream.
-                                site("S\x00\x04" "caf\xC3\xA9"s, hes::Str("h.test"), hes::Str("/"),
-                                     hes::Str("X-A"), hes::Str("line1\nline2"), hes::kNull)})},
+         {"verSite", hes::List("[zuvo.cl.VerSite", {site(hes::Str("Home"), hes::Str("home.test"), hes::Str("/ok.html"),
+                                                         hes::kNull, hes::kNull, hes::Bin("OK\xE9")),
+                                                    // U+00E9 is written as its low byte; a line feed in a
+                                                    // text becomes CR LF as in any text-mode stream.
+                                                    site("S\x00\x04"
+                                                         "caf\xC3\xA9"s,
+                                                         hes::Str("h.test"), hes::Str("/"), hes::Str("X-A"),
+                                                         hes::Str("line1\nline2"), hes::kNull)})},
          {"log", hes::Map("zuvo.cl.Log", {{"fileSize", hes::Int(2000000)}, {"serverTime", hes::Long(-1)}})},
          {"update", hes::Map("zuvo.cl.Update", {{"flags", hes::Int(2)},
                                                 {"zuvoVer", hes::Long(1000200030004LL)},

@@ -40,7 +40,7 @@ TEST(ConnectReply, TheUpdateKindKeepsZeroToThreeOnly) {
         int32_t kind;
         bool update;
         bool critical;
-    } cases[] = {{0, 0, false, false}, {1, 1, true, false}, {2, 2, true, true},
+    } cases[] = {{0, 0, false, false}, {1, 1, true, false},  {2, 2, true, true},
                  {3, 3, true, false},  {7, 0, false, false}, {0x103, 3, true, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flags);
@@ -98,13 +98,12 @@ TEST(ConnectReply, SitesAreAppendedInTheOrderReceived) {
                                             {"body", body}});
     };
     CCMPConnect message;
-    ASSERT_TRUE(Read(message,
-                     hes::Map("zuvo.cl.ResConnectV2",
-                              {{"verSite", hes::List("[zuvo.cl.VerSite", {site("a", hes::Bin("\x61\x80\x62")),
-                                                                          site("b", hes::kNull),
-                                                                          site("c", hes::Bin(""))})},
-                               {"forceOpenUrl", hes::Int(2)},
-                               {"apUrl", hes::Str("http://spot.test/")}})));
+    ASSERT_TRUE(Read(
+        message, hes::Map("zuvo.cl.ResConnectV2",
+                          {{"verSite", hes::List("[zuvo.cl.VerSite", {site("a", hes::Bin("\x61\x80\x62")),
+                                                                      site("b", hes::kNull), site("c", hes::Bin(""))})},
+                           {"forceOpenUrl", hes::Int(2)},
+                           {"apUrl", hes::Str("http://spot.test/")}})));
     std::vector<SVerifiedSiteItem> sites(2);
     sites[1].name = u"second";
     EXPECT_TRUE(message.GetVerificationData(sites));
@@ -136,9 +135,9 @@ TEST(TopologyReply, OnlyPartitionFilesOfTheKnownKindsAreFetched) {
     const struct {
         const char16_t* name;
         bool fetched;
-    } cases[] = {{u"c_1", true},  {u"P_x.bin", true}, {u"v_9", true},  {u"C_a", true}, {u"p_b", true},
-                 {u"V_c", true},  {u"c1_2", false},   {u"x_12", false}, {u"c_", false}, {u"", false},
-                 {u"_c_", false}, {u"cc_", false}};
+    } cases[] = {{u"c_1", true}, {u"P_x.bin", true}, {u"v_9", true},   {u"C_a", true},
+                 {u"p_b", true}, {u"V_c", true},     {u"c1_2", false}, {u"x_12", false},
+                 {u"c_", false}, {u"", false},       {u"_c_", false},  {u"cc_", false}};
     for (const auto& c : cases) {
         const std::u16string name = c.name;
         EXPECT_EQ(Topology::ValidateResultFileName(name), c.fetched) << std::string(name.begin(), name.end());
@@ -148,14 +147,14 @@ TEST(TopologyReply, OnlyPartitionFilesOfTheKnownKindsAreFetched) {
     auto file = [](const std::string& name) {
         return hes::Map("zuvo.cl.ResPartition", {{"pidName", name}, {"url", hes::Str("http://p.test/")}});
     };
-    ASSERT_TRUE(Read(message, hes::Map("zuvo.cl.ResTopology",
-                                       {{"communityCacheRes",
-                                         hes::Map("zuvo.cl.CommCacheRes",
-                                                  {{"maxPartitions", hes::Int(12)},
-                                                   {"partitionElemRes",
-                                                    hes::List("[zuvo.cl.ResPartition",
-                                                              {file(hes::Str("c_1")), file(hes::Str("x_12")),
-                                                               file(hes::kNull), file(hes::Str("v_9"))})}})}})));
+    ASSERT_TRUE(Read(
+        message, hes::Map("zuvo.cl.ResTopology",
+                          {{"communityCacheRes",
+                            hes::Map("zuvo.cl.CommCacheRes",
+                                     {{"maxPartitions", hes::Int(12)},
+                                      {"partitionElemRes", hes::List("[zuvo.cl.ResPartition",
+                                                                     {file(hes::Str("c_1")), file(hes::Str("x_12")),
+                                                                      file(hes::kNull), file(hes::Str("v_9"))})}})}})));
     EXPECT_EQ(message.GetMaximumPartitions(), 12);
     std::vector<resultFileStruct> files(1);
     message.GetResultFiles(files);
@@ -166,23 +165,23 @@ TEST(TopologyReply, OnlyPartitionFilesOfTheKnownKindsAreFetched) {
 }
 
 std::string ApRes(int32_t category, const std::string& bssid) {
-    return hes::Map("zuvo.cl.ApRes",
-                    {{"checkCategory", hes::Int(category)},
-                     {"scanRes", hes::Map("zuvo.cl.ScanResInfo", {{"cnrId", hes::Long(-1)},
-                                                                  {"bssid", bssid},
-                                                                  {"systemQuality", hes::Int(0xFFFF)}})},
-                     {"captiveRes", hes::Map("zuvo.cl.ApCaptiveRes", {{"serviceType", hes::Int(0x80)},
-                                                                      {"loginType", hes::Int(1)},
-                                                                      {"payType", hes::Int(0)},
-                                                                      {"protocolType", hes::Int(-3)}})},
-                     {"connectivityRes", hes::Map("zuvo.cl.ConnectivityRes", {{"accessibility", hes::Int(0x8003)},
-                                                                              {"dns", hes::Str("")},
-                                                                              {"freshness", hes::Long(-2)}})}});
+    return hes::Map(
+        "zuvo.cl.ApRes",
+        {{"checkCategory", hes::Int(category)},
+         {"scanRes", hes::Map("zuvo.cl.ScanResInfo",
+                              {{"cnrId", hes::Long(-1)}, {"bssid", bssid}, {"systemQuality", hes::Int(0xFFFF)}})},
+         {"captiveRes", hes::Map("zuvo.cl.ApCaptiveRes", {{"serviceType", hes::Int(0x80)},
+                                                          {"loginType", hes::Int(1)},
+                                                          {"payType", hes::Int(0)},
+                                                          {"protocolType", hes::Int(-3)}})},
+         {"connectivityRes",
+          hes::Map("zuvo.cl.ConnectivityRes",
+                   {{"accessibility", hes::Int(0x8003)}, {"dns", hes::Str("")}, {"freshness", hes::Long(-2)}})}});
 }
 
 std::string TopologyReply(std::initializer_list<std::string> elements) {
-    return hes::Map("zuvo.cl.ResTopology", {{"header", hes::Header(1, 2, 3, -1, 5)},
-                                            {"apList", hes::List("[zuvo.cl.ApRes", elements)}});
+    return hes::Map("zuvo.cl.ResTopology",
+                    {{"header", hes::Header(1, 2, 3, -1, 5)}, {"apList", hes::List("[zuvo.cl.ApRes", elements)}});
 }
 
 TEST(TopologyReply, TheCursorWalksTheElementsOnceAndThenStays) {

@@ -38,7 +38,9 @@ CSsid Ssid(const std::string& name) {
 }
 
 // The 32 bytes of a network-name buffer holding the name.
-std::string SsidBytes(const std::string& name) { return name + std::string(32 - name.size(), '\0'); }
+std::string SsidBytes(const std::string& name) {
+    return name + std::string(32 - name.size(), '\0');
+}
 
 std::string Built(CCMPMessage& message) {
     CZuvoOutput output(512);
@@ -69,38 +71,36 @@ TEST(ConnectRequest, CarriesEveryMemberInWireOrder) {
     ASSERT_TRUE(message.PrepareRequestBody(1234, -2, Ssid("ab"), Mac()));
     ASSERT_TRUE(message.PrepareRequestBodyOsInfo(6, 1, 2, 7601, 3, 1033, "Pro\xE9"));
     EXPECT_EQ(QuoteBytes(Built(message)),
-              QuoteBytes(hes::Call(
-                  "zuvoClConnectV2",
-                  hes::Map("zuvo.cl.ReqConnect",
-                           {{"reqID", hes::Int(0)},
-                            {"header", hes::Header(1, 2, 3, 5, 4)},
-                            {"bssid", hes::Bin(kMacBytes)},
-                            {"ssid", hes::Bin(SsidBytes("ab"))},
-                            {"zuvoVer", hes::Long(1000200030004LL)},
-                            {"cellOperator", hes::Str("")},
-                            {"dataChannelMask", hes::Int(0)},
-                            {"flags", hes::Long(-2)},
-                            {"oneTouch", hes::List("[zuvo.cl.OneTouchBtnData", {})},
-                            // each byte of the edition is one unit: 0xE9 is U+00E9
-                            {"osInfo", OsInfo(6, 1, 2, 7601, 3, "S\x00\x04Pro\xC3\xA9"s, 1033)}}))));
+              QuoteBytes(hes::Call("zuvoClConnectV2",
+                                   hes::Map("zuvo.cl.ReqConnect",
+                                            {{"reqID", hes::Int(0)},
+                                             {"header", hes::Header(1, 2, 3, 5, 4)},
+                                             {"bssid", hes::Bin(kMacBytes)},
+                                             {"ssid", hes::Bin(SsidBytes("ab"))},
+                                             {"zuvoVer", hes::Long(1000200030004LL)},
+                                             {"cellOperator", hes::Str("")},
+                                             {"dataChannelMask", hes::Int(0)},
+                                             {"flags", hes::Long(-2)},
+                                             {"oneTouch", hes::List("[zuvo.cl.OneTouchBtnData", {})},
+                                             // each byte of the edition is one unit: 0xE9 is U+00E9
+                                             {"osInfo", OsInfo(6, 1, 2, 7601, 3, "S\x00\x04Pro\xC3\xA9"s, 1033)}}))));
 }
 
 TEST(ConnectRequest, WithoutItsPartsTheRecordsGoOutInTheirInitialState) {
     CCMPConnect bodyOnly;
     ASSERT_TRUE(bodyOnly.PrepareRequestBody(57, 0, CSsid(), CMacAddr()));
     EXPECT_EQ(QuoteBytes(Built(bodyOnly)),
-              QuoteBytes(hes::Call("zuvoClConnectV2",
-                                   hes::Map("zuvo.cl.ReqConnect",
-                                            {{"reqID", hes::Int(0)},
-                                             {"header", hes::Header(0, 0, 0, 0, 0)},
-                                             {"bssid", hes::Bin(std::string(6, '\0'))},
-                                             {"ssid", hes::Bin(std::string(32, '\0'))},
-                                             {"zuvoVer", hes::Long(50007)},
-                                             {"cellOperator", hes::Str("")},
-                                             {"dataChannelMask", hes::Int(0)},
-                                             {"flags", hes::Long(0)},
-                                             {"oneTouch", hes::List("[zuvo.cl.OneTouchBtnData", {})},
-                                             {"osInfo", OsInfo(0, 0, 0, 0, 0, hes::kNull, 0)}}))));
+              QuoteBytes(hes::Call("zuvoClConnectV2", hes::Map("zuvo.cl.ReqConnect",
+                                                               {{"reqID", hes::Int(0)},
+                                                                {"header", hes::Header(0, 0, 0, 0, 0)},
+                                                                {"bssid", hes::Bin(std::string(6, '\0'))},
+                                                                {"ssid", hes::Bin(std::string(32, '\0'))},
+                                                                {"zuvoVer", hes::Long(50007)},
+                                                                {"cellOperator", hes::Str("")},
+                                                                {"dataChannelMask", hes::Int(0)},
+                                                                {"flags", hes::Long(0)},
+                                                                {"oneTouch", hes::List("[zuvo.cl.OneTouchBtnData", {})},
+                                                                {"osInfo", OsInfo(0, 0, 0, 0, 0, hes::kNull, 0)}}))));
     // Nothing prepared: texts and byte arrays null.
     CCMPConnect bare;
     EXPECT_TRUE(Holds(Built(bare), hes::Str("bssid") + "N" + hes::Str("ssid") + "N" + hes::Str("zuvoVer") +
@@ -130,55 +130,61 @@ TEST(RegisterRequest, CarriesItsThirteenMembersInWireOrder) {
     ASSERT_TRUE(message.PrepareRequestBody(57, 3, Mac()));
     ASSERT_TRUE(message.PrepareRequestBodyOsInfo(10, 0, 0, 19045, 1, 1031, "Home"));
     ASSERT_TRUE(message.PrepareRequestBodyCampaign(11, 22, 33, 44, "r\xE9", 55, ""));
-    EXPECT_EQ(QuoteBytes(Built(message)),
-              QuoteBytes(hes::Call(
-                  "zuvoClRegister",
-                  hes::Map("zuvo.cl.ReqRegister",
-                           {{"reqID", hes::Int(0)},
-                            {"header", hes::Header(0, 0, 0, 0, 5)},
-                            {"zuvoVer", hes::Long(50007)},
-                            {"mac", hes::Bin(kMacBytes)},
-                            {"uniqId", hes::Bin(kMacBytes)},
-                            {"manuf", hes::Str("")},
-                            {"model", hes::Str("")},
-                            {"secSinceInst", hes::Int(0)},
-                            {"resX", hes::Int(0)},
-                            {"resY", hes::Int(0)},
-                            {"flags", hes::Long(3)},
-                            {"osInfo", OsInfo(10, 0, 0, 19045, 1, hes::Str("Home"), 1031)},
-                            {"campaign", hes::Map("zuvo.cl.Cmpgn", {{"channel", hes::Int(11)},
-                                                                    {"id", hes::Int(22)},
-                                                                    {"keyword", hes::Int(33)},
-                                                                    {"creative", hes::Int(44)},
-                                                                    {"referringUrl", "S\x00\x02r\xC3\xA9"s},
-                                                                    {"landPage", hes::Int(55)},
-                                                                    {"downloadDate", hes::Long(0)},
-                                                                    {"cookie", hes::Str("")}})}}))));
+    EXPECT_EQ(
+        QuoteBytes(Built(message)),
+        QuoteBytes(hes::Call("zuvoClRegister",
+                             hes::Map("zuvo.cl.ReqRegister",
+                                      {{"reqID", hes::Int(0)},
+                                       {"header", hes::Header(0, 0, 0, 0, 5)},
+                                       {"zuvoVer", hes::Long(50007)},
+                                       {"mac", hes::Bin(kMacBytes)},
+                                       {"uniqId", hes::Bin(kMacBytes)},
+                                       {"manuf", hes::Str("")},
+                                       {"model", hes::Str("")},
+                                       {"secSinceInst", hes::Int(0)},
+                                       {"resX", hes::Int(0)},
+                                       {"resY", hes::Int(0)},
+                                       {"flags", hes::Long(3)},
+                                       {"osInfo", OsInfo(10, 0, 0, 19045, 1, hes::Str("Home"), 1031)},
+                                       {"campaign", hes::Map("zuvo.cl.Cmpgn", {{"channel", hes::Int(11)},
+                                                                               {"id", hes::Int(22)},
+                                                                               {"keyword", hes::Int(33)},
+                                                                               {"creative", hes::Int(44)},
+                                                                               {"referringUrl", "S\x00\x02r\xC3\xA9"s},
+                                                                               {"landPage", hes::Int(55)},
+                                                                               {"downloadDate", hes::Long(0)},
+                                                                               {"cookie", hes::Str("")}})}}))));
 
     // Without the campaign: its numbers 0 and both texts null.
     CCMPRegister bare;
     ASSERT_TRUE(bare.PrepareRequestBody(57, 3, Mac()));
     const std::string campaign = hes::Map("zuvo.cl.Cmpgn", {{"channel", hes::Int(0)},
-                                                                       {"id", hes::Int(0)},
-                                                                       {"keyword", hes::Int(0)},
-                                                                       {"creative", hes::Int(0)},
-                                                                       {"referringUrl", hes::kNull},
-                                                                       {"landPage", hes::Int(0)},
-                                                                       {"downloadDate", hes::Long(0)},
-                                                                       {"cookie", hes::kNull}});
+                                                            {"id", hes::Int(0)},
+                                                            {"keyword", hes::Int(0)},
+                                                            {"creative", hes::Int(0)},
+                                                            {"referringUrl", hes::kNull},
+                                                            {"landPage", hes::Int(0)},
+                                                            {"downloadDate", hes::Long(0)},
+                                                            {"cookie", hes::kNull}});
     EXPECT_TRUE(Holds(Built(bare), campaign));
 }
 
 std::string Measure(int32_t recType, int64_t first) {
-    return hes::Map("zuvo.cl.MeasureReq",
-                    {{"recType", hes::Int(recType)},        {"cnu", hes::Long(first)},
-                     {"cnr", hes::Long(first + 1)},         {"crTmSrvr", hes::Long(first + 2)},
-                     {"crTmLcl", hes::Long(first + 3)},     {"duration", hes::Long(first + 4)},
-                     {"sessType", hes::Int(6)},             {"wifiRx", hes::Long(first + 5)},
-                     {"wifiTx", hes::Long(first + 6)},      {"cellRx", hes::Long(first + 7)},
-                     {"cellTx", hes::Long(first + 8)},      {"totalConnTm", hes::Long(first + 9)},
-                     {"apConnTm", hes::Long(first + 10)},   {"bw", hes::Int(-13)},
-                     {"connDev", hes::Int(14)}});
+    return hes::Map("zuvo.cl.MeasureReq", {{"recType", hes::Int(recType)},
+                                           {"cnu", hes::Long(first)},
+                                           {"cnr", hes::Long(first + 1)},
+                                           {"crTmSrvr", hes::Long(first + 2)},
+                                           {"crTmLcl", hes::Long(first + 3)},
+                                           {"duration", hes::Long(first + 4)},
+                                           {"sessType", hes::Int(6)},
+                                           {"wifiRx", hes::Long(first + 5)},
+                                           {"wifiTx", hes::Long(first + 6)},
+                                           {"cellRx", hes::Long(first + 7)},
+                                           {"cellTx", hes::Long(first + 8)},
+                                           {"totalConnTm", hes::Long(first + 9)},
+                                           {"apConnTm", hes::Long(first + 10)},
+                                           {"bw", hes::Int(-13)},
+                                           {"connDev", hes::Int(14)}});
 }
 
 std::string Event(int32_t recType, int64_t first, const std::string& cnr, const std::string& ssid,
@@ -204,8 +210,8 @@ std::string Behaviour(const std::string& measures, const std::string& events) {
 TEST(BehaviourRequest, RecordsGoOutInTwoListsEachInCallOrder) {
     CCMPClientBehavior empty;
     ASSERT_TRUE(empty.PrepareRequestHeader(1, 2, 3, 5, 4));
-    EXPECT_EQ(QuoteBytes(Built(empty)), QuoteBytes(Behaviour(hes::List("[zuvo.cl.MeasureReq", {}),
-                                                 hes::List("[zuvo.cl.EventReq", {}))));
+    EXPECT_EQ(QuoteBytes(Built(empty)),
+              QuoteBytes(Behaviour(hes::List("[zuvo.cl.MeasureReq", {}), hes::List("[zuvo.cl.EventReq", {}))));
 
     CCMPClientBehavior message;
     ASSERT_TRUE(message.PrepareRequestHeader(1, 2, 3, 5, 4));
@@ -218,14 +224,16 @@ TEST(BehaviourRequest, RecordsGoOutInTwoListsEachInCallOrder) {
     EXPECT_TRUE(store.AddMeasurementInfo(4, -7, -6, -5, -4, -3, 6, -2, -1, 0, 1, 2, 3, -13, 14));
     EXPECT_TRUE(store.AddEventInfo(5, 30, 31, 32, 33, 34, 35, CZuvoString(u"a\u00E9"), 7));
     EXPECT_EQ(QuoteBytes(Built(message)),
-              QuoteBytes(Behaviour(
-                  hes::List("[zuvo.cl.MeasureReq", {Measure(2, 1LL << 40), Measure(4, -7)}),
-                  hes::List("[zuvo.cl.EventReq",
-                            {// the short form: no access point, no network name, no reason
-                             Event(1, 10, hes::Long(0), hes::kNull, hes::Int(0)),
-                             // the long form: an empty name is present
-                             Event(3, 20, hes::Long(-5), hes::Str(""), hes::Int(INT32_MIN)),
-                             Event(5, 30, hes::Long(35), "S\x00\x02" "a\xC3\xA9"s, hes::Int(7))}))));
+              QuoteBytes(Behaviour(hes::List("[zuvo.cl.MeasureReq", {Measure(2, 1LL << 40), Measure(4, -7)}),
+                                   hes::List("[zuvo.cl.EventReq",
+                                             {// the short form: no access point, no network name, no reason
+                                              Event(1, 10, hes::Long(0), hes::kNull, hes::Int(0)),
+                                              // the long form: an empty name is present
+                                              Event(3, 20, hes::Long(-5), hes::Str(""), hes::Int(INT32_MIN)),
+                                              Event(5, 30, hes::Long(35),
+                                                    "S\x00\x02"
+                                                    "a\xC3\xA9"s,
+                                                    hes::Int(7))}))));
 }
 
 // The topology request's parts, initial or as given.
@@ -246,10 +254,9 @@ std::string Location(int32_t flag, int32_t type, double lat, double longt) {
 }
 std::string PublicInfo(int32_t type, const std::string& title, const std::string& category,
                        const std::string& description) {
-    return hes::Map("zuvo.cl.PublicInfoReq", {{"infoType", hes::Int(type)},
-                                              {"title", title},
-                                              {"category", category},
-                                              {"description", description}});
+    return hes::Map(
+        "zuvo.cl.PublicInfoReq",
+        {{"infoType", hes::Int(type)}, {"title", title}, {"category", category}, {"description", description}});
 }
 std::string Element(const std::string& scan, const std::string& connectivity, const std::string& captive,
                     const std::string& wispr, const std::string& location, const std::string& publicInfo,
@@ -265,14 +272,14 @@ std::string Element(const std::string& scan, const std::string& connectivity, co
 }
 std::string Topology(const std::string& isLan, const std::string& error, const std::string& partitions,
                      const std::string& elements) {
-    return hes::Call(
-        "zuvoClTopology",
-        hes::Map("zuvo.cl.ReqTopology",
-                 {{"reqID", hes::Int(0)},
-                  {"header", hes::Header(1, 2, 3, 4, 5)},
-                  {"generalReq", hes::Map("zuvo.cl.GeneralReq", {{"isLan", isLan}})},
-                  {"commCacheReq", hes::Map("zuvo.cl.CommCacheReq", {{"error", error}, {"partitionElemReq", partitions}})},
-                  {"apList", elements}}));
+    return hes::Call("zuvoClTopology",
+                     hes::Map("zuvo.cl.ReqTopology",
+                              {{"reqID", hes::Int(0)},
+                               {"header", hes::Header(1, 2, 3, 4, 5)},
+                               {"generalReq", hes::Map("zuvo.cl.GeneralReq", {{"isLan", isLan}})},
+                               {"commCacheReq",
+                                hes::Map("zuvo.cl.CommCacheReq", {{"error", error}, {"partitionElemReq", partitions}})},
+                               {"apList", elements}}));
 }
 
 TEST(TopologyRequest, ElementsCarryTheirSetPartsAndNullForTheRest) {
@@ -315,36 +322,35 @@ TEST(TopologyRequest, ElementsCarryTheirSetPartsAndNullForTheRest) {
                                                      {"errIndication", hes::Int(-1)}}),
                    hes::Map("zuvo.cl.ReqPartition",
                             {{"pidName", hes::kNull}, {"timeStamp", hes::Long(0)}, {"errIndication", hes::Int(0)}})}),
-        hes::List(
-            "[zuvo.cl.ApReq",
-            {Element(Scan(-9, hes::Bin(kMacBytes), hes::Bin(SsidBytes("Lobby")), 1, -124, -60), hes::kNull,
-                     hes::kNull, hes::kNull, Location(1, 15, 52.5, -13.25), initialPublic, hes::kNull,
-                     hes::Map("zuvo.cl.GeneralInfoReq", {{"organization", hes::kNull}})),
-             Element(initialScan, hes::kNull, hes::kNull, hes::kNull, initialLocation, initialPublic, hes::kNull,
-                     hes::kNull),
-             Element(initialScan,
-                     hes::Map("zuvo.cl.ConnectivityReq", {{"isConnected", hes::Int(1)},
-                                                          {"accessibility", hes::Int(-2)},
-                                                          {"dns", hes::Str("10.0.0.1")},
-                                                          {"clientIpAddr", hes::kNull}}),
-                     hes::Map("zuvo.cl.CaptiveReq", {{"serviceType", hes::Int(-1)},
-                                                     {"loginType", hes::Int(2)},
-                                                     {"payType", hes::Int(2)},
-                                                     {"protocolType", hes::Int(9)},
-                                                     {"redirectlinkDomain", hes::Str("d")},
-                                                     {"redirectlinkParam", hes::Str("p")}}),
-                     hes::Map("zuvo.cl.WispInfoReq", {{"networkId", hes::Str("n")},
-                                                      {"locName", hes::kNull},
-                                                      {"loginUrl", hes::Str("l")},
-                                                      {"abortLoginUrl", hes::Str("a")},
-                                                      {"proxy", hes::Int(1)},
-                                                      {"logOffUrl", hes::Str("o")}}),
-                     initialLocation, initialPublic,
-                     hes::Map("zuvo.cl.AddressReq", {{"country", hes::Str("DE")},
-                                                     {"state", hes::kNull},
-                                                     {"city", hes::Str("Berlin")},
-                                                     {"address", hes::Str("x")}}),
-                     hes::kNull)}));
+        hes::List("[zuvo.cl.ApReq",
+                  {Element(Scan(-9, hes::Bin(kMacBytes), hes::Bin(SsidBytes("Lobby")), 1, -124, -60), hes::kNull,
+                           hes::kNull, hes::kNull, Location(1, 15, 52.5, -13.25), initialPublic, hes::kNull,
+                           hes::Map("zuvo.cl.GeneralInfoReq", {{"organization", hes::kNull}})),
+                   Element(initialScan, hes::kNull, hes::kNull, hes::kNull, initialLocation, initialPublic, hes::kNull,
+                           hes::kNull),
+                   Element(initialScan,
+                           hes::Map("zuvo.cl.ConnectivityReq", {{"isConnected", hes::Int(1)},
+                                                                {"accessibility", hes::Int(-2)},
+                                                                {"dns", hes::Str("10.0.0.1")},
+                                                                {"clientIpAddr", hes::kNull}}),
+                           hes::Map("zuvo.cl.CaptiveReq", {{"serviceType", hes::Int(-1)},
+                                                           {"loginType", hes::Int(2)},
+                                                           {"payType", hes::Int(2)},
+                                                           {"protocolType", hes::Int(9)},
+                                                           {"redirectlinkDomain", hes::Str("d")},
+                                                           {"redirectlinkParam", hes::Str("p")}}),
+                           hes::Map("zuvo.cl.WispInfoReq", {{"networkId", hes::Str("n")},
+                                                            {"locName", hes::kNull},
+                                                            {"loginUrl", hes::Str("l")},
+                                                            {"abortLoginUrl", hes::Str("a")},
+                                                            {"proxy", hes::Int(1)},
+                                                            {"logOffUrl", hes::Str("o")}}),
+                           initialLocation, initialPublic,
+                           hes::Map("zuvo.cl.AddressReq", {{"country", hes::Str("DE")},
+                                                           {"state", hes::kNull},
+                                                           {"city", hes::Str("Berlin")},
+                                                           {"address", hes::Str("x")}}),
+                           hes::kNull)}));
     EXPECT_EQ(QuoteBytes(Built(message)), QuoteBytes(expected));
 }
 
@@ -354,11 +360,11 @@ TEST(TopologyRequest, AnUnsetWisprPartIsNullAndItsProxyStartsAtMinusOne) {
     message.SetElementWisprInfo(u"", u"", u"", u"", -1, u"");
     ASSERT_TRUE(message.AddApElement());
     const std::string wispr = hes::Map("zuvo.cl.WispInfoReq", {{"networkId", hes::kNull},
-                                                                          {"locName", hes::kNull},
-                                                                          {"loginUrl", hes::kNull},
-                                                                          {"abortLoginUrl", hes::kNull},
-                                                                          {"proxy", hes::Int(-1)},
-                                                                          {"logOffUrl", hes::kNull}});
+                                                               {"locName", hes::kNull},
+                                                               {"loginUrl", hes::kNull},
+                                                               {"abortLoginUrl", hes::kNull},
+                                                               {"proxy", hes::Int(-1)},
+                                                               {"logOffUrl", hes::kNull}});
     EXPECT_TRUE(Holds(Built(message), wispr));
     // The record a new element holds, before any setter, already has -1.
     zuvo::cl::ApReq element;

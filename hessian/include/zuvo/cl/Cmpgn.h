@@ -11,14 +11,14 @@ public:
     CZuvoHesName GetClassName() const override { return sm_className; }
     int RegisterMembers() override;
 
-    CZuvoHesInt32 channel;  // channel number
-    CZuvoHesInt32 id;  // campaign number
-    CZuvoHesInt32 keyword;  // keyword number
-    CZuvoHesInt32 creative;  // creative number
+    CZuvoHesInt32 channel;        // channel number
+    CZuvoHesInt32 id;             // campaign number
+    CZuvoHesInt32 keyword;        // keyword number
+    CZuvoHesInt32 creative;       // creative number
     CZuvoHesString referringUrl;  // referring address; one unit per byte of the 8-bit text
-    CZuvoHesInt32 landPage;  // landing-page number
-    CZuvoHesInt64 downloadDate;  // always 0
-    CZuvoHesString cookie;  // cookie text, converted like referringUrl
+    CZuvoHesInt32 landPage;       // landing-page number
+    CZuvoHesInt64 downloadDate;   // always 0
+    CZuvoHesString cookie;        // cookie text, converted like referringUrl
 };
 
 }  // namespace zuvo::cl

@@ -11,7 +11,7 @@ public:
     CZuvoHesName GetClassName() const override { return sm_className; }
     int RegisterMembers() override;
 
-    CZuvoHesInt32 maxPartitions;  // largest number of partitions
+    CZuvoHesInt32 maxPartitions;                   // largest number of partitions
     CZuvoHesArray<ResPartition> partitionElemRes;  // files to fetch
 };
 

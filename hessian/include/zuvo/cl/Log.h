@@ -11,7 +11,7 @@ public:
     CZuvoHesName GetClassName() const override { return sm_className; }
     int RegisterMembers() override;
 
-    CZuvoHesUInt32 fileSize;  // log file size parameter
+    CZuvoHesUInt32 fileSize;    // log file size parameter
     CZuvoHesUInt64 serverTime;  // the server's time
 };
 

@@ -12,12 +12,12 @@ public:
     CZuvoHesName GetClassName() const override { return sm_className; }
     int RegisterMembers() override;
 
-    CZuvoHesInt32 osMaj;  // major version
-    CZuvoHesInt32 osMin;  // minor version
-    CZuvoHesInt32 osSp;  // service-pack number
-    CZuvoHesInt32 osBuild;  // build number
-    CZuvoHesInt32 osRev;  // revision
-    CZuvoHesString osEdit;  // edition; one unit per byte of the 8-bit text
+    CZuvoHesInt32 osMaj;     // major version
+    CZuvoHesInt32 osMin;     // minor version
+    CZuvoHesInt32 osSp;      // service-pack number
+    CZuvoHesInt32 osBuild;   // build number
+    CZuvoHesInt32 osRev;     // revision
+    CZuvoHesString osEdit;   // edition; one unit per byte of the 8-bit text
     CZuvoHesInt32 language;  // language id
 };
 

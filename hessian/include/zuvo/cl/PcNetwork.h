@@ -11,10 +11,10 @@ public:
     CZuvoHesName GetClassName() const override { return sm_className; }
     int RegisterMembers() override;
 
-    CZuvoHesUInt16 pktRetry;  // packet retry count
-    CZuvoHesUInt16 pktTimeout;  // packet time-out
+    CZuvoHesUInt16 pktRetry;       // packet retry count
+    CZuvoHesUInt16 pktTimeout;     // packet time-out
     CZuvoHesUInt32 tplgyInterval;  // topology report interval
-    CZuvoHesUInt32 scanInterval;  // scan interval
+    CZuvoHesUInt32 scanInterval;   // scan interval
     CZuvoHesUInt16 maxTplgySpots;  // most access points in one topology report
 };
 

@@ -14,13 +14,13 @@ public:
     CZuvoHesName GetClassName() const override { return sm_className; }
     int RegisterMembers() override;
 
-    CZuvoHesBinary bssid;                      // the 6 bytes of the access point's MAC address
-    CZuvoHesBinary ssid;                       // the 32 bytes of the network-name buffer, as stored
-    CZuvoHesInt64 zuvoVer;                     // the client version in its 64-bit form
-    CZuvoHesString cellOperator;               // always present and empty
-    CZuvoHesInt32 dataChannelMask;             // always 0
-    CZuvoHesInt64 flags;                       // the engine's flags
-    CZuvoHesArray<OneTouchBtnData> oneTouch;   // always empty
+    CZuvoHesBinary bssid;                     // the 6 bytes of the access point's MAC address
+    CZuvoHesBinary ssid;                      // the 32 bytes of the network-name buffer, as stored
+    CZuvoHesInt64 zuvoVer;                    // the client version in its 64-bit form
+    CZuvoHesString cellOperator;              // always present and empty
+    CZuvoHesInt32 dataChannelMask;            // always 0
+    CZuvoHesInt64 flags;                      // the engine's flags
+    CZuvoHesArray<OneTouchBtnData> oneTouch;  // always empty
     OsInfo osInfo;
 };
 

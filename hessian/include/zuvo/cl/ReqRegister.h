@@ -13,15 +13,15 @@ public:
     CZuvoHesName GetClassName() const override { return sm_className; }
     int RegisterMembers() override;
 
-    CZuvoHesInt64 zuvoVer;        // the client version in its 64-bit form
-    CZuvoHesBinary mac;           // the 6 bytes of the machine's MAC address
-    CZuvoHesBinary uniqId;        // the same 6 bytes again
-    CZuvoHesString manuf;         // always present and empty
-    CZuvoHesString model;         // always present and empty
-    CZuvoHesInt32 secSinceInst;   // always 0
-    CZuvoHesInt32 resX;           // always 0
-    CZuvoHesInt32 resY;           // always 0
-    CZuvoHesInt64 flags;          // the engine's flags
+    CZuvoHesInt64 zuvoVer;       // the client version in its 64-bit form
+    CZuvoHesBinary mac;          // the 6 bytes of the machine's MAC address
+    CZuvoHesBinary uniqId;       // the same 6 bytes again
+    CZuvoHesString manuf;        // always present and empty
+    CZuvoHesString model;        // always present and empty
+    CZuvoHesInt32 secSinceInst;  // always 0
+    CZuvoHesInt32 resX;          // always 0
+    CZuvoHesInt32 resY;          // always 0
+    CZuvoHesInt64 flags;         // the engine's flags
     OsInfo osInfo;
     Cmpgn campaign;
 };

@@ -18,16 +18,16 @@ public:
     CZuvoHesName GetClassName() const override { return sm_className; }
     int RegisterMembers() override;
 
-    CZuvoHesUInt8 status;           // 0 is success
-    CZuvoHesInt32 maxPartSize;      // largest partition size
-    CZuvoHesString description;     // why, when the status is not 0
+    CZuvoHesUInt8 status;        // 0 is success
+    CZuvoHesInt32 maxPartSize;   // largest partition size
+    CZuvoHesString description;  // why, when the status is not 0
     PcNetwork pcNetwork;
-    MobileNetwork mobileNetwork;    // read and kept; no operation reads it
+    MobileNetwork mobileNetwork;  // read and kept; no operation reads it
     CZuvoHesArray<VerSite> verSite;
     Log log;
     Update update;
-    CZuvoHesString apUrl;           // the spot page
-    CZuvoHesUInt8 forceOpenUrl;     // not 0: the spot page must be opened
+    CZuvoHesString apUrl;        // the spot page
+    CZuvoHesUInt8 forceOpenUrl;  // not 0: the spot page must be opened
 };
 
 }  // namespace zuvo::cl

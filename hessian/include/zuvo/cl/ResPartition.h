@@ -12,7 +12,7 @@ public:
     int RegisterMembers() override;
 
     CZuvoHesString pidName;  // file name
-    CZuvoHesString url;  // address under which the file lies
+    CZuvoHesString url;      // address under which the file lies
 };
 
 }  // namespace zuvo::cl

@@ -11,10 +11,10 @@ public:
     CZuvoHesName GetClassName() const override { return sm_className; }
     int RegisterMembers() override;
 
-    CZuvoHesInt64 cnrId;  // the access point's number
+    CZuvoHesInt64 cnrId;   // the access point's number
     CZuvoHesBinary bssid;  // 6 bytes
-    CZuvoHesBinary ssid;  // 32 bytes, as stored
-    CZuvoHesInt8 apType;  // network band
+    CZuvoHesBinary ssid;   // 32 bytes, as stored
+    CZuvoHesInt8 apType;   // network band
     CZuvoHesInt8 encType;  // encryption type
     CZuvoHesInt16 rssi;
 };

@@ -11,7 +11,7 @@ public:
     CZuvoHesName GetClassName() const override { return sm_className; }
     int RegisterMembers() override;
 
-    CZuvoHesInt64 cnrId;  // the access point's number
+    CZuvoHesInt64 cnrId;   // the access point's number
     CZuvoHesBinary bssid;  // 6 bytes when valid
     CZuvoHesInt16 systemQuality;
 };

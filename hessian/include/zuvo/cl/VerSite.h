@@ -11,12 +11,12 @@ public:
     CZuvoHesName GetClassName() const override { return sm_className; }
     int RegisterMembers() override;
 
-    CZuvoHesString name;  // display name
-    CZuvoHesString url;  // host name
-    CZuvoHesString path;  // path of the page to fetch
-    CZuvoHesString hdrName;  // name of a reply header to check
+    CZuvoHesString name;      // display name
+    CZuvoHesString url;       // host name
+    CZuvoHesString path;      // path of the page to fetch
+    CZuvoHesString hdrName;   // name of a reply header to check
     CZuvoHesString hdrValue;  // expected value of that header
-    CZuvoHesBinary body;  // expected content of the page
+    CZuvoHesBinary body;      // expected content of the page
 };
 
 }  // namespace zuvo::cl
