@@ -7,7 +7,8 @@
 class OSBRIDGE_API IConfFile : public IBaseInt {
 public:
     ~IConfFile() override;
-    // The ini file becomes the data folder joined with name.
+    // The ini file becomes the data folder joined with name; a full path
+    // with a drive ("C:\...") is used as it stands.
     virtual void SetConfFileName(const WCHAR* name) = 0;
     // A string value into a buffer of 257 characters (at most 255 stored);
     // the characters stored, -1 before a name was set.

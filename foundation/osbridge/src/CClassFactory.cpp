@@ -14,6 +14,7 @@
 #include "CTrigger.h"
 #include "CZuvoHTTP.h"
 #include "CZuvoSocket.h"
+#include "CZuvoXml.h"
 
 IBaseInt* CClassFactory::GetInterface(EInterfaceType type) {
     switch (type) {
@@ -30,6 +31,7 @@ IBaseInt* CClassFactory::GetInterface(EInterfaceType type) {
     case EInterfaceType::EventsHandler: return new (std::nothrow) CEventsHandler;
     case EInterfaceType::ExtInterface: return new (std::nothrow) CExtInterface;
     case EInterfaceType::WebClient: return new (std::nothrow) CZuvoHTTP;
+    case EInterfaceType::Xml: return new (std::nothrow) CZuvoXml;
     default: return nullptr;
     }
 }

@@ -16,6 +16,13 @@ CConfFile::~CConfFile() = default;
 
 void CConfFile::SetConfFileName(const WCHAR* name) {
     if (!name) return;
+    // A full path with its drive names its own file: joined to the data
+    // folder it would name no file at all.
+    bool drive = ((name[0] >= u'A' && name[0] <= u'Z') || (name[0] >= u'a' && name[0] <= u'z')) && name[1] == u':';
+    if (drive) {
+        m_path = name;
+        return;
+    }
     CZuvoString path = NFileOpers::GetInstallPath();
     if (*name != u'\\' && *name != u'/') path += u"\\";
     path += name;

@@ -89,12 +89,14 @@ std::string Join(const std::string& base, const std::vector<std::u16string>& par
 
 // A drive's root always exists, as on Windows.
 void EnsureDrive(const std::string& folder) {
-    static std::mutex lock;
-    static std::set<std::string> made;
-    std::lock_guard<std::mutex> g(lock);
-    if (made.count(folder)) return;
+    // Never destroyed: paths are still mapped while the process exits (by
+    // the destructors of other objects).
+    static auto* lock = new std::mutex;
+    static auto* made = new std::set<std::string>;
+    std::lock_guard<std::mutex> g(*lock);
+    if (made->count(folder)) return;
     mkdir(folder.c_str(), 0755);
-    made.insert(folder);
+    made->insert(folder);
 }
 
 }  // namespace

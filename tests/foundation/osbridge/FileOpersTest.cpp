@@ -162,4 +162,13 @@ TEST_F(FileOpers, ConfFileReadsAndWritesInTheDataFolder) {
     EXPECT_EQ(conf.Read(u"Nope", u"x", buf, u"fallback"), 8);
 }
 
+TEST_F(FileOpers, ConfFileWithAFullPathUsesThatFile) {
+    fsys::create_directories(m_root.Path() + "/c/logs");
+    CConfFile conf;
+    conf.SetConfFileName(u"C:\\logs\\run.ini");
+    EXPECT_TRUE(conf.Write(u"Test", u"0", u"line"));
+    EXPECT_TRUE(fsys::exists(m_root.Path() + "/c/logs/run.ini"));
+    EXPECT_FALSE(fsys::exists(DataFolder() + "/C:"));
+}
+
 }  // namespace

@@ -1,0 +1,12 @@
+// Users' pictures.
+#pragma once
+
+#include "CZuvoString.h"
+#include "CommonApi.h"
+
+namespace NCommonSharedExports {
+// Writes a user's picture as "<data folder>\Pics\<id>_Icon.gif" (icon) or
+// "..._Large.gif" and returns that path, also when the file could not be
+// written; an empty text for null data or a zero length.
+COMMON_API CZuvoString StorePic(unsigned userId, bool icon, unsigned char* data, unsigned length);
+}  // namespace NCommonSharedExports

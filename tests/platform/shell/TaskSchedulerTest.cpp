@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "MachineRootFixture.h"
+#include "ScopedEnv.h"
+#include "platform/Paths.h"
+#include "platform/TaskScheduler.h"
+#include "platform/UserName.h"
+#include "platform/WinError.h"
+
+namespace {
+
+using zuvo::shell::ScheduledTask;
+using zuvo::shell::TaskScheduler;
+
+// Points the user's configuration folder into the test's machine root.
+class LogonTask : public zuvo::test::MachineRootTest {
+protected:
+    zuvo::test::ScopedEnv m_config{"XDG_CONFIG_HOME", m_root.Path() + "/xdg"};
+    std::string Entry(const char* name) {
+        std::ifstream in(TaskScheduler::Folder() + "/" + name + ".desktop");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    bool Create(std::u16string_view name, const char16_t* program, const char16_t* folder) {
+        std::unique_ptr<ScheduledTask> task;
+        if (!TaskScheduler::NewWorkItem(name, task)) return false;
+        task->SetApplicationName(program);
+        task->SetWorkingDirectory(folder);
+        task->SetCreator(u"HOST\\ann");
+        if (!task->SetAccountInformation(u"HOST\\ann", nullptr)) return false;
+        task->SetFlags(TASK_FLAG_RUN_ONLY_IF_LOGGED_ON);
+        task->SetMaxRunTime(INFINITE);
+        TaskTrigger trigger;
+        trigger.beginYear = 1999;
+        trigger.beginMonth = 1;
+        trigger.beginDay = 1;
+        trigger.type = TaskTriggerType::AtLogon;
+        return task->CreateTrigger(trigger) && task->Save();
+    }
+};
+
+TEST_F(LogonTask, SavedTaskIsAnAutostartEntryThatRunsTheProgramInItsFolder) {
+    EXPECT_EQ(TaskScheduler::Folder(), m_root.Path() + "/xdg/autostart");
+    EXPECT_FALSE(TaskScheduler::Activate(u"ZuvoStartup"));
+    ASSERT_TRUE(Create(u"ZuvoStartup", u"ZuvoStartup.exe", u"C:\\Program Files\\Zuvo"));
+    EXPECT_TRUE(TaskScheduler::Activate(u"ZuvoStartup"));
+    std::string folder;
+    ASSERT_TRUE(zuvo::fs::ToHostPath(u"C:\\Program Files\\Zuvo", folder));
+    EXPECT_EQ(Entry("ZuvoStartup"), "[Desktop Entry]\nType=Application\nName=ZuvoStartup\nExec=\"" + folder +
+                                        "/ZuvoStartup.exe\"\nPath=" + folder + "\nTerminal=false\nNoDisplay=true\n");
+
+    // The name is taken until the task is deleted.
+    std::unique_ptr<ScheduledTask> again;
+    EXPECT_FALSE(TaskScheduler::NewWorkItem(u"ZuvoStartup", again));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+    EXPECT_TRUE(TaskScheduler::Delete(u"ZuvoStartup"));
+    EXPECT_FALSE(TaskScheduler::Activate(u"ZuvoStartup"));
+    EXPECT_FALSE(TaskScheduler::Delete(u"ZuvoStartup"));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(LogonTask, ExecQuotesEveryCharacterThatTheEntryWouldReadOtherwise) {
+    ASSERT_TRUE(Create(u"Odd", u"Z:\\opt\\a b\\$x\\%u\\q\"uote.exe", u"Z:\\opt"));
+    std::string entry = Entry("Odd");
+    EXPECT_NE(entry.find("Exec=\"/opt/a b/\\\\$x/%%u/q\\\\\"uote.exe\"\n"), std::string::npos) << entry;
+}
+
+TEST_F(LogonTask, RefusesWhatAnEntryCannotHold) {
+    std::unique_ptr<ScheduledTask> task;
+    for (const char16_t* bad : {u"", u".hidden", u"a/b", u"a\\b", u"x\ny"})
+        EXPECT_FALSE(TaskScheduler::NewWorkItem(bad, task));
+    // A line break in a path would start a key of its own.
+    EXPECT_FALSE(Create(u"T1", u"a\nExec=evil", u"C:\\x"));
+    // Relative paths mean nothing to the desktop.
+    EXPECT_FALSE(Create(u"T2", u"p.exe", u"relative\\folder"));
+    ASSERT_TRUE(TaskScheduler::NewWorkItem(u"T3", task));
+    EXPECT_FALSE(task->SetAccountInformation(u"ann", u"secret"));
+    TaskTrigger daily{1999, 1, 1, TaskTriggerType::Daily};
+    EXPECT_FALSE(task->CreateTrigger(daily));
+    task->SetApplicationName(u"p.exe");
+    task->SetWorkingDirectory(u"C:\\x");
+    EXPECT_FALSE(task->Save());  // no trigger
+    task.reset();
+    for (const char16_t* name : {u"T1", u"T2", u"T3"}) EXPECT_FALSE(TaskScheduler::Activate(name));
+}
+
+TEST(UserName, SamCompatibleNameIsMachineBackslashUser) {
+    ULONG size = 0;
+    EXPECT_FALSE(GetUserNameExW(NameSamCompatible, nullptr, &size));
+    EXPECT_EQ(GetLastError(), ERROR_MORE_DATA);
+    ASSERT_GT(size, 2u);
+    std::u16string name(size, u'\0');
+    ASSERT_TRUE(GetUserNameExW(NameSamCompatible, name.data(), &size));
+    name.resize(size);
+    size_t slash = name.find(u'\\');
+    ASSERT_NE(slash, std::u16string::npos);
+    EXPECT_GT(slash, 0u);
+    EXPECT_LT(slash + 1, name.size());
+}
+
+}  // namespace
