@@ -4,7 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <vector>
+
+#include "CCCMPTopology.h"
+#include "CCMPClientBehavior.h"
+#include "CCMPConnect.h"
 #include "CCMPRegister.h"
+#include "CMacAddr.h"
 #include "CZuvoHesArray.h"
 #include "CZuvoHesBool.h"
 #include "CZuvoHesReadContext.h"
@@ -66,10 +72,47 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CZuvoHesReadContext context(data, n);
         record.Read(context);
     }
-    // Through a message of the family.
+    // Through each message of the family, and its getters over whatever
+    // the read left (the engine only reads after a good read; the getters
+    // must hold either way).
+    const char* bytes = reinterpret_cast<const char*>(data);
     {
         zuvo_protocol::CCMPRegister message;
-        message.ReadResponse(reinterpret_cast<const char*>(data), n);
+        message.ReadResponse(bytes, n);
+    }
+    {
+        zuvo_protocol::CCMPClientBehavior message;
+        message.ReadResponse(bytes, n);
+        int status = 0;
+        std::u16string text;
+        message.IsResponseOk(status, text);
+    }
+    {
+        zuvo_protocol::CCMPConnect message;
+        message.ReadResponse(bytes, n);
+        std::vector<zuvo_data_layer::SVerifiedSiteItem> sites;
+        message.GetVerificationData(sites);
+        zuvo_data_layer::SVerUpdateParams update;
+        message.GetClientSwUpdateData(update);
+        bool force = false;
+        std::u16string url;
+        message.GetSpotURLData(force, url);
+    }
+    {
+        zuvo_protocol::CCCMPTopology message;
+        message.ReadResponse(bytes, n);
+        std::vector<zuvo_protocol::resultFileStruct> files;
+        message.GetResultFiles(files);
+        message.GetNumOfApsElements();
+        while (message.GetNextElement()) {
+            uint64_t cnr = 0;
+            CMacAddr bssid;
+            int quality = 0;
+            message.GetElementScanInfo(cnr, bssid, quality);
+            std::u16string a, b, c, d;
+            message.GetElementAddress(a, b, c, d);
+            message.GetElementGeneralInfoRes(a, b, c);
+        }
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -98,6 +99,17 @@ inline std::string Header(int32_t cnc, int32_t cnu, int64_t cnr, int32_t session
                {{"cnc", Int(cnc)}, {"cnu", Int(cnu)}, {"cnr", Long(cnr)}, {"session", Int(session)}, {"os", Int(os)}});
 }
 inline std::string Reply(const std::string& value) { return std::string("r\x01\x00", 3) + value + "z"; }
+// The typed call of the method with its one argument, as the messages write it.
+inline std::string Call(const std::string& method, const std::string& argument) {
+    return std::string("c\x00\x01m", 4) + U16(static_cast<uint32_t>(method.size())) + method + argument + "z";
+}
+inline std::string Bin(const std::string& bytes) { return "B" + U16(static_cast<uint32_t>(bytes.size())) + bytes; }
+inline std::string Dbl(double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return "D" + U64(bits);
+}
+inline const std::string kNull = "N";
 
 }  // namespace hes
 

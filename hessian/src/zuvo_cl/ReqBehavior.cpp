@@ -1,12 +1,14 @@
 #include "zuvo/cl/ReqBehavior.h"
 
-#include "ZuvoHesStatus.h"
-
 namespace zuvo::cl {
 
 int ReqBehavior::RegisterMembers() {
-    int result = Request::RegisterMembers();
-    return result;
+    const int status = Request::RegisterMembers();
+    if (status != ZUVO_HES_OK) return status;
+    return AddMembers({
+        {"measureList", &measureList},
+        {"eventList", &eventList},
+    });
 }
 
 }  // namespace zuvo::cl

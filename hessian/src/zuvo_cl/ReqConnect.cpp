@@ -1,12 +1,20 @@
 #include "zuvo/cl/ReqConnect.h"
 
-#include "ZuvoHesStatus.h"
-
 namespace zuvo::cl {
 
 int ReqConnect::RegisterMembers() {
-    int result = Request::RegisterMembers();
-    return result;
+    const int status = Request::RegisterMembers();
+    if (status != ZUVO_HES_OK) return status;
+    return AddMembers({
+        {"bssid", &bssid},
+        {"ssid", &ssid},
+        {"zuvoVer", &zuvoVer},
+        {"cellOperator", &cellOperator},
+        {"dataChannelMask", &dataChannelMask},
+        {"flags", &flags},
+        {"oneTouch", &oneTouch},
+        {"osInfo", &osInfo},
+    });
 }
 
 }  // namespace zuvo::cl

@@ -1,12 +1,15 @@
 #include "zuvo/cl/ReqTopology.h"
 
-#include "ZuvoHesStatus.h"
-
 namespace zuvo::cl {
 
 int ReqTopology::RegisterMembers() {
-    int result = Request::RegisterMembers();
-    return result;
+    const int status = Request::RegisterMembers();
+    if (status != ZUVO_HES_OK) return status;
+    return AddMembers({
+        {"generalReq", &generalReq},
+        {"commCacheReq", &commCacheReq},
+        {"apList", &apList},
+    });
 }
 
 }  // namespace zuvo::cl

@@ -1,12 +1,14 @@
 #include "zuvo/cl/ResTopology.h"
 
-#include "ZuvoHesStatus.h"
-
 namespace zuvo::cl {
 
 int ResTopology::RegisterMembers() {
-    int result = Response::RegisterMembers();
-    return result;
+    const int status = Response::RegisterMembers();
+    if (status != ZUVO_HES_OK) return status;
+    return AddMembers({
+        {"communityCacheRes", &communityCacheRes},
+        {"apList", &apList},
+    });
 }
 
 }  // namespace zuvo::cl

@@ -1,8 +1,8 @@
 // The registration request of a new installation.
-// The exchange's own members join its table as its operations are built;
-// the members here are those that every use of the record needs.
 #pragma once
 
+#include "zuvo/cl/Cmpgn.h"
+#include "zuvo/cl/OsInfo.h"
 #include "zuvo/cl/Request.h"
 
 namespace zuvo::cl {
@@ -12,6 +12,18 @@ public:
     static constexpr CZuvoHesName sm_className{"ReqRegister"};
     CZuvoHesName GetClassName() const override { return sm_className; }
     int RegisterMembers() override;
+
+    CZuvoHesInt64 zuvoVer;       // the client version in its 64-bit form
+    CZuvoHesBinary mac;          // the 6 bytes of the machine's MAC address
+    CZuvoHesBinary uniqId;       // the same 6 bytes again
+    CZuvoHesString manuf;        // always present and empty
+    CZuvoHesString model;        // always present and empty
+    CZuvoHesInt32 secSinceInst;  // always 0
+    CZuvoHesInt32 resX;          // always 0
+    CZuvoHesInt32 resY;          // always 0
+    CZuvoHesInt64 flags;         // the engine's flags
+    OsInfo osInfo;
+    Cmpgn campaign;
 };
 
 }  // namespace zuvo::cl

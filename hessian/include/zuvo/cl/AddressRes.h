@@ -1,0 +1,20 @@
+// The postal address the servers know of one access point.
+#pragma once
+
+#include "zuvo/cl/Record.h"
+
+namespace zuvo::cl {
+
+class HESSIAN_API AddressRes : public Record {
+public:
+    static constexpr CZuvoHesName sm_className{"AddressRes"};
+    CZuvoHesName GetClassName() const override { return sm_className; }
+    int RegisterMembers() override;
+
+    CZuvoHesString country;
+    CZuvoHesString state;
+    CZuvoHesString city;
+    CZuvoHesString address;
+};
+
+}  // namespace zuvo::cl
