@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <list>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -107,6 +108,27 @@ TEST(MsgQue, KeepsArrivalOrderAndAnswersZeroWhenEmpty) {
         EXPECT_EQ(queue->GetMsg().m_id, 30u);
         EXPECT_TRUE(queue->IsEmpty());
     }
+}
+
+TEST(MsgQue, TakeAllMovesTheWholeQueueInOrderAndResetsTheTrigger) {
+    CMsgQue q;
+    auto trigger = std::unique_ptr<ITrigger>(dynamic_cast<ITrigger*>(CClassFactory::GetInterface(EInterfaceType::Trigger)));
+    trigger->Create(true, false);
+    q.SetMsgTrigger(trigger.get(), 0);
+    std::list<SMessage> taken;
+    q.TakeAll(taken);  // nothing waits: nothing moves
+    EXPECT_TRUE(taken.empty());
+    taken.emplace_back(1, nullptr);  // what the caller already holds stays first
+    for (unsigned id = 2; id <= 4; ++id) q.AddMsg(id, nullptr);
+    EXPECT_EQ(NTriggers::WaitForTrigger(trigger.get(), 0), trigger.get());
+    q.TakeAll(taken);
+    std::vector<unsigned> ids;
+    for (const auto& m : taken) ids.push_back(m.m_id);
+    EXPECT_EQ(ids, (std::vector<unsigned>{1, 2, 3, 4}));
+    EXPECT_TRUE(q.IsEmpty());
+    EXPECT_EQ(NTriggers::WaitForTrigger(trigger.get(), 0), nullptr);
+    q.AddMsg(5, nullptr);  // a later message sets it again
+    EXPECT_EQ(NTriggers::WaitForTrigger(trigger.get(), 0), trigger.get());
 }
 
 TEST(MsgQue, TriggerFollowsTheThreshold) {
