@@ -1,10 +1,14 @@
 #include "DumpUpload.h"
 
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "CFTPToServer.h"
 #include "CLogger.h"
+#include "CMachineProperty.h"
+#include "NFileOpers.h"
+#include "NRegEntries.h"
 #include "CThreadNamer.h"
 #include "CThreadsMan.h"
 #include "NCommonExports.h"
@@ -158,6 +162,65 @@ void RunUpload(const SKind& kind, SDumpSenderState& state, const std::function<v
     }
     threads.ThreadExitting(self);
     state.threadId = 0;
+}
+
+namespace {
+std::mutex g_iniPathLock;
+}
+
+const WCHAR* IniDumpPath(const SIniDumpKind& dump, CZuvoString& cache) {
+    std::lock_guard<std::mutex> hold(g_iniPathLock);
+    CZuvoString path(NFileOpers::GetFullPath(dump.folder));
+    NFileOpers::CreateFolder(path);
+    path += dump.file;
+    if (cache != path) cache = path;
+    return cache;
+}
+
+void CreateFileName(const SKind& kind, const SDumpSenderState& state, const WCHAR* prefix, const WCHAR* extension,
+                    CZuvoString& name) {
+    name = MakeName(state, prefix, UtcTimeText(), extension);
+    CLogger& log = CLogger::GetInstance();
+    if (log.IsEnabled())
+        log.LogTrace(LOG_MODULE_GENERAL, kind.fileId, __LINE__, LOG_LEVEL_TRACE, kind.msgNameBuilt, "%S|", name.c_str());
+}
+
+EIniDumpAvailable PackIniDump(const SIniDumpKind& dump, CZuvoString& cache, SDumpSenderState& state) {
+    if (state.threadId != 0) return INI_DUMP_UPLOADING;
+    if (state.packetReady) return INI_DUMP_READY;
+    CZuvoString path(IniDumpPath(dump, cache));
+    if (!NFileOpers::FileExists(path)) return INI_DUMP_NOTHING;
+    BYTE* data = nullptr;
+    DWORD length = 0;
+    if (!NFileOpers::GetFileData(path, &data, &length)) return INI_DUMP_NOTHING;
+    bool packed = false;
+    if (length <= 0xFFFFFFFFu - kArchiveMargin) {
+        CZuvoString entry;
+        CreateFileName(dump.kind, state, dump.entryPrefix, u".ini", entry);
+        packed = Pack({{entry, data, length}}, length + kArchiveMargin, state);
+    }
+    delete[] data;
+    if (!packed) return INI_DUMP_NOTHING;
+    CreateFileName(dump.kind, state, dump.archivePrefix, u".zip", state.remoteName);
+    CLogger& log = CLogger::GetInstance();
+    if (log.IsEnabled())
+        log.LogTrace(LOG_MODULE_GENERAL, dump.kind.fileId, __LINE__, LOG_LEVEL_TRACE, dump.msgPacked, "%u|",
+                     state.packetLength);
+    return INI_DUMP_READY;
+}
+
+void FinishIniDump(const SIniDumpKind& dump, CZuvoString& cache) {
+    CZuvoString path(IniDumpPath(dump, cache));
+    if (static_cast<DWORD>(CMachineProperty(dump.keepSetting, NRegEntries::APP_PROP_PATH)) == 1) {
+        SSysTime now = NTimeMan::GetUtcCurrTime();
+        CZuvoString kept(path);
+        kept.AppendFormat(u"%u%u%u%u%u%u.ini", static_cast<unsigned>(now.wDay), static_cast<unsigned>(now.wMonth),
+                          static_cast<unsigned>(now.wYear), static_cast<unsigned>(now.wHour),
+                          static_cast<unsigned>(now.wMinute), static_cast<unsigned>(now.wSecond));
+        NFileOpers::RenameFile(path, kept);
+    } else {
+        NFileOpers::EraseFile(path);
+    }
 }
 
 }  // namespace NDumpUpload

@@ -52,4 +52,32 @@ bool StartUploadThread(SDumpSenderState& state, void (*thread)(void*), void* sen
 // address is unknown.
 void RunUpload(const SKind& kind, SDumpSenderState& state, const std::function<void()>& onSuccess);
 
+// One kind of ini-file dump (captive-portal pages, spots): a single file in
+// a folder of its own, sent as a one-entry archive and then kept under a
+// time-stamped name or erased.
+struct SIniDumpKind {
+    const SKind& kind;
+    unsigned msgPacked;
+    const WCHAR* entryPrefix;    // of the archive's entry
+    const WCHAR* archivePrefix;  // of the archive's name on the server
+    const WCHAR* folder;         // in the data folder
+    const WCHAR* file;           // in that folder
+    const WCHAR* keepSetting;    // machine-hive DWORD: 1 keeps a sent dump
+};
+
+// What an ini dump sender answers when asked whether it has something.
+enum EIniDumpAvailable : int32_t { INI_DUMP_READY = 0, INI_DUMP_NOTHING = 1, INI_DUMP_UPLOADING = 2 };
+
+// The dump's path, built at every call (the folder lies in the machine root
+// and is made again when missing) into the kind's cache, which is returned.
+const WCHAR* IniDumpPath(const SIniDumpKind& dump, CZuvoString& cache);
+// Builds a name from the state and traces it.
+void CreateFileName(const SKind& kind, const SDumpSenderState& state, const WCHAR* prefix, const WCHAR* extension,
+                    CZuvoString& name);
+// Packs the dump file into the state's packet unless one is ready or uploading.
+EIniDumpAvailable PackIniDump(const SIniDumpKind& dump, CZuvoString& cache, SDumpSenderState& state);
+// After a successful upload: keeps the dump under a time-stamped name when
+// the setting says so, else erases it.
+void FinishIniDump(const SIniDumpKind& dump, CZuvoString& cache);
+
 }  // namespace NDumpUpload
