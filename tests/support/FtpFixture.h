@@ -4,6 +4,8 @@
 // accepts connections; the destructor stops it and removes the folder.
 #pragma once
 
+#include "ScriptServer.h"
+
 #include <sys/types.h>
 
 #include <cstdint>
@@ -42,7 +44,7 @@ private:
     std::string m_host;
     uint16_t m_port = 0;
     std::string m_dir;
-    pid_t m_pid = -1;
+    ScriptServer m_server;
 };
 
 }  // namespace zuvo::test

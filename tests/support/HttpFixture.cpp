@@ -37,24 +37,6 @@ bool SameNoCase(const std::string& a, const std::string& b) {
     return true;
 }
 
-// Reads one line from fd within the deadline; false on time-out or end.
-bool ReadLine(int fd, std::string& line, uint64_t deadline) {
-    line.clear();
-    for (;;) {
-        uint64_t now = NowMs();
-        if (now >= deadline) return false;
-        pollfd p{fd, POLLIN, 0};
-        int r = poll(&p, 1, static_cast<int>(deadline - now));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        char c;
-        ssize_t n = read(fd, &c, 1);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        if (c == '\n') return true;
-        line.push_back(c);
-    }
-}
 
 }  // namespace
 
@@ -70,60 +52,19 @@ HttpFixture::HttpFixture(const std::string& host) : m_host(host) {
     m_dir = tmpl;
     m_log = m_dir + "/requests.log";
 
-    int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("cannot make a pipe for the HTTP fixture");
-    std::string script = std::string(ZUVO_FIXTURES_DIR) + "/http_fixture.py";
-    // The system's interpreter when there is one: a wrapper found first on
-    // the PATH may take far longer to start.
-    std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-    std::vector<std::string> args{python, "-u", script, "--host", m_host, "--port", "0", "--log", m_log};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, out[1]);
-    int rc = posix_spawnp(&m_pid, python.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (rc != 0) {
-        close(out[0]);
-        m_pid = -1;
-        std::filesystem::remove_all(m_dir);
-        throw std::runtime_error("cannot start python3 for the HTTP fixture");
-    }
-    std::string line;
-    bool ready = ReadLine(out[0], line, NowMs() + 20000) && line.rfind("READY ", 0) == 0;
-    close(out[0]);
-    if (ready) m_port = static_cast<uint16_t>(std::atoi(line.c_str() + 6));
-    if (!ready || m_port == 0) {
+    try {
+        m_server.Start("http_fixture.py", {"--host", m_host, "--port", "0", "--log", m_log}, "HTTP fixture");
+    } catch (...) {
         Stop();
-        throw std::runtime_error("the HTTP fixture did not start: " + line);
+        throw;
     }
+    m_port = m_server.Port();
 }
 
 HttpFixture::~HttpFixture() { Stop(); }
 
 void HttpFixture::Stop() {
-    if (m_pid > 0) {
-        kill(m_pid, SIGTERM);
-        // Wait for the exit on a process descriptor, with a deadline; a
-        // fixture that does not stop in time is killed.
-        int pidfd = static_cast<int>(syscall(SYS_pidfd_open, m_pid, 0));
-        bool ended = false;
-        if (pidfd >= 0) {
-            pollfd p{pidfd, POLLIN, 0};
-            ended = poll(&p, 1, 5000) == 1;
-            close(pidfd);
-        }
-        if (!ended) kill(m_pid, SIGKILL);
-        int status;
-        while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        m_pid = -1;
-    }
+    m_server.Stop();
     if (!m_dir.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);

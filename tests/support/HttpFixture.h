@@ -5,6 +5,8 @@
 // benchmarks alike, so it depends on no test framework.
 #pragma once
 
+#include "ScriptServer.h"
+
 #include <sys/types.h>
 
 #include <cstdint>
@@ -47,7 +49,7 @@ private:
     uint16_t m_port = 0;
     std::string m_dir;
     std::string m_log;
-    pid_t m_pid = -1;
+    ScriptServer m_server;
     void Stop();
 };
 
