@@ -1,4 +1,4 @@
-// 64-bit values: integers ("L"), IEEE doubles ("D") and dates ("d",
+// 64-bit values: integers ('L'), IEEE doubles ("D") and dates ("d",
 // milliseconds since 1970), each an eight-byte big-endian number after its
 // tag.
 #pragma once

@@ -78,7 +78,7 @@ inline std::string U32(uint32_t v) {
 }
 inline std::string U64(uint64_t v) { return U32(static_cast<uint32_t>(v >> 32)) + U32(static_cast<uint32_t>(v)); }
 inline std::string Int(int32_t v) { return "I" + U32(static_cast<uint32_t>(v)); }
-inline std::string Long(int64_t v) { return "L" + U64(static_cast<uint64_t>(v)); }
+inline std::string Long(int64_t v) { return 'L' + U64(static_cast<uint64_t>(v)); }
 // An ASCII (or already UTF-8) text of as many units as bytes.
 inline std::string Str(const std::string& s) { return "S" + U16(static_cast<uint32_t>(s.size())) + s; }
 inline std::string Type(const std::string& name) { return "t" + U16(static_cast<uint32_t>(name.size())) + name; }

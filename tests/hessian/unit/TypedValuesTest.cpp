@@ -54,7 +54,7 @@ TEST(TypedValues, EachKindWritesItsExactBytes) {
         {"int32", [] { return std::make_unique<CZuvoHesInt32>(-123456789); }, hes::Int(-123456789)},
         {"uint32 max", [] { return std::make_unique<CZuvoHesUInt32>(0xFFFFFFFFu); }, "I\xFF\xFF\xFF\xFF"s},
         {"int64", [] { return std::make_unique<CZuvoHesInt64>(-2); }, hes::Long(-2)},
-        {"uint64 max", [] { return std::make_unique<CZuvoHesUInt64>(UINT64_MAX); }, "L" + std::string(8, '\xFF')},
+        {"uint64 max", [] { return std::make_unique<CZuvoHesUInt64>(UINT64_MAX); }, 'L' + std::string(8, '\xFF')},
         {"double 2.5", [] { return std::make_unique<CZuvoHesDouble>(2.5); }, "D\x40\x04\0\0\0\0\0\0"s},
         {"date", [] { return std::make_unique<CZuvoHesDate>(1234567890123LL); }, "d" + hes::U64(1234567890123ULL)},
         {"absent string", [] { return std::make_unique<CZuvoHesString>(); }, "N"},

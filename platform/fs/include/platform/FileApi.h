@@ -1,5 +1,5 @@
-// Files and folders of the product, on the host file system (paths mapped
-// as Paths.h says).
+// Files and folders of the product, on the host file system: paths mapped
+// as Paths.h says.
 //
 // Sharing: the share mode of an open handle is honoured by every other open
 // of the same file in any of our processes (a file opened without sharing
