@@ -467,6 +467,15 @@ void Prepare(Registry& r) {
     }
 }
 
+// Every call's first step, under the registry's lock: the database ready,
+// the handle's open key, and the access the call needs (0: none checked).
+LONG Enter(Registry& r, HKEY h, DWORD access, std::shared_ptr<OpenKey>& key) {
+    Prepare(r);
+    LONG err = Resolve(r, h, key);
+    if (err != ERROR_SUCCESS) return err;
+    return (key->granted & access) == access ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
 }  // namespace
 
 LONG RegCreateKeyExW(HKEY hKey, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM access, SECURITY_ATTRIBUTES*,
@@ -474,9 +483,8 @@ LONG RegCreateKeyExW(HKEY hKey, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM acc
     if (!result || !subKey) return ERROR_INVALID_PARAMETER;
     Registry& r = TheRegistry();
     std::unique_lock<std::mutex> g(r.lock);
-    Prepare(r);
     std::shared_ptr<OpenKey> parent;
-    LONG err = Resolve(r, hKey, parent);
+    LONG err = Enter(r, hKey, 0, parent);
     if (err != ERROR_SUCCESS) return err;
     if (subKey[0] == u'\\') return ERROR_BAD_PATHNAME;
     std::vector<std::string> names;
@@ -502,9 +510,8 @@ LONG RegOpenKeyExW(HKEY hKey, LPCWSTR subKey, DWORD, REGSAM access, PHKEY result
     if (!result) return ERROR_INVALID_PARAMETER;
     Registry& r = TheRegistry();
     std::unique_lock<std::mutex> g(r.lock);
-    Prepare(r);
     std::shared_ptr<OpenKey> parent;
-    LONG err = Resolve(r, hKey, parent);
+    LONG err = Enter(r, hKey, 0, parent);
     if (err != ERROR_SUCCESS) return err;
     if (subKey && subKey[0] == u'\\') return ERROR_BAD_PATHNAME;
     std::vector<std::string> names;
@@ -529,11 +536,9 @@ LONG RegQueryValueExW(HKEY hKey, LPCWSTR name, LPDWORD reserved, LPDWORD type, L
     if (reserved || (data && !size)) return ERROR_INVALID_PARAMETER;
     Registry& r = TheRegistry();
     std::unique_lock<std::mutex> g(r.lock);
-    Prepare(r);
     std::shared_ptr<OpenKey> key;
-    LONG err = Resolve(r, hKey, key);
+    LONG err = Enter(r, hKey, KEY_QUERY_VALUE, key);
     if (err != ERROR_SUCCESS) return err;
-    if (!(key->granted & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
     std::string n;
     if (!ValueName(name, n)) return ERROR_FILE_NOT_FOUND;
     Stmt s = r.Prepare("SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2");
@@ -550,11 +555,9 @@ LONG RegSetValueExW(HKEY hKey, LPCWSTR name, DWORD, DWORD type, const BYTE* data
     if (!data && size) return ERROR_INVALID_PARAMETER;
     Registry& r = TheRegistry();
     std::unique_lock<std::mutex> g(r.lock);
-    Prepare(r);
     std::shared_ptr<OpenKey> key;
-    LONG err = Resolve(r, hKey, key);
+    LONG err = Enter(r, hKey, KEY_SET_VALUE, key);
     if (err != ERROR_SUCCESS) return err;
-    if (!(key->granted & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
     std::string n;
     if (!ValueName(name, n)) return ERROR_INVALID_PARAMETER;
     if ((err = r.Begin()) != ERROR_SUCCESS) return err;
@@ -577,11 +580,9 @@ LONG RegSetValueExW(HKEY hKey, LPCWSTR name, DWORD, DWORD type, const BYTE* data
 LONG RegDeleteValueW(HKEY hKey, LPCWSTR name) {
     Registry& r = TheRegistry();
     std::unique_lock<std::mutex> g(r.lock);
-    Prepare(r);
     std::shared_ptr<OpenKey> key;
-    LONG err = Resolve(r, hKey, key);
+    LONG err = Enter(r, hKey, KEY_SET_VALUE, key);
     if (err != ERROR_SUCCESS) return err;
-    if (!(key->granted & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
     std::string n;
     if (!ValueName(name, n)) return ERROR_FILE_NOT_FOUND;
     if ((err = r.Begin()) != ERROR_SUCCESS) return err;
@@ -602,11 +603,9 @@ LONG RegEnumKeyExW(HKEY hKey, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWO
                    LPDWORD classChars, LPFILETIME lastWrite) {
     Registry& r = TheRegistry();
     std::unique_lock<std::mutex> g(r.lock);
-    Prepare(r);
     std::shared_ptr<OpenKey> key;
-    LONG err = Resolve(r, hKey, key);
+    LONG err = Enter(r, hKey, KEY_ENUMERATE_SUB_KEYS, key);
     if (err != ERROR_SUCCESS) return err;
-    if (!(key->granted & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
     Stmt s = r.Prepare("SELECT name, written FROM keys WHERE parent = ?1 ORDER BY path LIMIT 1 OFFSET ?2");
     if (!s.Ok()) return ERROR_REGISTRY_IO_FAILED;
     s.Bind(1, key->id).Bind(2, static_cast<int64_t>(index));
@@ -628,11 +627,9 @@ LONG RegEnumValueW(HKEY hKey, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWO
     if (reserved) return ERROR_INVALID_PARAMETER;
     Registry& r = TheRegistry();
     std::unique_lock<std::mutex> g(r.lock);
-    Prepare(r);
     std::shared_ptr<OpenKey> key;
-    LONG err = Resolve(r, hKey, key);
+    LONG err = Enter(r, hKey, KEY_QUERY_VALUE, key);
     if (err != ERROR_SUCCESS) return err;
-    if (!(key->granted & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
     Stmt s = r.Prepare("SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY rowid LIMIT 1 OFFSET ?2");
     if (!s.Ok()) return ERROR_REGISTRY_IO_FAILED;
     s.Bind(1, key->id).Bind(2, static_cast<int64_t>(index));
@@ -649,11 +646,9 @@ LONG RegQueryInfoKeyW(HKEY hKey, LPWSTR keyClass, LPDWORD classChars, LPDWORD, L
                       LPDWORD maxValueBytes, LPDWORD securityDescriptorBytes, LPFILETIME lastWrite) {
     Registry& r = TheRegistry();
     std::unique_lock<std::mutex> g(r.lock);
-    Prepare(r);
     std::shared_ptr<OpenKey> key;
-    LONG err = Resolve(r, hKey, key);
+    LONG err = Enter(r, hKey, KEY_QUERY_VALUE, key);
     if (err != ERROR_SUCCESS) return err;
-    if (!(key->granted & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
     DWORD keyCount = 0, keyMax = 0, valueCount = 0, nameMax = 0, dataMax = 0;
     {
         Stmt s = r.Prepare("SELECT name FROM keys WHERE parent = ?1");
@@ -703,9 +698,8 @@ std::string DatabasePath() {
 LONG DeleteKeyTree(HKEY hKey, LPCWSTR subKey) {
     Registry& r = TheRegistry();
     std::unique_lock<std::mutex> g(r.lock);
-    Prepare(r);
     std::shared_ptr<OpenKey> parent;
-    LONG err = Resolve(r, hKey, parent);
+    LONG err = Enter(r, hKey, 0, parent);
     if (err != ERROR_SUCCESS) return err;
     std::vector<std::string> names;
     if ((err = SplitSubKey(subKey, names)) != ERROR_SUCCESS) return err;
