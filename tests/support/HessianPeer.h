@@ -7,7 +7,9 @@
 #include <utility>
 #include <string>
 
+#include "MachineRootFixture.h"
 #include "ServerProcess.h"
+#include "platform/OutsideHosts.h"
 
 namespace zuvo::test {
 
@@ -48,6 +50,32 @@ private:
     std::string m_address;
     ServerProcess m_process;
     int m_port = 0;
+};
+
+// A test suite whose process reaches the service's server (the product's
+// default host, port 80) at one Java peer, started for the whole suite.
+class ServerPeerTest : public MachineRootTest {
+protected:
+    static void SetUpTestSuite() {
+        s_peer = new HessianPeer();
+        zuvo::net::HostPort server;
+        zuvo::net::OutsideHostDefault(zuvo::net::hosts::kServer, server);
+        s_server = new std::string(server.host);
+    }
+    static void TearDownTestSuite() {
+        delete s_peer;
+        s_peer = nullptr;
+        delete s_server;
+        s_server = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(s_peer->Ready()) << "the Java peer did not start";
+        setenv("ZUVO_HOST_SERVER", ("127.0.0.1:" + std::to_string(s_peer->Port())).c_str(), 1);
+    }
+    void TearDown() override { unsetenv("ZUVO_HOST_SERVER"); }
+
+    inline static HessianPeer* s_peer = nullptr;
+    inline static std::string* s_server = nullptr;  // the product's server host
 };
 
 }  // namespace zuvo::test

@@ -52,27 +52,13 @@ CMacAddr Mac(unsigned char last) {
     return mac;
 }
 
-class ExchangePeer : public zuvo::test::MachineRootTest {
+class ExchangePeer : public zuvo::test::ServerPeerTest {
 protected:
-    static void SetUpTestSuite() {
-        s_peer = new HessianPeer();
-        zuvo::net::HostPort server;
-        zuvo::net::OutsideHostDefault(zuvo::net::hosts::kServer, server);
-        s_server = new std::string(server.host);
-    }
-    static void TearDownTestSuite() {
-        delete s_peer;
-        s_peer = nullptr;
-        delete s_server;
-        s_server = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(s_peer->Ready()) << "the Java peer did not start";
-        // The product's server is the peer, for this process.
-        setenv("ZUVO_HOST_SERVER", ("127.0.0.1:" + std::to_string(s_peer->Port())).c_str(), 1);
+        ServerPeerTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(m_control.CreateConnection(s_server->c_str(), HessianPeer::kPath));
     }
-    void TearDown() override { unsetenv("ZUVO_HOST_SERVER"); }
 
     // Builds, posts and reads one exchange; false when any step fails.
     static bool Exchange(CCMPMessage& message) {
@@ -103,13 +89,9 @@ protected:
         zuvo::test::FreeTree(out);
     }
 
-    static HessianPeer* s_peer;
-    static std::string* s_server;
     CZuvoHessian m_control;
 };
 
-HessianPeer* ExchangePeer::s_peer = nullptr;
-std::string* ExchangePeer::s_server = nullptr;
 
 TEST_F(ExchangePeer, ConnectSendsEveryFieldAndReadsThePeersReply) {
     CCMPConnect message;

@@ -49,27 +49,13 @@ private:
     List m_list;
 };
 
-class FacadePeer : public zuvo::test::MachineRootTest {
+class FacadePeer : public zuvo::test::ServerPeerTest {
 protected:
-    static void SetUpTestSuite() {
-        s_peer = new HessianPeer();
-        zuvo::net::HostPort server;
-        zuvo::net::OutsideHostDefault(zuvo::net::hosts::kServer, server);
-        s_server = new std::string(server.host);
-    }
-    static void TearDownTestSuite() {
-        delete s_peer;
-        s_peer = nullptr;
-        delete s_server;
-        s_server = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(s_peer->Ready()) << "the Java peer did not start";
-        // The product's server on port 80 is the peer, for this process.
-        setenv("ZUVO_HOST_SERVER", ("127.0.0.1:" + std::to_string(s_peer->Port())).c_str(), 1);
+        ServerPeerTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(m_facade.CreateConnection(s_server->c_str(), HessianPeer::kPath));
     }
-    void TearDown() override { unsetenv("ZUVO_HOST_SERVER"); }
 
     // The call's text form ("Integer(5)", ...), or "false" when CallMethod fails.
     std::string Call(const char* method, List::list_type args) {
@@ -81,13 +67,9 @@ protected:
         return text;
     }
 
-    static HessianPeer* s_peer;
-    static std::string* s_server;
     CZuvoHessian m_facade;
 };
 
-HessianPeer* FacadePeer::s_peer = nullptr;
-std::string* FacadePeer::s_server = nullptr;
 
 TEST_F(FacadePeer, SendClientRequestPostsTheExactCallToThePathOnPort80) {
     Args args({new Binary("\x01\x02\x03")});
