@@ -52,6 +52,26 @@ private:
     int m_port = 0;
 };
 
+// What the peer's get(kind) answers for each kind of value, as the tests
+// describe values (HessianValues.h).
+inline const std::pair<const char*, const char*> kPeerValueKinds[] = {
+    {"binary", "Binary(70000)"},
+    // Lengths count UTF-16 units; the surrogate pair of U+1F600 comes as
+    // two 3-byte characters, each kept as its low 8 bits.
+    {"string", "String(\"caf\\xE9 q =\\x00\")"},
+    {"int", "Integer(-1234567)"},
+    {"long", "Long(1099511627776)"},
+    {"double", "Double(3.25)"},
+    {"boolean", "Boolean(true)"},
+    {"date", "Date(1234567890123)"},
+    {"null", "Null"},
+    // The second mention of the same map is a back-reference.
+    {"list", "List[Map{\"k\": Integer(1)}, Ref, String(\"end\")]"},
+    {"map", "Map{\"a\": Integer(1), \"b\": String(\"two\"), \"c\": List[Long(7), Double(8.5)]}"},
+    // With the exception object as detail: a deep map with references.
+    {"fault", "Fault([E12|Account is locked)"},
+};
+
 // A test suite whose process reaches the service's server (the product's
 // default host, port 80) at one Java peer, started for the whole suite.
 class ServerPeerTest : public MachineRootTest {

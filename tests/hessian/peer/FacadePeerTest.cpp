@@ -95,21 +95,7 @@ TEST_F(FacadePeer, SendClientRequestPostsTheExactCallToThePathOnPort80) {
 }
 
 TEST_F(FacadePeer, EachKindOfValueComesBack) {
-    const std::pair<const char*, std::string> cases[] = {
-        {"binary", "Binary(70000)"},
-        {"string", "String(\"caf\\xE9 q =\\x00\")"},
-        {"int", "Integer(-1234567)"},
-        {"long", "Long(1099511627776)"},
-        {"double", "Double(3.25)"},
-        {"boolean", "Boolean(true)"},
-        {"date", "Date(1234567890123)"},
-        {"null", "Null"},
-        {"list", "List[Map{\"k\": Integer(1)}, Ref, String(\"end\")]"},
-        {"map", "Map{\"a\": Integer(1), \"b\": String(\"two\"), \"c\": List[Long(7), Double(8.5)]}"},
-        // A fault is a value like any other: the call succeeds with it.
-        {"fault", "Fault([E12|Account is locked)"},
-    };
-    for (const auto& [kind, expected] : cases) {
+    for (const auto& [kind, expected] : zuvo::test::kPeerValueKinds) {
         SCOPED_TRACE(kind);
         const int64_t before = Alive();
         EXPECT_EQ(Call("get", {new String(kind)}), expected);
