@@ -96,8 +96,14 @@ void AppendClose(CZuvoString& out, const char* name) {
 
 // A code unit without an 8-bit form becomes '?', as in every other 8-bit
 // conversion of the system.
+std::string NarrowText(std::u16string_view text) {
+    std::string out(text.size(), '\0');
+    for (size_t i = 0; i < text.size(); ++i) out[i] = text[i] <= 0xFF ? static_cast<char>(text[i]) : '?';
+    return out;
+}
+
 std::string NarrowText(const CZuvoString& text) {
-    return zuvo::text::NarrowLossy(std::u16string_view(text.c_str(), static_cast<size_t>(text.Length())));
+    return NarrowText(std::u16string_view(text.c_str(), static_cast<size_t>(text.Length())));
 }
 
 std::u16string_view CellText(const VARIANT& cell) {
@@ -114,8 +120,16 @@ void MakeBstr(VARIANT* cell, std::u16string_view text) {
     cell->bstrVal = s;
 }
 
+// Widened straight into the new string: every byte becomes the code unit
+// of the same value.
 void MakeNarrowBstr(VARIANT* cell, const std::string& text) {
-    MakeBstr(cell, zuvo::text::Widen(std::string_view(text.c_str())));
+    std::string_view bytes(text.c_str());
+    if (bytes.size() > std::numeric_limits<UINT>::max()) _com_issue_error(E_OUTOFMEMORY);
+    BSTR s = SysAllocStringLen(nullptr, static_cast<UINT>(bytes.size()));
+    if (!s) _com_issue_error(E_OUTOFMEMORY);
+    for (size_t i = 0; i < bytes.size(); ++i) s[i] = static_cast<unsigned char>(bytes[i]);
+    cell->vt = VT_BSTR;
+    cell->bstrVal = s;
 }
 
 bool EncodeStrings(const std::vector<std::string>& items, VARIANT* cell) {
@@ -126,6 +140,11 @@ bool EncodeStrings(const std::vector<std::string>& items, VARIANT* cell) {
 bool DecodeStrings(const VARIANT& cell, std::vector<std::string>* items) {
     if (cell.vt != kArrayOfVariants || !cell.parray) return true;
     return zuvo::CVariantParser::ToStringVector(cell, items);
+}
+
+size_t ListLength(const VARIANT& cell) {
+    SAFEARRAY* psa = VariantArray(Target(cell), 1);
+    return psa ? ZuvoSafeArrayElementCount(psa) : 0;
 }
 
 int32_t EnumFromText(const CZuvoString& text, const char* const* names, size_t count) {

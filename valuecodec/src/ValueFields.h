@@ -3,6 +3,7 @@
 // values and lists call their item class.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,12 +21,16 @@ void AppendEscapedNarrow(CZuvoString& out, std::string_view text);
 void AppendOpen(CZuvoString& out, const char* name);
 void AppendClose(CZuvoString& out, const char* name);
 std::string NarrowText(const CZuvoString& text);
+std::string NarrowText(std::u16string_view text);
 // A cell's text up to its first NUL (empty for a null BSTR).
 std::u16string_view CellText(const VARIANT& cell);
 void MakeBstr(VARIANT* cell, std::u16string_view text);
 void MakeNarrowBstr(VARIANT* cell, const std::string& text);
 bool EncodeStrings(const std::vector<std::string>& items, VARIANT* cell);
 bool DecodeStrings(const VARIANT& cell, std::vector<std::string>* items);
+// The element count of what may be a value list (0 when it is none): room to
+// reserve before decoding it.
+size_t ListLength(const VARIANT& cell);
 // The number of an enumerator's name, or of the decimal text.
 int32_t EnumFromText(const CZuvoString& text, const char* const* names, size_t count);
 
@@ -47,8 +52,7 @@ struct KindOps<Narrow> {
     static bool Encode(const T& v, VARIANT* cell) { MakeNarrowBstr(cell, v); return true; }
     static bool Decode(const VARIANT& cell, T* v) {
         if (cell.vt != VT_BSTR) return false;
-        CZuvoString text(CellText(cell).data(), CellText(cell).size());
-        *v = NarrowText(text);
+        *v = NarrowText(CellText(cell));
         return true;
     }
 };
@@ -337,6 +341,9 @@ struct FieldOps {
     // The field is set only when the whole cell decodes.
     static bool Decode(void* obj, const VARIANT& cell) {
         T value{};
+        // Room for the items up to a bound: the count comes from the peer,
+        // and an item takes far more room than its empty cell.
+        if constexpr (K::kind == FieldKind::Values) value.reserve(std::min<size_t>(ListLength(cell), 256));
         bool ok;
         if constexpr (K::kind == FieldKind::Value) {
             ok = DecodeMatrix(K::item::Desc(), &value, cell);
