@@ -21,7 +21,9 @@ using namespace zuvo::zuvoeng;
 constexpr int kItems = 100;
 constexpr int kPartitions = 20;
 
-std::string Text(const char* what, int i) { return std::string(what) + " " + std::to_string(i) + " of the report"; }
+std::string Text(const char* what, int i) {
+    return std::string(what) + " " + std::to_string(i) + " of the report";
+}
 
 CTechWinReport FullReport() {
     std::vector<CTechWinHTTPReport> http;
@@ -36,8 +38,8 @@ CTechWinReport FullReport() {
         protocol.emplace_back("12:00:00.123", i, 1024, 2048, 0, Text("cookie", i), 2, 123456 + i);
         server.emplace_back("12:00:00.123", i, 1);
         download.emplace_back("12:00:00.123", Text("partition download", i));
-        aps.emplace_back(Text("ssid", i), "0011aabbcc" + std::to_string(10 + i % 90), 0, i, i, 0, i, i, 2, 5, i,
-                         i == 0, "ACCESSIBLE", -60.5 - i, 100000 + i, "WPA2", i % 255, true, 32.1, 34.8, 1, 2, 3);
+        aps.emplace_back(Text("ssid", i), "0011aabbcc" + std::to_string(10 + i % 90), 0, i, i, 0, i, i, 2, 5, i, i == 0,
+                         "ACCESSIBLE", -60.5 - i, 100000 + i, "WPA2", i % 255, true, 32.1, 34.8, 1, 2, 3);
     }
     std::vector<CPartitionInfo> partitions;
     for (int i = 0; i < kPartitions; ++i) partitions.emplace_back(i, 1700000000000ull + i, 4096 * i, ERROR_CODE_NONE);

@@ -56,8 +56,8 @@ const std::vector<ClassCase>& AllClasses();
 const ClassCase& ClassNamed(const std::string& name);
 
 struct SampleOptions {
-    int seed = 0;               // changes every value
-    bool withUInt64 = true;     // VT_EMPTY instead of the 64-bit rows
+    int seed = 0;            // changes every value
+    bool withUInt64 = true;  // VT_EMPTY instead of the 64-bit rows
 };
 
 // A full matrix of the class: every row present with a sample of its kind

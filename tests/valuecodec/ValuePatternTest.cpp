@@ -26,7 +26,9 @@ struct Owned {
     Owned& operator=(const Owned&) = delete;
 };
 
-std::u16string Of(const CZuvoString& s) { return std::u16string(s.c_str(), static_cast<size_t>(s.Length())); }
+std::u16string Of(const CZuvoString& s) {
+    return std::u16string(s.c_str(), static_cast<size_t>(s.Length()));
+}
 
 template <typename V>
 std::u16string Xml(const V& value) {
@@ -128,7 +130,8 @@ TEST(TextForm, GoldenFormsShowValuesNamesAndMaskSecrets) {
          u"m_error_code=[Empty]\n]\n]\nm_error_code=[Empty]\n]\n"
          u"[CTechWinReport:\nm_http_report_vec=[\n=[[CTechWinHTTPReport:\nm_description=[get /]\nm_time=[10:00]\n]\n]\n"
          u"]\nm_driver_report_vec=[\n]\nm_protocol_report_vec=[Empty]\nm_server_report_vec=[Empty]\n"
-         u"m_download_report_vec=[Empty]\nm_ap_report_vec=[Empty]\nm_general_report=[Empty]\nm_error_code=[Empty]\n]\n"},
+         u"m_download_report_vec=[Empty]\nm_ap_report_vec=[Empty]\nm_general_report=[Empty]\nm_error_code=[Empty]\n]"
+         u"\n"},
         {"access-point reports write their classifications and doubles as numbers",
          [] {
              CTechWinApReport ap;
@@ -245,13 +248,16 @@ TEST(FieldMatrix, DecodingFollowsTheRowsAndRefusesWhatIsNotAMatrix) {
     auto nothing = [](const CApInfo&) {};
     static VARIANT inner;
     const DecodeCase cases[] = {
-        {"a reference to a matrix", [] {
+        {"a reference to a matrix",
+         [] {
              VARIANT v = Empty();
              v.vt = VT_BYREF | VT_VARIANT;
              v.pvarVal = &sample.v;
              return v;
-         }, true, same},
-        {"a reference to a reference", [] {
+         },
+         true, same},
+        {"a reference to a reference",
+         [] {
              inner = Empty();
              inner.vt = VT_BYREF | VT_VARIANT;
              inner.pvarVal = &sample.v;
@@ -259,40 +265,52 @@ TEST(FieldMatrix, DecodingFollowsTheRowsAndRefusesWhatIsNotAMatrix) {
              v.vt = VT_BYREF | VT_VARIANT;
              v.pvarVal = &inner;
              return v;
-         }, false, nothing},
+         },
+         false, nothing},
         {"nothing at all", [] { return Empty(); }, false, nothing},
         {"a string", [] { return Str(u"x"); }, false, nothing},
         {"one row short", [&] { return Rows(cells([](auto& c) { c.pop_back(); })); }, false, nothing},
         {"an extra row, never read", [&] { return Rows(cells([](auto& c) { c.push_back(I2(5)); })); }, true, same},
-        {"rows in another order", [&] {
+        {"rows in another order",
+         [&] {
              auto c = cells([](auto&) {});
              std::vector<std::pair<VARIANT, VARIANT>> rows;
              for (LONG i = static_cast<LONG>(c.size()) - 1; i >= 0; --i) rows.emplace_back(I4(i), c[i]);
              return MatrixOf(std::move(rows));
-         }, true, same},
-        {"bounds from 1", [&] {
+         },
+         true, same},
+        {"bounds from 1",
+         [&] {
              auto c = cells([](auto&) {});
              std::vector<std::pair<VARIANT, VARIANT>> rows;
              for (size_t i = 0; i < c.size(); ++i) rows.emplace_back(I4(static_cast<LONG>(i)), c[i]);
              return MatrixOf(std::move(rows), 1);
-         }, false, nothing},
-        {"a field number as VT_I2", [&] {
+         },
+         false, nothing},
+        {"a field number as VT_I2",
+         [&] {
              std::vector<std::pair<VARIANT, VARIANT>> rows;
              rows.emplace_back(I2(0), Str(u"0011aabbccdd"));
              for (LONG i = 1; i < 8; ++i) rows.emplace_back(I4(i), Empty());
              return MatrixOf(std::move(rows));
-         }, false, nothing},
-        {"an unknown field number with a value", [&] {
+         },
+         false, nothing},
+        {"an unknown field number with a value",
+         [&] {
              std::vector<std::pair<VARIANT, VARIANT>> rows;
              for (LONG i = 0; i < 8; ++i) rows.emplace_back(I4(i == 7 ? 8 : i), i == 7 ? I4(0) : Empty());
              return MatrixOf(std::move(rows));
-         }, false, nothing},
-        {"an unknown field number without a value", [&] {
+         },
+         false, nothing},
+        {"an unknown field number without a value",
+         [&] {
              std::vector<std::pair<VARIANT, VARIANT>> rows;
              for (LONG i = 0; i < 8; ++i) rows.emplace_back(I4(i == 7 ? 99 : i), Empty());
              return MatrixOf(std::move(rows));
-         }, true, [](const CApInfo& v) { EXPECT_EQ(v, CApInfo()); }},
-        {"a bool of 1, characters without an 8-bit form and a null string", [&] {
+         },
+         true, [](const CApInfo& v) { EXPECT_EQ(v, CApInfo()); }},
+        {"a bool of 1, characters without an 8-bit form and a null string",
+         [&] {
              return Rows(cells([](auto& c) {
                  VariantClear(&c[5]);
                  c[5] = BoolCell(1);
@@ -304,20 +322,24 @@ TEST(FieldMatrix, DecodingFollowsTheRowsAndRefusesWhatIsNotAMatrix) {
                  c[0] = Empty();
                  c[0].vt = VT_BSTR;
              }));
-         }, true, [](const CApInfo& v) {
+         },
+         true,
+         [](const CApInfo& v) {
              EXPECT_TRUE(v.GetIsPrefered());
              EXPECT_EQ(v.GetSsid(), "a?b\xE9");
              EXPECT_EQ(v.GetEncKey(), u"a\u4e2db");
              EXPECT_TRUE(v.IsExistBssid());
              EXPECT_EQ(v.GetBssid(), "");
          }},
-        {"a two-dimensional array of strings", [] {
+        {"a two-dimensional array of strings",
+         [] {
              SAFEARRAYBOUND b[2] = {{8, 0}, {2, 0}};
              VARIANT v = Empty();
              v.vt = VT_ARRAY | VT_VARIANT;
              v.parray = SafeArrayCreate(VT_BSTR, 2, b);
              return v;
-         }, false, nothing},
+         },
+         false, nothing},
     };
     for (const auto& c : cases) {
         Owned in(c.input());
@@ -383,22 +405,27 @@ TEST(FieldMatrix, NestedReportsDecodeWholeOrFail) {
     };
     const Case cases[] = {
         {"all rows", [](auto&) {}, true},
-        {"a list row given by reference", [](auto& c) {
+        {"a list row given by reference",
+         [](auto& c) {
              static Owned list;
              VariantClear(&list.v);
              list.v = c[0];
              c[0] = Empty();
              c[0].vt = VT_BYREF | VT_VARIANT;
              c[0].pvarVal = &list.v;
-         }, true},
-        {"a general report of nine rows", [](auto& c) {
+         },
+         true},
+        {"a general report of nine rows",
+         [](auto& c) {
              VariantClear(&c[6]);
              std::vector<VARIANT> g;
              const auto& rows = ClassNamed("CTechWinGeneralReport").rows;
              for (size_t i = 0; i + 1 < rows.size(); ++i) g.push_back(SampleCell(rows[i], i, {}));
              c[6] = Rows(g);
-         }, false},
-        {"a general report holding one bad partition", [](auto& c) {
+         },
+         false},
+        {"a general report holding one bad partition",
+         [](auto& c) {
              VariantClear(&c[6]);
              std::vector<VARIANT> g;
              const auto& rows = ClassNamed("CTechWinGeneralReport").rows;
@@ -413,7 +440,8 @@ TEST(FieldMatrix, NestedReportsDecodeWholeOrFail) {
              VariantClear(&item);
              g[8] = bad;
              c[6] = Rows(g);
-         }, false},
+         },
+         false},
     };
     for (const auto& c : cases) {
         std::vector<VARIANT> cells;

@@ -33,11 +33,11 @@ namespace zuvo::zuvoeng {
 ZUVO_ENG_VALUE_CLASSES(ZUVO_ENG_FORWARD)
 #undef ZUVO_ENG_FORWARD
 
-#define ZUVO_ENG_PARSER_OPS(X)                                                                          \
-    static bool X##ToVariant(const C##X& value, VARIANT* out);                                          \
-    static bool X##VectorToVariant(const std::vector<C##X>& values, VARIANT* out);                      \
-    static bool X##FromVariant(const VARIANT& in, C##X* target);                                        \
-    static bool X##VectorFromVariant(const VARIANT& in, std::vector<C##X>* target);                     \
+#define ZUVO_ENG_PARSER_OPS(X)                                                      \
+    static bool X##ToVariant(const C##X& value, VARIANT* out);                      \
+    static bool X##VectorToVariant(const std::vector<C##X>& values, VARIANT* out);  \
+    static bool X##FromVariant(const VARIANT& in, C##X* target);                    \
+    static bool X##VectorFromVariant(const VARIANT& in, std::vector<C##X>* target); \
     static bool X##FromVariants(const VARIANT& number, const VARIANT& value, C##X* target);
 
 class VALUECODEC_API CZuvoEngParser {

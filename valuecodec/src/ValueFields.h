@@ -49,7 +49,10 @@ struct KindOps<Narrow> {
         *v = NarrowText(text);
         return true;
     }
-    static bool Encode(const T& v, VARIANT* cell) { MakeNarrowBstr(cell, v); return true; }
+    static bool Encode(const T& v, VARIANT* cell) {
+        MakeNarrowBstr(cell, v);
+        return true;
+    }
     static bool Decode(const VARIANT& cell, T* v) {
         if (cell.vt != VT_BSTR) return false;
         *v = NarrowText(CellText(cell));
@@ -362,8 +365,8 @@ struct FieldOps {
 template <typename C, typename K, auto Member, auto Flag>
 constexpr FieldDesc MakeField(const char* accessor, const char* name, FieldShow show) {
     using O = FieldOps<C, K, Member, Flag>;
-    return FieldDesc{accessor, name, K::kind, show, &O::Exists, &O::Equal, &O::Text,
-                     &O::Xml, &O::FromXml, &O::Encode, &O::Decode};
+    return FieldDesc{accessor, name,    K::kind,     show,       &O::Exists, &O::Equal,
+                     &O::Text, &O::Xml, &O::FromXml, &O::Encode, &O::Decode};
 }
 
 }  // namespace zuvo::zuvoeng::vk

@@ -2,8 +2,8 @@
 // ZuvoEngValueTable.h and its operations in ZuvoEngValue.h.
 #pragma once
 
-#include "ZuvoEngValue.h"
 #include "CApInfo.h"
+#include "ZuvoEngValue.h"
 
 namespace zuvo::zuvoeng {
 

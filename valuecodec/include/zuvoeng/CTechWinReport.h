@@ -2,14 +2,14 @@
 // ZuvoEngValueTable.h and its operations in ZuvoEngValue.h.
 #pragma once
 
-#include "ZuvoEngValue.h"
-#include "CTechWinHTTPReport.h"
+#include "CTechWinApReport.h"
+#include "CTechWinDownloadReport.h"
 #include "CTechWinDriverReport.h"
+#include "CTechWinGeneralReport.h"
+#include "CTechWinHTTPReport.h"
 #include "CTechWinProtocolReport.h"
 #include "CTechWinServerReport.h"
-#include "CTechWinDownloadReport.h"
-#include "CTechWinApReport.h"
-#include "CTechWinGeneralReport.h"
+#include "ZuvoEngValue.h"
 
 namespace zuvo::zuvoeng {
 

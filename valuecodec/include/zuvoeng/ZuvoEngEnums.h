@@ -10,6 +10,7 @@
 
 namespace zuvo::zuvoeng {
 
+// clang-format off
 // Result code of an engine-interface call.
 #define ZUVO_ENUM_EERROR_CODE(E)                                                                        \
     E(ERROR_CODE_NONE)          /* the call was accepted; the result's other fields are valid */       \
@@ -146,18 +147,20 @@ namespace zuvo::zuvoeng {
     X(ESTARTUP_MODE) X(EPRIVACY_LEVEL) X(ELOGIN_STATE) X(ECLIENT_VERSION_UPDATE) X(EAUTH_TYPE)          \
     X(ENETWORK_TYPE) X(EPREMIUM_NOTIFICATION)
 
+// clang-format on
+
 // The names of an enumeration's values, in number order.
 template <typename E>
 struct EnumNames;
 
 #define ZUVO_ENG_ENUMERATOR(name) name,
 #define ZUVO_ENG_ENUMERATOR_NAME(name) #name,
-#define ZUVO_ENG_DECLARE_ENUM(E)                                                                        \
-    enum E : int32_t { ZUVO_ENUM_##E(ZUVO_ENG_ENUMERATOR) };                                            \
-    template <>                                                                                         \
-    struct EnumNames<E> {                                                                               \
-        static constexpr const char* kNames[] = {ZUVO_ENUM_##E(ZUVO_ENG_ENUMERATOR_NAME)};              \
-        static constexpr size_t kCount = sizeof(kNames) / sizeof(kNames[0]);                            \
+#define ZUVO_ENG_DECLARE_ENUM(E)                                                           \
+    enum E : int32_t { ZUVO_ENUM_##E(ZUVO_ENG_ENUMERATOR) };                               \
+    template <>                                                                            \
+    struct EnumNames<E> {                                                                  \
+        static constexpr const char* kNames[] = {ZUVO_ENUM_##E(ZUVO_ENG_ENUMERATOR_NAME)}; \
+        static constexpr size_t kCount = sizeof(kNames) / sizeof(kNames[0]);               \
     };
 
 ZUVO_ENG_ENUMS(ZUVO_ENG_DECLARE_ENUM)

@@ -64,16 +64,34 @@ struct ByRef : Plain<T> {
     using param = const T&;
 };
 
-struct Narrow : ByRef<std::string> { static constexpr FieldKind kind = FieldKind::Narrow; };
-struct Wide : ByRef<std::u16string> { static constexpr FieldKind kind = FieldKind::Wide; };
-struct Bool : Plain<bool> { static constexpr FieldKind kind = FieldKind::Bool; };
-struct Int : Plain<int32_t> { static constexpr FieldKind kind = FieldKind::Int; };
-struct Long : Plain<int32_t> { static constexpr FieldKind kind = FieldKind::Long; };
-struct Float : Plain<float> { static constexpr FieldKind kind = FieldKind::Float; };
-struct Double : Plain<double> { static constexpr FieldKind kind = FieldKind::Double; };
-struct UInt64 : Plain<uint64_t> { static constexpr FieldKind kind = FieldKind::UInt64; };
+struct Narrow : ByRef<std::string> {
+    static constexpr FieldKind kind = FieldKind::Narrow;
+};
+struct Wide : ByRef<std::u16string> {
+    static constexpr FieldKind kind = FieldKind::Wide;
+};
+struct Bool : Plain<bool> {
+    static constexpr FieldKind kind = FieldKind::Bool;
+};
+struct Int : Plain<int32_t> {
+    static constexpr FieldKind kind = FieldKind::Int;
+};
+struct Long : Plain<int32_t> {
+    static constexpr FieldKind kind = FieldKind::Long;
+};
+struct Float : Plain<float> {
+    static constexpr FieldKind kind = FieldKind::Float;
+};
+struct Double : Plain<double> {
+    static constexpr FieldKind kind = FieldKind::Double;
+};
+struct UInt64 : Plain<uint64_t> {
+    static constexpr FieldKind kind = FieldKind::UInt64;
+};
 template <typename E>
-struct Enum : Plain<E> { static constexpr FieldKind kind = FieldKind::Enum; };
+struct Enum : Plain<E> {
+    static constexpr FieldKind kind = FieldKind::Enum;
+};
 template <typename C>
 struct Value : ByRef<C> {
     using item = C;
@@ -112,6 +130,7 @@ struct FieldDesc;
 
 }  // namespace zuvo::zuvoeng::vk
 
+// clang-format off
 // The pieces of a class declaration, one per field of the table.
 #define ZUVO_ENG_NOTHING()
 #define ZUVO_ENG_COMMA() ,
@@ -166,3 +185,4 @@ struct FieldDesc;
         ZUVO_FIELDS_##X(ZUVO_ENG_FLAG, ZUVO_ENG_NOTHING)                                                \
         bool m_compareState = true;                                                                     \
     };
+// clang-format on

@@ -12,6 +12,7 @@
 //   show      Shown, Masked (secrets and session keys) or MaskedCmp
 #pragma once
 
+// clang-format off
 // Every class, each after the classes it holds.
 #define ZUVO_ENG_VALUE_CLASSES(X)                                                                       \
     X(ApInfo) X(ApInfoExt) X(ApInfoVec) X(ApInfoExtVec) X(ApLocation) X(ApType) X(Ssid) X(Bssid)        \
@@ -373,3 +374,4 @@
     F(IntKey, int_key, Narrow, Masked) S()                                                              \
     F(SsidVec, ssid_vec, Strings, Shown) S()                                                            \
     F(ErrorCode, error_code, Enum<EERROR_CODE>, Shown)
+// clang-format on
