@@ -331,6 +331,17 @@ TEST(FieldMatrix, DecodingFollowsTheRowsAndRefusesWhatIsNotAMatrix) {
              EXPECT_TRUE(v.IsExistBssid());
              EXPECT_EQ(v.GetBssid(), "");
          }},
+        {"a string row given by reference",
+         [&] {
+             static BSTR text = SysAllocString(u"0011aabbccdd");
+             return Rows(cells([](auto& c) {
+                 VariantClear(&c[0]);
+                 c[0] = Empty();
+                 c[0].vt = VT_BYREF | VT_BSTR;
+                 c[0].pbstrVal = &text;
+             }));
+         },
+         false, nothing},
         {"a two-dimensional array of strings",
          [] {
              SAFEARRAYBOUND b[2] = {{8, 0}, {2, 0}};
