@@ -53,7 +53,7 @@ VARIANT* Cell(SAFEARRAY* psa, const LONG* indices) {
 
 }  // namespace
 
-// ---- Text pieces ----
+// ---- Text helpers ----
 
 void AppendWide(CZuvoString& out, std::u16string_view text) {
     out.Append(text.data(), text.size());

@@ -13,7 +13,7 @@
 
 namespace zuvo::zuvoeng::vk {
 
-// Text pieces shared by every kind (ValueEngine.cpp).
+// Text helpers shared by every kind (ValueEngine.cpp).
 void AppendNarrow(CZuvoString& out, std::string_view text);
 void AppendWide(CZuvoString& out, std::u16string_view text);
 void AppendEscaped(CZuvoString& out, std::u16string_view text);

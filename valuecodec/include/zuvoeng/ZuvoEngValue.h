@@ -131,7 +131,7 @@ struct FieldDesc;
 }  // namespace zuvo::zuvoeng::vk
 
 // clang-format off
-// The pieces of a class declaration, one per field of the table.
+// The members of a class declaration, one per field of the table.
 #define ZUVO_ENG_NOTHING()
 #define ZUVO_ENG_COMMA() ,
 #define ZUVO_ENG_PARAM(Name, elem, K, show) ::zuvo::zuvoeng::vk::Param<::zuvo::zuvoeng::vk::K> a##Name
