@@ -373,6 +373,17 @@ TEST(FieldMatrix, PresentEmptyValuesTravelAsValuesAndMatricesCarryNoTypeName) {
     EXPECT_EQ(SysStringLen(cell.bstrVal), 0u);
     VariantClear(&cell);
 
+    // An enumeration takes the whole 32-bit number, named or not.
+    CApInfo wide;
+    wide.SetEncType(static_cast<EENC_TYPE>(40000));
+    wide.SetErrorCode(static_cast<EERROR_CODE>(-40000));
+    Owned w;
+    ASSERT_TRUE(P::ApInfoToVariant(wide, &w.v));
+    CApInfo wideBack;
+    ASSERT_TRUE(P::ApInfoFromVariant(w.v, &wideBack));
+    EXPECT_EQ(wideBack, wide);
+    EXPECT_EQ(wideBack.GetEncType(), 40000);
+
     // A BSSID request read as an SSID request: same layout.
     Owned b;
     ASSERT_TRUE(P::BssidToVariant(CBssid("0011aabbccdd", "sk", u"key"), &b.v));
