@@ -1,0 +1,11 @@
+// The engine-interface value CSsidVec; its fields, in field order, are in
+// ZuvoEngValueTable.h and its operations in ZuvoEngValue.h.
+#pragma once
+
+#include "ZuvoEngValue.h"
+
+namespace zuvo::zuvoeng {
+
+ZUVO_ENG_DECLARE_VALUE(SsidVec)
+
+}  // namespace zuvo::zuvoeng
