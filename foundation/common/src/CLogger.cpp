@@ -29,7 +29,7 @@ constexpr size_t RECORD_TEXT_OFFSET = sizeof(DWORD);
 // How long the writer lets records gather after the first one wakes it.
 constexpr DWORD BATCH_GATHER_MS = 5;
 // Bytes of 8-bit text the writer gathers for one write at most.
-constexpr size_t MAX_BATCH_BYTES = 1024 * 1024;
+constexpr size_t MAX_BATCH_BYTES = CLogFileWriter::MAX_BATCH_BYTES;
 // How long Config waits for the writer to start, and the logger's own end at
 // process exit for the writer's last flush.
 constexpr DWORD WRITER_STOP_WAIT_MS = 5000;
@@ -211,10 +211,14 @@ void CLogger::SysLogThread(void* argument) {
         if (fired == self->m_queueTrigger && !self->m_stopWriter &&
             NTriggers::WaitForTrigger(triggers[1], BATCH_GATHER_MS) == triggers[1])
             fired = triggers[1];
-        // The exit trigger, the logger's own end, or a wait that cannot work:
-        // everything queued so far is written before the writer leaves.
+        // Everything taken from the queue is written before the writer waits
+        // again: the queue's trigger was reset when the records were taken,
+        // so a record left pending would wait for the next one to arrive (and
+        // be lost if the process died meanwhile). On the exit trigger, the
+        // logger's own end, or a wait that cannot work, the writer leaves
+        // after that.
         const bool leaving = fired != self->m_queueTrigger || self->m_stopWriter;
-        while (!self->FlushMessages() && leaving) {
+        while (!self->FlushMessages()) {
         }
         if (leaving) break;
     }
