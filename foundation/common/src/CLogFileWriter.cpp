@@ -95,25 +95,29 @@ DWORD CLogFileWriter::CutPartialRecord(DWORD size) {
     unsigned char last = 0;
     m_file->MoveFilePtr(static_cast<LONG>(size - 1));
     if (m_file->Read(&last, 1) != 1 || last == RECORD_END) return size;
-    // Back to the last end mark, at most a batch's length back.
+    // Back to the last end mark (or the start of the log), at most a
+    // batch's length back.
     std::vector<unsigned char> chunk(COPY_CHUNK_SIZE);
     const DWORD floor = size > MAX_PARTIAL_BYTES ? size - MAX_PARTIAL_BYTES : 0;
-    for (DWORD stop = size; stop > floor;) {
+    DWORD cut = NO_END;
+    for (DWORD stop = size; stop > floor && cut == NO_END;) {
         const DWORD start = stop - floor > COPY_CHUNK_SIZE ? stop - COPY_CHUNK_SIZE : floor;
         m_file->MoveFilePtr(static_cast<LONG>(start));
         if (m_file->Read(chunk.data(), stop - start) != stop - start) return size;
-        for (DWORD i = stop - start; i > 0; --i) {
-            if (chunk[i - 1] == RECORD_END) {
-                const DWORD cut = start + i;
-                return m_file->SetSize(cut) ? cut : size;
-            }
-        }
+        for (DWORD i = stop - start; i > 0 && cut == NO_END; --i)
+            if (chunk[i - 1] == RECORD_END) cut = start + i;
         stop = start;
     }
-    // A log that is all one partial batch is emptied.
-    if (floor == 0) return m_file->SetSize(0) ? 0 : size;
-    // No end mark within a batch's length: not a batch of ours. It is kept
-    // and closed with an end mark, so that the next record stays apart.
+    if (cut == NO_END && floor == 0) cut = 0;
+    // A partial batch begins with a record's header, a hexadecimal time
+    // stamp. Anything else is not a batch of ours: it is kept and closed
+    // with an end mark, so that the next record stays apart.
+    unsigned char first = 0;
+    if (cut != NO_END) {
+        m_file->MoveFilePtr(static_cast<LONG>(cut));
+        if (m_file->Read(&first, 1) == 1 && ((first >= '0' && first <= '9') || (first >= 'a' && first <= 'f')))
+            return m_file->SetSize(cut) ? cut : size;
+    }
     m_file->MoveFilePtr(static_cast<LONG>(size));
     m_file->Write(&RECORD_END, 1);
     return m_file->GetPosition() == size + 1 ? size + 1 : size;

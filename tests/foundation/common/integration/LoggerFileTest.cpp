@@ -233,19 +233,25 @@ TEST_F(LoggerFile, BurstLargerThanABatchIsWrittenWithoutFurtherRecords) {
 TEST_F(LoggerFile, PartialRecordOfAKilledWriterIsCutBeforeTheNextAppend) {
     const std::string whole = "18c0000000a|10|20|0|116|13|3|1|old|7|\xAC";
     const std::string batch = whole + whole;
+    const std::string longRecord = "18c0000000c|10|20|0|116|13|3|1|" + std::string(9990, 'r') + "|\xAC";
+    std::string longBatch;
+    for (int i = 0; i < 30; ++i) longBatch += longRecord;
     struct Case {
         const char* name;
         std::string log;
-        size_t kept;  // bytes of the old log that stay
+        size_t kept;          // bytes of the old log that stay
+        bool closed = false;  // followed by an end mark of the next writer
     } cases[] = {
         {"cut in the payload", batch + "18c0000000b|10|20|0|116|13|3|1|ol", batch.size()},
         {"cut in the header", batch + "18c0000000b|10|2", batch.size()},
         {"cut after the payload, before the end mark", whole + "18c0000000b|10|20|0|116|13|3|1|old|8|",
          whole.size()},
         {"only a partial record", "18c0000000b|10|20|0|1", 0},
-        {"a large partial batch after whole records",
-         batch + std::string(300000, 'r') + "18c0000000b|10|20|0|116|13|3|1|", batch.size()},
+        {"a long record cut, after a batch of long records", batch + longBatch + longRecord.substr(0, 9000),
+         batch.size() + longBatch.size()},
         {"whole records only", batch, batch.size()},
+        // Text that no writer of ours began is kept, and closed with an end mark.
+        {"text that is not a record", batch + "not a record", batch.size() + 12, true},
     };
     SetDiagMode(1);
     for (const Case& c : cases) {
@@ -254,8 +260,13 @@ TEST_F(LoggerFile, PartialRecordOfAKilledWriterIsCutBeforeTheNextAppend) {
         const std::string log = ReadLog(NCommonExports::DEF_CLIENT_LOG_FILE_NAME);
         ASSERT_GE(log.size(), c.kept) << c.name;
         EXPECT_EQ(log.substr(0, c.kept), c.log.substr(0, c.kept)) << c.name;
+        size_t next = c.kept;
+        if (c.closed) {
+            ASSERT_GT(log.size(), next) << c.name;
+            EXPECT_EQ(static_cast<unsigned char>(log[next++]), 0xAC) << c.name;
+        }
         std::vector<SParsedRecord> records;
-        ASSERT_TRUE(SplitRecords(log.substr(c.kept), records)) << c.name;
+        ASSERT_TRUE(SplitRecords(log.substr(next), records)) << c.name;
         ASSERT_EQ(records.size(), 2u) << c.name;
         for (unsigned i = 0; i < 2; ++i) {
             EXPECT_EQ(records[i].header.size(), 8u) << c.name;
@@ -318,12 +329,19 @@ TEST_F(LoggerFile, ServerProfileStoresTheOffsetAndRotatesAtOnce) {
     WriteLog(NCommonExports::DEF_CLIENT_LOG_FILE_NAME, old);
     SetDiagMode(1);
     ASSERT_EQ(RunChild("logger_profile", {"1000", "3600000"}), 0);
-    EXPECT_EQ(ReadLog(NCommonExports::BAK_CLIENT_LOG_FILE_NAME), old);
+    // The old log went to the backup. The profile's own record may reach
+    // the log before the rotation (then it is in the backup, after the old
+    // log) or after it (then it is the new log's first).
+    const std::string backup = ReadLog(NCommonExports::BAK_CLIENT_LOG_FILE_NAME);
+    ASSERT_GE(backup.size(), old.size());
+    EXPECT_EQ(backup.substr(0, old.size()), old);
     INT64 stored = static_cast<INT64>(CMachineProperty(CLogger::REG_LAST_TOD, NRegEntries::APP_PROP_PATH).Get64());
     EXPECT_NEAR(static_cast<double>(stored), 3600000.0, 60000.0);
 
     std::vector<SParsedRecord> records;
-    ASSERT_TRUE(SplitRecords(ReadLog(NCommonExports::DEF_CLIENT_LOG_FILE_NAME), records));
+    std::string tail = backup.substr(old.size());
+    if (!tail.empty() && static_cast<unsigned char>(tail[0]) == 0xAC) tail.erase(0, 1);  // the old log's closing mark
+    ASSERT_TRUE(SplitRecords(tail + ReadLog(NCommonExports::DEF_CLIENT_LOG_FILE_NAME), records));
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].MessageId(), 937u);
     ASSERT_EQ(records[0].payload.size(), 3u);
