@@ -1,7 +1,7 @@
 // Format texts come from files: the formatter must never read or write out
 // of bounds, whatever the format. Two halves:
 // - a format of any bytes with only integer arguments, for conversions that
-//   take integers, so that the parser meets malformed specifications;
+//   take integers, so that the parser meets malformed conversions;
 // - formats built from the input out of well-formed conversions of every
 //   kind (integers, characters, narrow and wide text, floating point,
 //   pointers) with flags, widths and precisions, each given an argument of
@@ -77,15 +77,15 @@ private:
 };
 
 // "%", flags, width, precision and the conversion, from the input.
-std::string Specification(Input& in, const SConversion& conversion) {
-    std::string spec = "%";
+std::string Directive(Input& in, const SConversion& conversion) {
+    std::string directive = "%";
     uint8_t shape = in.Byte();
     static const char kFlags[] = "-+ #0";
     for (int i = 0; i < 5; ++i)
-        if (shape & (1u << i)) spec.push_back(kFlags[i]);
-    if (shape & 0x20) spec += std::to_string(in.Byte() % 120);
-    if (shape & 0x40) spec += "." + std::to_string(in.Byte() % 120);
-    return spec + conversion.text;
+        if (shape & (1u << i)) directive.push_back(kFlags[i]);
+    if (shape & 0x20) directive += std::to_string(in.Byte() % 120);
+    if (shape & 0x40) directive += "." + std::to_string(in.Byte() % 120);
+    return directive + conversion.text;
 }
 
 template <typename Char>
@@ -158,9 +158,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int n = 0; n < 12 && !in.Empty(); ++n) {
         const SConversion& conversion = kConversions[in.Byte() % (sizeof kConversions / sizeof kConversions[0])];
         std::string literal = in.Byte() & 1 ? "a|" : "";
-        std::string spec = literal + Specification(in, conversion) + "|";
-        if (in.Byte() & 1) FormatOne<char16_t>(Widen<char16_t>(spec), conversion.wideArg, in);
-        else FormatOne<char>(spec, conversion.narrowArg, in);
+        std::string format = literal + Directive(in, conversion) + "|";
+        if (in.Byte() & 1) FormatOne<char16_t>(Widen<char16_t>(format), conversion.wideArg, in);
+        else FormatOne<char>(format, conversion.narrowArg, in);
     }
     return 0;
 }
