@@ -5,14 +5,29 @@
 //   to end: from the first record queued to the last byte in the log file);
 // - a call site with tracing off: under 5 ns, one flag test.
 // The logger runs in a temporary machine root of its own with "Diag Mode" 1.
+// BM_LogTraceBaseline does the caller's same work the plainest fast way the
+// platform offers (glibc snprintf, one malloc'd block, a locked queue, a
+// writer thread that appends to a file and frees): run both with
+// --benchmark_enable_random_interleaving=true and repetitions to compare.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
 
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "CClassFactory.h"
 #include "CLogger.h"
@@ -44,6 +59,7 @@ public:
         std::filesystem::remove_all(m_root, ignored);
     }
     bool Ok() const { return m_ok; }
+    const std::string& Root() const { return m_root; }
     DWORD LogSize() const {
         auto* file = static_cast<IBinaryFile*>(CClassFactory::GetInterface(EInterfaceType::BinaryFile));
         DWORD size = file && file->Create(m_log.c_str(), EAccessRead, EOpenExisting, true) ? file->GetSize() : 0;
@@ -82,6 +98,89 @@ void BM_LogTraceEnabled(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_LogTraceEnabled);
+
+// A minimal logger doing the same per-record work: the same header and
+// payload text, one heap block per record, a locked queue, and a writer
+// thread that appends the records to a file and frees them.
+class MinimalLogger {
+public:
+    explicit MinimalLogger(const std::string& path)
+        : m_fd(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600)),
+          m_writer([this] { Write(); }) {}
+    ~MinimalLogger() {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        m_writer.join();
+        if (m_fd >= 0) close(m_fd);
+    }
+    void Log(unsigned module, unsigned fileId, unsigned line, unsigned level, unsigned messageId, unsigned value,
+             const char16_t* wide, int number) {
+        char narrow[256];
+        size_t n = 0;
+        for (; wide[n] && n < sizeof narrow - 1; ++n) narrow[n] = wide[n] < 256 ? static_cast<char>(wide[n]) : '?';
+        narrow[n] = 0;
+        timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        const unsigned long long ms = static_cast<unsigned long long>(now.tv_sec) * 1000u + now.tv_nsec / 1000000;
+        static thread_local unsigned tid = static_cast<unsigned>(syscall(SYS_gettid));
+        char text[10100];
+        int length = std::snprintf(text, sizeof text, "%llx|%x|%x|%x|%x|%x|%x|%x|%u|%s|%d|\xAC", ms, m_pid, tid,
+                                   module, fileId, line, level, messageId, value, narrow, number);
+        char* record = static_cast<char*>(std::malloc(sizeof(int) + static_cast<size_t>(length)));
+        std::memcpy(record, &length, sizeof length);
+        std::memcpy(record + sizeof length, text, static_cast<size_t>(length));
+        bool wasEmpty;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            wasEmpty = m_queue.empty();
+            m_queue.push_back(record);
+        }
+        if (wasEmpty) m_wake.notify_one();
+    }
+
+private:
+    void Write() {
+        std::vector<char*> taken;
+        std::string batch;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> hold(m_lock);
+                m_wake.wait(hold, [&] { return m_stop || !m_queue.empty(); });
+                if (m_queue.empty() && m_stop) return;
+                taken.swap(m_queue);
+            }
+            batch.clear();
+            for (char* record : taken) {
+                int length;
+                std::memcpy(&length, record, sizeof length);
+                batch.append(record + sizeof length, static_cast<size_t>(length));
+                std::free(record);
+            }
+            taken.clear();
+            if (m_fd >= 0 && write(m_fd, batch.data(), batch.size()) < 0) continue;
+        }
+    }
+
+    const unsigned m_pid = static_cast<unsigned>(getpid());
+    int m_fd;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::vector<char*> m_queue;
+    bool m_stop = false;
+    std::thread m_writer;
+};
+
+void BM_LogTraceBaseline(benchmark::State& state) {
+    if (!Environment().Ok()) return state.SkipWithError("logger not configured");
+    MinimalLogger minimal(Environment().Root() + "/minimal.log");
+    unsigned i = 0;
+    for (auto _ : state) minimal.Log(4, 278, __LINE__, 3, 937, ++i, u"Connection Manager", -12);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LogTraceBaseline);
 
 void BM_LogTraceDisabled(benchmark::State& state) {
     if (!Environment().Ok()) return state.SkipWithError("logger not configured");

@@ -1,13 +1,51 @@
 // Encrypted files come from disk, where anything may be: the decryption must
 // never read or write out of bounds on a damaged header or content, and must
-// hand back no more than the content holds.
+// hand back no more than the content holds. Four ways in, chosen by the
+// first byte:
+// 0: the input as an encrypted buffer (half of them given a valid header);
+// 1: the input as a file on disk, decrypted to a plain file, its tag and
+//    digest read;
+// 2: a valid file of several small chunks, made from the input's text and
+//    then damaged as the input says, decrypted from disk and from memory;
+// 3: the input's text encrypted in place and decrypted back from disk over
+//    several chunks: the round trip must give the very same bytes.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "DCipher.h"
+#include "support/FuzzRoot.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+using zuvo::fuzz::FuzzRoot;
+
+constexpr const char* kPhrase = "MuLiRaFeTo";
+// One KiB chunks: a few KiB of content spans several of them.
+constexpr int kSmallChunkKib = 1;
+
+std::vector<uint8_t> ReadHostFile(const std::string& name) {
+    std::ifstream in(FuzzRoot::Path() + "/" + name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Plain content of at least n bytes: the input's bytes over and over.
+std::vector<uint8_t> Spread(const uint8_t* data, size_t size, size_t n) {
+    std::vector<uint8_t> out;
+    if (size == 0) return std::vector<uint8_t>(n, 'z');
+    while (out.size() < n) out.insert(out.end(), data, data + size);
+    return out;
+}
+
+void Tag(const uint8_t* data, size_t size, int (&tag)[DCipher::TAG_LENGTH]) {
+    for (int i = 0; i < DCipher::TAG_LENGTH; ++i) tag[i] = static_cast<size_t>(i) < size ? data[i] % 10 : i % 10;
+}
+
+void RawBuffer(const uint8_t* data, size_t size) {
     std::vector<uint8_t> file(data, data + size);
     // Most inputs would fail the header check; let half of them pass it, so
     // the chunk and padding handling behind it is reached.
@@ -18,15 +56,87 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     int tag[DCipher::TAG_LENGTH] = {};
     for (int i = 0; i < DCipher::TAG_LENGTH && static_cast<size_t>(i) < file.size(); ++i) tag[i] = file[i] % 10;
-
     DCipher cipher;
-    // Small chunks reach the multi-chunk paths with short inputs.
-    if (size > 0 && (data[size - 1] & 1)) cipher.SetChunkSize(1);
+    if (size > 0 && (data[size - 1] & 1)) cipher.SetChunkSize(kSmallChunkKib);
     std::vector<uint8_t> plain;
-    int result = cipher.DecryptBuffer(file.data(), file.size(), "MuLiRaFeTo", tag, plain);
+    int result = cipher.DecryptBuffer(file.data(), file.size(), kPhrase, tag, plain);
     if (result == DCipher::CIPHER_OK && file.size() >= DCipher::HEADER_SIZE &&
         plain.size() > file.size() - DCipher::HEADER_SIZE)
-        __builtin_trap();
+        std::abort();
     cipher.GetSignature(file.data(), file.size());
+}
+
+void RawFile(const uint8_t* data, size_t size) {
+    FuzzRoot::WriteFile("raw.inf", data, size);
+    int tag[DCipher::TAG_LENGTH];
+    Tag(data, size, tag);
+    DCipher cipher;
+    if (size > 0 && (data[size - 1] & 1)) cipher.SetChunkSize(kSmallChunkKib);
+    std::u16string encrypted = FuzzRoot::Wide("raw.inf");
+    std::u16string plain = FuzzRoot::Wide("raw.plain");
+    if (cipher.DecryptFile(encrypted.c_str(), plain.c_str(), kPhrase, tag) == DCipher::CIPHER_OK &&
+        size >= DCipher::HEADER_SIZE && ReadHostFile("raw.plain").size() > size - DCipher::HEADER_SIZE)
+        std::abort();
+    cipher.GetSignature(encrypted.c_str());
+    cipher.CalcMD5FromFile(encrypted.c_str());
+}
+
+void DamagedChunks(const uint8_t* data, size_t size) {
+    if (size < 2) return;
+    const size_t contentBytes = 1024 + (static_cast<size_t>(data[0]) << 4);  // 1 to 5 KiB: 2 to 5 chunks
+    size_t used = 1;
+    std::vector<uint8_t> text = Spread(data + used, size - used, contentBytes);
+    text.resize(contentBytes);
+    int tag[DCipher::TAG_LENGTH];
+    Tag(data, size, tag);
+    DCipher cipher;
+    cipher.SetChunkSize(kSmallChunkKib);
+    std::vector<uint8_t> file;
+    if (cipher.EncryptBuffer(text.data(), text.size(), kPhrase, tag, file) != DCipher::CIPHER_OK) std::abort();
+    zuvo::fuzz::Damage(file, data + used, size - used);
+    FuzzRoot::WriteFile("damaged.inf", file.data(), file.size());
+    std::u16string encrypted = FuzzRoot::Wide("damaged.inf");
+    std::u16string plainPath = FuzzRoot::Wide("damaged.plain");
+    if (cipher.DecryptFile(encrypted.c_str(), plainPath.c_str(), kPhrase, tag) == DCipher::CIPHER_OK &&
+        ReadHostFile("damaged.plain").size() > file.size())
+        std::abort();
+    std::vector<uint8_t> plain;
+    if (cipher.DecryptBuffer(file.data(), file.size(), kPhrase, tag, plain) == DCipher::CIPHER_OK &&
+        plain.size() > file.size())
+        std::abort();
+}
+
+void RoundTrip(const uint8_t* data, size_t size) {
+    if (size < 2) return;
+    const size_t contentBytes = static_cast<size_t>(data[0]) << 5;  // 0 to 8 KiB: up to 9 chunks
+    std::vector<uint8_t> text = Spread(data + 1, size - 1, contentBytes);
+    text.resize(contentBytes);
+    // Encryption refuses what already looks encrypted: a content that
+    // starts like a header is left out of the round trip.
+    if (text.size() >= 25 && text[21] == 2 && text[22] == 8 && text[23] == 6 && text[24] == 5) return;
+    FuzzRoot::WriteFile("trip.inf", text.data(), text.size());
+    int tag[DCipher::TAG_LENGTH];
+    Tag(data, size, tag);
+    DCipher cipher;
+    cipher.SetChunkSize(kSmallChunkKib);
+    std::u16string path = FuzzRoot::Wide("trip.inf");
+    std::u16string back = FuzzRoot::Wide("trip.plain");
+    int encrypted = cipher.EncryptFile(path.c_str(), kPhrase, tag);
+    if (encrypted == DCipher::CIPHER_ALREADY_ENCRYPTED) return;
+    if (encrypted != DCipher::CIPHER_OK) std::abort();
+    if (cipher.DecryptFile(path.c_str(), back.c_str(), kPhrase, tag) != DCipher::CIPHER_OK) std::abort();
+    if (ReadHostFile("trip.plain") != text) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    switch (data[0] % 4) {
+    case 0: RawBuffer(data + 1, size - 1); break;
+    case 1: RawFile(data + 1, size - 1); break;
+    case 2: DamagedChunks(data + 1, size - 1); break;
+    case 3: RoundTrip(data + 1, size - 1); break;
+    }
     return 0;
 }

@@ -16,9 +16,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <list>
+#include <deque>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "CommonApi.h"
 #include "SMessage.h"
@@ -96,8 +97,11 @@ private:
     static size_t BuildLogHeader(char* out, UINT64 msSince1970, DWORD processId, DWORD threadId,
                                  LogTraceModules module, unsigned fileId, unsigned line, LogTraceDebugLevel level,
                                  unsigned messageId);
-    // Appends the oldest queued record's text to text and frees the record;
-    // false when none waits.
+    // Appends the oldest queued record's text to text and frees the record
+    // (a block of the record pool goes to emptied, for the pool); false when
+    // none waits.
+    bool TakeRecord(std::string& text, std::vector<char*>& emptied);
+    // The same, handing a pool block back at once.
     bool TakeRecord(std::string& text);
     bool ConfigureLogFile(bool previousRunCrashed);
     static void SysLogThread(void* logger);
@@ -115,11 +119,13 @@ private:
     std::atomic<bool> m_configured{false};
     std::atomic<bool> m_enabled{false};
     CLogFileWriter* m_fileWriter;
-    // The writer thread's batch of 8-bit text.
+    // The writer thread's batch of 8-bit text, and the pool blocks it has
+    // emptied for the batch.
     std::string m_batch;
+    std::vector<char*> m_emptiedBlocks;
     // Records taken from the queue in one move and not yet written; guarded
     // by m_pendingLock, which only PrepareToClose ever contends for.
-    std::list<SMessage> m_pending;
+    std::deque<SMessage> m_pending;
     std::mutex m_pendingLock;
     // The writer tells that it has registered with the thread registry (from
     // then on a stop of the process waits for its last flush) and that it

@@ -20,6 +20,8 @@ constexpr unsigned short kMaxFiles = 10;
 constexpr DWORD kHeaderBytes = sizeof(SLogReport);
 // The content's length travels as a 16-bit count.
 constexpr DWORD kMaxContentBytes = 0xFFFF;
+// A dump too long for that count was dropped from the index.
+constexpr unsigned MSG_DUMP_TOO_LONG = 966;
 
 std::unique_ptr<IBinaryFile> MakeFile() {
     return std::unique_ptr<IBinaryFile>(
@@ -112,7 +114,8 @@ unsigned char* CCutDumpFiles::GetFileContent(unsigned short number, unsigned sho
         // A 16-bit length would send a cut copy: the file is dropped from the
         // index instead and left on disk for whoever produced it.
         if (log.IsEnabled())
-            log.LogTrace(LOG_MODULE_GENERAL, FILE_ID, __LINE__, LOG_LEVEL_WARNING, 935, "%u|%u|", number, size);
+            log.LogTrace(LOG_MODULE_GENERAL, FILE_ID, __LINE__, LOG_LEVEL_WARNING, MSG_DUMP_TOO_LONG, "%u|%u|", number,
+                         size);
         CAutoLock hold(m_lock);
         auto it = m_index.find(number);
         if (it != m_index.end()) {

@@ -16,6 +16,11 @@ public:
     // The log grows to this many bytes before it is rotated, until the
     // server sets another limit.
     static constexpr DWORD DEF_MAX_FILE_SIZE = 0xA00000;
+    // Bytes of whole records the logger gathers for one append at most; a
+    // batch may exceed it by one record.
+    static constexpr size_t MAX_BATCH_BYTES = 1024 * 1024;
+    // The longest record: header, payload and end mark.
+    static constexpr size_t MAX_RECORD_BYTES = 80 + 9999 + 1;
 
     CLogFileWriter();
     ~CLogFileWriter();
@@ -28,8 +33,9 @@ public:
     // crash names), then opens the log for appending, shared with the other
     // processes. True when the log is open.
     bool Open(bool previousRunCrashed);
-    // Appends one batch at the end of the log, rotating first when the log is
-    // over its limit. Failures lose the batch and are not reported.
+    // Appends one batch of whole records at the end of the log in one
+    // write, rotating first when the log is over its limit. Failures lose the
+    // batch and are not reported.
     void Append(const std::string& batch);
     // A new limit, checked against the log at once.
     void SetMaxSize(DWORD bytes);
@@ -41,6 +47,12 @@ private:
     void RotateIfNeeded();
     // Replaces the backup with a copy of the log.
     void CopyLogToBackup();
+    // Holding the mutex, with the log's size: a log that does not end with a
+    // record's end mark holds the start of a batch whose writer was killed
+    // (or ran out of room) in the middle of its write. That partial record
+    // is cut off, so that the next record does not glue to it. Returns the
+    // size at which the next batch goes.
+    DWORD CutPartialRecord(DWORD size);
 
     DWORD m_maxSize = DEF_MAX_FILE_SIZE;
     CZuvoString m_logPath;
@@ -51,4 +63,9 @@ private:
     // each append and rotation.
     IMutex* m_mutex;
     IBinaryFile* m_file;
+    // The log's size after this process's last append, when that append
+    // was written whole; while the log still has that size, nobody has
+    // written since and its end needs no check.
+    DWORD m_endAfterAppend = NO_END;
+    static constexpr DWORD NO_END = 0xFFFFFFFFu;
 };

@@ -6,6 +6,7 @@
 
 #include "CClassFactory.h"
 #include "CLogFileWriter.h"
+#include "CLogRecordPool.h"
 #include "CMachineProperty.h"
 #include "CMsgQue.h"
 #include "CThreadNamer.h"
@@ -24,12 +25,14 @@ namespace {
 constexpr unsigned FILE_ID = 278;
 // Ends every record in the file; a reader splits the log on it.
 constexpr char RECORD_END = static_cast<char>(0xAC);
-// A queued record is one heap block: its length (a DWORD), then its text.
-constexpr size_t RECORD_TEXT_OFFSET = sizeof(DWORD);
+// A queued record is one heap block: its length (a DWORD), whether the
+// block is one of the record pool's (a DWORD, 1 or 0), then its text.
+constexpr size_t RECORD_POOLED_OFFSET = sizeof(DWORD);
+constexpr size_t RECORD_TEXT_OFFSET = 2 * sizeof(DWORD);
 // How long the writer lets records gather after the first one wakes it.
 constexpr DWORD BATCH_GATHER_MS = 5;
 // Bytes of 8-bit text the writer gathers for one write at most.
-constexpr size_t MAX_BATCH_BYTES = 1024 * 1024;
+constexpr size_t MAX_BATCH_BYTES = CLogFileWriter::MAX_BATCH_BYTES;
 // How long Config waits for the writer to start, and the logger's own end at
 // process exit for the writer's last flush.
 constexpr DWORD WRITER_STOP_WAIT_MS = 5000;
@@ -98,13 +101,39 @@ bool CLogger::Config(bool previousRunCrashed) {
 
 bool CLogger::ConfigureLogFile(bool previousRunCrashed) { return m_fileWriter->Open(previousRunCrashed); }
 
+namespace {
+
+// Lower-case hexadecimal without leading zeros, then '|'.
+char* PutHexField(char* out, UINT64 value) {
+    char digits[16];
+    int n = 0;
+    do {
+        digits[n++] = "0123456789abcdef"[value & 0xF];
+        value >>= 4;
+    } while (value);
+    while (n) *out++ = digits[--n];
+    *out++ = '|';
+    return out;
+}
+
+}  // namespace
+
 size_t CLogger::BuildLogHeader(char* out, UINT64 msSince1970, DWORD processId, DWORD threadId,
                                LogTraceModules module, unsigned fileId, unsigned line, LogTraceDebugLevel level,
                                unsigned messageId) {
-    int n = ZuvoFormatA(out, MAX_HEADER_CHARS + 1, "%I64x|%x|%x|%x|%x|%x|%x|%x|", msSince1970, processId, threadId,
-                        static_cast<unsigned>(static_cast<WORD>(module)), fileId, line,
-                        static_cast<unsigned>(static_cast<WORD>(level)), messageId);
-    return n < 0 ? 0 : static_cast<size_t>(n);
+    // "%I64x|%x|%x|%x|%x|%x|%x|%x|", written directly: every record has
+    // one, and the general formatter's parsing would be most of its cost.
+    char* p = out;
+    p = PutHexField(p, msSince1970);
+    p = PutHexField(p, processId);
+    p = PutHexField(p, threadId);
+    p = PutHexField(p, static_cast<WORD>(module));
+    p = PutHexField(p, fileId);
+    p = PutHexField(p, line);
+    p = PutHexField(p, static_cast<WORD>(level));
+    p = PutHexField(p, messageId);
+    *p = 0;
+    return static_cast<size_t>(p - out);
 }
 
 bool CLogger::LogTrace(LogTraceModules module, unsigned fileId, unsigned line, LogTraceDebugLevel level,
@@ -113,7 +142,7 @@ bool CLogger::LogTrace(LogTraceModules module, unsigned fileId, unsigned line, L
 
     // The record is built as the file holds it, 8-bit text (the formatter
     // turns each wide character without an 8-bit form into '?'), and queued
-    // as one heap block: its length, then its text.
+    // as one heap block: its length, whether it is a pool block, its text.
     char text[RECORD_TEXT_OFFSET + MAX_HEADER_CHARS + MAX_PAYLOAD_CHARS + 2];
     char* const start = text + RECORD_TEXT_OFFSET;
     size_t length = BuildLogHeader(start, NTimeMan::GetMilliSecSince1970(), m_processId, GetCurrentThreadId(), module,
@@ -128,8 +157,10 @@ bool CLogger::LogTrace(LogTraceModules module, unsigned fileId, unsigned line, L
     start[length++] = RECORD_END;
 
     const DWORD stored = static_cast<DWORD>(length);
+    const DWORD pooled = RECORD_TEXT_OFFSET + length <= CLogRecordPool::BLOCK_BYTES ? 1 : 0;
     std::memcpy(text, &stored, sizeof stored);
-    char* record = new (std::nothrow) char[RECORD_TEXT_OFFSET + length];
+    std::memcpy(text + RECORD_POOLED_OFFSET, &pooled, sizeof pooled);
+    char* record = pooled ? CLogRecordPool::Instance().Take() : new (std::nothrow) char[RECORD_TEXT_OFFSET + length];
     if (!record) return false;
     std::memcpy(record, text, RECORD_TEXT_OFFSET + length);
     m_queue->AddMsg(NCommonExports::SYSLOG_CLIENT_MESSAGE, record);
@@ -161,7 +192,7 @@ void CLogger::PrepareToClose() {
     while (TakeRecord(dropped)) dropped.clear();
 }
 
-bool CLogger::TakeRecord(std::string& text) {
+bool CLogger::TakeRecord(std::string& text, std::vector<char*>& emptied) {
     char* record;
     {
         std::lock_guard<std::mutex> hold(m_pendingLock);
@@ -171,11 +202,20 @@ bool CLogger::TakeRecord(std::string& text) {
         m_pending.pop_front();
     }
     if (!record) return true;
-    DWORD length;
+    DWORD length, pooled;
     std::memcpy(&length, record, sizeof length);
+    std::memcpy(&pooled, record + RECORD_POOLED_OFFSET, sizeof pooled);
     text.append(record + RECORD_TEXT_OFFSET, length);
-    delete[] record;
+    if (pooled) emptied.push_back(record);
+    else delete[] record;
     return true;
+}
+
+bool CLogger::TakeRecord(std::string& text) {
+    std::vector<char*> emptied;
+    bool taken = TakeRecord(text, emptied);
+    CLogRecordPool::Instance().GiveBack(emptied);
+    return taken;
 }
 
 bool CLogger::FlushMessages() {
@@ -186,11 +226,12 @@ bool CLogger::FlushMessages() {
     m_batch.clear();
     bool emptied = false;
     while (m_batch.size() < MAX_BATCH_BYTES) {
-        if (!TakeRecord(m_batch)) {
+        if (!TakeRecord(m_batch, m_emptiedBlocks)) {
             emptied = true;
             break;
         }
     }
+    CLogRecordPool::Instance().GiveBack(m_emptiedBlocks);
     m_fileWriter->Append(m_batch);
     return emptied;
 }
@@ -211,10 +252,14 @@ void CLogger::SysLogThread(void* argument) {
         if (fired == self->m_queueTrigger && !self->m_stopWriter &&
             NTriggers::WaitForTrigger(triggers[1], BATCH_GATHER_MS) == triggers[1])
             fired = triggers[1];
-        // The exit trigger, the logger's own end, or a wait that cannot work:
-        // everything queued so far is written before the writer leaves.
+        // Everything taken from the queue is written before the writer waits
+        // again: the queue's trigger was reset when the records were taken,
+        // so a record left pending would wait for the next one to arrive (and
+        // be lost if the process died meanwhile). On the exit trigger, the
+        // logger's own end, or a wait that cannot work, the writer leaves
+        // after that.
         const bool leaving = fired != self->m_queueTrigger || self->m_stopWriter;
-        while (!self->FlushMessages() && leaving) {
+        while (!self->FlushMessages()) {
         }
         if (leaving) break;
     }

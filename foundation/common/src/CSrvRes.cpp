@@ -41,7 +41,10 @@ bool CSrvRes::DeSerialize(const unsigned char* data, unsigned length, int countW
     const unsigned countSize = countWidth == 32 ? 4 : 1;
 
     // Nothing is read or allocated on the strength of a count or a length
-    // before the bytes it describes are known to be there.
+    // before the bytes it describes are known to be there: the IEs are
+    // walked over the copy first, and the table is made only for a count
+    // the walk has proved. A count larger than the bytes can hold fails the
+    // walk at the first IE that is not there, which the failure record names.
     uint32_t failedIndex = 0;
     uint16_t failedId = 0;
     uint16_t failedLength = 0;
@@ -55,15 +58,6 @@ bool CSrvRes::DeSerialize(const unsigned char* data, unsigned length, int countW
         m_ieCount = countSize == 4 ? ReadU32(m_data) : m_data[0];
         if (logger.IsEnabled())
             logger.LogTrace(LOG_MODULE_GENERAL, FILE_ID, __LINE__, LOG_LEVEL_TRACE, 964, "%u|%u|", length, m_ieCount);
-        // Each IE takes at least its header: a larger count cannot be true.
-        if (m_ieCount > (length - countSize) / IE_HEADER_SIZE) {
-            failedIndex = (length - countSize) / IE_HEADER_SIZE;
-            ok = false;
-        }
-    }
-    if (ok && m_ieCount) {
-        m_table = new (std::nothrow) CIEList[m_ieCount];
-        ok = m_table != nullptr;
     }
     uint32_t offset = countSize;
     for (uint32_t i = 0; ok && i < m_ieCount; ++i) {
@@ -83,10 +77,20 @@ bool CSrvRes::DeSerialize(const unsigned char* data, unsigned length, int countW
             ok = false;
             break;
         }
-        m_table[i].m_id = id;
-        m_table[i].m_length = ieLength;
-        m_table[i].m_offset = offset;
         offset += ieLength;
+    }
+    if (ok && m_ieCount) {
+        // Every IE took at least its header's bytes, so the count is bounded
+        // by the response's length.
+        m_table = new (std::nothrow) CIEList[m_ieCount];
+        ok = m_table != nullptr;
+        offset = countSize;
+        for (uint32_t i = 0; ok && i < m_ieCount; ++i) {
+            m_table[i].m_id = ReadU16(m_data + offset);
+            m_table[i].m_length = ReadU16(m_data + offset + 2);
+            m_table[i].m_offset = offset;
+            offset += m_table[i].m_length;
+        }
     }
     if (ok) return true;
 

@@ -1,7 +1,11 @@
 #include "CTimerMan.h"
 
+#include <chrono>
+#include <cmath>
+
 #include "platform/Threads.h"
 #include "platform/Time.h"
+#include "platform/TimeScale.h"
 
 IZuvoTimer::~IZuvoTimer() = default;
 
@@ -10,14 +14,35 @@ CCriticalSection& CTimerMan::m_csMap = *new CCriticalSection;
 
 namespace {
 
-// What a timer thread is handed: its id, its deadline on the tick clock and
-// its own wake event. The deadline is taken when the timer is set, so that
-// the time the thread takes to start does not make it late.
+using MonotonicClock = std::chrono::steady_clock;
+
+// What a timer thread is handed: its id, its deadline and its own wake
+// event. The deadline is taken when the timer is set, so that the time the
+// thread takes to start does not make it late. It is kept on the monotonic
+// clock at full resolution: a deadline on the millisecond tick count drops
+// the fraction of the millisecond in which the timer was set, and the timer
+// would fire up to a millisecond before its delay had passed.
 struct TimerStart {
     DWORD id;
-    ULONGLONG deadline;
+    MonotonicClock::time_point deadline;
     HANDLE wake;
 };
+
+// The real time a delay of the product's clock lasts (the time scale makes
+// it shorter), rounded up to whole real milliseconds.
+MonotonicClock::time_point DeadlineAfter(DWORD delayMs) {
+    return MonotonicClock::now() + std::chrono::milliseconds(zuvo::timescale::ToReal(delayMs));
+}
+
+// A wait of the product's clock (in whole milliseconds, rounded up) that
+// lasts at least the real time left; at least 1 so that the thread sleeps.
+DWORD WaitFor(MonotonicClock::duration left) {
+    double realMs = std::chrono::duration<double, std::milli>(left).count();
+    double productMs = std::ceil(realMs * zuvo::timescale::Scale());
+    if (productMs < 1) return 1;
+    if (productMs > 0xFFFFFFFEu) return 0xFFFFFFFEu;
+    return static_cast<DWORD>(productMs);
+}
 
 }  // namespace
 
@@ -44,7 +69,7 @@ DWORD CTimerMan::Set(DWORD id, DWORD delayMs, ITimerCallback* callback) {
     if (!callback) return 0;
     HANDLE wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!wake) return 0;
-    auto* start = new TimerStart{id, GetTickCount64() + delayMs, wake};
+    auto* start = new TimerStart{id, DeadlineAfter(delayMs), wake};
     m_csMap.Lock();
     // Another thread may have armed the id since the Kill above: the newest
     // setting wins.
@@ -79,9 +104,17 @@ void CTimerMan::TimerThread(void* arg) {
     // swept by a manager's destruction); then there is nothing to fire.
     bool fire = false;
     STimerSetting setting;
-    ULONGLONG now = GetTickCount64();
-    DWORD left = start.deadline > now ? static_cast<DWORD>(start.deadline - now) : 0;
-    if (WaitForSingleObject(start.wake, left) == WAIT_TIMEOUT) {
+    bool disarmed = false;
+    // A wait may end a little before the deadline (its time-out is in whole
+    // milliseconds of another clock): the thread then waits again, so that
+    // the timer never fires before its delay has passed.
+    for (MonotonicClock::time_point now = MonotonicClock::now(); now < start.deadline; now = MonotonicClock::now()) {
+        if (WaitForSingleObject(start.wake, WaitFor(start.deadline - now)) != WAIT_TIMEOUT) {
+            disarmed = true;
+            break;
+        }
+    }
+    if (!disarmed && WaitForSingleObject(start.wake, 0) == WAIT_TIMEOUT) {
         m_csMap.Lock();
         auto it = m_MapTimeIdToPtr.find(start.id);
         // Only this thread's own setting: a later Set of the id has its own thread.

@@ -4,6 +4,7 @@
 // without touching their data.
 #pragma once
 
+#include <deque>
 #include <list>
 
 #include "ILock.h"
@@ -31,10 +32,17 @@ public:
     // the trigger: one short hold of the lock for a whole batch, so a reader
     // that drains a busy queue does not contend with its writers per message.
     void TakeAll(std::list<SMessage>& out);
+    // The same into a deque; into an empty one the whole queue moves without
+    // an allocation.
+    void TakeAll(std::deque<SMessage>& out);
     bool IsEmpty();
 
 private:
-    std::list<SMessage> m_messages;
+    // A deque, not a list: a message added costs no allocation of its own
+    // (blocks of many messages are allocated at a time), so a producer that
+    // adds on one thread while a consumer frees on another rarely reaches
+    // the allocator's slow path.
+    std::deque<SMessage> m_messages;
     ILock* m_lock;
     ITrigger* m_trigger = nullptr;
     int m_threshold = 0;

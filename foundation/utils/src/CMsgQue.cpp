@@ -18,7 +18,7 @@ CMsgQue::CMsgQue(const CMsgQue& other) : m_lock(NewLock()) {
 
 CMsgQue& CMsgQue::operator=(const CMsgQue& other) {
     if (this == &other) return *this;
-    std::list<SMessage> copy;
+    std::deque<SMessage> copy;
     {
         CAutoLock hold(other.m_lock);
         copy = other.m_messages;
@@ -56,7 +56,19 @@ SMessage CMsgQue::GetMsg() {
 void CMsgQue::TakeAll(std::list<SMessage>& out) {
     CAutoLock hold(m_lock);
     if (m_messages.empty()) return;
-    out.splice(out.end(), m_messages);
+    out.insert(out.end(), m_messages.begin(), m_messages.end());
+    m_messages.clear();
+    if (m_trigger) m_trigger->Reset();
+}
+
+void CMsgQue::TakeAll(std::deque<SMessage>& out) {
+    CAutoLock hold(m_lock);
+    if (m_messages.empty()) return;
+    if (out.empty()) out.swap(m_messages);
+    else {
+        out.insert(out.end(), m_messages.begin(), m_messages.end());
+        m_messages.clear();
+    }
     if (m_trigger) m_trigger->Reset();
 }
 

@@ -18,7 +18,9 @@ public:
 
     // Strings: a value that is not VT_ARRAY | VT_VARIANT, or holds no array,
     // is an empty list (true, nothing appended). False when an element is not
-    // VT_BSTR (items before it stay appended) or the array cannot be read.
+    // VT_BSTR (items before it stay appended) or the array cannot be read:
+    // an array that is not one-dimensional or does not hold VARIANTs is
+    // refused whole.
     static bool ToStringVector(const VARIANT& value, std::vector<std::string>* items);
     static bool ToWStringVector(const VARIANT& value, std::vector<std::u16string>* items);
 

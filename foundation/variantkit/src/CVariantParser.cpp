@@ -1,5 +1,6 @@
 #include "CVariantParser.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "CSafeArrayWrapper.h"
@@ -61,17 +62,28 @@ bool ToStrings(const VARIANT& value, std::vector<Str>* items, Convert convert) {
     if (!items) return false;
     if (value.vt != kList || !value.parray) return true;
     SAFEARRAY* psa = value.parray;
+    // The elements are read as VARIANTs straight from the data: only a
+    // one-dimensional array of VARIANTs has them there, one after another.
+    // Anything else may come from another process and is refused, never
+    // walked with the count of one dimension.
+    VARTYPE vt = VT_EMPTY;
+    if (SafeArrayGetDim(psa) != 1 || FAILED(SafeArrayGetVartype(psa, &vt)) || vt != VT_VARIANT ||
+        SafeArrayGetElemsize(psa) != sizeof(VARIANT))
+        return false;
     LONG lower = 0, upper = 0;
     if (FAILED(SafeArrayGetLBound(psa, 1, &lower)) || FAILED(SafeArrayGetUBound(psa, 1, &upper))) return false;
     if (upper < lower) return true;
-    // The elements are read as VARIANTs straight from the data.
-    VARTYPE vt = VT_EMPTY;
-    if (FAILED(SafeArrayGetVartype(psa, &vt)) || vt != VT_VARIANT) return false;
-    int64_t count = static_cast<int64_t>(upper) - lower + 1;
+    // Never more than the array really holds.
+    const int64_t count = std::min<int64_t>(static_cast<int64_t>(upper) - lower + 1, ZuvoSafeArrayElementCount(psa));
+    if (count <= 0) return true;
     items->reserve(items->size() + static_cast<size_t>(count));
     void* data = nullptr;
     if (FAILED(SafeArrayAccessData(psa, &data))) return false;
     const VARIANT* elements = static_cast<const VARIANT*>(data);
+    if (!elements) {
+        SafeArrayUnaccessData(psa);
+        return false;
+    }
     bool result = true;
     for (int64_t i = 0; i < count; ++i) {
         if (elements[i].vt != VT_BSTR) {

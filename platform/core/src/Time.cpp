@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/TimeScale.h"
 
@@ -111,20 +112,7 @@ BOOL SystemTimeToFileTime(const SYSTEMTIME* st, LPFILETIME ft) {
 }
 
 DWORD GetTimeZoneInformation(LPTIME_ZONE_INFORMATION tz) {
-    if (!tz) return TIME_ZONE_ID_INVALID;
-    std::memset(tz, 0, sizeof *tz);
-    tzset();
-    // glibc's `timezone` is the standard offset in seconds west of UTC.
-    tz->Bias = static_cast<LONG>(timezone / 60);
-    tz->StandardBias = 0;
-    tz->DaylightBias = daylight ? -60 : 0;
-    for (int i = 0; i < 31 && tzname[0] && tzname[0][i]; ++i) tz->StandardName[i] = static_cast<uint8_t>(tzname[0][i]);
-    for (int i = 0; i < 31 && tzname[1] && tzname[1][i]; ++i) tz->DaylightName[i] = static_cast<uint8_t>(tzname[1][i]);
-    if (!daylight) return TIME_ZONE_ID_UNKNOWN;
-    time_t now = time(nullptr);
-    tm t;
-    localtime_r(&now, &t);
-    return t.tm_isdst > 0 ? TIME_ZONE_ID_DAYLIGHT : TIME_ZONE_ID_STANDARD;
+    return zuvo::timeconv::TimeZoneInformationAt(static_cast<int64_t>(time(nullptr)), tz);
 }
 
 __time64_t _time64(__time64_t* out) {
@@ -137,11 +125,77 @@ void _ftime64(__timeb64* out) {
     if (!out) return;
     timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
-    tzset();
-    tm t;
-    localtime_r(&ts.tv_sec, &t);
-    out->time = ts.tv_sec;
-    out->millitm = static_cast<unsigned short>(ts.tv_nsec / 1000000);
-    out->timezone = static_cast<short>(timezone / 60);
-    out->dstflag = static_cast<short>(t.tm_isdst > 0 ? 1 : 0);
+    zuvo::timeconv::TimebAt(ts.tv_sec, static_cast<unsigned short>(ts.tv_nsec / 1000000), out);
 }
+
+namespace zuvo::timeconv {
+
+ZoneOffsets ZoneOffsetsAt(int64_t at) {
+    tzset();
+    ZoneOffsets z{};
+    auto offsetAt = [](time_t when, char* name) {
+        tm t{};
+        localtime_r(&when, &t);
+        if (name) {
+            std::strncpy(name, t.tm_zone ? t.tm_zone : "", 31);
+            name[31] = 0;
+        }
+        return static_cast<LONG>(t.tm_gmtoff / 60);
+    };
+    z.currentMinutes = offsetAt(static_cast<time_t>(at), nullptr);
+    // The offsets over the instant's year: the 1st and the 15th of every
+    // month at noon UTC; no daylight period is shorter than a fortnight.
+    time_t instant = static_cast<time_t>(at);
+    tm utc{};
+    gmtime_r(&instant, &utc);
+    bool first = true;
+    for (int month = 0; month < 12; ++month) {
+        for (int day : {1, 15}) {
+            tm sample{};
+            sample.tm_year = utc.tm_year;
+            sample.tm_mon = month;
+            sample.tm_mday = day;
+            sample.tm_hour = 12;
+            char name[32];
+            LONG offset = offsetAt(timegm(&sample), name);
+            if (first || offset < z.standardMinutes) {
+                z.standardMinutes = offset;
+                std::memcpy(z.standardName, name, sizeof name);
+            }
+            if (first || offset > z.daylightMinutes) {
+                z.daylightMinutes = offset;
+                std::memcpy(z.daylightName, name, sizeof name);
+            }
+            first = false;
+        }
+    }
+    // An instant between the samples may still show an offset they missed.
+    if (z.currentMinutes < z.standardMinutes) z.standardMinutes = z.currentMinutes;
+    if (z.currentMinutes > z.daylightMinutes) z.daylightMinutes = z.currentMinutes;
+    return z;
+}
+
+DWORD TimeZoneInformationAt(int64_t at, LPTIME_ZONE_INFORMATION tz) {
+    if (!tz) return TIME_ZONE_ID_INVALID;
+    std::memset(tz, 0, sizeof *tz);
+    const ZoneOffsets z = ZoneOffsetsAt(at);
+    // Bias: minutes to add to local standard time to get UTC.
+    tz->Bias = -z.standardMinutes;
+    tz->StandardBias = 0;
+    tz->DaylightBias = -(z.daylightMinutes - z.standardMinutes);
+    for (int i = 0; i < 31 && z.standardName[i]; ++i) tz->StandardName[i] = static_cast<uint8_t>(z.standardName[i]);
+    if (z.daylightMinutes == z.standardMinutes) return TIME_ZONE_ID_UNKNOWN;
+    for (int i = 0; i < 31 && z.daylightName[i]; ++i) tz->DaylightName[i] = static_cast<uint8_t>(z.daylightName[i]);
+    return z.currentMinutes == z.standardMinutes ? TIME_ZONE_ID_STANDARD : TIME_ZONE_ID_DAYLIGHT;
+}
+
+void TimebAt(int64_t seconds, unsigned short milliseconds, __timeb64* out) {
+    if (!out) return;
+    const ZoneOffsets z = ZoneOffsetsAt(seconds);
+    out->time = seconds;
+    out->millitm = milliseconds;
+    out->timezone = static_cast<short>(-z.standardMinutes);  // minutes west of UTC, standard time
+    out->dstflag = static_cast<short>(z.currentMinutes != z.standardMinutes ? 1 : 0);
+}
+
+}  // namespace zuvo::timeconv

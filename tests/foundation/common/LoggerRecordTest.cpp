@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CLogger.h"
@@ -72,6 +73,37 @@ TEST_F(LoggerRecord, WideArgumentsBecomeEightBitTextAndPayloadIsCut) {
     EXPECT_EQ(cut.payload[0], std::string(9999, 'p'));
     EXPECT_TRUE(cut.ended);
     EXPECT_TRUE(SParsedRecord::Parse(records[2]).payload.empty());
+}
+
+// Short records travel in recycled blocks of a fixed size and longer ones in
+// blocks of their own: records of every length around that size, written
+// by several threads at once and read back, come out whole and in each
+// thread's order, again and again as the blocks are reused.
+TEST_F(LoggerRecord, RecordsOfEveryLengthComeOutWholeAsBlocksAreReused) {
+    constexpr int kThreads = 4;
+    constexpr size_t kLongest = 300;
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::thread> writers;
+        for (int t = 0; t < kThreads; ++t) {
+            writers.emplace_back([t] {
+                for (size_t n = 0; n <= kLongest; ++n)
+                    CLogger::GetInstance().LogTrace(LOG_MODULE_GENERAL, 278, static_cast<unsigned>(n), LOG_LEVEL_TRACE,
+                                                    static_cast<unsigned>(t), "%s|",
+                                                    std::string(n, static_cast<char>('a' + t)).c_str());
+            });
+        }
+        for (std::thread& w : writers) w.join();
+        std::vector<size_t> next(kThreads, 0);  // per thread, the length expected next
+        auto records = CLoggerProbe::TakeRecords();
+        ASSERT_EQ(records.size(), kThreads * (kLongest + 1));
+        for (const std::string& record : records) {
+            SParsedRecord r = SParsedRecord::Parse(record);
+            ASSERT_TRUE(r.ended);
+            const unsigned t = r.MessageId();
+            ASSERT_LT(t, static_cast<unsigned>(kThreads));
+            ASSERT_EQ(r.payload, (std::vector<std::string>{std::string(next[t]++, static_cast<char>('a' + t))}));
+        }
+    }
 }
 
 TEST_F(LoggerRecord, NothingIsQueuedUnlessConfiguredAndEnabled) {

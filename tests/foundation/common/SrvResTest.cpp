@@ -116,8 +116,16 @@ TEST_F(SrvRes, TruncatedAndLyingResponsesAreRefusedWhole) {
         {"second IE one byte past the end", Cat({{2}, IE(3, 6), Cut(IE(4, 6), 1)}), 8,
          {"42", "1", "4", "6"}},
         {"IE header cut", Cat({{2}, IE(3, 6), {4, 0, 6}}), 8, {"42", "1", "0", "0"}},
-        {"count larger than the bytes can hold", Cat({{255}, IE(3, 8)}), 8, {"42", "2", "0", "0"}},
-        {"huge 32-bit count", Cat({{0xFF, 0xFF, 0xFF, 0xFF}, IE(3, 8)}), 32, {"42", "2", "0", "0"}},
+        // A count the bytes cannot hold is refused at the first IE the walk
+        // does not find whole, which the record names with its own header.
+        {"count larger than the bytes can hold", Cat({{255}, IE(3, 8)}), 8, {"42", "1", "0", "0"}},
+        {"huge 32-bit count", Cat({{0xFF, 0xFF, 0xFF, 0xFF}, IE(3, 8)}), 32, {"42", "1", "0", "0"}},
+        {"lying count, then an IE running past the end", Cat({{200}, IE(3, 6), Cut(IE(4, 40), 30)}), 8,
+         {"42", "1", "4", "40"}},
+        {"lying count, then a refused IE", Cat({{200}, IE(3, 4), IE(5, 4), IE(0x0BAD, 4), Bytes(20, 0)}), 8,
+         {"42", "2", "2989", "4"}},
+        {"lying 32-bit count, then a refused length", Cat({{0, 0, 0, 1}, IE(7, 8), IE(7, 12), Bytes(40, 0)}), 32,
+         {"42", "1", "7", "12"}},
         {"length below the header", Cat({{1}, {3, 0, 3, 0}}), 8, {"42", "0", "3", "3"}},
         {"length 0", Cat({{2}, {3, 0, 0, 0}, IE(3, 4)}), 8, {"42", "0", "3", "0"}},
         {"length refused by the subclass", Cat({{1}, IE(7, 9)}), 8, {"42", "0", "7", "9"}},

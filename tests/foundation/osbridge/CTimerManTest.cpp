@@ -67,6 +67,29 @@ TEST(CTimerMan, FiresOnceOnAThreadOfItsOwnWithItsId) {
     EXPECT_FALSE(timer->Kill(7));
 }
 
+// A timer may fire late, never early: whatever fraction of a millisecond it
+// was set in, its callback comes after its whole delay. Many short timers
+// at once make a millisecond's rounding show.
+TEST(CTimerMan, NeverFiresBeforeItsDelayHasPassed) {
+    auto timer = MakeTimer();
+    constexpr DWORD kTimers = 40;
+    for (int round = 0; round < 3; ++round) {
+        Recorder rec;
+        std::vector<Clock::time_point> armedAt(kTimers);
+        for (DWORD i = 0; i < kTimers; ++i) {
+            armedAt[i] = Clock::now();
+            ASSERT_EQ(timer->Set(100 + i, 1 + i % 20, &rec), 100 + i);
+            // Spread the settings over the fractions of a millisecond.
+            std::this_thread::sleep_for(std::chrono::microseconds(130));
+        }
+        ASSERT_TRUE(rec.WaitFor(kTimers));
+        for (const Recorder::Expiry& e : rec.Expiries()) {
+            const DWORD i = e.id - 100;
+            EXPECT_GE(e.at - armedAt[i], std::chrono::milliseconds(1 + i % 20)) << "timer " << e.id;
+        }
+    }
+}
+
 TEST(CTimerMan, ZeroDelayFiresPromptly) {
     auto timer = MakeTimer();
     Recorder rec;

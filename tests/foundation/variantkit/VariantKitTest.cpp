@@ -270,3 +270,40 @@ TEST(SafeArrayWrapper, CopiesNeverDestroyOneArrayTwice) {
 }
 
 }  // namespace
+
+namespace {
+
+// Values decoded from other processes may carry any array under the list's
+// type: only a one-dimensional array of VARIANTs is read, never past what
+// the array holds.
+TEST(VariantParser, StringListsRefuseArraysThatAreNotOneDimensionalVariants) {
+    struct Case {
+        const char* name;
+        VARTYPE elementType;
+        std::vector<SAFEARRAYBOUND> bounds;  // outermost dimension first
+    } cases[] = {
+        {"2-D, second dimension empty", VT_VARIANT, {{3, 0}, {0, 0}}},
+        {"2-D, first dimension empty", VT_VARIANT, {{0, 0}, {3, 0}}},
+        {"2-D, both filled", VT_VARIANT, {{2, 0}, {2, 0}}},
+        {"3-D", VT_VARIANT, {{1, 0}, {2, 0}, {2, 0}}},
+        {"strings, not VARIANTs", VT_BSTR, {{2, 0}}},
+        {"bytes, not VARIANTs", VT_UI1, {{40, 0}}},
+    };
+    for (const Case& c : cases) {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_ARRAY | VT_VARIANT;  // the type says list, whatever the array holds
+        v.parray = SafeArrayCreate(c.elementType, static_cast<UINT>(c.bounds.size()),
+                                   c.bounds.data());
+        ASSERT_NE(v.parray, nullptr) << c.name;
+        std::vector<std::string> narrow{"kept"};
+        std::vector<std::u16string> wide{u"kept"};
+        EXPECT_FALSE(CVariantParser::ToStringVector(v, &narrow)) << c.name;
+        EXPECT_FALSE(CVariantParser::ToWStringVector(v, &wide)) << c.name;
+        EXPECT_EQ(narrow, std::vector<std::string>{"kept"}) << c.name;
+        EXPECT_EQ(wide, std::vector<std::u16string>{u"kept"}) << c.name;
+        VariantClear(&v);
+    }
+}
+
+}  // namespace

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <string>
+#include <utility>
 #include <thread>
 
 #include "ChildProcess.h"
@@ -117,6 +119,83 @@ TEST(Time, TimeZoneBiasFollowsTheHostZone) {
     if (saved) setenv("TZ", keep.c_str(), 1);
     else unsetenv("TZ");
     tzset();
+}
+
+// Sets TZ for one scope and puts the caller's zone back afterwards.
+class ScopedZone {
+public:
+    explicit ScopedZone(const char* zone) {
+        const char* saved = std::getenv("TZ");
+        m_had = saved != nullptr;
+        if (saved) m_saved = saved;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ScopedZone() {
+        if (m_had) setenv("TZ", m_saved.c_str(), 1);
+        else unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_had = false;
+    std::string m_saved;
+};
+
+// Standard time is the zone's smaller offset of the year and daylight time
+// the larger, also where the zone data calls winter time "daylight" (Dublin);
+// the flag follows the offset in force.
+TEST(Time, TimeZoneOffsetsInWinterAndSummer) {
+    constexpr int64_t kJanuary = 1768478400;  // 2026-01-15 12:00 UTC
+    constexpr int64_t kJuly = 1784116800;     // 2026-07-15 12:00 UTC
+    struct {
+        const char* tz;
+        LONG standard, daylight;  // minutes east of UTC
+        LONG january, july;       // the offset in force
+    } cases[] = {
+        {"UTC", 0, 0, 0, 0},
+        {"Europe/Dublin", 0, 60, 0, 60},
+        {"Europe/London", 0, 60, 0, 60},
+        {"Europe/Berlin", 60, 120, 60, 120},
+        {"America/Sao_Paulo", -180, -180, -180, -180},
+        {"Australia/Lord_Howe", 630, 660, 660, 630},
+        {"Asia/Kolkata", 330, 330, 330, 330},
+        {"Pacific/Chatham", 765, 825, 825, 765},
+    };
+    for (const auto& c : cases) {
+        ScopedZone zone(c.tz);
+        for (auto [at, current] : {std::pair{kJanuary, c.january}, std::pair{kJuly, c.july}}) {
+            const std::string where = std::string(c.tz) + (at == kJanuary ? " in January" : " in July");
+            const bool hasDaylight = c.standard != c.daylight;
+            const bool inDaylight = current != c.standard;
+
+            TIME_ZONE_INFORMATION tz;
+            DWORD id = zuvo::timeconv::TimeZoneInformationAt(at, &tz);
+            EXPECT_EQ(id, !hasDaylight ? TIME_ZONE_ID_UNKNOWN
+                          : inDaylight ? TIME_ZONE_ID_DAYLIGHT
+                                       : TIME_ZONE_ID_STANDARD)
+                << where;
+            EXPECT_EQ(tz.Bias, -c.standard) << where;
+            EXPECT_EQ(tz.StandardBias, 0) << where;
+            EXPECT_EQ(tz.DaylightBias, c.standard - c.daylight) << where;
+            // Local time = UTC - (Bias + the bias in force).
+            EXPECT_EQ(-(tz.Bias + (inDaylight ? tz.DaylightBias : tz.StandardBias)), current) << where;
+
+            __timeb64 tb{};
+            zuvo::timeconv::TimebAt(at, 250, &tb);
+            EXPECT_EQ(tb.time, at) << where;
+            EXPECT_EQ(tb.millitm, 250) << where;
+            EXPECT_EQ(tb.timezone, -c.standard) << where;
+            EXPECT_EQ(tb.dstflag, inDaylight ? 1 : 0) << where;
+        }
+        // Now: the public functions agree with the same rules.
+        TIME_ZONE_INFORMATION now;
+        ASSERT_NE(GetTimeZoneInformation(&now), TIME_ZONE_ID_INVALID) << c.tz;
+        EXPECT_EQ(now.Bias, -c.standard) << c.tz;
+        __timeb64 tb{};
+        _ftime64(&tb);
+        EXPECT_EQ(tb.timezone, -c.standard) << c.tz;
+    }
 }
 
 TEST(Time, Time64AgreesWithTheHostClock) {

@@ -62,4 +62,22 @@ namespace zuvo::timeconv {
 // Converts between seconds+nanoseconds since 1970 and FILETIME ticks.
 ULONGLONG UnixToFileTime(int64_t seconds, uint32_t nanoseconds);
 void FileTimeToUnix(ULONGLONG ticks, int64_t& seconds, uint32_t& nanoseconds);
+
+// The host's time zone (TZ) as the time-zone functions report it at the
+// instant `at` (seconds since 1970). The standard and daylight offsets are
+// the smallest and the largest offset the zone has over that instant's
+// year, whatever the zone data calls daylight time (some zones keep their
+// "daylight" time in winter, below standard time); a zone with one offset
+// all year has no daylight time.
+struct ZoneOffsets {
+    LONG standardMinutes;  // east of UTC
+    LONG daylightMinutes;  // east of UTC; equal to standardMinutes without daylight time
+    LONG currentMinutes;   // east of UTC, at `at`
+    char standardName[32];
+    char daylightName[32];
+};
+ZoneOffsets ZoneOffsetsAt(int64_t at);
+// GetTimeZoneInformation and _ftime64 at the instant `at`.
+DWORD TimeZoneInformationAt(int64_t at, LPTIME_ZONE_INFORMATION tz);
+void TimebAt(int64_t seconds, unsigned short milliseconds, __timeb64* out);
 }  // namespace zuvo::timeconv

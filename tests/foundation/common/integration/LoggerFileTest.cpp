@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "platform/Registry.h"
 #include "platform/Shell.h"
 #include "platform/Text.h"
+#include "platform/Threads.h"
 
 namespace {
 
@@ -39,6 +41,30 @@ ZUVO_CHILD_ROLE(logger_writer) {
             return 12;
     CThreadsMan::GetInstance().Terminate();
     return 0;
+}
+
+// args: record count, payload length. Writes a burst of records (well over
+// one batch), then, with no further record and no exit, waits for the writer
+// to put every one of them in the log: 0 when it did, 13 when it did not
+// within a generous time.
+std::string LogText();
+ZUVO_CHILD_ROLE(logger_burst) {
+    const unsigned count = static_cast<unsigned>(std::stoul(args.at(0)));
+    const std::string filler(std::stoul(args.at(1)), 'b');
+    CLogger& logger = CLogger::GetInstance();
+    if (!logger.Config(false) || !logger.IsEnabled()) return 10;
+    for (unsigned i = 0; i < count; ++i)
+        if (!logger.LogTrace(LOG_MODULE_GENERAL, 278, __LINE__, LOG_LEVEL_TRACE, 1, "%s|%u|", filler.c_str(), i))
+            return 12;
+    const std::string last = "|" + std::to_string(count - 1) + "|\xAC";
+    bool all = false;
+    for (int i = 0; i < 400 && !all; ++i) {
+        std::string log = LogText();
+        all = log.size() >= last.size() && log.compare(log.size() - last.size(), last.size(), last) == 0;
+        if (!all) Sleep(50);
+    }
+    CThreadsMan::GetInstance().Terminate();
+    return all ? 0 : 13;
 }
 
 // The log opens, but tracing stays off.
@@ -70,6 +96,17 @@ std::u16string LogFile(const WCHAR* name) {
     SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, common);
     std::u16string path = NFileOpers::GetFullPath(NCommonExports::LOGS_FOLDER_NAME);
     return NFileOpers::CombinePath(path.c_str(), name);
+}
+
+// The current log, read through a shared handle while the logger has it open.
+std::string LogText() {
+    std::unique_ptr<IBinaryFile> file(
+        static_cast<IBinaryFile*>(CClassFactory::GetInterface(EInterfaceType::BinaryFile)));
+    if (!file->Create(LogFile(NCommonExports::DEF_CLIENT_LOG_FILE_NAME).c_str(), EAccessRead, EOpenExisting, true))
+        return std::string();
+    std::string text(file->GetSize(), '\0');
+    text.resize(text.empty() ? 0 : file->Read(text.data(), static_cast<DWORD>(text.size())));
+    return text;
 }
 
 bool Exists(const WCHAR* name) { return NFileOpers::FileExists(LogFile(name).c_str()); }
@@ -179,6 +216,65 @@ TEST_F(LoggerFile, TwoProcessesWritingOneLogKeepEveryRecordIntact) {
     EXPECT_NE(pid["A"], pid["B"]);
 }
 
+// A burst of more than a batch reaches the log without another record to
+// wake the writer: everything it took is written before it waits again.
+TEST_F(LoggerFile, BurstLargerThanABatchIsWrittenWithoutFurtherRecords) {
+    SetDiagMode(1);
+    ASSERT_EQ(RunChild("logger_burst", {"4000", "600"}), 0);
+    std::vector<SParsedRecord> records;
+    ASSERT_TRUE(SplitRecords(ReadLog(NCommonExports::DEF_CLIENT_LOG_FILE_NAME), records));
+    ASSERT_EQ(records.size(), 4000u);
+    for (unsigned i = 0; i < records.size(); ++i) ASSERT_EQ(records[i].payload.at(1), std::to_string(i));
+}
+
+// A writer killed in the middle of its write leaves the start of a record
+// at the end of the log. The next writer cuts it off before it appends, so
+// that no record is glued to it; whole records before it stay.
+TEST_F(LoggerFile, PartialRecordOfAKilledWriterIsCutBeforeTheNextAppend) {
+    const std::string whole = "18c0000000a|10|20|0|116|13|3|1|old|7|\xAC";
+    const std::string batch = whole + whole;
+    const std::string longRecord = "18c0000000c|10|20|0|116|13|3|1|" + std::string(9990, 'r') + "|\xAC";
+    std::string longBatch;
+    for (int i = 0; i < 30; ++i) longBatch += longRecord;
+    struct Case {
+        const char* name;
+        std::string log;
+        size_t kept;          // bytes of the old log that stay
+        bool closed = false;  // followed by an end mark of the next writer
+    } cases[] = {
+        {"cut in the payload", batch + "18c0000000b|10|20|0|116|13|3|1|ol", batch.size()},
+        {"cut in the header", batch + "18c0000000b|10|2", batch.size()},
+        {"cut after the payload, before the end mark", whole + "18c0000000b|10|20|0|116|13|3|1|old|8|",
+         whole.size()},
+        {"only a partial record", "18c0000000b|10|20|0|1", 0},
+        {"a long record cut, after a batch of long records", batch + longBatch + longRecord.substr(0, 9000),
+         batch.size() + longBatch.size()},
+        {"whole records only", batch, batch.size()},
+        // Text that no writer of ours began is kept, and closed with an end mark.
+        {"text that is not a record", batch + "not a record", batch.size() + 12, true},
+    };
+    SetDiagMode(1);
+    for (const Case& c : cases) {
+        WriteLog(NCommonExports::DEF_CLIENT_LOG_FILE_NAME, c.log);
+        ASSERT_EQ(RunChild("logger_writer", {"2", "new"}), 0) << c.name;
+        const std::string log = ReadLog(NCommonExports::DEF_CLIENT_LOG_FILE_NAME);
+        ASSERT_GE(log.size(), c.kept) << c.name;
+        EXPECT_EQ(log.substr(0, c.kept), c.log.substr(0, c.kept)) << c.name;
+        size_t next = c.kept;
+        if (c.closed) {
+            ASSERT_GT(log.size(), next) << c.name;
+            EXPECT_EQ(static_cast<unsigned char>(log[next++]), 0xAC) << c.name;
+        }
+        std::vector<SParsedRecord> records;
+        ASSERT_TRUE(SplitRecords(log.substr(next), records)) << c.name;
+        ASSERT_EQ(records.size(), 2u) << c.name;
+        for (unsigned i = 0; i < 2; ++i) {
+            EXPECT_EQ(records[i].header.size(), 8u) << c.name;
+            EXPECT_EQ(records[i].payload, (std::vector<std::string>{"new", std::to_string(i)})) << c.name;
+        }
+    }
+}
+
 TEST_F(LoggerFile, LogOverTheLimitIsRotatedBeforeTheNextBatch) {
     struct Case {
         size_t size;
@@ -233,12 +329,19 @@ TEST_F(LoggerFile, ServerProfileStoresTheOffsetAndRotatesAtOnce) {
     WriteLog(NCommonExports::DEF_CLIENT_LOG_FILE_NAME, old);
     SetDiagMode(1);
     ASSERT_EQ(RunChild("logger_profile", {"1000", "3600000"}), 0);
-    EXPECT_EQ(ReadLog(NCommonExports::BAK_CLIENT_LOG_FILE_NAME), old);
+    // The old log went to the backup. The profile's own record may reach
+    // the log before the rotation (then it is in the backup, after the old
+    // log) or after it (then it is the new log's first).
+    const std::string backup = ReadLog(NCommonExports::BAK_CLIENT_LOG_FILE_NAME);
+    ASSERT_GE(backup.size(), old.size());
+    EXPECT_EQ(backup.substr(0, old.size()), old);
     INT64 stored = static_cast<INT64>(CMachineProperty(CLogger::REG_LAST_TOD, NRegEntries::APP_PROP_PATH).Get64());
     EXPECT_NEAR(static_cast<double>(stored), 3600000.0, 60000.0);
 
     std::vector<SParsedRecord> records;
-    ASSERT_TRUE(SplitRecords(ReadLog(NCommonExports::DEF_CLIENT_LOG_FILE_NAME), records));
+    std::string tail = backup.substr(old.size());
+    if (!tail.empty() && static_cast<unsigned char>(tail[0]) == 0xAC) tail.erase(0, 1);  // the old log's closing mark
+    ASSERT_TRUE(SplitRecords(tail + ReadLog(NCommonExports::DEF_CLIENT_LOG_FILE_NAME), records));
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].MessageId(), 937u);
     ASSERT_EQ(records[0].payload.size(), 3u);

@@ -1,0 +1,45 @@
+#include "CLogRecordPool.h"
+
+#include <new>
+
+// A thread's own blocks; returned to the shared list when the thread ends.
+struct CLogRecordPoolThreadCache {
+    std::vector<char*> blocks;
+    ~CLogRecordPoolThreadCache() { CLogRecordPool::Instance().GiveBack(blocks); }
+};
+
+namespace {
+thread_local CLogRecordPoolThreadCache t_cache;
+}  // namespace
+
+CLogRecordPool& CLogRecordPool::Instance() {
+    static CLogRecordPool& pool = *new CLogRecordPool;
+    return pool;
+}
+
+char* CLogRecordPool::Take() {
+    std::vector<char*>& mine = t_cache.blocks;
+    if (mine.empty()) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        size_t n = m_shared.size() < REFILL_BLOCKS ? m_shared.size() : REFILL_BLOCKS;
+        mine.insert(mine.end(), m_shared.end() - static_cast<std::ptrdiff_t>(n), m_shared.end());
+        m_shared.resize(m_shared.size() - n);
+    }
+    if (mine.empty()) return new (std::nothrow) char[BLOCK_BYTES];
+    char* block = mine.back();
+    mine.pop_back();
+    return block;
+}
+
+void CLogRecordPool::GiveBack(std::vector<char*>& blocks) {
+    if (blocks.empty()) return;
+    size_t kept = 0;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        kept = m_shared.size() < MAX_SHARED_BLOCKS ? MAX_SHARED_BLOCKS - m_shared.size() : 0;
+        if (kept > blocks.size()) kept = blocks.size();
+        m_shared.insert(m_shared.end(), blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(kept));
+    }
+    for (size_t i = kept; i < blocks.size(); ++i) delete[] blocks[i];
+    blocks.clear();
+}
