@@ -1,0 +1,12 @@
+// Source-file ids of the RecordStore library in trace records.
+#pragma once
+
+namespace NRecordStoreTrace {
+constexpr unsigned FILE_TOPOLOGY_RECORDS = 320;
+constexpr unsigned FILE_AP_INFO = 321;
+constexpr unsigned FILE_RECORD_STORE_UTILS = 322;
+constexpr unsigned FILE_ZUVO_INI = 323;
+constexpr unsigned FILE_NETWORK_PROFILES = 324;
+constexpr unsigned FILE_RUNTIME_DATABASE = 325;
+constexpr unsigned FILE_AP_CACHE = 326;
+}  // namespace NRecordStoreTrace
