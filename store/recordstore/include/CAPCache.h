@@ -13,8 +13,8 @@
 // one. Saves replace the file atomically.
 #pragma once
 
-#include <map>
 #include <string>
+#include <vector>
 
 #include "CAPCacheItem.h"
 #include "CMacAddr.h"
@@ -59,13 +59,31 @@ private:
 
     // The checks of a file's bytes; false rejects the whole file.
     bool LoadHeader(const BYTE* data, DWORD size);
-    bool LoadAccessPoints(const BYTE* data, DWORD size);
+    // Keeps the valid items of m_items in BSSID order, one per BSSID;
+    // clean: they already are.
+    void LoadAccessPoints(bool clean);
     void SaveHeader(std::string& out) const;
     void SaveAccessPoints(std::string& out);
+
+    // An item as the file holds it.
+    struct SRawItem {
+        SRawItem() {}  // left unset: a load fills it from the file
+        BYTE bytes[13];
+    };
+    static_assert(sizeof(SRawItem) == sizeof(CAPCacheItem));
+
+    // The item of the BSSID, or the place where it would go.
+    std::vector<SRawItem>::iterator Find(const CMacAddr& bssid, bool& found);
 
     DWORD m_headerBytesRead = 0;
     DWORD m_versionRead = 0;
     std::u16string m_path;
-    std::map<CMacAddr, CAPCacheItem> m_items;
+    // The cache in ascending BSSID order (unsigned bytes), one item per
+    // BSSID, in the file's item format: a sorted array rather than a tree,
+    // so a load reads the file's items in place and a save writes one block.
+    std::vector<SRawItem> m_items;
+    // Where a load reads the file's items before they replace the cache;
+    // keeps its memory between loads.
+    std::vector<SRawItem> m_readBuffer;
     ILock* m_lock;
 };

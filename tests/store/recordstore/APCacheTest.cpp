@@ -83,6 +83,9 @@ TEST_F(APCache, DamagedFilesAreRejectedWhole) {
         {"short header", Header().substr(0, 11), false, 0},
         {"empty", "", false, 0},
     };
+    CAPCache none;  // no file at all
+    EXPECT_FALSE(none.Load());
+    EXPECT_EQ(none.GetNumOfAps(), 0u);
     for (const Case& c : cases) {
         ASSERT_TRUE(WriteDataFile(CAPCache::AP_CACHE_FILE_NAME, c.bytes));
         CAPCache cache;
