@@ -2,7 +2,8 @@
 // settings file for testing and support that the system only reads. The
 // three SSID lists and the category overrides of section "Debug" are read
 // once, at the first GetInstance; the two Read operations go to the file at
-// every call.
+// every call. A file not owned by the service's user or root, or writable by
+// others, reads as absent.
 #pragma once
 
 #include <map>
@@ -61,6 +62,7 @@ private:
     CZuvoIni(const CZuvoIni&);
     CZuvoIni& operator=(const CZuvoIni&);
 
+    bool IsTrusted() const;
     void InitReadDebugAP();
     void ReadDebugAP(const WCHAR* prefix, std::vector<std::u16string>& list);
     void ReadDebugCategory();

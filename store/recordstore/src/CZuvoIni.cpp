@@ -4,6 +4,8 @@
 
 #include "CClassFactory.h"
 #include "IConfFile.h"
+#include "NFileOpers.h"
+#include "NTrustedFiles.h"
 
 namespace {
 constexpr const WCHAR* SECTION_DEBUG = u"Debug";
@@ -48,13 +50,18 @@ CZuvoIni::CZuvoIni() {
 
 CZuvoIni::~CZuvoIni() { delete m_file; }
 
+bool CZuvoIni::IsTrusted() const {
+    // The file changes whom the engine talks to: an untrusted one reads as absent.
+    return m_file && NTrustedFiles::IsTrustedPlainFile(NFileOpers::GetFullPath(FILE_NAME));
+}
+
 int CZuvoIni::Read(const WCHAR* section, const WCHAR* key, int defaultValue) {
-    return m_file ? m_file->Read(section, key, defaultValue) : defaultValue;
+    return IsTrusted() ? m_file->Read(section, key, defaultValue) : defaultValue;
 }
 
 int CZuvoIni::Read(const WCHAR* section, const WCHAR* key, WCHAR* buffer, const WCHAR* defaultText) {
     if (!buffer) return 0;
-    if (m_file) {
+    if (IsTrusted()) {
         int n = m_file->Read(section, key, buffer, defaultText ? defaultText : u"");
         if (n >= 0) return n;
     }
@@ -66,6 +73,7 @@ int CZuvoIni::Read(const WCHAR* section, const WCHAR* key, WCHAR* buffer, const 
 }
 
 void CZuvoIni::InitReadDebugAP() {
+    if (!IsTrusted()) return;
     ReadDebugAP(u"DebugAP", m_debugAP);
     ReadDebugAP(u"DebugAPDontConnect", m_debugAPDontConnect);
     ReadDebugAP(u"DebugAPMapIt", m_debugAPMapIt);

@@ -9,4 +9,9 @@ constexpr unsigned FILE_ZUVO_INI = 323;
 constexpr unsigned FILE_NETWORK_PROFILES = 324;
 constexpr unsigned FILE_RUNTIME_DATABASE = 325;
 constexpr unsigned FILE_AP_CACHE = 326;
+constexpr unsigned FILE_PARTITIONS_DATABASE = 327;
+constexpr unsigned FILE_PROVIDERS = 328;
+constexpr unsigned FILE_TRUSTED_FILES = 329;
+// The managers list keeps the file id its trace records have always had.
+constexpr unsigned FILE_WIFI_MANAGERS = 312;
 }  // namespace NRecordStoreTrace

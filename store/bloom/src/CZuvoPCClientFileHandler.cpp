@@ -1,0 +1,164 @@
+#include "CZuvoPCClientFileHandler.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "CClassFactory.h"
+#include "DCipher.h"
+#include "IBinaryFile.h"
+#include "NFileOpers.h"
+
+CZuvoPCClientFileHandler* CZuvoPCClientFileHandler::NewL(const char* path) {
+    CZuvoPCClientFileHandler* handler = new (std::nothrow) CZuvoPCClientFileHandler;
+    if (handler) handler->ConstructL(path);
+    return handler;
+}
+
+CZuvoPCClientFileHandler* CZuvoPCClientFileHandler::NewLC(const char* path) { return NewL(path); }
+
+MZuvoFileHandler* CZuvoPCClientFileHandler::NewML(const char* path) { return NewL(path); }
+
+void CZuvoPCClientFileHandler::DeleteFileHandler(MZuvoFileHandler* handler) {
+    delete static_cast<CZuvoPCClientFileHandler*>(handler);
+}
+
+CZuvoPCClientFileHandler::~CZuvoPCClientFileHandler() { delete[] m_contents; }
+
+void CZuvoPCClientFileHandler::ConstructL(const char* path) { SetFullFileName(path); }
+
+std::u16string CZuvoPCClientFileHandler::WidePath() const {
+    std::u16string wide;
+    for (char c : m_path) wide += static_cast<WCHAR>(static_cast<unsigned char>(c));
+    return wide;
+}
+
+EZuvo_CC_Errs CZuvoPCClientFileHandler::OpenFileForReadShare() {
+    if (!m_pathSet) return EZuvo_CC_NotLoaded;
+    if (m_loaded) return EZuvo_CC_Success;
+    std::unique_ptr<IBinaryFile> file(static_cast<IBinaryFile*>(CClassFactory::GetInterface(EInterfaceType::BinaryFile)));
+    if (!file) return EZuvo_CC_FileError;
+    // Held only while it is read: the contents are served from memory.
+    if (!file->Create(WidePath().c_str(), EAccessRead, EOpenExisting, false)) return EZuvo_CC_FileError;
+    DWORD size = file->GetSize();
+    if (size == 0 || size > 0x7FFFFFFFu) return EZuvo_CC_FileError;
+    BYTE* contents = new (std::nothrow) BYTE[size];
+    if (!contents) return EZuvo_CC_NoMemory;
+    DWORD got = 0;
+    while (got < size) {
+        DWORD n = file->Read(contents + got, size - got);
+        if (n == 0) break;
+        got += n;
+    }
+    if (got != size) {
+        delete[] contents;
+        return EZuvo_CC_FileError;
+    }
+    m_modified = static_cast<int>(file->GetLatModifiedTime());
+    file->Close();
+    m_contents = contents;
+    m_size = static_cast<int>(size);
+    m_position = 0;
+    m_loaded = true;
+    return EZuvo_CC_Success;
+}
+
+EZuvo_CC_Errs CZuvoPCClientFileHandler::CloseFile() { return EZuvo_CC_Success; }
+
+EZuvo_CC_Errs CZuvoPCClientFileHandler::Seek(int position) {
+    if (!m_loaded) return EZuvo_CC_NotLoaded;
+    if (static_cast<unsigned>(position) >= static_cast<unsigned>(m_size)) return EZuvo_CC_FileError;
+    m_position = position;
+    return EZuvo_CC_Success;
+}
+
+EZuvo_CC_Errs CZuvoPCClientFileHandler::Size(int& size) {
+    EZuvo_CC_Errs result = OpenFileForReadShare();
+    if (result != EZuvo_CC_Success) return result;
+    size = m_size;
+    return EZuvo_CC_Success;
+}
+
+int CZuvoPCClientFileHandler::ReadByte() {
+    if (OpenFileForReadShare() != EZuvo_CC_Success || m_position >= m_size) return -1;
+    return m_contents[m_position++];
+}
+
+EZuvo_CC_Errs CZuvoPCClientFileHandler::ReadInt32(int& value) {
+    value = 0;
+    EZuvo_CC_Errs result = OpenFileForReadShare();
+    if (result != EZuvo_CC_Success) return result;
+    if (m_size - m_position < 4) return EZuvo_CC_FileError;
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v = v << 8 | m_contents[m_position + i];
+    value = static_cast<int>(v);
+    m_position += 4;
+    return EZuvo_CC_Success;
+}
+
+EZuvo_CC_Errs CZuvoPCClientFileHandler::ReadInt64(INT64& value) {
+    value = 0;
+    EZuvo_CC_Errs result = OpenFileForReadShare();
+    if (result != EZuvo_CC_Success) return result;
+    if (m_size - m_position < 8) return EZuvo_CC_FileError;
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v = v << 8 | m_contents[m_position + i];
+    value = static_cast<INT64>(v);
+    m_position += 8;
+    return EZuvo_CC_Success;
+}
+
+EZuvo_CC_Errs CZuvoPCClientFileHandler::SetFullFileName(const char* path) {
+    if (m_pathSet) return EZuvo_CC_FileError;
+    if (!path) return EZuvo_CC_NotLoaded;
+    m_path = path;
+    m_pathSet = true;
+    return EZuvo_CC_Success;
+}
+
+EZuvo_CC_Errs CZuvoPCClientFileHandler::GetFullFileName(char* buffer, int& length) {
+    if (!m_pathSet) return EZuvo_CC_NotLoaded;
+    if (!buffer || length < static_cast<int>(m_path.size()) + 1) return EZuvo_CC_BufferTooSmall;
+    std::memcpy(buffer, m_path.c_str(), m_path.size() + 1);
+    length = static_cast<int>(m_path.size());
+    return EZuvo_CC_Success;
+}
+
+bool CZuvoPCClientFileHandler::ComparePath(const char* path) { return m_pathSet && path && m_path == path; }
+
+int CZuvoPCClientFileHandler::ModifiedSecSince1970InUTC() {
+    OpenFileForReadShare();
+    return m_loaded ? m_modified : 0;
+}
+
+EZuvo_CC_Errs CZuvoPCClientFileHandler::DeleteFileW() {
+    if (!m_pathSet) return EZuvo_CC_NotLoaded;
+    return NFileOpers::EraseFile(WidePath().c_str()) ? EZuvo_CC_Success : EZuvo_CC_FileError;
+}
+
+EZuvo_CC_Errs CZuvoPCClientFileHandler::CopyTo(const char* target) {
+    if (!m_pathSet || !target) return EZuvo_CC_NotLoaded;
+    std::u16string wideTarget;
+    for (const char* p = target; *p; ++p) wideTarget += static_cast<WCHAR>(static_cast<unsigned char>(*p));
+    return NFileOpers::CloneFile(WidePath().c_str(), wideTarget.c_str()) ? EZuvo_CC_Success : EZuvo_CC_FileError;
+}
+
+CZuvoPCClientMD5* CZuvoPCClientMD5::NewL() { return new (std::nothrow) CZuvoPCClientMD5; }
+CZuvoPCClientMD5* CZuvoPCClientMD5::NewLC() { return NewL(); }
+MZuvoMD5* CZuvoPCClientMD5::NewML() { return NewL(); }
+void CZuvoPCClientMD5::DeleteFileHandler(MZuvoMD5* md5) { delete static_cast<CZuvoPCClientMD5*>(md5); }
+
+bool CZuvoPCClientMD5::IsBitOn(const unsigned char* bytes, int bit) { return (bytes[bit / 8] >> (7 - bit % 8)) & 1; }
+
+INT64 CZuvoPCClientMD5::GetIndexResult(const unsigned char* digest, int startBit, int bitCount) {
+    INT64 index = 0;
+    for (int bit = startBit; bit < startBit + bitCount; ++bit) index = index << 1 | (IsBitOn(digest, bit) ? 1 : 0);
+    return index;
+}
+
+EZuvo_CC_Errs CZuvoPCClientMD5::GetHash(const unsigned char* mac, int e, int k, const int* offsets, INT64* indexes) {
+    unsigned char digest[16];
+    DCipher::CalcMD5(digest, mac, 6);
+    for (int i = 0; i < k; ++i) indexes[i] = GetIndexResult(digest, offsets[i], e);
+    return EZuvo_CC_Success;
+}
