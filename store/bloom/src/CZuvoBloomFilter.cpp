@@ -46,12 +46,12 @@ EZuvo_CC_Errs CZuvoBloomFilter::ReadHeader() {
     // The whole file is loaded by the first read; its size bounds every
     // count and offset before the offsets array is allocated or the bits read.
     int fileSize = 0;
+    // A refused header is left empty: every number 0 and no offsets.
     auto refuse = [&h](EZuvo_CC_Errs error) {
         delete[] h.m_offsets;
-        CZuvoBitsFile* file = h.m_file;
-        h.~CZuvoBloomFilterHeader();
-        new (&h) CZuvoBloomFilterHeader;
-        h.m_file = file;
+        h.m_offsets = nullptr;
+        h.m_version = h.m_partitionId = h.m_size = h.m_exponent = h.m_bitsOffset = h.m_hashCount = 0;
+        h.m_timestamp = 0;
         return error;
     };
     if (m_bitsFile->ReadInt32(h.m_version) != EZuvo_CC_Success) return refuse(EZuvo_CC_BadHeader);
