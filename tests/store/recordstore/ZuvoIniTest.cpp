@@ -6,6 +6,9 @@
 #include "CZuvoIni.h"
 #include "MachineRootFixture.h"
 #include "StoreFiles.h"
+#include "platform/Paths.h"
+
+#include <sys/stat.h>
 
 // Fresh objects over the data folder's "Zuvo.ini" of each test's machine root.
 class CZuvoIniProbe {
@@ -111,6 +114,18 @@ TEST_F(ZuvoIni, ListsHoldAtMostAHundredEntries) {
     EXPECT_EQ(ini->GetDebugAPSize(), 100);
     EXPECT_TRUE(ini->IsDebugAP(u"net99"));
     EXPECT_FALSE(ini->IsDebugAP(u"net100"));
+}
+
+TEST_F(ZuvoIni, FileWritableByOthersReadsAsAbsent) {
+    ASSERT_TRUE(zuvo::test::WriteDataFile(CZuvoIni::FILE_NAME, "[Debug]\nDebugAP0=All\n[NetworkProfile]\nCcmpTimeout=7\n"));
+    std::string host;
+    ASSERT_TRUE(zuvo::fs::ToHostPath(zuvo::test::DataPath(CZuvoIni::FILE_NAME).c_str(), host));
+    ASSERT_EQ(chmod(host.c_str(), 0666), 0);
+    auto ini = CZuvoIniProbe::Make();
+    EXPECT_FALSE(ini->IsDebugAP(u"any"));
+    EXPECT_EQ(ini->Read(u"NetworkProfile", u"CcmpTimeout", 20000), 20000);
+    ASSERT_EQ(chmod(host.c_str(), 0640), 0);
+    EXPECT_EQ(ini->Read(u"NetworkProfile", u"CcmpTimeout", 20000), 7);
 }
 
 }  // namespace
