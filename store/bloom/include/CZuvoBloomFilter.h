@@ -109,4 +109,5 @@ private:
     CZuvoBitsFile* m_bitsFile = nullptr;
     CZuvoBloomFilterHeader* m_header = nullptr;
     CZuvoCommCacheFactory m_factory;
+    MZuvoMD5* m_md5 = nullptr;  // made at the first test, released with the filter
 };

@@ -34,6 +34,7 @@ CZuvoBloomFilter* CZuvoBloomFilter::Create(const char* path, const CZuvoCommCach
 }
 
 CZuvoBloomFilter::~CZuvoBloomFilter() {
+    if (m_md5) m_factory.m_deleteMD5(m_md5);
     delete m_header;
     delete m_bitsFile;
 }
@@ -85,11 +86,10 @@ bool CZuvoBloomFilter::IsMacExists(const unsigned char* mac) {
     if (m_error != EZuvo_CC_Success || !m_header || !m_bitsFile || !mac) return false;
     const CZuvoBloomFilterHeader& h = *m_header;
     INT64 indexes[CZuvoBloomFilterHeader::MAX_HASH_COUNT];
-    MZuvoMD5* md5 = m_factory.m_newMD5();
-    if (!md5) return false;
-    EZuvo_CC_Errs result = md5->GetHash(mac, h.m_exponent, h.m_hashCount, h.m_offsets, indexes);
-    m_factory.m_deleteMD5(md5);
-    if (result != EZuvo_CC_Success) return false;
+    // The digest helper has no state: one serves every test of this filter.
+    if (!m_md5) m_md5 = m_factory.m_newMD5();
+    if (!m_md5) return false;
+    if (m_md5->GetHash(mac, h.m_exponent, h.m_hashCount, h.m_offsets, indexes) != EZuvo_CC_Success) return false;
     for (int i = 0; i < h.m_hashCount; ++i) {
         bool bit = false;
         if (m_bitsFile->ReadBit(h.m_bitsOffset, indexes[i], bit) != EZuvo_CC_Success || !bit) return false;

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "CClassFactory.h"
-#include "DCipher.h"
+#include <openssl/md5.h>
 #include "IBinaryFile.h"
 #include "NFileOpers.h"
 
@@ -151,14 +151,37 @@ void CZuvoPCClientMD5::DeleteFileHandler(MZuvoMD5* md5) { delete static_cast<CZu
 bool CZuvoPCClientMD5::IsBitOn(const unsigned char* bytes, int bit) { return (bytes[bit / 8] >> (7 - bit % 8)) & 1; }
 
 INT64 CZuvoPCClientMD5::GetIndexResult(const unsigned char* digest, int startBit, int bitCount) {
-    INT64 index = 0;
-    for (int bit = startBit; bit < startBit + bitCount; ++bit) index = index << 1 | (IsBitOn(digest, bit) ? 1 : 0);
-    return index;
+    // Bits outside the digest are never read: the range is clipped to it.
+    if (startBit < 0 || bitCount <= 0 || startBit >= 128) return 0;
+    if (bitCount > 63) bitCount = 63;
+    if (startBit + bitCount > 128) bitCount = 128 - startBit;
+    // The digest as one 128-bit number, byte 0 most significant.
+    using U128 = unsigned __int128;
+    U128 whole = 0;
+    for (int i = 0; i < 16; ++i) whole = whole << 8 | digest[i];
+    U128 mask = (U128(1) << bitCount) - 1;
+    return static_cast<INT64>((whole >> (128 - startBit - bitCount)) & mask);
 }
 
 EZuvo_CC_Errs CZuvoPCClientMD5::GetHash(const unsigned char* mac, int e, int k, const int* offsets, INT64* indexes) {
-    unsigned char digest[16];
-    DCipher::CalcMD5(digest, mac, 6);
-    for (int i = 0; i < k; ++i) indexes[i] = GetIndexResult(digest, offsets[i], e);
+    // The standard MD5 digest (RFC 1321) of the 6 bytes, by the host's
+    // libcrypto: the same digest as the file cipher's, at the speed of the
+    // platform's own implementation.
+    unsigned char digest[MD5_DIGEST_LENGTH];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    MD5(mac, 6, digest);
+#pragma GCC diagnostic pop
+    // The digest as one 128-bit number, byte 0 most significant; each index
+    // is e bits of it (offsets were checked against the digest's width).
+    using U128 = unsigned __int128;
+    U128 whole = 0;
+    for (int i = 0; i < 16; ++i) whole = whole << 8 | digest[i];
+    const U128 mask = (U128(1) << (e > 63 ? 63 : e)) - 1;
+    for (int i = 0; i < k; ++i) {
+        int start = offsets[i];
+        indexes[i] = (start >= 0 && start + e <= 128) ? static_cast<INT64>((whole >> (128 - start - e)) & mask)
+                                                      : GetIndexResult(digest, start, e);
+    }
     return EZuvo_CC_Success;
 }

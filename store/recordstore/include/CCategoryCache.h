@@ -12,6 +12,7 @@
 #pragma once
 
 #include <map>
+#include <unordered_map>
 
 #include "CMacAddr.h"
 #include "CZuvoString.h"
@@ -71,13 +72,15 @@ private:
     CCategoryCache(const CCategoryCache&);
     CCategoryCache& operator=(const CCategoryCache&);
 
-    bool LoadHeader(IBinaryFile* file);
-    bool LoadCategories(IBinaryFile* file);
+    // Over the whole file, read into memory in one read.
+    bool LoadHeader(const BYTE* data, DWORD length);
+    bool LoadCategories(const BYTE* data, DWORD length);
     void AddAP(const CCategoryCacheItem& item);
     void DeletePartitions(unsigned limit);
     void DeleteOldestPartition();
 
-    std::map<CMacAddr, CCategoryCacheItem> m_aps;
+    // Keyed by the MAC as a 48-bit number (first byte most significant).
+    std::unordered_map<UINT64, CCategoryCacheItem> m_aps;
     std::map<DWORD, CCategoryCachePartition> m_partitions;
     ILock* m_lock;
     DWORD m_firstValue = 0;

@@ -1,5 +1,6 @@
 #include "CCategoryCache.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -26,9 +27,16 @@ constexpr DWORD RECORD_BYTES = 7;
 constexpr DWORD TRAILER_BYTES = 8;
 
 
-bool ReadU32(IBinaryFile* file, DWORD& value) { return file->ReadAndSwap32(&value) == 4; }
-bool ReadU64(IBinaryFile* file, UINT64& value) { return file->ReadAndSwap64(&value) == 8; }
-bool ReadU8(IBinaryFile* file, BYTE& value) { return file->Read(&value, 1) == 1; }
+DWORD Get32(const BYTE* p) {
+    return static_cast<DWORD>(p[0]) << 24 | static_cast<DWORD>(p[1]) << 16 | static_cast<DWORD>(p[2]) << 8 | p[3];
+}
+UINT64 Get64(const BYTE* p) { return static_cast<UINT64>(Get32(p)) << 32 | Get32(p + 4); }
+
+UINT64 MacKey(const CMacAddr& mac) {
+    UINT64 key = 0;
+    for (unsigned i = 0; i < 6; ++i) key = key << 8 | mac.GetAt(i);
+    return key;
+}
 }  // namespace
 
 CCategoryCache::CCategoryCache()
@@ -46,8 +54,25 @@ void CCategoryCache::Load(const CZuvoString& path) {
                         "%S|%02hu|%02hu|%04hu|%02hu|%02hu|%02hu|", path.c_str(), now.wDay, now.wMonth, now.wYear,
                         now.wHour, now.wMinute, now.wSecond);
     }
+    // The whole file in one read: the entries and records are then parsed
+    // from memory, each offset checked against the bytes present.
+    std::vector<BYTE> data;
+    DWORD length = file->GetSize();
+    try {
+        data.resize(length);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    DWORD got = 0;
+    while (got < length) {
+        DWORD n = file->Read(data.data() + got, length - got);
+        if (n == 0) break;
+        got += n;
+    }
+    file->Close();
     CAutoLock hold(m_lock);
-    if (!LoadHeader(file.get())) {
+    m_fileLength = got;
+    if (!LoadHeader(data.data(), got)) {
         if (logger.IsEnabled())
             logger.LogTrace(LOG_MODULE_GENERAL, FILE_ID, __LINE__, LOG_LEVEL_WARNING, MSG_REJECTED, "%S|%u|",
                             path.c_str(), m_fileLength);
@@ -57,61 +82,58 @@ void CCategoryCache::Load(const CZuvoString& path) {
     partition.m_path = path;
     partition.m_timestamp = m_timestamp;
     partition.m_entryCount = m_entryCount;
-    if (!LoadCategories(file.get()) && logger.IsEnabled())
+    if (!LoadCategories(data.data(), got) && logger.IsEnabled())
         logger.LogTrace(LOG_MODULE_GENERAL, FILE_ID, __LINE__, LOG_LEVEL_WARNING, MSG_REJECTED, "%S|%u|", path.c_str(),
                         m_fileLength);
 }
 
-bool CCategoryCache::LoadHeader(IBinaryFile* file) {
+bool CCategoryCache::LoadHeader(const BYTE* data, DWORD length) {
     CLogger& logger = CLogger::GetInstance();
-    m_fileLength = file->GetSize();
-    if (!ReadU32(file, m_firstValue)) return false;
+    if (length < HEADER_BYTES) return false;
+    m_firstValue = Get32(data);
     logger.LogTrace(LOG_MODULE_GENERAL, FILE_ID, __LINE__, LOG_LEVEL_TRACE, MSG_FIRST_VALUE, "%u|", m_firstValue);
-    if (!ReadU64(file, m_timestamp)) return false;
+    m_timestamp = Get64(data + 4);
     logger.LogTrace(LOG_MODULE_GENERAL, FILE_ID, __LINE__, LOG_LEVEL_TRACE, MSG_TIMESTAMP, "%I64u|", m_timestamp);
-    if (!ReadU32(file, m_partitionId)) return false;
+    m_partitionId = Get32(data + 12);
     logger.LogTrace(LOG_MODULE_GENERAL, FILE_ID, __LINE__, LOG_LEVEL_TRACE, MSG_PARTITION_ID, "%u|", m_partitionId);
-    if (!ReadU32(file, m_entryCount)) return false;
+    m_entryCount = Get32(data + 16);
     logger.LogTrace(LOG_MODULE_GENERAL, FILE_ID, __LINE__, LOG_LEVEL_TRACE, MSG_ENTRY_COUNT, "%u|", m_entryCount);
-    if (!ReadU32(file, m_indexOffset)) return false;
-    if (m_indexOffset >= m_fileLength || m_fileLength < TRAILER_BYTES) return false;
+    m_indexOffset = Get32(data + 20);
+    if (m_indexOffset >= length || length < TRAILER_BYTES) return false;
     // The index must lie inside the file, so the count cannot ask for more
     // entries than the bytes present.
-    if (static_cast<UINT64>(m_indexOffset) + static_cast<UINT64>(m_entryCount) * ENTRY_BYTES > m_fileLength)
-        return false;
-    file->MoveFilePtr(static_cast<LONG>(m_fileLength - TRAILER_BYTES));
-    UINT64 trailer;
-    return ReadU64(file, trailer);
+    return static_cast<UINT64>(m_indexOffset) + static_cast<UINT64>(m_entryCount) * ENTRY_BYTES <= length;
 }
 
-bool CCategoryCache::LoadCategories(IBinaryFile* file) {
-    if (m_indexOffset >= m_fileLength) return false;
-    file->MoveFilePtr(static_cast<LONG>(m_indexOffset));
-    // The last entry of a MAC wins.
-    std::map<CMacAddr, DWORD> offsets;
-    for (DWORD i = 0; i < m_entryCount; ++i) {
-        UINT64 macWord;
-        DWORD recordOffset;
-        if (!ReadU64(file, macWord) || !ReadU32(file, recordOffset)) return false;
-        if (static_cast<UINT64>(recordOffset) + RECORD_BYTES > m_fileLength) return false;
-        CMacAddr mac;
-        mac.SetMacAddress(static_cast<unsigned char>(macWord >> 40), static_cast<unsigned char>(macWord >> 32),
-                          static_cast<unsigned char>(macWord >> 24), static_cast<unsigned char>(macWord >> 16),
-                          static_cast<unsigned char>(macWord >> 8), static_cast<unsigned char>(macWord));
-        offsets[mac] = recordOffset;
+bool CCategoryCache::LoadCategories(const BYTE* data, DWORD length) {
+    if (m_indexOffset >= length) return false;
+    // MAC (low 48 bits of the entry's first word) and record offset, in
+    // index order; the last entry of a MAC wins.
+    std::vector<std::pair<UINT64, DWORD>> offsets;
+    offsets.reserve(m_entryCount);
+    const BYTE* entry = data + m_indexOffset;
+    for (DWORD i = 0; i < m_entryCount; ++i, entry += ENTRY_BYTES) {
+        DWORD recordOffset = Get32(entry + 8);
+        if (recordOffset >= length) return false;
+        offsets.emplace_back(Get64(entry) & 0xFFFFFFFFFFFFull, recordOffset);
     }
-    for (const auto& [mac, recordOffset] : offsets) {
-        file->MoveFilePtr(static_cast<LONG>(recordOffset));
-        DWORD category;
-        BYTE login, pay, captive;
-        if (!ReadU32(file, category) || !ReadU8(file, login) || !ReadU8(file, pay) || !ReadU8(file, captive))
-            return false;
+    std::stable_sort(offsets.begin(), offsets.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    m_aps.reserve(m_aps.size() + offsets.size());
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        if (i + 1 < offsets.size() && offsets[i + 1].first == offsets[i].first) continue;
+        const auto [key, recordOffset] = offsets[i];
+        if (static_cast<UINT64>(recordOffset) + RECORD_BYTES > length) return false;
+        const BYTE* record = data + recordOffset;
         CCategoryCacheItem item;
+        CMacAddr mac;
+        mac.SetMacAddress(static_cast<BYTE>(key >> 40), static_cast<BYTE>(key >> 32), static_cast<BYTE>(key >> 24),
+                          static_cast<BYTE>(key >> 16), static_cast<BYTE>(key >> 8), static_cast<BYTE>(key));
         item.SetMacAddr(mac);
-        item.SetCategory(category);
-        item.SetLoginType(login);
-        item.SetPayType(pay);
-        item.SetIsCaptive(captive);
+        item.SetCategory(Get32(record));
+        item.SetLoginType(record[4]);
+        item.SetPayType(record[5]);
+        item.SetIsCaptive(record[6]);
         if (item.ValidateCacheItem()) AddAP(item);
     }
     return true;
@@ -119,12 +141,12 @@ bool CCategoryCache::LoadCategories(IBinaryFile* file) {
 
 void CCategoryCache::AddAP(const CCategoryCacheItem& item) {
     CAutoLock hold(m_lock);
-    m_aps[item.GetMacAddr()] = item;
+    m_aps[MacKey(item.GetMacAddr())] = item;
 }
 
 bool CCategoryCache::GetAP(const CMacAddr& mac, CCategoryCacheItem* item) {
     CAutoLock hold(m_lock);
-    auto found = m_aps.find(mac);
+    auto found = m_aps.find(MacKey(mac));
     if (found == m_aps.end()) return false;
     if (item) *item = found->second;
     return true;
