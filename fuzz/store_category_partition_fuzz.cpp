@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -28,7 +29,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    zuvo::fs::ReplaceFileContent(g_hostPath, std::string(reinterpret_cast<const char*>(data), size));
+    // A plain write (no flush to the disk): the reader only needs the bytes.
+    if (FILE* f = std::fopen(g_hostPath.c_str(), "wb")) {
+        std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    }
     CCategoryCache cache;
     cache.Load(CZuvoString(g_windowsPath.c_str()));
     CCategoryCacheItem item;
