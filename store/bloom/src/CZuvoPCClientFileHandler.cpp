@@ -175,8 +175,10 @@ EZuvo_CC_Errs CZuvoPCClientMD5::GetHash(const unsigned char* mac, int e, int k, 
     // The digest as one 128-bit number, byte 0 most significant; each index
     // is e bits of it (offsets were checked against the digest's width).
     using U128 = unsigned __int128;
-    U128 whole = 0;
-    for (int i = 0; i < 16; ++i) whole = whole << 8 | digest[i];
+    uint64_t high, low;
+    std::memcpy(&high, digest, 8);
+    std::memcpy(&low, digest + 8, 8);
+    const U128 whole = U128(__builtin_bswap64(high)) << 64 | __builtin_bswap64(low);
     const U128 mask = (U128(1) << (e > 63 ? 63 : e)) - 1;
     for (int i = 0; i < k; ++i) {
         int start = offsets[i];
