@@ -13,6 +13,7 @@ constexpr unsigned FILE_PARTITIONS_DATABASE = 327;
 constexpr unsigned FILE_PROVIDERS = 328;
 constexpr unsigned FILE_TRUSTED_FILES = 329;
 constexpr unsigned FILE_AUTO_LOGIN = 330;
+constexpr unsigned FILE_PROVIDER_AUTO_LOGIN = 331;
 // The managers list keeps the file id its trace records have always had.
 constexpr unsigned FILE_WIFI_MANAGERS = 312;
 }  // namespace NRecordStoreTrace

@@ -151,3 +151,71 @@ TEST_F(AutoLoginData, DamagedFilesLoadAsAnEmptyStore) {
 }
 
 }  // namespace
+
+#include "CProviderAutoLoginData.h"
+
+class CProviderAutoLoginDataProbe {
+public:
+    static std::unique_ptr<CProviderAutoLoginData> Make() {
+        return std::unique_ptr<CProviderAutoLoginData>(new CProviderAutoLoginData());
+    }
+};
+
+namespace {
+
+SProviderAutoLoginElement ProviderElement(const std::u16string& provider, const std::string& user,
+                                          const std::string& password) {
+    SProviderAutoLoginElement e;
+    e.SetProvider(provider);
+    e.SetUser(user);
+    e.SetPassword(password);
+    e.SetValid(true);
+    e.SetSet(true);
+    return e;
+}
+
+class ProviderAutoLoginData : public zuvo::test::MachineRootTest {};
+
+TEST_F(ProviderAutoLoginData, CredentialsPersistAtOnceAndDeletionsDisappear) {
+    {
+        auto store = CProviderAutoLoginDataProbe::Make();
+        EXPECT_FALSE(store->IsPremiumUser());
+        store->AddElement(ProviderElement(u"Alpha", "ann", "pw1"));
+        store->AddElement(ProviderElement(u"Beta\u00e9", "bob", ""));
+        store->AddElement(ProviderElement(u"Alpha", "amy", "pw2"));  // replaces, keeps its place
+        EXPECT_TRUE(store->IsPremiumUser());
+        EXPECT_TRUE(store->MarkCredentialsValidity(u"Beta\u00e9", false));
+        EXPECT_FALSE(store->MarkCredentialsValidity(u"Gamma", true));
+
+        SProviderAutoLoginElement out;
+        {
+        // What the file holds right now (a second object saves its own copy when it goes, so it goes first).
+        auto reader = CProviderAutoLoginDataProbe::Make();
+        ASSERT_TRUE(reader->GetData(u"Alpha", out));
+        EXPECT_EQ(out.GetUser(), "amy");
+        EXPECT_EQ(out.GetPassword(), "pw2");
+        ASSERT_TRUE(reader->GetData(u"Beta\u00e9", out));
+        EXPECT_EQ(out.GetPassword(), "");
+        EXPECT_FALSE(out.GetValid());
+        EXPECT_FALSE(reader->GetData(u"alpha", out));
+        }
+
+        store->DeleteCredentials(u"Alpha");
+        store->DeleteCredentials(u"Beta\u00e9");
+        EXPECT_TRUE(store->GetData(u"Alpha", out));  // kept in memory, set false
+        EXPECT_FALSE(out.GetSet());
+        EXPECT_FALSE(store->IsPremiumUser());
+        EXPECT_TRUE(store->Terminate());
+        EXPECT_TRUE(store->Terminate());
+    }
+    auto restarted = CProviderAutoLoginDataProbe::Make();
+    SProviderAutoLoginElement out;
+    EXPECT_FALSE(restarted->GetData(u"Alpha", out));
+    std::string host;
+    ASSERT_TRUE(zuvo::fs::ToHostPath(NFileOpers::GetFullPath(CProviderAutoLoginData::sm_prefs_file), host));
+    struct stat st;
+    ASSERT_EQ(stat(host.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+}  // namespace
