@@ -1,0 +1,291 @@
+// The Wi-Fi provider list, the white list and the Wi-Fi managers list.
+#include <memory>
+#include <string>
+
+#include "CClassFactory.h"
+#include "CLogger.h"
+#include "CWhiteList.h"
+#include "CZuvoWiFiProvider.h"
+#include "IConfFile.h"
+#include "NFileOpers.h"
+#include "NTrustedFiles.h"
+#include "TraceIds.h"
+
+const WCHAR* const CProviderLiteralConstants::pszUserPlaceHolder = u"%USER%";
+const WCHAR* const CProviderLiteralConstants::pszPwdPlaceHolder = u"%PASS%";
+
+const WCHAR* const CZuvoWiFiProvider::pszWiFiProviderFile = u"WiFiProviders.inf";
+const WCHAR* const CZuvoWiFiProvider::pszWiFiProviderFileUnenc = u"WiFiProviders.inf.enc";
+const WCHAR* const CZuvoWiFiProvider::pszWiFiProviderCustFile = u"WiFiProvidersCustom.inf";
+const WCHAR* const CZuvoWiFiProvider::pszWiFiProvidersSection = u"WiFiProviders";
+const WCHAR* const CZuvoWiFiProvider::pszWiFiProviderCount = u"Count";
+const WCHAR* const CZuvoWiFiProvider::pszWiFiProvider = u"Provider%d";
+const WCHAR* const CZuvoWiFiProvider::pszWiFiCreateAccountLink = u"CreateAccountLink";
+
+const WCHAR* const CWhiteList::pszWhiteListFile = u"ZuvoWhiteList.inf";
+const WCHAR* const CWhiteList::pszWhiteListUnencFile = u"ZuvoWhiteList.inf.enc";
+const WCHAR* const CWhiteList::pszWhiteListCustFile = u"WiFiProvidersCustom.inf";
+const WCHAR* const CWhiteList::pszWhiteListSection = u"WhiteList";
+const WCHAR* const CWhiteList::pszWhiteListCount = u"Count";
+const WCHAR* const CWhiteList::pszWhiteList = u"WhiteList%d";
+
+const WCHAR* const CWifiFile::pszManagersFile = u"ZuvoManagers.inf";
+const WCHAR* const CWifiFile::pszManagersUnencFile = u"ZuvoManagers.inf.enc";
+const WCHAR* const CWifiFile::pszManagersCustFile = u"ZuvoManagersCustom.inf";
+
+namespace {
+const WCHAR* const DEFAULT_PROVIDER = u"Trustive";
+constexpr unsigned MANAGER_MESSAGE = 1162;
+
+std::u16string Join(const std::u16string& folder, const WCHAR* name) {
+    std::u16string path = folder;
+    if (!path.empty() && path.back() != u'\\') path += u'\\';
+    return path + name;
+}
+
+std::u16string WithIndex(const WCHAR* prefix, int index) {
+    std::u16string key = prefix;
+    for (char c : std::to_string(index)) key += static_cast<WCHAR>(c);
+    return key;
+}
+
+// An ini reader bound to a full path; null when none can be made.
+class CIni {
+public:
+    explicit CIni(const WCHAR* path)
+        : m_file(static_cast<IConfFile*>(CClassFactory::GetInterface(EInterfaceType::ConfFile))) {
+        if (m_file) m_file->SetConfFileName(path);
+    }
+    ~CIni() { delete m_file; }
+    CIni(const CIni&) = delete;
+    CIni& operator=(const CIni&) = delete;
+    bool IsValid() const { return m_file != nullptr; }
+    std::u16string Text(const WCHAR* section, const std::u16string& key) {
+        WCHAR buffer[257];
+        int n = m_file->Read(section, key.c_str(), buffer, u"");
+        return n > 0 ? std::u16string(buffer, static_cast<size_t>(n)) : std::u16string();
+    }
+    int Number(const WCHAR* section, const std::u16string& key) {
+        int n = m_file->Read(section, key.c_str(), 0);
+        return n < 0 ? 0 : n;
+    }
+
+private:
+    IConfFile* m_file;
+};
+
+// The ini file's entries are bounded by what a file can hold, whatever its
+// count says: an absent key ends nothing but reads empty.
+constexpr int MAX_ENTRIES = 10000;
+
+std::string Narrow(const std::u16string& text) {
+    std::string out;
+    for (WCHAR c : text) out += static_cast<char>(c & 0xFF);
+    return out;
+}
+
+std::u16string ExecutableFolder() { return NFileOpers::GetInstallExecutablePath(); }
+}  // namespace
+
+std::string CProviderData::GetLoginUser(const std::string& spotSsid, const std::string& user) const {
+    std::u16string ssid;
+    for (char c : spotSsid) ssid += static_cast<WCHAR>(static_cast<unsigned char>(c));
+    auto found = m_spots.find(ssid);
+    if (found == m_spots.end()) return user;
+    const CProviderSpot& spot = found->second;
+    if (spot.m_mode == CProviderSpot::DECORATION_NONE || user.find(spot.m_decoration) != std::string::npos) return user;
+    return spot.m_mode == CProviderSpot::DECORATION_PREFIX ? spot.m_decoration + user : user + spot.m_decoration;
+}
+
+std::u16string CTrustiveProviderData::GetTagContents(const std::u16string& page) const {
+    std::u16string open = u"<" + m_balanceTag + u">", close = u"</" + m_balanceTag + u">";
+    size_t start = page.find(open);
+    if (start == std::u16string::npos) return {};
+    size_t end = page.find(close, start);
+    if (end == std::u16string::npos) return {};
+    start += open.size();
+    return end > start ? page.substr(start, end - start) : std::u16string();
+}
+
+std::u16string CTrustiveProviderData::GetBalanceData(const std::u16string& page) const {
+    std::u16string contents = GetTagContents(page);
+    if (contents.empty()) return {};
+    size_t start = contents.find(m_balancePrefix);
+    if (start == std::u16string::npos) return {};
+    start += m_balancePrefix.size();
+    size_t end = contents.find(m_balanceSuffix, start);
+    if (end == std::u16string::npos) return {};
+    return contents.substr(start, end - start);
+}
+
+CZuvoWiFiProvider& CZuvoWiFiProvider::GetInstance() {
+    static CZuvoWiFiProvider instance;
+    return instance;
+}
+
+CZuvoWiFiProvider::CZuvoWiFiProvider() { Load(ExecutableFolder()); }
+
+CZuvoWiFiProvider::CZuvoWiFiProvider(const std::u16string& folder) { Load(folder); }
+
+CZuvoWiFiProvider::~CZuvoWiFiProvider() {
+    for (auto& [name, provider] : m_providers) delete provider;
+}
+
+void CZuvoWiFiProvider::Load(const std::u16string& folder) {
+    UsePassPhrase(NPassPhrases::PASS_PHRASE_COMMON);
+    m_encryptedPath = Join(folder, pszWiFiProviderFile).c_str();
+    m_plainPath = NFileOpers::GetFullPath(pszWiFiProviderFileUnenc);
+    if (NFileOpers::FileExists(m_encryptedPath.c_str()) && Decrypt()) {
+        ReadFile(m_plainPath.c_str());
+        DeleteUnEncryptedFile();
+    }
+    std::u16string custom = Join(folder, pszWiFiProviderCustFile);
+    if (NTrustedFiles::IsTrustedPlainFile(custom.c_str())) ReadFile(custom.c_str());
+}
+
+void CZuvoWiFiProvider::ReadFile(const WCHAR* path) {
+    CIni ini(path);
+    if (!ini.IsValid()) return;
+    int count = std::min(ini.Number(pszWiFiProvidersSection, pszWiFiProviderCount), MAX_ENTRIES);
+    for (int i = 0; i < count; ++i) {
+        std::u16string name = ini.Text(pszWiFiProvidersSection, WithIndex(u"Provider", i));
+        if (name.empty()) continue;
+        const WCHAR* section = name.c_str();
+        std::u16string texts[11];
+        const WCHAR* const keys[11] = {u"CreateAccountLink", u"ForgotPasswordLink", u"RechargeLink", u"SupportLink",
+                                       u"BalanceLink",       u"AccountLink",        u"BalanceTag",   u"BalancePrefix",
+                                       u"BalanceSuffix",     u"DefaultSpotPrefix",  u"DefaultSpotSuffix"};
+        for (int t = 0; t < 11; ++t) texts[t] = ini.Text(section, keys[t]);
+        std::map<std::u16string, CProviderSpot> spots;
+        int spotCount = std::min(ini.Number(section, u"NumSpots"), MAX_ENTRIES);
+        for (int j = 0; j < spotCount; ++j) {
+            CProviderSpot spot;
+            spot.m_ssid = ini.Text(section, WithIndex(u"Spot", j));
+            if (spot.m_ssid.empty()) continue;
+            std::u16string prefix = ini.Text(section, WithIndex(u"SpotPrefix", j));
+            std::u16string suffix = ini.Text(section, WithIndex(u"SpotSuffix", j));
+            // The spot's own decoration first, then the provider's default.
+            if (!prefix.empty()) spot.m_decoration = Narrow(prefix), spot.m_mode = CProviderSpot::DECORATION_PREFIX;
+            else if (!suffix.empty()) spot.m_decoration = Narrow(suffix), spot.m_mode = CProviderSpot::DECORATION_SUFFIX;
+            else if (!texts[9].empty()) spot.m_decoration = Narrow(texts[9]), spot.m_mode = CProviderSpot::DECORATION_PREFIX;
+            else if (!texts[10].empty()) spot.m_decoration = Narrow(texts[10]), spot.m_mode = CProviderSpot::DECORATION_SUFFIX;
+            spots[spot.m_ssid] = spot;
+        }
+        CProviderData* provider = name == DEFAULT_PROVIDER ? new CTrustiveProviderData : new CProviderData;
+        provider->SetCreateAccountLink(texts[0]);
+        provider->SetForgotPwdLink(texts[1]);
+        provider->SetRechargeLink(texts[2]);
+        provider->SetSupportLink(texts[3]);
+        provider->SetBalanceLink(texts[4]);
+        provider->SetAccountLink(texts[5]);
+        provider->SetBalanceTag(texts[6]);
+        provider->SetBalancePrefix(texts[7]);
+        provider->SetBalanceSuffix(texts[8]);
+        provider->SetDefaultSpotPrefix(texts[9]);
+        provider->SetDefaultSpotSuffix(texts[10]);
+        provider->SetSpots(spots);
+        IWiFiProviderData*& slot = m_providers[name];
+        delete slot;
+        slot = provider;
+    }
+}
+
+IWiFiProviderData* CZuvoWiFiProvider::GetProviderData(const std::u16string& name) {
+    auto found = m_providers.find(name);
+    return found == m_providers.end() ? nullptr : found->second;
+}
+
+bool CZuvoWiFiProvider::GetProvider(const std::u16string& ssid, std::u16string& name) const {
+    for (const auto& [providerName, provider] : m_providers) {
+        if (provider->IsSpotExist(ssid)) {
+            name = providerName;
+            return true;
+        }
+    }
+    return false;
+}
+
+IWiFiProvider* CWiFiProviderFactory::GetWiFiProviderFactory() { return &CZuvoWiFiProvider::GetInstance(); }
+
+std::u16string CWiFiProviderFactory::GetDefaultProvider() { return DEFAULT_PROVIDER; }
+
+CWhiteList& CWhiteList::GetInstance() {
+    static CWhiteList instance(ExecutableFolder());
+    return instance;
+}
+
+CWhiteList::CWhiteList(const std::u16string& folder) { Load(folder); }
+
+void CWhiteList::Load(const std::u16string& folder) {
+    m_entries.clear();
+    UsePassPhrase(NPassPhrases::PASS_PHRASE_COMMON);
+    m_encryptedPath = Join(folder, pszWhiteListFile).c_str();
+    m_plainPath = NFileOpers::GetFullPath(pszWhiteListUnencFile);
+    if (NFileOpers::FileExists(m_encryptedPath.c_str()) && Decrypt()) {
+        ReadFile(m_plainPath.c_str());
+        DeleteUnEncryptedFile();
+    }
+    std::u16string custom = Join(folder, pszWhiteListCustFile);
+    if (NTrustedFiles::IsTrustedPlainFile(custom.c_str())) ReadFile(custom.c_str());
+}
+
+void CWhiteList::ReadFile(const WCHAR* path) {
+    CIni ini(path);
+    if (!ini.IsValid()) return;
+    int count = std::min(ini.Number(pszWhiteListSection, pszWhiteListCount), MAX_ENTRIES);
+    for (int i = 0; i < count; ++i) {
+        std::u16string entry = ini.Text(pszWhiteListSection, WithIndex(u"WhiteList", i));
+        if (!entry.empty()) m_entries.push_back(entry);
+    }
+}
+
+bool CWhiteList::InWhiteList(const std::u16string& ssid) const {
+    for (const std::u16string& entry : m_entries)
+        if (ssid.find(entry) != std::u16string::npos) return true;
+    return false;
+}
+
+CWifiFile::CWifiFile() { Load(ExecutableFolder()); }
+
+CWifiFile::CWifiFile(const std::u16string& folder) { Load(folder); }
+
+void CWifiFile::SetPrefsPath(const std::u16string& folder) {
+    m_encryptedPath = Join(folder, pszManagersFile).c_str();
+    m_plainPath = NFileOpers::GetFullPath(pszManagersUnencFile);
+}
+
+void CWifiFile::Load(const std::u16string& folder) {
+    m_managers.clear();
+    UsePassPhrase(NPassPhrases::PASS_PHRASE_COMMON);
+    SetPrefsPath(folder);
+    if (NFileOpers::FileExists(m_encryptedPath.c_str()) && Decrypt()) {
+        ReadFile(m_plainPath.c_str());
+        DeleteUnEncryptedFile();
+    }
+    std::u16string custom = Join(folder, pszManagersCustFile);
+    if (NTrustedFiles::IsTrustedPlainFile(custom.c_str())) ReadFile(custom.c_str());
+}
+
+void CWifiFile::ReadFile(const WCHAR* path) {
+    CIni ini(path);
+    if (!ini.IsValid()) return;
+    const WCHAR* section = u"OtherWifiManagers";
+    int count = std::min(ini.Number(section, u"Num"), MAX_ENTRIES);
+    CLogger& logger = CLogger::GetInstance();
+    for (int i = 0; i < count; ++i) {
+        SOtherWifiManager manager;
+        manager.m_exeName = ini.Text(section, WithIndex(u"OtherWifiManager", i));
+        manager.m_displayName = ini.Text(section, WithIndex(u"OtherWifiManagerDesc", i));
+        manager.m_serviceName = ini.Text(section, WithIndex(u"OtherWifiManagerService", i));
+        if (manager.m_exeName.empty() || manager.m_displayName.empty()) continue;
+        m_managers.push_back(manager);
+        if (logger.IsEnabled())
+            logger.LogTrace(LOG_MODULE_GENERAL, NRecordStoreTrace::FILE_WIFI_MANAGERS, __LINE__, LOG_LEVEL_TRACE,
+                            MANAGER_MESSAGE, "%S|%S|%S|", manager.m_exeName.c_str(), manager.m_displayName.c_str(),
+                            manager.m_serviceName.c_str());
+    }
+}
+
+void CWifiFile::GetOtherWifiManagers(std::list<SOtherWifiManager>* out) const {
+    if (out) *out = m_managers;
+}

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <list>
+#include <memory>
+#include <string>
+
+#include "CWhiteList.h"
+#include "CZuvoWiFiProvider.h"
+#include "MachineRootFixture.h"
+#include "NFileOpers.h"
+#include "StoreFiles.h"
+#include "platform/Paths.h"
+
+class CZuvoWiFiProviderProbe {
+public:
+    static std::unique_ptr<CZuvoWiFiProvider> Make(const std::u16string& folder) {
+        return std::unique_ptr<CZuvoWiFiProvider>(new CZuvoWiFiProvider(folder));
+    }
+};
+
+class CWhiteListProbe {
+public:
+    static std::unique_ptr<CWhiteList> Make(const std::u16string& folder) {
+        return std::unique_ptr<CWhiteList>(new CWhiteList(folder));
+    }
+};
+
+namespace {
+
+using zuvo::test::DataPath;
+using zuvo::test::WriteDataFile;
+
+class ProviderLists : public zuvo::test::MachineRootTest {
+protected:
+    std::u16string Folder() { return NFileOpers::GetInstallPath(); }
+    std::u16string Exe() { return NFileOpers::GetInstallExecutablePath(); }
+    // The shipped encrypted list copied into the test's folder.
+    void CopyShipped(const char16_t* name) {
+        std::u16string from = Exe() + u"\\" + name;
+        ASSERT_TRUE(NFileOpers::CloneFile(from.c_str(), DataPath(name).c_str()));
+    }
+    void Chmod(const char16_t* name, mode_t mode) {
+        std::string host;
+        ASSERT_TRUE(zuvo::fs::ToHostPath(DataPath(name).c_str(), host));
+        ASSERT_EQ(chmod(host.c_str(), mode), 0);
+    }
+};
+
+const char* const kCustom =
+    "[WiFiProviders]\n"
+    "Count=4\n"
+    "Provider0=Alpha\n"
+    "Provider1=Trustive\n"
+    "Provider2=trustive\n"
+    "Provider3=Beta\n"
+    "[Alpha]\n"
+    "DefaultSpotPrefix=ALPHA/\n"
+    "NumSpots=3\n"
+    "Spot0=Shared\n"
+    "Spot1=Own Suffix\n"
+    "SpotSuffix1=@own\n"
+    "Spot2=Plain\n"
+    "[Beta]\n"
+    "NumSpots=2\n"
+    "Spot0=Shared\n"
+    "Spot1=Bare\n"
+    "[Trustive]\n"
+    "BalanceTag=b\n"
+    "BalancePrefix=Credit:\n"
+    "BalanceSuffix=min\n"
+    "CreateAccountLink=https://custom.example/signup\n"
+    "[trustive]\n"
+    "BalanceTag=b\n"
+    "BalancePrefix=Credit:\n"
+    "BalanceSuffix=min\n"
+    "[WhiteList]\n"
+    "Count=5\n"
+    "WhiteList0=Cafe\n"
+    "WhiteList2=Hotspot\n";
+
+TEST_F(ProviderLists, ShippedListsDecryptAndCustomFileReplacesAProvider) {
+    CopyShipped(u"WiFiProviders.inf");
+    auto shipped = CZuvoWiFiProviderProbe::Make(Folder());
+    IWiFiProviderData* trustive = shipped->GetProviderData(CWiFiProviderFactory::GetDefaultProvider());
+    ASSERT_NE(trustive, nullptr);
+    EXPECT_FALSE(trustive->GetCreateAccountLink().empty());
+    EXPECT_TRUE(trustive->IsSpotExist(u"Trustive Spot"));
+    EXPECT_FALSE(NFileOpers::FileExists(DataPath(u"WiFiProviders.inf.enc").c_str()));  // plain copy removed
+
+    ASSERT_TRUE(WriteDataFile(u"WiFiProvidersCustom.inf", kCustom));
+    auto merged = CZuvoWiFiProviderProbe::Make(Folder());
+    trustive = merged->GetProviderData(u"Trustive");
+    ASSERT_NE(trustive, nullptr);
+    EXPECT_EQ(trustive->GetCreateAccountLink(), u"https://custom.example/signup");
+    EXPECT_FALSE(trustive->IsSpotExist(u"Trustive Spot"));  // the whole provider is replaced
+    EXPECT_NE(merged->GetProviderData(u"Harbour Connect"), nullptr);
+}
+
+TEST_F(ProviderLists, LoginNamesAndBalances) {
+    ASSERT_TRUE(WriteDataFile(u"WiFiProvidersCustom.inf", kCustom));
+    auto providers = CZuvoWiFiProviderProbe::Make(Folder());
+    IWiFiProviderData* alpha = providers->GetProviderData(u"Alpha");
+    ASSERT_NE(alpha, nullptr);
+    struct Login {
+        const char* spot;
+        const char* user;
+        const char* login;
+    };
+    for (const Login& c : {Login{"Shared", "ann", "ALPHA/ann"}, Login{"Own Suffix", "ann", "ann@own"},
+                           Login{"Shared", "xALPHA/ann", "xALPHA/ann"}, Login{"Unknown", "ann", "ann"},
+                           Login{"Plain", "ann", "ALPHA/ann"}})
+        EXPECT_EQ(alpha->GetLoginUser(c.spot, c.user), c.login) << c.spot << " " << c.user;
+    EXPECT_EQ(providers->GetProviderData(u"Beta")->GetLoginUser("Bare", "bob"), "bob");
+
+    std::u16string name;
+    ASSERT_TRUE(providers->GetProvider(u"Shared", name));
+    EXPECT_EQ(name, u"Alpha");  // first by name
+    EXPECT_FALSE(providers->GetProvider(u"shared", name));
+
+    struct Balance {
+        const char16_t* page;
+        const char16_t* balance;
+    };
+    IWiFiProviderData* trustive = providers->GetProviderData(u"Trustive");
+    for (const Balance& c : {Balance{u"<html><b>Credit: 42 min</b></html>", u" 42 "},
+                             Balance{u"<b>Credit:17 min", u""}, Balance{u"<b></b>", u""},
+                             Balance{u"<b>no prefix 5 min</b>", u""}})
+        EXPECT_EQ(trustive->GetBalanceData(c.page), c.balance);
+    // Only the exact default name has the balance parser.
+    EXPECT_EQ(providers->GetProviderData(u"trustive")->GetBalanceData(u"<b>Credit: 42 min</b>"), u"");
+}
+
+TEST_F(ProviderLists, WhiteListMatchesFragmentsInTheirCase) {
+    ASSERT_TRUE(WriteDataFile(u"WiFiProvidersCustom.inf", kCustom));
+    auto list = CWhiteListProbe::Make(Folder());
+    struct Case {
+        const char16_t* ssid;
+        bool listed;
+    };
+    for (const Case& c : {Case{u"Cafe", true}, Case{u"Big Cafe Net", true}, Case{u"MyHotspot", true},
+                          Case{u"cafe", false}, Case{u"Library", false}})
+        EXPECT_EQ(list->InWhiteList(c.ssid), c.listed);
+}
+
+TEST_F(ProviderLists, ManagersList) {
+    ASSERT_TRUE(WriteDataFile(u"ZuvoManagersCustom.inf",
+                              "[OtherWifiManagers]\nNum=4\n"
+                              "OtherWifiManager0=a.exe\nOtherWifiManagerDesc0=A\nOtherWifiManagerService0=ASvc\n"
+                              "OtherWifiManager1=b.exe\n"
+                              "OtherWifiManager2=c.exe\nOtherWifiManagerDesc2=C\n"
+                              "OtherWifiManager3=a.exe\nOtherWifiManagerDesc3=A\n"));
+    CWifiFile file(Folder());
+    std::list<SOtherWifiManager> managers{SOtherWifiManager{}};
+    file.GetOtherWifiManagers(&managers);
+    ASSERT_EQ(managers.size(), 3u);  // b.exe has no description
+    EXPECT_EQ(managers.front().m_serviceName, u"ASvc");
+    EXPECT_EQ((++managers.begin())->m_exeName, u"c.exe");
+    EXPECT_EQ((++managers.begin())->m_serviceName, u"");
+    CWifiFile copy = file;
+    copy.GetOtherWifiManagers(&managers);
+    EXPECT_EQ(managers.size(), 3u);
+
+    // The shipped list beside the executable decrypts.
+    CWifiFile shipped;
+    shipped.GetOtherWifiManagers(&managers);
+    EXPECT_FALSE(managers.empty());
+}
+
+TEST_F(ProviderLists, CustomFilesWritableByOthersAreIgnored) {
+    ASSERT_TRUE(WriteDataFile(u"WiFiProvidersCustom.inf", kCustom));
+    ASSERT_TRUE(WriteDataFile(u"ZuvoManagersCustom.inf",
+                              "[OtherWifiManagers]\nNum=1\nOtherWifiManager0=a.exe\nOtherWifiManagerDesc0=A\n"));
+    Chmod(u"WiFiProvidersCustom.inf", 0646);
+    Chmod(u"ZuvoManagersCustom.inf", 0666);
+    EXPECT_EQ(CZuvoWiFiProviderProbe::Make(Folder())->GetProviderData(u"Alpha"), nullptr);
+    EXPECT_FALSE(CWhiteListProbe::Make(Folder())->InWhiteList(u"Cafe"));
+    std::list<SOtherWifiManager> managers;
+    CWifiFile(Folder()).GetOtherWifiManagers(&managers);
+    EXPECT_TRUE(managers.empty());
+    Chmod(u"WiFiProvidersCustom.inf", 0640);
+    EXPECT_NE(CZuvoWiFiProviderProbe::Make(Folder())->GetProviderData(u"Alpha"), nullptr);
+}
+
+}  // namespace
