@@ -15,12 +15,12 @@
 
 namespace {
 constexpr unsigned FILE_ID = NRecordStoreTrace::FILE_AP_CACHE;
-constexpr unsigned MSG_LOAD_REJECTED = 1;
-constexpr unsigned MSG_ITEM_LOADED = 2;
-constexpr unsigned MSG_ITEM_STORED = 3;
-constexpr unsigned MSG_SAVED = 4;
-constexpr unsigned MSG_SAVE_FAILED = 5;
-constexpr unsigned MSG_LOADED = 6;
+constexpr unsigned MSG_LOAD_REJECTED = 4181;
+constexpr unsigned MSG_ITEM_LOADED = 4182;
+constexpr unsigned MSG_ITEM_STORED = 4183;
+constexpr unsigned MSG_SAVED = 4184;
+constexpr unsigned MSG_SAVE_FAILED = 4185;
+constexpr unsigned MSG_LOADED = 4186;
 
 // Why a file was rejected, in its trace record.
 enum ERejectReason : int {

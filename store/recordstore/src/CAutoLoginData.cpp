@@ -22,8 +22,8 @@ const WCHAR* const CAutoLoginData::FREE_WIFI_PASSWORD_SETTING = u"FreeWifiPasswo
 
 namespace {
 constexpr unsigned FILE_ID = NRecordStoreTrace::FILE_AUTO_LOGIN;
-constexpr unsigned MSG_FILE_DAMAGED = 1;
-constexpr unsigned MSG_SAVE_FAILED = 2;
+constexpr unsigned MSG_FILE_DAMAGED = 4151;
+constexpr unsigned MSG_SAVE_FAILED = 4152;
 
 // The free network's published login, the defaults of its settings.
 const WCHAR* const FREE_WIFI_USER_DEFAULT = u"kqa_tomlo";

@@ -13,8 +13,8 @@
 
 namespace {
 constexpr unsigned FILE_ID = NRecordStoreTrace::FILE_PARTITIONS_DATABASE;
-constexpr unsigned MSG_NAME_REFUSED = 1;
-constexpr unsigned MSG_PATH_REFUSED = 2;
+constexpr unsigned MSG_NAME_REFUSED = 4121;
+constexpr unsigned MSG_PATH_REFUSED = 4122;
 
 bool IsCategoryName(const WCHAR* name) { return name[0] == u'P' && name[1] == u'_'; }
 

@@ -17,8 +17,8 @@ const WCHAR* const CProviderAutoLoginData::sm_prefs_file_unencrypted = u"ZuvoPro
 
 namespace {
 constexpr unsigned FILE_ID = NRecordStoreTrace::FILE_PROVIDER_AUTO_LOGIN;
-constexpr unsigned MSG_FILE_DAMAGED = 1;
-constexpr unsigned MSG_SAVE_FAILED = 2;
+constexpr unsigned MSG_FILE_DAMAGED = 4131;
+constexpr unsigned MSG_SAVE_FAILED = 4132;
 
 void PutCount(std::vector<BYTE>& out, size_t n) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<BYTE>(n >> (8 * i)));

@@ -10,9 +10,9 @@
 
 namespace {
 constexpr unsigned FILE_ID = NRecordStoreTrace::FILE_RUNTIME_DATABASE;
-constexpr unsigned MSG_PROFILE_DIFFERS = 1;
-constexpr unsigned MSG_SCAN_FREQUENCY_ZERO = 2;
-constexpr unsigned MSG_USER_NAME_REFUSED = 3;
+constexpr unsigned MSG_PROFILE_DIFFERS = 4141;
+constexpr unsigned MSG_SCAN_FREQUENCY_ZERO = 4142;
+constexpr unsigned MSG_USER_NAME_REFUSED = 4143;
 
 // The fifteen connection preferences in the order of their registry values.
 enum EPref { AUTO_OTHER, AUTO_ACCEPT, AUTO_CREDENTIALS, DETECT_ACCEPT, DETECT_CREDENTIALS, STORE_CREDENTIALS,

@@ -11,7 +11,7 @@
 
 namespace {
 constexpr unsigned FILE_ID = NRecordStoreTrace::FILE_TRUSTED_FILES;
-constexpr unsigned MSG_FILE_IGNORED = 1;
+constexpr unsigned MSG_FILE_IGNORED = 4191;
 }  // namespace
 
 namespace NTrustedFiles {

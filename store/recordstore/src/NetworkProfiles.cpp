@@ -16,7 +16,7 @@
 
 namespace {
 constexpr unsigned FILE_ID = NRecordStoreTrace::FILE_NETWORK_PROFILES;
-constexpr unsigned MSG_PARAM_DIFFERS = 1;
+constexpr unsigned MSG_PARAM_DIFFERS = 4161;
 constexpr WORD CORE_PORT = 80;
 
 template <class T>

@@ -7,7 +7,7 @@
 
 namespace {
 constexpr unsigned FILE_ID = NRecordStoreTrace::FILE_RECORD_STORE_UTILS;
-constexpr unsigned MSG_TOPOLOGY_FROM_AP_DATA = 1;
+constexpr unsigned MSG_TOPOLOGY_FROM_AP_DATA = 4101;
 
 bool IsBlank(WCHAR c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 

@@ -7,7 +7,7 @@
 
 namespace {
 constexpr unsigned FILE_ID = NRecordStoreTrace::FILE_AP_INFO;
-constexpr unsigned MSG_SET_HOTSPOT_GATE = 1;
+constexpr unsigned MSG_SET_HOTSPOT_GATE = 4171;
 }  // namespace
 
 void SAPRuntimeParams::SetProvider(const std::u16string& name) {

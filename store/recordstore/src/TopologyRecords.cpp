@@ -13,11 +13,11 @@
 
 namespace {
 constexpr unsigned FILE_ID = NRecordStoreTrace::FILE_TOPOLOGY_RECORDS;
-constexpr unsigned MSG_TOPOLOGY = 1;
-constexpr unsigned MSG_CONNECTIVITY = 2;
-constexpr unsigned MSG_LOCATION = 3;
-constexpr unsigned MSG_LOCATION_RES = 4;
-constexpr unsigned MSG_MEASURE = 5;
+constexpr unsigned MSG_TOPOLOGY = 4111;
+constexpr unsigned MSG_CONNECTIVITY = 4112;
+constexpr unsigned MSG_LOCATION = 4113;
+constexpr unsigned MSG_LOCATION_RES = 4114;
+constexpr unsigned MSG_MEASURE = 4115;
 
 std::string Narrow(const CZuvoString& text) {
     std::string out;
