@@ -38,6 +38,8 @@ private:
     static void free_tree(wrappers::Object* object);
 
     int read_byte();
+    // Puts back the tag just read, for the next read_byte to return.
+    void unread_tag(int tag);
     [[noreturn]] void expected(const char* what, int tag);
     int32_t read_int32();
     int64_t read_int64();
@@ -56,6 +58,8 @@ private:
     // read without a virtual call, and every length read is checked against
     // the bytes that remain before anything is allocated.
     string_input_stream* m_buffer;
+    // A tag put back on a stream that cannot step back, or -1.
+    int m_pending = -1;
 };
 
 }  // namespace hessian

@@ -43,8 +43,21 @@ using OwnedTree = std::unique_ptr<Object, TreeDeleter>;
 
 inline int hessian_input::read_byte() {
     if (m_buffer != nullptr) return m_buffer->read();
+    if (m_pending >= 0) {
+        const int tag = m_pending;
+        m_pending = -1;
+        return tag;
+    }
     if (m_stream == nullptr) throw io_exception("hessian_input: no input stream");
     return m_stream->read();
+}
+
+void hessian_input::unread_tag(int tag) {
+    if (m_buffer != nullptr) {
+        --m_buffer->m_position;
+    } else {
+        m_pending = tag;
+    }
 }
 
 void hessian_input::expected(const char* what, int tag) {
@@ -278,17 +291,27 @@ Object* hessian_input::read_map(int depth) {
 }
 
 Object* hessian_input::read_fault(int depth) {
-    // Key, code, key, message, key, detail; the keys' texts are not checked.
+    // Key, code, key, message, then key and detail; the keys' texts are not
+    // checked. A fault without detail (written so when there is none) ends
+    // after the message: the "z" that follows closes the reply or the list
+    // around the fault, and is left for it.
     read_tagged_string();
     std::string code = read_tagged_string();
     read_tagged_string();
     std::string message = read_tagged_string();
-    read_tagged_string();
     int tag = read_byte();
-    if (tag == 'M') {
-        OwnedTree detail(read_map(depth + 1), TreeDeleter{&free_tree});  // read and dropped
-    } else if (tag != 'N') {
-        expected("map", tag);
+    if (tag == 'z') {
+        unread_tag(tag);
+    } else {
+        if (tag != 'S') expected("string", tag);
+        std::string key;
+        read_string_body(key);
+        tag = read_byte();
+        if (tag == 'M') {
+            OwnedTree detail(read_map(depth + 1), TreeDeleter{&free_tree});  // read and dropped
+        } else if (tag != 'N') {
+            expected("map", tag);
+        }
     }
     // The servers put the code in the message, closed by "]".
     size_t bracket = message.find(']');

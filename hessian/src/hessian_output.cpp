@@ -76,15 +76,33 @@ void Put64(std::string& out, uint64_t v) {
     out.append(b, 8);
 }
 
-// tag, length in two bytes, the bytes unchanged.
-void PutText(std::string& out, char tag, const std::string& text) {
+// A text goes out as Hessian text: its length counts characters and each
+// character is UTF-8. Our texts are 8-bit, each byte the character of the
+// same value (the reader maps characters up to U+00FF back to those bytes),
+// so ASCII is unchanged and a byte above 0x7F takes two bytes.
+void AppendText(std::string& out, const std::string& text, const char* what) {
     if (text.size() > kMaxTextLength) {
-        throw exceptions::io_exception("hessian_output: a text of " + std::to_string(text.size()) +
-                                       " bytes is longer than the 65535 bytes a length can give");
+        throw exceptions::io_exception(std::string("hessian_output: ") + what + " of " +
+                                       std::to_string(text.size()) +
+                                       " characters is longer than the 65535 a length can give");
     }
-    out.push_back(tag);
     Put16(out, text.size());
-    out.append(text);
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    const unsigned char* run = p;
+    for (; p != end; ++p) {
+        if (*p < 0x80) continue;
+        out.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
+        const char pair[2] = {static_cast<char>(0xC0 | (*p >> 6)), static_cast<char>(0x80 | (*p & 0x3F))};
+        out.append(pair, 2);
+        run = p + 1;
+    }
+    out.append(reinterpret_cast<const char*>(run), static_cast<size_t>(end - run));
+}
+
+void PutText(std::string& out, char tag, const std::string& text) {
+    out.push_back(tag);
+    AppendText(out, text, "a text");
 }
 
 void PutBinary(std::string& out, const std::string& bytes) {
@@ -106,11 +124,7 @@ void PutBinary(std::string& out, const std::string& bytes) {
 
 std::string& hessian_output::begin_call(std::string& call, const std::string& method) {
     call.assign("c\x01\x00m", 4);
-    if (method.size() > kMaxTextLength) {
-        throw exceptions::io_exception("hessian_output::begin_call(): the method name is longer than 65535 bytes");
-    }
-    Put16(call, method.size());
-    call.append(method);
+    AppendText(call, method, "the method name");
     return call;
 }
 

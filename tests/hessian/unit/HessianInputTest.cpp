@@ -113,6 +113,16 @@ TEST_P(HessianInputTest, ReadsEachKindOfValue) {
          "Fault([E12|Bad things)"},
         {"fault inside a list", Reply("VfS\x00\x00S\x00\x01" "cS\x00\x00S\x00\x01mS\x00\x00Nz"s),
          "List[Fault(c|m)]"},
+        // Without detail, as a fault is written when it has none: the "z"
+        // after the message closes the fault and then the reply or list.
+        {"fault without detail",
+         "r\x01\x00" "fS\x00\x04" "codeS\x00\x10ServiceExceptionS\x00\x07messageS\x00\x09no detailzz"s,
+         "Fault(ServiceException|no detail)"},
+        {"fault without detail, code in brackets", "r\x01\x00" "fS\x00\x00S\x00\x01xS\x00\x00S\x00\x06[E7]hiz"s,
+         "Fault([E7|hi)"},
+        {"fault without detail inside a list",
+         Reply("VfS\x00\x00S\x00\x01" "cS\x00\x00S\x00\x01mz"s),
+         "List[Fault(c|m)]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,8 +165,9 @@ TEST_P(HessianInputTest, MalformedRepliesFailWithoutLeaking) {
         {"fault key not a string", "r\x01\x00" "fI\x00\x00\x00\x01z"s, "error: expected string at I"},
         {"fault detail not a map", "r\x01\x00" "fS\x00\x00S\x00\x00S\x00\x00S\x00\x00S\x00\x00S\x00\x00zz"s,
          "error: expected map at S"},
-        {"fault without detail", "r\x01\x00" "fS\x00\x00S\x00\x00S\x00\x00S\x00\x00zz"s,
-         "error: expected string at z"},
+        {"fault detail without its key", "r\x01\x00" "fS\x00\x00S\x00\x00S\x00\x00S\x00\x00Mzz"s,
+         "error: expected string at M"},
+        {"fault cut after its message", "r\x01\x00" "fS\x00\x00S\x00\x00S\x00\x00S\x00\x00"s, pastEnd},
         {"fault detail cut", "r\x01\x00" "fS\x00\x00S\x00\x00S\x00\x00S\x00\x00S\x00\x00MS\x00\x01kV"s, pastEnd},
     };
     for (const auto& c : cases) {
