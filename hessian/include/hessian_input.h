@@ -43,8 +43,15 @@ private:
     [[noreturn]] void expected(const char* what, int tag);
     int32_t read_int32();
     int64_t read_int64();
+    // A text's length in characters, checked against the bytes left.
+    size_t read_text_length();
+    // `count` characters of UTF-8, each stored as one byte of `out`.
+    void read_chars(char* out, size_t count);
     // Reads a length-prefixed text of UTF-8 characters into `out`.
     void read_string_body(std::string& out);
+    // A String or Xml value, its text in the same allocation.
+    template <class Text>
+    wrappers::Object* read_text();
     // Reads a text with its own tag ("S").
     std::string read_tagged_string();
     wrappers::Object* read_tagged(int tag, int depth);

@@ -39,7 +39,7 @@ Object& Object::operator=(const Object& other) {
 
 Object::~Object() { g_deleted.Add(); }
 
-std::string Object::classname() const { return m_classname; }
+std::string Object::classname() const { return std::string(m_classname); }
 
 int64_t Object::created() { return g_created.Get(); }
 int64_t Object::deleted() { return g_deleted.Get(); }
@@ -66,13 +66,35 @@ Binary::Binary(std::string bytes) : Object("Binary"), m_value(std::move(bytes)) 
 
 Double::Double(double value) : Object("Double"), m_value(value) {}
 
-String::String(const std::string& value) : Object("String"), m_value(value) {}
-String::String(std::string&& value) : Object("String"), m_value(std::move(value)) {}
-String::String(const char* classname, const std::string& value) : Object(classname), m_value(value) {}
-String::String(const char* classname, std::string&& value) : Object(classname), m_value(std::move(value)) {}
+String::String(const std::string& value) : String("String", value) {}
+String::String(std::string&& value) : String("String", std::move(value)) {}
+String::String(const char* classname, const std::string& value)
+    : Object(classname), m_value(value), m_text(m_value.data()), m_size(m_value.size()) {}
+String::String(const char* classname, std::string&& value)
+    : Object(classname), m_value(std::move(value)), m_text(m_value.data()), m_size(m_value.size()) {}
+String::String(char* text, std::size_t size) : String("String", text, size) {}
+String::String(const char* classname, char* text, std::size_t size)
+    : Object(classname), m_text(text), m_size(size) {}
+
+// A copy owns its text, wherever the original keeps it.
+String::String(const String& other)
+    : Object(other), m_value(other.m_text, other.m_size), m_text(m_value.data()), m_size(m_value.size()) {}
+
+String& String::operator=(const String& other) {
+    if (this != &other) {
+        Object::operator=(other);
+        m_value.assign(other.m_text, other.m_size);
+        m_text = m_value.data();
+        m_size = m_value.size();
+    }
+    return *this;
+}
+
+String::~String() = default;
 
 Xml::Xml(const std::string& value) : String("Xml", value) {}
 Xml::Xml(std::string&& value) : String("Xml", std::move(value)) {}
+Xml::Xml(char* text, std::size_t size) : String("Xml", text, size) {}
 
 List::List(const list_type& values) : Object("List"), m_values(values) {}
 List::List(list_type&& values) : Object("List"), m_values(std::move(values)) {}
