@@ -33,10 +33,13 @@ private:
     size_t m_at = 0;
 };
 
-enum class Source { String, Bytes };
+// String: the stream's own copy; Borrowed: the caller's bytes read in place
+// (as the proxy reads its reply buffer); Bytes: one virtual read per byte.
+enum class Source { String, Borrowed, Bytes };
 
 hessian::input_stream* MakeStream(Source source, const std::string& bytes) {
     if (source == Source::String) return new hessian::string_input_stream(bytes);
+    if (source == Source::Borrowed) return new hessian::string_input_stream(bytes.data(), bytes.size());
     return new ByteStream(bytes);
 }
 
@@ -206,8 +209,37 @@ TEST_P(HessianInputTest, NestingIsCappedAt64) {
               "error: hessian_input::readObject(): lists and maps nested deeper than 64");
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, HessianInputTest, testing::Values(Source::String, Source::Bytes),
-                         [](const auto& info) { return info.param == Source::String ? "String" : "Bytes"; });
+INSTANTIATE_TEST_SUITE_P(Sources, HessianInputTest, testing::Values(Source::String, Source::Borrowed, Source::Bytes),
+                         [](const auto& info) {
+                             return info.param == Source::String     ? "String"
+                                    : info.param == Source::Borrowed ? "Borrowed"
+                                                                     : "Bytes";
+                         });
+
+TEST(HessianInput, ATextReadKeepsItsCharactersInCopiesAfterTheValueIsGone) {
+    // The reader stores a text together with its value; copies own theirs.
+    hessian_input in(new hessian::string_input_stream("r\x01\x00VS\x00\x15" "access-point-0001-abcX\x00\x02<>zz"s));
+    in.expect_reply_start();
+    Object* value = in.readObject();
+    in.expect_reply_end();
+    auto* list = dynamic_cast<List*>(value);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->elements().size(), 2u);
+    auto* text = dynamic_cast<String*>(list->elements().front());
+    auto* xml = dynamic_cast<Xml*>(list->elements().back());
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(xml, nullptr);
+    String copy(*text);
+    String assigned("something longer than any short-string buffer");
+    assigned = *text;
+    Xml xmlCopy(*xml);
+    EXPECT_TRUE(*xml < *text);
+    FreeTree(value);
+    EXPECT_EQ(copy.value(), "access-point-0001-abc");
+    EXPECT_EQ(assigned.value(), "access-point-0001-abc");
+    EXPECT_EQ(static_cast<std::string>(xmlCopy), "<>");
+    EXPECT_EQ(xmlCopy.classname(), "Xml");
+}
 
 TEST(HessianInput, AFailureAtTheEndLeavesTheValueAlreadyRead) {
     hessian_input in(new hessian::string_input_stream("r\x01\x00VI\x00\x00\x00\x07zq"s));
