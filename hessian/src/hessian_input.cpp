@@ -121,8 +121,14 @@ void hessian_input::read_chars(char* out, size_t count) {
     const unsigned char* p = data + in.m_position;
     const unsigned char* const end = data + in.m_length;
     if (count > static_cast<size_t>(end - p)) string_input_stream::throw_past_end();
-    // Plain ASCII, the usual case, is taken in one piece.
+    // Plain ASCII, the usual case, is found eight bytes at a time and taken
+    // in one piece.
     size_t ascii = 0;
+    for (; count - ascii >= 8; ascii += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + ascii, sizeof word);
+        if (word & 0x8080808080808080ull) break;
+    }
     while (ascii < count && p[ascii] < 0x80) ++ascii;
     std::memcpy(out, p, ascii);
     p += ascii;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "HessianClassNames.h"
 #include "io_exception.h"
 
 namespace hessian {
@@ -23,7 +24,17 @@ enum class Kind { Binary, Boolean, Date, Double, Integer, List, Long, Map, Null,
 
 // The writer's choice by class name, in the order its table tests them.
 Kind KindOf(const char* name) {
-    // The name is a NUL-terminated literal: compared without measuring it.
+    // Our own constructors' names first, by pointer: the common case costs
+    // no text comparison.
+    namespace n = class_names;
+    if (name == n::kString) return Kind::String;
+    if (name == n::kInteger) return Kind::Integer;
+    if (name == n::kLong) return Kind::Long;
+    if (name == n::kBinary) return Kind::Binary;
+    if (name == n::kList) return Kind::List;
+    if (name == n::kMap) return Kind::Map;
+    if (name == n::kNull) return Kind::Null;
+    // Any other pointer: by its text, a NUL-terminated literal.
     auto is = [name](const char* candidate) { return std::strcmp(name, candidate) == 0; };
     switch (name[0]) {
     case 'B':

@@ -90,6 +90,10 @@ TEST_P(HessianInputTest, ReadsEachKindOfValue) {
         // Lengths count characters; each keeps the low 8 bits of its code:
         // U+00E9 gives 0xE9, U+6771 gives 0x71.
         {"utf-8 string", Reply("S\x00\x03" "a\xC3\xA9\xE6\x9D\xB1"s), "String(\"a\\xE9q\")"},
+        // ASCII is taken eight bytes at a time up to the first character
+        // above U+007F, wherever it falls.
+        {"ascii run then utf-8", Reply("S\x00\x0C" "abcdefghi\xC3\xA9jk"s), "String(\"abcdefghi\\xE9jk\")"},
+        {"utf-8 at the eighth byte", Reply("S\x00\x09" "abcdefg\xC3\xA9z"s), "String(\"abcdefg\\xE9z\")"},
         {"xml", Reply("X\x00\x04<a/>"s), "Xml(\"<a/>\")"},
         {"binary", Reply("B\x00\x03\x01\x02\x03"s), "Binary(3:\"\\x01\\x02\\x03\")"},
         {"empty binary", Reply("B\x00\x00"s), "Binary(0:\"\")"},
