@@ -10,6 +10,9 @@
 // the reply's opening and closing bytes.
 //
 // Every benchmark reports "per_second": whole calls or replies per second.
+// Goals: the list reply decodes and encodes within 3x the minimal coder's
+// time. Run with --benchmark_repetitions=7
+// --benchmark_enable_random_interleaving=true and compare the medians.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
