@@ -7,10 +7,10 @@
 // elements deletes them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <map>
-#include <cstddef>
 #include <string>
 #include <string_view>
 

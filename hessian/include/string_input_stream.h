@@ -20,6 +20,10 @@ public:
     // Reads the caller's bytes in place, without a copy: they must stay
     // alive and unchanged until the stream is deleted.
     string_input_stream(const char* data, std::size_t length);
+    // A copy of a stream that owns its bytes owns a copy of them; a copy of
+    // one that reads the caller's bytes reads the same bytes.
+    string_input_stream(const string_input_stream& other);
+    string_input_stream& operator=(const string_input_stream& other);
     ~string_input_stream() override;
 
     // Defined here so that a reader holding this class calls it directly.

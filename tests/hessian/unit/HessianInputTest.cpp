@@ -294,6 +294,24 @@ TEST(HessianInput, StringStreamReadsItsOwnCopyToTheEnd) {
     }
     hessian::string_input_stream high("\xFF");
     EXPECT_EQ(high.read(), 255);
+
+    // A copy goes on from where the original was, over the same bytes,
+    // whether the original owned them or read the caller's.
+    const std::string caller = "xyz";
+    for (bool owned : {true, false}) {
+        SCOPED_TRACE(owned ? "owned" : "borrowed");
+        auto* original = owned ? new hessian::string_input_stream(caller)
+                               : new hessian::string_input_stream(caller.data(), caller.size());
+        EXPECT_EQ(original->read(), 'x');
+        hessian::string_input_stream copy(*original);
+        hessian::string_input_stream assigned("");
+        assigned = *original;
+        delete original;
+        EXPECT_EQ(copy.read(), 'y');
+        EXPECT_EQ(copy.read(), 'z');
+        EXPECT_TRUE(copy.at_end());
+        EXPECT_EQ(assigned.read(), 'y');
+    }
 }
 
 }  // namespace
