@@ -147,7 +147,9 @@ public:
     std::string_view text() const { return std::string_view(m_text, m_size); }
 
     // A String the reader builds holds its text in the same allocation,
-    // right after the object; every String is freed as one block.
+    // right after the object; every String is allocated and freed as one
+    // block of the global allocator, whatever its size.
+    static void* operator new(std::size_t size) { return ::operator new(size); }
     static void operator delete(void* p) { ::operator delete(p); }
 
 protected:

@@ -165,7 +165,7 @@ Object* hessian_input::read_text() {
     // One allocation for the value and its text, which follows it.
     const size_t count = read_text_length();
     void* block = ::operator new(sizeof(Text) + count);
-    Text* text = new (block) Text(static_cast<char*>(block) + sizeof(Text), count);
+    Text* text = ::new (block) Text(static_cast<char*>(block) + sizeof(Text), count);
     std::unique_ptr<Object> owned(text);  // freed if the text is malformed
     read_chars(static_cast<char*>(block) + sizeof(Text), count);
     return owned.release();
