@@ -10,6 +10,9 @@
 // the reply's opening and closing bytes.
 //
 // Every benchmark reports "per_second": whole calls or replies per second.
+// Goals: the list reply decodes and encodes within 3x the minimal coder's
+// time. Run with --benchmark_repetitions=7
+// --benchmark_enable_random_interleaving=true and compare the medians.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -134,12 +137,13 @@ std::vector<std::string> MinimalDecodeListReply(const std::string& reply) {
 
 // What a caller that knows the reply's shape does with it when done.
 void FreeNameList(Object* reply) {
-    for (Object* name : static_cast<List*>(reply)->value()) delete name;
+    for (Object* name : static_cast<List*>(reply)->elements()) delete name;
     delete reply;
 }
 
 Object* ReadReply(const std::string& reply) {
-    hessian::hessian_input in(new hessian::string_input_stream(reply));
+    // As the proxy reads a reply: in place, from the buffer that received it.
+    hessian::hessian_input in(new hessian::string_input_stream(reply.data(), reply.size()));
     in.expect_reply_start();
     Object* value = in.readObject();
     in.expect_reply_end();
@@ -163,7 +167,7 @@ std::string ListReply() {
     std::string reply("r\x01\x00", 3);
     auto list = NameList();
     hessian::hessian_output().write_object(reply, list.get());
-    for (Object* name : list->value()) delete name;
+    for (Object* name : list->elements()) delete name;
     return reply + "z";
 }
 
@@ -223,7 +227,7 @@ void BM_ListReplyEncode(benchmark::State& state) {
         reply.push_back('z');
         benchmark::DoNotOptimize(reply.data());
     }
-    for (Object* name : list->value()) delete name;
+    for (Object* name : list->elements()) delete name;
     PerSecond(state);
 }
 BENCHMARK(BM_ListReplyEncode);

@@ -38,11 +38,20 @@ private:
     static void free_tree(wrappers::Object* object);
 
     int read_byte();
+    // Puts back the tag just read, for the next read_byte to return.
+    void unread_tag(int tag);
     [[noreturn]] void expected(const char* what, int tag);
     int32_t read_int32();
     int64_t read_int64();
+    // A text's length in characters, checked against the bytes left.
+    size_t read_text_length();
+    // `count` characters of UTF-8, each stored as one byte of `out`.
+    void read_chars(char* out, size_t count);
     // Reads a length-prefixed text of UTF-8 characters into `out`.
     void read_string_body(std::string& out);
+    // A String or Xml value, its text in the same allocation.
+    template <class Text>
+    wrappers::Object* read_text();
     // Reads a text with its own tag ("S").
     std::string read_tagged_string();
     wrappers::Object* read_tagged(int tag, int depth);
@@ -56,6 +65,8 @@ private:
     // read without a virtual call, and every length read is checked against
     // the bytes that remain before anything is allocated.
     string_input_stream* m_buffer;
+    // A tag put back on a stream that cannot step back, or -1.
+    int m_pending = -1;
 };
 
 }  // namespace hessian

@@ -1,7 +1,7 @@
 // Writes Hessian 1.0 calls into a byte string that the caller passes.
-// Strings, XML texts, map keys and the method name are written as their
-// 8-bit bytes and counted in bytes: callers pass ASCII text, for which this
-// is the standard form.
+// Strings, XML texts, map keys and the method name are 8-bit texts: each
+// byte is written as the character of the same value in UTF-8 and the
+// length counts characters, so ASCII goes out byte for byte.
 #pragma once
 
 #include <string>
@@ -18,7 +18,7 @@ public:
     std::string& begin_call(std::string& call, const std::string& method);
     // Appends the value's encoding; a null pointer writes "N". Throws
     // io_exception for a class the writer does not know ("Object", "Fault",
-    // ...) and for a text longer than 65535 bytes; `call` may then hold part
+    // ...) and for a text longer than 65535 characters; `call` may then hold part
     // of the value and must not be sent.
     std::string& write_object(std::string& call, const wrappers::Object* object);
     // Appends "z".

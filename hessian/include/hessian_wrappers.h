@@ -7,10 +7,12 @@
 // elements deletes them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "HessianApi.h"
 
@@ -39,11 +41,12 @@ public:
     static int64_t copied();
 
 protected:
+    // The name must outlive the object: a literal.
     explicit Object(const char* classname);
 
 private:
     friend class hessian::hessian_output;
-    std::string m_classname;
+    const char* m_classname;
 };
 
 class HESSIAN_API Null : public Object {
@@ -133,23 +136,48 @@ class HESSIAN_API String : public Object {
 public:
     explicit String(const std::string& value);
     explicit String(std::string&& value);
-    std::string value() const { return m_value; }
-    operator std::string() const { return m_value; }
-    bool operator<(const String& other) const { return m_value < other.m_value; }
+    String(const String& other);
+    String& operator=(const String& other);
+    ~String() override;
+
+    std::string value() const { return std::string(m_text, m_size); }
+    operator std::string() const { return value(); }
+    bool operator<(const String& other) const { return text() < other.text(); }
+    // The text in place, without a copy.
+    std::string_view text() const { return std::string_view(m_text, m_size); }
+
+    // A String the reader builds holds its text in the same allocation,
+    // right after the object; every String is allocated and freed as one
+    // block of the global allocator, whatever its size.
+    static void* operator new(std::size_t size) { return ::operator new(size); }
+    static void operator delete(void* p) { ::operator delete(p); }
 
 protected:
     String(const char* classname, const std::string& value);
     String(const char* classname, std::string&& value);
+    // The text of `size` bytes is stored at `text`, which the caller
+    // allocated together with the object.
+    String(const char* classname, char* text, std::size_t size);
 
 private:
     friend class hessian::hessian_output;
-    std::string m_value;
+    friend class hessian::hessian_input;
+
+    String(char* text, std::size_t size);
+
+    std::string m_value;  // the text, unless it sits after the object
+    const char* m_text;   // the text, wherever it is
+    std::size_t m_size;
 };
 
 class HESSIAN_API Xml : public String {
 public:
     explicit Xml(const std::string& value);
     explicit Xml(std::string&& value);
+
+private:
+    friend class hessian::hessian_input;
+    Xml(char* text, std::size_t size);
 };
 
 class HESSIAN_API List : public Object {
@@ -164,6 +192,8 @@ public:
 
     list_type value() const { return m_values; }
     operator list_type() const { return m_values; }
+    // The pointers in place, without a copy of the list.
+    const list_type& elements() const { return m_values; }
 
 private:
     friend class hessian::hessian_output;
@@ -183,6 +213,8 @@ public:
 
     map_type value() const { return m_values; }
     operator map_type() const { return m_values; }
+    // The entries in place, without a copy of the map.
+    const map_type& entries() const { return m_values; }
 
 private:
     friend class hessian::hessian_output;

@@ -31,9 +31,9 @@ void FreeReply(hessian::wrappers::Object* object) {
     using namespace hessian::wrappers;
     if (!object) return;
     if (auto* list = dynamic_cast<List*>(object)) {
-        for (Object* element : list->value()) FreeReply(element);
+        for (Object* element : list->elements()) FreeReply(element);
     } else if (auto* map = dynamic_cast<Map*>(object)) {
-        for (auto& entry : map->value()) FreeReply(entry.second);
+        for (const auto& entry : map->entries()) FreeReply(entry.second);
     }
     delete object;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -43,8 +44,21 @@ using OwnedTree = std::unique_ptr<Object, TreeDeleter>;
 
 inline int hessian_input::read_byte() {
     if (m_buffer != nullptr) return m_buffer->read();
+    if (m_pending >= 0) {
+        const int tag = m_pending;
+        m_pending = -1;
+        return tag;
+    }
     if (m_stream == nullptr) throw io_exception("hessian_input: no input stream");
     return m_stream->read();
+}
+
+void hessian_input::unread_tag(int tag) {
+    if (m_buffer != nullptr) {
+        --m_buffer->m_position;
+    } else {
+        m_pending = tag;
+    }
 }
 
 void hessian_input::expected(const char* what, int tag) {
@@ -73,53 +87,64 @@ namespace {
 
 }  // namespace
 
-void hessian_input::read_string_body(std::string& out) {
-    // The length counts characters, each one to three bytes of UTF-8; each
-    // is kept as the low 8 bits of its code (Latin-1 up to U+00FF).
+size_t hessian_input::read_text_length() {
     const size_t count = static_cast<size_t>(read_byte()) << 8 | static_cast<size_t>(read_byte());
-    out.clear();
+    // Every character takes at least one byte: a count beyond the bytes
+    // left is refused before anything is allocated.
+    if (m_buffer != nullptr && count > m_buffer->m_length - m_buffer->m_position) {
+        string_input_stream::throw_past_end();
+    }
+    return count;
+}
+
+void hessian_input::read_chars(char* out, size_t count) {
+    // Each character is one to three bytes of UTF-8 and is kept as the low
+    // 8 bits of its code (Latin-1 up to U+00FF): one byte out per character.
     if (m_buffer == nullptr) {
         for (size_t i = 0; i < count; ++i) {
             int lead = read_byte();
             if (lead < 0x80) {
-                out.push_back(static_cast<char>(lead));
+                out[i] = static_cast<char>(lead);
             } else if ((lead & 0xE0) == 0xC0) {
-                out.push_back(static_cast<char>(((lead & 0x1F) << 6) | (read_byte() & 0x3F)));
+                out[i] = static_cast<char>(((lead & 0x1F) << 6) | (read_byte() & 0x3F));
             } else if ((lead & 0xF0) == 0xE0) {
                 int second = read_byte();
                 int third = read_byte();
-                out.push_back(static_cast<char>(((lead & 0x0F) << 12) | ((second & 0x3F) << 6) | (third & 0x3F)));
+                out[i] = static_cast<char>(((lead & 0x0F) << 12) | ((second & 0x3F) << 6) | (third & 0x3F));
             } else {
                 BadUtf8();
             }
         }
         return;
     }
-    // Every character takes at least one byte: a count beyond the bytes
-    // left is refused before anything is allocated.
     string_input_stream& in = *m_buffer;
-    const auto* data = reinterpret_cast<const unsigned char*>(in.m_data.data());
+    const auto* data = reinterpret_cast<const unsigned char*>(in.m_bytes);
     const unsigned char* p = data + in.m_position;
     const unsigned char* const end = data + in.m_length;
     if (count > static_cast<size_t>(end - p)) string_input_stream::throw_past_end();
-    // Plain ASCII, the usual case, is taken in one piece.
+    // Plain ASCII, the usual case, is found eight bytes at a time and taken
+    // in one piece.
     size_t ascii = 0;
+    for (; count - ascii >= 8; ascii += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + ascii, sizeof word);
+        if (word & 0x8080808080808080ull) break;
+    }
     while (ascii < count && p[ascii] < 0x80) ++ascii;
-    out.reserve(count);
-    out.assign(reinterpret_cast<const char*>(p), ascii);
+    std::memcpy(out, p, ascii);
     p += ascii;
     for (size_t i = ascii; i < count; ++i) {
         if (p >= end) string_input_stream::throw_past_end();
         unsigned lead = *p++;
         if (lead < 0x80) {
-            out.push_back(static_cast<char>(lead));
+            out[i] = static_cast<char>(lead);
         } else if ((lead & 0xE0) == 0xC0) {
             if (end - p < 1) string_input_stream::throw_past_end();
-            out.push_back(static_cast<char>(((lead & 0x1F) << 6) | (p[0] & 0x3F)));
+            out[i] = static_cast<char>(((lead & 0x1F) << 6) | (p[0] & 0x3F));
             p += 1;
         } else if ((lead & 0xF0) == 0xE0) {
             if (end - p < 2) string_input_stream::throw_past_end();
-            out.push_back(static_cast<char>(((lead & 0x0F) << 12) | ((p[0] & 0x3F) << 6) | (p[1] & 0x3F)));
+            out[i] = static_cast<char>(((lead & 0x0F) << 12) | ((p[0] & 0x3F) << 6) | (p[1] & 0x3F));
             p += 2;
         } else {
             in.m_position = static_cast<size_t>(p - data);
@@ -127,6 +152,23 @@ void hessian_input::read_string_body(std::string& out) {
         }
     }
     in.m_position = static_cast<size_t>(p - data);
+}
+
+void hessian_input::read_string_body(std::string& out) {
+    const size_t count = read_text_length();
+    out.resize(count);
+    read_chars(out.data(), count);
+}
+
+template <class Text>
+Object* hessian_input::read_text() {
+    // One allocation for the value and its text, which follows it.
+    const size_t count = read_text_length();
+    void* block = ::operator new(sizeof(Text) + count);
+    Text* text = ::new (block) Text(static_cast<char*>(block) + sizeof(Text), count);
+    std::unique_ptr<Object> owned(text);  // freed if the text is malformed
+    read_chars(static_cast<char*>(block) + sizeof(Text), count);
+    return owned.release();
 }
 
 std::string hessian_input::read_tagged_string() {
@@ -165,16 +207,8 @@ Object* hessian_input::read_tagged(int tag, int depth) {
         std::memcpy(&value, &bits, sizeof value);
         return new Double(value);
     }
-    case 'S': {
-        std::string text;
-        read_string_body(text);
-        return new String(std::move(text));
-    }
-    case 'X': {
-        std::string text;
-        read_string_body(text);
-        return new Xml(std::move(text));
-    }
+    case 'S': return read_text<String>();
+    case 'X': return read_text<Xml>();
     case 'B':
     case 'b': return read_binary(tag);
     case 'V': return read_list(depth + 1);
@@ -197,7 +231,7 @@ Object* hessian_input::read_binary(int tag) {
         if (m_buffer != nullptr) {
             string_input_stream& in = *m_buffer;
             if (length > in.m_length - in.m_position) string_input_stream::throw_past_end();
-            bytes.append(in.m_data, in.m_position, length);
+            bytes.append(in.m_bytes + in.m_position, length);
             in.m_position += length;
         } else {
             for (size_t i = 0; i < length; ++i) bytes.push_back(static_cast<char>(read_byte()));
@@ -278,17 +312,27 @@ Object* hessian_input::read_map(int depth) {
 }
 
 Object* hessian_input::read_fault(int depth) {
-    // Key, code, key, message, key, detail; the keys' texts are not checked.
+    // Key, code, key, message, then key and detail; the keys' texts are not
+    // checked. A fault without detail (written so when there is none) ends
+    // after the message: the "z" that follows closes the reply or the list
+    // around the fault, and is left for it.
     read_tagged_string();
     std::string code = read_tagged_string();
     read_tagged_string();
     std::string message = read_tagged_string();
-    read_tagged_string();
     int tag = read_byte();
-    if (tag == 'M') {
-        OwnedTree detail(read_map(depth + 1), TreeDeleter{&free_tree});  // read and dropped
-    } else if (tag != 'N') {
-        expected("map", tag);
+    if (tag == 'z') {
+        unread_tag(tag);
+    } else {
+        if (tag != 'S') expected("string", tag);
+        std::string key;
+        read_string_body(key);
+        tag = read_byte();
+        if (tag == 'M') {
+            OwnedTree detail(read_map(depth + 1), TreeDeleter{&free_tree});  // read and dropped
+        } else if (tag != 'N') {
+            expected("map", tag);
+        }
     }
     // The servers put the code in the message, closed by "]".
     size_t bracket = message.find(']');

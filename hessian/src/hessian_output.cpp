@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "HessianClassNames.h"
 #include "io_exception.h"
 
 namespace hessian {
@@ -22,37 +23,49 @@ constexpr size_t kMaxTextLength = 0xFFFF;
 enum class Kind { Binary, Boolean, Date, Double, Integer, List, Long, Map, Null, Ref, String, Xml, Unknown };
 
 // The writer's choice by class name, in the order its table tests them.
-Kind KindOf(std::string_view name) {
-    switch (name.empty() ? '\0' : name[0]) {
+Kind KindOf(const char* name) {
+    // Our own constructors' names first, by pointer: the common case costs
+    // no text comparison.
+    namespace n = class_names;
+    if (name == n::kString) return Kind::String;
+    if (name == n::kInteger) return Kind::Integer;
+    if (name == n::kLong) return Kind::Long;
+    if (name == n::kBinary) return Kind::Binary;
+    if (name == n::kList) return Kind::List;
+    if (name == n::kMap) return Kind::Map;
+    if (name == n::kNull) return Kind::Null;
+    // Any other pointer: by its text, a NUL-terminated literal.
+    auto is = [name](const char* candidate) { return std::strcmp(name, candidate) == 0; };
+    switch (name[0]) {
     case 'B':
-        if (name == "Binary") return Kind::Binary;
-        if (name == "Boolean") return Kind::Boolean;
+        if (is("Binary")) return Kind::Binary;
+        if (is("Boolean")) return Kind::Boolean;
         break;
     case 'D':
-        if (name == "Date") return Kind::Date;
-        if (name == "Double") return Kind::Double;
+        if (is("Date")) return Kind::Date;
+        if (is("Double")) return Kind::Double;
         break;
     case 'I':
-        if (name == "Integer") return Kind::Integer;
+        if (is("Integer")) return Kind::Integer;
         break;
     case 'L':
-        if (name == "List") return Kind::List;
-        if (name == "Long") return Kind::Long;
+        if (is("List")) return Kind::List;
+        if (is("Long")) return Kind::Long;
         break;
     case 'M':
-        if (name == "Map") return Kind::Map;
+        if (is("Map")) return Kind::Map;
         break;
     case 'N':
-        if (name == "Null") return Kind::Null;
+        if (is("Null")) return Kind::Null;
         break;
     case 'R':
-        if (name == "Ref" || name == "Remote") return Kind::Ref;
+        if (is("Ref") || is("Remote")) return Kind::Ref;
         break;
     case 'S':
-        if (name == "String") return Kind::String;
+        if (is("String")) return Kind::String;
         break;
     case 'X':
-        if (name == "Xml") return Kind::Xml;
+        if (is("Xml")) return Kind::Xml;
         break;
     default: break;
     }
@@ -76,15 +89,39 @@ void Put64(std::string& out, uint64_t v) {
     out.append(b, 8);
 }
 
-// tag, length in two bytes, the bytes unchanged.
-void PutText(std::string& out, char tag, const std::string& text) {
-    if (text.size() > kMaxTextLength) {
-        throw exceptions::io_exception("hessian_output: a text of " + std::to_string(text.size()) +
-                                       " bytes is longer than the 65535 bytes a length can give");
+[[noreturn]] __attribute__((noinline)) void ThrowTooLong(const char* what, size_t size) {
+    throw exceptions::io_exception(std::string("hessian_output: ") + what + " of " + std::to_string(size) +
+                                   " characters is longer than the 65535 a length can give");
+}
+
+// The first byte above 0x7F from p on, or end; eight bytes at a time.
+const unsigned char* FindHigh(const unsigned char* p, const unsigned char* end) {
+    for (; end - p >= 8; p += 8) {
+        uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if (word & 0x8080808080808080ull) break;
     }
-    out.push_back(tag);
-    Put16(out, text.size());
-    out.append(text);
+    while (p != end && *p < 0x80) ++p;
+    return p;
+}
+
+// A text goes out as Hessian text: a tag, its length in characters, and
+// each character in UTF-8. Our texts are 8-bit, each byte the character of
+// the same value (the reader maps characters up to U+00FF back to those
+// bytes), so ASCII is unchanged and a byte above 0x7F takes two bytes.
+void PutText(std::string& out, char tag, std::string_view text, const char* what = "a text") {
+    if (text.size() > kMaxTextLength) ThrowTooLong(what, text.size());
+    const char head[3] = {tag, static_cast<char>(text.size() >> 8), static_cast<char>(text.size() & 0xFF)};
+    out.append(head, 3);
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    for (const unsigned char* high = FindHigh(p, end); high != end; high = FindHigh(p, end)) {
+        out.append(reinterpret_cast<const char*>(p), static_cast<size_t>(high - p));
+        const char pair[2] = {static_cast<char>(0xC0 | (*high >> 6)), static_cast<char>(0x80 | (*high & 0x3F))};
+        out.append(pair, 2);
+        p = high + 1;
+    }
+    out.append(reinterpret_cast<const char*>(p), static_cast<size_t>(end - p));
 }
 
 void PutBinary(std::string& out, const std::string& bytes) {
@@ -105,12 +142,8 @@ void PutBinary(std::string& out, const std::string& bytes) {
 }  // namespace
 
 std::string& hessian_output::begin_call(std::string& call, const std::string& method) {
-    call.assign("c\x01\x00m", 4);
-    if (method.size() > kMaxTextLength) {
-        throw exceptions::io_exception("hessian_output::begin_call(): the method name is longer than 65535 bytes");
-    }
-    Put16(call, method.size());
-    call.append(method);
+    call.assign("c\x01\x00", 3);
+    PutText(call, 'm', method, "the method name");
     return call;
 }
 
@@ -124,7 +157,7 @@ std::string& hessian_output::write_object(std::string& call, const Object* objec
         call.push_back('N');
         return call;
     }
-    const std::string& name = object->m_classname;
+    const char* name = object->m_classname;
     switch (KindOf(name)) {
     case Kind::Binary: PutBinary(call, static_cast<const Binary*>(object)->m_value); break;
     case Kind::Boolean: call.push_back(static_cast<const Boolean*>(object)->value() ? 'T' : 'F'); break;
@@ -167,12 +200,12 @@ std::string& hessian_output::write_object(std::string& call, const Object* objec
         call.push_back('N');
         std::fputs("write_ref not implemented properly\n", stderr);
         break;
-    case Kind::String: PutText(call, 'S', static_cast<const String*>(object)->m_value); break;
-    case Kind::Xml: PutText(call, 'X', static_cast<const String*>(object)->m_value); break;
+    case Kind::String: PutText(call, 'S', static_cast<const String*>(object)->text()); break;
+    case Kind::Xml: PutText(call, 'X', static_cast<const String*>(object)->text()); break;
     case Kind::Unknown:
-        std::fprintf(stderr, "write_object: object is of unknown type %s\n", name.c_str());
+        std::fprintf(stderr, "write_object: object is of unknown type %s\n", name);
         throw exceptions::io_exception("hessian_output::write_object(): come on, really, what kind of Object is " +
-                                       name);
+                                       std::string(name));
     }
     return call;
 }

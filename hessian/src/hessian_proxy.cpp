@@ -95,7 +95,7 @@ wrappers::Object* hessian_proxy::call(const std::string& method, const wrappers:
     std::string request;
     out.begin_call(request, method);
     if (args) {
-        for (const wrappers::Object* arg : args->value()) out.write_object(request, arg);
+        for (const wrappers::Object* arg : args->elements()) out.write_object(request, arg);
     }
     out.end_call(request);
 
@@ -128,9 +128,9 @@ wrappers::Object* hessian_proxy::call(const std::string& method, const wrappers:
 
     wrappers::Object* result = nullptr;
     try {
-        hessian_input in(new string_input_stream(
-            std::string(reinterpret_cast<const char*>(reply.get()), std::min(replyLength, kReplyCapacity))));
-        reply.reset();
+        // Read in place: the reply buffer outlives the reader.
+        hessian_input in(
+            new string_input_stream(reinterpret_cast<const char*>(reply.get()), std::min(replyLength, kReplyCapacity)));
         in.expect_reply_start();
         result = in.readObject();
         in.expect_reply_end();

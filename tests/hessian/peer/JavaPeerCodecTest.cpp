@@ -117,6 +117,28 @@ TEST_F(JavaPeerCodec, ValuesComeBackThroughTheJavaPeerUnchanged) {
     }
 }
 
+TEST_F(JavaPeerCodec, TextsWithBytesAbove0x7FReachTheJavaPeerAsTheCharactersOfTheSameValue) {
+    // The peer's text form quotes every character outside printable ASCII.
+    String text("caf\xE9 \x80\xFF");
+    Tree described = Call("describe", {&text});
+    ASSERT_TRUE(described && described->classname() == "String") << Describe(described.get());
+    EXPECT_EQ(static_cast<String*>(described.get())->value(), "\"caf\\u00E9 \\u0080\\u00FF\"");
+    // Back unchanged: a string, a map key and value.
+    Map map({{"k\xE9y", new String("v\xFC")}, {"plain", new Integer(1)}});
+    EXPECT_EQ(Describe(Call("echo", {&text}).get()), Describe(&text));
+    EXPECT_EQ(Describe(Call("echo", {&map}).get()), Describe(&map));
+    for (auto& entry : map.value()) delete entry.second;
+    // A method name too: the peer names it in its fault.
+    Tree fault = Call("m\xE9thode", {});
+    ASSERT_TRUE(fault && fault->classname() == "Fault") << Describe(fault.get());
+    EXPECT_EQ(static_cast<Fault*>(fault.get())->message(), "no method m\xE9thode");
+}
+
+TEST_F(JavaPeerCodec, AFaultWithoutDetailIsReadAsAFault) {
+    String kind("fault without detail");
+    EXPECT_EQ(Describe(Call("get", {&kind}).get()), "Fault([E7|No detail)");
+}
+
 TEST_F(JavaPeerCodec, AnUnknownMethodGivesAFault) {
     Tree reply = Call("noSuchMethod", {});
     EXPECT_EQ(Describe(reply.get()), "Fault(NoSuchMethodException|no method noSuchMethod)");

@@ -221,4 +221,64 @@ TEST_F(TypedPeer, AReplyWithUnknownMembersOfEveryKindIsReadAndTheyAreSkipped) {
     EXPECT_EQ(Units(reply.tail), u"after the unknown members");
 }
 
+// The peer checks every typed request in its bytes before its lenient
+// reader decodes it: a record must carry exactly its class's members, in
+// order, by name, with the declared widths and nested type names.
+TEST_F(TypedPeer, TheJavaPeerRefusesARecordThatIsNotExactlyAsDeclared) {
+    namespace h = zuvo::test::hes;
+    auto header = [](const std::string& cnr, const std::string& type = "zuvo.cl.Header") {
+        return h::Map(type, {{"cnc", h::Int(1)}, {"cnu", h::Int(2)}, {"cnr", cnr}, {"session", h::Int(3)},
+                             {"os", h::Int(4)}});
+    };
+    const std::string goodHeader = header(h::Long(5));
+    struct Case {
+        const char* name;
+        std::string request;
+        const char* refusal;  // a piece of the fault's message; null: answered
+    };
+    const Case cases[] = {
+        {"as declared", h::Map("zuvo.cl.Request", {{"reqID", h::Int(0)}, {"header", goodHeader}}), nullptr},
+        {"null header", h::Map("zuvo.cl.Request", {{"reqID", h::Int(0)}, {"header", h::kNull}}), nullptr},
+        {"members out of order", h::Map("zuvo.cl.Request", {{"header", goodHeader}, {"reqID", h::Int(0)}}),
+         "Request.reqID: expected member \"reqID\", got \"header\""},
+        {"32 bits for a 64-bit member",
+         h::Map("zuvo.cl.Request", {{"reqID", h::Int(0)}, {"header", header(h::Int(5))}}),
+         "Header.cnr: expected a 64-bit integer 'L', got 'I'"},
+        {"64 bits for a 32-bit member", h::Map("zuvo.cl.Request", {{"reqID", h::Long(0)}, {"header", goodHeader}}),
+         "Request.reqID: expected a 32-bit integer 'I', got 'L'"},
+        {"nested record under another type name",
+         h::Map("zuvo.cl.Request", {{"reqID", h::Int(0)}, {"header", header(h::Long(5), "zuvo.cl.Response")}}),
+         "Request.header: record typed \"zuvo.cl.Response\", expected \"zuvo.cl.Header\""},
+        {"wrong member name", h::Map("zuvo.cl.Request", {{"reqId", h::Int(0)}, {"header", goodHeader}}),
+         "expected member \"reqID\", got \"reqId\""},
+        {"member missing", h::Map("zuvo.cl.Request", {{"reqID", h::Int(0)}}),
+         "Request.header: missing"},
+        {"member too many",
+         h::Map("zuvo.cl.Request", {{"reqID", h::Int(0)}, {"header", goodHeader}, {"extra", h::Int(1)}}),
+         "Request: a member after the last one declared: \"extra\""},
+        {"text for a record", h::Map("zuvo.cl.Request", {{"reqID", h::Int(0)}, {"header", h::Str("x")}}),
+         "Request.header: expected a record 'M', got 'S'"},
+        {"unknown record", h::Map("zuvo.cl.Nothing", {}), "no record \"zuvo.cl.Nothing\""},
+        {"typed list of another element type", h::List("[zuvo.cl.Request", {goodHeader}),
+         "record typed \"zuvo.cl.Header\", expected \"zuvo.cl.Request\""},
+        {"typed list whose length is wrong",
+         "V" + h::Type("[zuvo.cl.Header") + "l" + h::U32(2) + goodHeader + "z",
+         "list of 1 items says its length is 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const zuvo::test::HttpReply reply = zuvo::test::HttpPost(s_peer->Address(), s_peer->Port(), HessianPeer::kPath,
+                                                                 h::Call("echoHeader", c.request));
+        ASSERT_TRUE(reply.ok);
+        const bool refused = reply.body.find("ProtocolException") != std::string::npos;
+        const std::string shown = QuoteBytes(reply.body.substr(0, 300));
+        if (c.refusal == nullptr) {
+            EXPECT_FALSE(refused) << shown;
+        } else {
+            EXPECT_TRUE(refused) << shown;
+            EXPECT_NE(reply.body.find(c.refusal), std::string::npos) << shown;
+        }
+    }
+}
+
 }  // namespace

@@ -33,10 +33,13 @@ private:
     size_t m_at = 0;
 };
 
-enum class Source { String, Bytes };
+// String: the stream's own copy; Borrowed: the caller's bytes read in place
+// (as the proxy reads its reply buffer); Bytes: one virtual read per byte.
+enum class Source { String, Borrowed, Bytes };
 
 hessian::input_stream* MakeStream(Source source, const std::string& bytes) {
     if (source == Source::String) return new hessian::string_input_stream(bytes);
+    if (source == Source::Borrowed) return new hessian::string_input_stream(bytes.data(), bytes.size());
     return new ByteStream(bytes);
 }
 
@@ -87,6 +90,10 @@ TEST_P(HessianInputTest, ReadsEachKindOfValue) {
         // Lengths count characters; each keeps the low 8 bits of its code:
         // U+00E9 gives 0xE9, U+6771 gives 0x71.
         {"utf-8 string", Reply("S\x00\x03" "a\xC3\xA9\xE6\x9D\xB1"s), "String(\"a\\xE9q\")"},
+        // ASCII is taken eight bytes at a time up to the first character
+        // above U+007F, wherever it falls.
+        {"ascii run then utf-8", Reply("S\x00\x0C" "abcdefghi\xC3\xA9jk"s), "String(\"abcdefghi\\xE9jk\")"},
+        {"utf-8 at the eighth byte", Reply("S\x00\x09" "abcdefg\xC3\xA9z"s), "String(\"abcdefg\\xE9z\")"},
         {"xml", Reply("X\x00\x04<a/>"s), "Xml(\"<a/>\")"},
         {"binary", Reply("B\x00\x03\x01\x02\x03"s), "Binary(3:\"\\x01\\x02\\x03\")"},
         {"empty binary", Reply("B\x00\x00"s), "Binary(0:\"\")"},
@@ -112,6 +119,16 @@ TEST_P(HessianInputTest, ReadsEachKindOfValue) {
          Reply("fS\x00\x04" "codeS\x00\x01xS\x00\x07messageS\x00\x0f[E12]Bad thingsS\x00\x06" "detailN"s),
          "Fault([E12|Bad things)"},
         {"fault inside a list", Reply("VfS\x00\x00S\x00\x01" "cS\x00\x00S\x00\x01mS\x00\x00Nz"s),
+         "List[Fault(c|m)]"},
+        // Without detail, as a fault is written when it has none: the "z"
+        // after the message closes the fault and then the reply or list.
+        {"fault without detail",
+         "r\x01\x00" "fS\x00\x04" "codeS\x00\x10ServiceExceptionS\x00\x07messageS\x00\x09no detailzz"s,
+         "Fault(ServiceException|no detail)"},
+        {"fault without detail, code in brackets", "r\x01\x00" "fS\x00\x00S\x00\x01xS\x00\x00S\x00\x06[E7]hiz"s,
+         "Fault([E7|hi)"},
+        {"fault without detail inside a list",
+         Reply("VfS\x00\x00S\x00\x01" "cS\x00\x00S\x00\x01mz"s),
          "List[Fault(c|m)]"},
     };
     for (const auto& c : cases) {
@@ -155,8 +172,9 @@ TEST_P(HessianInputTest, MalformedRepliesFailWithoutLeaking) {
         {"fault key not a string", "r\x01\x00" "fI\x00\x00\x00\x01z"s, "error: expected string at I"},
         {"fault detail not a map", "r\x01\x00" "fS\x00\x00S\x00\x00S\x00\x00S\x00\x00S\x00\x00S\x00\x00zz"s,
          "error: expected map at S"},
-        {"fault without detail", "r\x01\x00" "fS\x00\x00S\x00\x00S\x00\x00S\x00\x00zz"s,
-         "error: expected string at z"},
+        {"fault detail without its key", "r\x01\x00" "fS\x00\x00S\x00\x00S\x00\x00S\x00\x00Mzz"s,
+         "error: expected string at M"},
+        {"fault cut after its message", "r\x01\x00" "fS\x00\x00S\x00\x00S\x00\x00S\x00\x00"s, pastEnd},
         {"fault detail cut", "r\x01\x00" "fS\x00\x00S\x00\x00S\x00\x00S\x00\x00S\x00\x00MS\x00\x01kV"s, pastEnd},
     };
     for (const auto& c : cases) {
@@ -195,8 +213,37 @@ TEST_P(HessianInputTest, NestingIsCappedAt64) {
               "error: hessian_input::readObject(): lists and maps nested deeper than 64");
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, HessianInputTest, testing::Values(Source::String, Source::Bytes),
-                         [](const auto& info) { return info.param == Source::String ? "String" : "Bytes"; });
+INSTANTIATE_TEST_SUITE_P(Sources, HessianInputTest, testing::Values(Source::String, Source::Borrowed, Source::Bytes),
+                         [](const auto& info) {
+                             return info.param == Source::String     ? "String"
+                                    : info.param == Source::Borrowed ? "Borrowed"
+                                                                     : "Bytes";
+                         });
+
+TEST(HessianInput, ATextReadKeepsItsCharactersInCopiesAfterTheValueIsGone) {
+    // The reader stores a text together with its value; copies own theirs.
+    hessian_input in(new hessian::string_input_stream("r\x01\x00VS\x00\x15" "access-point-0001-abcX\x00\x02<>zz"s));
+    in.expect_reply_start();
+    Object* value = in.readObject();
+    in.expect_reply_end();
+    auto* list = dynamic_cast<List*>(value);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->elements().size(), 2u);
+    auto* text = dynamic_cast<String*>(list->elements().front());
+    auto* xml = dynamic_cast<Xml*>(list->elements().back());
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(xml, nullptr);
+    String copy(*text);
+    String assigned("something longer than any short-string buffer");
+    assigned = *text;
+    Xml xmlCopy(*xml);
+    EXPECT_TRUE(*xml < *text);
+    FreeTree(value);
+    EXPECT_EQ(copy.value(), "access-point-0001-abc");
+    EXPECT_EQ(assigned.value(), "access-point-0001-abc");
+    EXPECT_EQ(static_cast<std::string>(xmlCopy), "<>");
+    EXPECT_EQ(xmlCopy.classname(), "Xml");
+}
 
 TEST(HessianInput, AFailureAtTheEndLeavesTheValueAlreadyRead) {
     hessian_input in(new hessian::string_input_stream("r\x01\x00VI\x00\x00\x00\x07zq"s));
@@ -247,6 +294,24 @@ TEST(HessianInput, StringStreamReadsItsOwnCopyToTheEnd) {
     }
     hessian::string_input_stream high("\xFF");
     EXPECT_EQ(high.read(), 255);
+
+    // A copy goes on from where the original was, over the same bytes,
+    // whether the original owned them or read the caller's.
+    const std::string caller = "xyz";
+    for (bool owned : {true, false}) {
+        SCOPED_TRACE(owned ? "owned" : "borrowed");
+        auto* original = owned ? new hessian::string_input_stream(caller)
+                               : new hessian::string_input_stream(caller.data(), caller.size());
+        EXPECT_EQ(original->read(), 'x');
+        hessian::string_input_stream copy(*original);
+        hessian::string_input_stream assigned("");
+        assigned = *original;
+        delete original;
+        EXPECT_EQ(copy.read(), 'y');
+        EXPECT_EQ(copy.read(), 'z');
+        EXPECT_TRUE(copy.at_end());
+        EXPECT_EQ(assigned.read(), 'y');
+    }
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "HessianValues.h"
+#include "hessian_input.h"
 #include "hessian_output.h"
+#include "string_input_stream.h"
 #include "io_exception.h"
 
 using namespace std::string_literals;
@@ -128,6 +130,47 @@ TEST(HessianOutput, UnknownClassesThrowAndNameTheClass) {
     EXPECT_THROW(hessian_output().write_object(call, &list), io_exception);
     testing::internal::GetCapturedStderr();
     for (Object* element : list.value()) delete element;
+}
+
+TEST(HessianOutput, BytesAbove0x7FGoOutAsTheirCharactersInUtf8CountedInCharacters) {
+    // Each byte is the character of the same value: 0xE9 is U+00E9, two
+    // bytes of UTF-8; the length counts characters, not bytes.
+    const WriteCase cases[] = {
+        {"string", [] { return new String("caf\xE9"); }, "S\x00\x04" "caf\xC3\xA9"s},
+        {"lowest and highest", [] { return new String("\x80\xFF"); }, "S\x00\x02\xC2\x80\xC3\xBF"s},
+        {"ascii unchanged", [] { return new String("a\x7F"); }, "S\x00\x02" "a\x7F"s},
+        {"xml", [] { return new Xml("<a>\xFC</a>"); }, "X\x00\x08<a>\xC3\xBC</a>"s},
+        {"map key and value", [] { return new Map({{"k\xE9", new String("\xE9")}}); },
+         "MS\x00\x02k\xC3\xA9S\x00\x01\xC3\xA9z"s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Object* value = c.make();
+        EXPECT_EQ(QuoteBytes(Written(value)), QuoteBytes(c.bytes));
+        FreeTree(value);
+    }
+    std::string call;
+    hessian_output().begin_call(call, "get\xE9");
+    EXPECT_EQ(QuoteBytes(call), QuoteBytes("c\x01\x00m\x00\x04get\xC3\xA9"s));
+
+    // Every byte value reads back as itself.
+    std::string all(256, '\0');
+    for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<char>(i);
+    String text(all);
+    std::string reply = "r\x01\x00"s + Written(&text) + "z";
+    hessian::hessian_input in(new hessian::string_input_stream(reply));
+    in.expect_reply_start();
+    Object* back = in.readObject();
+    in.expect_reply_end();
+    ASSERT_EQ(back->classname(), "String");
+    EXPECT_EQ(QuoteBytes(static_cast<String*>(back)->value()), QuoteBytes(all));
+    FreeTree(back);
+
+    // The limit counts characters: 65535 of two bytes each still fit.
+    String widest(std::string(65535, '\xFF'));
+    EXPECT_EQ(Written(&widest).size(), 3u + 2 * 65535);
+    String tooWide(std::string(65536, '\xFF'));
+    EXPECT_THROW(Written(&tooWide), io_exception);
 }
 
 TEST(HessianOutput, TextsBeyondATwoByteLengthAreRefused) {
