@@ -204,6 +204,29 @@ BOOL SetSimulatedServiceState(LPCWSTR service, DWORD state) {
     return WriteStatus(e.name, rec) ? TRUE : Fail(ERROR_WRITE_FAULT);
 }
 
+BOOL InstallSimulatedService(LPCWSTR name, LPCWSTR displayName, DWORD startType, DWORD startDelayMs,
+                             LPCWSTR dependencies) {
+    if (!name || !ValidServiceName(name)) return Fail(ERROR_INVALID_NAME);
+    if (startType > SERVICE_DISABLED) return Fail(ERROR_INVALID_PARAMETER);
+    ServiceEntry e;
+    e.name = name;
+    e.displayName = displayName && *displayName ? displayName : name;
+    e.type = SERVICE_WIN32_SHARE_PROCESS;
+    e.start = startType;
+    e.startName = u"LocalSystem";
+    FromMulti(dependencies, e.dependencies);
+    if (DWORD err = SaveEntry(e, false)) return Fail(err);
+    HKEY key = nullptr;
+    std::u16string keyPath = std::u16string(kServicesKey) + u"\\" + name;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+        return Fail(ERROR_CANTWRITE);
+    DWORD one = 1;
+    LONG a = RegSetValueExW(key, u"Simulated", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4);
+    LONG b = RegSetValueExW(key, u"StartDelay", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&startDelayMs), 4);
+    RegCloseKey(key);
+    return a == ERROR_SUCCESS && b == ERROR_SUCCESS ? TRUE : Fail(ERROR_CANTWRITE);
+}
+
 BOOL AddServiceAccess(SC_HANDLE service, LPCWSTR trustee, DWORD access) {
     ZuvoScHandle* s = CheckService(service, READ_CONTROL | WRITE_DAC);
     if (!s) return FALSE;

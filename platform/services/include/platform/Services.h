@@ -183,6 +183,12 @@ BOOL AddServiceAccess(SC_HANDLE service, LPCWSTR trustee, DWORD access);
 // The mask granted to `trustee`, 0 when none.
 DWORD ServiceAccessOf(LPCWSTR service, LPCWSTR trustee);
 
+// Adds or replaces a service of the simulated machine in the table: no
+// program, a start that takes `startDelayMs` product milliseconds. The state
+// of an existing entry is kept.
+BOOL InstallSimulatedService(LPCWSTR name, LPCWSTR displayName, DWORD startType, DWORD startDelayMs,
+                             LPCWSTR dependencies);
+
 // Sets the state of a simulated service directly (the machine's own changes:
 // a stopped "Wlansvc"). FALSE for an unknown or non-simulated service.
 BOOL SetSimulatedServiceState(LPCWSTR service, DWORD state);
