@@ -1,0 +1,96 @@
+#include "platform/IpHelper.h"
+
+#include <arpa/inet.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/MachineModel.h"
+#include "platform/WinError.h"
+
+using namespace zuvo::sim;
+
+namespace {
+
+void SetAddr(IP_ADDR_STRING& out, const std::string& ip, const std::string& mask) {
+    std::memset(&out, 0, sizeof out);
+    std::strncpy(out.IpAddress.String, ip.empty() ? "0.0.0.0" : ip.c_str(), 15);
+    std::strncpy(out.IpMask.String, mask.empty() ? "0.0.0.0" : mask.c_str(), 15);
+}
+
+}  // namespace
+
+DWORD GetAdaptersInfo(IP_ADAPTER_INFO* info, ULONG* size) {
+    if (!size) return ERROR_INVALID_PARAMETER;
+    Model m = Load();
+    if (uint32_t err = m.faults.empty() ? 0u : [] {
+            uint32_t e = 0;
+            Update([&](Model& mm) { return (e = TakeFault(mm, "GetAdaptersInfo")) != 0; });
+            return e;
+        }())
+        return err;
+    std::vector<const Adapter*> list;
+    for (auto& a : m.adapters)
+        if (a.enabled) list.push_back(&a);
+    if (list.empty()) return ERROR_NO_DATA;
+    ULONG need = static_cast<ULONG>(list.size() * sizeof(IP_ADAPTER_INFO));
+    if (!info || *size < need) {
+        *size = need;
+        return ERROR_BUFFER_OVERFLOW;
+    }
+    std::memset(info, 0, need);
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Adapter& a = *list[i];
+        IP_ADAPTER_INFO& o = info[i];
+        o.Next = i + 1 < list.size() ? &info[i + 1] : nullptr;
+        o.ComboIndex = a.index;
+        std::strncpy(o.AdapterName, a.guid.c_str(), MAX_ADAPTER_NAME_LENGTH);
+        std::strncpy(o.Description, a.description.c_str(), MAX_ADAPTER_DESCRIPTION_LENGTH);
+        o.AddressLength = 6;
+        std::memcpy(o.Address, a.mac.data(), 6);
+        o.Index = a.index;
+        o.Type = a.kind == "wifi" ? IF_TYPE_IEEE80211 : a.kind == "cellular" ? IF_TYPE_WWANPP : MIB_IF_TYPE_ETHERNET;
+        o.DhcpEnabled = 1;
+        const Lease& l = a.lease;
+        bool lease = a.haveLease;
+        SetAddr(o.IpAddressList, lease ? l.ip : "", lease ? l.mask : "");
+        SetAddr(o.GatewayList, lease ? l.gateway : "", "");
+        SetAddr(o.DhcpServer, lease ? l.dhcpServer : "", "");
+        SetAddr(o.PrimaryWinsServer, "", "");
+        SetAddr(o.SecondaryWinsServer, "", "");
+        o.LeaseObtained = lease ? l.obtained : 0;
+        o.LeaseExpires = lease ? l.expires : 0;
+    }
+    *size = need;
+    return ERROR_SUCCESS;
+}
+
+DWORD GetIfCounters(DWORD index, MIB_IFROW_COUNTERS* row) {
+    if (!row) return ERROR_INVALID_PARAMETER;
+    Model m = Load();
+    for (auto& a : m.adapters) {
+        if (a.index != index) continue;
+        row->dwIndex = a.index;
+        row->dwType = a.kind == "wifi" ? IF_TYPE_IEEE80211 : a.kind == "cellular" ? IF_TYPE_WWANPP : MIB_IF_TYPE_ETHERNET;
+        row->dwSpeed = static_cast<DWORD>(a.speed);
+        row->dwOperStatus = a.enabled ? 5 : 0;
+        row->dwInOctets = a.rxOctets;
+        row->dwOutOctets = a.txOctets;
+        return ERROR_SUCCESS;
+    }
+    return ERROR_NOT_FOUND;
+}
+
+DWORD SendARP(uint32_t destIp, uint32_t, void* mac, ULONG* macLength) {
+    if (!mac || !macLength || *macLength < 6) return ERROR_INVALID_PARAMETER;
+    in_addr a{};
+    a.s_addr = destIp;
+    char text[INET_ADDRSTRLEN];
+    inet_ntop(AF_INET, &a, text, sizeof text);
+    Model m = Load();
+    auto it = m.arp.find(text);
+    if (it == m.arp.end()) return ERROR_BAD_NET_NAME;
+    std::memcpy(mac, it->second.data(), 6);
+    *macLength = 6;
+    return ERROR_SUCCESS;
+}
