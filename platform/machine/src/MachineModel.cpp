@@ -257,7 +257,7 @@ struct Cache {
     ino_t ino = 0;
     timespec mtime{};
     off_t size = -1;
-    Model model;
+    std::shared_ptr<const Model> model;
 };
 Cache g_cache;
 
@@ -270,12 +270,12 @@ bool ReadFile(const std::string& path, std::string& out) {
     return out.size() <= kMaxScenarioBytes;
 }
 
-Model LoadUnlocked() {
+std::shared_ptr<const Model> SnapshotUnlocked() {
     std::string path = StatePath();
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return Model{};
+    if (stat(path.c_str(), &st) != 0) return std::make_shared<const Model>();
     std::lock_guard<std::mutex> lock(g_cache.lock);
-    if (g_cache.path == path && g_cache.ino == st.st_ino && g_cache.size == st.st_size &&
+    if (g_cache.model && g_cache.path == path && g_cache.ino == st.st_ino && g_cache.size == st.st_size &&
         g_cache.mtime.tv_sec == st.st_mtim.tv_sec && g_cache.mtime.tv_nsec == st.st_mtim.tv_nsec)
         return g_cache.model;
     std::string text;
@@ -291,9 +291,11 @@ Model LoadUnlocked() {
     g_cache.ino = st.st_ino;
     g_cache.size = st.st_size;
     g_cache.mtime = st.st_mtim;
-    g_cache.model = m;
-    return m;
+    g_cache.model = std::make_shared<const Model>(std::move(m));
+    return g_cache.model;
 }
+
+Model LoadUnlocked() { return *SnapshotUnlocked(); }
 
 bool WriteState(const Model& m) {
     std::string path = StatePath();
@@ -337,6 +339,7 @@ private:
 std::string StatePath() { return MachineDir() + "/state.json"; }
 
 Model Load() { return LoadUnlocked(); }
+std::shared_ptr<const Model> Snapshot() { return SnapshotUnlocked(); }
 
 bool Update(const std::function<bool(Model&)>& change) {
     MachineLock lock;

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -42,8 +44,33 @@ struct Client {
     uint64_t lastSeq = 0;
     int stopFd = -1;
     std::thread notifier;
-    std::vector<std::thread> workers;
+    // Threads of pending scans and associations; finished ones are joined
+    // when the next one starts, the rest when the handle closes.
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Worker> workers;
+    std::set<std::string> scansPending;  // interfaces with a scan under way: a new request joins it
 };
+
+// Starts a worker of the client (its lock held).
+void StartWorker(Client* c, std::function<void()> work) {
+    for (auto it = c->workers.begin(); it != c->workers.end();) {
+        if (it->done->load()) {
+            it->thread.join();
+            it = c->workers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    c->workers.push_back({std::thread([work = std::move(work), done] {
+                              work();
+                              done->store(true);
+                          }),
+                          done});
+}
 
 std::mutex g_clientsLock;
 std::set<Client*> g_clients;
@@ -63,7 +90,7 @@ bool Pause(int stopFd, uint32_t productMs) {
 
 // The error a call must fail with now: an injected fault, or none.
 uint32_t InjectedFault(const char* call) {
-    if (Load().faults.empty()) return 0;
+    if (Snapshot()->faults.empty()) return 0;
     uint32_t err = 0;
     Update([&](Model& m) {
         err = TakeFault(m, call);
@@ -310,7 +337,7 @@ DWORD WlanCloseHandle(HANDLE client, PVOID reserved) {
     }
     if (c->notifier.joinable()) c->notifier.join();
     for (auto& w : c->workers)
-        if (w.joinable()) w.join();
+        if (w.thread.joinable()) w.thread.join();
     close(c->stopFd);
     delete c;
     return ERROR_SUCCESS;
@@ -346,22 +373,28 @@ DWORD WlanScan(HANDLE client, const GUID* iface, const DOT11_SSID*, const void*,
     if (!c) return ERROR_INVALID_HANDLE;
     if (reserved || !iface) return ERROR_INVALID_PARAMETER;
     if (uint32_t err = InjectedFault("WlanScan")) return err;
-    Model m = Load();
-    if (!WifiAdapter(m, iface)) return ERROR_INVALID_PARAMETER;
+    auto snap = Snapshot();
+    const Adapter* adapter = FindAdapter(const_cast<Model&>(*snap), GuidText(*iface));
+    if (!adapter || adapter->kind != "wifi" || !adapter->enabled) return ERROR_INVALID_PARAMETER;
     std::string guid = GuidText(*iface);
-    uint32_t delay = m.scanDelayMs;
+    uint32_t delay = snap->scanDelayMs;
     int stopFd = c->stopFd;
     std::lock_guard<std::mutex> lock(c->lock);
-    c->workers.emplace_back([stopFd, guid, delay] {
-        if (!Pause(stopFd, delay)) return;
-        Update([&](Model& mm) {
-            Event e;
-            e.iface = guid;
-            e.source = WLAN_NOTIFICATION_SOURCE_ACM;
-            e.code = wlan_notification_acm_scan_complete;
-            AddEvent(mm, e);
-            return true;
-        });
+    if (!c->scansPending.insert(guid).second) return ERROR_SUCCESS;
+    StartWorker(c, [c, stopFd, guid, delay] {
+        bool finished = Pause(stopFd, delay);
+        {
+            std::lock_guard<std::mutex> guard(c->lock);
+            c->scansPending.erase(guid);
+        }
+        if (!finished) return;
+        // A scan changes nothing on the machine: its completion is told to
+        // the client that asked, without a change of the machine's state.
+        Event e;
+        e.iface = guid;
+        e.source = WLAN_NOTIFICATION_SOURCE_ACM;
+        e.code = wlan_notification_acm_scan_complete;
+        Deliver(c, e);
     });
     return ERROR_SUCCESS;
 }
@@ -433,8 +466,10 @@ DWORD WlanGetNetworkBssList(HANDLE client, const GUID* iface, const DOT11_SSID* 
     if (reserved || !iface || !list || bssType < 1 || bssType > 3 || (ssid && ssid->uSSIDLength > 32))
         return ERROR_INVALID_PARAMETER;
     if (uint32_t err = InjectedFault("WlanGetNetworkBssList")) return err;
-    Model m = Load();
-    if (!WifiAdapter(m, iface)) return ERROR_INVALID_PARAMETER;
+    auto snap = Snapshot();
+    const Model& m = *snap;
+    const Adapter* adapter = FindAdapter(const_cast<Model&>(m), GuidText(*iface));
+    if (!adapter || adapter->kind != "wifi" || !adapter->enabled) return ERROR_INVALID_PARAMETER;
     std::vector<const AccessPoint*> hits;
     for (auto& ap : m.accessPoints) {
         if (!ap.inRange) continue;
@@ -511,7 +546,7 @@ DWORD WlanConnect(HANDLE client, const GUID* iface, const WLAN_CONNECTION_PARAME
     if (result) return result;
     std::lock_guard<std::mutex> lock(c->lock);
     int stopFd = c->stopFd;
-    c->workers.emplace_back([stopFd, guid, bssid] { Associate(stopFd, guid, bssid); });
+    StartWorker(c, [stopFd, guid, bssid] { Associate(stopFd, guid, bssid); });
     return ERROR_SUCCESS;
 }
 

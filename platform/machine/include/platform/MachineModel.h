@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,8 @@ std::string StatePath();
 
 // Reads the machine (an empty model when none was loaded).
 Model Load();
+// The same, shared and read-only: no copy while the state file is unchanged.
+std::shared_ptr<const Model> Snapshot();
 // Changes the machine: reads it under the machine's lock, applies `change`
 // and, when it returns true, writes the result atomically and wakes watchers.
 bool Update(const std::function<bool(Model&)>& change);
