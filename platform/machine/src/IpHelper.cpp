@@ -2,7 +2,9 @@
 
 #include <arpa/inet.h>
 
+#include <cstddef>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "platform/MachineModel.h"
@@ -94,3 +96,63 @@ DWORD SendARP(uint32_t destIp, uint32_t, void* mac, ULONG* macLength) {
     *macLength = 6;
     return ERROR_SUCCESS;
 }
+
+DWORD GetInterfaceInfo(IP_INTERFACE_INFO* table, ULONG* size) {
+    if (!size) return ERROR_INVALID_PARAMETER;
+    auto m = Snapshot();
+    std::vector<const Adapter*> list;
+    for (auto& a : m->adapters)
+        if (a.enabled) list.push_back(&a);
+    if (list.empty()) return ERROR_NO_DATA;
+    ULONG need = static_cast<ULONG>(offsetof(IP_INTERFACE_INFO, Adapter) + list.size() * sizeof(IP_ADAPTER_INDEX_MAP));
+    if (!table || *size < need) {
+        *size = need;
+        return ERROR_INSUFFICIENT_BUFFER;
+    }
+    std::memset(table, 0, need);
+    table->NumAdapters = static_cast<LONG>(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        table->Adapter[i].Index = list[i]->index;
+        std::string name = "\\DEVICE\\TCPIP_" + list[i]->guid;
+        for (size_t j = 0; j < name.size() && j < MAX_ADAPTER_NAME - 1; ++j)
+            table->Adapter[i].Name[j] = static_cast<unsigned char>(name[j]);
+    }
+    *size = need;
+    return ERROR_SUCCESS;
+}
+
+namespace {
+
+DWORD ChangeLease(IP_ADAPTER_INDEX_MAP* map, bool renew) {
+    if (!map) return ERROR_INVALID_PARAMETER;
+    DWORD result = ERROR_INVALID_PARAMETER;
+    Update([&](Model& m) {
+        for (auto& a : m.adapters) {
+            if (a.index != map->Index || !a.enabled) continue;
+            if (!renew) {
+                a.haveLease = false;
+                a.lease = Lease{};
+                result = ERROR_SUCCESS;
+                return true;
+            }
+            AccessPoint* ap = a.kind == "wifi" && a.state == 3 ? FindAp(m, a.bssid) : nullptr;
+            if (ap && ap->inRange) {
+                a.haveLease = true;
+                a.lease = {ap->ip, ap->mask, ap->gateway, ap->dhcpServer, static_cast<int64_t>(std::time(nullptr)),
+                           static_cast<int64_t>(std::time(nullptr)) + 86400};
+                result = ERROR_SUCCESS;
+                return true;
+            }
+            // A wired or cellular adapter keeps the lease the scenario gave it.
+            result = a.kind != "wifi" && a.haveLease ? ERROR_SUCCESS : ERROR_SEM_TIMEOUT;
+            return false;
+        }
+        return false;
+    });
+    return result;
+}
+
+}  // namespace
+
+DWORD IpReleaseAddress(IP_ADAPTER_INDEX_MAP* adapter) { return ChangeLease(adapter, false); }
+DWORD IpRenewAddress(IP_ADAPTER_INDEX_MAP* adapter) { return ChangeLease(adapter, true); }

@@ -17,6 +17,8 @@
 #include "RunProgram.h"
 #include "platform/IpHelper.h"
 #include "platform/MachineModel.h"
+#include "platform/Processes.h"
+#include "platform/Sync.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "platform/WinError.h"
@@ -305,6 +307,84 @@ TEST_F(MachineTest, ServiceStoppedNoAdapterAndFailingRegistration) {
     WlanFreeMemory(list);
     EXPECT_EQ(WlanCloseHandle(h, nullptr), ERROR_SUCCESS);
     EXPECT_EQ(WlanEnumInterfaces(h, nullptr, &list), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(MachineTest, OtherManagersAreListedNamedAndEndedOnlyWhileTheyRunTheSameProgram) {
+    DWORD ids[4];
+    DWORD bytes = 0;
+    ASSERT_TRUE(EnumProcesses(ids, sizeof ids, &bytes));
+    ASSERT_EQ(bytes, sizeof(DWORD));
+    EXPECT_EQ(ids[0], 4242u);
+    HANDLE h = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_TERMINATE, FALSE, 4242);
+    ASSERT_NE(h, nullptr);
+    HANDLE readOnly = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, 4242);
+    EXPECT_EQ(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, 99), nullptr);
+    WCHAR name[260];
+    struct Case {
+        DWORD (*get)(HANDLE, void*, LPWSTR, DWORD);
+        DWORD size;
+        std::u16string expected;
+    };
+    Case cases[] = {
+        {GetModuleBaseNameW, 260, u"WiFiManager.exe"},
+        {GetModuleBaseNameW, 5, u"WiFi"},
+        {GetModuleFileNameExW, 260, u"C:\\Program Files\\Vendor\\WiFiManager.exe"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.get(h, nullptr, name, c.size), c.expected.size());
+        EXPECT_EQ(std::u16string(name), c.expected);
+    }
+    EXPECT_FALSE(TerminateProcess(readOnly, 0xFFFFFFFFu));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_TIMEOUT);
+    // The id now names another program: the old handle may not end it.
+    ASSERT_TRUE(Update([](Model& m) {
+        m.processes[0].path = "C:\\Windows\\notepad.exe";
+        return true;
+    }));
+    EXPECT_FALSE(TerminateProcess(h, 0xFFFFFFFFu));
+    EXPECT_EQ(Load().processes.size(), 1u);
+    HANDLE other = OpenProcess(PROCESS_TERMINATE, FALSE, 4242);
+    EXPECT_TRUE(TerminateProcess(other, 0xFFFFFFFFu));
+    EXPECT_EQ(WaitForSingleObject(other, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(Load().processes.empty());
+    for (HANDLE x : {h, readOnly, other}) EXPECT_TRUE(CloseHandle(x));
+}
+
+TEST_F(MachineTest, InterfaceTableReleaseAndRenew) {
+    Open();
+    ASSERT_EQ(Connect("CoffeeShop", "open", "none", ""), ERROR_SUCCESS);
+    ASSERT_TRUE(WaitForAddress("10.1.0.100"));
+    ULONG size = 0;
+    ASSERT_EQ(GetInterfaceInfo(nullptr, &size), ERROR_INSUFFICIENT_BUFFER);
+    std::vector<unsigned char> buf(size);
+    auto* table = reinterpret_cast<IP_INTERFACE_INFO*>(buf.data());
+    ASSERT_EQ(GetInterfaceInfo(table, &size), ERROR_SUCCESS);
+    ASSERT_EQ(table->NumAdapters, 2);
+    EXPECT_EQ(zuvo::text::ToUtf8(table->Adapter[0].Name), std::string("\\DEVICE\\TCPIP_") + kWifiGuid);
+    IP_ADAPTER_INDEX_MAP wifi = table->Adapter[0], unknown = table->Adapter[0];
+    unknown.Index = 999;
+    struct Step {
+        DWORD (*call)(IP_ADAPTER_INDEX_MAP*);
+        IP_ADAPTER_INDEX_MAP* map;
+        DWORD result;
+        const char* address;
+    };
+    Step steps[] = {
+        {IpReleaseAddress, &wifi, ERROR_SUCCESS, "0.0.0.0"},
+        {IpRenewAddress, &wifi, ERROR_SUCCESS, "10.1.0.100"},
+        {IpReleaseAddress, &unknown, ERROR_INVALID_PARAMETER, "10.1.0.100"},
+        {IpRenewAddress, &unknown, ERROR_INVALID_PARAMETER, "10.1.0.100"},
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(s.call(s.map), s.result);
+        EXPECT_EQ(WifiAddress(), s.address);
+    }
+    ASSERT_EQ(WlanDisconnect(m_client, &m_iface, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(IpRenewAddress(&wifi), ERROR_SEM_TIMEOUT);
+    MIB_IFROW_COUNTERS row{};
+    EXPECT_EQ(GetIfCounters(wifi.Index, &row), ERROR_SUCCESS);
+    EXPECT_EQ(row.dwType, IF_TYPE_IEEE80211);
 }
 
 TEST(ScenarioTest, BadScenariosAreRefusedWithAReason) {

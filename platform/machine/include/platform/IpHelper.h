@@ -53,6 +53,28 @@ struct IP_ADAPTER_INFO {
 // small gives ERROR_BUFFER_OVERFLOW with the needed size; no adapter gives
 // ERROR_NO_DATA.
 DWORD GetAdaptersInfo(IP_ADAPTER_INFO* info, ULONG* size);
+#define MAX_ADAPTER_NAME 128
+#define ERROR_SEM_TIMEOUT 121u
+
+struct IP_ADAPTER_INDEX_MAP {
+    ULONG Index;
+    WCHAR Name[MAX_ADAPTER_NAME];  // "\DEVICE\TCPIP_{GUID}"
+};
+static_assert(sizeof(IP_ADAPTER_INDEX_MAP) == 260);
+
+struct IP_INTERFACE_INFO {
+    LONG NumAdapters;
+    IP_ADAPTER_INDEX_MAP Adapter[1];
+};
+
+// The interface table; too small a buffer gives ERROR_INSUFFICIENT_BUFFER
+// with the needed size.
+DWORD GetInterfaceInfo(IP_INTERFACE_INFO* table, ULONG* size);
+// Gives back the adapter's lease; renewing asks its DHCP server again (an
+// adapter joined to no network gets no answer: ERROR_SEM_TIMEOUT).
+DWORD IpReleaseAddress(IP_ADAPTER_INDEX_MAP* adapter);
+DWORD IpRenewAddress(IP_ADAPTER_INDEX_MAP* adapter);
+
 // 32-bit interface counters of the adapter with this index.
 struct MIB_IFROW_COUNTERS {
     DWORD dwIndex;
