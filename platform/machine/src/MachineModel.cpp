@@ -29,7 +29,11 @@ constexpr size_t kMaxScenarioBytes = 4 * 1024 * 1024;
 
 std::string MachineDir() {
     std::string dir = machine::RootPath() + "/machine";
-    mkdir(dir.c_str(), 0750);
+    // Made once per root: every read of the machine asks for the folder.
+    static std::mutex lock;
+    static std::string made;
+    std::lock_guard<std::mutex> guard(lock);
+    if (dir != made && (mkdir(dir.c_str(), 0750) == 0 || errno == EEXIST)) made = dir;
     return dir;
 }
 
