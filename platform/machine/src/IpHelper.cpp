@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <ctime>
@@ -67,20 +68,32 @@ DWORD GetAdaptersInfo(IP_ADAPTER_INFO* info, ULONG* size) {
     return ERROR_SUCCESS;
 }
 
-DWORD GetIfCounters(DWORD index, MIB_IFROW_COUNTERS* row) {
+DWORD GetIfEntry(MIB_IFROW* row) {
     if (!row) return ERROR_INVALID_PARAMETER;
-    Model m = Load();
-    for (auto& a : m.adapters) {
-        if (a.index != index) continue;
-        row->dwIndex = a.index;
+    auto m = Snapshot();
+    for (auto& a : m->adapters) {
+        if (a.index != row->dwIndex) continue;
+        DWORD index = row->dwIndex;
+        std::memset(row, 0, sizeof *row);
+        row->dwIndex = index;
+        std::string name = "\\DEVICE\\TCPIP_" + a.guid;
+        for (size_t j = 0; j < name.size() && j < MAX_ADAPTER_NAME_LENGTH - 1; ++j)
+            row->wszName[j] = static_cast<unsigned char>(name[j]);
         row->dwType = a.kind == "wifi" ? IF_TYPE_IEEE80211 : a.kind == "cellular" ? IF_TYPE_WWANPP : MIB_IF_TYPE_ETHERNET;
-        row->dwSpeed = static_cast<DWORD>(a.speed);
-        row->dwOperStatus = a.enabled ? 5 : 0;
+        row->dwMtu = 1500;
+        row->dwSpeed = static_cast<DWORD>(a.speed > 0xFFFFFFFFull ? 0xFFFFFFFFull : a.speed);
+        row->dwPhysAddrLen = 6;
+        std::memcpy(row->bPhysAddr, a.mac.data(), 6);
+        row->dwAdminStatus = a.enabled ? 1 : 2;
+        row->dwOperStatus = a.enabled ? IF_OPER_STATUS_OPERATIONAL : IF_OPER_STATUS_NON_OPERATIONAL;
         row->dwInOctets = a.rxOctets;
         row->dwOutOctets = a.txOctets;
+        size_t d = std::min<size_t>(a.description.size(), MAXLEN_IFDESCR - 1);
+        std::memcpy(row->bDescr, a.description.data(), d);
+        row->dwDescrLen = static_cast<DWORD>(d + 1);
         return ERROR_SUCCESS;
     }
-    return ERROR_NOT_FOUND;
+    return ERROR_INVALID_DATA;
 }
 
 DWORD SendARP(uint32_t destIp, uint32_t, void* mac, ULONG* macLength) {

@@ -382,9 +382,14 @@ TEST_F(MachineTest, InterfaceTableReleaseAndRenew) {
     }
     ASSERT_EQ(WlanDisconnect(m_client, &m_iface, nullptr), ERROR_SUCCESS);
     EXPECT_EQ(IpRenewAddress(&wifi), ERROR_SEM_TIMEOUT);
-    MIB_IFROW_COUNTERS row{};
-    EXPECT_EQ(GetIfCounters(wifi.Index, &row), ERROR_SUCCESS);
+    MIB_IFROW row{};
+    row.dwIndex = wifi.Index;
+    ASSERT_EQ(GetIfEntry(&row), ERROR_SUCCESS);
     EXPECT_EQ(row.dwType, IF_TYPE_IEEE80211);
+    EXPECT_EQ(row.dwPhysAddrLen, 6u);
+    EXPECT_EQ(row.bPhysAddr[5], 0x30);
+    row.dwIndex = 999;
+    EXPECT_EQ(GetIfEntry(&row), ERROR_INVALID_DATA);
 }
 
 TEST(ScenarioTest, BadScenariosAreRefusedWithAReason) {

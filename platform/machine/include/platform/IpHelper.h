@@ -75,16 +75,43 @@ DWORD GetInterfaceInfo(IP_INTERFACE_INFO* table, ULONG* size);
 DWORD IpReleaseAddress(IP_ADAPTER_INDEX_MAP* adapter);
 DWORD IpRenewAddress(IP_ADAPTER_INDEX_MAP* adapter);
 
-// 32-bit interface counters of the adapter with this index.
-struct MIB_IFROW_COUNTERS {
+#define MAXLEN_PHYSADDR 8
+#define MAXLEN_IFDESCR 256
+#define IF_OPER_STATUS_NON_OPERATIONAL 0u
+#define IF_OPER_STATUS_OPERATIONAL 5u
+
+// One interface's row with its 32-bit counters.
+struct MIB_IFROW {
+    WCHAR wszName[MAX_ADAPTER_NAME_LENGTH];
     DWORD dwIndex;
     DWORD dwType;
+    DWORD dwMtu;
     DWORD dwSpeed;
+    DWORD dwPhysAddrLen;
+    BYTE bPhysAddr[MAXLEN_PHYSADDR];
+    DWORD dwAdminStatus;
     DWORD dwOperStatus;
+    DWORD dwLastChange;
     DWORD dwInOctets;
+    DWORD dwInUcastPkts;
+    DWORD dwInNUcastPkts;
+    DWORD dwInDiscards;
+    DWORD dwInErrors;
+    DWORD dwInUnknownProtos;
     DWORD dwOutOctets;
+    DWORD dwOutUcastPkts;
+    DWORD dwOutNUcastPkts;
+    DWORD dwOutDiscards;
+    DWORD dwOutErrors;
+    DWORD dwOutQLen;
+    DWORD dwDescrLen;
+    BYTE bDescr[MAXLEN_IFDESCR];
 };
-DWORD GetIfCounters(DWORD index, MIB_IFROW_COUNTERS* row);
+static_assert(sizeof(MIB_IFROW) == 860);
+
+// The row of the interface whose index the caller set in row->dwIndex;
+// ERROR_INVALID_DATA for an unknown index.
+DWORD GetIfEntry(MIB_IFROW* row);
 // The hardware address of an IPv4 address (network byte order) from the ARP
 // table; ERROR_BAD_NET_NAME when no host answers.
 DWORD SendARP(uint32_t destIp, uint32_t srcIp, void* mac, ULONG* macLength);
