@@ -392,6 +392,38 @@ TEST_F(MachineTest, InterfaceTableReleaseAndRenew) {
     EXPECT_EQ(GetIfEntry(&row), ERROR_INVALID_DATA);
 }
 
+TEST_F(MachineTest, ToolChangesAreSeenByTheFacades) {
+    Open();
+    ASSERT_EQ(Connect("CoffeeShop", "open", "none", ""), ERROR_SUCCESS);
+    ASSERT_TRUE(WaitForAddress("10.1.0.100"));
+    auto tool = [](std::vector<std::string> args) {
+        args.insert(args.begin(), ZUVO_MACHINE_TOOL);
+        return zuvo::test::RunProgram(args).exitCode;
+    };
+    ASSERT_EQ(tool({"drop-lease", kWifiGuid}), 0);
+    EXPECT_EQ(WifiAddress(), "0.0.0.0");
+    ASSERT_EQ(tool({"ap-signal", "02:00:00:00:01:01", "-83"}), 0);
+    ASSERT_EQ(tool({"add-process", "777", "C:\\Tools\\Other.exe"}), 0);
+    ASSERT_EQ(tool({"ap-range", "02:00:00:00:03:01", "out"}), 0);
+    DOT11_SSID ssid{};
+    ssid.uSSIDLength = 10;
+    std::memcpy(ssid.ucSSID, "CoffeeShop", 10);
+    WLAN_BSS_LIST* list = nullptr;
+    ASSERT_EQ(WlanGetNetworkBssList(m_client, &m_iface, &ssid, dot11_BSS_type_any, FALSE, nullptr, &list),
+              ERROR_SUCCESS);
+    ASSERT_EQ(list->dwNumberOfItems, 1u);
+    EXPECT_EQ(list->wlanBssEntries[0].lRssi, -83);
+    WlanFreeMemory(list);
+    ASSERT_EQ(WlanGetNetworkBssList(m_client, &m_iface, nullptr, dot11_BSS_type_any, FALSE, nullptr, &list),
+              ERROR_SUCCESS);
+    EXPECT_EQ(list->dwNumberOfItems, 2u);  // the hidden one is out of range
+    WlanFreeMemory(list);
+    DWORD ids[8], bytes = 0;
+    ASSERT_TRUE(EnumProcesses(ids, sizeof ids, &bytes));
+    EXPECT_EQ(bytes, 2 * sizeof(DWORD));
+    EXPECT_EQ(ids[1], 777u);
+}
+
 TEST(ScenarioTest, BadScenariosAreRefusedWithAReason) {
     struct Case {
         const char* text;
