@@ -20,6 +20,7 @@
 
 #include <string>
 
+#include "platform/WinError.h"
 #include "platform/WinTypes.h"
 
 struct ZuvoScHandle;
@@ -40,21 +41,19 @@ using SERVICE_STATUS_HANDLE = ZuvoServiceStatusHandle*;
 #define SERVICE_PAUSE_CONTINUE 0x0040u
 #define SERVICE_INTERROGATE 0x0080u
 #define SERVICE_ALL_ACCESS 0x000F01FFu
-#ifndef DELETE
 #define DELETE 0x00010000u
-#endif
 #ifndef READ_CONTROL
 #define READ_CONTROL 0x00020000u
 #endif
 #ifndef WRITE_DAC
 #define WRITE_DAC 0x00040000u
 #endif
-#ifndef GENERIC_READ
+// The same values as the file rights of platform/FileApi.h (identical
+// definitions, so either header may come first).
 #define GENERIC_READ 0x80000000u
 #define GENERIC_WRITE 0x40000000u
 #define GENERIC_EXECUTE 0x20000000u
 #define GENERIC_ALL 0x10000000u
-#endif
 
 // Service types and start types.
 #define SERVICE_KERNEL_DRIVER 0x01u
@@ -101,9 +100,6 @@ using SERVICE_STATUS_HANDLE = ZuvoServiceStatusHandle*;
 #define ERROR_FAILED_SERVICE_CONTROLLER_CONNECT 1063u
 #define ERROR_PROCESS_ABORTED 1067u
 #define ERROR_SERVICE_EXISTS 1073u
-#ifndef ERROR_INVALID_NAME
-#define ERROR_INVALID_NAME 123u
-#endif
 
 struct SERVICE_STATUS {
     DWORD dwServiceType;
