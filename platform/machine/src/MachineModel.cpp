@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -387,6 +388,9 @@ bool LoadScenario(const std::string& hostPath, std::string& error) {
         }
     }
     MachineLock lock;
+    // Notification numbers go on from the machine's earlier state, so that
+    // running clients tell the new machine's events too.
+    m.nextSeq = std::max(m.nextSeq, LoadUnlocked().nextSeq);
     if (!WriteState(m)) {
         error = "cannot write " + StatePath();
         return false;

@@ -422,6 +422,13 @@ TEST_F(MachineTest, ToolChangesAreSeenByTheFacades) {
     ASSERT_TRUE(EnumProcesses(ids, sizeof ids, &bytes));
     EXPECT_EQ(bytes, 2 * sizeof(DWORD));
     EXPECT_EQ(ids[1], 777u);
+    // A new scenario under a running client: its notifications go on numbering
+    // from the old machine's, so the client still hears them.
+    uint64_t before = Load().nextSeq;
+    ASSERT_EQ(tool({"load", ZUVO_SAMPLE_SCENARIO}), 0);
+    EXPECT_EQ(Load().nextSeq, before);
+    ASSERT_EQ(Connect("CoffeeShop", "open", "none", ""), ERROR_SUCCESS);
+    EXPECT_TRUE(WaitForAddress("10.1.0.100"));
 }
 
 TEST(ScenarioTest, BadScenariosAreRefusedWithAReason) {
