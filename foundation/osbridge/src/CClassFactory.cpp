@@ -7,6 +7,8 @@
 #include "CEventsHandler.h"
 #include "CExtInterface.h"
 #include "CLock.h"
+#include "CModuleInformation.h"
+#include "CServiceManager.h"
 #include "CTimerMan.h"
 #include "CConfFile.h"
 #include "CRegProp.h"
@@ -32,6 +34,8 @@ IBaseInt* CClassFactory::GetInterface(EInterfaceType type) {
     case EInterfaceType::ExtInterface: return new (std::nothrow) CExtInterface;
     case EInterfaceType::WebClient: return new (std::nothrow) CZuvoHTTP;
     case EInterfaceType::Xml: return new (std::nothrow) CZuvoXml;
+    case EInterfaceType::ModuleInformation: return new (std::nothrow) CModuleInformation;
+    case EInterfaceType::ServiceManager: return new (std::nothrow) CServiceManager;
     default: return nullptr;
     }
 }

@@ -1,0 +1,36 @@
+// The version calls read any file a caller names as an ELF file with our
+// version record: every header, offset and count comes from the file and
+// must be checked against its size before it is read.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/Text.h"
+#include "platform/Version.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string path = "/tmp/zuvo-fuzz-version-" + std::to_string(getpid());
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return 0;
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    std::u16string wide = zuvo::text::FromUtf8(path);
+    DWORD handle = 0;
+    DWORD bytes = GetFileVersionInfoSizeW(wide.c_str(), &handle);
+    if (bytes) {
+        std::vector<uint8_t> block(bytes);
+        if (GetFileVersionInfoW(wide.c_str(), handle, bytes, block.data())) {
+            for (const char16_t* sub : {u"\\", u"\\VarFileInfo\\Translation", u"\\StringFileInfo\\040904b0\\CompanyName",
+                                        u"\\StringFileInfo\\040904b0\\ProductName"}) {
+                void* out = nullptr;
+                UINT length = 0;
+                VerQueryValueW(block.data(), sub, &out, &length);
+            }
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,171 @@
+#include "platform/IpHelper.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "platform/MachineModel.h"
+#include "platform/WinError.h"
+
+using namespace zuvo::sim;
+
+namespace {
+
+void SetAddr(IP_ADDR_STRING& out, const std::string& ip, const std::string& mask) {
+    std::memset(&out, 0, sizeof out);
+    std::strncpy(out.IpAddress.String, ip.empty() ? "0.0.0.0" : ip.c_str(), 15);
+    std::strncpy(out.IpMask.String, mask.empty() ? "0.0.0.0" : mask.c_str(), 15);
+}
+
+}  // namespace
+
+DWORD GetAdaptersInfo(IP_ADAPTER_INFO* info, ULONG* size) {
+    if (!size) return ERROR_INVALID_PARAMETER;
+    Model m = Load();
+    if (uint32_t err = m.faults.empty() ? 0u : [] {
+            uint32_t e = 0;
+            Update([&](Model& mm) { return (e = TakeFault(mm, "GetAdaptersInfo")) != 0; });
+            return e;
+        }())
+        return err;
+    std::vector<const Adapter*> list;
+    for (auto& a : m.adapters)
+        if (a.enabled) list.push_back(&a);
+    if (list.empty()) return ERROR_NO_DATA;
+    ULONG need = static_cast<ULONG>(list.size() * sizeof(IP_ADAPTER_INFO));
+    if (!info || *size < need) {
+        *size = need;
+        return ERROR_BUFFER_OVERFLOW;
+    }
+    std::memset(info, 0, need);
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Adapter& a = *list[i];
+        IP_ADAPTER_INFO& o = info[i];
+        o.Next = i + 1 < list.size() ? &info[i + 1] : nullptr;
+        o.ComboIndex = a.index;
+        std::strncpy(o.AdapterName, a.guid.c_str(), MAX_ADAPTER_NAME_LENGTH);
+        std::strncpy(o.Description, a.description.c_str(), MAX_ADAPTER_DESCRIPTION_LENGTH);
+        o.AddressLength = 6;
+        std::memcpy(o.Address, a.mac.data(), 6);
+        o.Index = a.index;
+        o.Type = a.kind == "wifi" ? IF_TYPE_IEEE80211 : a.kind == "cellular" ? IF_TYPE_WWANPP : MIB_IF_TYPE_ETHERNET;
+        o.DhcpEnabled = 1;
+        const Lease& l = a.lease;
+        bool lease = a.haveLease;
+        SetAddr(o.IpAddressList, lease ? l.ip : "", lease ? l.mask : "");
+        SetAddr(o.GatewayList, lease ? l.gateway : "", "");
+        SetAddr(o.DhcpServer, lease ? l.dhcpServer : "", "");
+        SetAddr(o.PrimaryWinsServer, "", "");
+        SetAddr(o.SecondaryWinsServer, "", "");
+        o.LeaseObtained = lease ? l.obtained : 0;
+        o.LeaseExpires = lease ? l.expires : 0;
+    }
+    *size = need;
+    return ERROR_SUCCESS;
+}
+
+DWORD GetIfEntry(MIB_IFROW* row) {
+    if (!row) return ERROR_INVALID_PARAMETER;
+    auto m = Snapshot();
+    for (auto& a : m->adapters) {
+        if (a.index != row->dwIndex) continue;
+        DWORD index = row->dwIndex;
+        std::memset(row, 0, sizeof *row);
+        row->dwIndex = index;
+        std::string name = "\\DEVICE\\TCPIP_" + a.guid;
+        for (size_t j = 0; j < name.size() && j < MAX_ADAPTER_NAME_LENGTH - 1; ++j)
+            row->wszName[j] = static_cast<unsigned char>(name[j]);
+        row->dwType = a.kind == "wifi" ? IF_TYPE_IEEE80211 : a.kind == "cellular" ? IF_TYPE_WWANPP : MIB_IF_TYPE_ETHERNET;
+        row->dwMtu = 1500;
+        row->dwSpeed = static_cast<DWORD>(a.speed > 0xFFFFFFFFull ? 0xFFFFFFFFull : a.speed);
+        row->dwPhysAddrLen = 6;
+        std::memcpy(row->bPhysAddr, a.mac.data(), 6);
+        row->dwAdminStatus = a.enabled ? 1 : 2;
+        row->dwOperStatus = a.enabled ? IF_OPER_STATUS_OPERATIONAL : IF_OPER_STATUS_NON_OPERATIONAL;
+        row->dwInOctets = a.rxOctets;
+        row->dwOutOctets = a.txOctets;
+        size_t d = std::min<size_t>(a.description.size(), MAXLEN_IFDESCR - 1);
+        std::memcpy(row->bDescr, a.description.data(), d);
+        row->dwDescrLen = static_cast<DWORD>(d + 1);
+        return ERROR_SUCCESS;
+    }
+    return ERROR_INVALID_DATA;
+}
+
+DWORD SendARP(uint32_t destIp, uint32_t, void* mac, ULONG* macLength) {
+    if (!mac || !macLength || *macLength < 6) return ERROR_INVALID_PARAMETER;
+    in_addr a{};
+    a.s_addr = destIp;
+    char text[INET_ADDRSTRLEN];
+    inet_ntop(AF_INET, &a, text, sizeof text);
+    Model m = Load();
+    auto it = m.arp.find(text);
+    if (it == m.arp.end()) return ERROR_BAD_NET_NAME;
+    std::memcpy(mac, it->second.data(), 6);
+    *macLength = 6;
+    return ERROR_SUCCESS;
+}
+
+DWORD GetInterfaceInfo(IP_INTERFACE_INFO* table, ULONG* size) {
+    if (!size) return ERROR_INVALID_PARAMETER;
+    auto m = Snapshot();
+    std::vector<const Adapter*> list;
+    for (auto& a : m->adapters)
+        if (a.enabled) list.push_back(&a);
+    if (list.empty()) return ERROR_NO_DATA;
+    ULONG need = static_cast<ULONG>(offsetof(IP_INTERFACE_INFO, Adapter) + list.size() * sizeof(IP_ADAPTER_INDEX_MAP));
+    if (!table || *size < need) {
+        *size = need;
+        return ERROR_INSUFFICIENT_BUFFER;
+    }
+    std::memset(table, 0, need);
+    table->NumAdapters = static_cast<LONG>(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        table->Adapter[i].Index = list[i]->index;
+        std::string name = "\\DEVICE\\TCPIP_" + list[i]->guid;
+        for (size_t j = 0; j < name.size() && j < MAX_ADAPTER_NAME - 1; ++j)
+            table->Adapter[i].Name[j] = static_cast<unsigned char>(name[j]);
+    }
+    *size = need;
+    return ERROR_SUCCESS;
+}
+
+namespace {
+
+DWORD ChangeLease(IP_ADAPTER_INDEX_MAP* map, bool renew) {
+    if (!map) return ERROR_INVALID_PARAMETER;
+    DWORD result = ERROR_INVALID_PARAMETER;
+    Update([&](Model& m) {
+        for (auto& a : m.adapters) {
+            if (a.index != map->Index || !a.enabled) continue;
+            if (!renew) {
+                a.haveLease = false;
+                a.lease = Lease{};
+                result = ERROR_SUCCESS;
+                return true;
+            }
+            AccessPoint* ap = a.kind == "wifi" && a.state == 3 ? FindAp(m, a.bssid) : nullptr;
+            if (ap && ap->inRange) {
+                a.haveLease = true;
+                a.lease = {ap->ip, ap->mask, ap->gateway, ap->dhcpServer, static_cast<int64_t>(std::time(nullptr)),
+                           static_cast<int64_t>(std::time(nullptr)) + 86400};
+                result = ERROR_SUCCESS;
+                return true;
+            }
+            // A wired or cellular adapter keeps the lease the scenario gave it.
+            result = a.kind != "wifi" && a.haveLease ? ERROR_SUCCESS : ERROR_SEM_TIMEOUT;
+            return false;
+        }
+        return false;
+    });
+    return result;
+}
+
+}  // namespace
+
+DWORD IpReleaseAddress(IP_ADAPTER_INDEX_MAP* adapter) { return ChangeLease(adapter, false); }
+DWORD IpRenewAddress(IP_ADAPTER_INDEX_MAP* adapter) { return ChangeLease(adapter, true); }

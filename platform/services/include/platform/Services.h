@@ -1,0 +1,192 @@
+// The service control manager, without a daemon.
+//
+// - The service table lives in the machine hive under
+//   "SYSTEM\CurrentControlSet\Services\<name>" as on Windows ("DisplayName",
+//   "ImagePath", "Type", "Start", "ErrorControl", "DependOnService").
+// - A running service's status is a small record in the run folder,
+//   rewritten atomically by SetServiceStatus; a service whose process has
+//   died reads as stopped.
+// - Controls reach the service through a Unix socket in the run folder,
+//   served by StartServiceCtrlDispatcherW on the service's main thread, where
+//   the control handler runs.
+// - StartServiceW spawns the service's program with a marker in its
+//   environment; without the marker the dispatcher fails with
+//   ERROR_FAILED_SERVICE_CONTROLLER_CONNECT, as a program started by hand
+//   does on Windows.
+// - Services of the simulated machine (value "Simulated" non-zero) have no
+//   process: their state is kept in the same status record, and a start takes
+//   the entry's "StartDelay" (product milliseconds) before it reads running.
+#pragma once
+
+#include <string>
+
+#include "platform/WinError.h"
+#include "platform/WinTypes.h"
+
+struct ZuvoScHandle;
+using SC_HANDLE = ZuvoScHandle*;
+struct ZuvoServiceStatusHandle;
+using SERVICE_STATUS_HANDLE = ZuvoServiceStatusHandle*;
+
+// Access rights of the manager and of a service.
+#define SC_MANAGER_CONNECT 0x0001u
+#define SC_MANAGER_CREATE_SERVICE 0x0002u
+#define SC_MANAGER_ENUMERATE_SERVICE 0x0004u
+#define SC_MANAGER_ALL_ACCESS 0x000F003Fu
+#define SERVICE_QUERY_CONFIG 0x0001u
+#define SERVICE_CHANGE_CONFIG 0x0002u
+#define SERVICE_QUERY_STATUS 0x0004u
+#define SERVICE_START 0x0010u
+#define SERVICE_STOP 0x0020u
+#define SERVICE_PAUSE_CONTINUE 0x0040u
+#define SERVICE_INTERROGATE 0x0080u
+#define SERVICE_ALL_ACCESS 0x000F01FFu
+#define DELETE 0x00010000u
+#ifndef READ_CONTROL
+#define READ_CONTROL 0x00020000u
+#endif
+#ifndef WRITE_DAC
+#define WRITE_DAC 0x00040000u
+#endif
+// The same values as the file rights of platform/FileApi.h (identical
+// definitions, so either header may come first).
+#define GENERIC_READ 0x80000000u
+#define GENERIC_WRITE 0x40000000u
+#define GENERIC_EXECUTE 0x20000000u
+#define GENERIC_ALL 0x10000000u
+
+// Service types and start types.
+#define SERVICE_KERNEL_DRIVER 0x01u
+#define SERVICE_FILE_SYSTEM_DRIVER 0x02u
+#define SERVICE_WIN32_OWN_PROCESS 0x10u
+#define SERVICE_WIN32_SHARE_PROCESS 0x20u
+#define SERVICE_BOOT_START 0u
+#define SERVICE_SYSTEM_START 1u
+#define SERVICE_AUTO_START 2u
+#define SERVICE_DEMAND_START 3u
+#define SERVICE_DISABLED 4u
+#define SERVICE_ERROR_IGNORE 0u
+#define SERVICE_ERROR_NORMAL 1u
+#define SERVICE_NO_CHANGE 0xFFFFFFFFu
+
+// Current states.
+#define SERVICE_STOPPED 1u
+#define SERVICE_START_PENDING 2u
+#define SERVICE_STOP_PENDING 3u
+#define SERVICE_RUNNING 4u
+#define SERVICE_CONTINUE_PENDING 5u
+#define SERVICE_PAUSE_PENDING 6u
+#define SERVICE_PAUSED 7u
+
+// Controls and the controls a service accepts.
+#define SERVICE_CONTROL_STOP 1u
+#define SERVICE_CONTROL_PAUSE 2u
+#define SERVICE_CONTROL_CONTINUE 3u
+#define SERVICE_CONTROL_INTERROGATE 4u
+#define SERVICE_CONTROL_SHUTDOWN 5u
+#define SERVICE_ACCEPT_STOP 0x01u
+#define SERVICE_ACCEPT_PAUSE_CONTINUE 0x02u
+#define SERVICE_ACCEPT_SHUTDOWN 0x04u
+
+// Errors of the service control manager.
+#define ERROR_INVALID_SERVICE_CONTROL 1052u
+#define ERROR_SERVICE_REQUEST_TIMEOUT 1053u
+#define ERROR_SERVICE_NO_THREAD 1054u
+#define ERROR_SERVICE_ALREADY_RUNNING 1056u
+#define ERROR_SERVICE_DISABLED 1058u
+#define ERROR_SERVICE_DOES_NOT_EXIST 1060u
+#define ERROR_SERVICE_CANNOT_ACCEPT_CTRL 1061u
+#define ERROR_SERVICE_NOT_ACTIVE 1062u
+#define ERROR_FAILED_SERVICE_CONTROLLER_CONNECT 1063u
+#define ERROR_PROCESS_ABORTED 1067u
+#define ERROR_SERVICE_EXISTS 1073u
+
+struct SERVICE_STATUS {
+    DWORD dwServiceType;
+    DWORD dwCurrentState;
+    DWORD dwControlsAccepted;
+    DWORD dwWin32ExitCode;
+    DWORD dwServiceSpecificExitCode;
+    DWORD dwCheckPoint;
+    DWORD dwWaitHint;
+};
+using LPSERVICE_STATUS = SERVICE_STATUS*;
+static_assert(sizeof(SERVICE_STATUS) == 28);
+
+// The configuration block: the record followed by its strings in the same
+// buffer. Dependencies are a double-NUL-terminated list.
+struct QUERY_SERVICE_CONFIGW {
+    DWORD dwServiceType;
+    DWORD dwStartType;
+    DWORD dwErrorControl;
+    LPWSTR lpBinaryPathName;
+    LPWSTR lpLoadOrderGroup;
+    DWORD dwTagId;
+    LPWSTR lpDependencies;
+    LPWSTR lpServiceStartName;
+    LPWSTR lpDisplayName;
+};
+using LPQUERY_SERVICE_CONFIGW = QUERY_SERVICE_CONFIGW*;
+
+using LPSERVICE_MAIN_FUNCTIONW = void (*)(DWORD argc, LPWSTR* argv);
+using LPHANDLER_FUNCTION = void (*)(DWORD control);
+using LPHANDLER_FUNCTION_EX = DWORD (*)(DWORD control, DWORD eventType, LPVOID eventData, LPVOID context);
+
+struct SERVICE_TABLE_ENTRYW {
+    LPWSTR lpServiceName;
+    LPSERVICE_MAIN_FUNCTIONW lpServiceProc;
+};
+
+// Manager and service handles. The machine name must be null or empty (only
+// the local machine exists); the database name null or "ServicesActive".
+SC_HANDLE OpenSCManagerW(LPCWSTR machine, LPCWSTR database, DWORD access);
+SC_HANDLE OpenServiceW(SC_HANDLE manager, LPCWSTR name, DWORD access);
+BOOL CloseServiceHandle(SC_HANDLE handle);
+
+// The account password is not kept: services run as the machine's service
+// user, never under a stored password.
+SC_HANDLE CreateServiceW(SC_HANDLE manager, LPCWSTR name, LPCWSTR displayName, DWORD access, DWORD serviceType,
+                         DWORD startType, DWORD errorControl, LPCWSTR binaryPath, LPCWSTR loadOrderGroup,
+                         LPDWORD tagId, LPCWSTR dependencies, LPCWSTR startName, LPCWSTR password);
+BOOL DeleteService(SC_HANDLE service);
+BOOL StartServiceW(SC_HANDLE service, DWORD argc, LPCWSTR* argv);
+BOOL ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS status);
+BOOL QueryServiceStatus(SC_HANDLE service, LPSERVICE_STATUS status);
+BOOL QueryServiceConfigW(SC_HANDLE service, LPQUERY_SERVICE_CONFIGW config, DWORD bufSize, LPDWORD bytesNeeded);
+BOOL ChangeServiceConfigW(SC_HANDLE service, DWORD serviceType, DWORD startType, DWORD errorControl,
+                          LPCWSTR binaryPath, LPCWSTR loadOrderGroup, LPDWORD tagId, LPCWSTR dependencies,
+                          LPCWSTR startName, LPCWSTR password, LPCWSTR displayName);
+
+// In the service's own process.
+BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table);
+SERVICE_STATUS_HANDLE RegisterServiceCtrlHandlerExW(LPCWSTR name, LPHANDLER_FUNCTION_EX handler, LPVOID context);
+SERVICE_STATUS_HANDLE RegisterServiceCtrlHandlerW(LPCWSTR name, LPHANDLER_FUNCTION handler);
+BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, LPSERVICE_STATUS status);
+
+namespace zuvo::services {
+
+// The environment variable that marks a process started by StartServiceW;
+// it holds the service's name.
+inline constexpr const char* kServiceMarker = "ZUVO_SERVICE_NAME";
+// The service table's key under HKLM.
+inline constexpr const char16_t* kServicesKey = u"SYSTEM\\CurrentControlSet\\Services";
+
+// Grants `access` to the account `trustee` in the service's access list
+// (values "Access" of its table entry: "trustee=mask" lines). The handle needs
+// READ_CONTROL and WRITE_DAC. An existing grant to the trustee gains the new
+// rights. FALSE with the last error set on failure.
+BOOL AddServiceAccess(SC_HANDLE service, LPCWSTR trustee, DWORD access);
+// The mask granted to `trustee`, 0 when none.
+DWORD ServiceAccessOf(LPCWSTR service, LPCWSTR trustee);
+
+// Adds or replaces a service of the simulated machine in the table: no
+// program, a start that takes `startDelayMs` product milliseconds. The state
+// of an existing entry is kept.
+BOOL InstallSimulatedService(LPCWSTR name, LPCWSTR displayName, DWORD startType, DWORD startDelayMs,
+                             LPCWSTR dependencies);
+
+// Sets the state of a simulated service directly (the machine's own changes:
+// a stopped "Wlansvc"). FALSE for an unknown or non-simulated service.
+BOOL SetSimulatedServiceState(LPCWSTR service, DWORD state);
+
+}  // namespace zuvo::services

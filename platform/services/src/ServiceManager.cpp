@@ -1,0 +1,507 @@
+// The caller's side of the service control manager: handles, the table,
+// starting, controlling and querying services.
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "ServiceStatusFile.h"
+#include "ServiceTable.h"
+#include "platform/KernelObject.h"
+#include "platform/Paths.h"
+#include "platform/Registry.h"
+#include "platform/Services.h"
+#include "platform/Text.h"
+#include "platform/TimeScale.h"
+#include "platform/WinError.h"
+
+extern char** environ;
+
+struct ZuvoScHandle {
+    bool manager = false;
+    DWORD access = 0;
+    std::u16string name;
+};
+
+namespace zuvo::services {
+
+using namespace detail;
+
+namespace {
+
+// A control the service has not answered within this time fails, as on Windows.
+constexpr uint64_t kControlTimeoutMs = 30000;
+
+std::mutex g_handlesLock;
+std::set<SC_HANDLE> g_handles;
+
+SC_HANDLE NewHandle(bool manager, DWORD access, std::u16string name) {
+    auto* h = new ZuvoScHandle{manager, access, std::move(name)};
+    std::lock_guard<std::mutex> lock(g_handlesLock);
+    g_handles.insert(h);
+    return h;
+}
+
+// The handle when it is a live one of the wanted kind; ERROR_INVALID_HANDLE otherwise.
+ZuvoScHandle* Check(SC_HANDLE h, bool manager) {
+    std::lock_guard<std::mutex> lock(g_handlesLock);
+    if (!h || !g_handles.count(h) || h->manager != manager) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return h;
+}
+
+// The service's handle with the wanted rights, or null with the error set.
+ZuvoScHandle* CheckService(SC_HANDLE h, DWORD rights) {
+    ZuvoScHandle* s = Check(h, false);
+    if (s && (s->access & rights) != rights) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    return s;
+}
+
+BOOL Fail(DWORD err) {
+    SetLastError(err);
+    return FALSE;
+}
+
+std::u16string FromMulti(LPCWSTR multi, std::vector<std::u16string>& out) {
+    out.clear();
+    if (!multi) return {};
+    const WCHAR* p = multi;
+    while (*p) {
+        std::u16string s(p);
+        out.push_back(s);
+        p += s.size() + 1;
+    }
+    return {};
+}
+
+std::string Utf8(const std::u16string& s) { return text::ToUtf8(s); }
+
+void ReapLater(pid_t pid) {
+    std::thread([pid] {
+        int status;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+}
+
+// Spawns the service's program with the marker and the start arguments in
+// its environment. The program path of the command line is a Windows path
+// (or a host path beginning with '/').
+DWORD Spawn(const ServiceEntry& e, DWORD argc, LPCWSTR* argv, pid_t& pid) {
+    std::vector<std::u16string> parts = SplitCommandLine(e.imagePath);
+    if (parts.empty()) return ERROR_FILE_NOT_FOUND;
+    std::string program;
+    if (!fs::ToHostPath(parts[0].c_str(), program)) return ERROR_FILE_NOT_FOUND;
+    if (access(program.c_str(), X_OK) != 0) return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
+    std::vector<std::string> args{program};
+    for (size_t i = 1; i < parts.size(); ++i) args.push_back(Utf8(parts[i]));
+    std::vector<std::string> env;
+    auto dropped = [](const char* entry) {
+        return std::strncmp(entry, "ZUVO_SERVICE_", 13) == 0;
+    };
+    for (char** p = environ; *p; ++p)
+        if (!dropped(*p)) env.emplace_back(*p);
+    env.push_back(std::string(kServiceMarker) + "=" + Utf8(e.name));
+    env.push_back("ZUVO_SERVICE_ARGC=" + std::to_string(argv ? argc : 0));
+    for (DWORD i = 0; argv && i < argc; ++i)
+        env.push_back("ZUVO_SERVICE_ARG" + std::to_string(i + 1) + "=" + Utf8(argv[i] ? argv[i] : u""));
+    std::vector<char*> av, ev;
+    for (auto& a : args) av.push_back(a.data());
+    av.push_back(nullptr);
+    for (auto& v : env) ev.push_back(v.data());
+    ev.push_back(nullptr);
+    // A service has no console: its standard streams go nowhere, so it never
+    // holds the starter's pipes open.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    // The service outlives the program that started it and has no terminal.
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, av.data(), ev.data());
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return rc == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
+    ReapLater(pid);
+    return ERROR_SUCCESS;
+}
+
+// Sends one control over the service's socket and waits for its answer.
+DWORD SendControl(const std::u16string& name, DWORD control) {
+    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (fd < 0) return ERROR_SERVICE_REQUEST_TIMEOUT;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::string path = SocketPath(name);
+    if (path.size() >= sizeof addr.sun_path) {
+        close(fd);
+        return ERROR_SERVICE_REQUEST_TIMEOUT;
+    }
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
+        return ERROR_SERVICE_NOT_ACTIVE;
+    }
+    uint32_t request = control;
+    if (send(fd, &request, sizeof request, MSG_NOSIGNAL) != sizeof request) {
+        close(fd);
+        return ERROR_SERVICE_NOT_ACTIVE;
+    }
+    uint64_t deadline = kernel::MonotonicMs() + kControlTimeoutMs;
+    uint32_t answer = ERROR_SERVICE_REQUEST_TIMEOUT;
+    for (;;) {
+        uint64_t now = kernel::MonotonicMs();
+        if (now >= deadline) break;
+        pollfd p{fd, POLLIN, 0};
+        int r = poll(&p, 1, static_cast<int>(deadline - now));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        ssize_t n = recv(fd, &answer, sizeof answer, 0);
+        if (n != sizeof answer) answer = n == 0 ? ERROR_SERVICE_NOT_ACTIVE : ERROR_SERVICE_REQUEST_TIMEOUT;
+        break;
+    }
+    close(fd);
+    return answer;
+}
+
+StatusRecord FreshRecord(DWORD type, DWORD state) {
+    StatusRecord rec{};
+    rec.magic = kStatusMagic;
+    rec.version = kStatusVersion;
+    rec.status.dwServiceType = type;
+    rec.status.dwCurrentState = state;
+    return rec;
+}
+
+}  // namespace
+
+BOOL SetSimulatedServiceState(LPCWSTR service, DWORD state) {
+    ServiceEntry e;
+    if (!service) return Fail(ERROR_INVALID_PARAMETER);
+    if (DWORD err = LoadEntry(service, e)) return Fail(err);
+    if (!e.simulated) return Fail(ERROR_INVALID_PARAMETER);
+    StatusLock lock(e.name);
+    StatusRecord rec = FreshRecord(e.type, state);
+    if (state == SERVICE_RUNNING || state == SERVICE_PAUSED)
+        rec.status.dwControlsAccepted = SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_PAUSE_CONTINUE;
+    return WriteStatus(e.name, rec) ? TRUE : Fail(ERROR_WRITE_FAULT);
+}
+
+BOOL InstallSimulatedService(LPCWSTR name, LPCWSTR displayName, DWORD startType, DWORD startDelayMs,
+                             LPCWSTR dependencies) {
+    if (!name || !ValidServiceName(name)) return Fail(ERROR_INVALID_NAME);
+    if (startType > SERVICE_DISABLED) return Fail(ERROR_INVALID_PARAMETER);
+    ServiceEntry e;
+    e.name = name;
+    e.displayName = displayName && *displayName ? displayName : name;
+    e.type = SERVICE_WIN32_SHARE_PROCESS;
+    e.start = startType;
+    e.startName = u"LocalSystem";
+    FromMulti(dependencies, e.dependencies);
+    if (DWORD err = SaveEntry(e, false)) return Fail(err);
+    HKEY key = nullptr;
+    std::u16string keyPath = std::u16string(kServicesKey) + u"\\" + name;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+        return Fail(ERROR_CANTWRITE);
+    DWORD one = 1;
+    LONG a = RegSetValueExW(key, u"Simulated", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4);
+    LONG b = RegSetValueExW(key, u"StartDelay", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&startDelayMs), 4);
+    RegCloseKey(key);
+    return a == ERROR_SUCCESS && b == ERROR_SUCCESS ? TRUE : Fail(ERROR_CANTWRITE);
+}
+
+BOOL AddServiceAccess(SC_HANDLE service, LPCWSTR trustee, DWORD access) {
+    ZuvoScHandle* s = CheckService(service, READ_CONTROL | WRITE_DAC);
+    if (!s) return FALSE;
+    if (!trustee || !*trustee) return Fail(ERROR_INVALID_PARAMETER);
+    std::u16string keyPath = std::u16string(kServicesKey) + u"\\" + s->name;
+    HKEY key = nullptr;
+    LONG err = RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_ALL_ACCESS, &key);
+    if (err != ERROR_SUCCESS) return Fail(err == ERROR_FILE_NOT_FOUND ? ERROR_SERVICE_DOES_NOT_EXIST : err);
+    // The access list: one "trustee=mask" string per grant.
+    std::vector<std::u16string> grants;
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExW(key, u"Access", nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_MULTI_SZ) {
+        std::u16string buf(size / 2 + 1, u'\0');
+        RegQueryValueExW(key, u"Access", nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &size);
+        FromMulti(buf.c_str(), grants);
+    }
+    bool merged = false;
+    for (auto& g : grants) {
+        size_t eq = g.rfind(u'=');
+        if (eq == std::u16string::npos || !text::EqualsNoCase(g.substr(0, eq), trustee)) continue;
+        DWORD old = static_cast<DWORD>(std::strtoul(Utf8(g.substr(eq + 1)).c_str(), nullptr, 10));
+        g = g.substr(0, eq + 1) + text::FromUtf8(std::to_string(old | access));
+        merged = true;
+    }
+    if (!merged) grants.push_back(std::u16string(trustee) + u"=" + text::FromUtf8(std::to_string(access)));
+    std::u16string data;
+    for (auto& g : grants) {
+        data += g;
+        data.push_back(u'\0');
+    }
+    data.push_back(u'\0');
+    err = RegSetValueExW(key, u"Access", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(data.data()),
+                         static_cast<DWORD>(data.size() * 2));
+    RegCloseKey(key);
+    return err == ERROR_SUCCESS ? TRUE : Fail(static_cast<DWORD>(err));
+}
+
+DWORD ServiceAccessOf(LPCWSTR service, LPCWSTR trustee) {
+    if (!service || !trustee) return 0;
+    std::u16string keyPath = std::u16string(kServicesKey) + u"\\" + service;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+    DWORD type = 0, size = 0, mask = 0;
+    if (RegQueryValueExW(key, u"Access", nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_MULTI_SZ) {
+        std::u16string buf(size / 2 + 1, u'\0');
+        RegQueryValueExW(key, u"Access", nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &size);
+        std::vector<std::u16string> grants;
+        FromMulti(buf.c_str(), grants);
+        for (auto& g : grants) {
+            size_t eq = g.rfind(u'=');
+            if (eq != std::u16string::npos && text::EqualsNoCase(g.substr(0, eq), trustee))
+                mask |= static_cast<DWORD>(std::strtoul(Utf8(g.substr(eq + 1)).c_str(), nullptr, 10));
+        }
+    }
+    RegCloseKey(key);
+    return mask;
+}
+
+}  // namespace zuvo::services
+
+using namespace zuvo::services;
+using namespace zuvo::services::detail;
+
+SC_HANDLE OpenSCManagerW(LPCWSTR machine, LPCWSTR database, DWORD access) {
+    if (machine && *machine) {
+        SetLastError(ERROR_INVALID_NAME);  // only the local machine exists
+        return nullptr;
+    }
+    if (database && *database && !zuvo::text::EqualsNoCase(database, u"ServicesActive")) {
+        SetLastError(ERROR_INVALID_NAME);
+        return nullptr;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return NewHandle(true, access, {});
+}
+
+SC_HANDLE OpenServiceW(SC_HANDLE manager, LPCWSTR name, DWORD access) {
+    if (!Check(manager, true)) return nullptr;
+    if (!name) {
+        SetLastError(ERROR_INVALID_NAME);
+        return nullptr;
+    }
+    ServiceEntry e;
+    if (DWORD err = LoadEntry(name, e)) {
+        SetLastError(err);
+        return nullptr;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return NewHandle(false, access, e.name);
+}
+
+BOOL CloseServiceHandle(SC_HANDLE handle) {
+    std::lock_guard<std::mutex> lock(g_handlesLock);
+    if (!handle || !g_handles.erase(handle)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    delete handle;
+    return TRUE;
+}
+
+SC_HANDLE CreateServiceW(SC_HANDLE manager, LPCWSTR name, LPCWSTR displayName, DWORD access, DWORD serviceType,
+                         DWORD startType, DWORD errorControl, LPCWSTR binaryPath, LPCWSTR loadOrderGroup,
+                         LPDWORD tagId, LPCWSTR dependencies, LPCWSTR startName, LPCWSTR /*password*/) {
+    ZuvoScHandle* m = Check(manager, true);
+    if (!m) return nullptr;
+    if ((m->access & SC_MANAGER_CREATE_SERVICE) == 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    if (!name || !ValidServiceName(name)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return nullptr;
+    }
+    if (!binaryPath || !*binaryPath || startType > SERVICE_DISABLED || tagId) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    ServiceEntry e;
+    e.name = name;
+    e.displayName = displayName && *displayName ? displayName : name;
+    e.imagePath = binaryPath;
+    e.loadOrderGroup = loadOrderGroup ? loadOrderGroup : u"";
+    e.startName = startName ? startName : u"LocalSystem";
+    FromMulti(dependencies, e.dependencies);
+    e.type = serviceType;
+    e.start = startType;
+    e.errorControl = errorControl;
+    if (DWORD err = SaveEntry(e, true)) {
+        SetLastError(err);
+        return nullptr;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return NewHandle(false, access, e.name);
+}
+
+BOOL DeleteService(SC_HANDLE service) {
+    ZuvoScHandle* s = CheckService(service, DELETE);
+    if (!s) return FALSE;
+    if (DWORD err = DeleteEntry(s->name)) return Fail(err);
+    unlink(StatusPath(s->name).c_str());
+    return TRUE;
+}
+
+BOOL StartServiceW(SC_HANDLE service, DWORD argc, LPCWSTR* argv) {
+    ZuvoScHandle* s = CheckService(service, SERVICE_START);
+    if (!s) return FALSE;
+    ServiceEntry e;
+    if (DWORD err = LoadEntry(s->name, e)) return Fail(err);
+    if (e.start == SERVICE_DISABLED) return Fail(ERROR_SERVICE_DISABLED);
+    StatusLock lock(e.name);
+    SERVICE_STATUS now = EffectiveStatus(e.name, e.type, e.simulated);
+    if (now.dwCurrentState != SERVICE_STOPPED) return Fail(ERROR_SERVICE_ALREADY_RUNNING);
+    StatusRecord rec = FreshRecord(e.type, SERVICE_START_PENDING);
+    rec.status.dwWaitHint = 2000;
+    rec.pendingSinceMs = zuvo::kernel::MonotonicMs();
+    if (e.simulated) {
+        rec.readyAtMs = rec.pendingSinceMs + (e.startDelayMs ? zuvo::timescale::ToReal(e.startDelayMs) : 0);
+        rec.status.dwWaitHint = e.startDelayMs;
+        return WriteStatus(e.name, rec) ? TRUE : Fail(ERROR_WRITE_FAULT);
+    }
+    pid_t pid = -1;
+    if (DWORD err = Spawn(e, argc, argv, pid)) {
+        // The pending record was never written: the service still reads stopped.
+        return Fail(err);
+    }
+    // The service's own first status (written under the same lock, after
+    // ours) replaces this record; until then its pid tells whether it lives.
+    rec.pid = static_cast<uint32_t>(pid);
+    for (int i = 0; i < 50 && !(rec.pidStartTicks = ProcessStartTicks(rec.pid)); ++i) usleep(1000);
+    if (!rec.pidStartTicks) rec.pid = 0;  // already gone: the orphan rule below ends the start
+    if (!rec.pid) rec.status.dwCurrentState = SERVICE_STOPPED, rec.status.dwWin32ExitCode = ERROR_PROCESS_ABORTED;
+    if (!WriteStatus(e.name, rec)) return Fail(ERROR_WRITE_FAULT);
+    return TRUE;
+}
+
+BOOL ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS status) {
+    DWORD rights = 0;
+    switch (control) {
+    case SERVICE_CONTROL_STOP: rights = SERVICE_STOP; break;
+    case SERVICE_CONTROL_PAUSE:
+    case SERVICE_CONTROL_CONTINUE: rights = SERVICE_PAUSE_CONTINUE; break;
+    case SERVICE_CONTROL_INTERROGATE: rights = SERVICE_INTERROGATE; break;
+    // There is no system shutdown here to send it; the machine's tools send
+    // it as the system would.
+    case SERVICE_CONTROL_SHUTDOWN: rights = SERVICE_STOP; break;
+    default: return Fail(ERROR_INVALID_PARAMETER);
+    }
+    ZuvoScHandle* s = CheckService(service, rights);
+    if (!s || !status) return s ? Fail(ERROR_INVALID_PARAMETER) : FALSE;
+    ServiceEntry e;
+    if (DWORD err = LoadEntry(s->name, e)) return Fail(err);
+    SERVICE_STATUS now = EffectiveStatus(e.name, e.type, e.simulated);
+    *status = now;
+    if (now.dwCurrentState == SERVICE_STOPPED) return Fail(ERROR_SERVICE_NOT_ACTIVE);
+    if (now.dwCurrentState == SERVICE_START_PENDING || now.dwCurrentState == SERVICE_STOP_PENDING)
+        return Fail(ERROR_SERVICE_CANNOT_ACCEPT_CTRL);
+    DWORD needed = control == SERVICE_CONTROL_STOP       ? SERVICE_ACCEPT_STOP
+                   : control == SERVICE_CONTROL_SHUTDOWN ? SERVICE_ACCEPT_SHUTDOWN
+                   : control == SERVICE_CONTROL_INTERROGATE ? 0
+                                                            : SERVICE_ACCEPT_PAUSE_CONTINUE;
+    if (needed && !(now.dwControlsAccepted & needed)) return Fail(ERROR_INVALID_SERVICE_CONTROL);
+    if (e.simulated) {
+        DWORD next = control == SERVICE_CONTROL_PAUSE      ? SERVICE_PAUSED
+                     : control == SERVICE_CONTROL_CONTINUE ? SERVICE_RUNNING
+                     : control == SERVICE_CONTROL_INTERROGATE ? now.dwCurrentState
+                                                              : SERVICE_STOPPED;
+        if (!SetSimulatedServiceState(e.name.c_str(), next)) return FALSE;
+    } else if (DWORD err = SendControl(e.name, control)) {
+        return Fail(err);
+    }
+    *status = EffectiveStatus(e.name, e.type, e.simulated);
+    return TRUE;
+}
+
+BOOL QueryServiceStatus(SC_HANDLE service, LPSERVICE_STATUS status) {
+    ZuvoScHandle* s = CheckService(service, SERVICE_QUERY_STATUS);
+    if (!s) return FALSE;
+    if (!status) return Fail(ERROR_INVALID_PARAMETER);
+    ServiceEntry e;
+    if (DWORD err = LoadEntry(s->name, e)) return Fail(err);
+    *status = EffectiveStatus(e.name, e.type, e.simulated);
+    return TRUE;
+}
+
+BOOL QueryServiceConfigW(SC_HANDLE service, LPQUERY_SERVICE_CONFIGW config, DWORD bufSize, LPDWORD bytesNeeded) {
+    ZuvoScHandle* s = CheckService(service, SERVICE_QUERY_CONFIG);
+    if (!s) return FALSE;
+    if (!bytesNeeded) return Fail(ERROR_INVALID_PARAMETER);
+    ServiceEntry e;
+    if (DWORD err = LoadEntry(s->name, e)) return Fail(err);
+    std::u16string deps;
+    for (auto& d : e.dependencies) {
+        deps += d;
+        deps.push_back(u'\0');
+    }
+    deps.push_back(u'\0');
+    const std::u16string* texts[] = {&e.imagePath, &e.loadOrderGroup, &deps, &e.startName, &e.displayName};
+    size_t need = sizeof(QUERY_SERVICE_CONFIGW);
+    for (size_t i = 0; i < 5; ++i) need += (texts[i]->size() + (i == 2 ? 0 : 1)) * sizeof(WCHAR);
+    *bytesNeeded = static_cast<DWORD>(need);
+    if (!config || bufSize < need) return Fail(ERROR_INSUFFICIENT_BUFFER);
+    std::memset(config, 0, need);
+    WCHAR* p = reinterpret_cast<WCHAR*>(reinterpret_cast<BYTE*>(config) + sizeof(QUERY_SERVICE_CONFIGW));
+    LPWSTR* slots[] = {&config->lpBinaryPathName, &config->lpLoadOrderGroup, &config->lpDependencies,
+                       &config->lpServiceStartName, &config->lpDisplayName};
+    for (size_t i = 0; i < 5; ++i) {
+        *slots[i] = p;
+        std::memcpy(p, texts[i]->data(), texts[i]->size() * sizeof(WCHAR));
+        p += texts[i]->size() + (i == 2 ? 0 : 1);
+    }
+    config->dwServiceType = e.type;
+    config->dwStartType = e.start;
+    config->dwErrorControl = e.errorControl;
+    return TRUE;
+}
+
+BOOL ChangeServiceConfigW(SC_HANDLE service, DWORD serviceType, DWORD startType, DWORD errorControl,
+                          LPCWSTR binaryPath, LPCWSTR loadOrderGroup, LPDWORD tagId, LPCWSTR dependencies,
+                          LPCWSTR startName, LPCWSTR /*password*/, LPCWSTR displayName) {
+    ZuvoScHandle* s = CheckService(service, SERVICE_CHANGE_CONFIG);
+    if (!s) return FALSE;
+    if (tagId || (startType != SERVICE_NO_CHANGE && startType > SERVICE_DISABLED) ||
+        (binaryPath && !*binaryPath))
+        return Fail(ERROR_INVALID_PARAMETER);
+    ServiceEntry e;
+    if (DWORD err = LoadEntry(s->name, e)) return Fail(err);
+    if (serviceType != SERVICE_NO_CHANGE) e.type = serviceType;
+    if (startType != SERVICE_NO_CHANGE) e.start = startType;
+    if (errorControl != SERVICE_NO_CHANGE) e.errorControl = errorControl;
+    if (binaryPath) e.imagePath = binaryPath;
+    if (loadOrderGroup) e.loadOrderGroup = loadOrderGroup;
+    if (dependencies) FromMulti(dependencies, e.dependencies);
+    if (startName) e.startName = startName;
+    if (displayName) e.displayName = displayName;
+    if (DWORD err = SaveEntry(e, false)) return Fail(err);
+    return TRUE;
+}

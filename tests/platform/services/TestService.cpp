@@ -1,0 +1,72 @@
+// A service for the tests: runs under the dispatcher, records every control
+// it receives (one number a line) in the file named by --log, and behaves as
+// --mode says: "normal" runs until stopped; "exit-early" reports running and
+// then ends its process without reporting stopped.
+// Run by hand (without the manager's marker) it prints the dispatcher's
+// error and exits with 4.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/Services.h"
+#include "platform/WinError.h"
+
+namespace {
+
+std::string g_log;
+std::string g_mode = "normal";
+SERVICE_STATUS_HANDLE g_handle = nullptr;
+SERVICE_STATUS g_status{};
+
+void Report(DWORD state) {
+    g_status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+    g_status.dwCurrentState = state;
+    g_status.dwControlsAccepted = state == SERVICE_STOPPED ? 0
+                                                           : SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_PAUSE_CONTINUE |
+                                                                 SERVICE_ACCEPT_SHUTDOWN;
+    SetServiceStatus(g_handle, &g_status);
+}
+
+void Record(DWORD control) {
+    if (FILE* f = std::fopen(g_log.c_str(), "a")) {
+        std::fprintf(f, "%u\n", static_cast<unsigned>(control));
+        std::fclose(f);
+    }
+}
+
+DWORD Handler(DWORD control, DWORD, LPVOID, LPVOID) {
+    Record(control);
+    switch (control) {
+    case SERVICE_CONTROL_STOP:
+    case SERVICE_CONTROL_SHUTDOWN: Report(SERVICE_STOPPED); break;
+    case SERVICE_CONTROL_PAUSE: Report(SERVICE_PAUSED); break;
+    case SERVICE_CONTROL_CONTINUE: Report(SERVICE_RUNNING); break;
+    default: break;
+    }
+    return ERROR_SUCCESS;
+}
+
+void ServiceMain(DWORD argc, LPWSTR* argv) {
+    g_handle = RegisterServiceCtrlHandlerExW(argc ? argv[0] : u"", Handler, nullptr);
+    if (!g_handle) return;
+    Report(SERVICE_RUNNING);
+    if (g_mode == "exit-early") _exit(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--log")) g_log = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--mode")) g_mode = argv[i + 1];
+    }
+    WCHAR name[] = u"ZuvoTest";
+    SERVICE_TABLE_ENTRYW table[] = {{name, ServiceMain}, {nullptr, nullptr}};
+    if (!StartServiceCtrlDispatcherW(table)) {
+        std::printf("%u\n", static_cast<unsigned>(GetLastError()));
+        return 4;
+    }
+    return 0;
+}

@@ -1,0 +1,204 @@
+// zuvo-sc: creates, starts, stops, queries and configures the services of
+// the machine root (ZUVO_ROOT), and sends them the suspend and resume controls.
+//
+//   zuvo-sc create  NAME BINPATH [--display TEXT] [--start auto|demand|disabled] [--depend A,B,...]
+//   zuvo-sc config  NAME [--binpath PATH] [--display TEXT] [--start ...] [--depend A,B,...]
+//   zuvo-sc start   NAME [ARG...]
+//   zuvo-sc stop    NAME
+//   zuvo-sc suspend NAME          (the pause control)
+//   zuvo-sc resume  NAME          (the continue control)
+//   zuvo-sc query   NAME          state, accepted controls, exit code, start type, binary, dependencies
+//
+// Exit codes: 0 done, 1 no such service, 2 bad usage, 3 failed.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/Services.h"
+#include "platform/Text.h"
+#include "platform/WinError.h"
+
+namespace {
+
+using zuvo::text::FromUtf8;
+using zuvo::text::ToUtf8;
+
+const char kUsage[] =
+    "usage: zuvo-sc create  NAME BINPATH [--display TEXT] [--start auto|demand|disabled] [--depend A,B,...]\n"
+    "       zuvo-sc config  NAME [--binpath PATH] [--display TEXT] [--start auto|demand|disabled] [--depend A,B,...]\n"
+    "       zuvo-sc start   NAME [ARG...]\n"
+    "       zuvo-sc stop    NAME\n"
+    "       zuvo-sc suspend NAME\n"
+    "       zuvo-sc resume  NAME\n"
+    "       zuvo-sc query   NAME\n"
+    "The services of the machine root named by ZUVO_ROOT.\n"
+    "Exit codes: 0 done, 1 no such service, 2 bad usage, 3 failed.\n";
+
+int Usage() {
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+int Fail(const char* what) {
+    DWORD err = GetLastError();
+    std::fprintf(stderr, "zuvo-sc: %s: error %u\n", what, static_cast<unsigned>(err));
+    return err == ERROR_SERVICE_DOES_NOT_EXIST ? 1 : 3;
+}
+
+const char* StateName(DWORD state) {
+    static const char* const names[] = {"UNKNOWN",         "STOPPED",       "START_PENDING", "STOP_PENDING",
+                                        "RUNNING",         "CONTINUE_PENDING", "PAUSE_PENDING", "PAUSED"};
+    return state < 8 ? names[state] : "UNKNOWN";
+}
+
+const char* StartName(DWORD start) {
+    static const char* const names[] = {"boot", "system", "auto", "demand", "disabled"};
+    return start < 5 ? names[start] : "unknown";
+}
+
+bool ParseStart(const std::string& text, DWORD& start) {
+    if (text == "auto") start = SERVICE_AUTO_START;
+    else if (text == "demand") start = SERVICE_DEMAND_START;
+    else if (text == "disabled") start = SERVICE_DISABLED;
+    else return false;
+    return true;
+}
+
+// "A,B" as a double-NUL-terminated list.
+std::u16string DependList(const std::string& text) {
+    std::u16string out;
+    size_t i = 0;
+    while (i <= text.size()) {
+        size_t comma = text.find(',', i);
+        if (comma == std::string::npos) comma = text.size();
+        if (comma > i) {
+            out += FromUtf8(text.substr(i, comma - i));
+            out.push_back(u'\0');
+        }
+        i = comma + 1;
+    }
+    out.push_back(u'\0');
+    return out;
+}
+
+struct Options {
+    bool haveBin = false, haveDisplay = false, haveStart = false, haveDepend = false;
+    std::u16string bin, display, depend;
+    DWORD start = SERVICE_DEMAND_START;
+};
+
+bool ParseOptions(int argc, char** argv, int from, Options& o) {
+    for (int i = from; i < argc; i += 2) {
+        if (i + 1 >= argc) return false;
+        std::string opt = argv[i], val = argv[i + 1];
+        if (opt == "--binpath" && !val.empty()) o.haveBin = true, o.bin = FromUtf8(val);
+        else if (opt == "--display") o.haveDisplay = true, o.display = FromUtf8(val);
+        else if (opt == "--start") {
+            if (!ParseStart(val, o.start)) return false;
+            o.haveStart = true;
+        } else if (opt == "--depend") o.haveDepend = true, o.depend = DependList(val);
+        else return false;
+    }
+    return true;
+}
+
+int Query(SC_HANDLE svc) {
+    SERVICE_STATUS st{};
+    if (!QueryServiceStatus(svc, &st)) return Fail("query");
+    DWORD needed = 0;
+    QueryServiceConfigW(svc, nullptr, 0, &needed);
+    std::vector<unsigned char> buf(needed ? needed : 1);
+    auto* cfg = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buf.data());
+    if (!QueryServiceConfigW(svc, cfg, needed, &needed)) return Fail("query");
+    std::printf("STATE\t%u %s\n", static_cast<unsigned>(st.dwCurrentState), StateName(st.dwCurrentState));
+    std::printf("CONTROLS\t0x%x\n", static_cast<unsigned>(st.dwControlsAccepted));
+    std::printf("EXIT_CODE\t%u\n", static_cast<unsigned>(st.dwWin32ExitCode));
+    std::printf("START_TYPE\t%u %s\n", static_cast<unsigned>(cfg->dwStartType), StartName(cfg->dwStartType));
+    std::printf("BINARY_PATH\t%s\n", ToUtf8(cfg->lpBinaryPathName).c_str());
+    std::printf("DISPLAY_NAME\t%s\n", ToUtf8(cfg->lpDisplayName).c_str());
+    std::string deps;
+    for (const WCHAR* p = cfg->lpDependencies; p && *p; p += std::char_traits<char16_t>::length(p) + 1)
+        deps += (deps.empty() ? "" : ",") + ToUtf8(p);
+    std::printf("DEPENDENCIES\t%s\n", deps.c_str());
+    return 0;
+}
+
+int Control(SC_HANDLE svc, DWORD control, const char* what) {
+    SERVICE_STATUS st{};
+    if (!ControlService(svc, control, &st)) return Fail(what);
+    std::printf("STATE\t%u %s\n", static_cast<unsigned>(st.dwCurrentState), StateName(st.dwCurrentState));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc < 3) return Usage();
+    std::string verb = argv[1];
+    std::u16string name = FromUtf8(argv[2]);
+    SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    if (!scm) return Fail("open the service manager");
+    int rc;
+    if (verb == "create") {
+        Options o;
+        if (argc < 4 || !ParseOptions(argc, argv, 4, o) || o.haveBin) {
+            CloseServiceHandle(scm);
+            return Usage();
+        }
+        std::u16string bin = FromUtf8(argv[3]);
+        SC_HANDLE svc = CreateServiceW(scm, name.c_str(), o.haveDisplay ? o.display.c_str() : nullptr,
+                                       SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS, o.start, SERVICE_ERROR_NORMAL,
+                                       bin.c_str(), nullptr, nullptr, o.haveDepend ? o.depend.c_str() : nullptr,
+                                       nullptr, nullptr);
+        rc = svc ? 0 : Fail("create");
+        if (svc) CloseServiceHandle(svc);
+        CloseServiceHandle(scm);
+        return rc;
+    }
+    static const char* const verbs[] = {"config", "start", "stop", "suspend", "resume", "query"};
+    bool known = false;
+    for (const char* v : verbs) known = known || verb == v;
+    if (!known) {
+        CloseServiceHandle(scm);
+        return Usage();
+    }
+    SC_HANDLE svc = OpenServiceW(scm, name.c_str(), SERVICE_ALL_ACCESS);
+    if (!svc) {
+        rc = Fail("open");
+        CloseServiceHandle(scm);
+        return rc;
+    }
+    if (verb == "config") {
+        Options o;
+        if (!ParseOptions(argc, argv, 3, o)) rc = Usage();
+        else if (!ChangeServiceConfigW(svc, SERVICE_NO_CHANGE, o.haveStart ? o.start : SERVICE_NO_CHANGE,
+                                       SERVICE_NO_CHANGE, o.haveBin ? o.bin.c_str() : nullptr, nullptr, nullptr,
+                                       o.haveDepend ? o.depend.c_str() : nullptr, nullptr, nullptr,
+                                       o.haveDisplay ? o.display.c_str() : nullptr))
+            rc = Fail("config");
+        else rc = 0;
+    } else if (verb == "start") {
+        std::vector<std::u16string> args;
+        for (int i = 3; i < argc; ++i) args.push_back(FromUtf8(argv[i]));
+        std::vector<LPCWSTR> ptrs;
+        for (auto& a : args) ptrs.push_back(a.c_str());
+        rc = StartServiceW(svc, static_cast<DWORD>(ptrs.size()), ptrs.empty() ? nullptr : ptrs.data()) ? 0
+                                                                                                        : Fail("start");
+    } else if (verb == "stop") {
+        rc = argc == 3 ? Control(svc, SERVICE_CONTROL_STOP, "stop") : Usage();
+    } else if (verb == "suspend") {
+        rc = argc == 3 ? Control(svc, SERVICE_CONTROL_PAUSE, "suspend") : Usage();
+    } else if (verb == "resume") {
+        rc = argc == 3 ? Control(svc, SERVICE_CONTROL_CONTINUE, "resume") : Usage();
+    } else {
+        rc = argc == 3 ? Query(svc) : Usage();
+    }
+    CloseServiceHandle(svc);
+    CloseServiceHandle(scm);
+    return rc;
+}
