@@ -101,8 +101,9 @@ bool MakeAndCheck(const std::string& path, mode_t mode) {
 }  // namespace
 
 mode_t CreationMode(mode_t wanted) {
-    static const mode_t mask = ProcessUmask();
-    mode_t m = mask & 0777;
+    // Read at every call: files are made seldom, and a process may tighten
+    // its umask at any time.
+    mode_t m = ProcessUmask() & 0777;
     if (m & S_IRGRP) m |= S_IRWXG;  // no reading for the group: nothing for it
     else m &= ~static_cast<mode_t>(S_IWGRP);
     return wanted & ~m;

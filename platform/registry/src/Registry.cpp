@@ -1,6 +1,8 @@
 #include "platform/Registry.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,6 +78,7 @@ struct OpenKey {
     std::string path;  // folded
     REGSAM granted;
     uint64_t generation;
+    int hive;  // Hive: which database holds it
 };
 
 // A prepared statement of the cache, reset when the holder leaves.
@@ -117,38 +120,17 @@ private:
     sqlite3_stmt* m_s;
 };
 
-// The process's connection to the registry of the current machine root,
-// and the table of open keys. One lock guards both.
-class Registry {
+// One database of the registry: the machine's (HKLM, HKCR) or the calling
+// user's (HKCU), each with its own connection and cache of statements.
+class Db {
 public:
-    std::mutex lock;
-
-    // Makes sure the connection is to the current root's database.
-    LONG Connect() {
-        std::string signature;
-        for (const char* var : {"ZUVO_ROOT", "XDG_STATE_HOME", "HOME"}) {
-            const char* v = std::getenv(var);
-            signature += v ? v : "";
-            signature += '\n';
-        }
-        if (m_db && signature == m_signature) return ERROR_SUCCESS;
-        std::string path = zuvo::machine::RootPath() + "/registry.db";
-        m_signature = signature;
-        if (m_db && path == m_path) return ERROR_SUCCESS;
-        Disconnect();
-        return Open(path);
-    }
-
-    std::string Path() {
-        Connect();
-        return m_path;
-    }
-
+    bool IsOpen() const { return m_db != nullptr; }
     bool ReadOnly() const { return m_readOnly; }
     int Changes() const { return m_db ? sqlite3_changes(m_db) : 0; }
-    uint64_t Generation() const { return m_generation; }
+    const std::string& Path() const { return m_path; }
 
     Stmt Prepare(const char* sql) {
+        if (!m_db) return Stmt(nullptr);
         auto it = m_stmts.find(sql);
         if (it != m_stmts.end()) return Stmt(it->second);
         sqlite3_stmt* s = nullptr;
@@ -159,7 +141,7 @@ public:
 
     int Exec(const char* sql) {
         Stmt s = Prepare(sql);
-        if (!s.Ok()) return sqlite3_errcode(m_db);
+        if (!s.Ok()) return m_db ? sqlite3_errcode(m_db) : SQLITE_CANTOPEN;
         int rc = s.Step();
         return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
     }
@@ -167,6 +149,7 @@ public:
     // A write transaction: the database's write lock is taken at once, so
     // nothing read inside it can change before the commit.
     LONG Begin() {
+        if (!m_db) return ERROR_REGISTRY_IO_FAILED;
         if (m_readOnly) return ERROR_ACCESS_DENIED;
         int rc = Exec("BEGIN IMMEDIATE");
         return rc == SQLITE_OK ? ERROR_SUCCESS : FromSqlite(rc);
@@ -240,6 +223,159 @@ public:
         return Commit();
     }
 
+    sqlite3* Handle() const { return m_db; }
+
+    // Opens the database at path, made with `mode` (less the umask) when
+    // new. A process that may not write it reads it.
+    LONG Open(const std::string& path, mode_t mode) {
+        Close();
+        m_path = path;
+        PrepareFiles(path, mode);
+        int rc = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
+            rc = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        }
+        if (rc != SQLITE_OK) {
+            Close();
+            m_path = path;
+            return ERROR_REGISTRY_IO_FAILED;
+        }
+        sqlite3_extended_result_codes(m_db, 1);
+        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+        m_readOnly = sqlite3_db_readonly(m_db, "main") == 1;
+        // Write-ahead log: readers never wait for writers; a commit is
+        // durable against a crash of the process without a sync per write.
+        // The log is merged into the database file whenever it passes a
+        // bounded size, and when the process's use of the registry ends
+        // (Close), so that the database file alone holds every committed
+        // value once the last writer is gone. The log and its index stay
+        // (emptied): a reader who may not create them can still open the
+        // database when no writer runs.
+        sqlite3_exec(m_db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+        if (!m_readOnly) {
+            int persist = 1;
+            sqlite3_file_control(m_db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+            sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+            sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+            sqlite3_exec(m_db, kLogLimits, nullptr, nullptr, nullptr);
+            rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK) rc = sqlite3_exec(m_db, kSchema, nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK) rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) {
+                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+                LONG err = FromSqlite(rc);
+                Close();
+                m_path = path;
+                return err;
+            }
+        }
+        return ERROR_SUCCESS;
+    }
+
+    // Merges the log into the database file as far as other processes'
+    // readers allow, and closes.
+    void Close() {
+        for (auto& [sql, s] : m_stmts) sqlite3_finalize(s);
+        m_stmts.clear();
+        if (m_db) {
+            if (!m_readOnly) sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            sqlite3_close_v2(m_db);
+        }
+        m_db = nullptr;
+        m_readOnly = false;
+        m_roots.clear();
+        m_path.clear();
+    }
+
+private:
+    // Log limits: merged at 256 pages (1 MiB), and the emptied log cut back
+    // to at most that size.
+    static constexpr const char* kLogLimits = "PRAGMA wal_autocheckpoint=256; PRAGMA journal_size_limit=1048576";
+
+    // The database and its log files get the rights of `mode` from the
+    // start (the log files take the database's), and lose any right of
+    // others that an earlier version gave them.
+    static void PrepareFiles(const std::string& path, mode_t mode) {
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd >= 0) {
+            close(fd);
+            return;
+        }
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            std::string file = path + suffix;
+            struct stat st {};
+            if (lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 007))
+                chmod(file.c_str(), st.st_mode & 0770);
+        }
+    }
+
+    sqlite3* m_db = nullptr;
+    std::string m_path;
+    bool m_readOnly = false;
+    std::unordered_map<const char*, sqlite3_stmt*> m_stmts;
+    std::unordered_map<std::string, int64_t> m_roots;
+};
+
+enum Hive : int { kMachineHive = 0, kUserHive = 1 };
+
+// The process's connections to the registry of the current machine root
+// (the machine's database, <root>/registry.db, readable by the product's
+// group; this user's, <root>/users/<uid>/registry.db, readable by this user
+// and root only, as a user's hive is on Windows), and the table of open
+// keys. One lock guards all.
+class Registry {
+public:
+    std::mutex lock;
+
+    // Makes sure the connections are to the current root's databases.
+    LONG Connect() {
+        std::string signature;
+        for (const char* var : {"ZUVO_ROOT", "XDG_STATE_HOME", "HOME"}) {
+            const char* v = std::getenv(var);
+            signature += v ? v : "";
+            signature += '\n';
+        }
+        if (signature == m_signature && m_machine.IsOpen()) return ERROR_SUCCESS;
+        std::string root = zuvo::machine::RootPath();
+        if (root.empty()) {
+            Disconnect();
+            return ERROR_ACCESS_DENIED;
+        }
+        m_signature = signature;
+        std::string path = root + "/registry.db";
+        if (m_machine.IsOpen() && path == m_machine.Path()) return ERROR_SUCCESS;
+        Disconnect();
+        ++m_generation;
+        m_root = root;
+        static std::once_flag atExit;
+        std::call_once(atExit, [] { std::atexit(MergeAtExit); });
+        return m_machine.Open(path, zuvo::machine::CreationMode(0640));
+    }
+
+    // The database of a hive; the user's is opened on first use.
+    Db& Of(int hive) {
+        if (hive == kMachineHive) return m_machine;
+        if (!m_user.IsOpen() && !m_root.empty()) {
+            std::string users = m_root + "/users";
+            std::string mine = users + "/" + std::to_string(getuid());
+            // Every user of the group makes a folder of their own there; the
+            // sticky bit keeps each one's folder from the others.
+            if (zuvo::machine::MakeTrustedFolder(users, 03770) && zuvo::machine::MakeTrustedFolder(mine, 0700))
+                m_user.Open(mine + "/registry.db", 0600);
+        }
+        return m_user;
+    }
+
+    std::string Path() {
+        Connect();
+        return m_machine.Path();
+    }
+
+    uint64_t Generation() const { return m_generation; }
+
     // Handles of open keys: never reused within a process.
     HKEY Insert(std::shared_ptr<OpenKey> key) {
         uintptr_t h = m_nextHandle;
@@ -253,68 +389,39 @@ public:
     }
     bool Remove(HKEY h) { return m_open.erase(reinterpret_cast<uintptr_t>(h)) > 0; }
 
-private:
     void Disconnect() {
-        for (auto& [sql, s] : m_stmts) sqlite3_finalize(s);
-        m_stmts.clear();
-        if (m_db) sqlite3_close_v2(m_db);
-        m_db = nullptr;
-        m_roots.clear();
-        m_path.clear();
+        m_machine.Close();
+        m_user.Close();
+        m_root.clear();
     }
 
-    LONG Open(const std::string& path) {
-        ++m_generation;
-        m_path = path;
-        int rc = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
-        if (rc != SQLITE_OK) {
-            sqlite3_close_v2(m_db);
-            m_db = nullptr;
-            rc = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-        }
-        if (rc != SQLITE_OK) {
-            Disconnect();
-            m_path = path;
-            return ERROR_REGISTRY_IO_FAILED;
-        }
-        sqlite3_extended_result_codes(m_db, 1);
-        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
-        m_readOnly = sqlite3_db_readonly(m_db, "main") == 1;
-        // Write-ahead log: readers never wait for writers; a commit is
-        // durable against a crash of the process without a sync per write.
-        sqlite3_exec(m_db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
-        if (!m_readOnly) {
-            sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-            sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-            rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-            if (rc == SQLITE_OK) rc = sqlite3_exec(m_db, kSchema, nullptr, nullptr, nullptr);
-            if (rc == SQLITE_OK) rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
-            if (rc != SQLITE_OK) {
-                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-                LONG err = FromSqlite(rc);
-                Disconnect();
-                m_path = path;
-                return err;
-            }
-        }
-        return ERROR_SUCCESS;
-    }
+private:
+    static void MergeAtExit();
 
-    sqlite3* m_db = nullptr;
-    std::string m_path;
+    Db m_machine;
+    Db m_user;
+    std::string m_root;
     std::string m_signature;
-    bool m_readOnly = false;
     uint64_t m_generation = 0;
-    std::unordered_map<const char*, sqlite3_stmt*> m_stmts;
     std::unordered_map<uintptr_t, std::shared_ptr<OpenKey>> m_open;
-    std::unordered_map<std::string, int64_t> m_roots;
     uintptr_t m_nextHandle = 0x100;
 };
 
 Registry& TheRegistry() {
     static Registry* r = new Registry;  // never destroyed: keys may be closed during exit
     return *r;
+}
+
+// The process's use of the registry ends: its log is merged. A thread still
+// inside a registry call keeps the connection (its commit is safe in the
+// log, and the next process to leave merges it).
+void Registry::MergeAtExit() {
+    Registry& r = TheRegistry();
+    std::unique_lock<std::mutex> g(r.lock, std::try_to_lock);
+    if (g.owns_lock()) {
+        r.Disconnect();
+        r.m_signature.clear();
+    }
 }
 
 bool IsPredefined(HKEY h) {
@@ -358,29 +465,34 @@ LONG Resolve(Registry& r, HKEY h, std::shared_ptr<OpenKey>& key) {
         auto v = reinterpret_cast<uintptr_t>(h);
         std::string path;
         int64_t id = 0;
+        int hive = kMachineHive;
         if (v == 0x80000002u) {
             path = "hklm";
-            err = r.Root(path, "HKEY_LOCAL_MACHINE", id);
+            err = r.Of(kMachineHive).Root(path, "HKEY_LOCAL_MACHINE", id);
         } else if (v == 0x80000001u) {
+            hive = kUserHive;
+            Db& user = r.Of(kUserHive);
+            if (!user.IsOpen()) return ERROR_ACCESS_DENIED;
             path = "hkcu:" + std::to_string(getuid());
-            err = r.Root(path, "HKEY_CURRENT_USER", id);
+            err = user.Root(path, "HKEY_CURRENT_USER", id);
         } else {
+            Db& db = r.Of(kMachineHive);
             int64_t lm = 0;
-            err = r.Root("hklm", "HKEY_LOCAL_MACHINE", lm);
+            err = db.Root("hklm", "HKEY_LOCAL_MACHINE", lm);
             path = "hklm\\software\\classes";
-            id = r.Find(path);
+            id = db.Find(path);
             if (err == ERROR_SUCCESS && !id) {
                 bool created;
-                err = r.Begin();
+                err = db.Begin();
                 if (err == ERROR_SUCCESS) {
-                    err = r.CreateChain(lm, "hklm", {"Software", "Classes"}, id, created);
-                    err = err == ERROR_SUCCESS ? r.Commit() : r.Rollback(err);
+                    err = db.CreateChain(lm, "hklm", {"Software", "Classes"}, id, created);
+                    err = err == ERROR_SUCCESS ? db.Commit() : db.Rollback(err);
                 }
                 if (err == ERROR_ACCESS_DENIED) err = ERROR_FILE_NOT_FOUND;
             }
         }
         if (err != ERROR_SUCCESS) return err;
-        key = std::make_shared<OpenKey>(OpenKey{id, path, KEY_ALL_ACCESS, r.Generation()});
+        key = std::make_shared<OpenKey>(OpenKey{id, path, KEY_ALL_ACCESS, r.Generation(), hive});
         return ERROR_SUCCESS;
     }
     key = r.Lookup(h);
@@ -388,18 +500,19 @@ LONG Resolve(Registry& r, HKEY h, std::shared_ptr<OpenKey>& key) {
     LONG err = r.Connect();
     if (err != ERROR_SUCCESS) return err;
     if (key->generation != r.Generation()) return ERROR_KEY_DELETED;
+    if (!r.Of(key->hive).IsOpen()) return ERROR_REGISTRY_IO_FAILED;
     return ERROR_SUCCESS;
 }
 
 // The rights a new handle gets: what was asked for, all of them for
 // MAXIMUM_ALLOWED; writing rights are refused where the database is read-only.
-LONG Grant(Registry& r, REGSAM wanted, REGSAM& granted) {
+LONG Grant(const Db& db, REGSAM wanted, REGSAM& granted) {
     constexpr REGSAM kWriting = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK;
     if (wanted & MAXIMUM_ALLOWED) {
-        granted = r.ReadOnly() ? KEY_READ : KEY_ALL_ACCESS;
+        granted = db.ReadOnly() ? KEY_READ : KEY_ALL_ACCESS;
         return ERROR_SUCCESS;
     }
-    if (r.ReadOnly() && (wanted & kWriting)) return ERROR_ACCESS_DENIED;
+    if (db.ReadOnly() && (wanted & kWriting)) return ERROR_ACCESS_DENIED;
     granted = wanted & ~(KEY_WOW64_32KEY | KEY_WOW64_64KEY);
     return ERROR_SUCCESS;
 }
@@ -437,7 +550,7 @@ LONG CopyData(const void* blob, DWORD bytes, LPBYTE data, LPDWORD size) {
 }
 
 void SetProcessorName(Registry& r) {
-    if (r.ReadOnly()) return;
+    if (r.Of(kMachineHive).ReadOnly()) return;
     std::u16string name = zuvo::machine::LoadIdentity().processorName;
     HKEY key;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kProcessorKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
@@ -486,22 +599,23 @@ LONG RegCreateKeyExW(HKEY hKey, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM acc
     std::shared_ptr<OpenKey> parent;
     LONG err = Enter(r, hKey, 0, parent);
     if (err != ERROR_SUCCESS) return err;
+    Db& db = r.Of(parent->hive);
     if (subKey[0] == u'\\') return ERROR_BAD_PATHNAME;
     std::vector<std::string> names;
     if ((err = SplitSubKey(subKey, names)) != ERROR_SUCCESS) return err;
     REGSAM granted;
-    if ((err = Grant(r, access, granted)) != ERROR_SUCCESS) return err;
+    if ((err = Grant(db, access, granted)) != ERROR_SUCCESS) return err;
     std::string path = JoinFolded(parent->path, names);
-    int64_t id = r.Find(path);
+    int64_t id = db.Find(path);
     bool created = false;
     if (!id) {
         if (!(parent->granted & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
-        if ((err = r.Begin()) != ERROR_SUCCESS) return err;
-        err = r.CreateChain(parent->id, parent->path, names, id, created);
-        if (err != ERROR_SUCCESS) return r.Rollback(err);
-        if ((err = r.Commit()) != ERROR_SUCCESS) return err;
+        if ((err = db.Begin()) != ERROR_SUCCESS) return err;
+        err = db.CreateChain(parent->id, parent->path, names, id, created);
+        if (err != ERROR_SUCCESS) return db.Rollback(err);
+        if ((err = db.Commit()) != ERROR_SUCCESS) return err;
     }
-    *result = r.Insert(std::make_shared<OpenKey>(OpenKey{id, path, granted, r.Generation()}));
+    *result = r.Insert(std::make_shared<OpenKey>(OpenKey{id, path, granted, r.Generation(), parent->hive}));
     if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     return ERROR_SUCCESS;
 }
@@ -513,15 +627,16 @@ LONG RegOpenKeyExW(HKEY hKey, LPCWSTR subKey, DWORD, REGSAM access, PHKEY result
     std::shared_ptr<OpenKey> parent;
     LONG err = Enter(r, hKey, 0, parent);
     if (err != ERROR_SUCCESS) return err;
+    Db& db = r.Of(parent->hive);
     if (subKey && subKey[0] == u'\\') return ERROR_BAD_PATHNAME;
     std::vector<std::string> names;
     if ((err = SplitSubKey(subKey, names)) != ERROR_SUCCESS) return err;
     REGSAM granted;
-    if ((err = Grant(r, access, granted)) != ERROR_SUCCESS) return err;
+    if ((err = Grant(db, access, granted)) != ERROR_SUCCESS) return err;
     std::string path = JoinFolded(parent->path, names);
-    int64_t id = names.empty() ? parent->id : r.Find(path);
+    int64_t id = names.empty() ? parent->id : db.Find(path);
     if (!id) return ERROR_FILE_NOT_FOUND;
-    *result = r.Insert(std::make_shared<OpenKey>(OpenKey{id, path, granted, r.Generation()}));
+    *result = r.Insert(std::make_shared<OpenKey>(OpenKey{id, path, granted, r.Generation(), parent->hive}));
     return ERROR_SUCCESS;
 }
 
@@ -539,9 +654,10 @@ LONG RegQueryValueExW(HKEY hKey, LPCWSTR name, LPDWORD reserved, LPDWORD type, L
     std::shared_ptr<OpenKey> key;
     LONG err = Enter(r, hKey, KEY_QUERY_VALUE, key);
     if (err != ERROR_SUCCESS) return err;
+    Db& db = r.Of(key->hive);
     std::string n;
     if (!ValueName(name, n)) return ERROR_FILE_NOT_FOUND;
-    Stmt s = r.Prepare("SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2");
+    Stmt s = db.Prepare("SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2");
     if (!s.Ok()) return ERROR_REGISTRY_IO_FAILED;
     s.Bind(1, key->id).Bind(2, Fold(n));
     int rc = s.Step();
@@ -558,23 +674,24 @@ LONG RegSetValueExW(HKEY hKey, LPCWSTR name, DWORD, DWORD type, const BYTE* data
     std::shared_ptr<OpenKey> key;
     LONG err = Enter(r, hKey, KEY_SET_VALUE, key);
     if (err != ERROR_SUCCESS) return err;
+    Db& db = r.Of(key->hive);
     std::string n;
     if (!ValueName(name, n)) return ERROR_INVALID_PARAMETER;
-    if ((err = r.Begin()) != ERROR_SUCCESS) return err;
+    if ((err = db.Begin()) != ERROR_SUCCESS) return err;
     {
-        Stmt s = r.Prepare(
+        Stmt s = db.Prepare(
             "INSERT INTO vals(key, fold, name, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
             "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data");
-        if (!s.Ok()) return r.Rollback(ERROR_REGISTRY_IO_FAILED);
+        if (!s.Ok()) return db.Rollback(ERROR_REGISTRY_IO_FAILED);
         s.Bind(1, key->id).Bind(2, Fold(n)).Bind(3, n).Bind(4, static_cast<int64_t>(type)).BindBlob(5, data, size);
         int rc = s.Step();
-        if (rc != SQLITE_DONE) return r.Rollback(FromSqlite(rc));
+        if (rc != SQLITE_DONE) return db.Rollback(FromSqlite(rc));
     }
     {
-        Stmt s = r.Prepare("UPDATE keys SET written = ?2 WHERE id = ?1");
+        Stmt s = db.Prepare("UPDATE keys SET written = ?2 WHERE id = ?1");
         if (s.Ok()) s.Bind(1, key->id).Bind(2, Now()).Step();
     }
-    return r.Commit();
+    return db.Commit();
 }
 
 LONG RegDeleteValueW(HKEY hKey, LPCWSTR name) {
@@ -583,20 +700,21 @@ LONG RegDeleteValueW(HKEY hKey, LPCWSTR name) {
     std::shared_ptr<OpenKey> key;
     LONG err = Enter(r, hKey, KEY_SET_VALUE, key);
     if (err != ERROR_SUCCESS) return err;
+    Db& db = r.Of(key->hive);
     std::string n;
     if (!ValueName(name, n)) return ERROR_FILE_NOT_FOUND;
-    if ((err = r.Begin()) != ERROR_SUCCESS) return err;
-    Stmt s = r.Prepare("DELETE FROM vals WHERE key = ?1 AND fold = ?2");
-    if (!s.Ok()) return r.Rollback(ERROR_REGISTRY_IO_FAILED);
+    if ((err = db.Begin()) != ERROR_SUCCESS) return err;
+    Stmt s = db.Prepare("DELETE FROM vals WHERE key = ?1 AND fold = ?2");
+    if (!s.Ok()) return db.Rollback(ERROR_REGISTRY_IO_FAILED);
     s.Bind(1, key->id).Bind(2, Fold(n));
     int rc = s.Step();
-    if (rc != SQLITE_DONE) return r.Rollback(FromSqlite(rc));
-    if (r.Changes() == 0) return r.Rollback(ERROR_FILE_NOT_FOUND);
+    if (rc != SQLITE_DONE) return db.Rollback(FromSqlite(rc));
+    if (db.Changes() == 0) return db.Rollback(ERROR_FILE_NOT_FOUND);
     {
-        Stmt u = r.Prepare("UPDATE keys SET written = ?2 WHERE id = ?1");
+        Stmt u = db.Prepare("UPDATE keys SET written = ?2 WHERE id = ?1");
         if (u.Ok()) u.Bind(1, key->id).Bind(2, Now()).Step();
     }
-    return r.Commit();
+    return db.Commit();
 }
 
 LONG RegEnumKeyExW(HKEY hKey, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD, LPWSTR keyClass,
@@ -606,7 +724,8 @@ LONG RegEnumKeyExW(HKEY hKey, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWO
     std::shared_ptr<OpenKey> key;
     LONG err = Enter(r, hKey, KEY_ENUMERATE_SUB_KEYS, key);
     if (err != ERROR_SUCCESS) return err;
-    Stmt s = r.Prepare("SELECT name, written FROM keys WHERE parent = ?1 ORDER BY path LIMIT 1 OFFSET ?2");
+    Db& db = r.Of(key->hive);
+    Stmt s = db.Prepare("SELECT name, written FROM keys WHERE parent = ?1 ORDER BY path LIMIT 1 OFFSET ?2");
     if (!s.Ok()) return ERROR_REGISTRY_IO_FAILED;
     s.Bind(1, key->id).Bind(2, static_cast<int64_t>(index));
     int rc = s.Step();
@@ -630,7 +749,8 @@ LONG RegEnumValueW(HKEY hKey, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWO
     std::shared_ptr<OpenKey> key;
     LONG err = Enter(r, hKey, KEY_QUERY_VALUE, key);
     if (err != ERROR_SUCCESS) return err;
-    Stmt s = r.Prepare("SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY rowid LIMIT 1 OFFSET ?2");
+    Db& db = r.Of(key->hive);
+    Stmt s = db.Prepare("SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY rowid LIMIT 1 OFFSET ?2");
     if (!s.Ok()) return ERROR_REGISTRY_IO_FAILED;
     s.Bind(1, key->id).Bind(2, static_cast<int64_t>(index));
     int rc = s.Step();
@@ -649,9 +769,10 @@ LONG RegQueryInfoKeyW(HKEY hKey, LPWSTR keyClass, LPDWORD classChars, LPDWORD, L
     std::shared_ptr<OpenKey> key;
     LONG err = Enter(r, hKey, KEY_QUERY_VALUE, key);
     if (err != ERROR_SUCCESS) return err;
+    Db& db = r.Of(key->hive);
     DWORD keyCount = 0, keyMax = 0, valueCount = 0, nameMax = 0, dataMax = 0;
     {
-        Stmt s = r.Prepare("SELECT name FROM keys WHERE parent = ?1");
+        Stmt s = db.Prepare("SELECT name FROM keys WHERE parent = ?1");
         if (!s.Ok()) return ERROR_REGISTRY_IO_FAILED;
         s.Bind(1, key->id);
         while (s.Step() == SQLITE_ROW) {
@@ -660,7 +781,7 @@ LONG RegQueryInfoKeyW(HKEY hKey, LPWSTR keyClass, LPDWORD classChars, LPDWORD, L
         }
     }
     {
-        Stmt s = r.Prepare("SELECT name, length(data) FROM vals WHERE key = ?1");
+        Stmt s = db.Prepare("SELECT name, length(data) FROM vals WHERE key = ?1");
         if (!s.Ok()) return ERROR_REGISTRY_IO_FAILED;
         s.Bind(1, key->id);
         while (s.Step() == SQLITE_ROW) {
@@ -679,7 +800,7 @@ LONG RegQueryInfoKeyW(HKEY hKey, LPWSTR keyClass, LPDWORD classChars, LPDWORD, L
     if (maxValueBytes) *maxValueBytes = dataMax;
     if (securityDescriptorBytes) *securityDescriptorBytes = 0;
     if (lastWrite) {
-        Stmt s = r.Prepare("SELECT written FROM keys WHERE id = ?1");
+        Stmt s = db.Prepare("SELECT written FROM keys WHERE id = ?1");
         ULONGLONG t = 0;
         if (s.Ok() && s.Bind(1, key->id).Step() == SQLITE_ROW) t = static_cast<ULONGLONG>(s.Int(0));
         *lastWrite = FILETIME{static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)};
@@ -701,20 +822,21 @@ LONG DeleteKeyTree(HKEY hKey, LPCWSTR subKey) {
     std::shared_ptr<OpenKey> parent;
     LONG err = Enter(r, hKey, 0, parent);
     if (err != ERROR_SUCCESS) return err;
+    Db& db = r.Of(parent->hive);
     std::vector<std::string> names;
     if ((err = SplitSubKey(subKey, names)) != ERROR_SUCCESS) return err;
     if (names.empty() && IsPredefined(hKey)) return ERROR_ACCESS_DENIED;
     std::string path = JoinFolded(parent->path, names);
-    if ((err = r.Begin()) != ERROR_SUCCESS) return err;
-    if (!r.Find(path)) return r.Rollback(ERROR_FILE_NOT_FOUND);
+    if ((err = db.Begin()) != ERROR_SUCCESS) return err;
+    if (!db.Find(path)) return db.Rollback(ERROR_FILE_NOT_FOUND);
     // The key and every key below it: paths from "path\" up to (not
     // including) "path]", ']' being the character after '\'.
-    Stmt s = r.Prepare("DELETE FROM keys WHERE path = ?1 OR (path > ?2 AND path < ?3)");
-    if (!s.Ok()) return r.Rollback(ERROR_REGISTRY_IO_FAILED);
+    Stmt s = db.Prepare("DELETE FROM keys WHERE path = ?1 OR (path > ?2 AND path < ?3)");
+    if (!s.Ok()) return db.Rollback(ERROR_REGISTRY_IO_FAILED);
     s.Bind(1, path).Bind(2, path + "\\").Bind(3, path + "]");
     int rc = s.Step();
-    if (rc != SQLITE_DONE) return r.Rollback(FromSqlite(rc));
-    return r.Commit();
+    if (rc != SQLITE_DONE) return db.Rollback(FromSqlite(rc));
+    return db.Commit();
 }
 
 }  // namespace zuvo::registry

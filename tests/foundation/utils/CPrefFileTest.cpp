@@ -290,7 +290,11 @@ TEST_F(PassPhrase, UnusableSettingsFallBackToTheBuiltInValue) {
     EXPECT_EQ(std::string(TestPrefFile(u"P.inf").PassPhrase()), std::string(29, 'y'));
 }
 
-TEST(PrefFileHelpers, StrToArrayFillsAFixedFieldWithoutATerminator) {
+// The helpers' object names a file of the data folder: each test has its own
+// machine root, as every test does.
+using PrefFileHelpers = zuvo::test::MachineRootTest;
+
+TEST_F(PrefFileHelpers, StrToArrayFillsAFixedFieldWithoutATerminator) {
     TestPrefFile file(u"Unused.inf");
     struct Case {
         const char16_t* text;
@@ -316,7 +320,7 @@ TEST(PrefFileHelpers, StrToArrayFillsAFixedFieldWithoutATerminator) {
     EXPECT_EQ(std::string(big, 260), std::string(259, 'q') + '\0');
 }
 
-TEST(PrefFileHelpers, MakeTagTakesDigitsOrDrawsThem) {
+TEST_F(PrefFileHelpers, MakeTagTakesDigitsOrDrawsThem) {
     TestPrefFile file(u"Unused.inf");
     file.MakeTag("1234567890123456789");
     const int expected[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
