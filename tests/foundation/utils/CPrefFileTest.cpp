@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -199,6 +200,32 @@ TEST_F(PrefFile, ASaveInterruptedBeforeTheRenameLeavesThePreviousFileReadable) {
     ASSERT_TRUE(file.Save(Pattern(300000, 9)));
     ASSERT_TRUE(file.Load(data));
     EXPECT_EQ(data, Pattern(300000, 9));
+}
+
+ZUVO_CHILD_ROLE(pref_file_load) {
+    std::vector<BYTE> data;
+    return TestPrefFile(u"Cut.inf").Load(data) && data == Pattern(50000, 3) ? 0 : 2;
+}
+
+TEST_F(PrefFile, TheFirstUseAfterACrashRemovesTheCrashsLeftovers) {
+    TestPrefFile file(u"Cut.inf");
+    ASSERT_TRUE(file.Save(Pattern(50000, 3)));
+    zuvo::test::ChildProcess killed("pref_file_save_cut_short", {"killed"});
+    ASSERT_EQ(killed.Wait(), -1);
+    // A plain copy a crash left a while ago holds a secret in the clear; one
+    // made just now may be being parsed.
+    const std::string folder = HostOf(NFileOpers::GetInstallPath());
+    std::ofstream(folder + "/Old.inf.enc") << "[Secret]\r\nKey=clear\r\n";
+    std::ofstream(folder + "/New.inf.enc") << "[Secret]\r\nKey=clear\r\n";
+    struct timespec old[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
+    utimensat(AT_FDCWD, (folder + "/Old.inf.enc").c_str(), old, 0);
+    auto names = DataFolderNames();
+    ASSERT_EQ(names.size(), 4u);  // with the killed save's temporary
+    EXPECT_EQ(names[1].rfind("Cut.inf.enc-", 0), 0u);
+
+    zuvo::test::ChildProcess next("pref_file_load");
+    EXPECT_EQ(next.Wait(), 0);
+    EXPECT_EQ(DataFolderNames(), (std::vector<std::string>{"Cut.inf", "New.inf.enc"}));
 }
 
 TEST_F(PrefFile, APlainCopyForAFileReaderIsTheOwnersOnlyAndGoesAtOnce) {
