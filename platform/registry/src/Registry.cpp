@@ -41,7 +41,15 @@ constexpr const char* kSchema =
     "  name TEXT NOT NULL,"
     "  type INTEGER NOT NULL,"
     "  data BLOB NOT NULL,"
-    "  PRIMARY KEY(key, fold));";
+    "  PRIMARY KEY(key, fold));"
+    // A value's change stamps its key's last write (FILETIME ticks of the
+    // database's clock), in the statement that makes it.
+    "CREATE TRIGGER IF NOT EXISTS vals_added AFTER INSERT ON vals BEGIN"
+    "  UPDATE keys SET written = CAST((julianday('now') - 2305813.5) * 864000000000 AS INTEGER)"
+    "  WHERE id = NEW.key; END;"
+    "CREATE TRIGGER IF NOT EXISTS vals_changed AFTER UPDATE ON vals BEGIN"
+    "  UPDATE keys SET written = CAST((julianday('now') - 2305813.5) * 864000000000 AS INTEGER)"
+    "  WHERE id = NEW.key; END;";
 
 // The hardware key that carries the machine profile's processor name.
 constexpr const char16_t* kProcessorKey = u"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0";
@@ -79,6 +87,14 @@ struct OpenKey {
     REGSAM granted;
     uint64_t generation;
     int hive;  // Hive: which database holds it
+    // Created-or-opened from this process's memory of the key's id, without
+    // asking the database: another process may have deleted the key since
+    // (its values went with it, so reads find nothing, as in a new key), and
+    // the first write then makes it again.
+    bool remembered = false;
+    // The path as the caller spelled it (the hive's root folded), to make a
+    // remembered key again under its own spelling.
+    std::string spelled;
 };
 
 // A prepared statement of the cache, reset when the holder leaves.
@@ -223,6 +239,37 @@ public:
         return Commit();
     }
 
+    // Ids of keys this process has seen, by folded path. Ids are never
+    // reused (AUTOINCREMENT), so a remembered id names that key or a key
+    // since deleted, never another one.
+    int64_t Remembered(const std::string& path) const {
+        auto it = m_keyIds.find(path);
+        return it == m_keyIds.end() ? 0 : it->second;
+    }
+    void Remember(const std::string& path, int64_t id) {
+        if (m_keyIds.size() >= kMaxRemembered) m_keyIds.clear();
+        m_keyIds[path] = id;
+    }
+    void ForgetKeys() { m_keyIds.clear(); }
+
+    // Inside a write transaction: the id of the key at a path (its first
+    // component the hive's folded root), made with its missing parents when
+    // absent.
+    LONG MakePath(const std::string& path, int64_t& id) {
+        size_t cut = path.find('\\');
+        std::string at = path.substr(0, cut);
+        id = Find(at);
+        if (!id) return ERROR_KEY_DELETED;  // a hive's root is never deleted
+        std::vector<std::string> names;
+        while (cut != std::string::npos) {
+            size_t next = path.find('\\', cut + 1);
+            names.push_back(path.substr(cut + 1, next == std::string::npos ? std::string::npos : next - cut - 1));
+            cut = next;
+        }
+        bool created = false;
+        return CreateChain(id, at, names, id, created);
+    }
+
     sqlite3* Handle() const { return m_db; }
 
     // Opens the database at path, made with `mode` (less the umask) when
@@ -287,6 +334,7 @@ public:
         m_db = nullptr;
         m_readOnly = false;
         m_roots.clear();
+        m_keyIds.clear();
         m_path.clear();
     }
 
@@ -317,6 +365,8 @@ private:
     bool m_readOnly = false;
     std::unordered_map<const char*, sqlite3_stmt*> m_stmts;
     std::unordered_map<std::string, int64_t> m_roots;
+    std::unordered_map<std::string, int64_t> m_keyIds;
+    static constexpr size_t kMaxRemembered = 4096;
 };
 
 enum Hive : int { kMachineHive = 0, kUserHive = 1 };
@@ -449,6 +499,14 @@ LONG SplitSubKey(LPCWSTR subKey, std::vector<std::string>& names) {
     return ERROR_SUCCESS;
 }
 
+std::string Spelled(std::string path, const std::vector<std::string>& names) {
+    for (const auto& n : names) {
+        path += '\\';
+        path += n;
+    }
+    return path;
+}
+
 std::string JoinFolded(std::string path, const std::vector<std::string>& names) {
     for (const auto& n : names) {
         path += '\\';
@@ -492,7 +550,7 @@ LONG Resolve(Registry& r, HKEY h, std::shared_ptr<OpenKey>& key) {
             }
         }
         if (err != ERROR_SUCCESS) return err;
-        key = std::make_shared<OpenKey>(OpenKey{id, path, KEY_ALL_ACCESS, r.Generation(), hive});
+        key = std::make_shared<OpenKey>(OpenKey{id, path, KEY_ALL_ACCESS, r.Generation(), hive, false, path});
         return ERROR_SUCCESS;
     }
     key = r.Lookup(h);
@@ -606,16 +664,27 @@ LONG RegCreateKeyExW(HKEY hKey, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM acc
     REGSAM granted;
     if ((err = Grant(db, access, granted)) != ERROR_SUCCESS) return err;
     std::string path = JoinFolded(parent->path, names);
-    int64_t id = db.Find(path);
+    // A key this process has seen is opened from memory: a read through the
+    // new handle is then the only question to the database.
+    int64_t id = db.Remembered(path);
+    const bool remembered = id != 0;
+    if (!id) id = db.Find(path);
     bool created = false;
     if (!id) {
         if (!(parent->granted & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
         if ((err = db.Begin()) != ERROR_SUCCESS) return err;
-        err = db.CreateChain(parent->id, parent->path, names, id, created);
+        int64_t parentId = parent->id;
+        // A parent opened from memory may be gone: made again first.
+        if (parent->remembered && (err = db.MakePath(parent->spelled, parentId)) != ERROR_SUCCESS)
+            return db.Rollback(err);
+        err = db.CreateChain(parentId, parent->path, names, id, created);
         if (err != ERROR_SUCCESS) return db.Rollback(err);
         if ((err = db.Commit()) != ERROR_SUCCESS) return err;
     }
-    *result = r.Insert(std::make_shared<OpenKey>(OpenKey{id, path, granted, r.Generation(), parent->hive}));
+    db.Remember(path, id);
+    auto key = std::make_shared<OpenKey>(
+        OpenKey{id, path, granted, r.Generation(), parent->hive, remembered, Spelled(parent->spelled, names)});
+    *result = r.Insert(std::move(key));
     if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     return ERROR_SUCCESS;
 }
@@ -636,7 +705,10 @@ LONG RegOpenKeyExW(HKEY hKey, LPCWSTR subKey, DWORD, REGSAM access, PHKEY result
     std::string path = JoinFolded(parent->path, names);
     int64_t id = names.empty() ? parent->id : db.Find(path);
     if (!id) return ERROR_FILE_NOT_FOUND;
-    *result = r.Insert(std::make_shared<OpenKey>(OpenKey{id, path, granted, r.Generation(), parent->hive}));
+    db.Remember(path, id);
+    auto key = std::make_shared<OpenKey>(OpenKey{id, path, granted, r.Generation(), parent->hive,
+                                                 parent->remembered && names.empty(), Spelled(parent->spelled, names)});
+    *result = r.Insert(std::move(key));
     return ERROR_SUCCESS;
 }
 
@@ -677,21 +749,33 @@ LONG RegSetValueExW(HKEY hKey, LPCWSTR name, DWORD, DWORD type, const BYTE* data
     Db& db = r.Of(key->hive);
     std::string n;
     if (!ValueName(name, n)) return ERROR_INVALID_PARAMETER;
-    if ((err = db.Begin()) != ERROR_SUCCESS) return err;
-    {
+    if (db.ReadOnly()) return ERROR_ACCESS_DENIED;
+    // One statement, one transaction: the value, and (by trigger) its key's
+    // last write.
+    auto upsert = [&]() {
         Stmt s = db.Prepare(
             "INSERT INTO vals(key, fold, name, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
             "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data");
-        if (!s.Ok()) return db.Rollback(ERROR_REGISTRY_IO_FAILED);
+        if (!s.Ok()) return SQLITE_ERROR;
         s.Bind(1, key->id).Bind(2, Fold(n)).Bind(3, n).Bind(4, static_cast<int64_t>(type)).BindBlob(5, data, size);
-        int rc = s.Step();
+        return s.Step();
+    };
+    int rc = upsert();
+    if (rc == SQLITE_CONSTRAINT_FOREIGNKEY && key->remembered) {
+        // Opened from memory, and deleted meanwhile by another process: the
+        // key is made again, as the create call would have made it.
+        if ((err = db.Begin()) != ERROR_SUCCESS) return err;
+        int64_t id = 0;
+        if ((err = db.MakePath(key->spelled, id)) != ERROR_SUCCESS) return db.Rollback(err);
+        key->id = id;
+        key->remembered = false;
+        db.Remember(key->path, id);
+        rc = upsert();
         if (rc != SQLITE_DONE) return db.Rollback(FromSqlite(rc));
+        return db.Commit();
     }
-    {
-        Stmt s = db.Prepare("UPDATE keys SET written = ?2 WHERE id = ?1");
-        if (s.Ok()) s.Bind(1, key->id).Bind(2, Now()).Step();
-    }
-    return db.Commit();
+    if (rc == SQLITE_ERROR) return ERROR_REGISTRY_IO_FAILED;
+    return rc == SQLITE_DONE ? ERROR_SUCCESS : FromSqlite(rc);
 }
 
 LONG RegDeleteValueW(HKEY hKey, LPCWSTR name) {
@@ -836,6 +920,7 @@ LONG DeleteKeyTree(HKEY hKey, LPCWSTR subKey) {
     s.Bind(1, path).Bind(2, path + "\\").Bind(3, path + "]");
     int rc = s.Step();
     if (rc != SQLITE_DONE) return db.Rollback(FromSqlite(rc));
+    db.ForgetKeys();
     return db.Commit();
 }
 

@@ -293,3 +293,53 @@ TEST_F(RegistryProcesses, TheToolSetsGetsListsAndDeletes) {
 }
 
 }  // namespace
+
+namespace {
+
+// This process remembers the keys it has opened; another process deleting
+// one must still leave the create-then-read-or-write pattern working.
+TEST_F(RegistryProcesses, AKeyDeletedByAnotherProcessIsMadeAgainByTheNextWrite) {
+    const char16_t* kChild = u"Software\\Telvora\\Zuvo\\Child";
+    auto create = [](const char16_t* path) {
+        HKEY key = nullptr;
+        EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        return key;
+    };
+    auto set = [](HKEY key, const char16_t* name, DWORD v) {
+        return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+    };
+    auto query = [](HKEY key, const char16_t* name, DWORD& v) {
+        DWORD size = sizeof v;
+        return RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size);
+    };
+    HKEY key = create(kAppKey);
+    ASSERT_EQ(set(key, u"Before", 1), ERROR_SUCCESS);
+    RegCloseKey(key);
+    RegCloseKey(create(kChild));
+    std::string out;
+    ASSERT_EQ(RunTool({"delete", "HKLM\\Software\\Telvora"}, out), 0);
+
+    // Reads find nothing, as in a key made just now.
+    key = create(kAppKey);
+    DWORD v = 0;
+    EXPECT_EQ(query(key, u"Before", v), ERROR_FILE_NOT_FOUND);
+    // A subkey made under it hangs in the tree where it belongs.
+    HKEY child = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(key, u"Child", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &child, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(set(child, u"Inner", 3), ERROR_SUCCESS);
+    RegCloseKey(child);
+    // The write makes the key again, and everyone sees it.
+    EXPECT_EQ(set(key, u"After", 2), ERROR_SUCCESS);
+    EXPECT_EQ(query(key, u"After", v), ERROR_SUCCESS);
+    EXPECT_EQ(v, 2u);
+    RegCloseKey(key);
+    EXPECT_EQ(RunTool({"get", "HKLM\\Software\\Telvora\\Zuvo", "After"}, out), 0);
+    EXPECT_EQ(out, "2\n");
+    EXPECT_EQ(RunTool({"get", "HKLM\\Software\\Telvora\\Zuvo\\Child", "Inner"}, out), 0);
+    EXPECT_EQ(out, "3\n");
+    EXPECT_EQ(RunTool({"list", "HKLM\\Software\\Telvora\\Zuvo"}, out), 0);
+    EXPECT_EQ(out, "Child\\\nAfter\tREG_DWORD\t2\n");
+}
+
+}  // namespace
