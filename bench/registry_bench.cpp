@@ -49,14 +49,14 @@ void BM_PropertyRead(benchmark::State& state) {
     CProperty value(u"Diag Mode", DWORD{1}, true, kApp);
     TimeEach(state, [&] { benchmark::DoNotOptimize(static_cast<DWORD>(value)); });
 }
-BENCHMARK(BM_PropertyRead)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PropertyRead)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
 void BM_PropertyWrite(benchmark::State& state) {
     CProperty value(u"Counter", kApp);
     DWORD n = 0;
     TimeEach(state, [&] { value.Set(++n); });
 }
-BENCHMARK(BM_PropertyWrite)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PropertyWrite)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
 // The baseline: one connection, the statements prepared once, each step its
 // own (implicit) transaction, as the fastest use of SQLite does it.
@@ -117,14 +117,14 @@ void BM_SqliteSelect(benchmark::State& state) {
     Baseline& b = TheBaseline();
     TimeEach(state, [&] { benchmark::DoNotOptimize(b.Select()); });
 }
-BENCHMARK(BM_SqliteSelect)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SqliteSelect)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
 void BM_SqliteUpsert(benchmark::State& state) {
     Baseline& b = TheBaseline();
     DWORD n = 0;
     TimeEach(state, [&] { b.Upsert(++n); });
 }
-BENCHMARK(BM_SqliteUpsert)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SqliteUpsert)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
 void BM_IniReadOneKeyOf200(benchmark::State& state) {
     std::string folder = std::string(std::getenv("ZUVO_ROOT")) + "/c/bench";
@@ -140,7 +140,7 @@ void BM_IniReadOneKeyOf200(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(GetPrivateProfileStringW(u"Section3", u"Key49", u"", buf, 256, u"C:\\bench\\big.ini"));
 }
-BENCHMARK(BM_IniReadOneKeyOf200)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IniReadOneKeyOf200)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -339,9 +339,10 @@ public:
     }
 
 private:
-    // Log limits: merged at 256 pages (1 MiB), and the emptied log cut back
-    // to at most that size.
-    static constexpr const char* kLogLimits = "PRAGMA wal_autocheckpoint=256; PRAGMA journal_size_limit=1048576";
+    // Log limits: merged at 1000 pages (4 MiB, as SQLite does by default:
+    // merging more often costs every writer more than it saves), and the
+    // emptied log cut back to at most that size.
+    static constexpr const char* kLogLimits = "PRAGMA wal_autocheckpoint=1000; PRAGMA journal_size_limit=4194304";
 
     // The database and its log files get the rights of `mode` from the
     // start (the log files take the database's), and lose any right of
@@ -415,9 +416,13 @@ public:
             // sticky bit keeps each one's folder from the others.
             if (zuvo::machine::MakeTrustedFolder(users, 03770) && zuvo::machine::MakeTrustedFolder(mine, 0700))
                 m_user.Open(mine + "/registry.db", 0600);
+            m_userRoot = "hkcu:" + std::to_string(getuid());
         }
         return m_user;
     }
+
+    // The path of this user's hive root, as its database names it.
+    const std::string& UserRoot() const { return m_userRoot; }
 
     std::string Path() {
         Connect();
@@ -450,6 +455,7 @@ private:
 
     Db m_machine;
     Db m_user;
+    std::string m_userRoot;
     std::string m_root;
     std::string m_signature;
     uint64_t m_generation = 0;
@@ -531,7 +537,7 @@ LONG Resolve(Registry& r, HKEY h, std::shared_ptr<OpenKey>& key) {
             hive = kUserHive;
             Db& user = r.Of(kUserHive);
             if (!user.IsOpen()) return ERROR_ACCESS_DENIED;
-            path = "hkcu:" + std::to_string(getuid());
+            path = r.UserRoot();
             err = user.Root(path, "HKEY_CURRENT_USER", id);
         } else {
             Db& db = r.Of(kMachineHive);
