@@ -1,12 +1,14 @@
 // Who may reach the machine root, waits on files that always end, and what a
 // killed writer leaves behind.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -56,6 +58,17 @@ int RunBounded(const std::string& role, const std::vector<std::string>& args = {
 
 class Hardening : public zuvo::test::MachineRootTest {};
 
+// A user outside the product's group: opens each path it is given for
+// reading (enough to lock a file); the number of the first that opened.
+ZUVO_CHILD_ROLE(stranger_opens) {
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) return 100;
+    for (size_t i = 0; i < args.size(); ++i) {
+        int fd = open(args[i].c_str(), O_RDONLY);
+        if (fd >= 0 || errno != EACCES) return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
 TEST_F(Hardening, TheRootAndWhatIsMadeInItAreForTheProductsGroupOnly) {
     struct Case {
         mode_t umask;
@@ -99,6 +112,12 @@ TEST_F(Hardening, TheRootAndWhatIsMadeInItAreForTheProductsGroupOnly) {
         EXPECT_EQ(ModeOf(lock), c.iniLock);
         EXPECT_EQ(ModeOf(root + "/run"), c.run);
         EXPECT_EQ(ModeOf(root + "/c/Data/old.txt"), c.rewritten);
+        if (geteuid() == 0) {
+            // Even where it may pass the folder above the root, a stranger
+            // reaches none of it.
+            chmod(m_root.Path().c_str(), 0755);
+            EXPECT_EQ(RunBounded("stranger_opens", {root + "/c/Data/plain.txt", root + "/c/Data/set.ini", lock}), 0);
+        }
     }
 }
 
@@ -121,7 +140,9 @@ TEST_F(Hardening, ARootOfAnotherUserOrOpenToEveryoneIsRefused) {
         const std::string root = m_root.Path() + "/" + c.name;
         ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
         ASSERT_EQ(chmod(root.c_str(), c.mode), 0);
-        if (c.owner != 0) ASSERT_EQ(chown(root.c_str(), c.owner, c.owner), 0);
+        if (c.owner != 0) {
+            ASSERT_EQ(chown(root.c_str(), c.owner, c.owner), 0);
+        }
         zuvo::test::ScopedEnv env("ZUVO_ROOT", root.c_str());
         EXPECT_EQ(zuvo::machine::RootPath().empty(), !c.accepted);
         EXPECT_EQ(zuvo::machine::RootError().empty(), c.accepted);
@@ -134,7 +155,9 @@ TEST_F(Hardening, ARootOfAnotherUserOrOpenToEveryoneIsRefused) {
         EXPECT_EQ(e != nullptr, c.accepted);
         if (e) CloseHandle(e);
         // Nothing is made inside a refused root.
-        if (!c.accepted) EXPECT_TRUE(fsys::is_empty(root));
+        if (!c.accepted) {
+            EXPECT_TRUE(fsys::is_empty(root));
+        }
     }
     // A folder inside a good root that a stranger planted is refused too.
     if (asRoot) {
