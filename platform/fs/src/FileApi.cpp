@@ -275,6 +275,9 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES*
         return INVALID_HANDLE_VALUE;
     }
 
+    // A component starting to write in a folder (the log writer opening its
+    // log, a store its file) first clears what crashed writers left there.
+    if (bits & kWrite) SweepTemporaries(FolderOf(host));
     auto file = std::make_shared<FileObject>();
     file->access = bits;
     file->isDir = exists && S_ISDIR(st.st_mode);
