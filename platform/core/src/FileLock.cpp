@@ -78,11 +78,11 @@ bool LockFileRange(int fd, short type, off_t start, off_t length, uint64_t deadl
     bool timed = timer_create(CLOCK_MONOTONIC, &ev, &timer) == 0;
     if (timed) {
         uint64_t left = deadlineMs - now;
-        struct itimerspec spec {};
-        spec.it_value.tv_sec = static_cast<time_t>(left / 1000);
-        spec.it_value.tv_nsec = static_cast<long>(left % 1000) * 1000000L;
-        spec.it_interval.tv_nsec = kRepeatNs;
-        timer_settime(timer, 0, &spec, nullptr);
+        struct itimerspec timing {};
+        timing.it_value.tv_sec = static_cast<time_t>(left / 1000);
+        timing.it_value.tv_nsec = static_cast<long>(left % 1000) * 1000000L;
+        timing.it_interval.tv_nsec = kRepeatNs;
+        timer_settime(timer, 0, &timing, nullptr);
     }
     bool taken = false;
     int err = EAGAIN;
