@@ -414,11 +414,44 @@ public:
             std::string mine = users + "/" + std::to_string(getuid());
             // Every user of the group makes a folder of their own there; the
             // sticky bit keeps each one's folder from the others.
-            if (zuvo::machine::MakeTrustedFolder(users, 03770) && zuvo::machine::MakeTrustedFolder(mine, 0700))
-                m_user.Open(mine + "/registry.db", 0600);
             m_userRoot = "hkcu:" + std::to_string(getuid());
+            if (zuvo::machine::MakeTrustedFolder(users, 03770) && zuvo::machine::MakeTrustedFolder(mine, 0700) &&
+                m_user.Open(mine + "/registry.db", 0600) == ERROR_SUCCESS)
+                MoveEarlierHive();
         }
         return m_user;
+    }
+
+    // An earlier version kept every user's hive in the machine's database,
+    // which the whole group may read: the user's keys and values move into
+    // the user's own database (once: only while that has no hive yet), and
+    // leave the machine's where this process may write it.
+    void MoveEarlierHive() {
+        if (m_user.ReadOnly() || m_user.Find(m_userRoot) || !m_machine.IsOpen() || !m_machine.Find(m_userRoot)) return;
+        const std::string below = m_userRoot + "\\", beyond = m_userRoot + "]";
+        char* sql = sqlite3_mprintf(
+            "ATTACH DATABASE %Q AS earlier;"
+            "BEGIN;"
+            "INSERT OR IGNORE INTO main.keys SELECT * FROM earlier.keys"
+            "  WHERE path = %Q OR (path > %Q AND path < %Q);"
+            "INSERT OR IGNORE INTO main.vals SELECT v.* FROM earlier.vals v JOIN earlier.keys k ON v.key = k.id"
+            "  WHERE k.path = %Q OR (k.path > %Q AND k.path < %Q);"
+            "COMMIT;",
+            m_machine.Path().c_str(), m_userRoot.c_str(), below.c_str(), beyond.c_str(), m_userRoot.c_str(),
+            below.c_str(), beyond.c_str());
+        if (!sql) return;
+        int rc = sqlite3_exec(m_user.Handle(), sql, nullptr, nullptr, nullptr);
+        sqlite3_free(sql);
+        if (rc != SQLITE_OK) sqlite3_exec(m_user.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(m_user.Handle(), "DETACH DATABASE earlier", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK || m_machine.ReadOnly() || m_machine.Begin() != ERROR_SUCCESS) return;
+        bool deleted = false;
+        {
+            Stmt del = m_machine.Prepare("DELETE FROM keys WHERE path = ?1 OR (path > ?2 AND path < ?3)");
+            if (del.Ok()) deleted = del.Bind(1, m_userRoot).Bind(2, below).Bind(3, beyond).Step() == SQLITE_DONE;
+        }
+        if (deleted) m_machine.Commit();
+        else m_machine.Rollback(ERROR_SUCCESS);
     }
 
     // The path of this user's hive root, as its database names it.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -340,6 +341,63 @@ TEST_F(RegistryProcesses, AKeyDeletedByAnotherProcessIsMadeAgainByTheNextWrite) 
     EXPECT_EQ(out, "3\n");
     EXPECT_EQ(RunTool({"list", "HKLM\\Software\\Telvora\\Zuvo"}, out), 0);
     EXPECT_EQ(out, "Child\\\nAfter\tREG_DWORD\t2\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A machine database as an earlier version left it: this user's hive inside.
+void WriteEarlierLayout(const std::string& path, const std::string& userRoot) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    std::string sql =
+        "PRAGMA journal_mode=WAL;"
+        "CREATE TABLE keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER NOT NULL, path TEXT NOT NULL UNIQUE,"
+        " name TEXT NOT NULL, written INTEGER NOT NULL);"
+        "CREATE TABLE vals(key INTEGER NOT NULL REFERENCES keys(id) ON DELETE CASCADE, fold TEXT NOT NULL,"
+        " name TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(key, fold));"
+        "INSERT INTO keys VALUES(1, 0, 'hklm', 'HKEY_LOCAL_MACHINE', 0);"
+        "INSERT INTO keys VALUES(2, 0, '" + userRoot + "', 'HKEY_CURRENT_USER', 0);"
+        "INSERT INTO keys VALUES(3, 2, '" + userRoot + "\\software', 'Software', 0);"
+        "INSERT INTO keys VALUES(4, 1, 'hklm\\software', 'Software', 0);"
+        "INSERT INTO vals VALUES(3, 'theme', 'Theme', 4, x'05000000');"
+        "INSERT INTO vals VALUES(4, 'shared', 'Shared', 4, x'06000000');";
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+int CountRows(const std::string& path, const std::string& where) {
+    sqlite3* db = nullptr;
+    int n = -1;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        std::string sql = "SELECT count(*) FROM keys WHERE " + where;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            n = sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return n;
+}
+
+TEST_F(RegistryProcesses, AUsersHiveAnEarlierVersionKeptWithTheMachinesMovesToItsOwnDatabase) {
+    const std::string userRoot = "hkcu:" + std::to_string(getuid());
+    const std::string machineDb = m_root.Path() + "/registry.db";
+    WriteEarlierLayout(machineDb, userRoot);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software", 0, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD v = 0, size = sizeof v;
+    EXPECT_EQ(RegQueryValueExW(key, u"Theme", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size), ERROR_SUCCESS);
+    EXPECT_EQ(v, 5u);
+    RegCloseKey(key);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software", 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExW(key, u"Shared", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size), ERROR_SUCCESS);
+    EXPECT_EQ(v, 6u);
+    RegCloseKey(key);
+    // The machine's database, which the group reads, keeps nothing of it.
+    EXPECT_EQ(CountRows(machineDb, "path LIKE 'hkcu:%'"), 0);
+    EXPECT_EQ(CountRows(m_root.Path() + "/users/" + std::to_string(getuid()) + "/registry.db", "path LIKE 'hkcu:%'"), 2);
 }
 
 }  // namespace
