@@ -48,6 +48,11 @@ void RestrictToOwnerAndGroup(int fd) {
 
 int OpenPresence(const std::string& path, bool create, bool& existed, const Setup& setup) {
     existed = false;
+    if (path.empty()) {
+        // No run folder: the machine root or the folder was refused.
+        SetLastError(ERROR_ACCESS_DENIED);
+        return -1;
+    }
     int fd = -1;
     bool fresh = false;
     for (int attempt = 0;; ++attempt) {

@@ -154,6 +154,7 @@ TEST_F(Hardening, ARootOfAnotherUserOrOpenToEveryoneIsRefused) {
         HANDLE e = CreateEventW(nullptr, FALSE, FALSE, u"Refused");
         EXPECT_EQ(e != nullptr, c.accepted);
         if (e) CloseHandle(e);
+        else EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
         // Nothing is made inside a refused root.
         if (!c.accepted) {
             EXPECT_TRUE(fsys::is_empty(root));
