@@ -21,6 +21,13 @@ public:
     CFileReplacement(const CFileReplacement&) = delete;
     CFileReplacement& operator=(const CFileReplacement&) = delete;
 
+    // Removes what crashed savers left in the folder of `path` (done once per
+    // folder and process): temporary files of replacements whose process is
+    // gone, and, with `plainCopies`, decrypted plain copies ("*.inf.enc")
+    // older than a minute (a plain copy lives only while one file is parsed,
+    // so an old one is a crash's leftover, and a secret in the clear).
+    static void SweepLeftovers(const WCHAR* path, bool plainCopies);
+
     // The temporary file could be created.
     bool IsValid() const;
     bool Write(const void* data, size_t length);

@@ -79,6 +79,7 @@ void CPrefFile::UsePassPhrase(NPassPhrases::EPassPhrase phrase) {
 }
 
 bool CPrefFile::Decrypt() {
+    CFileReplacement::SweepLeftovers(m_encryptedPath.c_str(), true);
     DCipher cipher;
     const char* signature = cipher.GetSignature(m_encryptedPath.c_str());
     if (!signature) return false;
@@ -88,6 +89,7 @@ bool CPrefFile::Decrypt() {
 }
 
 bool CPrefFile::DecryptToMemory(std::vector<BYTE>& plain) {
+    CFileReplacement::SweepLeftovers(m_encryptedPath.c_str(), true);
     Wipe(plain);
     std::vector<BYTE> sealed;
     if (!ReadWhole(m_encryptedPath.c_str(), sealed)) return false;
@@ -104,6 +106,7 @@ void CPrefFile::Encrypt() {
 }
 
 bool CPrefFile::EncryptFromMemory(const void* plain, DWORD length) {
+    CFileReplacement::SweepLeftovers(m_encryptedPath.c_str(), true);
     if (!plain && length) return false;
     MakeTag(nullptr);
     std::vector<uint8_t> sealed;
@@ -115,6 +118,7 @@ bool CPrefFile::EncryptFromMemory(const void* plain, DWORD length) {
 }
 
 bool CPrefFile::CreatePlainCopy() {
+    CFileReplacement::SweepLeftovers(m_encryptedPath.c_str(), true);
     DeleteFileW(m_plainPath.c_str());
     HANDLE file = CreateFileW(m_plainPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_ENCRYPTED,
                               nullptr);

@@ -23,10 +23,12 @@ constexpr char kAutoFlag = 'A';
 
 class NamedEventObject : public EventLike {
 public:
-    NamedEventObject(int presenceFd, int fifoFd, bool manual) : m_presence(presenceFd), m_fifo(fifoFd), m_manual(manual) {}
+    NamedEventObject(int presenceFd, int fifoFd, bool manual, std::string presencePath, std::string fifoPath)
+        : m_presence(presenceFd), m_fifo(fifoFd), m_manual(manual), m_presencePath(std::move(presencePath)),
+          m_fifoPath(std::move(fifoPath)) {}
     ~NamedEventObject() override {
         close(m_fifo);
-        close(m_presence);
+        named::ClosePresence(m_presence, m_presencePath, {&m_fifoPath});
     }
 
     int WaitFd() const override { return m_fifo; }
@@ -84,6 +86,8 @@ private:
     int m_presence;
     int m_fifo;
     bool m_manual;
+    std::string m_presencePath;
+    std::string m_fifoPath;
 };
 
 ObjectPtr Open(const WCHAR* name, bool create, bool manualReset, bool initiallySet, bool& existed) {
@@ -141,7 +145,7 @@ ObjectPtr Open(const WCHAR* name, bool create, bool manualReset, bool initiallyS
         return true;
     });
     if (presence < 0) return nullptr;
-    return std::make_shared<NamedEventObject>(presence, fifo, manual);
+    return std::make_shared<NamedEventObject>(presence, fifo, manual, presencePath, fifoPath);
 }
 
 }  // namespace

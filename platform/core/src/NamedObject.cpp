@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/FileLock.h"
+#include "platform/KernelObject.h"
 #include "platform/WinError.h"
 
 namespace zuvo::kernel::named {
@@ -13,16 +15,21 @@ namespace zuvo::kernel::named {
 namespace {
 constexpr mode_t kObjectMode = 0660;  // the service's user and group, nobody else
 
+// A holder sets an object up in a few system calls; one that keeps the
+// exclusive lock longer than this is stuck, and the open fails rather than
+// waiting for ever.
+constexpr uint64_t kSetupWaitMs = 5000;
+
 bool LockPresence(int fd, short type, bool wait) {
-    struct flock l {};
-    l.l_type = type;
-    l.l_whence = SEEK_SET;
-    l.l_start = 0;
-    l.l_len = 1;
-    for (;;) {
-        if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &l) == 0) return true;
-        if (errno != EINTR) return false;
-    }
+    return LockFileRange(fd, type, 0, 1, wait ? MonotonicMs() + kSetupWaitMs : 0);
+}
+
+// Whether fd is still the file at path: a last holder removes the file while
+// it holds it exclusively, so an opener that got the file just before must
+// start again with a fresh one.
+bool StillAt(int fd, const std::string& path) {
+    struct stat a {}, b {};
+    return fstat(fd, &a) == 0 && stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 }  // namespace
 
@@ -41,24 +48,35 @@ void RestrictToOwnerAndGroup(int fd) {
 
 int OpenPresence(const std::string& path, bool create, bool& existed, const Setup& setup) {
     existed = false;
-    int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), kObjectMode);
-    if (fd < 0) {
-        SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ZuvoErrorFromErrno(errno));
+    if (path.empty()) {
+        // No run folder: the machine root or the folder was refused.
+        SetLastError(ERROR_ACCESS_DENIED);
         return -1;
     }
-    bool fresh = LockPresence(fd, F_WRLCK, false);
+    int fd = -1;
+    bool fresh = false;
+    for (int attempt = 0;; ++attempt) {
+        fd = open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), kObjectMode);
+        if (fd < 0) {
+            SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ZuvoErrorFromErrno(errno));
+            return -1;
+        }
+        fresh = LockPresence(fd, F_WRLCK, false);
+        // A holder that is still setting the object up keeps the exclusive
+        // lock until it is done; waiting for the shared lock waits for that.
+        if (!fresh && !LockPresence(fd, F_RDLCK, true)) {
+            DWORD err = errno == EAGAIN ? ERROR_TIMEOUT : ZuvoErrorFromErrno(errno);
+            close(fd);
+            SetLastError(err);
+            return -1;
+        }
+        if (StillAt(fd, path) || attempt >= 100) break;
+        close(fd);
+    }
     if (fresh && !create) {
         // A leftover file: the object it named is gone.
         close(fd);
         SetLastError(ERROR_FILE_NOT_FOUND);
-        return -1;
-    }
-    // A holder that is still setting the object up keeps the exclusive lock
-    // until it is done; waiting for the shared lock waits for that.
-    if (!fresh && !LockPresence(fd, F_RDLCK, true)) {
-        DWORD err = ZuvoErrorFromErrno(errno);
-        close(fd);
-        SetLastError(err);
         return -1;
     }
     if (fresh) RestrictToOwnerAndGroup(fd);
@@ -78,6 +96,19 @@ int OpenPresence(const std::string& path, bool create, bool& existed, const Setu
     }
     existed = !fresh;
     return fd;
+}
+
+void ClosePresence(int fd, const std::string& path, std::initializer_list<const std::string*> companions) {
+    if (fd < 0) return;
+    // Exclusive only when no other handle of any process holds the object:
+    // then it ends here, and so do its files. Companions go first, so that a
+    // new object made under the same name never finds an old one.
+    if (!path.empty() && LockPresence(fd, F_WRLCK, false) && StillAt(fd, path)) {
+        for (const std::string* c : companions)
+            if (c && !c->empty()) unlink(c->c_str());
+        unlink(path.c_str());
+    }
+    close(fd);
 }
 
 }  // namespace zuvo::kernel::named

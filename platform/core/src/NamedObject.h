@@ -5,9 +5,13 @@
 // also when the process dies). A process that can take that byte exclusively
 // knows nobody holds the object: the file is a leftover and the object is
 // made afresh, as a kernel object is gone once its last handle is closed.
+// The last holder to close removes the file, so the run folder keeps no
+// files of objects that are gone (a crashed holder's file is taken over by
+// the next opener and removed when that one closes).
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "platform/WinTypes.h"
@@ -23,6 +27,10 @@ using Setup = std::function<bool(int fd, bool fresh)>;
 // Returns the descriptor, or -1 with the last error set (ERROR_FILE_NOT_FOUND
 // when `create` is not set and nobody holds the object).
 int OpenPresence(const std::string& path, bool create, bool& existed, const Setup& setup);
+
+// Closes a holder's descriptor; the last holder of the object removes its
+// presence file and the companion files (a named event's FIFO).
+void ClosePresence(int fd, const std::string& path, std::initializer_list<const std::string*> companions = {});
 
 // Object names hold at most MAX_PATH characters; false (with
 // ERROR_FILENAME_EXCED_RANGE) for a longer one.

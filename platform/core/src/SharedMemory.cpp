@@ -21,8 +21,9 @@ constexpr uint64_t kViewAlignment = 65536;  // the allocation granularity caller
 // section lives while this object does.
 class SectionObject : public zuvo::kernel::Object {
 public:
-    SectionObject(int fd, uint64_t size, DWORD protect) : m_fd(fd), m_size(size), m_protect(protect) {}
-    ~SectionObject() override { close(m_fd); }
+    SectionObject(int fd, uint64_t size, DWORD protect, std::string path = {})
+        : m_fd(fd), m_size(size), m_protect(protect), m_path(std::move(path)) {}
+    ~SectionObject() override { zuvo::kernel::named::ClosePresence(m_fd, m_path); }
     // A section is not a thing to wait on.
     DWORD TryAcquire() override {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -38,6 +39,7 @@ private:
     int m_fd;
     uint64_t m_size;
     DWORD m_protect;
+    std::string m_path;
 };
 
 struct View {
@@ -79,7 +81,7 @@ std::shared_ptr<SectionObject> OpenNamed(LPCWSTR name, bool create, uint64_t siz
         return true;
     });
     if (fd < 0) return nullptr;
-    return std::make_shared<SectionObject>(fd, actual, protect);
+    return std::make_shared<SectionObject>(fd, actual, protect, path);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "NamedObject.h"
+#include "platform/FileLock.h"
 #include "platform/KernelObject.h"
 #include "platform/MachineRoot.h"
 #include "platform/Text.h"
@@ -32,10 +33,8 @@ namespace {
 // the mutex was abandoned.
 class MutexObject : public zuvo::kernel::Object {
 public:
-    explicit MutexObject(int lockFd) : m_fd(lockFd) {}
-    ~MutexObject() override {
-        if (m_fd >= 0) close(m_fd);
-    }
+    explicit MutexObject(int lockFd, std::string path = {}) : m_fd(lockFd), m_path(std::move(path)) {}
+    ~MutexObject() override { zuvo::kernel::named::ClosePresence(m_fd, m_path); }
 
     DWORD TryAcquire() override { return Acquire(0, true); }
     DWORD AcquireUntil(uint64_t deadlineMs) override { return Acquire(deadlineMs, false); }
@@ -98,7 +97,7 @@ public:
             if (m_fd >= 0) {
                 int zero = 0;
                 (void)!pwrite(m_fd, &zero, sizeof zero, 0);
-                flock(m_fd, LOCK_UN);
+                zuvo::kernel::UnlockFileRange(m_fd, kOwnerByte, 1);
             }
             m_owner = 0;
             m_freed.notify_one();
@@ -114,20 +113,19 @@ public:
 
 private:
     static constexpr uint64_t kOwnerCheckMs = 50;
+    // Byte 0 of the file carries the presence locks of every holder (see
+    // NamedObject.h); ownership is a lock on the next byte.
+    static constexpr off_t kOwnerByte = 1;
 
     static bool ThreadAlive(DWORD tid) {
         return syscall(SYS_tgkill, getpid(), static_cast<pid_t>(tid), 0) == 0 || errno != ESRCH;
     }
 
+    // The owner holds the lock file's owner byte exclusively; a waiter in
+    // another process sleeps in the lock call until the host hands it over
+    // (at the owner's release or death) or its deadline passes.
     DWORD LockFile(uint64_t deadlineMs, bool once) {
-        for (;;) {
-            if (flock(m_fd, LOCK_EX | LOCK_NB) == 0) break;
-            if (errno != EWOULDBLOCK && errno != EINTR) return WAIT_TIMEOUT;
-            if (once) return WAIT_TIMEOUT;
-            uint64_t now = zuvo::kernel::MonotonicMs();
-            if (deadlineMs != UINT64_MAX && now >= deadlineMs) return WAIT_TIMEOUT;
-            poll(nullptr, 0, 1);
-        }
+        if (!zuvo::kernel::LockFileRange(m_fd, F_WRLCK, kOwnerByte, 1, once ? 0 : deadlineMs)) return WAIT_TIMEOUT;
         int32_t previous = 0;
         bool abandoned = pread(m_fd, &previous, sizeof previous, 0) == sizeof previous && previous != 0;
         int32_t pid = static_cast<int32_t>(getpid());
@@ -140,6 +138,7 @@ private:
     DWORD m_owner = 0;
     int m_count = 0;
     int m_fd;
+    std::string m_path;
 };
 
 // Named mutexes opened in this process share one object per name, as the
@@ -167,7 +166,7 @@ std::shared_ptr<MutexObject> GetNamedMutex(const WCHAR* name, bool create, bool&
         return !fresh || MutexObject::ClearOwnerRecord(fd);
     });
     if (fd < 0) return nullptr;
-    auto obj = std::make_shared<MutexObject>(fd);
+    auto obj = std::make_shared<MutexObject>(fd, path);
     map[path] = obj;
     return obj;
 }

@@ -1,6 +1,8 @@
 #include "platform/FileApi.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,10 +10,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
 
 #include "ShareLock.h"
 #include "platform/KernelObject.h"
+#include "platform/MachineRoot.h"
 #include "platform/Paths.h"
 #include "platform/Sync.h"
 #include "platform/Text.h"
@@ -45,11 +52,22 @@ std::string NameOf(const std::string& host) {
     return at == std::string::npos ? host : host.substr(at + 1);
 }
 
-// A new temporary file beside `target`; -1 with the last error set.
+// The mode a rewrite gives its file: that of the file it replaces, less any
+// right of others (the product's files are for its own group); `fresh` for a
+// new file.
+mode_t RewriteMode(bool exists, const struct stat& st, mode_t fresh) {
+    return exists ? (st.st_mode & 07770) : zuvo::machine::CreationMode(fresh);
+}
+
+// A new temporary file beside `target`; -1 with the last error set. Its name
+// carries the writer's process id, so that a leftover of a writer that died
+// can be told from one being written (SweepTemporaries).
 int MakeTemporary(const std::string& target, std::string& tempPath) {
+    std::string folder = FolderOf(target);
+    SweepTemporaries(folder);
     std::string name = NameOf(target);
-    if (name.size() > 180) name.resize(180);
-    tempPath = FolderOf(target) + "/" + kTempPrefix + name + "-XXXXXX";
+    if (name.size() > 170) name.resize(170);
+    tempPath = folder + "/" + kTempPrefix + std::to_string(getpid()) + "-" + name + "-XXXXXX";
     int fd = mkostemp(tempPath.data(), O_CLOEXEC);
     if (fd < 0) SetErrno(errno == ENOENT ? ENOTDIR : errno);
     return fd;
@@ -137,6 +155,48 @@ bool IsRewriteTemporary(const char* name) {
     return name && std::strncmp(name, kTempPrefix, sizeof kTempPrefix - 1) == 0;
 }
 
+bool ProcessAlive(long pid) {
+    if (pid <= 0) return false;
+    if (pid == getpid()) return true;
+    return kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+bool IsStaleTemporary(const std::string& folder, const char* name) {
+    if (!IsRewriteTemporary(name)) return false;
+    const char* p = name + sizeof kTempPrefix - 1;
+    long pid = 0;
+    const char* digits = p;
+    while (*p >= '0' && *p <= '9' && pid < 100000000) pid = pid * 10 + (*p++ - '0');
+    if (p != digits && *p == '-') return !ProcessAlive(pid);
+    // No writer's id: an earlier version's temporary, stale once it is old.
+    constexpr time_t kOldAgeSeconds = 3600;
+    struct stat st {};
+    std::string path = folder + "/" + name;
+    return lstat(path.c_str(), &st) == 0 && time(nullptr) - st.st_mtime > kOldAgeSeconds;
+}
+
+void SweepTemporaries(const std::string& hostFolder, bool force) {
+    static auto* lock = new std::mutex;  // never destroyed: rewrites may run during exit
+    static auto* swept = new std::set<std::string>;
+    {
+        std::lock_guard<std::mutex> g(*lock);
+        if (!swept->insert(hostFolder).second && !force) return;
+    }
+    DIR* d = opendir(hostFolder.c_str());
+    if (!d) return;
+    std::vector<std::string> stale;
+    while (dirent* e = readdir(d)) {
+        if (IsStaleTemporary(hostFolder, e->d_name)) stale.push_back(e->d_name);
+    }
+    closedir(d);
+    for (const auto& name : stale) {
+        std::string path = hostFolder + "/" + name;
+        struct stat st {};
+        // Only plain files of ours: never follow a link planted in its place.
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+    }
+}
+
 bool ReplaceFileContent(const std::string& hostPath, const std::string& bytes, unsigned mode) {
     struct stat st;
     bool exists = stat(hostPath.c_str(), &st) == 0;
@@ -146,12 +206,11 @@ bool ReplaceFileContent(const std::string& hostPath, const std::string& bytes, u
             return false;
         }
         if (!MayAccess(hostPath, kWrite | kDelete)) return false;
-        mode = st.st_mode & 07777;
     }
     std::string temp;
     int fd = MakeTemporary(hostPath, temp);
     if (fd < 0) return false;
-    bool ok = fchmod(fd, mode) == 0;
+    bool ok = fchmod(fd, RewriteMode(exists, st, mode)) == 0;
     for (size_t off = 0; ok && off < bytes.size();) {
         ssize_t w = write(fd, bytes.data() + off, bytes.size() - off);
         if (w < 0 && errno == EINTR) continue;
@@ -216,6 +275,9 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES*
         return INVALID_HANDLE_VALUE;
     }
 
+    // A component starting to write in a folder (the log writer opening its
+    // log, a store its file) first clears what crashed writers left there.
+    if (bits & kWrite) SweepTemporaries(FolderOf(host));
     auto file = std::make_shared<FileObject>();
     file->access = bits;
     file->isDir = exists && S_ISDIR(st.st_mode);
@@ -229,7 +291,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES*
             return INVALID_HANDLE_VALUE;
         }
         file->targetPath = host;
-        fchmod(file->fd, ownerOnly ? 0600 : exists ? (st.st_mode & 07777) : 0644);
+        fchmod(file->fd, ownerOnly ? 0600 : RewriteMode(exists, st, 0640));
     } else {
         int flags = O_CLOEXEC | O_NOCTTY;
         if (file->isDir) flags |= O_RDONLY | O_DIRECTORY;
@@ -238,7 +300,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES*
         else flags |= O_RDONLY;
         if (disposition == OPEN_ALWAYS || disposition == CREATE_NEW) flags |= O_CREAT;
         if (disposition == CREATE_NEW) flags |= O_EXCL;
-        int fd = open(host.c_str(), flags, ownerOnly ? 0600 : 0644);
+        int fd = open(host.c_str(), flags, ownerOnly ? 0600 : 0640);
         if (fd < 0) {
             int err = errno;
             SetLastError(err == EEXIST ? ERROR_FILE_EXISTS : ZuvoErrorFromErrno(err == ENOENT ? ENOTDIR : err));
@@ -495,7 +557,7 @@ BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
     }
     if (err == ERROR_SUCCESS) {
         lseek(source->fd, 0, SEEK_SET);
-        if (!CopyBytes(source->fd, out) || fchmod(out, sst.st_mode & 07777) != 0 || fdatasync(out) != 0) {
+        if (!CopyBytes(source->fd, out) || fchmod(out, sst.st_mode & 07770) != 0 || fdatasync(out) != 0) {
             err = ZuvoErrorFromErrno(errno);
         } else {
             // The copy keeps the source's last-write time, as on Windows.
@@ -592,7 +654,7 @@ BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags) {
 BOOL CreateDirectoryW(LPCWSTR path, SECURITY_ATTRIBUTES*) {
     std::string host;
     if (!ToHostPath(path, host)) return FALSE;
-    if (mkdir(host.c_str(), 0755) != 0) {
+    if (mkdir(host.c_str(), 0750) != 0) {
         int err = errno;
         SetLastError(err == EEXIST ? ERROR_ALREADY_EXISTS : err == ENOENT ? ERROR_PATH_NOT_FOUND : ZuvoErrorFromErrno(err));
         return FALSE;

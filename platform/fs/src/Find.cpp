@@ -86,7 +86,9 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
     }
     auto find = std::make_shared<FindObject>();
     while (dirent* e = readdir(d)) {
-        if (zuvo::fs::IsRewriteTemporary(e->d_name)) continue;
+        // A rewrite being written is not yet a file of the folder; a
+        // leftover whose writer died is listed, so that it can be removed.
+        if (zuvo::fs::IsRewriteTemporary(e->d_name) && !zuvo::fs::IsStaleTemporary(host, e->d_name)) continue;
         std::u16string name = zuvo::text::FromUtf8(e->d_name);
         if (name.size() >= MAX_PATH || !MatchesPattern(namePattern, name)) continue;
         struct stat st;

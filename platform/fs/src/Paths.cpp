@@ -87,17 +87,9 @@ std::string Join(const std::string& base, const std::vector<std::u16string>& par
     return path;
 }
 
-// A drive's root always exists, as on Windows.
-void EnsureDrive(const std::string& folder) {
-    // Never destroyed: paths are still mapped while the process exits (by
-    // the destructors of other objects).
-    static auto* lock = new std::mutex;
-    static auto* made = new std::set<std::string>;
-    std::lock_guard<std::mutex> g(*lock);
-    if (made->count(folder)) return;
-    mkdir(folder.c_str(), 0755);
-    made->insert(folder);
-}
+// A drive's root always exists, as on Windows. Made (and checked) like
+// every folder of the machine root: 0750 for the product's group.
+bool EnsureDrive(const std::string& folder) { return machine::MakeTrustedFolder(folder, 02750); }
 
 }  // namespace
 
@@ -113,8 +105,17 @@ bool ToHostPath(const WCHAR* path, std::string& host) {
     if (p.size() >= 2 && p[1] == u':' && IsDriveLetter(p[0])) {
         char drive = static_cast<char>(text::FoldLower(p[0]));
         p.remove_prefix(2);
-        base = drive == 'z' ? std::string("/") : machine::RootPath() + "/" + drive;
-        if (drive != 'z') EnsureDrive(base);
+        if (drive == 'z') {
+            base = "/";
+        } else {
+            std::string root = machine::RootPath();
+            // A refused root maps nothing: the reason is on standard error.
+            if (root.empty() || !EnsureDrive(root + "/" + drive)) {
+                SetLastError(ERROR_ACCESS_DENIED);
+                return false;
+            }
+            base = root + "/" + drive;
+        }
     } else if (IsSep(p[0])) {
         base = "/";
     } else {
@@ -136,7 +137,7 @@ std::u16string ToWindowsPath(const std::string& host) {
     if (!host.empty() && host[0] == '/') {
         // A path under a drive of the machine root reads as that drive.
         std::string root = machine::RootPath() + "/";
-        if (host.size() >= root.size() + 1 && host.compare(0, root.size(), root) == 0 &&
+        if (root.size() > 1 && host.size() >= root.size() + 1 && host.compare(0, root.size(), root) == 0 &&
             host[root.size()] >= 'a' && host[root.size()] <= 'y' &&
             (host.size() == root.size() + 1 || host[root.size() + 1] == '/')) {
             std::u16string out;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "platform/FileApi.h"
+#include "platform/FileLock.h"
+#include "platform/KernelObject.h"
 #include "platform/MachineRoot.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -172,22 +175,33 @@ DWORD CopyList(const std::vector<std::u16string_view>& names, LPWSTR buf, DWORD 
 }
 
 // Serialises writers of one ini file across processes: read, change and
-// replace happen under one lock.
+// replace happen under one lock, kept on a lock file in the run folder. Any
+// member of the product's group writes ini files, so the lock file must be
+// writable by the group (a member who cannot open it would write
+// unserialised); the mode is set explicitly since the usual umask takes the
+// group's write right away. A writer waits for another only so long: one
+// that holds the lock longer is stuck, and the write fails as a sharing
+// conflict does instead of hanging.
 class WriteGuard {
 public:
     explicit WriteGuard(const std::string& host) {
-        m_fd = open(zuvo::machine::RunObjectPath("ini", zuvo::text::FromUtf8(host).c_str()).c_str(),
-                    O_RDWR | O_CREAT | O_CLOEXEC, 0660);
-        if (m_fd >= 0)
-            while (flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
-            }
+        std::string path = zuvo::machine::RunObjectPath("ini", zuvo::text::FromUtf8(host).c_str());
+        if (path.empty()) return;
+        m_fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0660);
+        if (m_fd < 0) return;
+        (void)fchmod(m_fd, zuvo::machine::CreationMode(0660));  // fails harmlessly on another member's file
+        m_locked = zuvo::kernel::LockFileRange(m_fd, F_WRLCK, 0, 1, zuvo::kernel::DeadlineAfter(kWaitMs));
     }
     ~WriteGuard() {
         if (m_fd >= 0) close(m_fd);
     }
+    // False only when another writer held the file past the wait.
+    bool Ok() const { return m_fd < 0 || m_locked; }
 
 private:
+    static constexpr DWORD kWaitMs = 10000;
     int m_fd = -1;
+    bool m_locked = false;
 };
 
 }  // namespace
@@ -259,12 +273,16 @@ UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWS
     std::u16string_view k, v;
     IniFile::KeyValue(ini.lines[line], k, v);
     if (v.empty()) return static_cast<UINT>(defaultValue);
+    // A signed decimal number: blanks first, then one sign, then digits up to
+    // the first other character; no digits at all read as 0. Arithmetic
+    // wraps as the 32-bit result does.
+    size_t i = 0;
+    while (i < v.size() && IsBlank(v[i])) ++i;
+    bool negative = false;
+    if (i < v.size() && (v[i] == u'-' || v[i] == u'+')) negative = v[i++] == u'-';
     UINT n = 0;
-    for (WCHAR c : v) {
-        if (c < u'0' || c > u'9') break;
-        n = n * 10 + static_cast<UINT>(c - u'0');
-    }
-    return n;
+    for (; i < v.size() && v[i] >= u'0' && v[i] <= u'9'; ++i) n = n * 10 + static_cast<UINT>(v[i] - u'0');
+    return negative ? 0u - n : n;
 }
 
 BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file) {
@@ -275,6 +293,10 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
     std::string host;
     if (!HostOf(file, host)) return FALSE;
     WriteGuard guard(host);
+    if (!guard.Ok()) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
+    }
     IniFile ini;
     Load(host, ini);
     size_t header = ini.FindSection(section);

@@ -49,6 +49,25 @@ int OpenLockFd(int fd, const std::string& hostPath) {
     return lfd;
 }
 
+// The guard around a check-and-record is held by our own openers for a few
+// system calls only. Anyone else who can open the file could hold it for
+// ever, so it is never waited for without an end: a guard still taken after
+// this long means a stranger holds it, and the open fails as a sharing
+// conflict does.
+constexpr int kGuardWaitMs = 200;
+
+bool TakeGuard(int lfd) {
+    int slept = 0;
+    for (int pause = 1;;) {
+        if (flock(lfd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK || slept >= kGuardWaitMs) return false;
+        usleep(static_cast<useconds_t>(pause) * 1000);
+        slept += pause;
+        pause = pause < 16 ? pause * 2 : 16;
+    }
+}
+
 bool Conflicts(int lfd, unsigned access, unsigned share) {
     for (int i = 0; i < 3; ++i) {
         unsigned bit = 1u << i;
@@ -75,7 +94,10 @@ bool ShareLock::Acquire(int fd, const std::string& hostPath, unsigned access, un
     if (access == 0) return true;
     int lfd = OpenLockFd(fd, hostPath);
     if (lfd < 0) return true;
-    while (flock(lfd, LOCK_EX) != 0 && errno == EINTR) {
+    if (!TakeGuard(lfd)) {
+        close(lfd);
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return false;
     }
     bool ok = !Conflicts(lfd, access, share);
     if (ok) {
@@ -98,7 +120,10 @@ bool ShareLock::Acquire(int fd, const std::string& hostPath, unsigned access, un
 bool MayAccess(const std::string& hostPath, unsigned access) {
     int lfd = OpenLockFd(-1, hostPath);
     if (lfd < 0) return true;
-    while (flock(lfd, LOCK_EX) != 0 && errno == EINTR) {
+    if (!TakeGuard(lfd)) {
+        close(lfd);
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return false;
     }
     bool ok = !Conflicts(lfd, access & kAll, kAll);
     flock(lfd, LOCK_UN);

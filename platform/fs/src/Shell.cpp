@@ -45,7 +45,7 @@ bool KnownFolder(int csidl, std::u16string& path) {
 
 void MakeDirs(const std::string& path) {
     for (size_t pos = 1; pos <= path.size(); ++pos)
-        if (pos == path.size() || path[pos] == '/') mkdir(path.substr(0, pos).c_str(), 0755);
+        if (pos == path.size() || path[pos] == '/') mkdir(path.substr(0, pos).c_str(), 0750);
 }
 
 // The opener's host path: ZUVO_URL_OPENER, else xdg-open on the PATH.

@@ -41,7 +41,10 @@ DWORD Number(const std::string& path, std::u16string_view key, DWORD fallback) {
 
 }  // namespace
 
-std::string ProfilePath() { return RootPath() + "/machine/profile.ini"; }
+std::string ProfilePath() {
+    std::string root = RootPath();
+    return root.empty() ? std::string() : root + "/machine/profile.ini";
+}
 
 Identity LoadIdentity() {
     Identity id;

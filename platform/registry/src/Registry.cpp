@@ -1,6 +1,8 @@
 #include "platform/Registry.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,7 +41,15 @@ constexpr const char* kSchema =
     "  name TEXT NOT NULL,"
     "  type INTEGER NOT NULL,"
     "  data BLOB NOT NULL,"
-    "  PRIMARY KEY(key, fold));";
+    "  PRIMARY KEY(key, fold));"
+    // A value's change stamps its key's last write (FILETIME ticks of the
+    // database's clock), in the statement that makes it.
+    "CREATE TRIGGER IF NOT EXISTS vals_added AFTER INSERT ON vals BEGIN"
+    "  UPDATE keys SET written = CAST((julianday('now') - 2305813.5) * 864000000000 AS INTEGER)"
+    "  WHERE id = NEW.key; END;"
+    "CREATE TRIGGER IF NOT EXISTS vals_changed AFTER UPDATE ON vals BEGIN"
+    "  UPDATE keys SET written = CAST((julianday('now') - 2305813.5) * 864000000000 AS INTEGER)"
+    "  WHERE id = NEW.key; END;";
 
 // The hardware key that carries the machine profile's processor name.
 constexpr const char16_t* kProcessorKey = u"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0";
@@ -76,6 +86,15 @@ struct OpenKey {
     std::string path;  // folded
     REGSAM granted;
     uint64_t generation;
+    int hive;  // Hive: which database holds it
+    // Created-or-opened from this process's memory of the key's id, without
+    // asking the database: another process may have deleted the key since
+    // (its values went with it, so reads find nothing, as in a new key), and
+    // the first write then makes it again.
+    bool remembered = false;
+    // The path as the caller spelled it (the hive's root folded), to make a
+    // remembered key again under its own spelling.
+    std::string spelled;
 };
 
 // A prepared statement of the cache, reset when the holder leaves.
@@ -117,38 +136,17 @@ private:
     sqlite3_stmt* m_s;
 };
 
-// The process's connection to the registry of the current machine root,
-// and the table of open keys. One lock guards both.
-class Registry {
+// One database of the registry: the machine's (HKLM, HKCR) or the calling
+// user's (HKCU), each with its own connection and cache of statements.
+class Db {
 public:
-    std::mutex lock;
-
-    // Makes sure the connection is to the current root's database.
-    LONG Connect() {
-        std::string signature;
-        for (const char* var : {"ZUVO_ROOT", "XDG_STATE_HOME", "HOME"}) {
-            const char* v = std::getenv(var);
-            signature += v ? v : "";
-            signature += '\n';
-        }
-        if (m_db && signature == m_signature) return ERROR_SUCCESS;
-        std::string path = zuvo::machine::RootPath() + "/registry.db";
-        m_signature = signature;
-        if (m_db && path == m_path) return ERROR_SUCCESS;
-        Disconnect();
-        return Open(path);
-    }
-
-    std::string Path() {
-        Connect();
-        return m_path;
-    }
-
+    bool IsOpen() const { return m_db != nullptr; }
     bool ReadOnly() const { return m_readOnly; }
     int Changes() const { return m_db ? sqlite3_changes(m_db) : 0; }
-    uint64_t Generation() const { return m_generation; }
+    const std::string& Path() const { return m_path; }
 
     Stmt Prepare(const char* sql) {
+        if (!m_db) return Stmt(nullptr);
         auto it = m_stmts.find(sql);
         if (it != m_stmts.end()) return Stmt(it->second);
         sqlite3_stmt* s = nullptr;
@@ -159,7 +157,7 @@ public:
 
     int Exec(const char* sql) {
         Stmt s = Prepare(sql);
-        if (!s.Ok()) return sqlite3_errcode(m_db);
+        if (!s.Ok()) return m_db ? sqlite3_errcode(m_db) : SQLITE_CANTOPEN;
         int rc = s.Step();
         return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
     }
@@ -167,6 +165,7 @@ public:
     // A write transaction: the database's write lock is taken at once, so
     // nothing read inside it can change before the commit.
     LONG Begin() {
+        if (!m_db) return ERROR_REGISTRY_IO_FAILED;
         if (m_readOnly) return ERROR_ACCESS_DENIED;
         int rc = Exec("BEGIN IMMEDIATE");
         return rc == SQLITE_OK ? ERROR_SUCCESS : FromSqlite(rc);
@@ -240,6 +239,231 @@ public:
         return Commit();
     }
 
+    // Ids of keys this process has seen, by folded path. Ids are never
+    // reused (AUTOINCREMENT), so a remembered id names that key or a key
+    // since deleted, never another one.
+    int64_t Remembered(const std::string& path) const {
+        auto it = m_keyIds.find(path);
+        return it == m_keyIds.end() ? 0 : it->second;
+    }
+    void Remember(const std::string& path, int64_t id) {
+        if (m_keyIds.size() >= kMaxRemembered) m_keyIds.clear();
+        m_keyIds[path] = id;
+    }
+    void ForgetKeys() { m_keyIds.clear(); }
+
+    // Inside a write transaction: the id of the key at a path (its first
+    // component the hive's folded root), made with its missing parents when
+    // absent.
+    LONG MakePath(const std::string& path, int64_t& id) {
+        size_t cut = path.find('\\');
+        std::string at = path.substr(0, cut);
+        id = Find(at);
+        if (!id) return ERROR_KEY_DELETED;  // a hive's root is never deleted
+        std::vector<std::string> names;
+        while (cut != std::string::npos) {
+            size_t next = path.find('\\', cut + 1);
+            names.push_back(path.substr(cut + 1, next == std::string::npos ? std::string::npos : next - cut - 1));
+            cut = next;
+        }
+        bool created = false;
+        return CreateChain(id, at, names, id, created);
+    }
+
+    sqlite3* Handle() const { return m_db; }
+
+    // Opens the database at path, made with `mode` (less the umask) when
+    // new. A process that may not write it reads it.
+    LONG Open(const std::string& path, mode_t mode) {
+        Close();
+        m_path = path;
+        PrepareFiles(path, mode);
+        int rc = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
+            rc = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        }
+        if (rc != SQLITE_OK) {
+            Close();
+            m_path = path;
+            return ERROR_REGISTRY_IO_FAILED;
+        }
+        sqlite3_extended_result_codes(m_db, 1);
+        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+        m_readOnly = sqlite3_db_readonly(m_db, "main") == 1;
+        // Write-ahead log: readers never wait for writers; a commit is
+        // durable against a crash of the process without a sync per write.
+        // The log is merged into the database file whenever it passes a
+        // bounded size, and when the process's use of the registry ends
+        // (Close), so that the database file alone holds every committed
+        // value once the last writer is gone. The log and its index stay
+        // (emptied): a reader who may not create them can still open the
+        // database when no writer runs.
+        sqlite3_exec(m_db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+        if (!m_readOnly) {
+            int persist = 1;
+            sqlite3_file_control(m_db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+            sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+            sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+            sqlite3_exec(m_db, kLogLimits, nullptr, nullptr, nullptr);
+            rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK) rc = sqlite3_exec(m_db, kSchema, nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK) rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) {
+                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+                LONG err = FromSqlite(rc);
+                Close();
+                m_path = path;
+                return err;
+            }
+        }
+        return ERROR_SUCCESS;
+    }
+
+    // Merges the log into the database file as far as other processes'
+    // readers allow, and closes.
+    void Close() {
+        for (auto& [sql, s] : m_stmts) sqlite3_finalize(s);
+        m_stmts.clear();
+        if (m_db) {
+            if (!m_readOnly) sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            sqlite3_close_v2(m_db);
+        }
+        m_db = nullptr;
+        m_readOnly = false;
+        m_roots.clear();
+        m_keyIds.clear();
+        m_path.clear();
+    }
+
+private:
+    // Log limits: merged at 1000 pages (4 MiB, as SQLite does by default:
+    // merging more often costs every writer more than it saves), and the
+    // emptied log cut back to at most that size.
+    static constexpr const char* kLogLimits = "PRAGMA wal_autocheckpoint=1000; PRAGMA journal_size_limit=4194304";
+
+    // The database and its log files get the rights of `mode` from the
+    // start (the log files take the database's), and lose any right of
+    // others that an earlier version gave them.
+    static void PrepareFiles(const std::string& path, mode_t mode) {
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd >= 0) {
+            close(fd);
+            return;
+        }
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            std::string file = path + suffix;
+            struct stat st {};
+            if (lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 007))
+                chmod(file.c_str(), st.st_mode & 0770);
+        }
+    }
+
+    sqlite3* m_db = nullptr;
+    std::string m_path;
+    bool m_readOnly = false;
+    std::unordered_map<const char*, sqlite3_stmt*> m_stmts;
+    std::unordered_map<std::string, int64_t> m_roots;
+    std::unordered_map<std::string, int64_t> m_keyIds;
+    static constexpr size_t kMaxRemembered = 4096;
+};
+
+enum Hive : int { kMachineHive = 0, kUserHive = 1 };
+
+// The process's connections to the registry of the current machine root
+// (the machine's database, <root>/registry.db, readable by the product's
+// group; this user's, <root>/users/<uid>/registry.db, readable by this user
+// and root only, as a user's hive is on Windows), and the table of open
+// keys. One lock guards all.
+class Registry {
+public:
+    std::mutex lock;
+
+    // Makes sure the connections are to the current root's databases.
+    LONG Connect() {
+        std::string signature;
+        for (const char* var : {"ZUVO_ROOT", "XDG_STATE_HOME", "HOME"}) {
+            const char* v = std::getenv(var);
+            signature += v ? v : "";
+            signature += '\n';
+        }
+        if (signature == m_signature && m_machine.IsOpen()) return ERROR_SUCCESS;
+        std::string root = zuvo::machine::RootPath();
+        if (root.empty()) {
+            Disconnect();
+            return ERROR_ACCESS_DENIED;
+        }
+        m_signature = signature;
+        std::string path = root + "/registry.db";
+        if (m_machine.IsOpen() && path == m_machine.Path()) return ERROR_SUCCESS;
+        Disconnect();
+        ++m_generation;
+        m_root = root;
+        static std::once_flag atExit;
+        std::call_once(atExit, [] { std::atexit(MergeAtExit); });
+        return m_machine.Open(path, zuvo::machine::CreationMode(0640));
+    }
+
+    // The database of a hive; the user's is opened on first use.
+    Db& Of(int hive) {
+        if (hive == kMachineHive) return m_machine;
+        if (!m_user.IsOpen() && !m_root.empty()) {
+            std::string users = m_root + "/users";
+            std::string mine = users + "/" + std::to_string(getuid());
+            // Every user of the group makes a folder of their own there; the
+            // sticky bit keeps each one's folder from the others.
+            m_userRoot = "hkcu:" + std::to_string(getuid());
+            if (zuvo::machine::MakeTrustedFolder(users, 03770) && zuvo::machine::MakeTrustedFolder(mine, 0700) &&
+                m_user.Open(mine + "/registry.db", 0600) == ERROR_SUCCESS)
+                MoveEarlierHive();
+        }
+        return m_user;
+    }
+
+    // An earlier version kept every user's hive in the machine's database,
+    // which the whole group may read: the user's keys and values move into
+    // the user's own database (once: only while that has no hive yet), and
+    // leave the machine's where this process may write it.
+    void MoveEarlierHive() {
+        if (m_user.ReadOnly() || m_user.Find(m_userRoot) || !m_machine.IsOpen() || !m_machine.Find(m_userRoot)) return;
+        const std::string below = m_userRoot + "\\", beyond = m_userRoot + "]";
+        char* sql = sqlite3_mprintf(
+            "ATTACH DATABASE %Q AS earlier;"
+            "BEGIN;"
+            "INSERT OR IGNORE INTO main.keys SELECT * FROM earlier.keys"
+            "  WHERE path = %Q OR (path > %Q AND path < %Q);"
+            "INSERT OR IGNORE INTO main.vals SELECT v.* FROM earlier.vals v JOIN earlier.keys k ON v.key = k.id"
+            "  WHERE k.path = %Q OR (k.path > %Q AND k.path < %Q);"
+            "COMMIT;",
+            m_machine.Path().c_str(), m_userRoot.c_str(), below.c_str(), beyond.c_str(), m_userRoot.c_str(),
+            below.c_str(), beyond.c_str());
+        if (!sql) return;
+        int rc = sqlite3_exec(m_user.Handle(), sql, nullptr, nullptr, nullptr);
+        sqlite3_free(sql);
+        if (rc != SQLITE_OK) sqlite3_exec(m_user.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(m_user.Handle(), "DETACH DATABASE earlier", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK || m_machine.ReadOnly() || m_machine.Begin() != ERROR_SUCCESS) return;
+        bool deleted = false;
+        {
+            Stmt del = m_machine.Prepare("DELETE FROM keys WHERE path = ?1 OR (path > ?2 AND path < ?3)");
+            if (del.Ok()) deleted = del.Bind(1, m_userRoot).Bind(2, below).Bind(3, beyond).Step() == SQLITE_DONE;
+        }
+        if (deleted) m_machine.Commit();
+        else m_machine.Rollback(ERROR_SUCCESS);
+    }
+
+    // The path of this user's hive root, as its database names it.
+    const std::string& UserRoot() const { return m_userRoot; }
+
+    std::string Path() {
+        Connect();
+        return m_machine.Path();
+    }
+
+    uint64_t Generation() const { return m_generation; }
+
     // Handles of open keys: never reused within a process.
     HKEY Insert(std::shared_ptr<OpenKey> key) {
         uintptr_t h = m_nextHandle;
@@ -253,68 +477,40 @@ public:
     }
     bool Remove(HKEY h) { return m_open.erase(reinterpret_cast<uintptr_t>(h)) > 0; }
 
-private:
     void Disconnect() {
-        for (auto& [sql, s] : m_stmts) sqlite3_finalize(s);
-        m_stmts.clear();
-        if (m_db) sqlite3_close_v2(m_db);
-        m_db = nullptr;
-        m_roots.clear();
-        m_path.clear();
+        m_machine.Close();
+        m_user.Close();
+        m_root.clear();
     }
 
-    LONG Open(const std::string& path) {
-        ++m_generation;
-        m_path = path;
-        int rc = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
-        if (rc != SQLITE_OK) {
-            sqlite3_close_v2(m_db);
-            m_db = nullptr;
-            rc = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-        }
-        if (rc != SQLITE_OK) {
-            Disconnect();
-            m_path = path;
-            return ERROR_REGISTRY_IO_FAILED;
-        }
-        sqlite3_extended_result_codes(m_db, 1);
-        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
-        m_readOnly = sqlite3_db_readonly(m_db, "main") == 1;
-        // Write-ahead log: readers never wait for writers; a commit is
-        // durable against a crash of the process without a sync per write.
-        sqlite3_exec(m_db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
-        if (!m_readOnly) {
-            sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-            sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-            rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-            if (rc == SQLITE_OK) rc = sqlite3_exec(m_db, kSchema, nullptr, nullptr, nullptr);
-            if (rc == SQLITE_OK) rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
-            if (rc != SQLITE_OK) {
-                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-                LONG err = FromSqlite(rc);
-                Disconnect();
-                m_path = path;
-                return err;
-            }
-        }
-        return ERROR_SUCCESS;
-    }
+private:
+    static void MergeAtExit();
 
-    sqlite3* m_db = nullptr;
-    std::string m_path;
+    Db m_machine;
+    Db m_user;
+    std::string m_userRoot;
+    std::string m_root;
     std::string m_signature;
-    bool m_readOnly = false;
     uint64_t m_generation = 0;
-    std::unordered_map<const char*, sqlite3_stmt*> m_stmts;
     std::unordered_map<uintptr_t, std::shared_ptr<OpenKey>> m_open;
-    std::unordered_map<std::string, int64_t> m_roots;
     uintptr_t m_nextHandle = 0x100;
 };
 
 Registry& TheRegistry() {
     static Registry* r = new Registry;  // never destroyed: keys may be closed during exit
     return *r;
+}
+
+// The process's use of the registry ends: its log is merged. A thread still
+// inside a registry call keeps the connection (its commit is safe in the
+// log, and the next process to leave merges it).
+void Registry::MergeAtExit() {
+    Registry& r = TheRegistry();
+    std::unique_lock<std::mutex> g(r.lock, std::try_to_lock);
+    if (g.owns_lock()) {
+        r.Disconnect();
+        r.m_signature.clear();
+    }
 }
 
 bool IsPredefined(HKEY h) {
@@ -342,6 +538,14 @@ LONG SplitSubKey(LPCWSTR subKey, std::vector<std::string>& names) {
     return ERROR_SUCCESS;
 }
 
+std::string Spelled(std::string path, const std::vector<std::string>& names) {
+    for (const auto& n : names) {
+        path += '\\';
+        path += n;
+    }
+    return path;
+}
+
 std::string JoinFolded(std::string path, const std::vector<std::string>& names) {
     for (const auto& n : names) {
         path += '\\';
@@ -358,29 +562,34 @@ LONG Resolve(Registry& r, HKEY h, std::shared_ptr<OpenKey>& key) {
         auto v = reinterpret_cast<uintptr_t>(h);
         std::string path;
         int64_t id = 0;
+        int hive = kMachineHive;
         if (v == 0x80000002u) {
             path = "hklm";
-            err = r.Root(path, "HKEY_LOCAL_MACHINE", id);
+            err = r.Of(kMachineHive).Root(path, "HKEY_LOCAL_MACHINE", id);
         } else if (v == 0x80000001u) {
-            path = "hkcu:" + std::to_string(getuid());
-            err = r.Root(path, "HKEY_CURRENT_USER", id);
+            hive = kUserHive;
+            Db& user = r.Of(kUserHive);
+            if (!user.IsOpen()) return ERROR_ACCESS_DENIED;
+            path = r.UserRoot();
+            err = user.Root(path, "HKEY_CURRENT_USER", id);
         } else {
+            Db& db = r.Of(kMachineHive);
             int64_t lm = 0;
-            err = r.Root("hklm", "HKEY_LOCAL_MACHINE", lm);
+            err = db.Root("hklm", "HKEY_LOCAL_MACHINE", lm);
             path = "hklm\\software\\classes";
-            id = r.Find(path);
+            id = db.Find(path);
             if (err == ERROR_SUCCESS && !id) {
                 bool created;
-                err = r.Begin();
+                err = db.Begin();
                 if (err == ERROR_SUCCESS) {
-                    err = r.CreateChain(lm, "hklm", {"Software", "Classes"}, id, created);
-                    err = err == ERROR_SUCCESS ? r.Commit() : r.Rollback(err);
+                    err = db.CreateChain(lm, "hklm", {"Software", "Classes"}, id, created);
+                    err = err == ERROR_SUCCESS ? db.Commit() : db.Rollback(err);
                 }
                 if (err == ERROR_ACCESS_DENIED) err = ERROR_FILE_NOT_FOUND;
             }
         }
         if (err != ERROR_SUCCESS) return err;
-        key = std::make_shared<OpenKey>(OpenKey{id, path, KEY_ALL_ACCESS, r.Generation()});
+        key = std::make_shared<OpenKey>(OpenKey{id, path, KEY_ALL_ACCESS, r.Generation(), hive, false, path});
         return ERROR_SUCCESS;
     }
     key = r.Lookup(h);
@@ -388,18 +597,19 @@ LONG Resolve(Registry& r, HKEY h, std::shared_ptr<OpenKey>& key) {
     LONG err = r.Connect();
     if (err != ERROR_SUCCESS) return err;
     if (key->generation != r.Generation()) return ERROR_KEY_DELETED;
+    if (!r.Of(key->hive).IsOpen()) return ERROR_REGISTRY_IO_FAILED;
     return ERROR_SUCCESS;
 }
 
 // The rights a new handle gets: what was asked for, all of them for
 // MAXIMUM_ALLOWED; writing rights are refused where the database is read-only.
-LONG Grant(Registry& r, REGSAM wanted, REGSAM& granted) {
+LONG Grant(const Db& db, REGSAM wanted, REGSAM& granted) {
     constexpr REGSAM kWriting = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK;
     if (wanted & MAXIMUM_ALLOWED) {
-        granted = r.ReadOnly() ? KEY_READ : KEY_ALL_ACCESS;
+        granted = db.ReadOnly() ? KEY_READ : KEY_ALL_ACCESS;
         return ERROR_SUCCESS;
     }
-    if (r.ReadOnly() && (wanted & kWriting)) return ERROR_ACCESS_DENIED;
+    if (db.ReadOnly() && (wanted & kWriting)) return ERROR_ACCESS_DENIED;
     granted = wanted & ~(KEY_WOW64_32KEY | KEY_WOW64_64KEY);
     return ERROR_SUCCESS;
 }
@@ -437,7 +647,7 @@ LONG CopyData(const void* blob, DWORD bytes, LPBYTE data, LPDWORD size) {
 }
 
 void SetProcessorName(Registry& r) {
-    if (r.ReadOnly()) return;
+    if (r.Of(kMachineHive).ReadOnly()) return;
     std::u16string name = zuvo::machine::LoadIdentity().processorName;
     HKEY key;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kProcessorKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
@@ -486,22 +696,34 @@ LONG RegCreateKeyExW(HKEY hKey, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM acc
     std::shared_ptr<OpenKey> parent;
     LONG err = Enter(r, hKey, 0, parent);
     if (err != ERROR_SUCCESS) return err;
+    Db& db = r.Of(parent->hive);
     if (subKey[0] == u'\\') return ERROR_BAD_PATHNAME;
     std::vector<std::string> names;
     if ((err = SplitSubKey(subKey, names)) != ERROR_SUCCESS) return err;
     REGSAM granted;
-    if ((err = Grant(r, access, granted)) != ERROR_SUCCESS) return err;
+    if ((err = Grant(db, access, granted)) != ERROR_SUCCESS) return err;
     std::string path = JoinFolded(parent->path, names);
-    int64_t id = r.Find(path);
+    // A key this process has seen is opened from memory: a read through the
+    // new handle is then the only question to the database.
+    int64_t id = db.Remembered(path);
+    const bool remembered = id != 0;
+    if (!id) id = db.Find(path);
     bool created = false;
     if (!id) {
         if (!(parent->granted & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
-        if ((err = r.Begin()) != ERROR_SUCCESS) return err;
-        err = r.CreateChain(parent->id, parent->path, names, id, created);
-        if (err != ERROR_SUCCESS) return r.Rollback(err);
-        if ((err = r.Commit()) != ERROR_SUCCESS) return err;
+        if ((err = db.Begin()) != ERROR_SUCCESS) return err;
+        int64_t parentId = parent->id;
+        // A parent opened from memory may be gone: made again first.
+        if (parent->remembered && (err = db.MakePath(parent->spelled, parentId)) != ERROR_SUCCESS)
+            return db.Rollback(err);
+        err = db.CreateChain(parentId, parent->path, names, id, created);
+        if (err != ERROR_SUCCESS) return db.Rollback(err);
+        if ((err = db.Commit()) != ERROR_SUCCESS) return err;
     }
-    *result = r.Insert(std::make_shared<OpenKey>(OpenKey{id, path, granted, r.Generation()}));
+    db.Remember(path, id);
+    auto key = std::make_shared<OpenKey>(
+        OpenKey{id, path, granted, r.Generation(), parent->hive, remembered, Spelled(parent->spelled, names)});
+    *result = r.Insert(std::move(key));
     if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     return ERROR_SUCCESS;
 }
@@ -513,15 +735,19 @@ LONG RegOpenKeyExW(HKEY hKey, LPCWSTR subKey, DWORD, REGSAM access, PHKEY result
     std::shared_ptr<OpenKey> parent;
     LONG err = Enter(r, hKey, 0, parent);
     if (err != ERROR_SUCCESS) return err;
+    Db& db = r.Of(parent->hive);
     if (subKey && subKey[0] == u'\\') return ERROR_BAD_PATHNAME;
     std::vector<std::string> names;
     if ((err = SplitSubKey(subKey, names)) != ERROR_SUCCESS) return err;
     REGSAM granted;
-    if ((err = Grant(r, access, granted)) != ERROR_SUCCESS) return err;
+    if ((err = Grant(db, access, granted)) != ERROR_SUCCESS) return err;
     std::string path = JoinFolded(parent->path, names);
-    int64_t id = names.empty() ? parent->id : r.Find(path);
+    int64_t id = names.empty() ? parent->id : db.Find(path);
     if (!id) return ERROR_FILE_NOT_FOUND;
-    *result = r.Insert(std::make_shared<OpenKey>(OpenKey{id, path, granted, r.Generation()}));
+    db.Remember(path, id);
+    auto key = std::make_shared<OpenKey>(OpenKey{id, path, granted, r.Generation(), parent->hive,
+                                                 parent->remembered && names.empty(), Spelled(parent->spelled, names)});
+    *result = r.Insert(std::move(key));
     return ERROR_SUCCESS;
 }
 
@@ -539,9 +765,10 @@ LONG RegQueryValueExW(HKEY hKey, LPCWSTR name, LPDWORD reserved, LPDWORD type, L
     std::shared_ptr<OpenKey> key;
     LONG err = Enter(r, hKey, KEY_QUERY_VALUE, key);
     if (err != ERROR_SUCCESS) return err;
+    Db& db = r.Of(key->hive);
     std::string n;
     if (!ValueName(name, n)) return ERROR_FILE_NOT_FOUND;
-    Stmt s = r.Prepare("SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2");
+    Stmt s = db.Prepare("SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2");
     if (!s.Ok()) return ERROR_REGISTRY_IO_FAILED;
     s.Bind(1, key->id).Bind(2, Fold(n));
     int rc = s.Step();
@@ -558,23 +785,36 @@ LONG RegSetValueExW(HKEY hKey, LPCWSTR name, DWORD, DWORD type, const BYTE* data
     std::shared_ptr<OpenKey> key;
     LONG err = Enter(r, hKey, KEY_SET_VALUE, key);
     if (err != ERROR_SUCCESS) return err;
+    Db& db = r.Of(key->hive);
     std::string n;
     if (!ValueName(name, n)) return ERROR_INVALID_PARAMETER;
-    if ((err = r.Begin()) != ERROR_SUCCESS) return err;
-    {
-        Stmt s = r.Prepare(
+    if (db.ReadOnly()) return ERROR_ACCESS_DENIED;
+    // One statement, one transaction: the value, and (by trigger) its key's
+    // last write.
+    auto upsert = [&]() {
+        Stmt s = db.Prepare(
             "INSERT INTO vals(key, fold, name, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
             "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data");
-        if (!s.Ok()) return r.Rollback(ERROR_REGISTRY_IO_FAILED);
+        if (!s.Ok()) return SQLITE_ERROR;
         s.Bind(1, key->id).Bind(2, Fold(n)).Bind(3, n).Bind(4, static_cast<int64_t>(type)).BindBlob(5, data, size);
-        int rc = s.Step();
-        if (rc != SQLITE_DONE) return r.Rollback(FromSqlite(rc));
+        return s.Step();
+    };
+    int rc = upsert();
+    if (rc == SQLITE_CONSTRAINT_FOREIGNKEY && key->remembered) {
+        // Opened from memory, and deleted meanwhile by another process: the
+        // key is made again, as the create call would have made it.
+        if ((err = db.Begin()) != ERROR_SUCCESS) return err;
+        int64_t id = 0;
+        if ((err = db.MakePath(key->spelled, id)) != ERROR_SUCCESS) return db.Rollback(err);
+        key->id = id;
+        key->remembered = false;
+        db.Remember(key->path, id);
+        rc = upsert();
+        if (rc != SQLITE_DONE) return db.Rollback(FromSqlite(rc));
+        return db.Commit();
     }
-    {
-        Stmt s = r.Prepare("UPDATE keys SET written = ?2 WHERE id = ?1");
-        if (s.Ok()) s.Bind(1, key->id).Bind(2, Now()).Step();
-    }
-    return r.Commit();
+    if (rc == SQLITE_ERROR) return ERROR_REGISTRY_IO_FAILED;
+    return rc == SQLITE_DONE ? ERROR_SUCCESS : FromSqlite(rc);
 }
 
 LONG RegDeleteValueW(HKEY hKey, LPCWSTR name) {
@@ -583,20 +823,21 @@ LONG RegDeleteValueW(HKEY hKey, LPCWSTR name) {
     std::shared_ptr<OpenKey> key;
     LONG err = Enter(r, hKey, KEY_SET_VALUE, key);
     if (err != ERROR_SUCCESS) return err;
+    Db& db = r.Of(key->hive);
     std::string n;
     if (!ValueName(name, n)) return ERROR_FILE_NOT_FOUND;
-    if ((err = r.Begin()) != ERROR_SUCCESS) return err;
-    Stmt s = r.Prepare("DELETE FROM vals WHERE key = ?1 AND fold = ?2");
-    if (!s.Ok()) return r.Rollback(ERROR_REGISTRY_IO_FAILED);
+    if ((err = db.Begin()) != ERROR_SUCCESS) return err;
+    Stmt s = db.Prepare("DELETE FROM vals WHERE key = ?1 AND fold = ?2");
+    if (!s.Ok()) return db.Rollback(ERROR_REGISTRY_IO_FAILED);
     s.Bind(1, key->id).Bind(2, Fold(n));
     int rc = s.Step();
-    if (rc != SQLITE_DONE) return r.Rollback(FromSqlite(rc));
-    if (r.Changes() == 0) return r.Rollback(ERROR_FILE_NOT_FOUND);
+    if (rc != SQLITE_DONE) return db.Rollback(FromSqlite(rc));
+    if (db.Changes() == 0) return db.Rollback(ERROR_FILE_NOT_FOUND);
     {
-        Stmt u = r.Prepare("UPDATE keys SET written = ?2 WHERE id = ?1");
+        Stmt u = db.Prepare("UPDATE keys SET written = ?2 WHERE id = ?1");
         if (u.Ok()) u.Bind(1, key->id).Bind(2, Now()).Step();
     }
-    return r.Commit();
+    return db.Commit();
 }
 
 LONG RegEnumKeyExW(HKEY hKey, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD, LPWSTR keyClass,
@@ -606,7 +847,8 @@ LONG RegEnumKeyExW(HKEY hKey, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWO
     std::shared_ptr<OpenKey> key;
     LONG err = Enter(r, hKey, KEY_ENUMERATE_SUB_KEYS, key);
     if (err != ERROR_SUCCESS) return err;
-    Stmt s = r.Prepare("SELECT name, written FROM keys WHERE parent = ?1 ORDER BY path LIMIT 1 OFFSET ?2");
+    Db& db = r.Of(key->hive);
+    Stmt s = db.Prepare("SELECT name, written FROM keys WHERE parent = ?1 ORDER BY path LIMIT 1 OFFSET ?2");
     if (!s.Ok()) return ERROR_REGISTRY_IO_FAILED;
     s.Bind(1, key->id).Bind(2, static_cast<int64_t>(index));
     int rc = s.Step();
@@ -630,7 +872,8 @@ LONG RegEnumValueW(HKEY hKey, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWO
     std::shared_ptr<OpenKey> key;
     LONG err = Enter(r, hKey, KEY_QUERY_VALUE, key);
     if (err != ERROR_SUCCESS) return err;
-    Stmt s = r.Prepare("SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY rowid LIMIT 1 OFFSET ?2");
+    Db& db = r.Of(key->hive);
+    Stmt s = db.Prepare("SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY rowid LIMIT 1 OFFSET ?2");
     if (!s.Ok()) return ERROR_REGISTRY_IO_FAILED;
     s.Bind(1, key->id).Bind(2, static_cast<int64_t>(index));
     int rc = s.Step();
@@ -649,9 +892,10 @@ LONG RegQueryInfoKeyW(HKEY hKey, LPWSTR keyClass, LPDWORD classChars, LPDWORD, L
     std::shared_ptr<OpenKey> key;
     LONG err = Enter(r, hKey, KEY_QUERY_VALUE, key);
     if (err != ERROR_SUCCESS) return err;
+    Db& db = r.Of(key->hive);
     DWORD keyCount = 0, keyMax = 0, valueCount = 0, nameMax = 0, dataMax = 0;
     {
-        Stmt s = r.Prepare("SELECT name FROM keys WHERE parent = ?1");
+        Stmt s = db.Prepare("SELECT name FROM keys WHERE parent = ?1");
         if (!s.Ok()) return ERROR_REGISTRY_IO_FAILED;
         s.Bind(1, key->id);
         while (s.Step() == SQLITE_ROW) {
@@ -660,7 +904,7 @@ LONG RegQueryInfoKeyW(HKEY hKey, LPWSTR keyClass, LPDWORD classChars, LPDWORD, L
         }
     }
     {
-        Stmt s = r.Prepare("SELECT name, length(data) FROM vals WHERE key = ?1");
+        Stmt s = db.Prepare("SELECT name, length(data) FROM vals WHERE key = ?1");
         if (!s.Ok()) return ERROR_REGISTRY_IO_FAILED;
         s.Bind(1, key->id);
         while (s.Step() == SQLITE_ROW) {
@@ -679,7 +923,7 @@ LONG RegQueryInfoKeyW(HKEY hKey, LPWSTR keyClass, LPDWORD classChars, LPDWORD, L
     if (maxValueBytes) *maxValueBytes = dataMax;
     if (securityDescriptorBytes) *securityDescriptorBytes = 0;
     if (lastWrite) {
-        Stmt s = r.Prepare("SELECT written FROM keys WHERE id = ?1");
+        Stmt s = db.Prepare("SELECT written FROM keys WHERE id = ?1");
         ULONGLONG t = 0;
         if (s.Ok() && s.Bind(1, key->id).Step() == SQLITE_ROW) t = static_cast<ULONGLONG>(s.Int(0));
         *lastWrite = FILETIME{static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)};
@@ -701,20 +945,22 @@ LONG DeleteKeyTree(HKEY hKey, LPCWSTR subKey) {
     std::shared_ptr<OpenKey> parent;
     LONG err = Enter(r, hKey, 0, parent);
     if (err != ERROR_SUCCESS) return err;
+    Db& db = r.Of(parent->hive);
     std::vector<std::string> names;
     if ((err = SplitSubKey(subKey, names)) != ERROR_SUCCESS) return err;
     if (names.empty() && IsPredefined(hKey)) return ERROR_ACCESS_DENIED;
     std::string path = JoinFolded(parent->path, names);
-    if ((err = r.Begin()) != ERROR_SUCCESS) return err;
-    if (!r.Find(path)) return r.Rollback(ERROR_FILE_NOT_FOUND);
+    if ((err = db.Begin()) != ERROR_SUCCESS) return err;
+    if (!db.Find(path)) return db.Rollback(ERROR_FILE_NOT_FOUND);
     // The key and every key below it: paths from "path\" up to (not
     // including) "path]", ']' being the character after '\'.
-    Stmt s = r.Prepare("DELETE FROM keys WHERE path = ?1 OR (path > ?2 AND path < ?3)");
-    if (!s.Ok()) return r.Rollback(ERROR_REGISTRY_IO_FAILED);
+    Stmt s = db.Prepare("DELETE FROM keys WHERE path = ?1 OR (path > ?2 AND path < ?3)");
+    if (!s.Ok()) return db.Rollback(ERROR_REGISTRY_IO_FAILED);
     s.Bind(1, path).Bind(2, path + "\\").Bind(3, path + "]");
     int rc = s.Step();
-    if (rc != SQLITE_DONE) return r.Rollback(FromSqlite(rc));
-    return r.Commit();
+    if (rc != SQLITE_DONE) return db.Rollback(FromSqlite(rc));
+    db.ForgetKeys();
+    return db.Commit();
 }
 
 }  // namespace zuvo::registry

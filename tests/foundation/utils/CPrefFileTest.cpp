@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -201,6 +202,32 @@ TEST_F(PrefFile, ASaveInterruptedBeforeTheRenameLeavesThePreviousFileReadable) {
     EXPECT_EQ(data, Pattern(300000, 9));
 }
 
+ZUVO_CHILD_ROLE(pref_file_load) {
+    std::vector<BYTE> data;
+    return TestPrefFile(u"Cut.inf").Load(data) && data == Pattern(50000, 3) ? 0 : 2;
+}
+
+TEST_F(PrefFile, TheFirstUseAfterACrashRemovesTheCrashsLeftovers) {
+    TestPrefFile file(u"Cut.inf");
+    ASSERT_TRUE(file.Save(Pattern(50000, 3)));
+    zuvo::test::ChildProcess killed("pref_file_save_cut_short", {"killed"});
+    ASSERT_EQ(killed.Wait(), -1);
+    // A plain copy a crash left a while ago holds a secret in the clear; one
+    // made just now may be being parsed.
+    const std::string folder = HostOf(NFileOpers::GetInstallPath());
+    std::ofstream(folder + "/Old.inf.enc") << "[Secret]\r\nKey=clear\r\n";
+    std::ofstream(folder + "/New.inf.enc") << "[Secret]\r\nKey=clear\r\n";
+    struct timespec old[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
+    utimensat(AT_FDCWD, (folder + "/Old.inf.enc").c_str(), old, 0);
+    auto names = DataFolderNames();
+    ASSERT_EQ(names.size(), 4u);  // with the killed save's temporary
+    EXPECT_EQ(names[1].rfind("Cut.inf.enc-", 0), 0u);
+
+    zuvo::test::ChildProcess next("pref_file_load");
+    EXPECT_EQ(next.Wait(), 0);
+    EXPECT_EQ(DataFolderNames(), (std::vector<std::string>{"Cut.inf", "New.inf.enc"}));
+}
+
 TEST_F(PrefFile, APlainCopyForAFileReaderIsTheOwnersOnlyAndGoesAtOnce) {
     TestPrefFile file(u"List.inf");
     const std::string text = "[Section]\r\nKey=Value\r\n";
@@ -290,7 +317,11 @@ TEST_F(PassPhrase, UnusableSettingsFallBackToTheBuiltInValue) {
     EXPECT_EQ(std::string(TestPrefFile(u"P.inf").PassPhrase()), std::string(29, 'y'));
 }
 
-TEST(PrefFileHelpers, StrToArrayFillsAFixedFieldWithoutATerminator) {
+// The helpers' object names a file of the data folder: each test has its own
+// machine root, as every test does.
+using PrefFileHelpers = zuvo::test::MachineRootTest;
+
+TEST_F(PrefFileHelpers, StrToArrayFillsAFixedFieldWithoutATerminator) {
     TestPrefFile file(u"Unused.inf");
     struct Case {
         const char16_t* text;
@@ -316,7 +347,7 @@ TEST(PrefFileHelpers, StrToArrayFillsAFixedFieldWithoutATerminator) {
     EXPECT_EQ(std::string(big, 260), std::string(259, 'q') + '\0');
 }
 
-TEST(PrefFileHelpers, MakeTagTakesDigitsOrDrawsThem) {
+TEST_F(PrefFileHelpers, MakeTagTakesDigitsOrDrawsThem) {
     TestPrefFile file(u"Unused.inf");
     file.MakeTag("1234567890123456789");
     const int expected[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9};

@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstring>
+#include <fstream>
+#include <thread>
 #include <string>
 
 #include "ChildProcess.h"
 #include "MachineRootFixture.h"
+#include "platform/MachineRoot.h"
 #include "platform/SharedMemory.h"
 #include "platform/Sync.h"
 #include "platform/Threads.h"
@@ -69,6 +75,46 @@ ZUVO_CHILD_ROLE(hold_mutex_until_killed) {
     if (WaitForSingleObject(m, kLongWait) != WAIT_OBJECT_0) return 3;
     SetEvent(ready);
     for (;;) Sleep(INFINITE);
+}
+
+// Voluntary context switches of one thread of this process so far.
+long SwitchesOf(pid_t tid) {
+    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    return -1;
+}
+
+TEST_F(CrossProcessTest, AWaitForAMutexHeldElsewhereSleepsInTheLockItself) {
+    HANDLE ready = CreateEventW(nullptr, FALSE, FALSE, u"XReady");
+    zuvo::test::ChildProcess child("hold_mutex_until_killed");
+    ASSERT_EQ(WaitForSingleObject(ready, kLongWait), WAIT_OBJECT_0);
+    HANDLE m = CreateMutexW(nullptr, FALSE, u"XHeld");
+    // A deadline still ends the wait.
+    EXPECT_EQ(WaitForSingleObject(m, 100), WAIT_TIMEOUT);
+    std::atomic<pid_t> waiter{0};
+    std::atomic<DWORD> result{WAIT_FAILED};
+    std::thread t([&] {
+        waiter = static_cast<pid_t>(GetCurrentThreadId());
+        result = WaitForSingleObject(m, kLongWait);
+        if (result == WAIT_ABANDONED) ReleaseMutex(m);
+    });
+    while (waiter == 0) Sleep(1);
+    Sleep(50);
+    // Asleep in the lock, the waiter wakes up a handful of times at most,
+    // where a poll would wake it hundreds of times.
+    long before = SwitchesOf(waiter);
+    Sleep(500);
+    long after = SwitchesOf(waiter);
+    ASSERT_GE(before, 0);
+    EXPECT_LT(after - before, 25);
+    child.Kill(SIGKILL);
+    child.Wait();
+    t.join();
+    EXPECT_EQ(result.load(), WAIT_ABANDONED);
+    CloseHandle(m);
+    CloseHandle(ready);
 }
 
 TEST_F(CrossProcessTest, MutexOfAKilledHolderIsTakenAsAbandoned) {
@@ -144,6 +190,9 @@ TEST_F(CrossProcessTest, NamedEventOfAKilledProcessIsGone) {
     EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
     EXPECT_EQ(WaitForSingleObject(fresh, 0), WAIT_TIMEOUT);
     CloseHandle(fresh);
+    // The killed maker's files were taken over and went with the last handle.
+    for (const char* kind : {"event", "eventfifo"})
+        EXPECT_NE(access(zuvo::machine::RunObjectPath(kind, u"XOrphan").c_str(), F_OK), 0) << kind;
     CloseHandle(ready);
 }
 

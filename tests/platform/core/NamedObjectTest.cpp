@@ -3,8 +3,10 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "MachineRootFixture.h"
 #include "platform/MachineRoot.h"
@@ -83,7 +85,6 @@ TEST_F(NamedEventTest, GoesWithItsLastHandleAndComesBackFresh) {
     HANDLE e = CreateEventW(nullptr, TRUE, TRUE, u"Gone");
     EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_OBJECT_0);
     CloseHandle(e);
-    // The file of the run folder is left, but no event is behind it.
     EXPECT_EQ(OpenEventW(SYNCHRONIZE, FALSE, u"Gone"), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
     e = CreateEventW(nullptr, FALSE, FALSE, u"Gone");
@@ -293,6 +294,47 @@ TEST_F(NamedMutexTest, ExistsOnlyWhileSomeoneHoldsIt) {
     EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);
     ReleaseMutex(m);
     CloseHandle(m);
+}
+
+// The files of a named object stay while any handle holds it and go with
+// the last one, so the run folder keeps nothing of objects that are gone.
+TEST(NamedObjectFiles, GoWithTheLastHandle) {
+    zuvo::test::MachineRoot root;
+    struct Kind {
+        const char* what;
+        std::vector<std::string> files;
+        std::function<HANDLE()> make;
+    } kinds[] = {
+        {"event",
+         {zuvo::machine::RunObjectPath("event", u"Files"), zuvo::machine::RunObjectPath("eventfifo", u"Files")},
+         [] { return CreateEventW(nullptr, TRUE, FALSE, u"Files"); }},
+        {"mutex", {zuvo::machine::RunObjectPath("mutex", u"Files")}, [] { return CreateMutexW(nullptr, FALSE, u"Files"); }},
+        {"section",
+         {zuvo::machine::RunObjectPath("section", u"Files")},
+         [] { return CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, u"Files"); }},
+    };
+    auto exists = [](const std::string& path) {
+        struct stat st {};
+        return lstat(path.c_str(), &st) == 0;
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.what);
+        HANDLE first = k.make();
+        HANDLE second = k.make();
+        ASSERT_TRUE(first && second);
+        CloseHandle(first);
+        for (const auto& f : k.files) EXPECT_TRUE(exists(f)) << f;
+        CloseHandle(second);
+        for (const auto& f : k.files) EXPECT_FALSE(exists(f)) << f;
+    }
+    // A section lives on with its view, and its file with it.
+    HANDLE s = kinds[2].make();
+    void* view = MapViewOfFile(s, FILE_MAP_ALL_ACCESS, 0, 0, 0);
+    ASSERT_NE(view, nullptr);
+    CloseHandle(s);
+    EXPECT_TRUE(exists(kinds[2].files[0]));
+    UnmapViewOfFile(view);
+    EXPECT_FALSE(exists(kinds[2].files[0]));
 }
 
 }  // namespace

@@ -62,6 +62,24 @@ TEST_F(PrivateProfile, ReadsFollowWindowsRules) {
     EXPECT_EQ(GetPrivateProfileStringW(u"s", u"k", u"def", buf, 8, u"C:\\ini\\none.ini"), 3u);
 }
 
+TEST_F(PrivateProfile, NumbersAreReadSigned) {
+    Put("[N]\r\nminus=-5\r\nplus=+7\r\nminusOne=-1\r\nblanks=\"   -12x\"\r\nsignOnly=-\r\n"
+        "twoSigns=--3\r\nsignBlank=- 4\r\nbig=4294967295\r\nminInt=-2147483648\r\n");
+    struct Case {
+        const char16_t* key;
+        INT expected;
+    } cases[] = {
+        {u"minus", -5},       {u"plus", 7},         {u"minusOne", -1},
+        {u"blanks", -12},     // blanks skipped, digits end at the first other character
+        {u"signOnly", 0},     {u"twoSigns", 0},     {u"signBlank", 0},
+        {u"big", -1},         // the 32-bit result wraps
+        {u"minInt", INT32_MIN},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(static_cast<INT>(GetPrivateProfileIntW(u"N", c.key, 99, kFile)), c.expected)
+            << zuvo::text::ToUtf8(c.key);
+}
+
 TEST_F(PrivateProfile, LongValuesAreCutToTheBuffer) {
     Put("[s]\r\nk=" + std::string(300, 'v') + "\r\n");
     DWORD n = 0;

@@ -1,14 +1,22 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <fcntl.h>
+#include <grp.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
 
 #include <string>
 #include <vector>
 
 #include "ChildProcess.h"
 #include "MachineRootFixture.h"
+#include "ScopedEnv.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
 
@@ -36,9 +44,17 @@ ZUVO_CHILD_ROLE(registry_writer) {
     return 0;
 }
 
-// Runs as another user, who may read the database but not write it.
+// Runs as another user: `member` makes it a member of the group that owns
+// the machine root (the product's group), otherwise a stranger.
+bool BecomeOtherUser(bool member, gid_t group) {
+    gid_t groups[1] = {group};
+    return setgroups(member ? 1 : 0, groups) == 0 && setgid(65534) == 0 && setuid(65534) == 0;
+}
+
+// A member of the product's group reads the machine's values but may not
+// write them.
 ZUVO_CHILD_ROLE(registry_reader_without_rights) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) return 10;
+    if (!BecomeOtherUser(true, static_cast<gid_t>(std::stoul(args.at(0))))) return 10;
     HKEY key = nullptr;
     // Opening for writing is refused; opening for reading works and reads.
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kAppKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
@@ -53,7 +69,66 @@ ZUVO_CHILD_ROLE(registry_reader_without_rights) {
         ERROR_ACCESS_DENIED)
         return 14;
     RegCloseKey(key);
+    // Its own hive is its own: it writes it, and never sees another user's.
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kAppKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return 15;
+    v = 0;
+    size = sizeof v;
+    if (RegQueryValueExW(key, u"Owner", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size) != ERROR_FILE_NOT_FOUND)
+        return 16;
+    v = 65534;
+    if (RegSetValueExW(key, u"Owner", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v) != ERROR_SUCCESS)
+        return 17;
+    RegCloseKey(key);
+    // The other user's hive file is closed to it.
+    if (open(args.at(1).c_str(), O_RDONLY) >= 0 || errno != EACCES) return 18;
     return 0;
+}
+
+// A user outside the product's group can open none of the registry's files,
+// so it can neither read them nor lock them to stall a writer.
+ZUVO_CHILD_ROLE(registry_stranger) {
+    if (!BecomeOtherUser(false, 0)) return 10;
+    int n = 11;
+    for (size_t i = 0; i < args.size(); ++i, ++n) {
+        int fd = open(args[i].c_str(), O_RDONLY);
+        if (fd >= 0 || errno != EACCES) return n;
+    }
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kAppKey, 0, KEY_READ, &key) == ERROR_SUCCESS) return 30;
+    return 0;
+}
+
+// Writes values and exits: its use of the registry ends with the process.
+ZUVO_CHILD_ROLE(registry_writer_then_exit) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kAppKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return 2;
+    for (DWORD i = 0; i < 300; ++i) {
+        std::u16string name = u"v" + zuvo::text::Widen(std::to_string(i));
+        if (RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&i), sizeof i) !=
+            ERROR_SUCCESS)
+            return 3;
+    }
+    RegCloseKey(key);
+    // Leaves as a program does (child roles otherwise end without running
+    // the process's exit handlers).
+    std::exit(0);
+}
+
+unsigned ModeOf(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+void SetMachineValue(const char16_t* name, DWORD v) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kAppKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v), ERROR_SUCCESS);
+    RegCloseKey(key);
 }
 
 class RegistryProcesses : public zuvo::test::MachineRootTest {};
@@ -77,18 +152,90 @@ TEST_F(RegistryProcesses, TwoProcessesWritingAtOnceLoseNoValue) {
     RegCloseKey(key);
 }
 
-TEST_F(RegistryProcesses, AUserWhoMayNotWriteStillReads) {
+TEST_F(RegistryProcesses, AMemberOfTheGroupReadsTheMachineAndKeepsItsOwnHive) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kAppKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+    SetMachineValue(u"Diag Mode", 1);
+    HKEY mine = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kAppKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &mine, nullptr),
               ERROR_SUCCESS);
-    DWORD one = 1;
-    ASSERT_EQ(RegSetValueExW(key, u"Diag Mode", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one),
+    DWORD me = 7;
+    ASSERT_EQ(RegSetValueExW(mine, u"Owner", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&me), sizeof me),
               ERROR_SUCCESS);
-    RegCloseKey(key);
-    chmod(m_root.Path().c_str(), 0755);
-    zuvo::test::ChildProcess reader("registry_reader_without_rights");
+    chmod(m_root.Path().c_str(), 0750);
+    struct stat st {};
+    ASSERT_EQ(stat(m_root.Path().c_str(), &st), 0);
+    const std::string myHive = m_root.Path() + "/users/" + std::to_string(getuid()) + "/registry.db";
+    zuvo::test::ChildProcess reader("registry_reader_without_rights", {std::to_string(st.st_gid), myHive});
     EXPECT_EQ(reader.Wait(), 0);
+    DWORD v = 0, size = sizeof v;
+    EXPECT_EQ(RegQueryValueExW(mine, u"Owner", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size), ERROR_SUCCESS);
+    EXPECT_EQ(v, 7u);
+    RegCloseKey(mine);
+}
+
+TEST_F(RegistryProcesses, ItsFilesAreClosedToUsersOutsideTheGroup) {
+    // The root is made by the product, in a folder every user may enter.
+    chmod(m_root.Path().c_str(), 0755);
+    const std::string root = m_root.Path() + "/machine";
+    zuvo::test::ScopedEnv env("ZUVO_ROOT", root);
+    mode_t previous = umask(022);
+    SetMachineValue(u"FTP Password Set", 1);
+    HKEY mine = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kAppKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &mine, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(mine);
+    umask(previous);
+    const std::string users = root + "/users", hive = users + "/" + std::to_string(getuid());
+    struct {
+        std::string path;
+        unsigned mode;
+    } cases[] = {
+        {root, 02750},
+        {root + "/registry.db", 0640},
+        {root + "/registry.db-wal", 0640},
+        {root + "/registry.db-shm", 0640},
+        {users, 03770},
+        {hive, 0700},
+        {hive + "/registry.db", 0600},
+        {hive + "/registry.db-wal", 0600},
+        {hive + "/registry.db-shm", 0600},
+    };
+    std::vector<std::string> files;
+    for (const auto& c : cases) {
+        EXPECT_EQ(ModeOf(c.path), c.mode) << c.path;
+        files.push_back(c.path);
+    }
+    files.erase(files.begin());  // the root itself may be looked at, not entered
+    files.erase(files.begin() + 3);  // nor the users' folder
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
+    zuvo::test::ChildProcess stranger("registry_stranger", files);
+    EXPECT_EQ(stranger.Wait(), 0);
+    SetMachineValue(u"After", 2);  // nothing stalls a writer
+}
+
+TEST_F(RegistryProcesses, TheDatabaseFileAloneHoldsWhatAnExitedWriterCommitted) {
+    zuvo::test::ChildProcess writer("registry_writer_then_exit");
+    ASSERT_EQ(writer.Wait(), 0);
+    // Copied alone (as a person copies the file) to another machine root.
+    const std::string copy = m_root.Path() + "/copy";
+    ASSERT_EQ(mkdir(copy.c_str(), 0750), 0);
+    {
+        std::ifstream in(m_root.Path() + "/registry.db", std::ios::binary);
+        std::ofstream out(copy + "/registry.db", std::ios::binary);
+        out << in.rdbuf();
+    }
+    zuvo::test::ScopedEnv env("ZUVO_ROOT", copy);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kAppKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD values = 0;
+    ASSERT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                               nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(values, 300u);
+    DWORD v = 0, size = sizeof v;
+    EXPECT_EQ(RegQueryValueExW(key, u"v299", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size), ERROR_SUCCESS);
+    EXPECT_EQ(v, 299u);
+    RegCloseKey(key);
 }
 
 // Runs the registry tool and returns its exit code and output.
@@ -144,6 +291,113 @@ TEST_F(RegistryProcesses, TheToolSetsGetsListsAndDeletes) {
     EXPECT_EQ(RunTool({"set", key, "x", "REG_DWORD", "4294967296"}, out), 2);
     EXPECT_EQ(RunTool({"delete", "HKLM\\Software\\Telvora"}, out), 0);
     EXPECT_EQ(RunTool({"list", key}, out), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// This process remembers the keys it has opened; another process deleting
+// one must still leave the create-then-read-or-write pattern working.
+TEST_F(RegistryProcesses, AKeyDeletedByAnotherProcessIsMadeAgainByTheNextWrite) {
+    const char16_t* kChild = u"Software\\Telvora\\Zuvo\\Child";
+    auto create = [](const char16_t* path) {
+        HKEY key = nullptr;
+        EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        return key;
+    };
+    auto set = [](HKEY key, const char16_t* name, DWORD v) {
+        return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+    };
+    auto query = [](HKEY key, const char16_t* name, DWORD& v) {
+        DWORD size = sizeof v;
+        return RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size);
+    };
+    HKEY key = create(kAppKey);
+    ASSERT_EQ(set(key, u"Before", 1), ERROR_SUCCESS);
+    RegCloseKey(key);
+    RegCloseKey(create(kChild));
+    std::string out;
+    ASSERT_EQ(RunTool({"delete", "HKLM\\Software\\Telvora"}, out), 0);
+
+    // Reads find nothing, as in a key made just now.
+    key = create(kAppKey);
+    DWORD v = 0;
+    EXPECT_EQ(query(key, u"Before", v), ERROR_FILE_NOT_FOUND);
+    // A subkey made under it hangs in the tree where it belongs.
+    HKEY child = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(key, u"Child", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &child, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(set(child, u"Inner", 3), ERROR_SUCCESS);
+    RegCloseKey(child);
+    // The write makes the key again, and everyone sees it.
+    EXPECT_EQ(set(key, u"After", 2), ERROR_SUCCESS);
+    EXPECT_EQ(query(key, u"After", v), ERROR_SUCCESS);
+    EXPECT_EQ(v, 2u);
+    RegCloseKey(key);
+    EXPECT_EQ(RunTool({"get", "HKLM\\Software\\Telvora\\Zuvo", "After"}, out), 0);
+    EXPECT_EQ(out, "2\n");
+    EXPECT_EQ(RunTool({"get", "HKLM\\Software\\Telvora\\Zuvo\\Child", "Inner"}, out), 0);
+    EXPECT_EQ(out, "3\n");
+    EXPECT_EQ(RunTool({"list", "HKLM\\Software\\Telvora\\Zuvo"}, out), 0);
+    EXPECT_EQ(out, "Child\\\nAfter\tREG_DWORD\t2\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A machine database as an earlier version left it: this user's hive inside.
+void WriteEarlierLayout(const std::string& path, const std::string& userRoot) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    std::string sql =
+        "PRAGMA journal_mode=WAL;"
+        "CREATE TABLE keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER NOT NULL, path TEXT NOT NULL UNIQUE,"
+        " name TEXT NOT NULL, written INTEGER NOT NULL);"
+        "CREATE TABLE vals(key INTEGER NOT NULL REFERENCES keys(id) ON DELETE CASCADE, fold TEXT NOT NULL,"
+        " name TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(key, fold));"
+        "INSERT INTO keys VALUES(1, 0, 'hklm', 'HKEY_LOCAL_MACHINE', 0);"
+        "INSERT INTO keys VALUES(2, 0, '" + userRoot + "', 'HKEY_CURRENT_USER', 0);"
+        "INSERT INTO keys VALUES(3, 2, '" + userRoot + "\\software', 'Software', 0);"
+        "INSERT INTO keys VALUES(4, 1, 'hklm\\software', 'Software', 0);"
+        "INSERT INTO vals VALUES(3, 'theme', 'Theme', 4, x'05000000');"
+        "INSERT INTO vals VALUES(4, 'shared', 'Shared', 4, x'06000000');";
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+int CountRows(const std::string& path, const std::string& where) {
+    sqlite3* db = nullptr;
+    int n = -1;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        std::string sql = "SELECT count(*) FROM keys WHERE " + where;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            n = sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return n;
+}
+
+TEST_F(RegistryProcesses, AUsersHiveAnEarlierVersionKeptWithTheMachinesMovesToItsOwnDatabase) {
+    const std::string userRoot = "hkcu:" + std::to_string(getuid());
+    const std::string machineDb = m_root.Path() + "/registry.db";
+    WriteEarlierLayout(machineDb, userRoot);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software", 0, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD v = 0, size = sizeof v;
+    EXPECT_EQ(RegQueryValueExW(key, u"Theme", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size), ERROR_SUCCESS);
+    EXPECT_EQ(v, 5u);
+    RegCloseKey(key);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software", 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExW(key, u"Shared", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size), ERROR_SUCCESS);
+    EXPECT_EQ(v, 6u);
+    RegCloseKey(key);
+    // The machine's database, which the group reads, keeps nothing of it.
+    EXPECT_EQ(CountRows(machineDb, "path LIKE 'hkcu:%'"), 0);
+    EXPECT_EQ(CountRows(m_root.Path() + "/users/" + std::to_string(getuid()) + "/registry.db", "path LIKE 'hkcu:%'"), 2);
 }
 
 }  // namespace

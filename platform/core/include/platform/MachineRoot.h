@@ -1,22 +1,52 @@
 // The machine root: one folder holding everything a machine keeps (known
 // folders, registry database, run folder of named objects). Every process of
 // one machine uses the same root: ZUVO_ROOT, else $XDG_STATE_HOME/zuvo, else
-// ~/.local/state/zuvo.
+// ~/.local/state/zuvo (the home folder from the environment, else from the
+// user database; never a shared temporary folder).
+//
+// Who may reach it: the root is made 0750 with the set-group-id bit, so that
+// everything made inside belongs to the root's group (the product's group);
+// files are 0640, secrets 0600, the run folder and the files every member of
+// the group writes 0770/0660. A root that another user (not the caller, not
+// root) owns, or that others may write, is refused.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 
 namespace zuvo::machine {
 
 // Host path of the root (created on first use). Read from the environment at
-// every call, so that a test can point a process at a fresh root.
+// every call, so that a test can point a process at a fresh root. Empty when
+// the root is refused (RootError says why; the reason is also written to
+// standard error once): every path under it then fails.
 std::string RootPath();
+// Why the current root is refused; empty when it is usable.
+std::string RootError();
 // The run folder (named objects, sockets, service status); created with no
 // access for others, since only the service's user and group may open it.
+// Empty when the root or the folder is refused.
 std::string RunPath();
 // A host file name safe inside the run folder for an object name: "Global\"
 // or "Local\" is dropped and every other character is escaped; a name whose
 // escaped form is too long for a host file name ends in a hash of itself.
+// Empty when the run folder is refused.
 std::string RunObjectPath(const char* kind, const char16_t* name);
+
+// The mode to give a new file or folder of the root: `wanted` less what the
+// process's umask takes away, except that the group's write right survives a
+// umask that leaves the group its read right (the usual 022), since the
+// members of the product's group share these files. A umask that denies the
+// group reading (077) denies it everything.
+mode_t CreationMode(mode_t wanted);
+
+// Whether a folder of the root may be trusted: owned by the caller or by
+// root, and not writable by others. False with a reason otherwise.
+bool FolderTrusted(const std::string& path, std::string& why);
+
+// Makes a folder inside the root when missing, with CreationMode(mode), and
+// checks it (FolderTrusted); false with the reason on standard error once.
+bool MakeTrustedFolder(const std::string& path, mode_t mode);
 
 }  // namespace zuvo::machine

@@ -145,9 +145,22 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
 namespace zuvo::fs {
 // Replaces a host file with new content atomically (temporary file in the
 // same folder, flushed, renamed over the target), keeping the target's
-// permissions, or `mode` for a new file. Honours the share modes of open
-// handles on the target. Sets the last error and returns false on failure.
-bool ReplaceFileContent(const std::string& hostPath, const std::string& bytes, unsigned mode = 0644);
+// permissions less any right of others, or `mode` (less the umask) for a new
+// file. Honours the share modes of open handles on the target. Sets the last
+// error and returns false on failure.
+bool ReplaceFileContent(const std::string& hostPath, const std::string& bytes, unsigned mode = 0640);
 // Whether a host file name is one of the temporary files of a rewrite.
 bool IsRewriteTemporary(const char* name);
+// Whether a host file name is a rewrite's temporary file whose writer is
+// gone (a crash left it behind). Its name carries the writer's process id;
+// one without an id (made by an earlier version) counts as gone once it is
+// `oldAgeSeconds` old.
+bool IsStaleTemporary(const std::string& folder, const char* name);
+// Removes the stale temporaries of a host folder. Done once per folder and
+// process, before the process's first rewrite in that folder; `force` sweeps
+// again.
+void SweepTemporaries(const std::string& hostFolder, bool force = false);
+// Whether a process with this id is running (as far as this process can
+// tell: one of another user counts as running).
+bool ProcessAlive(long pid);
 }  // namespace zuvo::fs

@@ -1,7 +1,11 @@
 // The registry: HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER (one per host
-// user; HKEY_CLASSES_ROOT is HKLM\Software\Classes), kept in one SQLite
-// database in the machine root (<root>/registry.db) shared by every process
-// of the machine. Key and value names are case-insensitive (ASCII) and
+// user; HKEY_CLASSES_ROOT is HKLM\Software\Classes), kept in SQLite
+// databases in the machine root shared by every process of the machine: the
+// machine's in <root>/registry.db (readable by the product's group), each
+// user's in <root>/users/<uid>/registry.db (readable by that user and root
+// only). When a process's use of the registry ends (at exit), its log is
+// merged, so that once the last writer is gone the database file alone holds
+// every committed value. Key and value names are case-insensitive (ASCII) and
 // case-preserving; every change is one transaction, so concurrent writers in
 // several processes never lose a value. A process that may not write the
 // database still opens keys for reading; opening for writing then fails
