@@ -276,6 +276,8 @@ struct CHttpFile::Impl {
         lastActivity = NowMs();
         while (!ready() && !done) {
             ThrowIfClosed();
+            // Checked first: a body that keeps coming fast must still end.
+            if (NowMs() >= deadline) throw CInternetException(ERROR_INTERNET_TIMEOUT);
             int running = 0;
             if (curl_multi_perform(multi, &running) != CURLM_OK) throw CInternetException(ERROR_INTERNET_INTERNAL_ERROR);
             int left = 0;
