@@ -18,8 +18,12 @@
 
 namespace {
 
-// Body bytes held ahead of the reader before the transfer is paused.
-constexpr size_t kMaxBuffered = 256 * 1024;
+// Body bytes held ahead of the reader. The transfer only runs while the
+// reader waits with nothing buffered, so what is held is at most what one
+// transfer step brings (curl reads a bounded number of pieces per step);
+// this is what the buffer is made for up front, so it does not grow by
+// doubling. The transfer is never paused: resuming a paused transfer cost
+// more than the copy it saved.
 // Longest single wait in the transfer loop, so time-outs are checked often enough.
 constexpr int kMaxPollMs = 1000;
 // The low-speed limit: once a response has begun (or while a request body
@@ -32,6 +36,7 @@ constexpr uint64_t kMinSpeedWindowMs = 1000;
 // Piece of body the transfer buffer is made for up front, so that it does
 // not grow by doubling: curl hands over at most this much at once.
 constexpr size_t kBodyPiece = CURL_MAX_WRITE_SIZE;
+constexpr size_t kBodyReserve = 16 * kBodyPiece;
 
 uint64_t NowMs() {
     return static_cast<uint64_t>(
@@ -103,6 +108,38 @@ std::string HeaderName(std::string_view line) {
     return std::string(Trim(line.substr(0, colon == std::string_view::npos ? 0 : colon)));
 }
 
+// Body buffers of ended requests, kept for the next ones: a body arrives in
+// fresh memory otherwise, and touching fresh pages costs more than the copy.
+// A few are kept, none larger than a transfer step brings.
+class BodyPool {
+public:
+    std::string Take() {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_free.empty()) return {};
+        std::string s = std::move(m_free.back());
+        m_free.pop_back();
+        return s;
+    }
+    void Give(std::string&& s) {
+        if (s.capacity() > kMaxPooled || s.capacity() < kBodyReserve) return;
+        s.clear();
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_free.size() < kMaxFree) m_free.push_back(std::move(s));
+    }
+
+private:
+    static constexpr size_t kMaxFree = 4;
+    static constexpr size_t kMaxPooled = 4u << 20;
+    std::mutex m_lock;
+    std::vector<std::string> m_free;
+};
+
+BodyPool& Pool() {
+    // Never destroyed: requests may end on threads that outlive main.
+    static auto* pool = new BodyPool;
+    return *pool;
+}
+
 }  // namespace
 
 struct CHttpFile::Impl {
@@ -129,7 +166,6 @@ struct CHttpFile::Impl {
     bool headersDone = false;
     std::string body;
     size_t bodyPos = 0;
-    bool paused = false;
     bool done = false;
     CURLcode result = CURLE_OK;
 
@@ -209,11 +245,6 @@ struct CHttpFile::Impl {
     static size_t OnBody(char* data, size_t size, size_t n, void* user) {
         Impl* self = static_cast<Impl*>(user);
         size_t bytes = size * n;
-        if (self->Buffered() >= kMaxBuffered) {
-            // The reader is behind: hold the transfer; curl keeps these bytes.
-            self->paused = true;
-            return CURL_WRITEFUNC_PAUSE;
-        }
         self->lastActivity = NowMs();
         self->received += bytes;
         if (self->bodyPos > 0 && self->bodyPos == self->body.size()) {
@@ -232,7 +263,15 @@ struct CHttpFile::Impl {
             bytes -= take;
             if (bytes == 0) return size * n;
         }
-        if (self->body.capacity() < kBodyPiece * 2) self->body.reserve(kBodyPiece * 2);
+        if (self->bodyPos > 0 && self->body.size() + bytes > self->body.capacity()) {
+            // Room at the front first: what was read is dropped.
+            self->body.erase(0, self->bodyPos);
+            self->bodyPos = 0;
+        }
+        if (self->body.capacity() < kBodyReserve) {
+            if (self->body.empty()) self->body = Pool().Take();
+            if (self->body.capacity() < kBodyReserve) self->body.reserve(kBodyReserve);
+        }
         self->body.append(data, bytes);
         return size * n;
     }
@@ -404,6 +443,7 @@ CHttpFile::CHttpFile(const CHttpConnection::Target& target, int verb, std::strin
 
 CHttpFile::~CHttpFile() {
     Impl& m = *m_impl;
+    Pool().Give(std::move(m.body));
     if (m.attached) curl_multi_remove_handle(m.multi, m.easy);
     curl_easy_cleanup(m.easy);
     curl_multi_cleanup(m.multi);
@@ -572,10 +612,6 @@ UINT CHttpFile::Read(void* buffer, UINT count) {
         if (m.done) {
             if (got == 0) m.ThrowIfFailed();
             break;
-        }
-        if (m.paused) {
-            m.paused = false;
-            curl_easy_pause(m.easy, CURLPAUSE_CONT);
         }
         // The bytes that arrive now go straight to the caller's buffer.
         const size_t want = count - got;
