@@ -1,8 +1,9 @@
 // Speed goals of the web client and the VARIANT tree encoding:
 // - a GET of a 1 MiB body through SendHTTPReq from a fast loopback server in
 //   this process, against libcurl itself doing the same GET the fastest way
-//   it can (a new easy handle per request, the body written into one buffer
-//   of the announced length), interleaved in the same run (goal: within 1.2x
+//   it can (a new easy handle per request, the body written into one new
+//   buffer of the body's size, as SendHTTPReq hands one out), interleaved in
+//   the same run (goal: within 1.2x
 //   of libcurl). Run with --benchmark_repetitions=7
 //   --benchmark_enable_random_interleaving=true;
 // - encode + decode of a field matrix of 100 rows x 2 columns (field number,
