@@ -1,71 +1,163 @@
 // Speed goals of the web client and the VARIANT tree encoding:
-// - a GET of a 1 MiB body from the loopback fixture through SendHTTPReq,
-//   against the curl program fetching the same URL in the same run (goal:
-//   within 1.2x of curl);
+// - a GET of a 1 MiB body through SendHTTPReq from a fast loopback server in
+//   this process, against libcurl itself doing the same GET the fastest way
+//   it can (a new easy handle per request, the body written into one new
+//   buffer of the body's size, as SendHTTPReq hands one out), interleaved in
+//   the same run (goal: within 1.2x
+//   of libcurl). Run with --benchmark_repetitions=7
+//   --benchmark_enable_random_interleaving=true;
 // - encode + decode of a field matrix of 100 rows x 2 columns (field number,
 //   string) through the binary form that out-of-process calls carry (goal:
 //   over 50,000 per second).
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CZuvoHTTP.h"
-#include "HttpFixture.h"
 #include "platform/Bstr.h"
 #include "platform/SafeArray.h"
 #include "platform/VariantCodec.h"
 
-extern char** environ;
-
 namespace {
 
-constexpr const char* kBodyPath = "/bytes/1048576";
+constexpr size_t kBodyBytes = 1u << 20;
 
-zuvo::test::HttpFixture& Server() {
-    static zuvo::test::HttpFixture server;
+// Serves every request on 127.0.0.1 with the same 1 MiB response, one
+// connection after the other, as fast as the socket takes it.
+class FastServer {
+public:
+    FastServer() {
+        m_head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kBodyBytes) +
+                 "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n";
+        m_body.resize(kBodyBytes);
+        for (size_t i = 0; i < kBodyBytes; ++i) m_body[i] = static_cast<char>(i % 251);
+        m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int on = 1;
+        setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(m_listen, 64);
+        getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~FastServer() {
+        m_stop = true;
+        shutdown(m_listen, SHUT_RDWR);
+        m_thread.join();
+        close(m_listen);
+    }
+    uint16_t Port() const { return m_port; }
+
+private:
+    void Serve() {
+        std::vector<char> request(8192);
+        while (!m_stop) {
+            int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) continue;
+            std::string head;
+            while (head.find("\r\n\r\n") == std::string::npos) {
+                ssize_t n = recv(fd, request.data(), request.size(), 0);
+                if (n <= 0) break;
+                head.append(request.data(), static_cast<size_t>(n));
+            }
+            iovec parts[2] = {{m_head.data(), m_head.size()}, {m_body.data(), m_body.size()}};
+            size_t left = m_head.size() + m_body.size();
+            while (left > 0) {
+                ssize_t n = writev(fd, parts, 2);
+                if (n <= 0) break;
+                left -= static_cast<size_t>(n);
+                for (iovec& p : parts) {
+                    size_t take = std::min(p.iov_len, static_cast<size_t>(n));
+                    p.iov_base = static_cast<char*>(p.iov_base) + take;
+                    p.iov_len -= take;
+                    n -= static_cast<ssize_t>(take);
+                }
+            }
+            shutdown(fd, SHUT_WR);
+            while (recv(fd, request.data(), request.size(), 0) > 0) {
+            }
+            close(fd);
+        }
+    }
+    std::string m_head, m_body;
+    int m_listen = -1;
+    uint16_t m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+FastServer& Server() {
+    static FastServer server;
     return server;
 }
 
 void BM_SendHTTPReqGet1MiB(benchmark::State& state) {
     auto& server = Server();
     CZuvoHTTP http;
-    std::u16string host = server.WideHost();
-    std::u16string path(kBodyPath, kBodyPath + std::char_traits<char>::length(kBodyPath));
     for (auto _ : state) {
         BYTE* body = nullptr;
         DWORD length = 0;
-        EZuvoHTTPReturnCode r = http.SendHTTPReq(nullptr, eHTTPReqBody, host.c_str(), path.c_str(), nullptr,
+        EZuvoHTTPReturnCode r = http.SendHTTPReq(nullptr, eHTTPReqBody, u"127.0.0.1", u"/bytes", nullptr,
                                                  server.Port(), nullptr, nullptr, 10000, nullptr, &body, &length, false);
-        if (r != eHTTPSuccess || length != (1u << 20) + 1) state.SkipWithError("GET failed");
+        if (r != eHTTPSuccess || length != kBodyBytes + 1) state.SkipWithError("GET failed");
         delete[] body;
     }
-    state.SetBytesProcessed(state.iterations() * (1 << 20));
+    state.SetBytesProcessed(state.iterations() * kBodyBytes);
 }
-BENCHMARK(BM_SendHTTPReqGet1MiB)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SendHTTPReqGet1MiB)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-void BM_CurlProgramGet1MiB(benchmark::State& state) {
-    std::string url = Server().Url(kBodyPath);
-    std::vector<std::string> args{"curl", "-s", "-f", "-o", "/dev/null", url};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto _ : state) {
-        pid_t pid;
-        if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0) {
-            state.SkipWithError("curl cannot be started");
-            break;
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("curl failed");
-    }
-    state.SetBytesProcessed(state.iterations() * (1 << 20));
+// The body of one baseline GET: one buffer of the announced length.
+struct CurlBody {
+    char* data = nullptr;
+    size_t size = 0;
+    size_t used = 0;
+};
+
+size_t CurlWrite(char* data, size_t size, size_t n, void* user) {
+    auto* body = static_cast<CurlBody*>(user);
+    size_t bytes = size * n;
+    if (body->used + bytes > body->size) return 0;
+    std::memcpy(body->data + body->used, data, bytes);
+    body->used += bytes;
+    return bytes;
 }
-BENCHMARK(BM_CurlProgramGet1MiB)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_LibcurlGet1MiB(benchmark::State& state) {
+    std::string url = "http://127.0.0.1:" + std::to_string(Server().Port()) + "/bytes";
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    for (auto _ : state) {
+        CURL* e = curl_easy_init();
+        // The caller's buffer of the result, as SendHTTPReq hands one out.
+        CurlBody body;
+        body.size = kBodyBytes + 1;
+        body.data = new char[body.size];
+        curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, CurlWrite);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, &body);
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        CURLcode rc = curl_easy_perform(e);
+        if (rc != CURLE_OK || body.used != kBodyBytes) state.SkipWithError("libcurl GET failed");
+        curl_easy_cleanup(e);
+        delete[] body.data;
+    }
+    state.SetBytesProcessed(state.iterations() * kBodyBytes);
+}
+BENCHMARK(BM_LibcurlGet1MiB)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // A field matrix as the engine interface carries it: row i holds (VT_I4 i,
 // VT_BSTR value).

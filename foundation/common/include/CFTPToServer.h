@@ -7,8 +7,17 @@
 // application key (the diagnostics account by default). The account never
 // reaches a log. The data connection goes to the control connection's
 // address; a passive-mode reply gives only its port.
+//
+// Nothing waits without end: the connection, each reply and each chunk's send
+// may take the wait time (15 s unless the caller gives another), the whole
+// upload the dialogue's waits plus the throttled schedule with one second of
+// slack per chunk, and the global exit trigger ends any wait at once. The
+// dialogue follows the reply codes: the password goes only after a 331, and
+// the upload counts as arrived only on a 226 or 250 final reply.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "CommonApi.h"
@@ -26,9 +35,12 @@ enum EFTPToServerErrorCodes : int32_t {
 
 class COMMON_API CFTPToServer {
 public:
+    // How long the connection, each reply and each chunk's send may take.
+    static constexpr unsigned kDefaultWaitMs = 15000;
+
     // serverAddress as the socket layer takes it (the first octet in the
     // lowest byte); delayMs is the pause after each chunk.
-    CFTPToServer(unsigned serverAddress, unsigned delayMs);
+    CFTPToServer(unsigned serverAddress, unsigned delayMs, unsigned waitMs = kDefaultWaitMs);
     ~CFTPToServer();
 
     // Logs in, enters passive mode and starts storing data (kept by the
@@ -38,10 +50,16 @@ public:
     // *total means "call again". The last call checks the server's reply.
     EFTPToServerErrorCodes ContinueSendFileToServer(unsigned* sent, unsigned* total);
 
-    // The passive-mode reply's port; false without " (h1,h2,h3,h4,p1,p2)".
+    // The passive-mode reply's port; false without " (h1,h2,h3,h4,p1,p2)"
+    // (blanks allowed after "(" and after each comma, each value 0-255).
     static bool AnalyzePassiveModeResponse(const char* reply, unsigned* dataAddress, unsigned short* dataPort);
-    // Whether the reply after an upload says it arrived.
+    // Whether the reply after an upload says it arrived: the code of the last
+    // complete reply in the text is 226 or 250.
     static bool VerifyDataTransfer(const char* reply);
+    // The code of the complete reply at the start of text (its final line,
+    // after the lines of a multi-line reply), with *end just past it; 0 when
+    // text holds no complete reply yet.
+    static unsigned ReplyCode(const char* text, size_t length, size_t* end = nullptr);
 
 private:
     CFTPToServer(const CFTPToServer&);
@@ -53,17 +71,23 @@ private:
     EFTPToServerErrorCodes ContinueSendFile();
     void DisconnectFromFTPServer();
     bool SendLine(const std::string& line);
-    bool ReadReply(std::string& reply);
+    // The next reply's code (0 when none came in time), its text in reply.
+    unsigned ReadReply(std::string& reply);
     void CloseSockets();
+    // The time left for one wait: the wait time, cut to the upload's deadline.
+    DWORD WaitLeft() const;
 
     unsigned m_serverAddress;
     unsigned short m_serverPort = 21;
     unsigned m_dataAddress = 0;
     unsigned short m_dataPort = 0;
     unsigned m_delay;
+    unsigned m_wait;
+    uint64_t m_deadline = 0;  // of the whole upload, monotonic ms
     IZuvoSocket* m_control = nullptr;
     IZuvoSocket* m_data = nullptr;
     unsigned m_sent = 0;
     unsigned m_total = 0;
     const unsigned char* m_buffer = nullptr;
+    std::string m_pending;  // bytes read past the last reply
 };

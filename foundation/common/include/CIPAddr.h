@@ -40,8 +40,9 @@ public:
     // with refresh) or looked up through the system resolver, each success
     // cached and given to the DNS cache file; when the lookup fails, the
     // file's last address for the name is used. Otherwise the lookup's error,
-    // with the address unchanged. The time-out is not used: lookups wait as
-    // long as the system resolver takes.
+    // with the address unchanged. Each lookup gives up after timeoutMs (a
+    // lookup that does not answer in time has failed; 0 waits as long as the
+    // system resolver takes).
     DNSResolveErrorCode ResolveDNS(const char* host, unsigned int timeoutMs, bool refresh);
 };
 static_assert(sizeof(CIPAddr) == 8);

@@ -4,6 +4,7 @@
 
 #include "CDNSFile.h"
 #include "CDNSResolve.h"
+#include "platform/NetWaits.h"
 
 namespace {
 
@@ -97,8 +98,13 @@ bool CIPAddr::IsHostName(const char* text) {
     return true;
 }
 
-DNSResolveErrorCode CIPAddr::ResolveDNS(const char* host, unsigned int, bool refresh) {
+DNSResolveErrorCode CIPAddr::ResolveDNS(const char* host, unsigned int timeoutMs, bool refresh) {
     if (!host) return DNS_RESOLVE_NOT_FOUND;
+    // Every lookup below gives up after the time-out (0: the resolver's own
+    // rules); a lookup that does not answer in time counts as failed.
+    zuvo::net::WaitLimits limits;
+    limits.lookupMs = timeoutMs;
+    zuvo::net::ScopedWaitLimits bounded(limits);
     // A dotted address needs no lookup. Checked on a copy: a text that is
     // not one must leave this address as it was.
     CIPAddr dotted(*this);

@@ -49,6 +49,9 @@ public:
     // delete[] and untouched when not produced. length: with streaming the
     // size of each read; for a body in memory it receives the bytes read plus
     // one (the added terminator). identity adds the machine's identity header.
+    // A body cut short (fewer bytes than its Content-Length, or a transfer that
+    // fails or runs out of time while it is read) gives no body and length 0;
+    // extra header text with a CR or LF outside a CRLF is not sent (7).
     virtual EZuvoHTTPReturnCode SendHTTPReq(IHTTPCallback* callback, DWORD mask, const WCHAR* server,
                                             const WCHAR* object, const WCHAR* extraHeaders, WORD port,
                                             const WCHAR* user, const WCHAR* password, DWORD timeoutMs,
@@ -59,6 +62,8 @@ public:
     // are read and dropped). cookie (128 wide characters, may be null)
     // receives the first Set-Cookie text, cut to 127 characters; it is left
     // untouched without one. Time-out 0 keeps the default receive time-out.
+    // A reply cut short, given up on, or longer than 64 MiB counts as no
+    // reply: length 0.
     virtual EZuvoHTTPReturnCode PostHTTPReq(const WCHAR* server, const WCHAR* object, const BYTE* data,
                                             DWORD dataLength, WORD port, BYTE* result, DWORD* length, WCHAR* cookie,
                                             DWORD timeoutMs) = 0;

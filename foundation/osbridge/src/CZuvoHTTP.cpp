@@ -172,6 +172,12 @@ EZuvoHTTPReturnCode CZuvoHTTP::SendHTTPReq(IHTTPCallback* callback, DWORD mask, 
                         if (r == 0) break;
                         got += r;
                     }
+                    // Fewer bytes than announced: the body was cut short,
+                    // and a part of it is no answer.
+                    if (got < static_cast<UINT>(n)) {
+                        if (length) *length = 0;
+                        return eHTTPOtherFailure;
+                    }
                     buffer[got] = 0;
                     *body = buffer.release();
                     if (length) *length = got + 1;
@@ -226,12 +232,25 @@ EZuvoHTTPReturnCode CZuvoHTTP::PostHTTPReq(const WCHAR* server, const WCHAR* obj
                     // A zero-sized buffer has no room even for the leading 0.
                     if (size > 0) result[0] = 0;
                     BYTE piece[kPostPiece];
-                    for (;;) {
-                        UINT n = request->Read(piece, kPostPiece);
-                        if (n == 0) break;
-                        DWORD take = std::min<DWORD>(n, size - got);
-                        std::copy(piece, piece + take, result + got);
-                        got += take;
+                    uint64_t total = 0;
+                    try {
+                        for (;;) {
+                            UINT n = request->Read(piece, kPostPiece);
+                            if (n == 0) break;
+                            // Bytes beyond the buffer are read and dropped,
+                            // but not without end: a reply that never ends is
+                            // no reply.
+                            total += n;
+                            if (total > kMaxBodyBytes) throw CInternetException(ERROR_INTERNET_CONNECTION_ABORTED);
+                            DWORD take = std::min<DWORD>(n, size - got);
+                            std::copy(piece, piece + take, result + got);
+                            got += take;
+                        }
+                    } catch (...) {
+                        // A reply cut short (or given up on) is no reply: none
+                        // of it is handed over.
+                        got = 0;
+                        throw;
                     }
                 }
             }

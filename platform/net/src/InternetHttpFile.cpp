@@ -11,16 +11,32 @@
 #include <vector>
 
 #include "platform/Internet.h"
+#include "platform/NetWaits.h"
 #include "platform/OutsideHosts.h"
 #include "platform/Text.h"
 #include "platform/WinError.h"
 
 namespace {
 
-// Body bytes held ahead of the reader before the transfer is paused.
-constexpr size_t kMaxBuffered = 256 * 1024;
+// Body bytes held ahead of the reader. The transfer only runs while the
+// reader waits with nothing buffered, so what is held is at most what one
+// transfer step brings (curl reads a bounded number of pieces per step);
+// this is what the buffer is made for up front, so it does not grow by
+// doubling. The transfer is never paused: resuming a paused transfer cost
+// more than the copy it saved.
 // Longest single wait in the transfer loop, so time-outs are checked often enough.
 constexpr int kMaxPollMs = 1000;
+// The low-speed limit: once a response has begun (or while a request body
+// goes out), the transfer must move at least this many bytes a second,
+// measured over windows of the receive time-out (the time spent waiting for
+// the server, not the caller's own time between reads). A server that drips
+// a byte at a time keeps the idle time-out from ever running out; this ends it.
+constexpr uint64_t kLowSpeedBytesPerSecond = 1024;
+constexpr uint64_t kMinSpeedWindowMs = 1000;
+// Piece of body the transfer buffer is made for up front, so that it does
+// not grow by doubling: curl hands over at most this much at once.
+constexpr size_t kBodyPiece = CURL_MAX_WRITE_SIZE;
+constexpr size_t kBodyReserve = 16 * kBodyPiece;
 
 uint64_t NowMs() {
     return static_cast<uint64_t>(
@@ -77,9 +93,51 @@ std::vector<std::string> HeaderLines(std::string_view text) {
     return lines;
 }
 
+// Caller-given header text holds lines ended by CRLF; a CR or LF on its own
+// would start a header (or the body) the caller never meant to send.
+bool LineEndsAreCrLf(std::u16string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n')) return false;
+        if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r')) return false;
+    }
+    return true;
+}
+
 std::string HeaderName(std::string_view line) {
     size_t colon = line.find(':');
     return std::string(Trim(line.substr(0, colon == std::string_view::npos ? 0 : colon)));
+}
+
+// Body buffers of ended requests, kept for the next ones: a body arrives in
+// fresh memory otherwise, and touching fresh pages costs more than the copy.
+// A few are kept, none larger than a transfer step brings.
+class BodyPool {
+public:
+    std::string Take() {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_free.empty()) return {};
+        std::string s = std::move(m_free.back());
+        m_free.pop_back();
+        return s;
+    }
+    void Give(std::string&& s) {
+        if (s.capacity() > kMaxPooled || s.capacity() < kBodyReserve) return;
+        s.clear();
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_free.size() < kMaxFree) m_free.push_back(std::move(s));
+    }
+
+private:
+    static constexpr size_t kMaxFree = 4;
+    static constexpr size_t kMaxPooled = 4u << 20;
+    std::mutex m_lock;
+    std::vector<std::string> m_free;
+};
+
+BodyPool& Pool() {
+    // Never destroyed: requests may end on threads that outlive main.
+    static auto* pool = new BodyPool;
+    return *pool;
 }
 
 }  // namespace
@@ -108,7 +166,6 @@ struct CHttpFile::Impl {
     bool headersDone = false;
     std::string body;
     size_t bodyPos = 0;
-    bool paused = false;
     bool done = false;
     CURLcode result = CURLE_OK;
 
@@ -117,13 +174,38 @@ struct CHttpFile::Impl {
     bool connected = false;
     bool uploadDone = true;
     curl_off_t lastUp = 0, lastDown = 0;
+    // The whole request's deadline (monotonic ms): the connect, send and
+    // receive time-outs one after the other, extended by the time a body of
+    // known length takes at the lowest speed allowed.
+    uint64_t deadline = 0;
+    bool lengthCounted = false;
+    // The low-speed limit: bytes received (headers and body), and the window
+    // being measured: its waiting time so far and the bytes at its start.
+    uint64_t received = 0;
+    bool responseBegun = false;
+    uint64_t windowWaitedMs = 0;
+    uint64_t windowStartBytes = 0;
+    // A reader's buffer that body bytes go to directly while it waits.
+    char* direct = nullptr;
+    size_t directLeft = 0;
 
     size_t Buffered() const { return body.size() - bodyPos; }
+    uint64_t Moved() const { return received + static_cast<uint64_t>(lastUp); }
+    DWORD SpeedWindowMs() const { return static_cast<DWORD>(std::max<uint64_t>(receiveTimeout, kMinSpeedWindowMs)); }
+    void RestartSpeedWindow() {
+        windowWaitedMs = 0;
+        windowStartBytes = Moved();
+    }
 
     static size_t OnHeader(char* data, size_t size, size_t n, void* user) {
         Impl* self = static_cast<Impl*>(user);
         size_t bytes = size * n;
         self->lastActivity = NowMs();
+        self->received += bytes;
+        if (!self->responseBegun) {
+            self->responseBegun = true;
+            self->RestartSpeedWindow();
+        }
         std::string_view line = Trim(std::string_view(data, bytes));
         if (line.size() >= 5 && line.substr(0, 5) == "HTTP/") {
             // A new response (after an interim one or a followed redirect).
@@ -163,18 +245,35 @@ struct CHttpFile::Impl {
     static size_t OnBody(char* data, size_t size, size_t n, void* user) {
         Impl* self = static_cast<Impl*>(user);
         size_t bytes = size * n;
-        if (self->Buffered() >= kMaxBuffered) {
-            // The reader is behind: hold the transfer; curl keeps these bytes.
-            self->paused = true;
-            return CURL_WRITEFUNC_PAUSE;
-        }
+        self->lastActivity = NowMs();
+        self->received += bytes;
         if (self->bodyPos > 0 && self->bodyPos == self->body.size()) {
             self->body.clear();
             self->bodyPos = 0;
         }
+        // A reader waiting with nothing buffered takes the bytes straight
+        // into its own buffer; only what it has no room for is kept.
+        if (self->direct && self->Buffered() == 0) {
+            size_t take = std::min(bytes, self->directLeft);
+            std::memcpy(self->direct, data, take);
+            self->direct += take;
+            self->directLeft -= take;
+            if (self->directLeft == 0) self->direct = nullptr;
+            data += take;
+            bytes -= take;
+            if (bytes == 0) return size * n;
+        }
+        if (self->bodyPos > 0 && self->body.size() + bytes > self->body.capacity()) {
+            // Room at the front first: what was read is dropped.
+            self->body.erase(0, self->bodyPos);
+            self->bodyPos = 0;
+        }
+        if (self->body.capacity() < kBodyReserve) {
+            if (self->body.empty()) self->body = Pool().Take();
+            if (self->body.capacity() < kBodyReserve) self->body.reserve(kBodyReserve);
+        }
         self->body.append(data, bytes);
-        self->lastActivity = NowMs();
-        return bytes;
+        return size * n;
     }
 
     static int OnProgress(void* user, curl_off_t, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow) {
@@ -198,11 +297,26 @@ struct CHttpFile::Impl {
         if (closed) throw CInternetException(ERROR_INTERNET_OPERATION_CANCELLED);
     }
 
-    // Runs the transfer until ready() holds or the transfer has ended.
+    // Once the length of the body is known, the deadline makes room for it
+    // at the lowest speed allowed.
+    void CountLength() {
+        if (lengthCounted || !headersDone) return;
+        lengthCounted = true;
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
+            deadline += static_cast<uint64_t>(length) * 1000 / kLowSpeedBytesPerSecond;
+    }
+
+    // Runs the transfer until ready() holds or the transfer has ended. Each
+    // call is a new wait for the server: its idle time starts now.
     template <typename Ready>
     void Pump(Ready ready) {
+        const int cancelFd = zuvo::net::CurrentCancelFd();
+        lastActivity = NowMs();
         while (!ready() && !done) {
             ThrowIfClosed();
+            // Checked first: a body that keeps coming fast must still end.
+            if (NowMs() >= deadline) throw CInternetException(ERROR_INTERNET_TIMEOUT);
             int running = 0;
             if (curl_multi_perform(multi, &running) != CURLM_OK) throw CInternetException(ERROR_INTERNET_INTERNAL_ERROR);
             int left = 0;
@@ -213,8 +327,10 @@ struct CHttpFile::Impl {
                 }
             }
             ThrowIfClosed();
+            CountLength();
             if (ready() || done) break;
             uint64_t now = NowMs();
+            if (now >= deadline) throw CInternetException(ERROR_INTERNET_TIMEOUT);
             if (!connected) {
                 // curl enforces the connect time-out itself.
                 curl_off_t connectUs = 0;
@@ -233,13 +349,35 @@ struct CHttpFile::Impl {
                     waitMs = static_cast<int>(std::min<uint64_t>(limit - idle, kMaxPollMs));
                 }
             }
-            curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
+            waitMs = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(waitMs), deadline - now));
+            // The low-speed limit counts only while bytes are due from
+            // either side: a request body going out, or a response begun.
+            bool measuring = connected && (!uploadDone || responseBegun);
+            if (measuring) {
+                const uint64_t window = SpeedWindowMs();
+                if (windowWaitedMs >= window) {
+                    if (Moved() - windowStartBytes < kLowSpeedBytesPerSecond * window / 1000)
+                        throw CInternetException(ERROR_INTERNET_TIMEOUT);
+                    RestartSpeedWindow();
+                }
+                waitMs = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(waitMs), window - windowWaitedMs));
+            }
+            curl_waitfd cancel{cancelFd, CURL_WAIT_POLLIN, 0};
+            curl_multi_poll(multi, cancelFd >= 0 ? &cancel : nullptr, cancelFd >= 0 ? 1u : 0u, std::max(waitMs, 0),
+                            nullptr);
+            if (cancelFd >= 0 && (cancel.revents & CURL_WAIT_POLLIN))
+                throw CInternetException(ERROR_INTERNET_OPERATION_CANCELLED);
+            uint64_t after = NowMs();
+            if (measuring) windowWaitedMs += after - now;
         }
         if (closed && !ready()) ThrowIfClosed();
     }
 
+    // A body that ended before its length (or its last chunk) was cut short:
+    // that is a failure, never the end of the body.
     void ThrowIfFailed() const {
-        if (result != CURLE_OK && result != CURLE_PARTIAL_FILE) throw CInternetException(ErrorFromCurl(result));
+        if (result == CURLE_PARTIAL_FILE) throw CInternetException(ERROR_INTERNET_CONNECTION_ABORTED);
+        if (result != CURLE_OK) throw CInternetException(ErrorFromCurl(result));
     }
 
     bool Answer(DWORD level, DWORD index, const void* buffer, std::string& out) const {
@@ -305,6 +443,7 @@ CHttpFile::CHttpFile(const CHttpConnection::Target& target, int verb, std::strin
 
 CHttpFile::~CHttpFile() {
     Impl& m = *m_impl;
+    Pool().Give(std::move(m.body));
     if (m.attached) curl_multi_remove_handle(m.multi, m.easy);
     curl_easy_cleanup(m.easy);
     curl_multi_cleanup(m.multi);
@@ -336,6 +475,10 @@ BOOL CHttpFile::AddRequestHeaders(const WCHAR* headers, DWORD flags, int length)
         return FALSE;
     }
     size_t n = length < 0 ? zuvo::text::WLen(headers) : static_cast<size_t>(length);
+    if (!LineEndsAreCrLf(std::u16string_view(headers, n))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
     for (std::string& line : HeaderLines(zuvo::text::NarrowLossy(std::u16string_view(headers, n)))) {
         std::string name = HeaderName(line);
         if (name.empty()) continue;
@@ -356,6 +499,15 @@ BOOL CHttpFile::SendRequest(const WCHAR* headers, DWORD headersLength, const voi
     Impl& m = *m_impl;
     m.ThrowIfClosed();
     if (m.sent) throw CInternetException(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+    size_t headerChars = 0;
+    if (headers)
+        headerChars = headersLength == static_cast<DWORD>(-1) || headersLength == 0 ? zuvo::text::WLen(headers)
+                                                                                      : headersLength;
+    if (headers && !LineEndsAreCrLf(std::u16string_view(headers, headerChars))) {
+        // Refused before anything goes out; the request may be sent again.
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
     m.sent = true;
     const CHttpConnection::Target& t = m.target;
 
@@ -394,8 +546,7 @@ BOOL CHttpFile::SendRequest(const WCHAR* headers, DWORD headersLength, const voi
     // content type, no 100-continue hand-shake.
     std::vector<std::string> lines = m.addedHeaders;
     if (headers) {
-        size_t n = headersLength == static_cast<DWORD>(-1) || headersLength == 0 ? zuvo::text::WLen(headers) : headersLength;
-        for (std::string& line : HeaderLines(zuvo::text::NarrowLossy(std::u16string_view(headers, n))))
+        for (std::string& line : HeaderLines(zuvo::text::NarrowLossy(std::u16string_view(headers, headerChars))))
             lines.push_back(std::move(line));
     }
     auto has = [&](std::string_view name) {
@@ -431,6 +582,12 @@ BOOL CHttpFile::SendRequest(const WCHAR* headers, DWORD headersLength, const voi
     if (curl_multi_add_handle(m.multi, e) != CURLM_OK) throw CInternetException(ERROR_INTERNET_INTERNAL_ERROR);
     m.attached = true;
     m.lastActivity = NowMs();
+    auto phase = [](DWORD ms, DWORD fallback) { return static_cast<uint64_t>(ms ? ms : fallback); };
+    const CInternetSession::Settings defaults;
+    m.deadline = m.lastActivity + phase(m.connectTimeout, defaults.connectTimeout) +
+                 phase(m.sendTimeout, defaults.sendTimeout) + phase(m.receiveTimeout, defaults.receiveTimeout);
+    if (m.verb == CHttpConnection::HTTP_VERB_POST && optional)
+        m.deadline += static_cast<uint64_t>(optionalLength) * 1000 / kLowSpeedBytesPerSecond;
     m.Pump([&] { return m.headersDone; });
     if (!m.headersDone) {
         m.ThrowIfFailed();
@@ -456,11 +613,19 @@ UINT CHttpFile::Read(void* buffer, UINT count) {
             if (got == 0) m.ThrowIfFailed();
             break;
         }
-        if (m.paused) {
-            m.paused = false;
-            curl_easy_pause(m.easy, CURLPAUSE_CONT);
+        // The bytes that arrive now go straight to the caller's buffer.
+        const size_t want = count - got;
+        m.direct = out + got;
+        m.directLeft = want;
+        try {
+            m.Pump([&] { return m.directLeft < want || m.Buffered() > 0; });
+        } catch (...) {
+            m.direct = nullptr;
+            throw;
         }
-        m.Pump([&] { return m.Buffered() > 0; });
+        got += static_cast<UINT>(want - m.directLeft);
+        m.direct = nullptr;
+        m.directLeft = 0;
     }
     return got;
 }

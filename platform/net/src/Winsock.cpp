@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "OutsideRoutes.h"
+#include "platform/NetWaits.h"
 
 namespace {
 
@@ -121,6 +122,118 @@ bool RoutedCopy(const sockaddr* destination, int length, sockaddr_in& routed) {
     return routed.sin_port != before;
 }
 
+// The outcome of waiting on a socket under the thread's wait limits.
+enum class Wait { Ready, TimedOut, Cancelled, Failed };
+
+// Waits until fd shows one of events, the deadline (monotonic ms, 0: none)
+// passes or the thread's cancel event is set. errno is kept on Failed.
+Wait WaitSocket(int fd, short events, uint64_t deadline, int cancelFd) {
+    for (;;) {
+        int timeout = -1;
+        if (deadline) {
+            uint64_t now = zuvo::net::NetNowMs();
+            if (now >= deadline) return Wait::TimedOut;
+            uint64_t left = deadline - now;
+            timeout = left > static_cast<uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(left);
+        }
+        pollfd p[2] = {{fd, events, 0}, {cancelFd, POLLIN, 0}};
+        int r = ::poll(p, cancelFd >= 0 ? 2 : 1, timeout);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return Wait::Failed;
+        }
+        if (cancelFd >= 0 && (p[1].revents & POLLIN)) return Wait::Cancelled;
+        if (r > 0 && p[0].revents) return Wait::Ready;
+    }
+}
+
+uint64_t DeadlineAfter(DWORD ms) { return ms ? zuvo::net::NetNowMs() + ms : 0; }
+
+int Cancelled() {
+    WSASetLastError(WSAEINTR);
+    return SOCKET_ERROR;
+}
+
+int TimedOut() {
+    WSASetLastError(WSAETIMEDOUT);
+    return SOCKET_ERROR;
+}
+
+// Whether a blocking call on fd must go through the thread's limits: a
+// scope is open and the socket is a blocking one (a non-blocking socket
+// never waits).
+bool Limited(int fd) { return zuvo::net::CurrentWaitLimits() && !IsNonBlocking(fd); }
+
+// connect under the thread's limits: started without blocking, then waited
+// for up to the connect limit.
+int LimitedConnect(int fd, const sockaddr* name, socklen_t length) {
+    const zuvo::net::WaitLimits& limits = *zuvo::net::CurrentWaitLimits();
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return Fail(fd, errno);
+    int rc = ::connect(fd, name, length);
+    int err = rc == 0 ? 0 : errno;
+    if (rc != 0 && (err == EINPROGRESS || err == EINTR)) {
+        switch (WaitSocket(fd, POLLOUT, DeadlineAfter(limits.connectMs), zuvo::net::CurrentCancelFd())) {
+        case Wait::Ready: {
+            int soError = 0;
+            socklen_t len = sizeof soError;
+            if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) != 0) soError = errno;
+            // A socket shut down by another thread meanwhile shows no error
+            // but is not connected.
+            sockaddr_storage peer;
+            socklen_t peerLength = sizeof peer;
+            if (soError == 0 && ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0)
+                soError = ENOTCONN;
+            err = soError;
+            break;
+        }
+        case Wait::TimedOut: fcntl(fd, F_SETFL, flags); return TimedOut();
+        case Wait::Cancelled: fcntl(fd, F_SETFL, flags); return Cancelled();
+        case Wait::Failed: err = errno; break;
+        }
+    }
+    fcntl(fd, F_SETFL, flags);
+    if (err != 0) return Fail(-1, err);
+    WSASetLastError(0);
+    return 0;
+}
+
+// send under the thread's limits: the whole buffer, as a blocking send
+// takes it, within the send limit.
+int LimitedSend(int fd, const char* buffer, int length, int flags) {
+    const zuvo::net::WaitLimits& limits = *zuvo::net::CurrentWaitLimits();
+    const uint64_t deadline = DeadlineAfter(limits.sendMs);
+    const int cancelFd = zuvo::net::CurrentCancelFd();
+    int done = 0;
+    for (;;) {
+        ssize_t r = ::send(fd, static_cast<const void*>(buffer + done), static_cast<size_t>(length - done),
+                           flags | MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (r > 0) done += static_cast<int>(r);
+        if (done == length) break;
+        if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return Fail(-1, errno);
+        switch (WaitSocket(fd, POLLOUT, deadline, cancelFd)) {
+        case Wait::Ready: break;
+        case Wait::TimedOut: return TimedOut();
+        case Wait::Cancelled: return Cancelled();
+        case Wait::Failed: return Fail(-1, errno);
+        }
+    }
+    WSASetLastError(0);
+    return done;
+}
+
+// Waits for readability before a blocking receive or accept, so that the
+// thread's cancel event ends it; false (with the error set) when it did.
+bool WaitReadable(int fd) {
+    int cancelFd = zuvo::net::CurrentCancelFd();
+    if (cancelFd < 0) return true;
+    switch (WaitSocket(fd, POLLIN, 0, cancelFd)) {
+    case Wait::Ready: return true;
+    case Wait::Cancelled: Cancelled(); return false;
+    default: Fail(-1, errno); return false;
+    }
+}
+
 }  // namespace
 
 int ZuvoWsaErrorFromErrno(int err) {
@@ -201,6 +314,7 @@ int connect(SOCKET s, const sockaddr* name, int nameLength) {
     if (!name || nameLength < 0) return Fail(fd, EFAULT);
     sockaddr_in routed;
     if (RoutedCopy(name, nameLength, routed)) name = reinterpret_cast<const sockaddr*>(&routed);
+    if (Limited(fd)) return LimitedConnect(fd, name, static_cast<socklen_t>(nameLength));
     if (::connect(fd, name, static_cast<socklen_t>(nameLength)) == 0) {
         WSASetLastError(0);
         return 0;
@@ -242,6 +356,7 @@ SOCKET accept(SOCKET s, sockaddr* address, int* addressLength) {
         return INVALID_SOCKET;
     }
     socklen_t len = addressLength && *addressLength > 0 ? static_cast<socklen_t>(*addressLength) : 0;
+    if (Limited(fd) && !WaitReadable(fd)) return INVALID_SOCKET;
     for (;;) {
         int r = ::accept4(fd, address, address ? &len : nullptr, SOCK_CLOEXEC);
         if (r >= 0) {
@@ -259,6 +374,7 @@ int send(SOCKET s, const char* buffer, int length, int flags) {
     int fd = Fd(s);
     if (fd < 0) return NotASocket();
     if (length < 0 || (!buffer && length > 0)) return Fail(fd, EFAULT);
+    if (length > 0 && !(flags & MSG_DONTWAIT) && Limited(fd)) return LimitedSend(fd, buffer, length, flags);
     for (;;) {
         // No SIGPIPE: a gone peer is an error result, as on Windows.
         ssize_t r = ::send(fd, static_cast<const void*>(buffer), static_cast<size_t>(length), flags | MSG_NOSIGNAL);
@@ -291,6 +407,7 @@ int recv(SOCKET s, char* buffer, int length, int flags) {
     int fd = Fd(s);
     if (fd < 0) return NotASocket();
     if (length < 0 || (!buffer && length > 0)) return Fail(fd, EFAULT);
+    if (!(flags & MSG_DONTWAIT) && Limited(fd) && !WaitReadable(fd)) return SOCKET_ERROR;
     for (;;) {
         ssize_t r = ::recv(fd, static_cast<void*>(buffer), static_cast<size_t>(length), flags);
         if (r >= 0) {
@@ -322,14 +439,18 @@ int WSAPoll(WSAPOLLFD* fds, ULONG count, INT timeout) {
         WSASetLastError(WSAEINVAL);
         return SOCKET_ERROR;
     }
-    std::vector<pollfd> host(count);
+    // The thread's cancel event, when it has one, is watched beside the sockets.
+    const int cancelFd = zuvo::net::CurrentCancelFd();
+    std::vector<pollfd> host(count + (cancelFd >= 0 ? 1 : 0));
     for (ULONG i = 0; i < count; ++i) host[i] = pollfd{Fd(fds[i].fd), fds[i].events, 0};
+    if (cancelFd >= 0) host[count] = pollfd{cancelFd, POLLIN, 0};
     // Network waits stay in real time, whatever the process's time scale.
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout < 0 ? 0 : timeout);
     int wait = timeout;
     for (;;) {
-        int r = ::poll(host.data(), count, wait);
+        int r = ::poll(host.data(), host.size(), wait);
+        if (r > 0 && cancelFd >= 0 && (host[count].revents & POLLIN)) return Cancelled();
         if (r >= 0) {
             for (ULONG i = 0; i < count; ++i) fds[i].revents = host[i].fd < 0 ? POLLNVAL : host[i].revents;
             int invalid = 0;

@@ -5,11 +5,22 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #include "OutsideRoutes.h"
+#include "platform/NetWaits.h"
 #include "platform/Text.h"
 #include "platform/WinError.h"
 
@@ -20,6 +31,79 @@ zuvo::net::DnsResolver& Replacement() {
     // Never destroyed: a lookup may still run on a detached thread at exit.
     static auto* r = new zuvo::net::DnsResolver;
     return *r;
+}
+
+// Lookups given up on by their caller may still run on their threads; no
+// more than this many at once, so that a resolver that never answers cannot
+// gather threads without end (further bounded lookups fail at once).
+constexpr int kMaxStrandedLookups = 8;
+std::atomic<int> g_lookupsRunning{0};
+
+// One lookup run on a thread of its own, shared by the thread and the
+// caller, so that a caller who stops waiting leaves nothing dangling.
+struct Lookup {
+    std::string name;
+    WORD type = DNS_TYPE_A;
+    zuvo::net::DnsResolver resolver;
+    std::vector<zuvo::net::DnsAnswer> answers;
+    DNS_STATUS status = 0;
+    int doneFd = -1;
+    ~Lookup() {
+        if (doneFd >= 0) close(doneFd);
+    }
+};
+
+DNS_STATUS RunResolver(const zuvo::net::DnsResolver& resolver, const std::string& name, WORD type,
+                       std::vector<zuvo::net::DnsAnswer>& answers) {
+    return resolver ? resolver(name, type, answers) : zuvo::net::HostDnsResolver(name, type, answers);
+}
+
+// Runs the resolver within the thread's lookup limit and cancel event.
+DNS_STATUS BoundedResolve(const zuvo::net::DnsResolver& resolver, const std::string& name, WORD type,
+                          std::vector<zuvo::net::DnsAnswer>& answers) {
+    const zuvo::net::WaitLimits& limits = *zuvo::net::CurrentWaitLimits();
+    const int cancelFd = zuvo::net::CurrentCancelFd();
+    if (zuvo::net::CancelRequested()) return static_cast<DNS_STATUS>(ERROR_CANCELLED);
+    auto lookup = std::make_shared<Lookup>();
+    lookup->name = name;
+    lookup->type = type;
+    lookup->resolver = resolver;
+    lookup->doneFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (lookup->doneFd < 0) return static_cast<DNS_STATUS>(ERROR_NOT_ENOUGH_MEMORY);
+    if (g_lookupsRunning.fetch_add(1) >= kMaxStrandedLookups) {
+        --g_lookupsRunning;
+        return static_cast<DNS_STATUS>(ERROR_TIMEOUT);
+    }
+    try {
+        std::thread([lookup] {
+            lookup->status = RunResolver(lookup->resolver, lookup->name, lookup->type, lookup->answers);
+            --g_lookupsRunning;
+            uint64_t one = 1;
+            ssize_t r = write(lookup->doneFd, &one, sizeof one);
+            (void)r;
+        }).detach();
+    } catch (...) {
+        --g_lookupsRunning;
+        return static_cast<DNS_STATUS>(ERROR_NOT_ENOUGH_MEMORY);
+    }
+    const uint64_t deadline = limits.lookupMs ? zuvo::net::NetNowMs() + limits.lookupMs : 0;
+    for (;;) {
+        int timeout = -1;
+        if (deadline) {
+            uint64_t now = zuvo::net::NetNowMs();
+            if (now >= deadline) return static_cast<DNS_STATUS>(ERROR_TIMEOUT);
+            timeout = static_cast<int>(std::min<uint64_t>(deadline - now, INT_MAX));
+        }
+        pollfd p[2] = {{lookup->doneFd, POLLIN, 0}, {cancelFd, POLLIN, 0}};
+        int r = ::poll(p, cancelFd >= 0 ? 2 : 1, timeout);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return static_cast<DNS_STATUS>(ERROR_NOT_ENOUGH_MEMORY);
+        if (p[0].revents & POLLIN) break;
+        if (cancelFd >= 0 && (p[1].revents & POLLIN)) return static_cast<DNS_STATUS>(ERROR_CANCELLED);
+    }
+    // The thread wrote its results before it signalled.
+    for (auto& a : lookup->answers) answers.push_back(std::move(a));
+    return lookup->status;
 }
 
 char* CopyText(const std::string& s) {
@@ -109,8 +193,10 @@ DNS_STATUS DnsQuery_A(const char* name, WORD type, DWORD, void*, DNS_RECORDA** r
     }
     }
     if (answers.empty() || answers.front().type == DNS_TYPE_CNAME) {
-        DNS_STATUS status =
-            resolver ? resolver(lookup, type, answers) : zuvo::net::HostDnsResolver(lookup, type, answers);
+        const zuvo::net::WaitLimits* limits = zuvo::net::CurrentWaitLimits();
+        DNS_STATUS status = limits && (limits->lookupMs || limits->cancel)
+                                ? BoundedResolve(resolver, lookup, type, answers)
+                                : RunResolver(resolver, lookup, type, answers);
         if (status != 0) return status;
     }
     if (answers.empty()) return DNS_INFO_NO_RECORDS;

@@ -16,6 +16,7 @@
 #include "CMachineProperty.h"
 #include "CSendHit.h"
 #include "ChildProcess.h"
+#include "HostileServer.h"
 #include "HttpFixture.h"
 #include "ISystemInformation.h"
 #include "MachineRootFixture.h"
@@ -273,6 +274,32 @@ TEST_F(SendTrackHits, OnlyOneSwitchesHitsOnAndIsResetToZero) {
     CMachineProperty(CSendHit::REG_SEND_TRACK_HITS_ENG, true, u"1", NRegEntries::APP_PROP_PATH);
     EXPECT_FALSE(SendHitUtil::TakeSendTrackHits(CSendHit::REG_SEND_TRACK_HITS_ENG));
     CSendHit::GetInstance().SetActive(true);
+}
+
+}  // namespace
+
+namespace {
+
+// A web server that answers every hit with a status line and then one byte
+// of header every 100 ms, for a minute at most: no idle time-out ever runs out.
+void DripHeaders(zuvo::test::HostileConnection& c) {
+    std::string head;
+    if (!c.ReadUntil(head, "\r\n\r\n")) return;
+    if (!c.Send("HTTP/1.1 200 OK\r\nX-Drip: ")) return;
+    for (int i = 0; i < 600; ++i)
+        if (!c.Send("d") || !c.Pause(100)) return;
+}
+
+TEST(SendHitDeadline, HitsToADrippingServerAllEnd) {
+    zuvo::test::MachineRoot root;
+    zuvo::test::HostileServer server(DripHeaders, 32);
+    std::filesystem::create_directories(root.Path() + "/machine");
+    std::ofstream(root.Path() + "/machine/hosts.ini") << "WEB=" << server.Host() << ":" << server.Port() << "\n";
+    constexpr int kHits = 20;
+    for (int i = 0; i < kHits; ++i) SendHitUtil::SendUserBehaviorHit(static_cast<EPCUserBehaviour>(3));
+    // Each hit gives up by its deadline and closes its connection; the
+    // server's handler then ends. Before, every one was held for the minute.
+    EXPECT_TRUE(server.WaitForFinished(kHits, 40000)) << server.Finished() << " of " << server.Accepted();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "CClassFactory.h"
 #include "CZuvoHTTP.h"
 #include "CZuvoHttpResponse.h"
+#include "HostileServer.h"
 #include "HttpFixture.h"
 #include "MachineRootFixture.h"
 #include "platform/Internet.h"
@@ -272,6 +273,115 @@ TEST_F(HttpClient, PostAbortedFromAnotherThreadEndsWithSevenAndNoData) {
     EXPECT_EQ(length, 0u);
     // Nothing is left to close afterwards.
     m_http->CloseCurrentPostRequest();
+}
+
+}  // namespace
+
+namespace {
+
+using zuvo::test::HostileConnection;
+using zuvo::test::HostileServer;
+
+// Each hostile server reads the request's head, then misbehaves. Every one is
+// bounded: it stops after a few hundred MiB or a minute at most.
+void DripBody(HostileConnection& c) {
+    std::string head;
+    if (!c.ReadUntil(head, "\r\n\r\n")) return;
+    if (!c.Send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n")) return;
+    // One byte every 100 ms: never idle long enough for the idle time-out;
+    // after 30 s the connection ends, the body cut short.
+    for (int i = 0; i < 300; ++i)
+        if (!c.Send("d") || !c.Pause(100)) return;
+}
+
+void CutShort(HostileConnection& c) {
+    std::string head;
+    if (!c.ReadUntil(head, "\r\n\r\n")) return;
+    c.Send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(500, 'h'));
+}
+
+// A body without end, 16 KiB every pauseMs: chunked, or ended only by the
+// connection's close.
+void Endless(HostileConnection& c, bool chunked, int pauseMs) {
+    std::string head;
+    if (!c.ReadUntil(head, "\r\n\r\n")) return;
+    if (!c.Send(chunked ? "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" : "HTTP/1.1 200 OK\r\n\r\n")) return;
+    const std::string piece = chunked ? "4000\r\n" + std::string(0x4000, 'e') + "\r\n" : std::string(0x4000, 'e');
+    for (int i = 0; i < 16384; ++i)  // 256 MiB at most
+        if (!c.Send(piece) || (pauseMs && !c.Pause(pauseMs))) return;
+}
+
+struct Sink : IHTTPCallback {
+    uint64_t bytes = 0;
+    bool OnReceivedData(const BYTE*, DWORD length) override {
+        bytes += length;
+        return true;
+    }
+};
+
+TEST_F(HttpClient, HostileServersEndInFailureNeverInSuccess) {
+    struct Case {
+        const char* what;
+        HostileServer::Handler handler;
+        bool post;
+        DWORD mask;
+        EZuvoHTTPReturnCode expected;
+    } cases[] = {
+        // The idle time-out never runs out; the low-speed limit does.
+        {"drip, GET", DripBody, false, eHTTPReqBody, eHTTPTimeout},
+        {"drip, POST", DripBody, true, 0, eHTTPNotSent},
+        {"cut short, GET", CutShort, false, eHTTPReqBody, eHTTPOtherFailure},
+        {"cut short, POST", CutShort, true, 0, eHTTPNotSent},
+        // Fast and endless: the POST stops at its size cap, the streamed GET
+        // at the request's overall deadline.
+        {"endless chunked, POST", [](HostileConnection& c) { Endless(c, true, 0); }, true, 0, eHTTPNotSent},
+        {"endless, streamed GET", [](HostileConnection& c) { Endless(c, false, 1); }, false,
+         eHTTPReqBody | eHTTPReqStream, eHTTPTimeout},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostileServer server(c.handler, 4);
+        std::u16string host = u"127.0.0.1";
+        if (c.post) {
+            std::vector<BYTE> result(1024, 0xAA);
+            DWORD length = static_cast<DWORD>(result.size());
+            EXPECT_EQ(m_http->PostHTTPReq(host.c_str(), u"post", reinterpret_cast<const BYTE*>("x"), 1, server.Port(),
+                                          result.data(), &length, nullptr, 1000),
+                      c.expected);
+            EXPECT_EQ(length, 0u);
+        } else {
+            Sink sink;
+            WCHAR* headers = nullptr;
+            BYTE* body = nullptr;
+            DWORD length = 16384;
+            EXPECT_EQ(m_http->SendHTTPReq(&sink, c.mask, host.c_str(), u"get", nullptr, server.Port(), nullptr,
+                                          nullptr, 1000, &headers, &body, &length, false),
+                      c.expected);
+            EXPECT_EQ(body, nullptr);
+            delete[] headers;
+            delete[] body;
+        }
+    }
+}
+
+TEST_F(HttpClient, BareLineBreaksInExtraHeadersAreNotSent) {
+    for (const char16_t* text : {u"X-A: 1\rX-Injected: yes", u"X-A: 1\nX-Injected: yes", u"X-A: 1\r\n\rX-B: 2\r\n",
+                                 u"\nX-A: 1"}) {
+        DWORD length = 77;
+        EXPECT_EQ(m_http->SendHTTPReq(nullptr, eHTTPReqExtraHeaders, m_server.WideHost().c_str(), u"status/200", text,
+                                      m_server.Port(), nullptr, nullptr, 0, nullptr, nullptr, &length, false),
+                  eHTTPNotSent);
+    }
+    // CRLF-separated lines still go.
+    DWORD length = 77;
+    EXPECT_EQ(m_http->SendHTTPReq(nullptr, eHTTPReqExtraHeaders, m_server.WideHost().c_str(), u"status/200",
+                                  u"X-A: 1\r\nX-B: 2\r\n", m_server.Port(), nullptr, nullptr, 0, nullptr, nullptr,
+                                  &length, false),
+              eHTTPSuccess);
+    auto requests = m_server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Header("X-B"), "2");
+    EXPECT_EQ(requests[0].Header("X-Injected"), "");
 }
 
 }  // namespace

@@ -150,13 +150,25 @@ public:
     CHttpFile& operator=(const CHttpFile&) = delete;
 
     // Adds CRLF-separated header lines (length -1: up to the terminator).
+    // Text with a CR or LF that is not part of a CRLF is refused
+    // (ERROR_INVALID_PARAMETER) and nothing of it is added.
     BOOL AddRequestHeaders(const WCHAR* headers, DWORD flags = HTTP_ADDREQ_FLAG_ADD_IF_NEW, int length = -1);
     BOOL SetOption(DWORD option, DWORD value);
 
     // Connects, sends the request with the extra headers and the optional
     // body, and waits for the response's status and headers. Throws
     // CInternetException on failure (time-out, refused connection, close
-    // from another thread, a reply that is no HTTP response).
+    // from another thread, a reply that is no HTTP response). Extra header
+    // text with a bare CR or LF is refused before anything is sent: FALSE,
+    // ERROR_INVALID_PARAMETER.
+    //
+    // No wait is without end: beside the connect, send and receive (idle)
+    // time-outs, the whole request must end within the three one after the
+    // other, plus the time a body of known length takes at 1 KiB/s; once a
+    // response has begun it must move at 1 KiB/s at least, measured over
+    // windows of the receive time-out; the calling thread's cancel event
+    // (platform/NetWaits.h) ends it at once. Each ends it with
+    // ERROR_INTERNET_TIMEOUT (the cancel: ERROR_INTERNET_OPERATION_CANCELLED).
     BOOL SendRequest(const WCHAR* headers = nullptr, DWORD headersLength = 0, const void* optional = nullptr,
                      DWORD optionalLength = 0);
 
@@ -171,7 +183,9 @@ public:
     BOOL QueryInfo(DWORD level, std::u16string& value, DWORD* index = nullptr) const;
 
     // Reads up to count body bytes, blocking until that many arrived or the
-    // body ended; 0 at the end. Throws CInternetException on failure.
+    // body ended; 0 at the end. Throws CInternetException on failure, also
+    // when the body ends before its length or last chunk
+    // (ERROR_INTERNET_CONNECTION_ABORTED): a body cut short never ends quietly.
     UINT Read(void* buffer, UINT count);
     // One line of the body, its '\n' kept, at most maxChars-1 characters
     // (bytes widened one for one); null at the end.

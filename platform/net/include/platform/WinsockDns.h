@@ -50,6 +50,9 @@ struct DNS_RECORDA {
 // Looks name up and returns its answer records in the order the resolver
 // gave them (an alias record of the name before the address records of its
 // target). 0 with *results set on success; a DNS_* or Win32 error otherwise.
+// Within the calling thread's wait limits (platform/NetWaits.h) the lookup
+// gives up after their lookup time (ERROR_TIMEOUT) or when their cancel event
+// is set (ERROR_CANCELLED); the lookup itself then ends on its own thread.
 DNS_STATUS DnsQuery_A(const char* name, WORD type, DWORD options, void* extra, DNS_RECORDA** results, void* reserved);
 void DnsRecordListFree(DNS_RECORDA* list, DNS_FREE_TYPE freeType);
 

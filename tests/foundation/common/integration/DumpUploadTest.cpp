@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -81,11 +82,45 @@ TEST(FtpReplies, PassiveModeReplyGivesThePort) {
     EXPECT_EQ(port, 5001);
     EXPECT_EQ(address, 0x0500000Au);  // 10.0.0.5, read but not used
     for (const char* bad : {"227 Entering Passive Mode 10,0,0,5,19,137", "227 (10,0,0,5,19)", "227 (10,0,0,5,19,x)",
-                            "227 (10,0,0,5,256,1)", "227 (1,2,3,4,0,0)", ""})
+                            "227 (10,0,0,5,256,1)", "227 (1,2,3,4,0,0)", "", "227 (10, 0, 0, 5, 19, 256)",
+                            "227 (10 ,0,0,5,19,137)", "227 (10,0,0,5,19, -1)", "227 (10,0,0,5,19,0137)"})
         EXPECT_FALSE(CFTPToServer::AnalyzePassiveModeResponse(bad, &address, &port)) << bad;
 }
 
-TEST(FtpReplies, OnlyTheSuccessTextsCountAsArrived) {
+TEST(FtpReplies, PassiveModeReplyMayHaveBlanksAfterItsCommas) {
+    for (const char* reply : {"227 Entering Passive Mode (10, 0, 0, 5, 19, 137)\r\n", "227 ( 10,0,0,5,\t19,137)"}) {
+        unsigned address = 0;
+        unsigned short port = 0;
+        ASSERT_TRUE(CFTPToServer::AnalyzePassiveModeResponse(reply, &address, &port)) << reply;
+        EXPECT_EQ(port, 5001) << reply;
+        EXPECT_EQ(address, 0x0500000Au) << reply;
+    }
+}
+
+TEST(FtpReplies, ReplyCodeIsTakenFromTheCompleteReply) {
+    struct Case {
+        const char* text;
+        unsigned code;
+        size_t end;
+    } cases[] = {
+        {"220 ready\r\n", 220, 11},
+        {"230-Welcome\r\n and more\r\n230 Logged in\r\n331 next", 230, 39},
+        {"220 ready", 0, 0},                  // no line end yet
+        {"230-Welcome\r\n", 0, 0},            // a multi-line reply not yet ended
+        {"hello\r\n220 ready\r\n", 0, 0},   // the first line carries no code
+        {"099 low\r\n", 0, 0},
+        {"22 short\r\n", 0, 0},
+    };
+    for (const Case& c : cases) {
+        size_t end = 0;
+        EXPECT_EQ(CFTPToServer::ReplyCode(c.text, std::strlen(c.text), &end), c.code) << c.text;
+        if (c.code) {
+            EXPECT_EQ(end, c.end) << c.text;
+        }
+    }
+}
+
+TEST(FtpReplies, OnlyTheCompletionCodesCountAsArrived) {
     struct Case {
         const char* reply;
         bool ok;
@@ -95,7 +130,13 @@ TEST(FtpReplies, OnlyTheSuccessTextsCountAsArrived) {
         {"226 File receive OK.\r\n", true},
         {"250 File successfully transferred\r\n", true},
         {"550 Permission denied\r\n", false},
-        {"226 Closing data connection\r\n", false},
+        // The code decides, not the words around it.
+        {"226 Closing data connection\r\n", true},
+        {"451 File not successfully transferred\r\n", false},
+        {"426 Connection closed; transfer complete? No.\r\n", false},
+        {"226-File successfully transferred\r\n226 0.001 seconds\r\n", true},
+        {"226 Transfer complete", true},
+        {"", false},
     };
     for (const Case& c : cases) EXPECT_EQ(CFTPToServer::VerifyDataTransfer(c.reply), c.ok) << c.reply;
 }
