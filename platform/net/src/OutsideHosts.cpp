@@ -76,7 +76,11 @@ bool OverrideOf(const Entry& e, std::string& text, std::string& source) {
         source = var;
         return true;
     }
-    std::string path = zuvo::machine::RootPath() + "/machine/hosts.ini";
+    // A refused root has no hosts file: its empty path must not turn into
+    // the host's own "/machine/hosts.ini".
+    std::string root = zuvo::machine::RootPath();
+    if (root.empty()) return false;
+    std::string path = root + "/machine/hosts.ini";
     std::ifstream in(path);
     if (!in) return false;
     std::string line;
