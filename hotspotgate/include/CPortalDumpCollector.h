@@ -12,7 +12,7 @@
 
 class ILock;
 class IConfFile;
-class ICaptiveDumpList;
+#include "ICaptiveDumpList.h"
 
 class HOTSPOTGATE_API CPortalDumpCollector {
 public:

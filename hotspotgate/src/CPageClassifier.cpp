@@ -24,12 +24,12 @@ bool CPageClassifier::IsAcceptTermsPortal(const std::string& body) {
     }
     if (!xml->Parse(text.c_str())) return false;
     std::vector<CZuvoString> nodes;
-    if (xml->GetElementsXml(u"//input[@type=\"text\"]", &nodes) && nodes.size() > 1) return false;
+    if (xml->GetElementsXml(u"//*[local-name()=\"input\"][@type=\"text\"]", &nodes) && nodes.size() > 1) return false;
     size_t buttons = 0;
     nodes.clear();
-    if (xml->GetElementsXml(u"//input[@type=\"submit\"]", &nodes)) buttons += nodes.size();
+    if (xml->GetElementsXml(u"//*[local-name()=\"input\"][@type=\"submit\"]", &nodes)) buttons += nodes.size();
     nodes.clear();
-    if (xml->GetElementsXml(u"//input[@type=\"button\"]", &nodes)) buttons += nodes.size();
+    if (xml->GetElementsXml(u"//*[local-name()=\"input\"][@type=\"button\"]", &nodes)) buttons += nodes.size();
     return buttons > 0;
 }
 
