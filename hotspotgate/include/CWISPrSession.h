@@ -45,7 +45,7 @@ private:
     bool Poll();
     bool PollReply();
     bool DelayFor(const std::string& delayText);
-    bool Get(const std::string& url, bool askStatus, bool verify, const char* sending, const char* failed);
+    bool Get(const std::string& url, bool askStatus, const char* sending, const char* failed);
     bool Request(bool askStatus, const char* failed);
     bool FollowLocationAfterParseFailure();
     void SetError(eWISPrErrors e) { m_error = e; }

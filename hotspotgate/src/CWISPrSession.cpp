@@ -101,7 +101,7 @@ bool CWISPrSession::Request(bool askStatus, const char* failed) {
     return true;
 }
 
-bool CWISPrSession::Get(const std::string& url, bool askStatus, bool /*verify*/, const char* sending,
+bool CWISPrSession::Get(const std::string& url, bool askStatus, const char* sending,
                         const char* failed) {
     m_headers.clear();
     m_body.clear();
@@ -124,7 +124,7 @@ bool CWISPrSession::FollowLocationAfterParseFailure() {
         SetError(WISPR_NO_LOCATION);
         return false;
     }
-    if (!Get(location, true, true, Printf("Sending GET request to [%.400s]", location.c_str()).c_str(),
+    if (!Get(location, true, Printf("Sending GET request to [%.400s]", location.c_str()).c_str(),
              "Failed to send arbitrary request"))
         return false;
     return ParseReply();
@@ -175,7 +175,7 @@ bool CWISPrSession::Login(const char* user, const char* password) {
 bool CWISPrSession::Start() {
     SetError(WISPR_NO_ERROR);
     std::string url = NHotspotGateSettings::TestPageUrl();
-    if (!Get(url, true, true, Printf("Sending GET request to [%.400s]", url.c_str()).c_str(),
+    if (!Get(url, true, Printf("Sending GET request to [%.400s]", url.c_str()).c_str(),
              "Failed to send arbitrary request"))
         return false;
     if (!ParseReply()) {
@@ -277,7 +277,7 @@ bool CWISPrSession::Proxy() {
         return false;
     }
     if (!delay.empty() && !DelayFor(delay)) return false;
-    if (!Get(next, false, true, "Sending Get to Next URL request", "Failed to send GET to Next URL")) return false;
+    if (!Get(next, false, "Sending Get to Next URL request", "Failed to send GET to Next URL")) return false;
     if (!ParseReply()) return false;
     if (m_messageType != MSG_INITIAL) {
         SetError(WISPR_PROXY_NOT_REDIRECT);
@@ -319,7 +319,7 @@ bool CWISPrSession::Poll() {
         SetError(WISPR_MISSING_URL);
         return false;
     }
-    if (!Get(m_resultsURL, false, true, "Sending GET to Polling URL request",
+    if (!Get(m_resultsURL, false, "Sending GET to Polling URL request",
              "Failed to send GET to Polling URL request"))
         return false;
     if (!ParseReply()) return false;
@@ -374,7 +374,7 @@ bool CWISPrSession::Logout(const std::string& url) {
         SetError(WISPR_NOT_INITIALIZED);
         return false;
     }
-    if (!Get(url, false, true, "Sending Logout Request", "Failed to send Logout request")) return false;
+    if (!Get(url, false, "Sending Logout Request", "Failed to send Logout request")) return false;
     if (!ParseReply()) return false;
     if (m_messageType != MSG_LOGOFF_REPLY || m_responseCode != CODE_LOGOFF_SUCCEEDED) {
         SetError(WISPR_UNEXPECTED_REPLY);
