@@ -44,9 +44,10 @@ TEST_F(Classification, EachKindOfNetwork) {
         {"open", false, false, "", 1, false},
     };
     int n = 0;
+    HotspotGatewayFixture gw({});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
-        HotspotGatewayFixture gw({.page = c.page});
+        gw.SetScenario({.page = c.page});
         std::string bssid = "00:11:22:33:44:" + std::to_string(10 + n++);
         CHotspotGateClient client;
         SCaptiveInfo info = client.GetCaptiveInfo(bssid.c_str(), "Spot");

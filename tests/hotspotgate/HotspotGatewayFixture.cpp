@@ -13,6 +13,7 @@
 #include "CClassFactory.h"
 #include "FreePort.h"
 #include "IProperty.h"
+#include "LibCURLTransport.h"
 #include "NRegEntries.h"
 #include "RunProgram.h"
 
@@ -106,6 +107,16 @@ HotspotGatewayFixture::~HotspotGatewayFixture() {
     delete m_site;
     std::error_code ec;
     std::filesystem::remove_all(m_dir, ec);
+}
+
+void HotspotGatewayFixture::SetScenario(const GatewayScenario& s) {
+    std::string url = HttpUrl("/_scenario?page=" + s.page + "&login=" + s.login + "&logoff=" + s.logoff +
+                              "&delay=" + std::to_string(s.delay) + "&login_scheme=" + s.loginScheme +
+                              "&xmldecl=" + (s.xmlDeclaration ? "1" : "0"));
+    LibCURLTransport transport;
+    std::string headers, body;
+    if (!transport.SetGet(url) || !transport.Perform(headers, body, nullptr) || body != "switched")
+        throw std::runtime_error("the hotspot gateway did not switch its scenario");
 }
 
 std::string HotspotGatewayFixture::HttpUrl(const std::string& path) const {

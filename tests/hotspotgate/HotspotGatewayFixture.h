@@ -35,6 +35,9 @@ public:
     HotspotGatewayFixture(const HotspotGatewayFixture&) = delete;
     HotspotGatewayFixture& operator=(const HotspotGatewayFixture&) = delete;
 
+    // Switches the running gateway to another scenario (and a closed test
+    // page, an empty request record).
+    void SetScenario(const GatewayScenario& scenario);
     std::string HttpUrl(const std::string& path) const;
     std::string HttpsUrl(const std::string& path) const;
     std::vector<GatewayRequest> Requests() const;

@@ -46,10 +46,12 @@ TEST_F(Login, EveryPathOfTheExchange) {
         {"bare 302 without location", {.page = "nolocation"}, false, WISPR_NO_LOCATION, {}, false, false},
         {"plain http login URL", {.page = "wispr200", .loginScheme = "http"}, false, WISPR_INSECURE_LOGIN_URL, {}, false, false},
     };
+    // One gateway, switched from case to case.
+    HotspotGatewayFixture gw({});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingSleep::Slept().clear();
-        HotspotGatewayFixture gw(c.scenario);
+        gw.SetScenario(c.scenario);
         CHotspotGateClient client;
         EXPECT_EQ(client.WISPrLogin("alice", "s3cret pw&"), c.ok);
         EXPECT_EQ(client.GetLastError(), c.error);
