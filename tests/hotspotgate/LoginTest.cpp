@@ -58,8 +58,12 @@ TEST_F(Login, EveryPathOfTheExchange) {
         EXPECT_EQ(RecordingSleep::Slept(), c.slept);
         // A refused delay or a refused plain-http login stops before the next request.
         for (const auto& r : gw.Requests()) {
-            if (c.error == WISPR_DELAY_TOO_LONG) EXPECT_NE(r.target, "/next");
-            if (c.error == WISPR_INSECURE_LOGIN_URL) EXPECT_NE(r.method, "POST");
+            if (c.error == WISPR_DELAY_TOO_LONG) {
+                EXPECT_NE(r.target, "/next");
+            }
+            if (c.error == WISPR_INSECURE_LOGIN_URL) {
+                EXPECT_NE(r.method, "POST");
+            }
         }
         std::string base, location, url, abortUrl, logoff;
         bool proxied = !c.proxied;
