@@ -52,7 +52,7 @@ TEST_F(Transport, EmptyBodyAndFailedRequests) {
     EXPECT_EQ(status, 302);
     EXPECT_EQ(body, "");
 
-    // Nothing listens on the https port's neighbour: a failure with a reason,
+    // Nothing listens on port 1: a failure with a reason,
     // the caller's strings untouched.
     std::string h2 = "kept", b2 = "kept";
     ASSERT_TRUE(t.SetGet("http://127.0.0.1:1/x"));
