@@ -1,0 +1,50 @@
+// IHTTPTransport over libcurl: a fresh easy handle per request, so no cookie,
+// redirect setting or extra header outlives its request. Certificate and
+// host verification are on unless a request switches them off; a CA file
+// named by the machine setting "Captive CA File" is trusted besides the
+// system's.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "IHTTPTransport.h"
+
+typedef void CURL;
+struct curl_slist;
+
+class HOTSPOTGATE_API LibCURLTransport : public IHTTPTransport {
+public:
+    LibCURLTransport();
+    ~LibCURLTransport() override;
+    LibCURLTransport(const LibCURLTransport&) = delete;
+    LibCURLTransport& operator=(const LibCURLTransport&) = delete;
+
+    // The process-wide transport, made on first use.
+    static LibCURLTransport& Instance();
+
+    bool SetGet(const std::string& url) override;
+    bool SetPost(const std::string& url, const std::string& body) override;
+    bool SetOption(int option, bool on) override;
+    bool Perform(std::string& headers, std::string& body, int32_t* httpStatus) override;
+    bool AddHeader(const std::string& line) override;
+    std::string GetErrorText() const override;
+
+    // The longest response body or header block kept; a gateway that sends
+    // more fails the request rather than filling memory.
+    static constexpr size_t MAX_RESPONSE_BYTES = 4 * 1024 * 1024;
+
+private:
+    bool Prepare();
+    void ClearRequest();
+    static size_t OnData(char* data, size_t size, size_t count, void* target);
+
+    std::string m_headers;
+    std::string m_body;
+    char m_errorBuffer[1028];
+    CURL* m_handle = nullptr;
+    bool m_bInitialized = false;
+    curl_slist* m_extraHeaders = nullptr;
+    std::string m_caFile;
+    std::string m_lastError;
+};

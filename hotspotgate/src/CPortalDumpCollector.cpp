@@ -1,0 +1,130 @@
+#include "CPortalDumpCollector.h"
+
+#include <mutex>
+#include <vector>
+
+#include "CAutoLock.h"
+#include "CClassFactory.h"
+#include "CSendCaptiveInfo.h"
+#include "HotspotGateTrace.h"
+#include "ICaptiveDumpList.h"
+#include "IConfFile.h"
+#include "ILock.h"
+#include "NFileOpers.h"
+
+ICaptiveDumpList::~ICaptiveDumpList() = default;
+
+namespace {
+
+// Bytes map to the code units of the same value, so every page survives.
+std::u16string Widen(const std::string& text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) out.push_back(static_cast<char16_t>(c));
+    return out;
+}
+
+std::mutex g_instanceLock;
+std::unique_ptr<CPortalDumpCollector> g_instance;
+std::unique_ptr<ICaptiveDumpList> g_nextList;
+
+// Saves the list at process exit.
+struct InstanceReaper {
+    ~InstanceReaper() {
+        std::lock_guard<std::mutex> hold(g_instanceLock);
+        g_instance.reset();
+    }
+} g_reaper;
+
+}  // namespace
+
+CPortalDumpCollector::CPortalDumpCollector(const std::u16string& path, std::unique_ptr<ICaptiveDumpList> list)
+    : m_path(path), m_list(std::move(list)) {
+    m_pLock = dynamic_cast<ILock*>(CClassFactory::GetInterface(EInterfaceType::Lock));
+    m_pConfFile = dynamic_cast<IConfFile*>(CClassFactory::GetInterface(EInterfaceType::ConfFile));
+    if (m_pConfFile) m_pConfFile->SetConfFileName(m_path.c_str());
+    Load();
+}
+
+CPortalDumpCollector::~CPortalDumpCollector() {
+    Save();
+    delete m_pLock;
+    delete m_pConfFile;
+}
+
+CPortalDumpCollector& CPortalDumpCollector::Instance() {
+    std::lock_guard<std::mutex> hold(g_instanceLock);
+    if (!g_instance) {
+        const WCHAR* path = CSendCaptiveInfo::GetCaptiveDumpFile();
+        g_instance = std::make_unique<CPortalDumpCollector>(path ? path : u"", std::move(g_nextList));
+    }
+    return *g_instance;
+}
+
+void CPortalDumpCollector::Restart(std::unique_ptr<ICaptiveDumpList> list) {
+    std::lock_guard<std::mutex> hold(g_instanceLock);
+    g_instance.reset();
+    g_nextList = std::move(list);
+}
+
+void CPortalDumpCollector::Load() {
+    CAutoLock hold(m_pLock);
+    m_dumped.clear();
+    std::vector<std::u16string> bssids;
+    if (m_list && m_list->Load(bssids))
+        for (const auto& b : bssids) m_dumped[b] = 1;
+    m_bChanged = false;
+}
+
+void CPortalDumpCollector::Save() {
+    CAutoLock hold(m_pLock);
+    if (!m_list) return;
+    if (!m_bChanged && m_list->IsFileExist()) return;
+    std::vector<std::u16string> bssids;
+    for (const auto& [bssid, stage] : m_dumped) bssids.push_back(bssid);
+    if (m_list->Save(bssids)) m_bChanged = false;
+}
+
+int16_t CPortalDumpCollector::DumpedStage(const std::string& bssid) {
+    CAutoLock hold(m_pLock);
+    auto it = m_dumped.find(Widen(bssid));
+    return it == m_dumped.end() ? 0 : it->second;
+}
+
+void CPortalDumpCollector::Dump(int16_t stage, const std::string& bssid, const std::string& ssid,
+                                const std::string& headers, const std::string& body) {
+    if (!m_pConfFile || m_path.empty()) return;
+    CAutoLock hold(m_pLock);
+    DWORD size = 0;
+    if (NFileOpers::FileExists(m_path.c_str())) {
+        if (!NFileOpers::GetFileSize(m_path.c_str(), &size)) {
+            HGTRACE(LOG_LEVEL_ERROR, 30, "cannot read the dump file's size|");
+            return;
+        }
+    }
+    if (size > MAX_DUMP_FILE_BYTES) {
+        HGTRACE(LOG_LEVEL_ERROR, 31, "%lu|%lu|", static_cast<unsigned long>(size),
+                static_cast<unsigned long>(MAX_DUMP_FILE_BYTES));
+        return;
+    }
+    std::u16string key = Widen(bssid);
+    // A section name ends at ']' and a line break: such a BSSID text could
+    // write into another section, so it is not dumped.
+    if (key.empty() || key.find_first_of(u"]\r\n") != std::u16string::npos) return;
+    auto it = m_dumped.find(key);
+    if (it != m_dumped.end() && it->second >= stage) return;
+
+    // The file stays near its limit: the page's texts are cut to the room
+    // left under it.
+    size_t room = MAX_DUMP_FILE_BYTES - size;
+    std::string header = headers.substr(0, room);
+    room -= header.size();
+    std::string page = body.substr(0, room);
+
+    std::u16string digit(1, static_cast<char16_t>(u'0' + stage));
+    m_pConfFile->Write(key.c_str(), u"Ssid", Widen(ssid).c_str());
+    if (!header.empty()) m_pConfFile->Write(key.c_str(), (u"Header" + digit).c_str(), Widen(header).c_str());
+    if (!page.empty()) m_pConfFile->Write(key.c_str(), (u"Body" + digit).c_str(), Widen(page).c_str());
+    m_bChanged = true;
+    m_dumped[key] = stage;
+}

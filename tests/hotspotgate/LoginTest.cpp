@@ -1,0 +1,160 @@
+// WISPr login and logout against the gateway: every path of the exchange
+// with its result and error code, the form the credentials travel in, and
+// where they may travel.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "CHotspotGateClient.h"
+#include "HotspotGatewayFixture.h"
+#include "HotspotTestBase.h"
+
+namespace zuvo::test {
+namespace {
+
+class Login : public HotspotTest {};
+
+TEST_F(Login, EveryPathOfTheExchange) {
+    struct Case {
+        const char* name;
+        GatewayScenario scenario;
+        bool ok;
+        eWISPrErrors error;
+        std::vector<uint32_t> slept;
+        bool proxied;
+        bool logoffKnown;
+    } cases[] = {
+        {"success 120/50", {.page = "wispr200", .login = "50"}, true, WISPR_NO_ERROR, {}, false, true},
+        {"success after 302 redirect", {.page = "redirect", .login = "50"}, true, WISPR_NO_ERROR, {}, false, true},
+        {"302 carrying the XML", {.page = "wispr302", .login = "50"}, true, WISPR_NO_ERROR, {}, false, true},
+        {"rejected 120/100", {.page = "wispr200", .login = "100"}, false, WISPR_LOGIN_REJECTED, {}, false, false},
+        {"gateway error 120/102", {.page = "wispr200", .login = "102"}, false, WISPR_GATEWAY_ERROR, {}, false, false},
+        {"gateway error 120/255", {.page = "wispr200", .login = "255"}, false, WISPR_GATEWAY_ERROR, {}, false, false},
+        {"pending then 140/50", {.page = "wispr200", .login = "201", .delay = 2}, true, WISPR_NO_ERROR, {2}, false, true},
+        {"pending for good", {.page = "wispr200", .login = "201x", .delay = 1}, false, WISPR_STILL_PENDING, {1}, false, true},
+        {"poll answered 130", {.page = "wispr200", .login = "201poll130"}, false, WISPR_UNEXPECTED_REPLY, {}, false, true},
+        {"201 without results URL", {.page = "wispr200", .login = "201nourl"}, false, WISPR_MISSING_TAG, {}, false, false},
+        {"140 answered to the login", {.page = "wispr200", .login = "140"}, true, WISPR_NO_ERROR, {}, false, true},
+        {"abort 150", {.page = "wispr200", .login = "150"}, false, WISPR_NO_ERROR, {}, false, false},
+        {"proxy 110 with delay 5", {.page = "proxy", .login = "50", .delay = 5}, true, WISPR_NO_ERROR, {5}, true, true},
+        {"proxy 110 delay 6", {.page = "proxy", .login = "50", .delay = 6}, false, WISPR_DELAY_TOO_LONG, {}, true, false},
+        {"proxy NextURL not 100", {.page = "proxybad"}, false, WISPR_PROXY_NOT_REDIRECT, {}, true, false},
+        {"no ResponseCode", {.page = "nocode"}, false, WISPR_MISSING_TAG, {}, false, false},
+        {"open network", {.page = "open"}, false, WISPR_MISSING_TAG, {}, false, false},
+        {"bare 302 without location", {.page = "nolocation"}, false, WISPR_NO_LOCATION, {}, false, false},
+        {"plain http login URL", {.page = "wispr200", .loginScheme = "http"}, false, WISPR_INSECURE_LOGIN_URL, {}, false, false},
+    };
+    // One gateway, switched from case to case.
+    HotspotGatewayFixture gw({});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSleep::Slept().clear();
+        gw.SetScenario(c.scenario);
+        CHotspotGateClient client;
+        EXPECT_EQ(client.WISPrLogin("alice", "s3cret pw&"), c.ok);
+        EXPECT_EQ(client.GetLastError(), c.error);
+        EXPECT_EQ(RecordingSleep::Slept(), c.slept);
+        // A refused delay or a refused plain-http login stops before the next request.
+        for (const auto& r : gw.Requests()) {
+            if (c.error == WISPR_DELAY_TOO_LONG) {
+                EXPECT_NE(r.target, "/next");
+            }
+            if (c.error == WISPR_INSECURE_LOGIN_URL) {
+                EXPECT_NE(r.method, "POST");
+            }
+        }
+        std::string base, location, url, abortUrl, logoff;
+        bool proxied = !c.proxied;
+        client.GetWISPrData(base, location, url, abortUrl, logoff, proxied);
+        EXPECT_EQ(proxied, c.proxied);
+        EXPECT_EQ(logoff, c.logoffKnown ? gw.HttpsUrl("/logoff") : "");
+        // After a successful login the test page is open.
+        if (c.ok) {
+            SCaptiveInfo info = CHotspotGateClient().GetCaptiveInfo("00:00:00:00:01:01", "Spot");
+            EXPECT_FALSE(info.m_bWISPr);
+            EXPECT_FALSE(info.m_bAcceptTerms);
+        }
+    }
+}
+
+TEST_F(Login, FormBodyAndLearntUrls) {
+    HotspotGatewayFixture gw({.page = "wispr200", .login = "50"});
+    CHotspotGateClient client;
+    ASSERT_TRUE(client.WISPrLogin("alice smith", "p&ss=w%rd"));
+    std::string base, location, url, abortUrl, logoff;
+    bool proxied = true;
+    client.GetWISPrData(base, location, url, abortUrl, logoff, proxied);
+    EXPECT_EQ(base, gw.HttpsUrl("/login"));
+    EXPECT_EQ(url, gw.HttpsUrl("/login") + "?res=notyet&amp;uamip=10.0.0.1;x&amp;uamport=3990");
+    EXPECT_EQ(location, "Zuvo_Test_Spot");
+    EXPECT_EQ(abortUrl, gw.HttpUrl("/abort"));
+    EXPECT_FALSE(proxied);
+
+    std::vector<GatewayRequest> posts;
+    for (const auto& r : gw.Requests())
+        if (r.method == "POST") posts.push_back(r);
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].target, "/login");
+    EXPECT_EQ(posts[0].body,
+              "res=notyet&uamip=10.0.0.1;x&uamport=3990&UserName=alice+smith&Password=p%26ss%3Dw%25rd"
+              "&button=Login&FNAME=0&OriginatingServer=site.zuvo.example");
+}
+
+TEST_F(Login, PlainHttpLoginOnlyWhereTheSettingAllowsIt) {
+    HotspotGatewayFixture gw({.page = "wispr200", .login = "50", .loginScheme = "http"});
+    {
+        CHotspotGateClient client;
+        EXPECT_FALSE(client.WISPrLogin("alice", "pw"));
+        EXPECT_EQ(client.GetLastError(), WISPR_INSECURE_LOGIN_URL);
+        for (const auto& r : gw.Requests()) EXPECT_NE(r.method, "POST");
+    }
+    SetMachineSetting(u"Captive Plain Http Hosts", "other.example; 127.0.0.1");
+    CHotspotGateClient client;
+    EXPECT_TRUE(client.WISPrLogin("alice", "pw"));
+    EXPECT_EQ(client.GetLastError(), WISPR_NO_ERROR);
+}
+
+TEST_F(Login, TextLogOfTheExchangeHoldsNoPassword) {
+    HotspotGatewayFixture gw({.page = "nocode"});
+    std::string path = m_root.Path() + "/wispr.log";
+    CHotspotGateClient client;
+    client.SetLogging(path.c_str());
+    EXPECT_FALSE(client.WISPrLogin("alice", "TopSecret42"));
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("WISPr Login started"), std::string::npos);
+    EXPECT_NE(text.str().find("Error: expected XML tag [ResponseCode] is missing"), std::string::npos);
+    EXPECT_NE(text.str().find("Login completed. Status: [0], Error code: [8]"), std::string::npos);
+    EXPECT_EQ(text.str().find("TopSecret42"), std::string::npos);
+}
+
+TEST_F(Login, Logout) {
+    struct Case {
+        const char* logoff;
+        bool ok;
+        eWISPrErrors error;
+    } cases[] = {{"150", true, WISPR_NO_ERROR}, {"151", false, WISPR_UNEXPECTED_REPLY}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logoff);
+        HotspotGatewayFixture gw({.page = "wispr200", .logoff = c.logoff});
+        CHotspotGateClient client;
+        EXPECT_EQ(client.WISPrLogout(gw.HttpsUrl("/logoff").c_str()), c.ok);
+        EXPECT_EQ(client.GetLastError(), c.error);
+    }
+    CHotspotGateClient client;
+    EXPECT_FALSE(client.WISPrLogout(""));
+    EXPECT_EQ(client.GetLastError(), WISPR_BAD_ARGUMENTS);
+    EXPECT_FALSE(client.WISPrLogin(nullptr, "pw"));
+    EXPECT_EQ(client.GetLastError(), WISPR_BAD_ARGUMENTS);
+    // A logoff URL whose certificate cannot be checked fails to send.
+    HotspotGatewayFixture gw({});
+    SetMachineSetting(u"Captive CA File", "");
+    EXPECT_FALSE(client.WISPrLogout(gw.HttpsUrl("/logoff").c_str()));
+    EXPECT_EQ(client.GetLastError(), WISPR_SEND_FAILED);
+}
+
+}  // namespace
+}  // namespace zuvo::test

@@ -1,0 +1,91 @@
+// The libcurl transport against the gateway: no redirect is followed,
+// requests must be prepared, and certificates are checked against the CA
+// the machine setting names.
+#include <gtest/gtest.h>
+
+#include "HotspotGatewayFixture.h"
+#include "HotspotTestBase.h"
+#include "LibCURLTransport.h"
+
+namespace zuvo::test {
+namespace {
+
+class Transport : public HotspotTest {};
+
+TEST_F(Transport, RedirectIsReportedNotFollowed) {
+    HotspotGatewayFixture gw({.page = "wispr302"});
+    LibCURLTransport t;
+    std::string headers, body;
+    int32_t status = 0;
+    ASSERT_TRUE(t.SetGet(gw.HttpUrl("/test.html")));
+    ASSERT_TRUE(t.Perform(headers, body, &status));
+    EXPECT_EQ(status, 302);
+    EXPECT_NE(headers.find("Location: " + gw.HttpUrl("/portal")), std::string::npos);
+    EXPECT_NE(body.find("<MessageType>100</MessageType>"), std::string::npos);
+    ASSERT_EQ(gw.Requests().size(), 1u);
+}
+
+TEST_F(Transport, RequestsMustBePrepared) {
+    HotspotGatewayFixture gw({});
+    LibCURLTransport t;
+    std::string headers, body;
+    EXPECT_FALSE(t.AddHeader("X-A: 1"));
+    EXPECT_FALSE(t.SetOption(HTTP_OPTION_FOLLOW_REDIRECTS, false));
+    EXPECT_FALSE(t.Perform(headers, body, nullptr));
+    ASSERT_TRUE(t.SetGet(gw.HttpUrl("/test.html")));
+    ASSERT_TRUE(t.Perform(headers, body, nullptr));
+    EXPECT_NE(body.find("Zuvo test page."), std::string::npos);
+    // The handle is gone after a perform, whatever its outcome.
+    std::string h2 = "kept", b2 = "kept";
+    EXPECT_FALSE(t.Perform(h2, b2, nullptr));
+    EXPECT_EQ(h2, "kept");
+    EXPECT_EQ(b2, "kept");
+}
+
+TEST_F(Transport, EmptyBodyAndFailedRequests) {
+    HotspotGatewayFixture gw({.page = "terms"});
+    LibCURLTransport t;
+    std::string headers, body = "old";
+    int32_t status = 0;
+    ASSERT_TRUE(t.SetGet(gw.HttpUrl("/test.html")));
+    ASSERT_TRUE(t.Perform(headers, body, &status));
+    EXPECT_EQ(status, 302);
+    EXPECT_EQ(body, "");
+
+    // Nothing listens on port 1: a failure with a reason,
+    // the caller's strings untouched.
+    std::string h2 = "kept", b2 = "kept";
+    ASSERT_TRUE(t.SetGet("http://127.0.0.1:1/x"));
+    EXPECT_FALSE(t.Perform(h2, b2, nullptr));
+    EXPECT_EQ(b2, "kept");
+    EXPECT_FALSE(t.GetErrorText().empty());
+
+    // Only web schemes.
+    ASSERT_TRUE(t.SetGet("file:///etc/passwd"));
+    EXPECT_FALSE(t.Perform(h2, b2, nullptr));
+}
+
+TEST_F(Transport, CertificatesAreCheckedAgainstTheConfiguredCa) {
+    HotspotGatewayFixture gw({.logoff = "150"});
+    std::string headers, body;
+    {
+        LibCURLTransport t;
+        ASSERT_TRUE(t.SetGet(gw.HttpsUrl("/logoff")));
+        ASSERT_TRUE(t.Perform(headers, body, nullptr)) << t.GetErrorText();
+        EXPECT_NE(body.find("<MessageType>130</MessageType>"), std::string::npos);
+    }
+    // Without the test CA the gateway's certificate is refused.
+    SetMachineSetting(u"Captive CA File", "");
+    LibCURLTransport t;
+    ASSERT_TRUE(t.SetGet(gw.HttpsUrl("/logoff")));
+    EXPECT_FALSE(t.Perform(headers, body, nullptr));
+    // A host name the certificate does not name is refused too.
+    SetMachineSetting(u"Captive CA File", HotspotGatewayFixture::CaFile());
+    std::string url = gw.HttpsUrl("/logoff");
+    url.replace(url.find("127.0.0.1"), 9, "127.0.0.2");
+    ASSERT_TRUE(t.SetGet(url));
+    EXPECT_FALSE(t.Perform(headers, body, nullptr));
+}
+
+}  // namespace
+}  // namespace zuvo::test
