@@ -38,7 +38,7 @@ bool CHotspotGateClient::Init() {
         m_pTransport = &LibCURLTransport::Instance();
         m_bInitialized = m_pTransport != nullptr;
         if (!m_bInitialized) {
-            HGTRACE(LOG_LEVEL_ERROR, 50, "no transport|");
+            HGTRACE(LOG_LEVEL_ERROR, 5050, "no transport|");
             SetLastError(WISPR_NOT_INITIALIZED);
         }
     }
@@ -47,7 +47,7 @@ bool CHotspotGateClient::Init() {
 }
 
 void CHotspotGateClient::SetLastError(eWISPrErrors e) {
-    HGTRACE(LOG_LEVEL_TRACE, 51, "%d|", static_cast<int>(e));
+    HGTRACE(LOG_LEVEL_TRACE, 5051, "%d|", static_cast<int>(e));
     m_lastError = e;
 }
 
@@ -74,7 +74,7 @@ SCaptiveInfo CHotspotGateClient::GetCaptiveInfo(const char* bssid, const char* s
     std::string headers, body;
     int32_t status = 0;
     if (!GetCaptiveInfoInternal(NHotspotGateSettings::TestPageUrl(), headers, body, status, info)) {
-        HGTRACE(LOG_LEVEL_WARNING, 52, "test page fetch failed|");
+        HGTRACE(LOG_LEVEL_WARNING, 5052, "test page fetch failed|");
         return info;
     }
     CPortalDumpCollector::Instance().Dump(1, b, s, headers, body);
@@ -86,7 +86,7 @@ SCaptiveInfo CHotspotGateClient::GetCaptiveInfo(const char* bssid, const char* s
             if (GetCaptiveInfoInternal(location, headers2, body2, status2, info))
                 CPortalDumpCollector::Instance().Dump(2, b, s, headers2, body2);
             else
-                HGTRACE(LOG_LEVEL_WARNING, 53, "redirect fetch failed|");
+                HGTRACE(LOG_LEVEL_WARNING, 5053, "redirect fetch failed|");
         }
     }
     return info;
@@ -103,7 +103,7 @@ bool CHotspotGateClient::GetCaptiveInfoInternal(const std::string& url, std::str
              m_pTransport->Perform(headers, body, &httpStatus);
     }
     if (!ok) {
-        HGTRACE(LOG_LEVEL_WARNING, 54, "%d|", static_cast<int>(httpStatus));
+        HGTRACE(LOG_LEVEL_WARNING, 5054, "%d|", static_cast<int>(httpStatus));
         return false;
     }
     CheckAcceptTermsPortal(body, info.m_bAcceptTerms);

@@ -12,7 +12,7 @@ bool CPageClassifier::IsAcceptTermsPortal(const std::string& body) {
     std::unique_ptr<IBaseInt> base(CClassFactory::GetInterface(EInterfaceType::Xml));
     auto* xml = dynamic_cast<IZuvoXml*>(base.get());
     if (!xml) {
-        HGTRACE(LOG_LEVEL_ERROR, 40, "no XML object|");
+        HGTRACE(LOG_LEVEL_ERROR, 5040, "no XML object|");
         return false;
     }
     // Bytes become the code units of the same value; a NUL ends the text.

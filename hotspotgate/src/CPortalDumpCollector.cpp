@@ -98,12 +98,12 @@ void CPortalDumpCollector::Dump(int16_t stage, const std::string& bssid, const s
     DWORD size = 0;
     if (NFileOpers::FileExists(m_path.c_str())) {
         if (!NFileOpers::GetFileSize(m_path.c_str(), &size)) {
-            HGTRACE(LOG_LEVEL_ERROR, 30, "cannot read the dump file's size|");
+            HGTRACE(LOG_LEVEL_ERROR, 5030, "cannot read the dump file's size|");
             return;
         }
     }
     if (size > MAX_DUMP_FILE_BYTES) {
-        HGTRACE(LOG_LEVEL_ERROR, 31, "%lu|%lu|", static_cast<unsigned long>(size),
+        HGTRACE(LOG_LEVEL_ERROR, 5031, "%lu|%lu|", static_cast<unsigned long>(size),
                 static_cast<unsigned long>(MAX_DUMP_FILE_BYTES));
         return;
     }

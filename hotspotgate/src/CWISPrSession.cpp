@@ -64,7 +64,7 @@ void CWISPrSession::Log(const std::string& line) {
 
 void CWISPrSession::LogMissingTag(const char* tag) {
     Log(Printf("Error: expected XML tag [%s] is missing", tag));
-    HGTRACE(LOG_LEVEL_WARNING, 20, "%hs|", tag);
+    HGTRACE(LOG_LEVEL_WARNING, 5020, "%hs|", tag);
 }
 
 std::string CWISPrSession::Tag(const char* tag) const { return CWISPrUtils::GetTagValue(m_body, tag); }
@@ -212,7 +212,7 @@ bool CWISPrSession::Authenticate() {
     std::string query = question == std::string::npos ? std::string() : m_loginURL.substr(question + 1);
     if (!NHotspotGateSettings::MaySendCredentials(m_loginURLBase)) {
         Log(Printf("Refusing to send credentials over plain http to [%.400s]", m_loginURLBase.c_str()));
-        HGTRACE(LOG_LEVEL_WARNING, 21, "plain http login refused|");
+        HGTRACE(LOG_LEVEL_WARNING, 5021, "plain http login refused|");
         SetError(WISPR_INSECURE_LOGIN_URL);
         return false;
     }

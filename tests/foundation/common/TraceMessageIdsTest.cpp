@@ -6,6 +6,8 @@
 //   - the message-id argument of a LogTrace call, as a number or as a
 //     constant of the same file ("NAME = 935"); a helper's own parameter
 //     forwards its callers' ids;
+//   - the id argument of a call of a trace macro whose parameter is handed
+//     on as LogTrace's message id ("#define XTRACE(level, id, ...)");
 //   - a constant named MSG_... or kMsg... (ids handed to a file's own trace
 //     helper);
 //   - the numbers of a file's trace tables: TRACE_IDS / TRACE_TABLE arrays
@@ -16,6 +18,7 @@
 // counted.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -102,7 +105,36 @@ struct SFileIds {
     std::vector<std::string> unresolved;  // LogTrace id arguments that name nothing found
 };
 
-SFileIds IdsOf(const std::string& source) {
+// Trace macros by name: the parameter they hand on as LogTrace's message id,
+// and its position.
+struct STraceMacro {
+    size_t position;
+    std::string parameter;
+};
+using TraceMacros = std::map<std::string, STraceMacro>;
+
+TraceMacros TraceMacrosOf(const std::string& source) {
+    TraceMacros macros;
+    std::string text = WithoutComments(source);
+    // Continued lines make one line of the macro's body.
+    text = std::regex_replace(text, std::regex(R"(\\\r?\n)"), " ");
+    static const std::regex kDefine(R"(#\s*define\s+(\w+)\(([^)]*)\)([^\n]*))");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), kDefine); it != std::sregex_iterator(); ++it) {
+        const std::string body = (*it)[3].str();
+        size_t call = body.find("LogTrace");
+        if (call == std::string::npos) continue;
+        size_t open = body.find('(', call);
+        if (open == std::string::npos) continue;
+        std::vector<std::string> args = Arguments(body, open);
+        if (args.size() < 6) continue;
+        std::vector<std::string> params = Arguments("(" + (*it)[2].str() + ")", 0);
+        for (size_t i = 0; i < params.size(); ++i)
+            if (params[i] == args[4]) macros[(*it)[1].str()] = {i, params[i]};
+    }
+    return macros;
+}
+
+SFileIds IdsOf(const std::string& source, const TraceMacros& macros = {}) {
     const std::string text = WithoutComments(source);
     SFileIds found;
     auto add = [&](unsigned id) {
@@ -151,21 +183,56 @@ SFileIds IdsOf(const std::string& source) {
         }
         // Anything else reads a trace table, counted above.
     }
+
+    for (const auto& [name, macro] : macros) {
+        const size_t position = macro.position;
+        static const std::regex kDefineLine(R"(#\s*define\s+$)");
+        for (size_t at = 0; (at = text.find(name, at)) != std::string::npos; at += name.size()) {
+            if (at > 0 && (std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_')) continue;
+            size_t open = at + name.size();
+            if (open >= text.size() || text[open] != '(') continue;
+            // The definition itself names the parameter, not an id.
+            size_t lineStart = text.rfind('\n', at);
+            std::string before = text.substr(lineStart == std::string::npos ? 0 : lineStart + 1,
+                                             at - (lineStart == std::string::npos ? 0 : lineStart + 1));
+            if (std::regex_search(before, kDefineLine)) continue;
+            std::vector<std::string> args = Arguments(text, open);
+            if (position < args.size() && IsNumber(args[position]))
+                add(static_cast<unsigned>(std::stoul(args[position])));
+        }
+    }
     return found;
 }
 
-std::map<unsigned, std::set<std::string>> OwnersOfIds(const fs::path& root, std::vector<std::string>& unresolved) {
-    std::map<unsigned, std::set<std::string>> owners;
+std::vector<fs::path> ProductSources(const fs::path& root) {
+    std::vector<fs::path> sources;
     for (const fs::directory_entry& top : fs::directory_iterator(root)) {
         const std::string name = top.path().filename().string();
         if (!top.is_directory() || kNotProduct.count(name) || name.rfind("build", 0) == 0) continue;
         for (const fs::directory_entry& e : fs::recursive_directory_iterator(top.path())) {
             const std::string ext = e.path().extension().string();
-            if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
-            SFileIds ids = IdsOf(ReadAll(e.path()));
-            const std::string where = fs::relative(e.path(), root).string();
-            for (unsigned id : ids.ids) owners[id].insert(where);
-            for (const std::string& u : ids.unresolved) unresolved.push_back(where + ": " + u);
+            if (e.is_regular_file() && (ext == ".cpp" || ext == ".h")) sources.push_back(e.path());
+        }
+    }
+    return sources;
+}
+
+std::map<unsigned, std::set<std::string>> OwnersOfIds(const fs::path& root, std::vector<std::string>& unresolved) {
+    const std::vector<fs::path> sources = ProductSources(root);
+    TraceMacros macros;
+    for (const fs::path& p : sources) macros.merge(TraceMacrosOf(ReadAll(p)));
+    std::map<unsigned, std::set<std::string>> owners;
+    for (const fs::path& p : sources) {
+        const std::string text = ReadAll(p);
+        SFileIds ids = IdsOf(text, macros);
+        const std::string where = fs::relative(p, root).string();
+        for (unsigned id : ids.ids) owners[id].insert(where);
+        // A trace macro's own parameter is no id of its file.
+        const TraceMacros own = TraceMacrosOf(text);
+        for (const std::string& u : ids.unresolved) {
+            bool parameter = false;
+            for (const auto& [name, macro] : own) parameter = parameter || macro.parameter == u;
+            if (!parameter) unresolved.push_back(where + ": " + u);
         }
     }
     return owners;
@@ -193,6 +260,15 @@ TEST(TraceMessageIds, ScannerFindsEveryFormOfId) {
         void Trace(unsigned line, unsigned message) {
             log.LogTrace(LOG_MODULE_GENERAL, FILE_ID, line, LOG_LEVEL_TRACE, message, "");
         })";
+    const std::string macroSource = R"(
+        #define XTRACE(level, id, ...) \
+            log.LogTrace(LOG_MODULE_GENERAL, FILE_ID, __LINE__, level, id, __VA_ARGS__)
+        void G() { XTRACE(LOG_LEVEL_TRACE, 5101, "%u|", 1); })";
+    const TraceMacros macros = TraceMacrosOf(macroSource);
+    ASSERT_EQ(macros.count("XTRACE"), 1u);
+    EXPECT_EQ(macros.at("XTRACE").position, 1u);
+    EXPECT_EQ(IdsOf(macroSource, macros).ids, (std::set<unsigned>{5101}));
+
     SFileIds found = IdsOf(source);
     EXPECT_EQ(found.ids, (std::set<unsigned>{891, 892, 903, 907, 930, 935, 938, 939, 940, 946}));
     EXPECT_EQ(found.unresolved, (std::vector<std::string>{"NOWHERE"}));
