@@ -12,7 +12,7 @@ IHTTPTransport::~IHTTPTransport() = default;
 LibCURLTransport::LibCURLTransport() {
     m_errorBuffer[0] = '\0';
     m_bInitialized = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
-    if (!m_bInitialized) HGTRACE(LOG_LEVEL_ERROR, 1, "libcurl global initialisation failed|");
+    if (!m_bInitialized) HGTRACE(LOG_LEVEL_ERROR, 5001, "libcurl global initialisation failed|");
 }
 
 LibCURLTransport::~LibCURLTransport() {
@@ -56,7 +56,7 @@ bool LibCURLTransport::Prepare() {
     m_lastError.clear();
     m_handle = curl_easy_init();
     if (!m_handle) {
-        HGTRACE(LOG_LEVEL_ERROR, 2, "curl_easy_init failed|");
+        HGTRACE(LOG_LEVEL_ERROR, 5002, "curl_easy_init failed|");
         return false;
     }
     curl_easy_setopt(m_handle, CURLOPT_ERRORBUFFER, m_errorBuffer);
