@@ -9,6 +9,8 @@
 // The session's lock is taken before the statistics store's, never after.
 #pragma once
 
+#include <functional>
+
 #include "CMeasurementRecord.h"
 #include "CZuvoString.h"
 #include "RecordStoreApi.h"
@@ -56,10 +58,13 @@ private:
     CMeasurementSession& operator=(const CMeasurementSession&);
 
     static bool IsLanOrAdHoc(const SAPInfo* ap);
+    INT64 Now() const;
     CStatisticsDatabase& Statistics();
 
     ILock* m_lock;
     CStatisticsDatabase* m_statistics;
+    // Milliseconds since 1970; the system clock unless a test gives its own.
+    std::function<INT64()> m_clock;
     bool m_notStarted = true;
     bool m_cellularRead = false;
     bool m_firstCheckPending = true;

@@ -25,8 +25,6 @@ constexpr unsigned MSG_DEVICE_COUNT = 7;
 
 constexpr INT64 NOT_MEASURED = CMeasurementSession::illegal_value;
 
-INT64 Now() { return static_cast<INT64>(NTimeMan::GetMilliSecSince1970()); }
-
 template <typename... Args>
 void Trace(unsigned line, unsigned message, const char* format, Args... args) {
     CLogger& logger = CLogger::GetInstance();
@@ -58,6 +56,10 @@ CMeasurementSession::CMeasurementSession(CStatisticsDatabase* statistics)
     : m_lock(static_cast<ILock*>(CClassFactory::GetInterface(EInterfaceType::Lock))), m_statistics(statistics) {}
 
 CMeasurementSession::~CMeasurementSession() { delete m_lock; }
+
+INT64 CMeasurementSession::Now() const {
+    return m_clock ? m_clock() : static_cast<INT64>(NTimeMan::GetMilliSecSince1970());
+}
 
 CStatisticsDatabase& CMeasurementSession::Statistics() {
     return m_statistics ? *m_statistics : CStatisticsDatabase::GetInstance();
