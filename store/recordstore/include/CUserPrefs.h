@@ -88,9 +88,11 @@ public:
     static BYTE GetShowFriendsTo();
     static void SetShowFriendsTo(BYTE value);
 
-    // The file name a user name is kept under inside "Users": letters,
-    // digits and "@-_." stay; every other code unit, "%" and a leading "."
-    // become "%" and four hexadecimal digits. Empty for an empty name.
+    // The file name a user name is kept under inside "Users": lower-case
+    // ASCII letters, digits and "@-_." stay; every other code unit (upper-case
+    // letters, "%" and a leading "." among them) becomes "%" and four
+    // upper-case hexadecimal digits, so that no two names share a file even
+    // where file names compare without case. Empty for an empty name.
     static std::u16string EncodeFileName(const std::u16string& userName);
 
 private:
