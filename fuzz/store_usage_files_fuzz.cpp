@@ -1,0 +1,63 @@
+// The statistics file and the client preferences' plain content are read
+// back from the data folder: their readers must bound every count by the
+// bytes present and stop cleanly at any damage. The first byte chooses the
+// reader; the rest is the file's content.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CClientPrefs.h"
+#include "CStatisticsDatabase.h"
+#include "NFileOpers.h"
+#include "platform/Paths.h"
+
+class CStatisticsDatabaseProbe {
+public:
+    static CStatisticsDatabase* Make() { return new CStatisticsDatabase(); }
+};
+
+class CClientPrefsProbe {
+public:
+    static CClientPrefs* Make() { return new CClientPrefs(); }
+    static void Parse(CClientPrefs& prefs, const std::vector<BYTE>& plain) { prefs.Parse(plain); }
+};
+
+namespace {
+std::string g_statisticsHostPath;
+CStatisticsDatabase* g_statistics = nullptr;
+CClientPrefs* g_prefs = nullptr;
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "zuvo-fuzz-XXXXXX").string();
+    setenv("ZUVO_ROOT", mkdtemp(tmpl.data()), 1);
+    std::u16string path = NFileOpers::GetFullPath(pszStatisticsFileName);
+    zuvo::fs::ToHostPath(path.c_str(), g_statisticsHostPath);
+    g_statistics = CStatisticsDatabaseProbe::Make();
+    g_prefs = CClientPrefsProbe::Make();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    if (data[0] & 1) {
+        std::vector<BYTE> plain(data + 1, data + size);
+        CClientPrefsProbe::Parse(*g_prefs, plain);
+        return 0;
+    }
+    // A plain write (no flush to the disk): the reader only needs the bytes.
+    if (FILE* f = std::fopen(g_statisticsHostPath.c_str(), "wb")) {
+        std::fwrite(data + 1, 1, size - 1, f);
+        std::fclose(f);
+    }
+    g_statistics->Load();
+    g_statistics->GetSize();
+    return 0;
+}

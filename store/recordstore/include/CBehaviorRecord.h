@@ -1,0 +1,32 @@
+// The fields every usage-statistics record has: its creation time on the
+// server's clock and on the local clock, and the user it belongs to.
+#pragma once
+
+#include "IBehaviorRecord.h"
+
+class RECORDSTORE_API CBehaviorRecord : public IBehaviorRecord {
+public:
+    CBehaviorRecord() = default;
+
+    int GetRecordType() const override { return eBehaviorNone; }
+    void SetServerTime(INT64 offset) override { m_creationTimeServer = m_creationTimeLocal - offset; }
+
+    INT64 GetCreationTimeServer() const { return m_creationTimeServer; }
+    INT64 GetCreationTimeLocal() const { return m_creationTimeLocal; }
+    void SetCreationTimeLocal(INT64 value) { m_creationTimeLocal = value; }
+    INT64 GetUserId() const { return m_userId; }
+    void SetUserId(INT64 value) { m_userId = value; }
+
+    // Milliseconds since 1970 plus the standard time-zone offset as whole
+    // hours times 3600: the local clock the service's records are kept in.
+    static INT64 LocalNow();
+
+protected:
+    // The three base fields after the type, in file order.
+    void PersistBase(IBinaryFile* file) const;
+    bool LoadBase(IBinaryFile* file);
+
+    INT64 m_creationTimeServer = 0;
+    INT64 m_creationTimeLocal = 0;
+    INT64 m_userId = 0;
+};
