@@ -14,9 +14,9 @@
 
 namespace {
 constexpr unsigned FILE_ID = NUsageTrace::FILE_BEHAVIOR_RECORDS;
-constexpr unsigned MSG_MEASUREMENT = 1;
-constexpr unsigned MSG_EVENT = 2;
-constexpr unsigned MSG_PROVIDER = 3;
+constexpr unsigned MSG_MEASUREMENT = 4201;
+constexpr unsigned MSG_EVENT = 4202;
+constexpr unsigned MSG_PROVIDER = 4203;
 
 using NLittleEndian::Read;
 using NLittleEndian::Write;

@@ -19,7 +19,7 @@ constexpr unsigned MSG_FIRST_VALUE = 1132;
 constexpr unsigned MSG_TIMESTAMP = 1133;
 constexpr unsigned MSG_PARTITION_ID = 1134;
 constexpr unsigned MSG_ENTRY_COUNT = 1135;
-constexpr unsigned MSG_REJECTED = 1136;
+constexpr unsigned MSG_REJECTED = 4232;
 
 constexpr DWORD HEADER_BYTES = 24;
 constexpr DWORD ENTRY_BYTES = 12;

@@ -26,7 +26,9 @@ const WCHAR* const CClientPrefs::PREFS_FILE_UNENCRYPTED = u"ZuvoClient.inf.enc";
 
 namespace {
 constexpr unsigned FILE_ID = NUsageTrace::FILE_CLIENT_PREFS;
-constexpr unsigned MSG_LOAD = 935;
+// The load record has an id of its own: 935 already names the DNS cache
+// file's record, and a reader of the log tells records apart by id alone.
+constexpr unsigned MSG_LOAD = 4233;
 constexpr unsigned MSG_SAVE = 1136;
 constexpr unsigned MSG_REGISTRY_ID = 1137;
 constexpr unsigned MSG_SAVE_FAILED = 1138;

@@ -15,13 +15,13 @@
 
 namespace {
 constexpr unsigned FILE_ID = NUsageTrace::FILE_MEASUREMENT_SESSION;
-constexpr unsigned MSG_INTERNET = 1;
-constexpr unsigned MSG_BANDWIDTH = 2;
-constexpr unsigned MSG_CHECK_WIFI = 3;
-constexpr unsigned MSG_START_UP = 4;
-constexpr unsigned MSG_DISCONNECT = 5;
-constexpr unsigned MSG_TERMINATION = 6;
-constexpr unsigned MSG_DEVICE_COUNT = 7;
+constexpr unsigned MSG_INTERNET = 4211;
+constexpr unsigned MSG_BANDWIDTH = 4212;
+constexpr unsigned MSG_CHECK_WIFI = 4213;
+constexpr unsigned MSG_START_UP = 4214;
+constexpr unsigned MSG_DISCONNECT = 4215;
+constexpr unsigned MSG_TERMINATION = 4216;
+constexpr unsigned MSG_DEVICE_COUNT = 4217;
 
 constexpr INT64 NOT_MEASURED = CMeasurementSession::illegal_value;
 

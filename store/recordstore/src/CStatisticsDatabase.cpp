@@ -25,9 +25,9 @@ const WCHAR* const CStatisticsDatabase::PROP_UPGRADE = u"ZuvoUpgrade";
 
 namespace {
 constexpr unsigned FILE_ID = NUsageTrace::FILE_STATISTICS;
-constexpr unsigned MSG_LOAD_FAILED = 1;
-constexpr unsigned MSG_SAVE_FAILED = 2;
-constexpr unsigned MSG_LIMIT_REACHED = 3;
+constexpr unsigned MSG_LOAD_FAILED = 4221;
+constexpr unsigned MSG_SAVE_FAILED = 4222;
+constexpr unsigned MSG_LIMIT_REACHED = 4223;
 
 // Limits below this are raised to it: a list must hold a few records
 // besides its limit event.

@@ -29,7 +29,7 @@ constexpr unsigned FILE_ID = NUsageTrace::FILE_USER_PREFS;
 constexpr unsigned MSG_MISSING = 1159;
 constexpr unsigned MSG_LOADED = 1160;
 constexpr unsigned MSG_SAVED = 1161;
-constexpr unsigned MSG_BAD_NAME = 1162;
+constexpr unsigned MSG_BAD_NAME = 4231;
 
 // The password the service's servers hold for the guest account; the
 // default of GUEST_PASSWORD_SETTING.
