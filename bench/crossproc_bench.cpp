@@ -139,10 +139,10 @@ BENCHMARK(BM_PostThenGetOneThread)->Arg(1000)->UseRealTime();
 // Another thread posts while the window's thread runs its GetMessageW loop.
 void BM_PostToGetAcrossThreads(benchmark::State& state) {
     HWND window = zuvo::msg::CreateWindowHandle(Ignore);
-    const int64_t perRound = 100000;
+    constexpr int64_t perRound = 100000;
     MSG msg;
     for (auto _ : state) {
-        std::thread poster([window, perRound] {
+        std::thread poster([window] {
             for (int64_t i = 0; i < perRound;) {
                 if (PostMessageW(window, WM_USER + 10, static_cast<WPARAM>(i), 0)) ++i;
                 else std::this_thread::yield();  // the queue is full: the reader catches up

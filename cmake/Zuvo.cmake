@@ -1,5 +1,42 @@
 # Helpers shared by every folder of the build.
 
+# Installed layout: programs, and the files that ship beside them, in bin/;
+# our shared libraries in lib/. Each finds the libraries relative to its own
+# place, so an installed tree works wherever its prefix is.
+include(GNUInstallDirs)
+file(RELATIVE_PATH ZUVO_BIN_TO_LIB /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
+set(ZUVO_PROGRAM_INSTALL_RPATH "$ORIGIN/${ZUVO_BIN_TO_LIB}")
+
+# zuvo_install_library(<name>): installs a shared library of ours with a run
+# path to the libraries beside it.
+function(zuvo_install_library name)
+  set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endfunction()
+
+# zuvo_program(<name> SOURCES ... [LINKS ...])
+# A program that users run: built into the build's bin/ and installed into
+# the prefix's bin/ with a run path to the prefix's lib/.
+function(zuvo_program name)
+  cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LINKS})
+  set_target_properties(${name} PROPERTIES INSTALL_RPATH "${ZUVO_PROGRAM_INSTALL_RPATH}")
+  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endfunction()
+
+# zuvo_ship_beside_programs(FILE...)
+# Files the programs find beside their executable: copied into the build's
+# bin/ and installed into the prefix's bin/.
+function(zuvo_ship_beside_programs)
+  foreach(file IN LISTS ARGN)
+    get_filename_component(absolute ${file} ABSOLUTE)
+    get_filename_component(leaf ${file} NAME)
+    configure_file(${absolute} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${leaf} COPYONLY)
+    install(FILES ${absolute} DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endforeach()
+endfunction()
+
 # zuvo_platform_library(<name> SOURCES ... [LINKS ...])
 # A platform area: a shared library with default visibility, so that its
 # process-wide state (handle tables, named-object registries, thread records)
@@ -10,6 +47,7 @@ function(zuvo_platform_library name)
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET default VISIBILITY_INLINES_HIDDEN OFF)
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
   target_link_libraries(${name} PUBLIC ${A_LINKS})
+  zuvo_install_library(${name})
 endfunction()
 
 # zuvo_deliverable_library(<Name> <EXPORT_MACRO_DEFINE> SOURCES ... [LINKS ...])
@@ -21,6 +59,7 @@ function(zuvo_deliverable_library name export_define)
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
                                      PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_LINKS})
+  zuvo_install_library(${name})
 endfunction()
 
 # zuvo_test(<target> LABELS ... SOURCES ... LINKS ...)

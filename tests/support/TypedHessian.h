@@ -77,20 +77,29 @@ inline std::string U32(uint32_t v) {
     return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
 }
 inline std::string U64(uint64_t v) { return U32(static_cast<uint32_t>(v >> 32)) + U32(static_cast<uint32_t>(v)); }
-inline std::string Int(int32_t v) { return "I" + U32(static_cast<uint32_t>(v)); }
+// The tag byte, then the body. Built by appending: for "x" + std::string,
+// GCC 12 at -O3 reports a false -Wrestrict inside the standard library.
+inline std::string Tagged(char tag, const std::string& body) {
+    std::string out(1, tag);
+    out += body;
+    return out;
+}
+inline std::string Int(int32_t v) { return Tagged('I', U32(static_cast<uint32_t>(v))); }
 inline std::string Long(int64_t v) { return 'L' + U64(static_cast<uint64_t>(v)); }
 // An ASCII (or already UTF-8) text of as many units as bytes.
-inline std::string Str(const std::string& s) { return "S" + U16(static_cast<uint32_t>(s.size())) + s; }
-inline std::string Type(const std::string& name) { return "t" + U16(static_cast<uint32_t>(name.size())) + name; }
+inline std::string Str(const std::string& s) { return Tagged('S', U16(static_cast<uint32_t>(s.size()))) + s; }
+inline std::string Type(const std::string& name) { return Tagged('t', U16(static_cast<uint32_t>(name.size()))) + name; }
 // A map of the type with the members in the order given.
 inline std::string Map(const std::string& type, std::initializer_list<std::pair<std::string, std::string>> members) {
-    std::string out = "M" + Type(type);
+    std::string out = Tagged('M', Type(type));
     for (const auto& [name, value] : members) out += Str(name) + value;
     return out + "z";
 }
 // A typed list of the items.
 inline std::string List(const std::string& type, std::initializer_list<std::string> items) {
-    std::string out = "V" + Type(type) + "l" + U32(static_cast<uint32_t>(items.size()));
+    std::string out = Tagged('V', Type(type));
+    out += 'l';
+    out += U32(static_cast<uint32_t>(items.size()));
     for (const std::string& item : items) out += item;
     return out + "z";
 }
@@ -103,11 +112,11 @@ inline std::string Reply(const std::string& value) { return std::string("r\x01\x
 inline std::string Call(const std::string& method, const std::string& argument) {
     return std::string("c\x00\x01m", 4) + U16(static_cast<uint32_t>(method.size())) + method + argument + "z";
 }
-inline std::string Bin(const std::string& bytes) { return "B" + U16(static_cast<uint32_t>(bytes.size())) + bytes; }
+inline std::string Bin(const std::string& bytes) { return Tagged('B', U16(static_cast<uint32_t>(bytes.size()))) + bytes; }
 inline std::string Dbl(double v) {
     uint64_t bits;
     std::memcpy(&bits, &v, sizeof bits);
-    return "D" + U64(bits);
+    return Tagged('D', U64(bits));
 }
 inline const std::string kNull = "N";
 

@@ -84,6 +84,11 @@ public:
     // Draws a fresh tag of 19 digits from a generator of the cipher's own.
     static void NewTag(int* tag);
 
+    // Whether content beginning with these bytes is (or looks) encrypted,
+    // whatever its tag: the check by which EncryptFile refuses a file with
+    // CIPHER_ALREADY_ENCRYPTED.
+    static bool LooksEncrypted(const uint8_t* head, size_t available);
+
 private:
     friend class DCipherStreams;
 

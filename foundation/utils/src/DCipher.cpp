@@ -256,6 +256,12 @@ DCipher::EKind DCipher::CheckIfEncrypted(const uint8_t* head, size_t available, 
     return EKind::Encrypted;
 }
 
+bool DCipher::LooksEncrypted(const uint8_t* head, size_t available) {
+    // Any tag will do: it only tells an encrypted file from one with another tag.
+    static constexpr int kAnyTag[TAG_LENGTH] = {};
+    return head && CheckIfEncrypted(head, available, kAnyTag) != EKind::NotEncrypted;
+}
+
 int DCipher::EncryptBuffer(const uint8_t* plain, size_t length, const char* passPhrase, const int* tag,
                            std::vector<uint8_t>& out) {
     out.clear();

@@ -126,7 +126,9 @@ bool ToHostPath(const WCHAR* path, std::string& host) {
         return false;
     }
     host = Join(base, parts);
-    if (host.empty()) host = ".";
+    // assign(1, '.') rather than = ".": GCC 12 at -O3 reports a false
+    // -Wrestrict inside the standard library for the latter.
+    if (host.empty()) host.assign(1, '.');
     return true;
 }
 

@@ -228,7 +228,11 @@ struct CHttpFile::Impl {
             if (!interim && !followed) self->headersDone = true;
         } else if ((data[0] == ' ' || data[0] == '\t') && !self->fields.empty()) {
             // A folded continuation of the previous header.
-            self->rawHeaders.insert(self->rawHeaders.size() - 2, std::string(" ") + std::string(line));
+            // Inserted in two steps: GCC 12 at -O3 reports a false -Wrestrict
+            // inside the standard library for a concatenated temporary.
+            size_t at = self->rawHeaders.size() - 2;
+            self->rawHeaders.insert(at, line);
+            self->rawHeaders.insert(at, 1, ' ');
             self->fields.back().second += " ";
             self->fields.back().second += line;
         } else {

@@ -209,7 +209,10 @@ TEST(TestRecords, CopiesShareRecordsAndEachIsDeletedOnce) {
         assigned.m_input = new CountedInput(&deaths);
         assigned = copy;  // its own input goes
         EXPECT_EQ(deaths, 1);
-        assigned = assigned;
+        // Through a reference, as a self-assignment comes in real code (and
+        // without the compiler's warning about a written-out one).
+        const zuvo::CFunctionInfo& same = assigned;
+        assigned = same;
         EXPECT_EQ(assigned.m_functionName, CZuvoString(u"Sleep"));
     }
     EXPECT_EQ(deaths, 2);

@@ -37,6 +37,9 @@ private:
 // (as the proxy reads its reply buffer); Bytes: one virtual read per byte.
 enum class Source { String, Borrowed, Bytes };
 
+// Test lines show the source's name, not its bytes.
+void PrintTo(Source source, std::ostream* os) { *os << (source == Source::String ? "String" : "Bytes"); }
+
 hessian::input_stream* MakeStream(Source source, const std::string& bytes) {
     if (source == Source::String) return new hessian::string_input_stream(bytes);
     if (source == Source::Borrowed) return new hessian::string_input_stream(bytes.data(), bytes.size());

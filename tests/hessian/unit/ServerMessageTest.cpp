@@ -52,10 +52,12 @@ TEST(ServerMessages, TheRequestCarriesTheHeaderWithOsBeforeSession) {
     CZuvoOutput output(512);
     ASSERT_EQ(output.Append("x", 1), ZUVO_HES_OK);
     ASSERT_TRUE(message.BuildRequest(output));
-    EXPECT_EQ(QuoteBytes(zuvo::test::Bytes(output)),
-              QuoteBytes("x" + Call("plain", hes::Map("zuvo.cl.Request", {{"reqID", hes::Int(0)},
-                                                                          {"header", hes::Header(11, 22, 1LL << 33,
-                                                                                                 -7, 500)}}))));
+    // Appended rather than "x" + ...: for that, GCC 12 at -O3 reports a false
+    // -Wrestrict inside the standard library.
+    std::string expected = "x";
+    expected += Call("plain", hes::Map("zuvo.cl.Request",
+                                       {{"reqID", hes::Int(0)}, {"header", hes::Header(11, 22, 1LL << 33, -7, 500)}}));
+    EXPECT_EQ(QuoteBytes(zuvo::test::Bytes(output)), QuoteBytes(expected));
 }
 
 TEST(ServerMessages, AFailedBuildLeavesTheOutputAsItWas) {

@@ -141,6 +141,9 @@ struct Malformed {
     const char* reason;  // part of the error text
 };
 
+// Test lines show the case's name, not its bytes.
+void PrintTo(const Malformed& m, std::ostream* os) { *os << m.name; }
+
 class VariantCodecMalformed : public ::testing::TestWithParam<Malformed> {};
 
 TEST_P(VariantCodecMalformed, IsRefusedWithAReason) {
