@@ -112,8 +112,8 @@ void BM_SendHTTPReqGet1MiB(benchmark::State& state) {
     for (auto _ : state) {
         BYTE* body = nullptr;
         DWORD length = 0;
-        EZuvoHTTPReturnCode r = http.SendHTTPReq(nullptr, eHTTPReqBody, u"127.0.0.1", u"/bytes", nullptr,
-                                                 server.Port(), nullptr, nullptr, 10000, nullptr, &body, &length, false);
+        EZuvoHTTPReturnCode r = http.SendHTTPReq(nullptr, eHTTPReqBody, u"127.0.0.1", u"/bytes", nullptr, server.Port(),
+                                                 nullptr, nullptr, 10000, nullptr, &body, &length, false);
         if (r != eHTTPSuccess || length != kBodyBytes + 1) state.SkipWithError("GET failed");
         delete[] body;
     }

@@ -105,8 +105,7 @@ BENCHMARK(BM_LogTraceEnabled);
 class MinimalLogger {
 public:
     explicit MinimalLogger(const std::string& path)
-        : m_fd(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600)),
-          m_writer([this] { Write(); }) {}
+        : m_fd(open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600)), m_writer([this] { Write(); }) {}
     ~MinimalLogger() {
         {
             std::lock_guard<std::mutex> hold(m_lock);
@@ -127,8 +126,8 @@ public:
         const unsigned long long ms = static_cast<unsigned long long>(now.tv_sec) * 1000u + now.tv_nsec / 1000000;
         static thread_local unsigned tid = static_cast<unsigned>(syscall(SYS_gettid));
         char text[10100];
-        int length = std::snprintf(text, sizeof text, "%llx|%x|%x|%x|%x|%x|%x|%x|%u|%s|%d|\xAC", ms, m_pid, tid,
-                                   module, fileId, line, level, messageId, value, narrow, number);
+        int length = std::snprintf(text, sizeof text, "%llx|%x|%x|%x|%x|%x|%x|%x|%u|%s|%d|\xAC", ms, m_pid, tid, module,
+                                   fileId, line, level, messageId, value, narrow, number);
         char* record = static_cast<char*>(std::malloc(sizeof(int) + static_cast<size_t>(length)));
         std::memcpy(record, &length, sizeof length);
         std::memcpy(record + sizeof length, text, static_cast<size_t>(length));

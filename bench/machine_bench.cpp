@@ -69,7 +69,8 @@ void BM_BssList_ScanAndFacade(benchmark::State& state) {
     for (auto _ : state) {
         WlanScan(client, &iface, nullptr, nullptr, nullptr);
         WLAN_BSS_LIST* list = nullptr;
-        if (WlanGetNetworkBssList(client, &iface, nullptr, dot11_BSS_type_any, FALSE, nullptr, &list) != ERROR_SUCCESS ||
+        if (WlanGetNetworkBssList(client, &iface, nullptr, dot11_BSS_type_any, FALSE, nullptr, &list) !=
+                ERROR_SUCCESS ||
             list->dwNumberOfItems != 200)
             state.SkipWithError("wrong list");
         WlanFreeMemory(list);
@@ -114,8 +115,8 @@ void BM_Change_SeenByNotification(benchmark::State& state) {
     DWORD version = 0;
     Waiter w;
     if (WlanOpenHandle(2, nullptr, &version, &client) != ERROR_SUCCESS ||
-        WlanRegisterNotification(client, WLAN_NOTIFICATION_SOURCE_ACM, FALSE, Waiter::Callback, &w, nullptr,
-                                 nullptr) != ERROR_SUCCESS) {
+        WlanRegisterNotification(client, WLAN_NOTIFICATION_SOURCE_ACM, FALSE, Waiter::Callback, &w, nullptr, nullptr) !=
+            ERROR_SUCCESS) {
         state.SkipWithError("no WLAN client");
         return;
     }

@@ -28,7 +28,9 @@
 
 class CPartitionsDatabaseProbe {
 public:
-    static std::unique_ptr<CPartitionsDatabase> Make() { return std::unique_ptr<CPartitionsDatabase>(new CPartitionsDatabase()); }
+    static std::unique_ptr<CPartitionsDatabase> Make() {
+        return std::unique_ptr<CPartitionsDatabase>(new CPartitionsDatabase());
+    }
 };
 
 namespace {

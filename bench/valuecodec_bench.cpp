@@ -21,9 +21,7 @@ using namespace zuvo::zuvoeng;
 constexpr int kItems = 100;
 constexpr int kPartitions = 20;
 
-std::string Text(const char* what, int i) {
-    return std::string(what) + " " + std::to_string(i) + " of the report";
-}
+std::string Text(const char* what, int i) { return std::string(what) + " " + std::to_string(i) + " of the report"; }
 
 CTechWinReport FullReport() {
     std::vector<CTechWinHTTPReport> http;

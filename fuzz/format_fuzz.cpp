@@ -25,22 +25,17 @@ struct SConversion {
 };
 
 constexpr SConversion kConversions[] = {
-    {"d", EArg::Int, EArg::Int},          {"i", EArg::Int, EArg::Int},
-    {"u", EArg::Int, EArg::Int},          {"x", EArg::Int, EArg::Int},
-    {"X", EArg::Int, EArg::Int},          {"o", EArg::Int, EArg::Int},
-    {"ld", EArg::Int, EArg::Int},         {"lx", EArg::Int, EArg::Int},
-    {"hd", EArg::Int, EArg::Int},         {"hu", EArg::Int, EArg::Int},
-    {"I64d", EArg::Int64, EArg::Int64},   {"I64u", EArg::Int64, EArg::Int64},
-    {"I64x", EArg::Int64, EArg::Int64},   {"lld", EArg::Int64, EArg::Int64},
-    {"c", EArg::Char, EArg::Char},        {"C", EArg::Char, EArg::Char},
-    {"hc", EArg::Char, EArg::Char},       {"lc", EArg::Char, EArg::Char},
-    {"s", EArg::Narrow, EArg::Wide},      {"S", EArg::Wide, EArg::Narrow},
-    {"hs", EArg::Narrow, EArg::Narrow},   {"ls", EArg::Wide, EArg::Wide},
-    {"ws", EArg::Wide, EArg::Wide},       {"f", EArg::Double, EArg::Double},
-    {"F", EArg::Double, EArg::Double},    {"e", EArg::Double, EArg::Double},
-    {"E", EArg::Double, EArg::Double},    {"g", EArg::Double, EArg::Double},
-    {"G", EArg::Double, EArg::Double},    {"a", EArg::Double, EArg::Double},
-    {"p", EArg::Pointer, EArg::Pointer},  {"%", EArg::None, EArg::None},
+    {"d", EArg::Int, EArg::Int},         {"i", EArg::Int, EArg::Int},        {"u", EArg::Int, EArg::Int},
+    {"x", EArg::Int, EArg::Int},         {"X", EArg::Int, EArg::Int},        {"o", EArg::Int, EArg::Int},
+    {"ld", EArg::Int, EArg::Int},        {"lx", EArg::Int, EArg::Int},       {"hd", EArg::Int, EArg::Int},
+    {"hu", EArg::Int, EArg::Int},        {"I64d", EArg::Int64, EArg::Int64}, {"I64u", EArg::Int64, EArg::Int64},
+    {"I64x", EArg::Int64, EArg::Int64},  {"lld", EArg::Int64, EArg::Int64},  {"c", EArg::Char, EArg::Char},
+    {"C", EArg::Char, EArg::Char},       {"hc", EArg::Char, EArg::Char},     {"lc", EArg::Char, EArg::Char},
+    {"s", EArg::Narrow, EArg::Wide},     {"S", EArg::Wide, EArg::Narrow},    {"hs", EArg::Narrow, EArg::Narrow},
+    {"ls", EArg::Wide, EArg::Wide},      {"ws", EArg::Wide, EArg::Wide},     {"f", EArg::Double, EArg::Double},
+    {"F", EArg::Double, EArg::Double},   {"e", EArg::Double, EArg::Double},  {"E", EArg::Double, EArg::Double},
+    {"g", EArg::Double, EArg::Double},   {"G", EArg::Double, EArg::Double},  {"a", EArg::Double, EArg::Double},
+    {"p", EArg::Pointer, EArg::Pointer}, {"%", EArg::None, EArg::None},
 };
 
 // Reads the input front to back; past its end it gives zeros.
@@ -134,8 +129,8 @@ void RawFormat(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < size && conversions < 16; ++i) {
         char c = static_cast<char>(data[i]);
         if (c == '%') ++conversions;  // never more conversions than arguments
-        if (c == 's' || c == 'S' || c == 'n' || c == 'p' || c == '*' || c == 'c' || c == 'C' || c == 'e' ||
-            c == 'E' || c == 'f' || c == 'F' || c == 'g' || c == 'G' || c == 'a' || c == 'A')
+        if (c == 's' || c == 'S' || c == 'n' || c == 'p' || c == '*' || c == 'c' || c == 'C' || c == 'e' || c == 'E' ||
+            c == 'f' || c == 'F' || c == 'g' || c == 'G' || c == 'a' || c == 'A')
             c = 'd';
         fmt.push_back(c);
     }

@@ -31,8 +31,8 @@ public:
         const struct {
             CZuvoHesName name;
             CZuvoHesObject* member;
-        } members[] = {{"flag", &flag}, {"i8", &i8},     {"u16", &u16},     {"i32", &i32},
-                       {"u64", &u64},   {"dbl", &dbl},   {"date", &date},   {"text", &text},
+        } members[] = {{"flag", &flag},   {"i8", &i8},     {"u16", &u16},    {"i32", &i32},
+                       {"u64", &u64},     {"dbl", &dbl},   {"date", &date},  {"text", &text},
                        {"bytes", &bytes}, {"list", &list}, {"self", &nested}};
         for (const auto& m : members)
             if (status == ZUVO_HES_OK) status = AddMember(m.name, m.member);

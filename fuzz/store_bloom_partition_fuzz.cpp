@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                   CZuvoPCClientMD5::NewML, CZuvoPCClientMD5::DeleteFileHandler);
     CZuvoBloomFilter* filter = CZuvoBloomFilter::Create(g_windowsPath.c_str(), &factory);
     if (!filter) return 0;
-    const unsigned char macs[3][6] = {{0, 1, 2, 3, 4, 5}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, {static_cast<unsigned char>(size), 7, 7, 7, 7, 7}};
+    const unsigned char macs[3][6] = {
+        {0, 1, 2, 3, 4, 5}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, {static_cast<unsigned char>(size), 7, 7, 7, 7, 7}};
     for (const auto& mac : macs) filter->IsMacExists(mac);
     char name[64];
     int length = sizeof name;

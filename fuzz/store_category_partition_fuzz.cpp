@@ -18,7 +18,7 @@
 namespace {
 std::u16string g_windowsPath;
 std::string g_hostPath;
-}
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::string tmpl = (std::filesystem::temp_directory_path() / "zuvo-fuzz-XXXXXX").string();

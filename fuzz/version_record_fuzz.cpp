@@ -24,8 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (bytes) {
         std::vector<uint8_t> block(bytes);
         if (GetFileVersionInfoW(wide.c_str(), handle, bytes, block.data())) {
-            for (const char16_t* sub : {u"\\", u"\\VarFileInfo\\Translation", u"\\StringFileInfo\\040904b0\\CompanyName",
-                                        u"\\StringFileInfo\\040904b0\\ProductName"}) {
+            for (const char16_t* sub :
+                 {u"\\", u"\\VarFileInfo\\Translation", u"\\StringFileInfo\\040904b0\\CompanyName",
+                  u"\\StringFileInfo\\040904b0\\ProductName"}) {
                 void* out = nullptr;
                 UINT length = 0;
                 VerQueryValueW(block.data(), sub, &out, &length);

@@ -60,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (zero == std::string::npos) break;
         start = zero + 1;
     }
-    static const char* const kTags[] = {"MessageType", "ResponseCode", "LoginURL", "AbortLoginURL", "LogoffURL",
-                                        "LoginResultsURL", "NextURL", "Delay", "LocationName"};
+    static const char* const kTags[] = {"MessageType",     "ResponseCode", "LoginURL", "AbortLoginURL", "LogoffURL",
+                                        "LoginResultsURL", "NextURL",      "Delay",    "LocationName"};
     for (const char* tag : kTags) CWISPrUtils::GetTagValue(replies[0], tag);
     CWISPrUtils::GetHttpHeader(replies[0], "Location");
     std::vector<std::string> params;

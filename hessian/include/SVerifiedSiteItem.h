@@ -11,8 +11,7 @@ namespace zuvo_data_layer {
 struct HESSIAN_API SVerifiedSiteItem {
     SVerifiedSiteItem();
     SVerifiedSiteItem(const std::u16string& name, const std::u16string& host, const std::u16string& path,
-                      const std::u16string& body, const std::u16string& headerName,
-                      const std::u16string& headerValue);
+                      const std::u16string& body, const std::u16string& headerName, const std::u16string& headerValue);
     SVerifiedSiteItem(const SVerifiedSiteItem& other);
     SVerifiedSiteItem& operator=(const SVerifiedSiteItem& other);
     ~SVerifiedSiteItem();

@@ -40,8 +40,8 @@ private:
 
     [[noreturn]] static void throw_past_end();
 
-    std::string m_data;       // the owned copy, when there is one
-    const char* m_bytes;      // what is read: the copy or the caller's bytes
+    std::string m_data;   // the owned copy, when there is one
+    const char* m_bytes;  // what is read: the copy or the caller's bytes
     std::size_t m_position = 0;
     std::size_t m_length = 0;
 };

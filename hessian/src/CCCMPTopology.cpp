@@ -20,9 +20,7 @@ void SetText(CZuvoHesString& value, const std::u16string& text) {
 }
 
 // Reply texts: a caller's text is replaced only by a non-empty one.
-void GetText(const CZuvoHesString& value, std::u16string& text) {
-    CHessianUtilities::convertToWstring(value, text);
-}
+void GetText(const CZuvoHesString& value, std::u16string& text) { CHessianUtilities::convertToWstring(value, text); }
 
 }  // namespace
 
@@ -35,9 +33,7 @@ CCCMPTopology::~CCCMPTopology() {
     if (!m_bCurrentRequestAppended) delete m_pCurrentRequestElement;
 }
 
-const char* CCCMPTopology::GetMethodName() const {
-    return m_spszMethodName;
-}
+const char* CCCMPTopology::GetMethodName() const { return m_spszMethodName; }
 
 bool CCCMPTopology::ReadResponse(const char* data, uint32_t length) {
     // Reading clears the reply's list: the element under the cursor goes with it.
@@ -45,9 +41,7 @@ bool CCCMPTopology::ReadResponse(const char* data, uint32_t length) {
     return CCMPMessage::ReadResponse(data, length);
 }
 
-bool CCCMPTopology::IsResponseOk(int&, std::u16string&) {
-    return true;
-}
+bool CCCMPTopology::IsResponseOk(int&, std::u16string&) { return true; }
 
 // --- request
 

@@ -40,9 +40,7 @@ CCMPClientBehavior::CCMPClientBehavior()
 
 CCMPClientBehavior::~CCMPClientBehavior() = default;
 
-const char* CCMPClientBehavior::GetMethodName() const {
-    return m_spszMethodName;
-}
+const char* CCMPClientBehavior::GetMethodName() const { return m_spszMethodName; }
 
 bool CCMPClientBehavior::AddEventInfo(int recType, INT64 cnu, INT64 evTmSrvr, INT64 evTmLcl, INT64 duration,
                                       INT64 clVer, INT64 cnr, const CZuvoString& ssid, UINT failReason) {

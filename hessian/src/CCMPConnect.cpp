@@ -56,9 +56,7 @@ CCMPConnect::CCMPConnect()
 
 CCMPConnect::~CCMPConnect() = default;
 
-const char* CCMPConnect::GetMethodName() const {
-    return m_spszMethodName;
-}
+const char* CCMPConnect::GetMethodName() const { return m_spszMethodName; }
 
 bool CCMPConnect::PrepareRequestBody(int clientVersion, int64_t flags, const unsigned char (&ssid)[32],
                                      const CMacAddr& bssid) {

@@ -18,9 +18,7 @@ CCMPRegister::CCMPRegister()
 
 CCMPRegister::~CCMPRegister() = default;
 
-const char* CCMPRegister::GetMethodName() const {
-    return m_spszMethodName;
-}
+const char* CCMPRegister::GetMethodName() const { return m_spszMethodName; }
 
 bool CCMPRegister::PrepareRequestBody(int clientVersion, int64_t flags, const CMacAddr& mac) {
     auto* request = static_cast<zuvo::cl::ReqRegister*>(m_pRequest);

@@ -34,8 +34,7 @@ void CZuvoHesReadContext::Append(const char* text, uint32_t n, bool shown) {
         m_pText = grown;
         m_textCapacity = static_cast<uint32_t>(capacity);
     }
-    for (uint32_t i = 0; i < n; ++i)
-        m_pText[m_textLength + i] = shown ? Shown(static_cast<BYTE>(text[i])) : text[i];
+    for (uint32_t i = 0; i < n; ++i) m_pText[m_textLength + i] = shown ? Shown(static_cast<BYTE>(text[i])) : text[i];
     m_textLength += n;
     m_pText[m_textLength] = '\0';
 }

@@ -17,16 +17,12 @@ int CZuvoHesSkipObject::Read(CZuvoHesReadContext& context) {
     switch (tag) {
     case 'F':
     case 'N':
-    case 'T':
-        return ZUVO_HES_OK;
-    case 'I':
-        return zuvo_hes_wire::TakeOrFail(context, 4, &p, "Failed to read integer");
+    case 'T': return ZUVO_HES_OK;
+    case 'I': return zuvo_hes_wire::TakeOrFail(context, 4, &p, "Failed to read integer");
     case 'D':
     case 'L':
-    case 'd':
-        return zuvo_hes_wire::TakeOrFail(context, 8, &p, "Failed to read integer64 value");
-    default:
-        break;
+    case 'd': return zuvo_hes_wire::TakeOrFail(context, 8, &p, "Failed to read integer64 value");
+    default: break;
     }
     // The temporary value reads the tag itself.
     cursor.Untake(1);
@@ -49,8 +45,7 @@ int CZuvoHesSkipObject::Read(CZuvoHesReadContext& context) {
         CZuvoHesSkipArray skipped;
         return skipped.Read(context);
     }
-    default:
-        break;
+    default: break;
     }
     cursor.Take(1, &p);
     context.AddError("Cannot skip: Unknown type marker: '", false);

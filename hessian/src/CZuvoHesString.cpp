@@ -77,8 +77,8 @@ int DecodeUnit(CZuvoHesReadContext& context, WCHAR& unit) {
             return ZUVO_HES_E_FORMAT;
         }
         if ((next[0] & 0xC0) != 0x80 || (next[1] & 0xC0) != 0x80) {
-            context.AddError(
-                "Corrupted utf8: Format of second or third byte in a three-byte encoding is not 10zzzzzz", false);
+            context.AddError("Corrupted utf8: Format of second or third byte in a three-byte encoding is not 10zzzzzz",
+                             false);
             return ZUVO_HES_E_FORMAT;
         }
         unit = static_cast<WCHAR>(((b & 0x0F) << 12) | ((next[0] & 0x3F) << 6) | (next[1] & 0x3F));

@@ -16,9 +16,7 @@ inline bool SetPresentAnsi(CZuvoHesString& value, const char* text) {
 }
 
 // A present empty string (not null).
-inline bool SetPresentEmpty(CZuvoHesString& value) {
-    return value.Set(u"", 0) == ZUVO_HES_OK;
-}
+inline bool SetPresentEmpty(CZuvoHesString& value) { return value.Set(u"", 0) == ZUVO_HES_OK; }
 
 // The operating-system record, member by member in the order of the arguments.
 inline bool SetOsInfo(zuvo::cl::OsInfo& info, int osMaj, int osMin, int osSp, int osBuild, int osRev, int language,

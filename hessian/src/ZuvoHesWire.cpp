@@ -7,7 +7,8 @@
 namespace zuvo_hes_wire {
 
 int AppendTypeName(CZuvoOutput& output, const CZuvoHesName& ns, const CZuvoHesName& cls, bool list) {
-    const uint64_t length = static_cast<uint64_t>(list ? 1 : 0) + (ns.length > 0 ? ns.length + 1ull : 0ull) + cls.length;
+    const uint64_t length = static_cast<uint64_t>(list ? 1 : 0) + (ns.length > 0 ? ns.length + 1ull : 0ull) +
+                            cls.length;
     if (length > kMaxNameLength) return ZUVO_HES_E_TOO_LONG;
     int status = output.AppendByte('t');
     if (status == ZUVO_HES_OK) status = output.AppendUInt16(static_cast<uint16_t>(length));

@@ -20,9 +20,7 @@ inline uint32_t ReadUInt32(const BYTE* p) {
            (static_cast<uint32_t>(p[2]) << 8) | p[3];
 }
 
-inline uint64_t ReadUInt64(const BYTE* p) {
-    return (static_cast<uint64_t>(ReadUInt32(p)) << 32) | ReadUInt32(p + 4);
-}
+inline uint64_t ReadUInt64(const BYTE* p) { return (static_cast<uint64_t>(ReadUInt32(p)) << 32) | ReadUInt32(p + 4); }
 
 // The length of a type name: namespace, ".", class name, or the class name
 // alone when the namespace is empty; with the "[" of a list type in front.

@@ -95,8 +95,7 @@ String::String(const char* classname, const std::string& value)
 String::String(const char* classname, std::string&& value)
     : Object(classname), m_value(std::move(value)), m_text(m_value.data()), m_size(m_value.size()) {}
 String::String(char* text, std::size_t size) : String(class_names::kString, text, size) {}
-String::String(const char* classname, char* text, std::size_t size)
-    : Object(classname), m_text(text), m_size(size) {}
+String::String(const char* classname, char* text, std::size_t size) : Object(classname), m_text(text), m_size(size) {}
 
 // A copy owns its text, wherever the original keeps it.
 String::String(const String& other)

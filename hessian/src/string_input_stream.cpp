@@ -15,7 +15,10 @@ string_input_stream::string_input_stream(const char* data, std::size_t length)
     : m_bytes(length == 0 ? "" : data), m_position(0), m_length(length) {}
 
 string_input_stream::string_input_stream(const string_input_stream& other)
-    : input_stream(other), m_data(other.m_data), m_bytes(other.m_bytes), m_position(other.m_position),
+    : input_stream(other),
+      m_data(other.m_data),
+      m_bytes(other.m_bytes),
+      m_position(other.m_position),
       m_length(other.m_length) {
     if (other.m_bytes == other.m_data.data()) m_bytes = m_data.data();
 }

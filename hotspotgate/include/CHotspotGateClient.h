@@ -33,8 +33,8 @@ public:
 private:
     bool Init();
     void SetLastError(eWISPrErrors e);
-    bool GetCaptiveInfoInternal(const std::string& url, std::string& headers, std::string& body,
-                                int32_t& httpStatus, SCaptiveInfo& info);
+    bool GetCaptiveInfoInternal(const std::string& url, std::string& headers, std::string& body, int32_t& httpStatus,
+                                SCaptiveInfo& info);
     void CheckAcceptTermsPortal(const std::string& body, bool& acceptTerms);
     void CheckIfWISPr(const std::string& headers, const std::string& body, int32_t httpStatus, bool& isWISPr,
                       std::string& loginURL);

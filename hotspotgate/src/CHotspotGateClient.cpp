@@ -85,8 +85,7 @@ SCaptiveInfo CHotspotGateClient::GetCaptiveInfo(const char* bssid, const char* s
             int32_t status2 = 0;
             if (GetCaptiveInfoInternal(location, headers2, body2, status2, info))
                 CPortalDumpCollector::Instance().Dump(2, b, s, headers2, body2);
-            else
-                HGTRACE(LOG_LEVEL_WARNING, 5053, "redirect fetch failed|");
+            else HGTRACE(LOG_LEVEL_WARNING, 5053, "redirect fetch failed|");
         }
     }
     return info;

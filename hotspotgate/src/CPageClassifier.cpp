@@ -34,8 +34,7 @@ bool CPageClassifier::IsAcceptTermsPortal(const std::string& body) {
 }
 
 bool CPageClassifier::IsWISPrPage(const std::string& body, std::string& loginURL) {
-    if (CWISPrUtils::GetTagValue(body, "MessageType").empty() ||
-        CWISPrUtils::GetTagValue(body, "ResponseCode").empty())
+    if (CWISPrUtils::GetTagValue(body, "MessageType").empty() || CWISPrUtils::GetTagValue(body, "ResponseCode").empty())
         return false;
     std::string url = CWISPrUtils::GetTagValue(body, "LoginURL");
     loginURL = url.substr(0, url.find('?'));

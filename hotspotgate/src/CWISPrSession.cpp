@@ -55,8 +55,7 @@ void CWISPrSession::SetSleeperFactory(SleeperFactory factory) {
     g_sleeperFactory = factory ? factory : &MakeWin32Sleep;
 }
 
-CWISPrSession::CWISPrSession(IHTTPTransport* transport, ILogger* logger)
-    : m_pTransport(transport), m_pLogger(logger) {}
+CWISPrSession::CWISPrSession(IHTTPTransport* transport, ILogger* logger) : m_pTransport(transport), m_pLogger(logger) {}
 
 void CWISPrSession::Log(const std::string& line) {
     if (m_pLogger) m_pLogger->Write(line);
@@ -101,8 +100,7 @@ bool CWISPrSession::Request(bool askStatus, const char* failed) {
     return true;
 }
 
-bool CWISPrSession::Get(const std::string& url, bool askStatus, const char* sending,
-                        const char* failed) {
+bool CWISPrSession::Get(const std::string& url, bool askStatus, const char* sending, const char* failed) {
     m_headers.clear();
     m_body.clear();
     m_errorText.clear();
@@ -144,25 +142,15 @@ bool CWISPrSession::Login(const char* user, const char* password) {
     while (result && m_bContinue) {
         Log(Printf("WISPr state machine. Message Type: [%d], Response Code: [%d]", m_messageType, m_responseCode));
         switch (m_messageType) {
-            case MSG_INITIAL:
-                result = Authenticate();
-                break;
-            case MSG_PROXY:
-                result = Proxy();
-                break;
-            case MSG_AUTH_REPLY:
-                result = AuthenticationReply();
-                break;
-            case MSG_POLL_REPLY:
-                result = PollReply();
-                break;
-            case MSG_ABORT_REPLY:
-                result = false;
-                break;
-            default:
-                SetError(WISPR_UNEXPECTED_REPLY);
-                result = false;
-                break;
+        case MSG_INITIAL: result = Authenticate(); break;
+        case MSG_PROXY: result = Proxy(); break;
+        case MSG_AUTH_REPLY: result = AuthenticationReply(); break;
+        case MSG_POLL_REPLY: result = PollReply(); break;
+        case MSG_ABORT_REPLY: result = false; break;
+        default:
+            SetError(WISPR_UNEXPECTED_REPLY);
+            result = false;
+            break;
         }
     }
     Log(Printf("Login completed. Status: [%d], Error code: [%d]", result ? 1 : 0, static_cast<int>(m_error)));
@@ -288,29 +276,21 @@ bool CWISPrSession::Proxy() {
 
 bool CWISPrSession::AuthenticationReply() {
     switch (m_responseCode) {
-        case CODE_LOGIN_SUCCEEDED:
-            m_bContinue = false;
-            return true;
-        case CODE_LOGIN_FAILED:
-            SetError(WISPR_LOGIN_REJECTED);
+    case CODE_LOGIN_SUCCEEDED: m_bContinue = false; return true;
+    case CODE_LOGIN_FAILED: SetError(WISPR_LOGIN_REJECTED); return false;
+    case CODE_RADIUS_ERROR:
+    case CODE_ACCESS_GATEWAY_ERROR: SetError(WISPR_GATEWAY_ERROR); return false;
+    case CODE_AUTH_PENDING:
+        if (m_logoffURL.empty()) m_logoffURL = Tag("LogoffURL");
+        m_resultsURL = Tag("LoginResultsURL");
+        if (m_resultsURL.empty()) {
+            LogMissingTag("LoginResultsURL");
+            SetError(WISPR_MISSING_TAG);
             return false;
-        case CODE_RADIUS_ERROR:
-        case CODE_ACCESS_GATEWAY_ERROR:
-            SetError(WISPR_GATEWAY_ERROR);
-            return false;
-        case CODE_AUTH_PENDING:
-            if (m_logoffURL.empty()) m_logoffURL = Tag("LogoffURL");
-            m_resultsURL = Tag("LoginResultsURL");
-            if (m_resultsURL.empty()) {
-                LogMissingTag("LoginResultsURL");
-                SetError(WISPR_MISSING_TAG);
-                return false;
-            }
-            if (!Poll()) return false;
-            return PollReply();
-        default:
-            SetError(WISPR_UNEXPECTED_REPLY);
-            return false;
+        }
+        if (!Poll()) return false;
+        return PollReply();
+    default: SetError(WISPR_UNEXPECTED_REPLY); return false;
     }
 }
 
@@ -319,8 +299,7 @@ bool CWISPrSession::Poll() {
         SetError(WISPR_MISSING_URL);
         return false;
     }
-    if (!Get(m_resultsURL, false, "Sending GET to Polling URL request",
-             "Failed to send GET to Polling URL request"))
+    if (!Get(m_resultsURL, false, "Sending GET to Polling URL request", "Failed to send GET to Polling URL request"))
         return false;
     if (!ParseReply()) return false;
     if (m_messageType != MSG_POLL_REPLY) {
@@ -331,40 +310,33 @@ bool CWISPrSession::Poll() {
 }
 
 bool CWISPrSession::PollReply() {
-    Log(Printf("Got authentication response. Message Type: [%d], Response Code: [%d]", m_messageType,
-               m_responseCode));
+    Log(Printf("Got authentication response. Message Type: [%d], Response Code: [%d]", m_messageType, m_responseCode));
     switch (m_responseCode) {
-        case CODE_LOGIN_SUCCEEDED:
-            if (m_logoffURL.empty()) m_logoffURL = Tag("LogoffURL");
-            m_bContinue = false;
-            return true;
-        case CODE_LOGIN_FAILED:
-            SetError(WISPR_LOGIN_REJECTED);
+    case CODE_LOGIN_SUCCEEDED:
+        if (m_logoffURL.empty()) m_logoffURL = Tag("LogoffURL");
+        m_bContinue = false;
+        return true;
+    case CODE_LOGIN_FAILED: SetError(WISPR_LOGIN_REJECTED); return false;
+    case CODE_RADIUS_ERROR:
+    case CODE_ACCESS_GATEWAY_ERROR: SetError(WISPR_GATEWAY_ERROR); return false;
+    case CODE_AUTH_PENDING: {
+        std::string delay = Tag("Delay");
+        if (delay.empty()) {
+            LogMissingTag("Delay");
+            SetError(WISPR_MISSING_TAG);
             return false;
-        case CODE_RADIUS_ERROR:
-        case CODE_ACCESS_GATEWAY_ERROR:
-            SetError(WISPR_GATEWAY_ERROR);
-            return false;
-        case CODE_AUTH_PENDING: {
-            std::string delay = Tag("Delay");
-            if (delay.empty()) {
-                LogMissingTag("Delay");
-                SetError(WISPR_MISSING_TAG);
-                return false;
-            }
-            if (!DelayFor(delay)) return false;
-            // One delayed re-poll only; a poll that itself fails ends the
-            // login with the poll's own error.
-            if (!Poll()) return false;
-            if (m_responseCode != CODE_LOGIN_SUCCEEDED) {
-                SetError(WISPR_STILL_PENDING);
-                return false;
-            }
-            return true;
         }
-        default:
-            SetError(WISPR_UNEXPECTED_REPLY);
+        if (!DelayFor(delay)) return false;
+        // One delayed re-poll only; a poll that itself fails ends the
+        // login with the poll's own error.
+        if (!Poll()) return false;
+        if (m_responseCode != CODE_LOGIN_SUCCEEDED) {
+            SetError(WISPR_STILL_PENDING);
             return false;
+        }
+        return true;
+    }
+    default: SetError(WISPR_UNEXPECTED_REPLY); return false;
     }
 }
 

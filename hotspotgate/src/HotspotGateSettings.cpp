@@ -45,12 +45,9 @@ std::string CaFile() { return ReadMachineString(kCaFile); }
 
 std::string UrlHost(const std::string& url) {
     size_t start;
-    if (StartsNoCase(url, "http://"))
-        start = 7;
-    else if (StartsNoCase(url, "https://"))
-        start = 8;
-    else
-        return {};
+    if (StartsNoCase(url, "http://")) start = 7;
+    else if (StartsNoCase(url, "https://")) start = 8;
+    else return {};
     size_t end = url.find_first_of("/?#", start);
     std::string authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
     size_t at = authority.rfind('@');

@@ -3,9 +3,8 @@
 
 #include "CLogger.h"
 
-#define HGTRACE(level, id, ...)                                                                      \
-    do {                                                                                             \
-        CLogger& hgLogger = CLogger::GetInstance();                                                  \
-        if (hgLogger.IsEnabled())                                                                    \
-            hgLogger.LogTrace(LOG_MODULE_CAPTIVE_CLIENT, 501, __LINE__, level, id, __VA_ARGS__);     \
+#define HGTRACE(level, id, ...)                                                                                        \
+    do {                                                                                                               \
+        CLogger& hgLogger = CLogger::GetInstance();                                                                    \
+        if (hgLogger.IsEnabled()) hgLogger.LogTrace(LOG_MODULE_CAPTIVE_CLIENT, 501, __LINE__, level, id, __VA_ARGS__); \
     } while (0)

@@ -34,14 +34,10 @@ TEST_F(Classification, EachKindOfNetwork) {
         size_t requests;
         bool stageTwo;
     } cases[] = {
-        {"wispr200", true, false, "/login", 1, false},
-        {"wispr302", true, false, "/login", 1, false},
-        {"terms", false, true, "", 2, true},
-        {"twofields", false, false, "", 2, true},
-        {"redirect", true, false, "/login", 2, true},
-        {"plain", false, false, "", 2, true},
-        {"nolocation", false, false, "", 1, false},
-        {"open", false, false, "", 1, false},
+        {"wispr200", true, false, "/login", 1, false}, {"wispr302", true, false, "/login", 1, false},
+        {"terms", false, true, "", 2, true},           {"twofields", false, false, "", 2, true},
+        {"redirect", true, false, "/login", 2, true},  {"plain", false, false, "", 2, true},
+        {"nolocation", false, false, "", 1, false},    {"open", false, false, "", 1, false},
     };
     int n = 0;
     HotspotGatewayFixture gw({});
@@ -109,7 +105,8 @@ TEST_F(Classification, DumpFileSizeLimit) {
     struct Case {
         size_t size;
         bool written;
-    } cases[] = {{CPortalDumpCollector::MAX_DUMP_FILE_BYTES, true}, {CPortalDumpCollector::MAX_DUMP_FILE_BYTES + 1, false}};
+    } cases[] = {{CPortalDumpCollector::MAX_DUMP_FILE_BYTES, true},
+                 {CPortalDumpCollector::MAX_DUMP_FILE_BYTES + 1, false}};
     HotspotGatewayFixture gw({.page = "wispr200"});
     int n = 0;
     for (const auto& c : cases) {

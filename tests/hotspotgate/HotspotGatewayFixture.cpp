@@ -55,8 +55,8 @@ const TestCa& Ca() {
                            "-keyout", caKey, "-out", ca.caCert, "-days", "2", "-subj", "/CN=Zuvo Test CA"}) &&
                   Openssl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
                            ca.serverKey, "-out", csr, "-subj", "/CN=127.0.0.1"}) &&
-                  Openssl({"x509", "-req", "-in", csr, "-CA", ca.caCert, "-CAkey", caKey, "-CAcreateserial",
-                           "-out", ca.serverCert, "-days", "2", "-extfile", ext});
+                  Openssl({"x509", "-req", "-in", csr, "-CA", ca.caCert, "-CAkey", caKey, "-CAcreateserial", "-out",
+                           ca.serverCert, "-days", "2", "-extfile", ext});
         if (!ok) throw std::runtime_error("openssl could not make the test CA");
         static struct Remover {
             ~Remover() {
@@ -87,10 +87,10 @@ HotspotGatewayFixture::HotspotGatewayFixture(const GatewayScenario& s) {
     m_dir = pattern;
     m_log = m_dir + "/requests.log";
     m_httpsPort = FreePort();
-    std::vector<std::string> args{"--host",  "127.0.0.1", "--https-port", std::to_string(m_httpsPort),
-                                  "--cert",  ca.serverCert, "--key",      ca.serverKey,
-                                  "--log",   m_log,        "--page",       s.page,
-                                  "--login", s.login,      "--logoff",     s.logoff,
+    std::vector<std::string> args{"--host",         "127.0.0.1",   "--https-port", std::to_string(m_httpsPort),
+                                  "--cert",         ca.serverCert, "--key",        ca.serverKey,
+                                  "--log",          m_log,         "--page",       s.page,
+                                  "--login",        s.login,       "--logoff",     s.logoff,
                                   "--login-scheme", s.loginScheme};
     if (s.delay >= 0) {
         args.push_back("--delay");

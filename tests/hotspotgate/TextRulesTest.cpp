@@ -22,8 +22,7 @@ TEST(WISPrText, HeaderLookup) {
         {"HTTP/1.1 200 OK\r\n\r\n", "Location", ""},
         {"X-Location-Hint: 1\r\nLocation: a\r\n", "Location", "a"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(CWISPrUtils::GetHttpHeader(c.headers, c.name), c.expected) << c.headers;
+    for (const auto& c : cases) EXPECT_EQ(CWISPrUtils::GetHttpHeader(c.headers, c.name), c.expected) << c.headers;
 }
 
 TEST(WISPrText, TagValues) {

@@ -43,8 +43,7 @@ private:
 
 }  // namespace zuvo::test
 
-#define ZUVO_CHILD_ROLE(name)                                                                    \
-    static int ZuvoChildRole_##name(const std::vector<std::string>& args);                        \
-    static const bool kZuvoChildRoleRegistered_##name =                                            \
-        ::zuvo::test::RegisterChildRole(#name, ZuvoChildRole_##name);                              \
+#define ZUVO_CHILD_ROLE(name)                                                                                         \
+    static int ZuvoChildRole_##name(const std::vector<std::string>& args);                                            \
+    static const bool kZuvoChildRoleRegistered_##name = ::zuvo::test::RegisterChildRole(#name, ZuvoChildRole_##name); \
     static int ZuvoChildRole_##name([[maybe_unused]] const std::vector<std::string>& args)

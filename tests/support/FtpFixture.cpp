@@ -20,14 +20,13 @@ extern char** environ;
 
 namespace zuvo::test {
 
-
 FtpFixture::FtpFixture(const FtpFixtureOptions& options) : m_host(options.host) {
     std::string tmpl = (std::filesystem::temp_directory_path() / "zuvo-ftp-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a folder for the FTP fixture");
     m_dir = tmpl;
 
-    std::vector<std::string> args{"--host", m_host, "--port", "0", "--root", m_dir,
-                                  "--user", options.user, "--password", options.password};
+    std::vector<std::string> args{"--host", m_host,   "--port",     "0",          "--root",
+                                  m_dir,    "--user", options.user, "--password", options.password};
     if (!options.finalReply.empty()) {
         args.push_back("--final-reply");
         args.push_back(options.finalReply);

@@ -22,9 +22,8 @@ public:
         : m_address(std::move(address)),
           m_process({ZUVO_JAVA, "-Xmx128m", "-XX:+UseSerialGC", "-XX:TieredStopAtLevel=1", "-Xss512k",
                      // The library reads and writes private fields of the JDK's classes.
-                     "--add-opens", "java.base/java.lang=ALL-UNNAMED", "--add-opens",
-                     "java.base/java.util=ALL-UNNAMED", "-cp", ZUVO_HESSIAN_PEER_CLASSPATH, "HessianTestServer",
-                     m_address, std::to_string(port)}) {
+                     "--add-opens", "java.base/java.lang=ALL-UNNAMED", "--add-opens", "java.base/java.util=ALL-UNNAMED",
+                     "-cp", ZUVO_HESSIAN_PEER_CLASSPATH, "HessianTestServer", m_address, std::to_string(port)}) {
         std::string line;
         // A cold JVM under a loaded machine can take a while.
         if (m_process.Started() && m_process.ReadLine(line, 60000) && line.rfind("LISTENING ", 0) == 0) {

@@ -51,7 +51,8 @@ inline std::string Describe(const hessian::wrappers::Object* object) {
         std::snprintf(text, sizeof text, "Double(%.17g)", static_cast<const Double*>(object)->value());
         return text;
     }
-    if (name == "String" || name == "Xml") return name + "(" + QuoteBytes(static_cast<const String*>(object)->value()) + ")";
+    if (name == "String" || name == "Xml")
+        return name + "(" + QuoteBytes(static_cast<const String*>(object)->value()) + ")";
     if (name == "Binary") {
         std::string bytes = static_cast<const Binary*>(object)->value();
         if (bytes.size() > 16) return "Binary(" + std::to_string(bytes.size()) + ")";

@@ -40,7 +40,8 @@ bool HostileConnection::Stopping() const { return m_server.m_stopping; }
 
 bool HostileConnection::ReadUntil(std::string& text, const std::string& terminator, int timeoutMs) {
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (text.size() < terminator.size() || text.compare(text.size() - terminator.size(), terminator.size(), terminator) != 0) {
+    while (text.size() < terminator.size() ||
+           text.compare(text.size() - terminator.size(), terminator.size(), terminator) != 0) {
         if (!WaitOn(m_fd, POLLIN, m_server.StopFd(), MsLeft(deadline))) return false;
         char c;
         ssize_t n = recv(m_fd, &c, 1, 0);

@@ -37,7 +37,6 @@ bool SameNoCase(const std::string& a, const std::string& b) {
     return true;
 }
 
-
 }  // namespace
 
 std::string RecordedRequest::Header(const std::string& name) const {
@@ -93,7 +92,8 @@ std::vector<RecordedRequest> HttpFixture::Requests() const {
             open = true;
         } else if (open && line.rfind("H ", 0) == 0) {
             size_t colon = line.find(": ", 2);
-            if (colon != std::string::npos) current.headers.emplace_back(line.substr(2, colon - 2), line.substr(colon + 2));
+            if (colon != std::string::npos)
+                current.headers.emplace_back(line.substr(2, colon - 2), line.substr(colon + 2));
         } else if (open && line.rfind("B ", 0) == 0) {
             current.bodyLength = static_cast<size_t>(std::strtoull(line.c_str() + 2, nullptr, 10));
         } else if (open && line == "END") {

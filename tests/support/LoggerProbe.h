@@ -33,8 +33,8 @@ public:
         for (std::string text; CLogger::GetInstance().TakeRecord(text); text.clear()) records.push_back(text);
         return records;
     }
-    static std::string Header(UINT64 ms, DWORD pid, DWORD tid, LogTraceModules module, unsigned fileId,
-                              unsigned line, LogTraceDebugLevel level, unsigned messageId) {
+    static std::string Header(UINT64 ms, DWORD pid, DWORD tid, LogTraceModules module, unsigned fileId, unsigned line,
+                              LogTraceDebugLevel level, unsigned messageId) {
         char text[CLogger::MAX_HEADER_CHARS + 1];
         size_t n = CLogger::BuildLogHeader(text, ms, pid, tid, module, fileId, line, level, messageId);
         return std::string(text, n);
@@ -66,7 +66,13 @@ struct SParsedRecord {
         for (size_t i = 0; i < fields.size(); ++i) (i < 8 ? parsed.header : parsed.payload).push_back(fields[i]);
         return parsed;
     }
-    unsigned MessageId() const { return header.size() == 8 ? static_cast<unsigned>(std::stoul(header[7], nullptr, 16)) : ~0u; }
-    unsigned FileId() const { return header.size() == 8 ? static_cast<unsigned>(std::stoul(header[4], nullptr, 16)) : ~0u; }
-    unsigned Level() const { return header.size() == 8 ? static_cast<unsigned>(std::stoul(header[6], nullptr, 16)) : ~0u; }
+    unsigned MessageId() const {
+        return header.size() == 8 ? static_cast<unsigned>(std::stoul(header[7], nullptr, 16)) : ~0u;
+    }
+    unsigned FileId() const {
+        return header.size() == 8 ? static_cast<unsigned>(std::stoul(header[4], nullptr, 16)) : ~0u;
+    }
+    unsigned Level() const {
+        return header.size() == 8 ? static_cast<unsigned>(std::stoul(header[6], nullptr, 16)) : ~0u;
+    }
 };

@@ -47,8 +47,8 @@ HttpReply HttpPost(const std::string& address, int port, const std::string& path
         return reply;
     }
     std::string request = "POST " + path + " HTTP/1.1\r\nHost: " + address + ":" + std::to_string(port) +
-                          "\r\nContent-Type: application/x-hessian\r\nContent-Length: " +
-                          std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+                          "\r\nContent-Type: application/x-hessian\r\nContent-Length: " + std::to_string(body.size()) +
+                          "\r\nConnection: close\r\n\r\n" + body;
     size_t sent = 0;
     while (sent < request.size()) {
         if (!WaitFor(fd, POLLOUT, deadline)) break;

@@ -7,7 +7,7 @@
 namespace zuvo::test {
 
 struct HttpReply {
-    bool ok = false;      // a complete response came back
+    bool ok = false;  // a complete response came back
     int status = 0;
     std::string headers;  // the raw header lines, CRLF-separated
     std::string body;

@@ -22,9 +22,9 @@ inline bool PostToServer(const CZuvoOutput& call, std::string& reply) {
     std::vector<BYTE> buffer(4u << 20);
     DWORD length = static_cast<DWORD>(buffer.size());
     CZuvoHTTP http;
-    const EZuvoHTTPReturnCode code =
-        http.PostHTTPReq(host.c_str(), u"/remoting/HessianService", call.GetData(), call.GetLength(), server.port,
-                         buffer.data(), &length, nullptr, 30000);
+    const EZuvoHTTPReturnCode code = http.PostHTTPReq(host.c_str(), u"/remoting/HessianService", call.GetData(),
+                                                      call.GetLength(), server.port, buffer.data(), &length, nullptr,
+                                                      30000);
     if (code != eHTTPSuccess) return false;
     reply.assign(reinterpret_cast<const char*>(buffer.data()), length);
     return true;

@@ -43,8 +43,7 @@ public:
             if (EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(sig.data()), &len,
                                reinterpret_cast<const unsigned char*>(data.data()), data.size()) == 1)
                 sig.resize(len);
-            else
-                sig.clear();
+            else sig.clear();
         }
         EVP_MD_CTX_free(ctx);
         return sig;

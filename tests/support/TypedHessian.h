@@ -112,7 +112,9 @@ inline std::string Reply(const std::string& value) { return std::string("r\x01\x
 inline std::string Call(const std::string& method, const std::string& argument) {
     return std::string("c\x00\x01m", 4) + U16(static_cast<uint32_t>(method.size())) + method + argument + "z";
 }
-inline std::string Bin(const std::string& bytes) { return Tagged('B', U16(static_cast<uint32_t>(bytes.size()))) + bytes; }
+inline std::string Bin(const std::string& bytes) {
+    return Tagged('B', U16(static_cast<uint32_t>(bytes.size()))) + bytes;
+}
 inline std::string Dbl(double v) {
     uint64_t bits;
     std::memcpy(&bits, &v, sizeof bits);
@@ -136,8 +138,8 @@ inline std::string Written(CZuvoHesObject& value) {
 
 struct ReadResult {
     int status;
-    std::string text;      // the diagnostic text
-    uint32_t position;     // where the cursor stopped
+    std::string text;   // the diagnostic text
+    uint32_t position;  // where the cursor stopped
 };
 
 inline ReadResult ReadFrom(CZuvoHesObject& value, const std::string& bytes) {

@@ -67,8 +67,8 @@ inline bool ReadZip(const std::string& zip, std::vector<ZipEntry>& entries, std:
         uint32_t localExtraLen = Le(zip, local + 28, 2);
         if (zip.compare(local + 30, localNameLen, e.name) != 0) return fail("local name differs");
         uint16_t flags = static_cast<uint16_t>(Le(zip, local + 6, 2));
-        if (!(flags & 0x8) && (Le(zip, local + 14, 4) != crc || Le(zip, local + 18, 4) != packed ||
-                               Le(zip, local + 22, 4) != size))
+        if (!(flags & 0x8) &&
+            (Le(zip, local + 14, 4) != crc || Le(zip, local + 18, 4) != packed || Le(zip, local + 22, 4) != size))
             return fail("local sizes differ from the directory");
         size_t dataAt = local + 30 + localNameLen + localExtraLen;
         if (dataAt + packed > dirOffset) return fail("entry data overruns");

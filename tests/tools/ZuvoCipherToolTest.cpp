@@ -48,8 +48,8 @@ TEST_F(ZuvoCipherToolInput, AnEncryptedInputIsRefusedWithTheCiphersCode) {
 
 struct BadInput {
     const char* label;
-    const char* input;     // under the root; made by the test as the label says
-    std::string message;   // what the error must say
+    const char* input;    // under the root; made by the test as the label says
+    std::string message;  // what the error must say
 };
 
 TEST_F(ZuvoCipherToolInput, AnInputThatCannotBeReadIsNamedWithTheRealReason) {

@@ -27,9 +27,7 @@ std::u16string Wide(const std::string& s) {
     return w;
 }
 
-std::u16string Of(const CZuvoString& s) {
-    return std::u16string(s.c_str(), static_cast<size_t>(s.Length()));
-}
+std::u16string Of(const CZuvoString& s) { return std::u16string(s.c_str(), static_cast<size_t>(s.Length())); }
 
 std::unique_ptr<AnyValue> Decoded(const ClassCase& c, const SampleOptions& options = {}) {
     auto value = c.make();
@@ -43,26 +41,26 @@ VARIANT WrongCell(char code) {
     VARIANT v;
     VariantInit(&v);
     switch (code) {
-        case 'N':
-        case 'W':
-        case 'b':
-        case 'S': return I4(1);
-        case 'i':
-        case 'l':
-        case 'E': return I2(1);
-        case 'f':
-            v.vt = VT_R8;
-            v.dblVal = 1;
-            return v;
-        case 'd':
-            v.vt = VT_R4;
-            v.fltVal = 1;
-            return v;
-        case 'u':
-            v.vt = VT_I8;
-            v.llVal = 1;
-            return v;
-        default: return Str(u"not a matrix");
+    case 'N':
+    case 'W':
+    case 'b':
+    case 'S': return I4(1);
+    case 'i':
+    case 'l':
+    case 'E': return I2(1);
+    case 'f':
+        v.vt = VT_R8;
+        v.dblVal = 1;
+        return v;
+    case 'd':
+        v.vt = VT_R4;
+        v.fltVal = 1;
+        return v;
+    case 'u':
+        v.vt = VT_I8;
+        v.llVal = 1;
+        return v;
+    default: return Str(u"not a matrix");
     }
 }
 
@@ -74,9 +72,7 @@ void ForEveryClass(void (*check)(const ClassCase& c)) {
     }
 }
 
-TEST(ValueTable, HoldsTheFortySevenClasses) {
-    EXPECT_EQ(AllClasses().size(), 47u);
-}
+TEST(ValueTable, HoldsTheFortySevenClasses) { EXPECT_EQ(AllClasses().size(), 47u); }
 
 void FullMatrixRoundTripsRowForRow(const ClassCase& c) {
     auto value = c.make();
@@ -180,27 +176,27 @@ void TextFormLabelsEveryFieldAndMasksSecrets(const ClassCase& c) {
         char number[64];
         long n = (i % 2) ? -(40000 + static_cast<long>(i)) : 40000 + static_cast<long>(i);
         switch (row.code) {
-            case 'N':
-            case 'W': shown = sample + u"]\n"; break;
-            case 'b': shown = (i % 2) ? u"1]\n" : u"0]\n"; break;
-            case 'i':
-            case 'l':
-                std::snprintf(number, sizeof number, "%ld]\n", n);
-                shown = Wide(number);
-                break;
-            case 'f':
-                std::snprintf(number, sizeof number, "%f]\n", 0.5 + static_cast<double>(i));
-                shown = Wide(number);
-                break;
-            case 'd':
-                std::snprintf(number, sizeof number, "%f]\n", -71.25 + static_cast<double>(i));
-                shown = Wide(number);
-                break;
-            case 'u': shown = u"]\n"; break;  // the 64-bit number is not shown
-            case 'M':
-            case 'L':
-            case 'S': shown = u"\n"; break;
-            default: continue;  // enumerator names: see the golden forms
+        case 'N':
+        case 'W': shown = sample + u"]\n"; break;
+        case 'b': shown = (i % 2) ? u"1]\n" : u"0]\n"; break;
+        case 'i':
+        case 'l':
+            std::snprintf(number, sizeof number, "%ld]\n", n);
+            shown = Wide(number);
+            break;
+        case 'f':
+            std::snprintf(number, sizeof number, "%f]\n", 0.5 + static_cast<double>(i));
+            shown = Wide(number);
+            break;
+        case 'd':
+            std::snprintf(number, sizeof number, "%f]\n", -71.25 + static_cast<double>(i));
+            shown = Wide(number);
+            break;
+        case 'u': shown = u"]\n"; break;  // the 64-bit number is not shown
+        case 'M':
+        case 'L':
+        case 'S': shown = u"\n"; break;
+        default: continue;  // enumerator names: see the golden forms
         }
         EXPECT_NE(text.find(label + shown), std::u16string::npos) << row.name;
     }
@@ -239,26 +235,16 @@ void ValueListsCarryEveryItemInOrder(const ClassCase& c) {
     }
 }
 
-TEST(EveryClass, FullMatrixRoundTripsRowForRow) {
-    ForEveryClass(FullMatrixRoundTripsRowForRow);
-}
+TEST(EveryClass, FullMatrixRoundTripsRowForRow) { ForEveryClass(FullMatrixRoundTripsRowForRow); }
 TEST(EveryClass, AbsentFieldsTravelAsEmptyRowsAndLeaveTargetFieldsAlone) {
     ForEveryClass(AbsentFieldsTravelAsEmptyRowsAndLeaveTargetFieldsAlone);
 }
-TEST(EveryClass, EachCellMustHaveExactlyItsKindsType) {
-    ForEveryClass(EachCellMustHaveExactlyItsKindsType);
-}
+TEST(EveryClass, EachCellMustHaveExactlyItsKindsType) { ForEveryClass(EachCellMustHaveExactlyItsKindsType); }
 TEST(EveryClass, EqualityComparesPresenceThenEveryStoredValue) {
     ForEveryClass(EqualityComparesPresenceThenEveryStoredValue);
 }
-TEST(EveryClass, TextFormLabelsEveryFieldAndMasksSecrets) {
-    ForEveryClass(TextFormLabelsEveryFieldAndMasksSecrets);
-}
-TEST(EveryClass, XmlFormReadsBackToAnEqualValue) {
-    ForEveryClass(XmlFormReadsBackToAnEqualValue);
-}
-TEST(EveryClass, ValueListsCarryEveryItemInOrder) {
-    ForEveryClass(ValueListsCarryEveryItemInOrder);
-}
+TEST(EveryClass, TextFormLabelsEveryFieldAndMasksSecrets) { ForEveryClass(TextFormLabelsEveryFieldAndMasksSecrets); }
+TEST(EveryClass, XmlFormReadsBackToAnEqualValue) { ForEveryClass(XmlFormReadsBackToAnEqualValue); }
+TEST(EveryClass, ValueListsCarryEveryItemInOrder) { ForEveryClass(ValueListsCarryEveryItemInOrder); }
 
 }  // namespace

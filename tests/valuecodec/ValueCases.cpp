@@ -242,35 +242,35 @@ VARIANT SampleCell(const Row& row, size_t index, const SampleOptions& o) {
     VARIANT v = Empty();
     int n = static_cast<int>(index) + 100 * o.seed;
     switch (row.code) {
-        case 'N': return Str(Widened(NarrowSample(index, o.seed)));
-        case 'W': return Str(WideSample(index, o.seed));
-        case 'b': return BoolCell(((index + o.seed) % 2) ? VARIANT_TRUE : VARIANT_FALSE);
-        // Beyond 16 bits either way: the whole 32-bit value travels.
-        case 'i':
-        case 'l': return I4(index % 2 ? -(40000 + n) : 40000 + n);
-        case 'E': return I4(o.seed % 2 ? 0 : 1);
-        case 'f':
-            v.vt = VT_R4;
-            v.fltVal = 0.5f + static_cast<float>(n);
-            return v;
-        case 'd':
-            v.vt = VT_R8;
-            v.dblVal = -71.25 + n;
-            return v;
-        case 'u':
-            if (!o.withUInt64) return v;
-            v.vt = VT_UI8;
-            v.ullVal = 18446744073709551615ull - static_cast<unsigned>(n);
-            return v;
-        case 'M': return SampleMatrix(ClassNamed(row.item), o);
-        case 'L': {
-            SampleOptions second = o;
-            second.seed += 1;
-            return ListOf({SampleMatrix(ClassNamed(row.item), o), SampleMatrix(ClassNamed(row.item), second)});
-        }
-        case 'S':
-            return ListOf(
-                {Str(Widened(NarrowSample(index, o.seed))), Str(u""), Str(Widened(NarrowSample(index + 50, o.seed)))});
+    case 'N': return Str(Widened(NarrowSample(index, o.seed)));
+    case 'W': return Str(WideSample(index, o.seed));
+    case 'b': return BoolCell(((index + o.seed) % 2) ? VARIANT_TRUE : VARIANT_FALSE);
+    // Beyond 16 bits either way: the whole 32-bit value travels.
+    case 'i':
+    case 'l': return I4(index % 2 ? -(40000 + n) : 40000 + n);
+    case 'E': return I4(o.seed % 2 ? 0 : 1);
+    case 'f':
+        v.vt = VT_R4;
+        v.fltVal = 0.5f + static_cast<float>(n);
+        return v;
+    case 'd':
+        v.vt = VT_R8;
+        v.dblVal = -71.25 + n;
+        return v;
+    case 'u':
+        if (!o.withUInt64) return v;
+        v.vt = VT_UI8;
+        v.ullVal = 18446744073709551615ull - static_cast<unsigned>(n);
+        return v;
+    case 'M': return SampleMatrix(ClassNamed(row.item), o);
+    case 'L': {
+        SampleOptions second = o;
+        second.seed += 1;
+        return ListOf({SampleMatrix(ClassNamed(row.item), o), SampleMatrix(ClassNamed(row.item), second)});
+    }
+    case 'S':
+        return ListOf(
+            {Str(Widened(NarrowSample(index, o.seed))), Str(u""), Str(Widened(NarrowSample(index + 50, o.seed)))});
     }
     return v;
 }
@@ -304,45 +304,44 @@ bool SameTree(const VARIANT& a, const VARIANT& b, std::string* why) {
     };
     if (a.vt != b.vt) return fail("type " + std::to_string(a.vt) + " against " + std::to_string(b.vt));
     switch (a.vt) {
-        case VT_EMPTY: return true;
-        case VT_I2: return a.iVal == b.iVal || fail("I2 value");
-        case VT_I4:
-            return a.lVal == b.lVal ||
-                   fail("I4 value " + std::to_string(a.lVal) + " against " + std::to_string(b.lVal));
-        case VT_BOOL: return a.boolVal == b.boolVal || fail("bool value");
-        case VT_R4: return a.fltVal == b.fltVal || fail("R4 value");
-        case VT_R8: return a.dblVal == b.dblVal || fail("R8 value");
-        case VT_UI8: return a.ullVal == b.ullVal || fail("UI8 value");
-        case VT_BSTR:
-            return std::u16string_view(a.bstrVal, SysStringLen(a.bstrVal)) ==
-                       std::u16string_view(b.bstrVal, SysStringLen(b.bstrVal)) ||
-                   fail("string value");
-        case VT_ARRAY | VT_VARIANT: {
-            UINT dims = SafeArrayGetDim(a.parray);
-            if (dims != SafeArrayGetDim(b.parray)) return fail("dimensions");
-            for (UINT d = 1; d <= dims; ++d) {
-                LONG la, lb, ua, ub;
-                SafeArrayGetLBound(a.parray, d, &la);
-                SafeArrayGetLBound(b.parray, d, &lb);
-                SafeArrayGetUBound(a.parray, d, &ua);
-                SafeArrayGetUBound(b.parray, d, &ub);
-                if (la != lb || ua != ub) return fail("bounds of dimension " + std::to_string(d));
-            }
-            ULONG count = ZuvoSafeArrayElementCount(a.parray);
-            VARIANT* pa = nullptr;
-            VARIANT* pb = nullptr;
-            SafeArrayAccessData(a.parray, reinterpret_cast<void**>(&pa));
-            SafeArrayAccessData(b.parray, reinterpret_cast<void**>(&pb));
-            bool same = true;
-            for (ULONG k = 0; k < count && same; ++k) {
-                std::string inner;
-                same = SameTree(pa[k], pb[k], &inner);
-                if (!same) fail("element " + std::to_string(k) + ": " + inner);
-            }
-            SafeArrayUnaccessData(a.parray);
-            SafeArrayUnaccessData(b.parray);
-            return same;
+    case VT_EMPTY: return true;
+    case VT_I2: return a.iVal == b.iVal || fail("I2 value");
+    case VT_I4:
+        return a.lVal == b.lVal || fail("I4 value " + std::to_string(a.lVal) + " against " + std::to_string(b.lVal));
+    case VT_BOOL: return a.boolVal == b.boolVal || fail("bool value");
+    case VT_R4: return a.fltVal == b.fltVal || fail("R4 value");
+    case VT_R8: return a.dblVal == b.dblVal || fail("R8 value");
+    case VT_UI8: return a.ullVal == b.ullVal || fail("UI8 value");
+    case VT_BSTR:
+        return std::u16string_view(a.bstrVal, SysStringLen(a.bstrVal)) ==
+                   std::u16string_view(b.bstrVal, SysStringLen(b.bstrVal)) ||
+               fail("string value");
+    case VT_ARRAY | VT_VARIANT: {
+        UINT dims = SafeArrayGetDim(a.parray);
+        if (dims != SafeArrayGetDim(b.parray)) return fail("dimensions");
+        for (UINT d = 1; d <= dims; ++d) {
+            LONG la, lb, ua, ub;
+            SafeArrayGetLBound(a.parray, d, &la);
+            SafeArrayGetLBound(b.parray, d, &lb);
+            SafeArrayGetUBound(a.parray, d, &ua);
+            SafeArrayGetUBound(b.parray, d, &ub);
+            if (la != lb || ua != ub) return fail("bounds of dimension " + std::to_string(d));
         }
+        ULONG count = ZuvoSafeArrayElementCount(a.parray);
+        VARIANT* pa = nullptr;
+        VARIANT* pb = nullptr;
+        SafeArrayAccessData(a.parray, reinterpret_cast<void**>(&pa));
+        SafeArrayAccessData(b.parray, reinterpret_cast<void**>(&pb));
+        bool same = true;
+        for (ULONG k = 0; k < count && same; ++k) {
+            std::string inner;
+            same = SameTree(pa[k], pb[k], &inner);
+            if (!same) fail("element " + std::to_string(k) + ": " + inner);
+        }
+        SafeArrayUnaccessData(a.parray);
+        SafeArrayUnaccessData(b.parray);
+        return same;
+    }
     }
     return fail("unexpected type " + std::to_string(a.vt));
 }

@@ -26,9 +26,7 @@ struct Owned {
     Owned& operator=(const Owned&) = delete;
 };
 
-std::u16string Of(const CZuvoString& s) {
-    return std::u16string(s.c_str(), static_cast<size_t>(s.Length()));
-}
+std::u16string Of(const CZuvoString& s) { return std::u16string(s.c_str(), static_cast<size_t>(s.Length())); }
 
 template <typename V>
 std::u16string Xml(const V& value) {

@@ -46,7 +46,8 @@ inline ToolArgs ParseToolArgs(int argc, char** argv, std::initializer_list<const
         bool takesValue = false;
         for (const char* known : valueOptions) takesValue = takesValue || name == known;
         if (!takesValue) {
-            if (out.error.empty()) out.error = "unknown option '" + arg + "' (use -- before an operand beginning with -)";
+            if (out.error.empty())
+                out.error = "unknown option '" + arg + "' (use -- before an operand beginning with -)";
             continue;
         }
         if (!inlineValue) {

@@ -67,7 +67,7 @@ bool ReadAll(const std::string& path, std::vector<uint8_t>& out, std::string& wh
         why = std::strerror(errno);
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     bool ok = false;
     if (fstat(fd, &st) != 0) why = std::strerror(errno);
     else if (!S_ISREG(st.st_mode)) why = S_ISDIR(st.st_mode) ? "is a folder, not a file" : "is not a regular file";
@@ -163,7 +163,8 @@ int main(int argc, char** argv) {
     } else {
         // The tag is the file's own: a decryption checks it against itself.
         const char* signature = cipher.GetSignature(in.data(), in.size());
-        if (!signature || std::strlen(signature) != DCipher::TAG_LENGTH || !DCipher::LooksEncrypted(in.data(), in.size())) {
+        if (!signature || std::strlen(signature) != DCipher::TAG_LENGTH ||
+            !DCipher::LooksEncrypted(in.data(), in.size())) {
             std::fprintf(stderr, "zuvo-cipher: %s is not an encrypted file\n", input.c_str());
             return kExitCipher;
         }

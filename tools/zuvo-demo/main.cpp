@@ -48,7 +48,8 @@ std::string Where(std::string_view entry) {
     zuvo::net::HostPort byDefault, real;
     zuvo::net::OutsideHostDefault(entry, byDefault);
     std::string error;
-    if (!zuvo::net::OutsideHost(entry, real, &error)) return byDefault.host + " (its override cannot be read: " + error + ")";
+    if (!zuvo::net::OutsideHost(entry, real, &error))
+        return byDefault.host + " (its override cannot be read: " + error + ")";
     std::string text = byDefault.host + ":" + std::to_string(byDefault.port);
     std::string reached = real.host + ":" + std::to_string(real.port);
     return reached == text ? text : text + " (reached at " + reached + ")";
@@ -99,7 +100,8 @@ Outcome UsageHit(const std::string& hitLog) {
         std::ifstream in(hitLog);
         std::string line;
         while (std::getline(in, line)) {
-            if (line.rfind("REQ GET ", 0) == 0) return {true, "the web server " + where + " received " + line.substr(4)};
+            if (line.rfind("REQ GET ", 0) == 0)
+                return {true, "the web server " + where + " received " + line.substr(4)};
         }
         Sleep(50);
     }
@@ -115,7 +117,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!args.error.empty() || args.operands.size() != 1) {
-        std::fprintf(stderr, "zuvo-demo: %s\n%s", args.error.empty() ? "expects one HIT_LOG" : args.error.c_str(), kUsage);
+        std::fprintf(stderr, "zuvo-demo: %s\n%s", args.error.empty() ? "expects one HIT_LOG" : args.error.c_str(),
+                     kUsage);
         return 2;
     }
     const std::string hitLog = args.operands[0];

@@ -134,8 +134,8 @@ int main(int argc, char** argv) {
     }
     if ((verb == "stop-service" || verb == "start-service") && argc == 3) {
         std::u16string name = zuvo::text::FromUtf8(argv[2]);
-        if (!zuvo::services::SetSimulatedServiceState(name.c_str(), verb == "stop-service" ? SERVICE_STOPPED
-                                                                                           : SERVICE_RUNNING)) {
+        if (!zuvo::services::SetSimulatedServiceState(name.c_str(),
+                                                      verb == "stop-service" ? SERVICE_STOPPED : SERVICE_RUNNING)) {
             std::fprintf(stderr, "zuvo-machine: %s is not a service of the machine\n", argv[2]);
             return 1;
         }

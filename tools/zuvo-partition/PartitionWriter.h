@@ -16,8 +16,8 @@ struct SBloomSpec {
     int32_t version = 1;
     int64_t timestamp = 1;
     int32_t partitionId = 1;
-    int32_t size = 0;      // reported as the partition's size; 0: the number of MACs
-    int32_t exponent = 16; // 2^exponent bits
+    int32_t size = 0;       // reported as the partition's size; 0: the number of MACs
+    int32_t exponent = 16;  // 2^exponent bits
     int32_t hashCount = 4;
 };
 

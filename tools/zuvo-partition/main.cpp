@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
             bloom.partitionId = static_cast<int32_t>(v);
             category.partitionId = static_cast<uint32_t>(v);
         } else if (option == "--size") ok = Number(argv[i + 1], 0, INT32_MAX, v), bloom.size = static_cast<int32_t>(v);
-        else if (option == "--version") ok = Number(argv[i + 1], INT32_MIN, INT32_MAX, v), bloom.version = static_cast<int32_t>(v);
+        else if (option == "--version")
+            ok = Number(argv[i + 1], INT32_MIN, INT32_MAX, v), bloom.version = static_cast<int32_t>(v);
         else return Usage();
         if (!ok) return Usage();
     }

@@ -94,9 +94,8 @@ struct TypeEntry {
     const char* name;
 };
 constexpr TypeEntry kTypes[] = {
-    {REG_SZ, "REG_SZ"},       {REG_EXPAND_SZ, "REG_EXPAND_SZ"}, {REG_BINARY, "REG_BINARY"},
-    {REG_DWORD, "REG_DWORD"}, {REG_QWORD, "REG_QWORD"},         {REG_MULTI_SZ, "REG_MULTI_SZ"},
-    {REG_NONE, "REG_NONE"},
+    {REG_SZ, "REG_SZ"},       {REG_EXPAND_SZ, "REG_EXPAND_SZ"}, {REG_BINARY, "REG_BINARY"}, {REG_DWORD, "REG_DWORD"},
+    {REG_QWORD, "REG_QWORD"}, {REG_MULTI_SZ, "REG_MULTI_SZ"},   {REG_NONE, "REG_NONE"},
 };
 
 const char* TypeName(DWORD type) {
@@ -236,8 +235,10 @@ std::string Encode(const std::string& typeText, const std::vector<std::string>& 
     const TypeEntry* entry = nullptr;
     for (const auto& t : kTypes)
         if (t.type != REG_NONE && EqualsNoCase(FromUtf8(typeText), FromUtf8(t.name))) entry = &t;
-    if (!entry) return "TYPE '" + typeText + "' is not one of REG_SZ, REG_EXPAND_SZ, REG_DWORD, REG_QWORD, "
-                                             "REG_BINARY, REG_MULTI_SZ";
+    if (!entry)
+        return "TYPE '" + typeText +
+               "' is not one of REG_SZ, REG_EXPAND_SZ, REG_DWORD, REG_QWORD, "
+               "REG_BINARY, REG_MULTI_SZ";
     type = entry->type;
     std::string typeName = entry->name;
     auto putWide = [&](const std::u16string& w) {
@@ -332,8 +333,8 @@ int main(int argc, char** argv) {
     if (ops.empty()) return BadUsage("no command given (list, get, set or delete)");
     const std::string& verb = ops[0];
     size_t n = ops.size();
-    bool shapeOk = (verb == "list" && n == 2) || (verb == "get" && (n == 2 || n == 3)) ||
-                   (verb == "set" && n >= 5) || (verb == "delete" && (n == 2 || n == 3));
+    bool shapeOk = (verb == "list" && n == 2) || (verb == "get" && (n == 2 || n == 3)) || (verb == "set" && n >= 5) ||
+                   (verb == "delete" && (n == 2 || n == 3));
     if (verb != "list" && verb != "get" && verb != "set" && verb != "delete")
         return BadUsage("unknown command '" + verb + "' (list, get, set or delete)");
     if (!shapeOk) return BadUsage("wrong number of arguments for " + verb);

@@ -47,8 +47,8 @@ int Fail(const char* what) {
 }
 
 const char* StateName(DWORD state) {
-    static const char* const names[] = {"UNKNOWN",         "STOPPED",       "START_PENDING", "STOP_PENDING",
-                                        "RUNNING",         "CONTINUE_PENDING", "PAUSE_PENDING", "PAUSED"};
+    static const char* const names[] = {"UNKNOWN", "STOPPED",          "START_PENDING", "STOP_PENDING",
+                                        "RUNNING", "CONTINUE_PENDING", "PAUSE_PENDING", "PAUSED"};
     return state < 8 ? names[state] : "UNKNOWN";
 }
 
@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
         std::vector<LPCWSTR> ptrs;
         for (auto& a : args) ptrs.push_back(a.c_str());
         rc = StartServiceW(svc, static_cast<DWORD>(ptrs.size()), ptrs.empty() ? nullptr : ptrs.data()) ? 0
-                                                                                                        : Fail("start");
+                                                                                                       : Fail("start");
     } else if (verb == "stop") {
         rc = argc == 3 ? Control(svc, SERVICE_CONTROL_STOP, "stop") : Usage();
     } else if (verb == "suspend") {

@@ -55,13 +55,9 @@ VARIANT* Cell(SAFEARRAY* psa, const LONG* indices) {
 
 // ---- Text helpers ----
 
-void AppendWide(CZuvoString& out, std::u16string_view text) {
-    out.Append(text.data(), text.size());
-}
+void AppendWide(CZuvoString& out, std::u16string_view text) { out.Append(text.data(), text.size()); }
 
-void AppendNarrow(CZuvoString& out, std::string_view text) {
-    AppendWide(out, zuvo::text::Widen(text));
-}
+void AppendNarrow(CZuvoString& out, std::string_view text) { AppendWide(out, zuvo::text::Widen(text)); }
 
 // The five characters that would change the markup, and CR, which a parser
 // would otherwise turn into LF.
@@ -70,12 +66,12 @@ void AppendEscaped(CZuvoString& out, std::u16string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         const char* entity = nullptr;
         switch (text[i]) {
-            case u'&': entity = "&amp;"; break;
-            case u'<': entity = "&lt;"; break;
-            case u'>': entity = "&gt;"; break;
-            case u'"': entity = "&quot;"; break;
-            case u'\r': entity = "&#13;"; break;
-            default: continue;
+        case u'&': entity = "&amp;"; break;
+        case u'<': entity = "&lt;"; break;
+        case u'>': entity = "&gt;"; break;
+        case u'"': entity = "&quot;"; break;
+        case u'\r': entity = "&#13;"; break;
+        default: continue;
         }
         out.Append(text.data() + start, i - start);
         out += entity;
@@ -84,9 +80,7 @@ void AppendEscaped(CZuvoString& out, std::u16string_view text) {
     out.Append(text.data() + start, text.size() - start);
 }
 
-void AppendEscapedNarrow(CZuvoString& out, std::string_view text) {
-    AppendEscaped(out, zuvo::text::Widen(text));
-}
+void AppendEscapedNarrow(CZuvoString& out, std::string_view text) { AppendEscaped(out, zuvo::text::Widen(text)); }
 
 void AppendOpen(CZuvoString& out, const char* name) {
     out += "\t<";

@@ -8,12 +8,12 @@
 
 // Declares a field with its getter (strings returned as copies) and setter
 // (strings taken by value).
-#define ZUVO_AP_REPORT_FIELD(type, name)                   \
-public:                                                    \
-    type Get##name() const { return m_##name; }            \
-    void Set##name(type value) { m_##name = value; }       \
-                                                           \
-private:                                                   \
+#define ZUVO_AP_REPORT_FIELD(type, name)             \
+public:                                              \
+    type Get##name() const { return m_##name; }      \
+    void Set##name(type value) { m_##name = value; } \
+                                                     \
+private:                                             \
     type m_##name{};
 
 class COMMON_API CAPReport {

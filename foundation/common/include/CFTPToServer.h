@@ -26,11 +26,11 @@
 class IZuvoSocket;
 
 enum EFTPToServerErrorCodes : int32_t {
-    FTP_SUCCESS = 0,            // success, or: go on
-    FTP_CONNECT_FAILED = 1,     // the control connection could not be made
-    FTP_LOGIN_FAILED = 2,       // the login dialogue or the passive-mode setup failed
-    FTP_TRANSFER_FAILED = 3,    // the transfer failed or was abandoned
-    FTP_SOCKET_NOT_CREATED = 4, // a socket could not be made
+    FTP_SUCCESS = 0,             // success, or: go on
+    FTP_CONNECT_FAILED = 1,      // the control connection could not be made
+    FTP_LOGIN_FAILED = 2,        // the login dialogue or the passive-mode setup failed
+    FTP_TRANSFER_FAILED = 3,     // the transfer failed or was abandoned
+    FTP_SOCKET_NOT_CREATED = 4,  // a socket could not be made
 };
 
 class COMMON_API CFTPToServer {

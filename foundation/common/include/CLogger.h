@@ -33,16 +33,16 @@ class CMsgQue;
 
 // Who writes a record.
 enum LogTraceModules : uint16_t {
-    LOG_MODULE_GENERAL = 0,          // most files of every deliverable, Common included
-    LOG_MODULE_CAPTIVE_CLIENT = 1,   // the captive-portal client
-    LOG_MODULE_WIFI_ADAPTERS = 2,    // the Wi-Fi adapter libraries
-    LOG_MODULE_DRV_RESOURCE = 3,     // the engine's driver resource
-    LOG_MODULE_CONNECTION_MGR = 4,   // the engine's connection manager
-    LOG_MODULE_WEB_CHECK = 5,        // the engine's web-check handler thread
-    LOG_MODULE_ENGINE_OTHER = 6,     // one further engine source file
-    LOG_MODULE_DETECTION = 7,        // the engine's detection
-    LOG_MODULE_DATABASE_MGR = 8,     // the engine's database manager
-    LOG_MODULE_AP_DATABASE = 9,      // the data store's access-point database
+    LOG_MODULE_GENERAL = 0,         // most files of every deliverable, Common included
+    LOG_MODULE_CAPTIVE_CLIENT = 1,  // the captive-portal client
+    LOG_MODULE_WIFI_ADAPTERS = 2,   // the Wi-Fi adapter libraries
+    LOG_MODULE_DRV_RESOURCE = 3,    // the engine's driver resource
+    LOG_MODULE_CONNECTION_MGR = 4,  // the engine's connection manager
+    LOG_MODULE_WEB_CHECK = 5,       // the engine's web-check handler thread
+    LOG_MODULE_ENGINE_OTHER = 6,    // one further engine source file
+    LOG_MODULE_DETECTION = 7,       // the engine's detection
+    LOG_MODULE_DATABASE_MGR = 8,    // the engine's database manager
+    LOG_MODULE_AP_DATABASE = 9,     // the data store's access-point database
 };
 
 // How important a record is.
@@ -74,8 +74,8 @@ public:
     }
     // Builds and queues one record; false, doing nothing, when not enabled.
     // The format follows the product's printf rules (platform formatter).
-    bool LogTrace(LogTraceModules module, unsigned fileId, unsigned line, LogTraceDebugLevel level,
-                  unsigned messageId, const char* format, ...);
+    bool LogTrace(LogTraceModules module, unsigned fileId, unsigned line, LogTraceDebugLevel level, unsigned messageId,
+                  const char* format, ...);
     // Switches tracing; with persist also writes "Diag Mode" as 1 or 0.
     void EnableLogs(bool enable, bool persist);
     // The server's log limit and clock, from its connect response.
@@ -94,9 +94,8 @@ private:
 
     // Writes the header text of a record into out (at least MAX_HEADER_CHARS
     // + 1 characters) and returns its length.
-    static size_t BuildLogHeader(char* out, UINT64 msSince1970, DWORD processId, DWORD threadId,
-                                 LogTraceModules module, unsigned fileId, unsigned line, LogTraceDebugLevel level,
-                                 unsigned messageId);
+    static size_t BuildLogHeader(char* out, UINT64 msSince1970, DWORD processId, DWORD threadId, LogTraceModules module,
+                                 unsigned fileId, unsigned line, LogTraceDebugLevel level, unsigned messageId);
     // Appends the oldest queued record's text to text and frees the record
     // (a block of the record pool goes to emptied, for the pool); false when
     // none waits.

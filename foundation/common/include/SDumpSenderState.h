@@ -11,15 +11,15 @@
 #include "platform/WinTypes.h"
 
 struct COMMON_API SDumpSenderState {
-    std::atomic<DWORD> threadId{0};      // the running upload thread, 0 when none
+    std::atomic<DWORD> threadId{0};        // the running upload thread, 0 when none
     std::atomic<bool> packetReady{false};  // an archive waits to be uploaded
-    unsigned char* packet = nullptr;     // the archive (new[], owned)
+    unsigned char* packet = nullptr;       // the archive (new[], owned)
     DWORD packetLength = 0;
-    CZuvoString remoteName;              // the archive's name on the server
+    CZuvoString remoteName;  // the archive's name on the server
     unsigned clientId = 0;
     unsigned userId = 0;
     CZuvoString userName;
-    HANDLE thread = nullptr;             // the upload thread of this object (not of a copy)
+    HANDLE thread = nullptr;  // the upload thread of this object (not of a copy)
 
     SDumpSenderState() = default;
     // A copy holds its own copy of the archive and no thread.

@@ -9,8 +9,8 @@ enum EEncType : uint8_t {
     ENC_TYPE_NONE = 0,   // open network
     ENC_TYPE_OTHER = 1,  // another or unknown cipher
     ENC_TYPE_WEP = 2,
-    ENC_TYPE_TKIP = 3,   // WPA
-    ENC_TYPE_AES = 4,    // CCMP, WPA2
+    ENC_TYPE_TKIP = 3,  // WPA
+    ENC_TYPE_AES = 4,   // CCMP, WPA2
 };
 
 // Authentication of a network: the operating system's own numbers, passed

@@ -55,6 +55,5 @@ void CC2AMsg::Trace() {
     if (entry.withStatus)
         logger.LogTrace(LOG_MODULE_GENERAL, FILE_ID, __LINE__, LOG_LEVEL_TRACE, entry.messageId, "%u|",
                         static_cast<unsigned>(m_status));
-    else
-        logger.LogTrace(LOG_MODULE_GENERAL, FILE_ID, __LINE__, LOG_LEVEL_TRACE, entry.messageId, "");
+    else logger.LogTrace(LOG_MODULE_GENERAL, FILE_ID, __LINE__, LOG_LEVEL_TRACE, entry.messageId, "");
 }

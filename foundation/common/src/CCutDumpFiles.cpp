@@ -136,7 +136,8 @@ unsigned char* CCutDumpFiles::GetFileContent(unsigned short number, unsigned sho
         return nullptr;
     }
     *length = static_cast<unsigned short>(count);
-    if (log.IsEnabled()) log.LogTrace(LOG_MODULE_GENERAL, FILE_ID, __LINE__, LOG_LEVEL_TRACE, 931, "%u|%u|", number, count);
+    if (log.IsEnabled())
+        log.LogTrace(LOG_MODULE_GENERAL, FILE_ID, __LINE__, LOG_LEVEL_TRACE, 931, "%u|%u|", number, count);
     return content;
 }
 
@@ -164,7 +165,8 @@ SLogReport* CCutDumpFiles::LogExists() {
     CLogger& log = CLogger::GetInstance();
     if (log.IsEnabled())
         log.LogTrace(LOG_MODULE_GENERAL, FILE_ID, __LINE__, LOG_LEVEL_TRACE, 928, "%u|%u|%u|",
-                     static_cast<unsigned>(h->Word()), static_cast<unsigned>(h->Dword()), static_cast<unsigned>(h->Byte()));
+                     static_cast<unsigned>(h->Word()), static_cast<unsigned>(h->Dword()),
+                     static_cast<unsigned>(h->Byte()));
     return h;
 }
 

@@ -80,7 +80,8 @@ void CDNSFile::SaveLocked() {
     SetPrefsPath();
     BYTE plain[SLOTS * SLOT_BYTES];
     for (int i = 0; i < SLOTS; ++i) {
-        for (size_t b = 0; b < SLOT_BYTES; ++b) plain[i * SLOT_BYTES + b] = static_cast<BYTE>(m_addresses[i] >> (8 * b));
+        for (size_t b = 0; b < SLOT_BYTES; ++b)
+            plain[i * SLOT_BYTES + b] = static_cast<BYTE>(m_addresses[i] >> (8 * b));
     }
     EncryptFromMemory(plain, sizeof plain);
 }

@@ -111,7 +111,8 @@ unsigned CFTPToServer::ReplyCode(const char* text, size_t length, size_t* end) {
         std::string_view line(text + start, next - start - 1);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         bool coded = line.size() >= 3 && IsDigit(line[0]) && IsDigit(line[1]) && IsDigit(line[2]);
-        unsigned code = coded ? static_cast<unsigned>((line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0')) : 0;
+        unsigned code = coded ? static_cast<unsigned>((line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0'))
+                              : 0;
         if (first == 0) {
             // The first line must carry the code.
             if (!coded || code < 100) return 0;
@@ -148,7 +149,7 @@ unsigned CFTPToServer::ReadReply(std::string& reply) {
 }
 
 EFTPToServerErrorCodes CFTPToServer::StartSendFileToServer(const WCHAR* remoteName, const unsigned char* data,
-                                                          unsigned length) {
+                                                           unsigned length) {
     if (!m_control || !m_data) return FTP_SOCKET_NOT_CREATED;
     m_control->InitializeSocket(SOCKET_TYPE_TCP);
     m_data->InitializeSocket(SOCKET_TYPE_TCP);

@@ -20,8 +20,8 @@ constexpr DWORD COPY_CHUNK_SIZE = 64 * 1024;
 // Ends every record in the file.
 constexpr unsigned char RECORD_END = 0xAC;
 // A partial batch is never longer than a batch.
-constexpr DWORD MAX_PARTIAL_BYTES =
-    static_cast<DWORD>(CLogFileWriter::MAX_BATCH_BYTES + CLogFileWriter::MAX_RECORD_BYTES);
+constexpr DWORD MAX_PARTIAL_BYTES = static_cast<DWORD>(CLogFileWriter::MAX_BATCH_BYTES +
+                                                       CLogFileWriter::MAX_RECORD_BYTES);
 
 CZuvoString InFolder(const CZuvoString& folder, const WCHAR* name) {
     return CZuvoString(NFileOpers::CombinePath(folder.c_str(), name));

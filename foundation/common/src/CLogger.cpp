@@ -82,8 +82,7 @@ bool CLogger::Config(bool previousRunCrashed) {
     if (m_fileWriter->IsOpen()) return true;
     CMachineProperty diagMode(NRegEntries::PROP_DIAG_MODE_VAL, NRegEntries::APP_PROP_PATH);
     EnableLogs(static_cast<DWORD>(diagMode) == 1, true);
-    m_serverTimeOffset =
-        static_cast<INT64>(CMachineProperty(REG_LAST_TOD, NRegEntries::APP_PROP_PATH).Get64());
+    m_serverTimeOffset = static_cast<INT64>(CMachineProperty(REG_LAST_TOD, NRegEntries::APP_PROP_PATH).Get64());
     m_queue->SetMsgTrigger(m_queueTrigger, 0);
     bool configured = ConfigureLogFile(previousRunCrashed);
     m_configured = configured;
@@ -118,9 +117,8 @@ char* PutHexField(char* out, UINT64 value) {
 
 }  // namespace
 
-size_t CLogger::BuildLogHeader(char* out, UINT64 msSince1970, DWORD processId, DWORD threadId,
-                               LogTraceModules module, unsigned fileId, unsigned line, LogTraceDebugLevel level,
-                               unsigned messageId) {
+size_t CLogger::BuildLogHeader(char* out, UINT64 msSince1970, DWORD processId, DWORD threadId, LogTraceModules module,
+                               unsigned fileId, unsigned line, LogTraceDebugLevel level, unsigned messageId) {
     // "%I64x|%x|%x|%x|%x|%x|%x|%x|", written directly: every record has
     // one, and the general formatter's parsing would be most of its cost.
     char* p = out;

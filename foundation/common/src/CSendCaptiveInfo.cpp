@@ -7,12 +7,19 @@ CZuvoString CSendCaptiveInfo::m_CaptiveDumpFile;
 
 namespace {
 
-const NDumpUpload::SKind kKind{279, 939, 940, 941, 942, 943, u"SendCaptiveInfo Report Sending Thread",
-                               u"CSendCaptiveInfo::ReportSendingThread"};
-const NDumpUpload::SIniDumpKind kDump{kKind, 938, u"CaptiveDump_", u"ZuvoCaptiveDump_", CAPTIVE_DUMP_FOLDER, CAPTIVE_DUMP_FILE, PROP_CLIENT_SAVE_CAPTIVE_DUMP};
+const NDumpUpload::SKind kKind{
+    279, 939, 940, 941, 942, 943, u"SendCaptiveInfo Report Sending Thread", u"CSendCaptiveInfo::ReportSendingThread"};
+const NDumpUpload::SIniDumpKind kDump{kKind,
+                                      938,
+                                      u"CaptiveDump_",
+                                      u"ZuvoCaptiveDump_",
+                                      CAPTIVE_DUMP_FOLDER,
+                                      CAPTIVE_DUMP_FILE,
+                                      PROP_CLIENT_SAVE_CAPTIVE_DUMP};
 
 // The answers are the shared sender's, value for value.
-static_assert(int(CAPTIVE_INFO_READY) == int(NDumpUpload::INI_DUMP_READY) && int(CAPTIVE_INFO_NOTHING) == int(NDumpUpload::INI_DUMP_NOTHING) &&
+static_assert(int(CAPTIVE_INFO_READY) == int(NDumpUpload::INI_DUMP_READY) &&
+              int(CAPTIVE_INFO_NOTHING) == int(NDumpUpload::INI_DUMP_NOTHING) &&
               int(CAPTIVE_INFO_UPLOADING) == int(NDumpUpload::INI_DUMP_UPLOADING));
 
 }  // namespace

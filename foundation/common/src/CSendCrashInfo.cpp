@@ -10,8 +10,8 @@
 namespace {
 
 constexpr unsigned FILE_ID = 280;
-const NDumpUpload::SKind kKind{FILE_ID, 951, 953, 954, 955, 956, u"SendCrashInfo Report Sending Thread",
-                               u"CSendCrashInfo::ReportSendingThread"};
+const NDumpUpload::SKind kKind{
+    FILE_ID, 951, 953, 954, 955, 956, u"SendCrashInfo Report Sending Thread", u"CSendCrashInfo::ReportSendingThread"};
 constexpr unsigned kMsgUploading = 945;
 constexpr unsigned kMsgReady = 946;
 constexpr unsigned kMsgDates = 947;
@@ -60,7 +60,8 @@ void CSendCrashInfo::CreateFileName(const WCHAR* prefix, const CZuvoString& time
                                     CZuvoString& name) {
     name = NDumpUpload::MakeName(m_state, prefix, timeText, extension);
     CLogger& log = CLogger::GetInstance();
-    if (log.IsEnabled()) log.LogTrace(LOG_MODULE_GENERAL, FILE_ID, __LINE__, LOG_LEVEL_TRACE, kKind.msgNameBuilt, "%S|", name.c_str());
+    if (log.IsEnabled())
+        log.LogTrace(LOG_MODULE_GENERAL, FILE_ID, __LINE__, LOG_LEVEL_TRACE, kKind.msgNameBuilt, "%S|", name.c_str());
 }
 
 ECrashInfoAvailableResult CSendCrashInfo::IsCrashInfoAvailable() {
@@ -121,8 +122,7 @@ ECrashInfoAvailableResult CSendCrashInfo::IsCrashInfoAvailable() {
         if (errorLog && errorLength)
             packed = NDumpUpload::Pack({{entry, data, length}, {CLIENT_ERROR_LOG_FILE, errorLog, errorLength}},
                                        static_cast<DWORD>(capacity), m_state);
-        else
-            packed = NDumpUpload::Pack({{entry, data, length}}, static_cast<DWORD>(capacity), m_state);
+        else packed = NDumpUpload::Pack({{entry, data, length}}, static_cast<DWORD>(capacity), m_state);
     }
     delete[] data;
     delete[] errorLog;

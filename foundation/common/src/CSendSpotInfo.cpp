@@ -7,12 +7,14 @@ CZuvoString CSendSpotInfo::m_SpotDumpFile;
 
 namespace {
 
-const NDumpUpload::SKind kKind{282, 958, 959, 960, 961, 962, u"SendSpotInfo Report Sending Thread",
-                               u"CSendSpotInfo::ReportSendingThread"};
-const NDumpUpload::SIniDumpKind kDump{kKind, 957, u"SpotDump_", u"ZuvoSpotDump_", SPOT_DUMP_FOLDER, SPOT_DUMP_FILE, PROP_CLIENT_SAVE_SPOT_DUMP};
+const NDumpUpload::SKind kKind{
+    282, 958, 959, 960, 961, 962, u"SendSpotInfo Report Sending Thread", u"CSendSpotInfo::ReportSendingThread"};
+const NDumpUpload::SIniDumpKind kDump{
+    kKind, 957, u"SpotDump_", u"ZuvoSpotDump_", SPOT_DUMP_FOLDER, SPOT_DUMP_FILE, PROP_CLIENT_SAVE_SPOT_DUMP};
 
 // The answers are the shared sender's, value for value.
-static_assert(int(SPOT_INFO_READY) == int(NDumpUpload::INI_DUMP_READY) && int(SPOT_INFO_NOTHING) == int(NDumpUpload::INI_DUMP_NOTHING) &&
+static_assert(int(SPOT_INFO_READY) == int(NDumpUpload::INI_DUMP_READY) &&
+              int(SPOT_INFO_NOTHING) == int(NDumpUpload::INI_DUMP_NOTHING) &&
               int(SPOT_INFO_UPLOADING) == int(NDumpUpload::INI_DUMP_UPLOADING));
 
 }  // namespace

@@ -132,7 +132,8 @@ void RunUpload(const SKind& kind, SDumpSenderState& state, const std::function<v
                      state.remoteName.c_str(), state.packetLength);
     if (address == 0) {
         // The packet stays ready for a later attempt.
-        if (log.IsEnabled()) log.LogTrace(LOG_MODULE_GENERAL, kind.fileId, __LINE__, LOG_LEVEL_WARNING, kMsgNoServer, "");
+        if (log.IsEnabled())
+            log.LogTrace(LOG_MODULE_GENERAL, kind.fileId, __LINE__, LOG_LEVEL_WARNING, kMsgNoServer, "");
     } else {
         EFTPToServerErrorCodes rc;
         {
@@ -151,7 +152,8 @@ void RunUpload(const SKind& kind, SDumpSenderState& state, const std::function<v
         state.DropPacket();
         if (rc == FTP_SUCCESS) {
             onSuccess();
-            if (log.IsEnabled()) log.LogTrace(LOG_MODULE_GENERAL, kind.fileId, __LINE__, LOG_LEVEL_TRACE, kind.msgSuccess, "");
+            if (log.IsEnabled())
+                log.LogTrace(LOG_MODULE_GENERAL, kind.fileId, __LINE__, LOG_LEVEL_TRACE, kind.msgSuccess, "");
         } else if (log.IsEnabled()) {
             log.LogTrace(LOG_MODULE_GENERAL, kind.fileId, __LINE__, LOG_LEVEL_WARNING, kind.msgFailure, "%u|",
                          static_cast<unsigned>(rc));
@@ -182,7 +184,8 @@ void CreateFileName(const SKind& kind, const SDumpSenderState& state, const WCHA
     name = MakeName(state, prefix, UtcTimeText(), extension);
     CLogger& log = CLogger::GetInstance();
     if (log.IsEnabled())
-        log.LogTrace(LOG_MODULE_GENERAL, kind.fileId, __LINE__, LOG_LEVEL_TRACE, kind.msgNameBuilt, "%S|", name.c_str());
+        log.LogTrace(LOG_MODULE_GENERAL, kind.fileId, __LINE__, LOG_LEVEL_TRACE, kind.msgNameBuilt, "%S|",
+                     name.c_str());
 }
 
 EIniDumpAvailable PackIniDump(const SIniDumpKind& dump, CZuvoString& cache, SDumpSenderState& state) {

@@ -33,7 +33,9 @@ bool GenerateWPAKey(const CMacAddr& mac, unsigned char row, void* output) {
     if (EVP_Digest(m, sizeof m, digest, &digestLength, EVP_sha1(), nullptr) != 1 || digestLength < 8) return false;
     for (int i = 0; i < 8; ++i) {
         unsigned v = digest[i] % 62u;
-        char c = v < 10 ? static_cast<char>('0' + v) : v < 36 ? static_cast<char>('A' + (v - 10)) : static_cast<char>('a' + (v - 36));
+        char c = v < 10   ? static_cast<char>('0' + v)
+                 : v < 36 ? static_cast<char>('A' + (v - 10))
+                          : static_cast<char>('a' + (v - 36));
         // Characters that are easily taken for others give way to the next one.
         if (c == '0' || c == 'I' || c == 'O' || c == 'l') ++c;
         out[i] = static_cast<unsigned char>(c);

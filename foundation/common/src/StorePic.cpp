@@ -27,7 +27,8 @@ CZuvoString StorePic(unsigned userId, bool icon, unsigned char* data, unsigned l
     path += number;
     path += icon ? u"Icon.gif" : u"Large.gif";
 
-    std::unique_ptr<IBinaryFile> file(dynamic_cast<IBinaryFile*>(CClassFactory::GetInterface(EInterfaceType::BinaryFile)));
+    std::unique_ptr<IBinaryFile> file(
+        dynamic_cast<IBinaryFile*>(CClassFactory::GetInterface(EInterfaceType::BinaryFile)));
     if (file && file->Create(path, EAccessWrite, EOpenCreate, false)) {
         file->Write(data, length);
         file->Close();

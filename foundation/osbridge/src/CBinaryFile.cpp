@@ -26,8 +26,8 @@ CBinaryFile::~CBinaryFile() { Close(); }
 bool CBinaryFile::Create(const WCHAR* path, EAccessType access, EOpenType open, bool shared) {
     // A second Create on an open object would lose the first handle.
     Close();
-    DWORD rights = access == EAccessRead    ? GENERIC_READ
-                   : access == EAccessWrite ? GENERIC_WRITE
+    DWORD rights = access == EAccessRead        ? GENERIC_READ
+                   : access == EAccessWrite     ? GENERIC_WRITE
                    : access == EAccessReadWrite ? GENERIC_READ | GENERIC_WRITE
                                                 : 0;
     DWORD disposition;

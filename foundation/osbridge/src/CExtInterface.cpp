@@ -18,8 +18,8 @@ struct KindInfo {
     bool internalOnly;
 };
 constexpr KindInfo kKinds[CExtInterfaceEvents::kKinds] = {
-    {1, false},  {2, false},  {3, false},  {5, false},  {7, false},  {9, false},  {10, true}, {11, true}, {12, true},
-    {13, true},  {4, false},  {15, true},  {16, true},  {18, true},  {20, true},  {21, true}, {22, true},
+    {1, false}, {2, false}, {3, false}, {5, false}, {7, false}, {9, false}, {10, true}, {11, true}, {12, true},
+    {13, true}, {4, false}, {15, true}, {16, true}, {18, true}, {20, true}, {21, true}, {22, true},
 };
 
 // The order in which a client's events are made: the events of every client

@@ -107,12 +107,14 @@ bool CModuleInformation::GetStringInfo() {
     struct Text {
         const char* name;
         WCHAR* field;
-    } texts[] = {{"CompanyName", m_companyName}, {"FileDescription", m_fileDescription}, {"ProductName", m_productName}};
+    } texts[] = {
+        {"CompanyName", m_companyName}, {"FileDescription", m_fileDescription}, {"ProductName", m_productName}};
     for (const Text& t : texts) {
         char sub[80];
         std::snprintf(sub, sizeof sub, "\\StringFileInfo\\%04x%04x\\%s", language, codePage, t.name);
         std::u16string wide = zuvo::text::Widen(sub);
-        if (VerQueryValueW(m_resource, wide.c_str(), &block, &length) && block) Hold(t.field, static_cast<WCHAR*>(block));
+        if (VerQueryValueW(m_resource, wide.c_str(), &block, &length) && block)
+            Hold(t.field, static_cast<WCHAR*>(block));
     }
     return true;
 }

@@ -12,15 +12,16 @@ namespace {
 // so that reads still work; the writes then fail as they would anyway.
 HKEY OpenForUse(HKEY root, const WCHAR* keyPath) {
     HKEY key = nullptr;
-    LONG err = RegCreateKeyExW(root, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr,
-                               &key, nullptr);
+    LONG err = RegCreateKeyExW(root, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr, &key,
+                               nullptr);
     if (err == ERROR_ACCESS_DENIED) err = RegOpenKeyExW(root, keyPath, 0, KEY_READ, &key);
     return err == ERROR_SUCCESS ? key : nullptr;
 }
 
 void SetString(HKEY key, const WCHAR* name, const WCHAR* text) {
     size_t chars = zuvo::text::WLen(text) + 1;
-    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), static_cast<DWORD>(chars * sizeof(WCHAR)));
+    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                   static_cast<DWORD>(chars * sizeof(WCHAR)));
 }
 
 }  // namespace

@@ -94,9 +94,9 @@ bool CZuvoHTTP::AddIdentityHeader(CHttpFile* request) {
 }
 
 EZuvoHTTPReturnCode CZuvoHTTP::SendHTTPReq(IHTTPCallback* callback, DWORD mask, const WCHAR* server,
-                                           const WCHAR* object, const WCHAR* extraHeaders, WORD port,
-                                           const WCHAR* user, const WCHAR* password, DWORD timeoutMs,
-                                           WCHAR** rawHeaders, BYTE** body, DWORD* length, bool identity) {
+                                           const WCHAR* object, const WCHAR* extraHeaders, WORD port, const WCHAR* user,
+                                           const WCHAR* password, DWORD timeoutMs, WCHAR** rawHeaders, BYTE** body,
+                                           DWORD* length, bool identity) {
     std::unique_ptr<CSendHttpReq> req;
     try {
         req.reset(new (std::nothrow) CSendHttpReq(callback, mask, identity));
@@ -197,9 +197,8 @@ EZuvoHTTPReturnCode CZuvoHTTP::SendHTTPReq(IHTTPCallback* callback, DWORD mask, 
     }
 }
 
-EZuvoHTTPReturnCode CZuvoHTTP::PostHTTPReq(const WCHAR* server, const WCHAR* object, const BYTE* data,
-                                           DWORD dataLength, WORD port, BYTE* result, DWORD* length, WCHAR* cookie,
-                                           DWORD timeoutMs) {
+EZuvoHTTPReturnCode CZuvoHTTP::PostHTTPReq(const WCHAR* server, const WCHAR* object, const BYTE* data, DWORD dataLength,
+                                           WORD port, BYTE* result, DWORD* length, WCHAR* cookie, DWORD timeoutMs) {
     if (!result) return eHTTPNotSent;
     DWORD size = length ? *length : 0;
     if (length) *length = 0;

@@ -14,8 +14,7 @@ CZuvoXml::CZuvoXml() {
     else delete doc;
 }
 
-CZuvoXml::CZuvoXml(const CZuvoXml& other)
-    : IZuvoXml(other), m_parsed(other.m_parsed), m_released(other.m_released) {
+CZuvoXml::CZuvoXml(const CZuvoXml& other) : IZuvoXml(other), m_parsed(other.m_parsed), m_released(other.m_released) {
     if (other.m_doc) m_doc = new (std::nothrow) zuvo::shell::XmlDocument(*other.m_doc);
 }
 

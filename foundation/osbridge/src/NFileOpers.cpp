@@ -302,7 +302,8 @@ const WCHAR* GetDefaultWebBrowser() {
     }
     CRegProp machine(true);
     WCHAR fallback[MAX_PATH];
-    if (machine.ReadS(kBrowserKey, nullptr, fallback, MAX_PATH, nullptr)) NStrOpers::StrCpySec(t_browser, MAX_PATH, fallback);
+    if (machine.ReadS(kBrowserKey, nullptr, fallback, MAX_PATH, nullptr))
+        NStrOpers::StrCpySec(t_browser, MAX_PATH, fallback);
     return t_browser;
 }
 

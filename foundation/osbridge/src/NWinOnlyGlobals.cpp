@@ -90,7 +90,8 @@ void CollectDriverDump(std::vector<CZuvoString>& list) {
     WCHAR windows[MAX_PATH] = {};
     if (SHGetFolderPathW(nullptr, CSIDL_WINDOWS, nullptr, SHGFP_TYPE_CURRENT, windows) != S_OK) return;
     std::u16string folder = Join(windows, u"MiniDump");
-    ForEachEntry(folder, [&](const WIN32_FIND_DATAW& data) { list.emplace_back(Join(folder, data.cFileName).c_str()); });
+    ForEachEntry(folder,
+                 [&](const WIN32_FIND_DATAW& data) { list.emplace_back(Join(folder, data.cFileName).c_str()); });
 }
 
 void CollectDrvStore(const WCHAR* folder, std::vector<CZuvoString>& list) {

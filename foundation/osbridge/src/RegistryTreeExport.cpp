@@ -18,9 +18,9 @@ struct Root {
     uintptr_t handle;
 };
 constexpr Root kRoots[] = {
-    {u"HKEY_CLASSES_ROOT", u"HKCR", 0x80000000u},     {u"HKEY_CURRENT_USER", u"HKCU", 0x80000001u},
-    {u"HKEY_LOCAL_MACHINE", u"HKLM", 0x80000002u},    {u"HKEY_CURRENT_CONFIG", u"HKCC", 0x80000005u},
-    {u"HKEY_USERS", u"HKU", 0x80000003u},             {u"HKEY_PERFORMANCE_DATA", u"HKPD", 0x80000004u},
+    {u"HKEY_CLASSES_ROOT", u"HKCR", 0x80000000u},  {u"HKEY_CURRENT_USER", u"HKCU", 0x80000001u},
+    {u"HKEY_LOCAL_MACHINE", u"HKLM", 0x80000002u}, {u"HKEY_CURRENT_CONFIG", u"HKCC", 0x80000005u},
+    {u"HKEY_USERS", u"HKU", 0x80000003u},          {u"HKEY_PERFORMANCE_DATA", u"HKPD", 0x80000004u},
     {u"HKEY_DYN_DATA", u"HKDD", 0x80000006u},
 };
 
@@ -171,8 +171,8 @@ bool WriteRegistryTreeToFile(const WCHAR* keyPath, const WCHAR* filePath) {
     bool ok = false;
     try {
         std::u16string text = u"REGEDIT4\r\n";
-        ok = ExportKey(text, reinterpret_cast<HKEY>(root->handle), root->longName, std::u16string(path.substr(slash + 1)),
-                       0);
+        ok = ExportKey(text, reinterpret_cast<HKEY>(root->handle), root->longName,
+                       std::u16string(path.substr(slash + 1)), 0);
         if (ok) {
             std::string bytes;
             bytes.reserve(text.size() * 2);

@@ -22,11 +22,11 @@ extern UTILS_API const unsigned int THREAD_TIMEOUT;
 
 // One registered thread.
 struct SThreadEntry {
-    unsigned int key;      // what the thread registered under; two records may share it
-    CZuvoString name;      // for diagnostics only
-    bool running;          // until the thread reports its exit
-    ITrigger* trigger;     // set when the thread reports its exit; owned by the record
-    DWORD threadId;        // the thread that registered: the one a stop reports
+    unsigned int key;   // what the thread registered under; two records may share it
+    CZuvoString name;   // for diagnostics only
+    bool running;       // until the thread reports its exit
+    ITrigger* trigger;  // set when the thread reports its exit; owned by the record
+    DWORD threadId;     // the thread that registered: the one a stop reports
 };
 
 class UTILS_API CThreadsMan {

@@ -15,37 +15,37 @@ UTILS_API extern const WCHAR* const APP_PROP_PATH;
 // preferences load ("Software\Telvora\Zuvo\UserId<n>").
 UTILS_API extern WCHAR PropUserId[MAX_PATH];
 
-UTILS_API extern const WCHAR* const PROP_CAMPAIGN_EXISTS;             // machine, DWORD flag
-UTILS_API extern const WCHAR* const PROP_CAMPAIGN_ID;                 // machine, DWORD
-UTILS_API extern const WCHAR* const PROP_CHANNEL_ID;                  // machine, DWORD
-UTILS_API extern const WCHAR* const PROP_KEYWORD_ID;                  // machine, DWORD
-UTILS_API extern const WCHAR* const PROP_CREATIVE_ID;                 // machine, DWORD
-UTILS_API extern const WCHAR* const PROP_REF_URL;                     // machine, string
-UTILS_API extern const WCHAR* const PROP_LAND_PAGE_ID;                // machine, DWORD
-UTILS_API extern const WCHAR* const PROP_CLIENT_ID;                   // machine, DWORD: the client number
-UTILS_API extern const WCHAR* const PROP_DOWNLOAD_DATE;               // machine, string
-UTILS_API extern const WCHAR* const PROP_DIAG_MODE_VAL;               // machine, DWORD: 1 turns tracing on
-UTILS_API extern const WCHAR* const PROP_SEEN_BY_VAL;                 // user key, DWORD
-UTILS_API extern const WCHAR* const PROP_SHOW_FRIENDS_TO_VAL;         // user key, DWORD
-UTILS_API extern const WCHAR* const PROP_FORCE_REGISTRATION;          // machine, DWORD
-UTILS_API extern const WCHAR* const PROP_OPT_SORT_VAL;                // user key, DWORD
-UTILS_API extern const WCHAR* const PROP_SPOT_REQ_VAL;                // the name of a system event
+UTILS_API extern const WCHAR* const PROP_CAMPAIGN_EXISTS;      // machine, DWORD flag
+UTILS_API extern const WCHAR* const PROP_CAMPAIGN_ID;          // machine, DWORD
+UTILS_API extern const WCHAR* const PROP_CHANNEL_ID;           // machine, DWORD
+UTILS_API extern const WCHAR* const PROP_KEYWORD_ID;           // machine, DWORD
+UTILS_API extern const WCHAR* const PROP_CREATIVE_ID;          // machine, DWORD
+UTILS_API extern const WCHAR* const PROP_REF_URL;              // machine, string
+UTILS_API extern const WCHAR* const PROP_LAND_PAGE_ID;         // machine, DWORD
+UTILS_API extern const WCHAR* const PROP_CLIENT_ID;            // machine, DWORD: the client number
+UTILS_API extern const WCHAR* const PROP_DOWNLOAD_DATE;        // machine, string
+UTILS_API extern const WCHAR* const PROP_DIAG_MODE_VAL;        // machine, DWORD: 1 turns tracing on
+UTILS_API extern const WCHAR* const PROP_SEEN_BY_VAL;          // user key, DWORD
+UTILS_API extern const WCHAR* const PROP_SHOW_FRIENDS_TO_VAL;  // user key, DWORD
+UTILS_API extern const WCHAR* const PROP_FORCE_REGISTRATION;   // machine, DWORD
+UTILS_API extern const WCHAR* const PROP_OPT_SORT_VAL;         // user key, DWORD
+UTILS_API extern const WCHAR* const PROP_SPOT_REQ_VAL;         // the name of a system event
 UTILS_API extern const WCHAR* const PROP_FIRST_CLIENT_ACTIVATION_DATE;
-UTILS_API extern const WCHAR* const PROP_DO_AUTO_MAP;                 // user key, DWORD, 1 = on
-UTILS_API extern const WCHAR* const PROP_CREDIT_AUTO_MAP;             // user key, DWORD, 1 = on
-UTILS_API extern const WCHAR* const PROP_DONT_SHOW_DISCLAIMER;        // machine, DWORD, 1 = not asked
-UTILS_API extern const WCHAR* const PROP_ALWAYS_CONNECT_TO_PREMIUM;   // machine, DWORD 0, 1 or 2
+UTILS_API extern const WCHAR* const PROP_DO_AUTO_MAP;                     // user key, DWORD, 1 = on
+UTILS_API extern const WCHAR* const PROP_CREDIT_AUTO_MAP;                 // user key, DWORD, 1 = on
+UTILS_API extern const WCHAR* const PROP_DONT_SHOW_DISCLAIMER;            // machine, DWORD, 1 = not asked
+UTILS_API extern const WCHAR* const PROP_ALWAYS_CONNECT_TO_PREMIUM;       // machine, DWORD 0, 1 or 2
 UTILS_API extern const WCHAR* const PROP_ALWAYS_CONNECT_TO_PREMIUM_TIME;  // machine, QWORD seconds since 1970
-UTILS_API extern const WCHAR* const PROP_PENDING_VERSION;             // machine, QWORD
-UTILS_API extern const WCHAR* const PROP_DEF_DISPLAY_DISCLAIMER_VAL;  // machine, DWORD, 1 = on
-UTILS_API extern const WCHAR* const PROP_DEF_OFFER_TOOLBAR_VAL;       // machine, DWORD, 1 = on
-UTILS_API extern const WCHAR* const PROP_DEF_DISPLAY_POPUPS_VAL;      // machine, DWORD, 1 = on
-UTILS_API extern const WCHAR* const PROP_TERMINATION_TIME;            // machine, QWORD time
-UTILS_API extern const WCHAR* const PROP_MAX_RECORDS_EXCEEDED_TIME;   // machine, QWORD time
-UTILS_API extern const WCHAR* const PROP_MAX_RECORDS;                 // machine, DWORD
-UTILS_API extern const WCHAR* const PROP_DEBUG_STATISTICS;            // machine, DWORD, 1 = on
-UTILS_API extern const WCHAR* const PROP_CELLULAR_TX;                 // machine, QWORD byte counter
-UTILS_API extern const WCHAR* const PROP_CELLULAR_RX;                 // machine, QWORD byte counter
+UTILS_API extern const WCHAR* const PROP_PENDING_VERSION;                 // machine, QWORD
+UTILS_API extern const WCHAR* const PROP_DEF_DISPLAY_DISCLAIMER_VAL;      // machine, DWORD, 1 = on
+UTILS_API extern const WCHAR* const PROP_DEF_OFFER_TOOLBAR_VAL;           // machine, DWORD, 1 = on
+UTILS_API extern const WCHAR* const PROP_DEF_DISPLAY_POPUPS_VAL;          // machine, DWORD, 1 = on
+UTILS_API extern const WCHAR* const PROP_TERMINATION_TIME;                // machine, QWORD time
+UTILS_API extern const WCHAR* const PROP_MAX_RECORDS_EXCEEDED_TIME;       // machine, QWORD time
+UTILS_API extern const WCHAR* const PROP_MAX_RECORDS;                     // machine, DWORD
+UTILS_API extern const WCHAR* const PROP_DEBUG_STATISTICS;                // machine, DWORD, 1 = on
+UTILS_API extern const WCHAR* const PROP_CELLULAR_TX;                     // machine, QWORD byte counter
+UTILS_API extern const WCHAR* const PROP_CELLULAR_RX;                     // machine, QWORD byte counter
 UTILS_API extern const WCHAR* const PROP_STARTUP;
 
 }  // namespace NRegEntries

@@ -100,8 +100,7 @@ CFileReplacement::CFileReplacement(const WCHAR* target, DWORD attributes) : m_ha
     for (int attempt = 0; attempt < kTemporaryAttempts && m_handle == INVALID_HANDLE_VALUE; ++attempt) {
         // Beside the target (one folder, so the move is one step), named
         // after it, this process and a sequence number.
-        m_temp = m_target +
-                 ZuvoStrFormatW(u".enc-%lu-%lu", GetCurrentProcessId(), static_cast<DWORD>(++g_sequence));
+        m_temp = m_target + ZuvoStrFormatW(u".enc-%lu-%lu", GetCurrentProcessId(), static_cast<DWORD>(++g_sequence));
         m_handle = CreateFileW(m_temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
         if (m_handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
     }
@@ -133,7 +132,8 @@ bool CFileReplacement::Commit() {
     bool flushed = FlushFileBuffers(m_handle) != FALSE;
     CloseHandle(m_handle);
     m_handle = INVALID_HANDLE_VALUE;
-    if (!flushed || !MoveFileExW(m_temp.c_str(), m_target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!flushed ||
+        !MoveFileExW(m_temp.c_str(), m_target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         DeleteFileW(m_temp.c_str());
         m_temp.clear();
         return false;

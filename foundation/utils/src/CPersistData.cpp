@@ -47,8 +47,7 @@ bool ReadChars(IBinaryFile* file, DWORD count, std::basic_string<Char>& out) {
     if (file->Read(bytes, want) != want) return false;
     out.resize(count);
     for (DWORD i = 0; i < count; ++i)
-        out[i] = width == 1 ? static_cast<Char>(bytes[i])
-                            : static_cast<Char>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        out[i] = width == 1 ? static_cast<Char>(bytes[i]) : static_cast<Char>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
     return true;
 }
 

@@ -14,7 +14,6 @@
 
 const unsigned int MAX_ENC_PASS = CPrefFile::PASS_PHRASE_SIZE;
 
-
 namespace {
 
 // The most characters StrToArray converts.
@@ -58,8 +57,7 @@ CPrefFile::CPrefFile() {
 
 CPrefFile::~CPrefFile() { OPENSSL_cleanse(m_passPhrase, sizeof m_passPhrase); }
 
-CPrefFile::CPrefFile(const CPrefFile& other)
-    : m_plainPath(other.m_plainPath), m_encryptedPath(other.m_encryptedPath) {
+CPrefFile::CPrefFile(const CPrefFile& other) : m_plainPath(other.m_plainPath), m_encryptedPath(other.m_encryptedPath) {
     std::copy(std::begin(other.m_tag), std::end(other.m_tag), m_tag);
     std::memcpy(m_passPhrase, other.m_passPhrase, sizeof m_passPhrase);
 }
@@ -84,8 +82,7 @@ bool CPrefFile::Decrypt() {
     const char* signature = cipher.GetSignature(m_encryptedPath.c_str());
     if (!signature) return false;
     MakeTag(signature);
-    return cipher.DecryptFile(m_encryptedPath.c_str(), m_plainPath.c_str(), m_passPhrase, m_tag) ==
-           DCipher::CIPHER_OK;
+    return cipher.DecryptFile(m_encryptedPath.c_str(), m_plainPath.c_str(), m_passPhrase, m_tag) == DCipher::CIPHER_OK;
 }
 
 bool CPrefFile::DecryptToMemory(std::vector<BYTE>& plain) {

@@ -69,8 +69,8 @@ CThreadsMan::~CThreadsMan() {
 }
 
 void CThreadsMan::AddThread(unsigned int key, const WCHAR* name) {
-    auto* entry = new (std::nothrow) SThreadEntry{key, CZuvoString(name ? name : u""), true, NewTrigger(),
-                                                   GetCurrentThreadId()};
+    auto* entry = new (std::nothrow)
+        SThreadEntry{key, CZuvoString(name ? name : u""), true, NewTrigger(), GetCurrentThreadId()};
     if (!entry) return;
     CAutoLock hold(m_lock);
     m_threads.push_back(entry);

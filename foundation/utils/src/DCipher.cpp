@@ -345,8 +345,7 @@ int DCipher::EncryptFile(const WCHAR* path, const char* passPhrase, const int* t
     return out.Commit() ? CIPHER_OK : CIPHER_NO_DESTINATION;
 }
 
-int DCipher::DecryptFile(const WCHAR* encryptedPath, const WCHAR* plainPath, const char* passPhrase,
-                         const int* tag) {
+int DCipher::DecryptFile(const WCHAR* encryptedPath, const WCHAR* plainPath, const char* passPhrase, const int* tag) {
     if (!passPhrase || !tag) return CIPHER_NO_SOURCE;
     HandleCloser in{OpenToRead(encryptedPath)};
     // A file that cannot be opened has no header, so it counts as not encrypted.

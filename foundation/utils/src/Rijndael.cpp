@@ -32,8 +32,7 @@ Rijndael::Rijndael() : m_ctx(EVP_CIPHER_CTX_new()) {}
 
 Rijndael::~Rijndael() { EVP_CIPHER_CTX_free(Ctx(m_ctx)); }
 
-int Rijndael::init(Mode mode, Direction direction, const uint8_t* key, KeyLength keyLength,
-                   const uint8_t* initVector) {
+int Rijndael::init(Mode mode, Direction direction, const uint8_t* key, KeyLength keyLength, const uint8_t* initVector) {
     m_ready = false;
     if (mode != ECB && mode != CBC && mode != CFB1) return RIJNDAEL_UNSUPPORTED_MODE;
     if (direction != Encrypt && direction != Decrypt) return RIJNDAEL_UNSUPPORTED_DIRECTION;

@@ -84,8 +84,7 @@ void CSafeArrayWrapper::SetCurrentIndex(LONG index) { m_currentIndex = index; }
 
 bool CSafeArrayWrapper::HoldsOneDimVariants() const {
     VARTYPE vt = VT_EMPTY;
-    return m_array && SafeArrayGetDim(m_array) == 1 && SUCCEEDED(SafeArrayGetVartype(m_array, &vt)) &&
-           vt == VT_VARIANT;
+    return m_array && SafeArrayGetDim(m_array) == 1 && SUCCEEDED(SafeArrayGetVartype(m_array, &vt)) && vt == VT_VARIANT;
 }
 
 bool CSafeArrayWrapper::PutVariant(VARIANT& value) {

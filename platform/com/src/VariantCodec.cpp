@@ -77,7 +77,8 @@ public:
     HRESULT hr = S_OK;
 
     bool Node(const VARIANT& v, uint32_t depth) {
-        if (depth > m_limits.maxDepth) return Fail(E_INVALIDARG, "nesting deeper than " + std::to_string(m_limits.maxDepth));
+        if (depth > m_limits.maxDepth)
+            return Fail(E_INVALIDARG, "nesting deeper than " + std::to_string(m_limits.maxDepth));
         VARTYPE vt = v.vt;
         if (!ZuvoIsKnownVarType(vt)) return Fail(DISP_E_BADVARTYPE, "unsupported VARIANT type " + std::to_string(vt));
         if (vt & VT_BYREF) {
@@ -107,7 +108,10 @@ private:
         error = std::move(why);
         return false;
     }
-    bool Room() { return m_out.size() <= m_limits.maxBytes || Fail(E_INVALIDARG, "encoded form larger than " + std::to_string(m_limits.maxBytes) + " bytes"); }
+    bool Room() {
+        return m_out.size() <= m_limits.maxBytes ||
+               Fail(E_INVALIDARG, "encoded form larger than " + std::to_string(m_limits.maxBytes) + " bytes");
+    }
 
     bool String(BSTR s) {
         if (!s) {
@@ -140,10 +144,12 @@ private:
         VARTYPE actual = VT_EMPTY;
         SafeArrayGetVartype(psa, &actual);
         if (actual != base) return Fail(E_INVALIDARG, "array elements differ from the VARIANT's type");
-        if (psa->cDims > m_limits.maxDims) return Fail(E_INVALIDARG, "array of " + std::to_string(psa->cDims) + " dimensions");
+        if (psa->cDims > m_limits.maxDims)
+            return Fail(E_INVALIDARG, "array of " + std::to_string(psa->cDims) + " dimensions");
         ULONG count = ZuvoSafeArrayElementCount(psa);
         m_elements += count;
-        if (m_elements > m_limits.maxElements) return Fail(E_INVALIDARG, "more than " + std::to_string(m_limits.maxElements) + " array elements");
+        if (m_elements > m_limits.maxElements)
+            return Fail(E_INVALIDARG, "more than " + std::to_string(m_limits.maxElements) + " array elements");
         PutLE(m_out, psa->cDims, 2);
         for (UINT k = 1; k <= psa->cDims; ++k) {
             const SAFEARRAYBOUND& b = psa->rgsabound[psa->cDims - k];
@@ -161,7 +167,8 @@ private:
                 if (!String(items[i]) || !Room()) return false;
         } else {
             size_t n = ScalarSize(base);
-            if (static_cast<uint64_t>(count) * n > m_limits.maxBytes) return Room() && Fail(E_INVALIDARG, "array too large");
+            if (static_cast<uint64_t>(count) * n > m_limits.maxBytes)
+                return Room() && Fail(E_INVALIDARG, "array too large");
             for (ULONG i = 0; i < count; ++i) PutLE(m_out, ScalarBits(data + i * n, n), n);
         }
         return Room();
@@ -243,7 +250,9 @@ private:
             out = nullptr;
             return true;
         }
-        if (len > Left() / 2) return Malformed("string of " + std::to_string(len) + " characters but " + std::to_string(Left()) + " bytes left");
+        if (len > Left() / 2)
+            return Malformed("string of " + std::to_string(len) + " characters but " + std::to_string(Left()) +
+                             " bytes left");
         BSTR s = SysAllocStringLen(nullptr, len);
         if (!s) return OutOfMemory();
         if constexpr (kLittleEndianHost) {
@@ -265,7 +274,8 @@ private:
             v.parray = nullptr;
             return true;
         }
-        if (dims > m_limits.maxDims || dims > kMaxDimsEver) return Malformed("array of " + std::to_string(dims) + " dimensions");
+        if (dims > m_limits.maxDims || dims > kMaxDimsEver)
+            return Malformed("array of " + std::to_string(dims) + " dimensions");
         if (Left() < static_cast<size_t>(dims) * 8) return Malformed("truncated array bounds");
         SAFEARRAYBOUND bounds[kMaxDimsEver];
         uint64_t count = 1;
@@ -284,7 +294,8 @@ private:
         // Every element takes at least a few bytes: refuse a count that the
         // bytes left cannot hold before allocating for it.
         if (count * MinElementBytes(base) > Left())
-            return Malformed("array of " + std::to_string(count) + " elements but " + std::to_string(Left()) + " bytes left");
+            return Malformed("array of " + std::to_string(count) + " elements but " + std::to_string(Left()) +
+                             " bytes left");
         SAFEARRAY* psa = SafeArrayCreate(base, dims, bounds);
         if (!psa) return OutOfMemory();
         v.vt = static_cast<VARTYPE>(VT_ARRAY | base);

@@ -147,7 +147,8 @@ void PutFloating(Sink<CharT>& out, const Spec& s, char conv, double value) {
             n = static_cast<int>(widened.size());
         }
     }
-    bool finite = (p[0] >= '0' && p[0] <= '9') || ((p[0] == '-' || p[0] == '+' || p[0] == ' ') && p[1] >= '0' && p[1] <= '9');
+    bool finite = (p[0] >= '0' && p[0] <= '9') ||
+                  ((p[0] == '-' || p[0] == '+' || p[0] == ' ') && p[1] >= '0' && p[1] <= '9');
     int signLen = (p[0] == '-' || p[0] == '+' || p[0] == ' ') ? 1 : 0;
     int zeros = 0;
     if (s.zero && !s.left && finite && s.width > n) zeros = s.width - n;
@@ -235,26 +236,17 @@ int Run(Sink<CharT>& out, const CharT* fmt, va_list args) {
             else s.size = Spec::Long32, ++f;
             break;
         case CharT('L'):
-        case CharT('q'):
-            s.size = Spec::Long64, ++f;
-            break;
-        case CharT('w'):
-            s.size = Spec::Wide, ++f;
-            break;
+        case CharT('q'): s.size = Spec::Long64, ++f; break;
+        case CharT('w'): s.size = Spec::Wide, ++f; break;
         case CharT('I'):
             if (f[1] == CharT('6') && f[2] == CharT('4')) s.size = Spec::Long64, f += 3;
             else if (f[1] == CharT('3') && f[2] == CharT('2')) s.size = Spec::Long32, f += 3;
             else s.size = Spec::Ptr, ++f;
             break;
-        case CharT('j'):
-            s.size = Spec::Long64, ++f;
-            break;
+        case CharT('j'): s.size = Spec::Long64, ++f; break;
         case CharT('z'):
-        case CharT('t'):
-            s.size = Spec::Ptr, ++f;
-            break;
-        default:
-            break;
+        case CharT('t'): s.size = Spec::Ptr, ++f; break;
+        default: break;
         }
         CharT c = *f;
         if (!c) {
@@ -263,9 +255,7 @@ int Run(Sink<CharT>& out, const CharT* fmt, va_list args) {
             break;
         }
         switch (c) {
-        case CharT('%'):
-            out.Put(CharT('%'));
-            break;
+        case CharT('%'): out.Put(CharT('%')); break;
         case CharT('d'):
         case CharT('i'): {
             int64_t v;
@@ -295,9 +285,7 @@ int Run(Sink<CharT>& out, const CharT* fmt, va_list args) {
             PutInteger(out, s, static_cast<char>(c), v, false);
             break;
         }
-        case CharT('p'):
-            PutInteger(out, s, 'p', reinterpret_cast<uintptr_t>(va_arg(args, void*)), false);
-            break;
+        case CharT('p'): PutInteger(out, s, 'p', reinterpret_cast<uintptr_t>(va_arg(args, void*)), false); break;
         case CharT('e'):
         case CharT('E'):
         case CharT('f'):
@@ -305,14 +293,12 @@ int Run(Sink<CharT>& out, const CharT* fmt, va_list args) {
         case CharT('g'):
         case CharT('G'):
         case CharT('a'):
-        case CharT('A'):
-            PutFloating(out, s, static_cast<char>(c), va_arg(args, double));
-            break;
+        case CharT('A'): PutFloating(out, s, static_cast<char>(c), va_arg(args, double)); break;
         case CharT('c'):
         case CharT('C'): {
             bool wide = (s.size == Spec::Long32 || s.size == Spec::Wide) ? true
-                        : (s.size == Spec::Short)                          ? false
-                        : ((c == CharT('c')) == kWideFormat);
+                        : (s.size == Spec::Short)                        ? false
+                                                                         : ((c == CharT('c')) == kWideFormat);
             int v = va_arg(args, int);
             PutPadded(out, s, 1, [&] {
                 if (wide) out.PutUnit(static_cast<char16_t>(v));
@@ -323,8 +309,8 @@ int Run(Sink<CharT>& out, const CharT* fmt, va_list args) {
         case CharT('s'):
         case CharT('S'): {
             bool wide = (s.size == Spec::Long32 || s.size == Spec::Wide) ? true
-                        : (s.size == Spec::Short)                          ? false
-                        : ((c == CharT('s')) == kWideFormat);
+                        : (s.size == Spec::Short)                        ? false
+                                                                         : ((c == CharT('s')) == kWideFormat);
             if (wide) PutText(out, s, va_arg(args, const char16_t*));
             else PutText(out, s, va_arg(args, const char*));
             break;

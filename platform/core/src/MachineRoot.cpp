@@ -61,7 +61,8 @@ void Report(const std::string& why) {
 
 std::string HomeFolder() {
     if (const char* home = std::getenv("HOME"); home && *home) return home;
-    struct passwd pw {}, *found = nullptr;
+    struct passwd pw {
+    }, *found = nullptr;
     char buf[4096];
     if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir && *found->pw_dir)
         return found->pw_dir;
@@ -124,8 +125,8 @@ bool FolderTrusted(const std::string& path, std::string& why) {
         return false;
     }
     if (st.st_uid != getuid() && st.st_uid != geteuid() && st.st_uid != 0) {
-        why = "refusing the folder " + path + " of the machine root: it belongs to user " +
-              std::to_string(st.st_uid) + ", neither this user (" + std::to_string(getuid()) + ") nor root";
+        why = "refusing the folder " + path + " of the machine root: it belongs to user " + std::to_string(st.st_uid) +
+              ", neither this user (" + std::to_string(getuid()) + ") nor root";
         return false;
     }
     if (st.st_mode & S_IWOTH) {

@@ -174,8 +174,8 @@ bool Take(Queue& q, MSG* out, HWND hwnd, UINT filterMin, UINT filterMax, bool re
         q.MoveSeen();
         if (q.seen.size() > from) continue;
         if (q.quit) {
-            *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(static_cast<intptr_t>(q.quitCode)), 0, GetTickCount(),
-                       POINT{0, 0}};
+            *out = MSG{nullptr, WM_QUIT,        static_cast<WPARAM>(static_cast<intptr_t>(q.quitCode)),
+                       0,       GetTickCount(), POINT{0, 0}};
             if (remove) {
                 q.quit = false;
                 q.Changed(false);

@@ -24,7 +24,10 @@ constexpr char kAutoFlag = 'A';
 class NamedEventObject : public EventLike {
 public:
     NamedEventObject(int presenceFd, int fifoFd, bool manual, std::string presencePath, std::string fifoPath)
-        : m_presence(presenceFd), m_fifo(fifoFd), m_manual(manual), m_presencePath(std::move(presencePath)),
+        : m_presence(presenceFd),
+          m_fifo(fifoFd),
+          m_manual(manual),
+          m_presencePath(std::move(presencePath)),
           m_fifoPath(std::move(fifoPath)) {}
     ~NamedEventObject() override {
         close(m_fifo);

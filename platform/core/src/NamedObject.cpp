@@ -28,7 +28,8 @@ bool LockPresence(int fd, short type, bool wait) {
 // it holds it exclusively, so an opener that got the file just before must
 // start again with a fresh one.
 bool StillAt(int fd, const std::string& path) {
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     return fstat(fd, &a) == 0 && stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 }  // namespace

@@ -158,7 +158,8 @@ LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offse
     }
     size_t length = bytes != 0 ? bytes : static_cast<size_t>(section->Size() - offset);
     int prot = PROT_READ | ((write || copy) ? PROT_WRITE : 0);
-    void* base = mmap(nullptr, length, prot, copy ? MAP_PRIVATE : MAP_SHARED, section->Fd(), static_cast<off_t>(offset));
+    void* base = mmap(nullptr, length, prot, copy ? MAP_PRIVATE : MAP_SHARED, section->Fd(),
+                      static_cast<off_t>(offset));
     if (base == MAP_FAILED) {
         SetLastError(errno == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY : ZuvoErrorFromErrno(errno));
         return nullptr;

@@ -162,9 +162,8 @@ std::shared_ptr<MutexObject> GetNamedMutex(const WCHAR* name, bool create, bool&
     }
     // The file outlives the mutex; the mutex exists while some process holds
     // the file's presence lock.
-    int fd = zuvo::kernel::named::OpenPresence(path, create, existed, [](int fd, bool fresh) {
-        return !fresh || MutexObject::ClearOwnerRecord(fd);
-    });
+    int fd = zuvo::kernel::named::OpenPresence(
+        path, create, existed, [](int fd, bool fresh) { return !fresh || MutexObject::ClearOwnerRecord(fd); });
     if (fd < 0) return nullptr;
     auto obj = std::make_shared<MutexObject>(fd, path);
     map[path] = obj;
@@ -252,9 +251,7 @@ BOOL ReleaseMutex(HANDLE h) {
     return m && m->Release() ? TRUE : FALSE;
 }
 
-BOOL CloseHandle(HANDLE h) {
-    return zuvo::kernel::Remove(h) ? TRUE : FALSE;
-}
+BOOL CloseHandle(HANDLE h) { return zuvo::kernel::Remove(h) ? TRUE : FALSE; }
 
 BOOL DuplicateHandle(HANDLE, HANDLE src, HANDLE, HANDLE* dst, DWORD, BOOL, DWORD) {
     auto obj = zuvo::kernel::Lookup(src);
@@ -321,17 +318,14 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
             fds[nfds++] = pollfd{fd, POLLIN, 0};
         }
         int timeout = deadline == UINT64_MAX ? -1 : static_cast<int>(std::min<uint64_t>(deadline - now, 1u << 30));
-        if (polled || (waitAll && nfds < static_cast<int>(count)))
-            timeout = (timeout < 0 || timeout > 2) ? 2 : timeout;
+        if (polled || (waitAll && nfds < static_cast<int>(count))) timeout = (timeout < 0 || timeout > 2) ? 2 : timeout;
         poll(fds, nfds, timeout);
     }
 }
 
 static_assert(sizeof(std::recursive_mutex) <= sizeof(CRITICAL_SECTION::opaque));
 
-void InitializeCriticalSection(LPCRITICAL_SECTION cs) {
-    new (cs->opaque) std::recursive_mutex();
-}
+void InitializeCriticalSection(LPCRITICAL_SECTION cs) { new (cs->opaque) std::recursive_mutex(); }
 
 BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION cs, DWORD) {
     InitializeCriticalSection(cs);

@@ -170,7 +170,8 @@ HANDLE GetCurrentThread() { return reinterpret_cast<HANDLE>(static_cast<intptr_t
 HANDLE GetCurrentProcess() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)); }
 
 HRESULT SetThreadDescription(HANDLE thread, PCWSTR name) {
-    if (thread != GetCurrentThread() && GetThreadId(thread) != GetCurrentThreadId()) return static_cast<HRESULT>(0x80070057);
+    if (thread != GetCurrentThread() && GetThreadId(thread) != GetCurrentThreadId())
+        return static_cast<HRESULT>(0x80070057);
     t_name = name ? std::u16string(name) : std::u16string();
     // The host keeps 15 bytes of a thread's name.
     std::string host = zuvo::text::ToUtf8(t_name).substr(0, 15);

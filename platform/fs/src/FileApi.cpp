@@ -95,8 +95,8 @@ public:
         if (fd >= 0) {
             if (!tempPath.empty()) {
                 if (fdatasync(fd) != 0 || rename(tempPath.c_str(), targetPath.c_str()) != 0) {
-                    std::fprintf(stderr, "zuvo: rewrite of %s failed (%s); previous content kept\n",
-                                 targetPath.c_str(), std::strerror(errno));
+                    std::fprintf(stderr, "zuvo: rewrite of %s failed (%s); previous content kept\n", targetPath.c_str(),
+                                 std::strerror(errno));
                     unlink(tempPath.c_str());
                 }
             }
@@ -315,7 +315,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES*
     }
     HANDLE h = zuvo::kernel::Insert(std::move(file));
     SetLastError(exists && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
-                                                                                      : ERROR_SUCCESS);
+                                                                                        : ERROR_SUCCESS);
     return h;
 }
 
@@ -377,7 +377,10 @@ BOOL WriteFile(HANDLE h, LPCVOID buffer, DWORD toWrite, LPDWORD written, OVERLAP
 BOOL SetFilePointerEx(HANDLE h, LARGE_INTEGER distance, PLARGE_INTEGER newPosition, DWORD method) {
     auto file = FileOf(h);
     if (!file) return FALSE;
-    int whence = method == FILE_BEGIN ? SEEK_SET : method == FILE_CURRENT ? SEEK_CUR : method == FILE_END ? SEEK_END : -1;
+    int whence = method == FILE_BEGIN     ? SEEK_SET
+                 : method == FILE_CURRENT ? SEEK_CUR
+                 : method == FILE_END     ? SEEK_END
+                                          : -1;
     if (whence < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -407,8 +410,9 @@ BOOL SetFilePointerEx(HANDLE h, LARGE_INTEGER distance, PLARGE_INTEGER newPositi
 
 DWORD SetFilePointer(HANDLE h, LONG distance, LONG* distanceHigh, DWORD method) {
     LARGE_INTEGER d, out;
-    if (distanceHigh) d.QuadPart = static_cast<LONGLONG>((static_cast<ULONGLONG>(static_cast<DWORD>(*distanceHigh)) << 32) |
-                                                         static_cast<DWORD>(distance));
+    if (distanceHigh)
+        d.QuadPart = static_cast<LONGLONG>((static_cast<ULONGLONG>(static_cast<DWORD>(*distanceHigh)) << 32) |
+                                           static_cast<DWORD>(distance));
     else d.QuadPart = distance;
     if (!SetFilePointerEx(h, d, &out, method)) return INVALID_SET_FILE_POINTER;
     if (distanceHigh) *distanceHigh = static_cast<LONG>(out.QuadPart >> 32);
@@ -656,7 +660,9 @@ BOOL CreateDirectoryW(LPCWSTR path, SECURITY_ATTRIBUTES*) {
     if (!ToHostPath(path, host)) return FALSE;
     if (mkdir(host.c_str(), 0750) != 0) {
         int err = errno;
-        SetLastError(err == EEXIST ? ERROR_ALREADY_EXISTS : err == ENOENT ? ERROR_PATH_NOT_FOUND : ZuvoErrorFromErrno(err));
+        SetLastError(err == EEXIST   ? ERROR_ALREADY_EXISTS
+                     : err == ENOENT ? ERROR_PATH_NOT_FOUND
+                                     : ZuvoErrorFromErrno(err));
         return FALSE;
     }
     return TRUE;

@@ -93,10 +93,12 @@ bool Load(const std::string& host, IniFile& ini) {
     close(fd);
     ini.exists = true;
     std::u16string text;
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE) {
         ini.wide = true;
         for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-            text += static_cast<WCHAR>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+            text += static_cast<WCHAR>(static_cast<unsigned char>(bytes[i]) |
+                                       (static_cast<unsigned char>(bytes[i + 1]) << 8));
     } else {
         text = zuvo::text::Widen(bytes);
     }

@@ -55,8 +55,7 @@ Identity LoadIdentity() {
     id.language = static_cast<WORD>(Number(path, u"Language", id.language));
     std::u16string value;
     if (fs::ReadProfileValue(path, u"Identity", u"ServicePack", value)) id.servicePack = value.substr(0, 127);
-    if (!fs::ReadProfileValue(path, u"Identity", u"ProcessorName", value) || value.empty())
-        value = HostProcessorName();
+    if (!fs::ReadProfileValue(path, u"Identity", u"ProcessorName", value) || value.empty()) value = HostProcessorName();
     id.processorName = value;
     return id;
 }

@@ -79,7 +79,9 @@ DWORD GetIfEntry(MIB_IFROW* row) {
         std::string name = "\\DEVICE\\TCPIP_" + a.guid;
         for (size_t j = 0; j < name.size() && j < MAX_ADAPTER_NAME_LENGTH - 1; ++j)
             row->wszName[j] = static_cast<unsigned char>(name[j]);
-        row->dwType = a.kind == "wifi" ? IF_TYPE_IEEE80211 : a.kind == "cellular" ? IF_TYPE_WWANPP : MIB_IF_TYPE_ETHERNET;
+        row->dwType = a.kind == "wifi"       ? IF_TYPE_IEEE80211
+                      : a.kind == "cellular" ? IF_TYPE_WWANPP
+                                             : MIB_IF_TYPE_ETHERNET;
         row->dwMtu = 1500;
         row->dwSpeed = static_cast<DWORD>(a.speed > 0xFFFFFFFFull ? 0xFFFFFFFFull : a.speed);
         row->dwPhysAddrLen = 6;
@@ -151,7 +153,11 @@ DWORD ChangeLease(IP_ADAPTER_INDEX_MAP* map, bool renew) {
             AccessPoint* ap = a.kind == "wifi" && a.state == 3 ? FindAp(m, a.bssid) : nullptr;
             if (ap && ap->inRange) {
                 a.haveLease = true;
-                a.lease = {ap->ip, ap->mask, ap->gateway, ap->dhcpServer, static_cast<int64_t>(std::time(nullptr)),
+                a.lease = {ap->ip,
+                           ap->mask,
+                           ap->gateway,
+                           ap->dhcpServer,
+                           static_cast<int64_t>(std::time(nullptr)),
                            static_cast<int64_t>(std::time(nullptr)) + 86400};
                 result = ERROR_SUCCESS;
                 return true;

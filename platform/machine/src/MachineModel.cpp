@@ -55,7 +55,10 @@ bool Unhex(const std::string& hex, std::string& out) {
         int v = 0;
         for (size_t j = i; j < i + 2; ++j) {
             char c = hex[j];
-            int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            int d = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
             if (d < 0) return false;
             v = v * 16 + d;
         }
@@ -99,21 +102,43 @@ json ToJson(const Model& m) {
     j["registrationFails"] = m.registrationFails;
     j["adapters"] = json::array();
     for (auto& a : m.adapters) {
-        j["adapters"].push_back({{"guid", a.guid}, {"description", a.description}, {"kind", a.kind},
-                                 {"mac", MacText(a.mac)}, {"index", a.index}, {"speed", a.speed},
-                                 {"rx", a.rxOctets}, {"tx", a.txOctets}, {"enabled", a.enabled}, {"state", a.state},
-                                 {"bssid", MacText(a.bssid)}, {"ssidHex", Hex(a.ssid)}, {"profile", U8(a.profile)},
-                                 {"haveLease", a.haveLease}, {"ip", a.lease.ip}, {"mask", a.lease.mask},
-                                 {"gateway", a.lease.gateway}, {"dhcpServer", a.lease.dhcpServer},
-                                 {"obtained", a.lease.obtained}, {"expires", a.lease.expires}});
+        j["adapters"].push_back({{"guid", a.guid},
+                                 {"description", a.description},
+                                 {"kind", a.kind},
+                                 {"mac", MacText(a.mac)},
+                                 {"index", a.index},
+                                 {"speed", a.speed},
+                                 {"rx", a.rxOctets},
+                                 {"tx", a.txOctets},
+                                 {"enabled", a.enabled},
+                                 {"state", a.state},
+                                 {"bssid", MacText(a.bssid)},
+                                 {"ssidHex", Hex(a.ssid)},
+                                 {"profile", U8(a.profile)},
+                                 {"haveLease", a.haveLease},
+                                 {"ip", a.lease.ip},
+                                 {"mask", a.lease.mask},
+                                 {"gateway", a.lease.gateway},
+                                 {"dhcpServer", a.lease.dhcpServer},
+                                 {"obtained", a.lease.obtained},
+                                 {"expires", a.lease.expires}});
     }
     j["accessPoints"] = json::array();
     for (auto& p : m.accessPoints) {
-        j["accessPoints"].push_back({{"ssidHex", Hex(p.ssid)}, {"bssid", MacText(p.bssid)}, {"rssi", p.rssi},
-                                     {"frequencyKhz", p.frequencyKhz}, {"infrastructure", p.infrastructure},
-                                     {"authCode", p.auth}, {"cipherCode", p.cipher}, {"keyHex", Hex(p.key)},
-                                     {"hidden", p.hidden}, {"inRange", p.inRange}, {"world", p.world},
-                                     {"ip", p.ip}, {"mask", p.mask}, {"gateway", p.gateway},
+        j["accessPoints"].push_back({{"ssidHex", Hex(p.ssid)},
+                                     {"bssid", MacText(p.bssid)},
+                                     {"rssi", p.rssi},
+                                     {"frequencyKhz", p.frequencyKhz},
+                                     {"infrastructure", p.infrastructure},
+                                     {"authCode", p.auth},
+                                     {"cipherCode", p.cipher},
+                                     {"keyHex", Hex(p.key)},
+                                     {"hidden", p.hidden},
+                                     {"inRange", p.inRange},
+                                     {"world", p.world},
+                                     {"ip", p.ip},
+                                     {"mask", p.mask},
+                                     {"gateway", p.gateway},
                                      {"dhcpServer", p.dhcpServer}});
     }
     j["profiles"] = json::array();
@@ -124,15 +149,19 @@ json ToJson(const Model& m) {
     for (auto& p : m.processes) j["processes"].push_back({{"pid", p.pid}, {"path", p.path}});
     j["services"] = json::array();
     for (auto& s : m.services)
-        j["services"].push_back({{"name", s.name}, {"display", s.display}, {"startDelayMs", s.startDelayMs},
-                                 {"running", s.running}});
+        j["services"].push_back(
+            {{"name", s.name}, {"display", s.display}, {"startDelayMs", s.startDelayMs}, {"running", s.running}});
     j["faults"] = json::array();
-    for (auto& f : m.faults)
-        j["faults"].push_back({{"call", f.call}, {"error", f.error}, {"remaining", f.remaining}});
+    for (auto& f : m.faults) j["faults"].push_back({{"call", f.call}, {"error", f.error}, {"remaining", f.remaining}});
     j["events"] = json::array();
     for (auto& e : m.events)
-        j["events"].push_back({{"seq", e.seq}, {"iface", e.iface}, {"source", e.source}, {"code", e.code},
-                               {"reason", e.reason}, {"ssidHex", Hex(e.ssid)}, {"bssid", MacText(e.bssid)},
+        j["events"].push_back({{"seq", e.seq},
+                               {"iface", e.iface},
+                               {"source", e.source},
+                               {"code", e.code},
+                               {"reason", e.reason},
+                               {"ssidHex", Hex(e.ssid)},
+                               {"bssid", MacText(e.bssid)},
                                {"profile", U8(e.profile)}});
     return j;
 }
@@ -201,7 +230,8 @@ Model FromJson(const json& j) {
         p.rssi = jp.value("rssi", p.rssi);
         p.frequencyKhz = jp.value("frequencyKhz", jp.value("band", std::string("2.4")) == "5" ? 5180000u : 2437000u);
         p.infrastructure = jp.value("infrastructure", true);
-        p.auth = jp.contains("authCode") ? jp.at("authCode").get<uint32_t>() : AuthOf(jp.value("auth", std::string("open")));
+        p.auth = jp.contains("authCode") ? jp.at("authCode").get<uint32_t>()
+                                         : AuthOf(jp.value("auth", std::string("open")));
         p.cipher = jp.contains("cipherCode") ? jp.at("cipherCode").get<uint32_t>()
                                              : CipherOf(jp.value("cipher", std::string(p.auth == 1 ? "none" : "ccmp")));
         p.key = BytesField(jp, "key", "keyHex");
@@ -240,7 +270,8 @@ Model FromJson(const json& j) {
         m.services.push_back(s);
     }
     for (auto& jf : j.value("faults", json::array()))
-        m.faults.push_back({jf.at("call").get<std::string>(), jf.at("error").get<uint32_t>(), jf.value("remaining", 1u)});
+        m.faults.push_back(
+            {jf.at("call").get<std::string>(), jf.at("error").get<uint32_t>(), jf.value("remaining", 1u)});
     for (auto& je : j.value("events", json::array())) {
         Event e;
         e.seq = je.at("seq").get<uint64_t>();

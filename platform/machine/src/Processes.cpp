@@ -16,7 +16,8 @@ using namespace zuvo::sim;
 // is no longer in the table. Waits on it are polled.
 class SimulatedProcess : public zuvo::kernel::Object {
 public:
-    SimulatedProcess(DWORD pid, DWORD access, std::string path) : m_pid(pid), m_access(access), m_path(std::move(path)) {}
+    SimulatedProcess(DWORD pid, DWORD access, std::string path)
+        : m_pid(pid), m_access(access), m_path(std::move(path)) {}
     DWORD TryAcquire() override { return IsSignalled() ? WAIT_OBJECT_0 : WAIT_TIMEOUT; }
     bool IsSignalled() override { return !Running(); }
     // Running still as the same program: a reused id does not count.

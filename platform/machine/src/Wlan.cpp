@@ -443,8 +443,10 @@ DWORD WlanGetAvailableNetworkList(HANDLE client, const GUID* iface, DWORD flags,
         std::u16string profileName;
         for (auto& p : m.profiles) {
             ProfileFields f;
-            if (!EqualsNoCase(zuvo::text::Widen(p.iface), zuvo::text::Widen(a->guid)) || !ParseProfile(p.xml, f)) continue;
-            if (f.ssid == ap.ssid && (!ap.hidden || (flags & WLAN_AVAILABLE_NETWORK_INCLUDE_ALL_MANUAL_HIDDEN_PROFILES))) {
+            if (!EqualsNoCase(zuvo::text::Widen(p.iface), zuvo::text::Widen(a->guid)) || !ParseProfile(p.xml, f))
+                continue;
+            if (f.ssid == ap.ssid &&
+                (!ap.hidden || (flags & WLAN_AVAILABLE_NETWORK_INCLUDE_ALL_MANUAL_HIDDEN_PROFILES))) {
                 profileName = p.name;
                 break;
             }
@@ -568,8 +570,8 @@ DWORD WlanDisconnect(HANDLE client, const GUID* iface, PVOID reserved) {
     return result;
 }
 
-DWORD WlanQueryInterface(HANDLE client, const GUID* iface, DWORD opcode, PVOID reserved, DWORD* dataSize,
-                         PVOID* data, DWORD* valueType) {
+DWORD WlanQueryInterface(HANDLE client, const GUID* iface, DWORD opcode, PVOID reserved, DWORD* dataSize, PVOID* data,
+                         DWORD* valueType) {
     if (!Lookup(client)) return ERROR_INVALID_HANDLE;
     if (reserved || !iface || !dataSize || !data) return ERROR_INVALID_PARAMETER;
     if (opcode != wlan_intf_opcode_current_connection) return ERROR_NOT_SUPPORTED;
@@ -580,7 +582,7 @@ DWORD WlanQueryInterface(HANDLE client, const GUID* iface, DWORD opcode, PVOID r
     if (a->state == 0) return ERROR_INVALID_STATE;
     auto* out = static_cast<WLAN_CONNECTION_ATTRIBUTES*>(std::calloc(1, sizeof(WLAN_CONNECTION_ATTRIBUTES)));
     if (!out) return ERROR_NOT_ENOUGH_MEMORY;
-    out->isState = a->state == 3 ? wlan_interface_state_connected
+    out->isState = a->state == 3   ? wlan_interface_state_connected
                    : a->state == 2 ? wlan_interface_state_authenticating
                                    : wlan_interface_state_associating;
     out->wlanConnectionMode = wlan_connection_mode_profile;
@@ -688,7 +690,8 @@ DWORD WlanDeleteProfile(HANDLE client, const GUID* iface, LPCWSTR name, PVOID re
             return false;
         }
         for (auto it = m.profiles.begin(); it != m.profiles.end(); ++it) {
-            if (EqualsNoCase(zuvo::text::Widen(it->iface), zuvo::text::Widen(a->guid)) && EqualsNoCase(it->name, name)) {
+            if (EqualsNoCase(zuvo::text::Widen(it->iface), zuvo::text::Widen(a->guid)) &&
+                EqualsNoCase(it->name, name)) {
                 m.profiles.erase(it);
                 result = ERROR_SUCCESS;
                 return true;

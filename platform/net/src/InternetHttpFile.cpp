@@ -217,7 +217,8 @@ struct CHttpFile::Impl {
             if (sp != std::string_view::npos) {
                 DWORD s = 0;
                 size_t i = sp + 1;
-                for (; i < line.size() && i < sp + 4 && line[i] >= '0' && line[i] <= '9'; ++i) s = s * 10 + (line[i] - '0');
+                for (; i < line.size() && i < sp + 4 && line[i] >= '0' && line[i] <= '9'; ++i)
+                    s = s * 10 + (line[i] - '0');
                 if (i == sp + 4) self->status = s;
             }
         } else if (line.empty()) {
@@ -322,7 +323,8 @@ struct CHttpFile::Impl {
             // Checked first: a body that keeps coming fast must still end.
             if (NowMs() >= deadline) throw CInternetException(ERROR_INTERNET_TIMEOUT);
             int running = 0;
-            if (curl_multi_perform(multi, &running) != CURLM_OK) throw CInternetException(ERROR_INTERNET_INTERNAL_ERROR);
+            if (curl_multi_perform(multi, &running) != CURLM_OK)
+                throw CInternetException(ERROR_INTERNET_INTERNAL_ERROR);
             int left = 0;
             while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
                 if (msg->msg == CURLMSG_DONE) {
@@ -487,7 +489,8 @@ BOOL CHttpFile::AddRequestHeaders(const WCHAR* headers, DWORD flags, int length)
         std::string name = HeaderName(line);
         if (name.empty()) continue;
         auto& list = m_impl->addedHeaders;
-        auto same = std::find_if(list.begin(), list.end(), [&](const std::string& h) { return NoCase(HeaderName(h), name); });
+        auto same = std::find_if(list.begin(), list.end(),
+                                 [&](const std::string& h) { return NoCase(HeaderName(h), name); });
         if (same != list.end()) {
             if (flags & HTTP_ADDREQ_FLAG_REPLACE) *same = line;
             else if (flags & HTTP_ADDREQ_FLAG_ADD) list.push_back(line);
@@ -506,7 +509,7 @@ BOOL CHttpFile::SendRequest(const WCHAR* headers, DWORD headersLength, const voi
     size_t headerChars = 0;
     if (headers)
         headerChars = headersLength == static_cast<DWORD>(-1) || headersLength == 0 ? zuvo::text::WLen(headers)
-                                                                                      : headersLength;
+                                                                                    : headersLength;
     if (headers && !LineEndsAreCrLf(std::u16string_view(headers, headerChars))) {
         // Refused before anything goes out; the request may be sent again.
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -521,9 +524,11 @@ BOOL CHttpFile::SendRequest(const WCHAR* headers, DWORD headersLength, const voi
     bool bracketed = host.size() > 1 && host.front() == '[';
     zuvo::net::HostPort route;
     std::string routeHost = bracketed ? host.substr(1, host.size() - 2) : host;
-    if (!zuvo::net::RouteOutsideEndpoint(routeHost, t.port, route)) throw CInternetException(ERROR_INTERNET_NAME_NOT_RESOLVED);
+    if (!zuvo::net::RouteOutsideEndpoint(routeHost, t.port, route))
+        throw CInternetException(ERROR_INTERNET_NAME_NOT_RESOLVED);
     if (route.host != routeHost || route.port != t.port) {
-        std::string rule = routeHost + ":" + std::to_string(t.port) + ":" + route.host + ":" + std::to_string(route.port);
+        std::string rule = routeHost + ":" + std::to_string(t.port) + ":" + route.host + ":" +
+                           std::to_string(route.port);
         m.connectTo = curl_slist_append(nullptr, rule.c_str());
     }
 
@@ -554,7 +559,8 @@ BOOL CHttpFile::SendRequest(const WCHAR* headers, DWORD headersLength, const voi
             lines.push_back(std::move(line));
     }
     auto has = [&](std::string_view name) {
-        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return NoCase(HeaderName(l), name); });
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return NoCase(HeaderName(l), name); });
     };
     if (!m.accept.empty() && !has("Accept")) lines.push_back("Accept: " + m.accept);
     if (!has("Accept")) lines.push_back("Accept:");

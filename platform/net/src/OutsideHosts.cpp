@@ -18,12 +18,9 @@ struct Entry {
 // The product's defaults. They sit under the reserved .example domain, so a
 // process that was not pointed elsewhere can never reach a public host.
 constexpr Entry kTable[] = {
-    {hosts::kWeb, "www.zuvo.example", 80},
-    {hosts::kServer, "gk.zuvo.example", 80},
-    {hosts::kSite, "site.zuvo.example", 80},
-    {hosts::kDownload, "download.zuvo.example", 80},
-    {hosts::kFtp, "ftp.zuvo.example", 21},
-    {hosts::kProbeOne, "probe1.zuvo.example", 80},
+    {hosts::kWeb, "www.zuvo.example", 80},         {hosts::kServer, "gk.zuvo.example", 80},
+    {hosts::kSite, "site.zuvo.example", 80},       {hosts::kDownload, "download.zuvo.example", 80},
+    {hosts::kFtp, "ftp.zuvo.example", 21},         {hosts::kProbeOne, "probe1.zuvo.example", 80},
     {hosts::kProbeTwo, "probe2.zuvo.example", 80},
 };
 

@@ -393,8 +393,8 @@ int sendto(SOCKET s, const char* buffer, int length, int flags, const sockaddr* 
     sockaddr_in routed;
     if (RoutedCopy(to, toLength, routed)) to = reinterpret_cast<const sockaddr*>(&routed);
     for (;;) {
-        ssize_t r = ::sendto(fd, static_cast<const void*>(buffer), static_cast<size_t>(length), flags | MSG_NOSIGNAL, to,
-                             static_cast<socklen_t>(toLength));
+        ssize_t r = ::sendto(fd, static_cast<const void*>(buffer), static_cast<size_t>(length), flags | MSG_NOSIGNAL,
+                             to, static_cast<socklen_t>(toLength));
         if (r >= 0) {
             WSASetLastError(0);
             return static_cast<int>(r);
@@ -424,7 +424,8 @@ int recvfrom(SOCKET s, char* buffer, int length, int flags, sockaddr* from, int*
     if (length < 0 || (!buffer && length > 0)) return Fail(fd, EFAULT);
     socklen_t len = fromLength && *fromLength > 0 ? static_cast<socklen_t>(*fromLength) : 0;
     for (;;) {
-        ssize_t r = ::recvfrom(fd, static_cast<void*>(buffer), static_cast<size_t>(length), flags, from, from ? &len : nullptr);
+        ssize_t r = ::recvfrom(fd, static_cast<void*>(buffer), static_cast<size_t>(length), flags, from,
+                               from ? &len : nullptr);
         if (r >= 0) {
             if (from && fromLength) *fromLength = static_cast<int>(len);
             WSASetLastError(0);

@@ -146,8 +146,8 @@ DNS_STATUS HostDnsResolver(const std::string& name, WORD type, std::vector<DnsAn
         }
     }
     std::string owner = name;
-    if (list && list->ai_canonname && !zuvo::text::EqualsNoCase(zuvo::text::Widen(list->ai_canonname),
-                                                                zuvo::text::Widen(name))) {
+    if (list && list->ai_canonname &&
+        !zuvo::text::EqualsNoCase(zuvo::text::Widen(list->ai_canonname), zuvo::text::Widen(name))) {
         answers.push_back(DnsAnswer{name, DNS_TYPE_CNAME, 0, list->ai_canonname});
         owner = list->ai_canonname;
     }

@@ -30,9 +30,9 @@ constexpr int kBusyTimeoutMs = 10000;
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS keys("
     "  id INTEGER PRIMARY KEY AUTOINCREMENT,"
-    "  parent INTEGER NOT NULL,"  // 0 for the root of a hive
+    "  parent INTEGER NOT NULL,"    // 0 for the root of a hive
     "  path TEXT NOT NULL UNIQUE,"  // full path, ASCII lower case: hklm\software\...
-    "  name TEXT NOT NULL,"  // last component, as first created
+    "  name TEXT NOT NULL,"         // last component, as first created
     "  written INTEGER NOT NULL);"  // last change, FILETIME ticks
     "CREATE INDEX IF NOT EXISTS keys_parent ON keys(parent, path);"
     "CREATE TABLE IF NOT EXISTS vals("
@@ -150,7 +150,8 @@ public:
         auto it = m_stmts.find(sql);
         if (it != m_stmts.end()) return Stmt(it->second);
         sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) return Stmt(nullptr);
+        if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
+            return Stmt(nullptr);
         m_stmts.emplace(sql, s);
         return Stmt(s);
     }
@@ -688,8 +689,8 @@ LONG Enter(Registry& r, HKEY h, DWORD access, std::shared_ptr<OpenKey>& key) {
 
 }  // namespace
 
-LONG RegCreateKeyExW(HKEY hKey, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM access, SECURITY_ATTRIBUTES*,
-                     PHKEY result, LPDWORD disposition) {
+LONG RegCreateKeyExW(HKEY hKey, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM access, SECURITY_ATTRIBUTES*, PHKEY result,
+                     LPDWORD disposition) {
     if (!result || !subKey) return ERROR_INVALID_PARAMETER;
     Registry& r = TheRegistry();
     std::unique_lock<std::mutex> g(r.lock);
@@ -840,8 +841,8 @@ LONG RegDeleteValueW(HKEY hKey, LPCWSTR name) {
     return db.Commit();
 }
 
-LONG RegEnumKeyExW(HKEY hKey, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD, LPWSTR keyClass,
-                   LPDWORD classChars, LPFILETIME lastWrite) {
+LONG RegEnumKeyExW(HKEY hKey, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD, LPWSTR keyClass, LPDWORD classChars,
+                   LPFILETIME lastWrite) {
     Registry& r = TheRegistry();
     std::unique_lock<std::mutex> g(r.lock);
     std::shared_ptr<OpenKey> key;
@@ -864,8 +865,8 @@ LONG RegEnumKeyExW(HKEY hKey, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWO
     return ERROR_SUCCESS;
 }
 
-LONG RegEnumValueW(HKEY hKey, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD reserved, LPDWORD type,
-                   LPBYTE data, LPDWORD size) {
+LONG RegEnumValueW(HKEY hKey, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                   LPDWORD size) {
     if (reserved) return ERROR_INVALID_PARAMETER;
     Registry& r = TheRegistry();
     std::unique_lock<std::mutex> g(r.lock);
@@ -884,9 +885,9 @@ LONG RegEnumValueW(HKEY hKey, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWO
     return CopyData(s.Blob(2), s.Bytes(2), data, size);
 }
 
-LONG RegQueryInfoKeyW(HKEY hKey, LPWSTR keyClass, LPDWORD classChars, LPDWORD, LPDWORD subKeys,
-                      LPDWORD maxSubKeyChars, LPDWORD maxClassChars, LPDWORD values, LPDWORD maxValueNameChars,
-                      LPDWORD maxValueBytes, LPDWORD securityDescriptorBytes, LPFILETIME lastWrite) {
+LONG RegQueryInfoKeyW(HKEY hKey, LPWSTR keyClass, LPDWORD classChars, LPDWORD, LPDWORD subKeys, LPDWORD maxSubKeyChars,
+                      LPDWORD maxClassChars, LPDWORD values, LPDWORD maxValueNameChars, LPDWORD maxValueBytes,
+                      LPDWORD securityDescriptorBytes, LPFILETIME lastWrite) {
     Registry& r = TheRegistry();
     std::unique_lock<std::mutex> g(r.lock);
     std::shared_ptr<OpenKey> key;

@@ -94,8 +94,7 @@ void ServeOne(int listenFd) {
         uint32_t control = 0;
         if (poll(&p, 1, 2000) == 1 && recv(fd, &control, sizeof control, 0) == sizeof control)
             answer = CallHandler(control);
-        else
-            answer = ERROR_INVALID_PARAMETER;
+        else answer = ERROR_INVALID_PARAMETER;
     }
     send(fd, &answer, sizeof answer, MSG_NOSIGNAL);
     close(fd);

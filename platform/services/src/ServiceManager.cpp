@@ -110,9 +110,7 @@ DWORD Spawn(const ServiceEntry& e, DWORD argc, LPCWSTR* argv, pid_t& pid) {
     std::vector<std::string> args{program};
     for (size_t i = 1; i < parts.size(); ++i) args.push_back(Utf8(parts[i]));
     std::vector<std::string> env;
-    auto dropped = [](const char* entry) {
-        return std::strncmp(entry, "ZUVO_SERVICE_", 13) == 0;
-    };
+    auto dropped = [](const char* entry) { return std::strncmp(entry, "ZUVO_SERVICE_", 13) == 0; };
     for (char** p = environ; *p; ++p)
         if (!dropped(*p)) env.emplace_back(*p);
     env.push_back(std::string(kServiceMarker) + "=" + Utf8(e.name));
@@ -329,8 +327,8 @@ BOOL CloseServiceHandle(SC_HANDLE handle) {
 }
 
 SC_HANDLE CreateServiceW(SC_HANDLE manager, LPCWSTR name, LPCWSTR displayName, DWORD access, DWORD serviceType,
-                         DWORD startType, DWORD errorControl, LPCWSTR binaryPath, LPCWSTR loadOrderGroup,
-                         LPDWORD tagId, LPCWSTR dependencies, LPCWSTR startName, LPCWSTR /*password*/) {
+                         DWORD startType, DWORD errorControl, LPCWSTR binaryPath, LPCWSTR loadOrderGroup, LPDWORD tagId,
+                         LPCWSTR dependencies, LPCWSTR startName, LPCWSTR /*password*/) {
     ZuvoScHandle* m = Check(manager, true);
     if (!m) return nullptr;
     if ((m->access & SC_MANAGER_CREATE_SERVICE) == 0) {
@@ -424,14 +422,14 @@ BOOL ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS status) {
     if (now.dwCurrentState == SERVICE_STOPPED) return Fail(ERROR_SERVICE_NOT_ACTIVE);
     if (now.dwCurrentState == SERVICE_START_PENDING || now.dwCurrentState == SERVICE_STOP_PENDING)
         return Fail(ERROR_SERVICE_CANNOT_ACCEPT_CTRL);
-    DWORD needed = control == SERVICE_CONTROL_STOP       ? SERVICE_ACCEPT_STOP
-                   : control == SERVICE_CONTROL_SHUTDOWN ? SERVICE_ACCEPT_SHUTDOWN
+    DWORD needed = control == SERVICE_CONTROL_STOP          ? SERVICE_ACCEPT_STOP
+                   : control == SERVICE_CONTROL_SHUTDOWN    ? SERVICE_ACCEPT_SHUTDOWN
                    : control == SERVICE_CONTROL_INTERROGATE ? 0
                                                             : SERVICE_ACCEPT_PAUSE_CONTINUE;
     if (needed && !(now.dwControlsAccepted & needed)) return Fail(ERROR_INVALID_SERVICE_CONTROL);
     if (e.simulated) {
-        DWORD next = control == SERVICE_CONTROL_PAUSE      ? SERVICE_PAUSED
-                     : control == SERVICE_CONTROL_CONTINUE ? SERVICE_RUNNING
+        DWORD next = control == SERVICE_CONTROL_PAUSE         ? SERVICE_PAUSED
+                     : control == SERVICE_CONTROL_CONTINUE    ? SERVICE_RUNNING
                      : control == SERVICE_CONTROL_INTERROGATE ? now.dwCurrentState
                                                               : SERVICE_STOPPED;
         if (!SetSimulatedServiceState(e.name.c_str(), next)) return FALSE;
@@ -484,13 +482,12 @@ BOOL QueryServiceConfigW(SC_HANDLE service, LPQUERY_SERVICE_CONFIGW config, DWOR
     return TRUE;
 }
 
-BOOL ChangeServiceConfigW(SC_HANDLE service, DWORD serviceType, DWORD startType, DWORD errorControl,
-                          LPCWSTR binaryPath, LPCWSTR loadOrderGroup, LPDWORD tagId, LPCWSTR dependencies,
-                          LPCWSTR startName, LPCWSTR /*password*/, LPCWSTR displayName) {
+BOOL ChangeServiceConfigW(SC_HANDLE service, DWORD serviceType, DWORD startType, DWORD errorControl, LPCWSTR binaryPath,
+                          LPCWSTR loadOrderGroup, LPDWORD tagId, LPCWSTR dependencies, LPCWSTR startName,
+                          LPCWSTR /*password*/, LPCWSTR displayName) {
     ZuvoScHandle* s = CheckService(service, SERVICE_CHANGE_CONFIG);
     if (!s) return FALSE;
-    if (tagId || (startType != SERVICE_NO_CHANGE && startType > SERVICE_DISABLED) ||
-        (binaryPath && !*binaryPath))
+    if (tagId || (startType != SERVICE_NO_CHANGE && startType > SERVICE_DISABLED) || (binaryPath && !*binaryPath))
         return Fail(ERROR_INVALID_PARAMETER);
     ServiceEntry e;
     if (DWORD err = LoadEntry(s->name, e)) return Fail(err);

@@ -15,10 +15,10 @@ struct StatusRecord {
     uint32_t magic;
     uint32_t version;
     SERVICE_STATUS status;
-    uint32_t pid;              // the service's process; 0 before it is known or for a simulated service
-    uint64_t pidStartTicks;    // the process's start time (host clock ticks), so a reused pid is not mistaken
-    uint64_t pendingSinceMs;   // monotonic ms when a start was asked for
-    uint64_t readyAtMs;        // simulated services: monotonic ms when a pending start completes
+    uint32_t pid;             // the service's process; 0 before it is known or for a simulated service
+    uint64_t pidStartTicks;   // the process's start time (host clock ticks), so a reused pid is not mistaken
+    uint64_t pendingSinceMs;  // monotonic ms when a start was asked for
+    uint64_t readyAtMs;       // simulated services: monotonic ms when a pending start completes
 };
 static_assert(sizeof(StatusRecord) == 64);
 

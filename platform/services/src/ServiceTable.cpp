@@ -97,8 +97,8 @@ DWORD SaveEntry(const ServiceEntry& e, bool mustBeNew) {
     if (!ValidServiceName(e.name)) return ERROR_INVALID_NAME;
     HKEY key = nullptr;
     DWORD disposition = 0;
-    LONG err = RegCreateKeyExW(HKEY_LOCAL_MACHINE, KeyOf(e.name).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                               &key, &disposition);
+    LONG err = RegCreateKeyExW(HKEY_LOCAL_MACHINE, KeyOf(e.name).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                               &disposition);
     if (err != ERROR_SUCCESS) return static_cast<DWORD>(err);
     if (mustBeNew) {
         DWORD type;

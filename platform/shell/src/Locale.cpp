@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr const char16_t* kDays[] = {u"Sunday", u"Monday", u"Tuesday", u"Wednesday", u"Thursday", u"Friday",
-                                     u"Saturday"};
+constexpr const char16_t* kDays[] = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
+                                     u"Thursday", u"Friday", u"Saturday"};
 constexpr const char16_t* kMonths[] = {u"January", u"February", u"March",     u"April",   u"May",      u"June",
                                        u"July",    u"August",   u"September", u"October", u"November", u"December"};
 
@@ -97,7 +97,9 @@ int Deliver(const std::u16string& text, LPWSTR out, int chars) {
     return needed;
 }
 
-bool KnownLocale(LCID locale) { return locale == LOCALE_USER_DEFAULT || locale == LOCALE_SYSTEM_DEFAULT || locale == 1033; }
+bool KnownLocale(LCID locale) {
+    return locale == LOCALE_USER_DEFAULT || locale == LOCALE_SYSTEM_DEFAULT || locale == 1033;
+}
 
 }  // namespace
 
@@ -106,8 +108,7 @@ int GetDateFormatW(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCWSTR for
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    if ((format && flags) || (flags & ~(DATE_SHORTDATE | DATE_LONGDATE)) ||
-        flags == (DATE_SHORTDATE | DATE_LONGDATE)) {
+    if ((format && flags) || (flags & ~(DATE_SHORTDATE | DATE_LONGDATE)) || flags == (DATE_SHORTDATE | DATE_LONGDATE)) {
         SetLastError(ERROR_INVALID_FLAGS);
         return 0;
     }
@@ -118,7 +119,7 @@ int GetDateFormatW(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCWSTR for
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    std::u16string pic = format ? std::u16string(format)
+    std::u16string pic = format                    ? std::u16string(format)
                          : (flags & DATE_LONGDATE) ? Form(u"LongDate", u"dddd, MMMM d, yyyy")
                                                    : Form(u"ShortDate", u"M/d/yyyy");
     return Deliver(Expand(pic, st), out, chars);

@@ -28,7 +28,9 @@ bool SafeName(std::u16string_view name) {
     return true;
 }
 
-std::string EntryPath(std::u16string_view name) { return TaskScheduler::Folder() + "/" + text::ToUtf8(name) + ".desktop"; }
+std::string EntryPath(std::u16string_view name) {
+    return TaskScheduler::Folder() + "/" + text::ToUtf8(name) + ".desktop";
+}
 
 bool MakeFolders(const std::string& path) {
     for (size_t pos = 1; pos <= path.size(); ++pos) {
@@ -115,13 +117,20 @@ bool ScheduledTask::Save() {
         SetLastError(ERROR_BAD_PATHNAME);
         return false;
     }
-    std::string entry = "[Desktop Entry]\n"
-                        "Type=Application\n"
-                        "Name=" + text::ToUtf8(m_name) + "\n"
-                        "Exec=" + ExecArgument(program) + "\n"
-                        "Path=" + EscapeValue(folder) + "\n"
-                        "Terminal=false\n"
-                        "NoDisplay=true\n";
+    std::string entry =
+        "[Desktop Entry]\n"
+        "Type=Application\n"
+        "Name=" +
+        text::ToUtf8(m_name) +
+        "\n"
+        "Exec=" +
+        ExecArgument(program) +
+        "\n"
+        "Path=" +
+        EscapeValue(folder) +
+        "\n"
+        "Terminal=false\n"
+        "NoDisplay=true\n";
     std::string dir = TaskScheduler::Folder();
     if (!MakeFolders(dir)) return false;
     return fs::ReplaceFileContent(EntryPath(m_name), entry, 0644);

@@ -24,10 +24,8 @@ BOOLEAN GetUserNameExW(EXTENDED_NAME_FORMAT format, LPWSTR buffer, ULONG* size) 
     struct passwd pw {};
     struct passwd* found = nullptr;
     char buf[4096];
-    if (getpwuid_r(geteuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_name)
-        user = found->pw_name;
-    else
-        user = std::to_string(geteuid());
+    if (getpwuid_r(geteuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_name) user = found->pw_name;
+    else user = std::to_string(geteuid());
 
     std::u16string name = zuvo::text::FromUtf8(machine + "\\" + user);
     if (!buffer || *size < name.size() + 1) {

@@ -134,8 +134,8 @@ BOOL VerQueryValueW(LPCVOID block, LPCWSTR subBlock, LPVOID* buffer, UINT* lengt
         const char16_t* field;
         size_t chars;
     } texts[] = {
-        {u"CompanyName", rec->companyName, 64},     {u"FileDescription", rec->fileDescription, 128},
-        {u"ProductName", rec->productName, 64},     {u"FileVersion", rec->fileVersion, 32},
+        {u"CompanyName", rec->companyName, 64},       {u"FileDescription", rec->fileDescription, 128},
+        {u"ProductName", rec->productName, 64},       {u"FileVersion", rec->fileVersion, 32},
         {u"ProductVersion", rec->productVersion, 32}, {u"LegalCopyright", rec->legalCopyright, 96},
     };
     for (const Text& t : texts) {

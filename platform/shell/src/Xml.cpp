@@ -178,8 +178,7 @@ struct XmlDocument::Impl {
         bool ok = result && result->type == XPATH_NODESET;
         if (ok && result->nodesetval) {
             xmlXPathNodeSetSort(result->nodesetval);
-            for (int i = 0; ok && i < result->nodesetval->nodeNr; ++i)
-                ok = fn(result->nodesetval->nodeTab[i]);
+            for (int i = 0; ok && i < result->nodesetval->nodeNr; ++i) ok = fn(result->nodesetval->nodeTab[i]);
         }
         xmlXPathFreeObject(result);
         xmlXPathFreeContext(ctx);
@@ -208,7 +207,8 @@ bool XmlDocument::LoadXml(std::u16string_view text) {
 
 bool XmlDocument::Load(const char16_t* path) {
     if (!m_impl || !path) return false;
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     std::string bytes;
     DWORD high = 0;

@@ -49,7 +49,7 @@ public:
     int m_exponent = 0;
     int m_bitsOffset = 0;
     int m_hashCount = 0;
-    int* m_offsets = nullptr;  // m_hashCount digest bit offsets, owned
+    int* m_offsets = nullptr;         // m_hashCount digest bit offsets, owned
     CZuvoBitsFile* m_file = nullptr;  // not owned
 };
 

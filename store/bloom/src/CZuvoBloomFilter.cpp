@@ -62,7 +62,8 @@ EZuvo_CC_Errs CZuvoBloomFilter::ReadHeader() {
         m_bitsFile->ReadInt32(h.m_size) != EZuvo_CC_Success ||
         m_bitsFile->ReadInt32(h.m_exponent) != EZuvo_CC_Success ||
         m_bitsFile->ReadInt32(h.m_hashCount) != EZuvo_CC_Success ||
-        m_bitsFile->ReadInt32(h.m_bitsOffset) != EZuvo_CC_Success || m_bitsFile->GetFileSize(fileSize) != EZuvo_CC_Success)
+        m_bitsFile->ReadInt32(h.m_bitsOffset) != EZuvo_CC_Success ||
+        m_bitsFile->GetFileSize(fileSize) != EZuvo_CC_Success)
         return refuse(EZuvo_CC_BadHeader);
     const int e = h.m_exponent, k = h.m_hashCount;
     if (e < 1 || e > CZuvoBloomFilterHeader::MAX_EXPONENT || k < 0 || k > CZuvoBloomFilterHeader::MAX_HASH_COUNT ||

@@ -14,8 +14,8 @@ CZuvoCommCacheMngr* CZuvoCommCacheMngr::Create(int filesPerKind, bool multiFile,
                                                CZuvoCommCacheFactory::NewMD5 newMD5,
                                                CZuvoCommCacheFactory::DeleteMD5 deleteMD5) {
     if (filesPerKind < 1 || filesPerKind > MAX_FILES_PER_KIND) return nullptr;
-    CZuvoCommCacheMngr* manager = new (std::nothrow)
-        CZuvoCommCacheMngr(filesPerKind, multiFile, CZuvoCommCacheFactory(newHandler, deleteHandler, newMD5, deleteMD5));
+    CZuvoCommCacheMngr* manager = new (std::nothrow) CZuvoCommCacheMngr(
+        filesPerKind, multiFile, CZuvoCommCacheFactory(newHandler, deleteHandler, newMD5, deleteMD5));
     if (manager && !manager->CreateFiltersArray()) {
         delete manager;
         return nullptr;
@@ -45,9 +45,12 @@ EZuvoApTypes CZuvoCommCacheMngr::DetermineApTypeByFileName(const char* path) {
     const char* name = std::strrchr(path, '\\');
     name = name ? name + 1 : path;
     switch (*name) {
-    case 'V': case 'v': return EZuvoApVerified;
-    case 'C': case 'c': return EZuvoApCaptive;
-    case 'A': case 'a': return EZuvoApThird;
+    case 'V':
+    case 'v': return EZuvoApVerified;
+    case 'C':
+    case 'c': return EZuvoApCaptive;
+    case 'A':
+    case 'a': return EZuvoApThird;
     default: return EZuvoApIgnored;
     }
 }

@@ -36,7 +36,8 @@ std::u16string CZuvoPCClientFileHandler::WidePath() const {
 EZuvo_CC_Errs CZuvoPCClientFileHandler::OpenFileForReadShare() {
     if (!m_pathSet) return EZuvo_CC_NotLoaded;
     if (m_loaded) return EZuvo_CC_Success;
-    std::unique_ptr<IBinaryFile> file(static_cast<IBinaryFile*>(CClassFactory::GetInterface(EInterfaceType::BinaryFile)));
+    std::unique_ptr<IBinaryFile> file(
+        static_cast<IBinaryFile*>(CClassFactory::GetInterface(EInterfaceType::BinaryFile)));
     if (!file) return EZuvo_CC_FileError;
     // Held only while it is read: the contents are served from memory.
     if (!file->Create(WidePath().c_str(), EAccessRead, EOpenExisting, false)) return EZuvo_CC_FileError;

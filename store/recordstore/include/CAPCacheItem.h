@@ -12,17 +12,17 @@ public:
 
     const CMacAddr& GetMacAddr() const { return m_bssid; }
     void SetMacAddr(const CMacAddr& value) { m_bssid = value; }
-    BYTE GetCaptiveType() const { return m_captiveType; }       // EAPCaptiveType
+    BYTE GetCaptiveType() const { return m_captiveType; }  // EAPCaptiveType
     void SetCaptiveType(const BYTE& value) { m_captiveType = value; }
     BYTE GetAccessbility() const { return m_accessibility; }
     void SetAccessbility(const BYTE& value) { m_accessibility = value; }
-    BYTE GetCategory() const { return m_category; }             // EApCategory, low byte
+    BYTE GetCategory() const { return m_category; }  // EApCategory, low byte
     void SetCategory(const BYTE& value) { m_category = value; }
-    BYTE GetLoginType() const { return m_loginType; }           // EApLoginType
+    BYTE GetLoginType() const { return m_loginType; }  // EApLoginType
     void SetLoginType(const BYTE& value) { m_loginType = value; }
-    BYTE GetPayType() const { return m_payType; }               // EApCost
+    BYTE GetPayType() const { return m_payType; }  // EApCost
     void SetPayType(const BYTE& value) { m_payType = value; }
-    BYTE GetEncType() const { return m_encType; }               // EEncType
+    BYTE GetEncType() const { return m_encType; }  // EEncType
     void SetEncType(const BYTE& value) { m_encType = value; }
     bool GetIsFromServer() const { return m_fromServer != 0; }  // the category came from a server answer
     void SetIsFromServer(const bool& value) { m_fromServer = value ? 1 : 0; }

@@ -144,7 +144,6 @@ public:
     CRuntimeDatabase& operator=(const CRuntimeDatabase&) = delete;
 
 private:
-
     CRuntimeDatabase();
     std::string CopyText(const std::string& field) const;
     void SetText(std::string& field, const std::string& value);

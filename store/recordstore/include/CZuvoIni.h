@@ -19,11 +19,11 @@ class IConfFile;
 // without a range test; a type or information class of 0 means "compute as
 // usual".
 struct RECORDSTORE_API SDebugAPCategory {
-    INT m_apType = 0;    // EApType
-    INT m_apInfo = 0;    // EApInfo
-    INT m_category = 0;  // EApCategory
-    INT m_loginType = 0; // EApLoginType
-    INT m_cost = 0;      // EApCost
+    INT m_apType = 0;     // EApType
+    INT m_apInfo = 0;     // EApInfo
+    INT m_category = 0;   // EApCategory
+    INT m_loginType = 0;  // EApLoginType
+    INT m_cost = 0;       // EApCost
 };
 
 class RECORDSTORE_API CZuvoIni {

@@ -12,15 +12,15 @@ class IClientBehaviorMessage;
 
 // The kinds of record, as stored in the file and sent to the server.
 enum eBehaviorRecordType : int32_t {
-    eBehaviorNone = 0,               // the base record
-    eBehaviorMeasurement = 1,        // one period of Wi-Fi use
-    eBehaviorStart = 2,              // the engine started (duration: time since the last exit)
-    eBehaviorExit = 3,               // the engine stopped
-    eBehaviorFileLimitExceeded = 4,  // the statistics file reached its record limit
-    eBehaviorFileRecovered = 5,      // below the limit again (duration: time spent at it)
-    eBehaviorUpdate = 6,             // a software update was installed (version: the new one)
-    eBehaviorProviderFailed = 9,     // a provider login was refused
-    eBehaviorProviderSucceeded = 10, // a provider login succeeded
+    eBehaviorNone = 0,                // the base record
+    eBehaviorMeasurement = 1,         // one period of Wi-Fi use
+    eBehaviorStart = 2,               // the engine started (duration: time since the last exit)
+    eBehaviorExit = 3,                // the engine stopped
+    eBehaviorFileLimitExceeded = 4,   // the statistics file reached its record limit
+    eBehaviorFileRecovered = 5,       // below the limit again (duration: time spent at it)
+    eBehaviorUpdate = 6,              // a software update was installed (version: the new one)
+    eBehaviorProviderFailed = 9,      // a provider login was refused
+    eBehaviorProviderSucceeded = 10,  // a provider login succeeded
 };
 
 class RECORDSTORE_API IBehaviorRecord {

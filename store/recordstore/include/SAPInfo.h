@@ -31,9 +31,7 @@ struct RECORDSTORE_API SAPInfo {
     bool IsOpenWISPrPortal() const { return IsWISPrPortal() && IsOpen(); }
     bool IsCloseWISPrPortal() const { return IsWISPrPortal() && !IsOpen(); }
     bool IsAcceptTermsSpot() const { return IsHotspotGate() && m_topology.GetAPLoginType() == AP_LOGIN_ACCEPT_TERMS; }
-    bool IsRequireSignInSpot() const {
-        return IsHotspotGate() && m_topology.GetAPLoginType() != AP_LOGIN_ACCEPT_TERMS;
-    }
+    bool IsRequireSignInSpot() const { return IsHotspotGate() && m_topology.GetAPLoginType() != AP_LOGIN_ACCEPT_TERMS; }
     // A portal that the user's preferences let the engine handle on its own:
     // accept-terms pages follow "Auto accept terms", other logins "Auto credentials".
     bool IsAutoConnectToCP() const;

@@ -62,10 +62,10 @@ bool CMeasurementRecord::LoadRecord(IBinaryFile* file) {
     if (!file) return false;
     // Read into a copy so that a record cut short leaves this one as it was.
     CMeasurementRecord r(*this);
-    bool whole = r.LoadBase(file) && Read(file, r.m_cnr) && Read(file, r.m_duration) &&
-                 Read(file, r.m_sessionType) && Read(file, r.m_wifiRx) && Read(file, r.m_wifiTx) &&
-                 Read(file, r.m_cellRx) && Read(file, r.m_cellTx) && Read(file, r.m_totalConnectTime) &&
-                 Read(file, r.m_apConnectTime) && Read(file, r.m_bandwidth) && Read(file, r.m_connectedDevices);
+    bool whole = r.LoadBase(file) && Read(file, r.m_cnr) && Read(file, r.m_duration) && Read(file, r.m_sessionType) &&
+                 Read(file, r.m_wifiRx) && Read(file, r.m_wifiTx) && Read(file, r.m_cellRx) && Read(file, r.m_cellTx) &&
+                 Read(file, r.m_totalConnectTime) && Read(file, r.m_apConnectTime) && Read(file, r.m_bandwidth) &&
+                 Read(file, r.m_connectedDevices);
     if (whole) *this = r;
     return whole;
 }
@@ -82,8 +82,8 @@ void CMeasurementRecord::Dump() const {
     if (!logger.IsEnabled()) return;
     logger.LogTrace(LOG_MODULE_GENERAL, FILE_ID, __LINE__, LOG_LEVEL_TRACE, MSG_MEASUREMENT,
                     "%d|%I64d|%I64d|%I64d|%I64d|%I64d|%I64d|%I64d|%I64d|%d|%I64d|%I64d|%d|%d|", GetRecordType(),
-                    m_creationTimeServer, m_creationTimeLocal, m_userId, m_cnr, m_wifiRx, m_wifiTx, m_cellRx,
-                    m_cellTx, m_sessionType, m_totalConnectTime, m_apConnectTime, m_bandwidth, m_connectedDevices);
+                    m_creationTimeServer, m_creationTimeLocal, m_userId, m_cnr, m_wifiRx, m_wifiTx, m_cellRx, m_cellTx,
+                    m_sessionType, m_totalConnectTime, m_apConnectTime, m_bandwidth, m_connectedDevices);
 }
 
 // --- event ---
@@ -126,8 +126,9 @@ bool CEventRecord::SerializeRecord(IClientBehaviorMessage* message) const {
 void CEventRecord::Dump() const {
     CLogger& logger = CLogger::GetInstance();
     if (!logger.IsEnabled()) return;
-    logger.LogTrace(LOG_MODULE_GENERAL, FILE_ID, __LINE__, LOG_LEVEL_TRACE, MSG_EVENT, "%d|%I64d|%I64d|%I64d|%I64d|%I64d|",
-                    m_type, m_creationTimeServer, m_creationTimeLocal, m_userId, m_duration, m_version);
+    logger.LogTrace(LOG_MODULE_GENERAL, FILE_ID, __LINE__, LOG_LEVEL_TRACE, MSG_EVENT,
+                    "%d|%I64d|%I64d|%I64d|%I64d|%I64d|", m_type, m_creationTimeServer, m_creationTimeLocal, m_userId,
+                    m_duration, m_version);
 }
 
 // --- provider ---

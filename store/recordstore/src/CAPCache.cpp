@@ -68,13 +68,12 @@ void TraceRejected(int reason, DWORD size) {
 void TraceItem(unsigned messageId, const CAPCacheItem& item) {
     CLogger& logger = CLogger::GetInstance();
     if (logger.IsEnabled())
-        logger.LogTrace(LOG_MODULE_AP_DATABASE, FILE_ID, __LINE__, LOG_LEVEL_TRACE, messageId, "%S|%d|%d|%d|%d|%d|%d|%d|",
-                        item.GetMacAddr().ToString().c_str(), item.GetCaptiveType(), item.GetAccessbility(),
-                        item.GetCategory(), item.GetLoginType(), item.GetPayType(), item.GetEncType(),
-                        item.GetIsFromServer() ? 1 : 0);
+        logger.LogTrace(LOG_MODULE_AP_DATABASE, FILE_ID, __LINE__, LOG_LEVEL_TRACE, messageId,
+                        "%S|%d|%d|%d|%d|%d|%d|%d|", item.GetMacAddr().ToString().c_str(), item.GetCaptiveType(),
+                        item.GetAccessbility(), item.GetCategory(), item.GetLoginType(), item.GetPayType(),
+                        item.GetEncType(), item.GetIsFromServer() ? 1 : 0);
 }
 }  // namespace
-
 
 namespace {
 // Offsets of the item format.
@@ -105,9 +104,7 @@ inline __attribute__((always_inline)) bool ValidBytes(const BYTE* b) {
 
 bool CAPCacheItem::ValidateCacheItem() const { return ValidBytes(reinterpret_cast<const BYTE*>(this)); }
 
-bool CAPCacheItem::operator==(const CAPCacheItem& other) const {
-    return std::memcmp(this, &other, sizeof *this) == 0;
-}
+bool CAPCacheItem::operator==(const CAPCacheItem& other) const { return std::memcmp(this, &other, sizeof *this) == 0; }
 
 CAPCache::CAPCache()
     : m_path(NFileOpers::GetFullPath(AP_CACHE_FILE_NAME)),
@@ -126,7 +123,8 @@ void CAPCache::Clear() {
 bool CAPCache::Load() {
     Clear();
     m_headerBytesRead = 0;
-    std::unique_ptr<IBinaryFile> file(static_cast<IBinaryFile*>(CClassFactory::GetInterface(EInterfaceType::BinaryFile)));
+    std::unique_ptr<IBinaryFile> file(
+        static_cast<IBinaryFile*>(CClassFactory::GetInterface(EInterfaceType::BinaryFile)));
     if (!file) return false;
     if (!file->Create(m_path.c_str(), EAccessRead, EOpenExisting, false)) {
         TraceRejected(REJECT_OPEN, 0);
@@ -259,7 +257,8 @@ bool CAPCache::Save() {
                                         "%d|", REJECT_NO_MEMORY);
         return false;
     }
-    std::unique_ptr<IBinaryFile> file(static_cast<IBinaryFile*>(CClassFactory::GetInterface(EInterfaceType::BinaryFile)));
+    std::unique_ptr<IBinaryFile> file(
+        static_cast<IBinaryFile*>(CClassFactory::GetInterface(EInterfaceType::BinaryFile)));
     // A file created anew is written to a temporary file and renamed over
     // the old one when it is closed.
     if (!file || !file->Create(m_path.c_str(), EAccessWrite, EOpenCreate, false)) {

@@ -26,7 +26,6 @@ constexpr DWORD ENTRY_BYTES = 12;
 constexpr DWORD RECORD_BYTES = 7;
 constexpr DWORD TRAILER_BYTES = 8;
 
-
 DWORD Get32(const BYTE* p) {
     return static_cast<DWORD>(p[0]) << 24 | static_cast<DWORD>(p[1]) << 16 | static_cast<DWORD>(p[2]) << 8 | p[3];
 }
@@ -39,13 +38,13 @@ UINT64 MacKey(const CMacAddr& mac) {
 }
 }  // namespace
 
-CCategoryCache::CCategoryCache()
-    : m_lock(static_cast<ILock*>(CClassFactory::GetInterface(EInterfaceType::Lock))) {}
+CCategoryCache::CCategoryCache() : m_lock(static_cast<ILock*>(CClassFactory::GetInterface(EInterfaceType::Lock))) {}
 
 CCategoryCache::~CCategoryCache() { delete m_lock; }
 
 void CCategoryCache::Load(const CZuvoString& path) {
-    std::unique_ptr<IBinaryFile> file(static_cast<IBinaryFile*>(CClassFactory::GetInterface(EInterfaceType::BinaryFile)));
+    std::unique_ptr<IBinaryFile> file(
+        static_cast<IBinaryFile*>(CClassFactory::GetInterface(EInterfaceType::BinaryFile)));
     if (!file || !file->Create(path.c_str(), EAccessRead, EOpenExisting, false)) return;
     CLogger& logger = CLogger::GetInstance();
     if (logger.IsEnabled()) {
@@ -117,8 +116,7 @@ bool CCategoryCache::LoadCategories(const BYTE* data, DWORD length) {
         if (recordOffset >= length) return false;
         offsets.emplace_back(Get64(entry) & 0xFFFFFFFFFFFFull, recordOffset);
     }
-    std::stable_sort(offsets.begin(), offsets.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(offsets.begin(), offsets.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     m_aps.reserve(m_aps.size() + offsets.size());
     for (size_t i = 0; i < offsets.size(); ++i) {
         if (i + 1 < offsets.size() && offsets[i + 1].first == offsets[i].first) continue;
@@ -188,7 +186,8 @@ void CCategoryCache::DeleteOldestPartition() {
     // trimming always ends.
     auto chosen = m_partitions.end();
     for (auto it = m_partitions.begin(); it != m_partitions.end(); ++it)
-        if (it->second.m_timestamp > 0 && (chosen == m_partitions.end() || it->second.m_timestamp < chosen->second.m_timestamp))
+        if (it->second.m_timestamp > 0 &&
+            (chosen == m_partitions.end() || it->second.m_timestamp < chosen->second.m_timestamp))
             chosen = it;
     if (chosen == m_partitions.end()) chosen = m_partitions.begin();
     if (chosen == m_partitions.end()) return;

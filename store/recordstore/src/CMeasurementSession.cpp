@@ -28,7 +28,8 @@ constexpr INT64 NOT_MEASURED = CMeasurementSession::illegal_value;
 template <typename... Args>
 void Trace(unsigned line, unsigned message, const char* format, Args... args) {
     CLogger& logger = CLogger::GetInstance();
-    if (logger.IsEnabled()) logger.LogTrace(LOG_MODULE_GENERAL, FILE_ID, line, LOG_LEVEL_TRACE, message, format, args...);
+    if (logger.IsEnabled())
+        logger.LogTrace(LOG_MODULE_GENERAL, FILE_ID, line, LOG_LEVEL_TRACE, message, format, args...);
 }
 
 CMachineProperty AppValue(const WCHAR* name) { return CMachineProperty(name, NRegEntries::APP_PROP_PATH); }
@@ -141,8 +142,7 @@ void CMeasurementSession::CheckWiFiEvent(bool wifiOk, bool manualMode) {
     m_lastGoodCheck = now;
 }
 
-void CMeasurementSession::DisconnectEvent(INT64 wifiRx, INT64 wifiTx, INT64 cellRx, INT64 cellTx,
-                                          const SAPInfo* ap) {
+void CMeasurementSession::DisconnectEvent(INT64 wifiRx, INT64 wifiTx, INT64 cellRx, INT64 cellTx, const SAPInfo* ap) {
     CAutoLock hold(m_lock);
     if (m_notStarted) return;
     bool lanOrAdHoc = IsLanOrAdHoc(ap);
@@ -168,8 +168,7 @@ void CMeasurementSession::DisconnectEvent(INT64 wifiRx, INT64 wifiTx, INT64 cell
     if (m_terminating) SaveCellularData(cellRx, cellTx);
 }
 
-void CMeasurementSession::TerminationEvent(INT64 wifiRx, INT64 wifiTx, INT64 cellRx, INT64 cellTx,
-                                           const SAPInfo* ap) {
+void CMeasurementSession::TerminationEvent(INT64 wifiRx, INT64 wifiTx, INT64 cellRx, INT64 cellTx, const SAPInfo* ap) {
     CAutoLock hold(m_lock);
     if (m_notStarted) return;
     Trace(__LINE__, MSG_TERMINATION, "%I64d|%I64d|%I64d|", wifiRx, wifiTx, cellRx);

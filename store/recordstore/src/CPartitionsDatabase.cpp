@@ -82,7 +82,12 @@ bool CPartitionsDatabase::IsPartitionFileName(const CZuvoString& name) {
     if (std::u16string(text).find(u"..") != std::u16string::npos) return false;
     if (IsCategoryName(text)) return true;
     switch (text[0]) {
-    case u'V': case u'v': case u'C': case u'c': case u'A': case u'a': return true;
+    case u'V':
+    case u'v':
+    case u'C':
+    case u'c':
+    case u'A':
+    case u'a': return true;
     default: return false;
     }
 }
@@ -182,7 +187,8 @@ void CPartitionsDatabase::GetPartitionsTimestamp(std::map<CZuvoString, UINT64>* 
     std::u16string folder = m_folder.c_str();
     for (const auto& [path, timestamp] : categories) {
         std::u16string full = path.c_str();
-        if (full.compare(0, folder.size(), folder) == 0) (*out)[CZuvoString(full.substr(folder.size()).c_str())] = timestamp;
+        if (full.compare(0, folder.size(), folder) == 0)
+            (*out)[CZuvoString(full.substr(folder.size()).c_str())] = timestamp;
     }
     GetPartitionsTimestamp(EZuvoApCaptive, out);
     GetPartitionsTimestamp(EZuvoApVerified, out);

@@ -15,16 +15,41 @@ constexpr unsigned MSG_SCAN_FREQUENCY_ZERO = 4142;
 constexpr unsigned MSG_USER_NAME_REFUSED = 4143;
 
 // The fifteen connection preferences in the order of their registry values.
-enum EPref { AUTO_OTHER, AUTO_ACCEPT, AUTO_CREDENTIALS, DETECT_ACCEPT, DETECT_CREDENTIALS, STORE_CREDENTIALS,
-             MANUAL_CONNECT, MANUAL_OBTAIN, AUTO_CONNECT, AUTO_OBTAIN, DISCONNECT, AUTO_HTTP_FIRST, AUTO_HTTP,
-             MANUAL_HTTP, HTTP_DELAY, PREF_COUNT };
+enum EPref {
+    AUTO_OTHER,
+    AUTO_ACCEPT,
+    AUTO_CREDENTIALS,
+    DETECT_ACCEPT,
+    DETECT_CREDENTIALS,
+    STORE_CREDENTIALS,
+    MANUAL_CONNECT,
+    MANUAL_OBTAIN,
+    AUTO_CONNECT,
+    AUTO_OBTAIN,
+    DISCONNECT,
+    AUTO_HTTP_FIRST,
+    AUTO_HTTP,
+    MANUAL_HTTP,
+    HTTP_DELAY,
+    PREF_COUNT
+};
 
 const WCHAR* const PREF_NAMES[PREF_COUNT] = {
-    u"Auto other",          u"Auto accept terms",          u"Auto credentials",
-    u"Detect accept terms", u"Detect credentials",         u"Store credentials",
-    u"Manual connect timeout", u"Manual obtain timeout",   u"Auto connect timeout",
-    u"Auto obtain timeout", u"Disconnect timeout",         u"Auto http detect first timeout",
-    u"Auto http detect timeout", u"Manual http detect timeout", u"Http delay timeout",
+    u"Auto other",
+    u"Auto accept terms",
+    u"Auto credentials",
+    u"Detect accept terms",
+    u"Detect credentials",
+    u"Store credentials",
+    u"Manual connect timeout",
+    u"Manual obtain timeout",
+    u"Auto connect timeout",
+    u"Auto obtain timeout",
+    u"Disconnect timeout",
+    u"Auto http detect first timeout",
+    u"Auto http detect timeout",
+    u"Manual http detect timeout",
+    u"Http delay timeout",
 };
 
 void TraceDiffers(long value, long core) {
@@ -94,7 +119,16 @@ void CRuntimeDatabase::LoadPrefSetting() {
         CConfiguration::GetDefAutoConnectToCredentials(),
         CConfiguration::GetDefAutoDetectAccept(),
         CConfiguration::GetDefAutoDetectCredentials(),
-        0, 30, 90, 5, 30, 10, 20, 60, 120, 5,
+        0,
+        30,
+        90,
+        5,
+        30,
+        10,
+        20,
+        60,
+        120,
+        5,
     };
     DWORD values[PREF_COUNT];
     for (int i = 0; i < PREF_COUNT; ++i)
@@ -119,12 +153,20 @@ void CRuntimeDatabase::LoadPrefSetting() {
 
 void CRuntimeDatabase::SetPrefSetting() {
     const DWORD values[PREF_COUNT] = {
-        m_autoOther ? 1u : 0u, m_autoAccept ? 1u : 0u, m_autoCredentials ? 1u : 0u,
-        m_detectAccept ? 1u : 0u, m_detectCredentials ? 1u : 0u, m_storeCredentials ? 1u : 0u,
-        static_cast<DWORD>(m_manualConnectTimeout.load()), static_cast<DWORD>(m_manualObtainTimeout.load()),
-        static_cast<DWORD>(m_autoConnectTimeout.load()), static_cast<DWORD>(m_autoObtainTimeout.load()),
-        static_cast<DWORD>(m_disconnectTimeout.load()), static_cast<DWORD>(m_autoHttpDetectFirstTimeout.load()),
-        static_cast<DWORD>(m_autoHttpDetectTimeout.load()), static_cast<DWORD>(m_manualHttpDetectTimeout.load()),
+        m_autoOther ? 1u : 0u,
+        m_autoAccept ? 1u : 0u,
+        m_autoCredentials ? 1u : 0u,
+        m_detectAccept ? 1u : 0u,
+        m_detectCredentials ? 1u : 0u,
+        m_storeCredentials ? 1u : 0u,
+        static_cast<DWORD>(m_manualConnectTimeout.load()),
+        static_cast<DWORD>(m_manualObtainTimeout.load()),
+        static_cast<DWORD>(m_autoConnectTimeout.load()),
+        static_cast<DWORD>(m_autoObtainTimeout.load()),
+        static_cast<DWORD>(m_disconnectTimeout.load()),
+        static_cast<DWORD>(m_autoHttpDetectFirstTimeout.load()),
+        static_cast<DWORD>(m_autoHttpDetectTimeout.load()),
+        static_cast<DWORD>(m_manualHttpDetectTimeout.load()),
         static_cast<DWORD>(m_httpDelayTimeout.load()),
     };
     for (int i = 0; i < PREF_COUNT; ++i) CMachineProperty(PREF_NAMES[i], values[i], true, NRegEntries::APP_PROP_PATH);

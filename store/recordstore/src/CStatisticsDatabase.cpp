@@ -42,7 +42,8 @@ void Trace(LogTraceDebugLevel level, unsigned message, DWORD value) {
 CMachineProperty AppValue(const WCHAR* name) { return CMachineProperty(name, NRegEntries::APP_PROP_PATH); }
 
 std::unique_ptr<IBinaryFile> NewFile() {
-    return std::unique_ptr<IBinaryFile>(static_cast<IBinaryFile*>(CClassFactory::GetInterface(EInterfaceType::BinaryFile)));
+    return std::unique_ptr<IBinaryFile>(
+        static_cast<IBinaryFile*>(CClassFactory::GetInterface(EInterfaceType::BinaryFile)));
 }
 
 // Whether "DebugStatistics" is 1; read once per process.
@@ -115,22 +116,17 @@ bool CStatisticsDatabase::LoadData(IBinaryFile* file, DWORD count) {
         if (!NLittleEndian::Read(file, type)) return false;
         std::unique_ptr<IBehaviorRecord> record;
         switch (type) {
-            case eBehaviorMeasurement:
-                record = std::make_unique<CMeasurementRecord>();
-                break;
-            case eBehaviorStart:
-            case eBehaviorExit:
-            case eBehaviorFileLimitExceeded:
-            case eBehaviorFileRecovered:
-            case eBehaviorUpdate:
-                record = std::make_unique<CEventRecord>(static_cast<eBehaviorRecordType>(type));
-                break;
-            case eBehaviorProviderFailed:
-            case eBehaviorProviderSucceeded:
-                record = std::make_unique<CProviderRecord>(static_cast<eBehaviorRecordType>(type));
-                break;
-            default:
-                return false;
+        case eBehaviorMeasurement: record = std::make_unique<CMeasurementRecord>(); break;
+        case eBehaviorStart:
+        case eBehaviorExit:
+        case eBehaviorFileLimitExceeded:
+        case eBehaviorFileRecovered:
+        case eBehaviorUpdate: record = std::make_unique<CEventRecord>(static_cast<eBehaviorRecordType>(type)); break;
+        case eBehaviorProviderFailed:
+        case eBehaviorProviderSucceeded:
+            record = std::make_unique<CProviderRecord>(static_cast<eBehaviorRecordType>(type));
+            break;
+        default: return false;
         }
         // A record cut short by the end of the file is not kept.
         if (!record->LoadRecord(file)) return false;

@@ -11,8 +11,7 @@ CTechWinDatabase& CTechWinDatabase::GetInstance() {
     return instance;
 }
 
-CTechWinDatabase::CTechWinDatabase()
-    : m_lock(static_cast<ILock*>(CClassFactory::GetInterface(EInterfaceType::Lock))) {}
+CTechWinDatabase::CTechWinDatabase() : m_lock(static_cast<ILock*>(CClassFactory::GetInterface(EInterfaceType::Lock))) {}
 
 CTechWinDatabase::~CTechWinDatabase() {
     ClearBaseReportList();

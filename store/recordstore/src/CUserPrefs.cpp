@@ -62,8 +62,7 @@ void ToArray(const CZuvoString& text, char (&out)[N]) {
 bool IsKeptChar(WCHAR c) {
     // Upper-case letters are escaped: the data folder's names compare
     // without regard to case, and "Ann" must not open "ann"'s profile.
-    return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'@' ||
-           c == u'-' || c == u'_' || c == u'.';
+    return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'@' || c == u'-' || c == u'_' || c == u'.';
 }
 }  // namespace
 

@@ -191,8 +191,7 @@ void CCaptiveDump::Save(const std::list<CZuvoString>& list) {
         for (const CZuvoString& name : list)
             if (!name.IsEmpty() && !HasLineBreak(name)) kept.push_back(&name);
         ini->Write(SECTION, KEY_COUNT, WithIndex(u"", kept.size()).c_str());
-        for (size_t i = 0; i < kept.size(); ++i)
-            ini->Write(SECTION, WithIndex(KEY_DUMP, i).c_str(), kept[i]->c_str());
+        for (size_t i = 0; i < kept.size(); ++i) ini->Write(SECTION, WithIndex(KEY_DUMP, i).c_str(), kept[i]->c_str());
     }
     EncryptPlainCopy();
 }

@@ -25,8 +25,8 @@ bool IsTrustedPlainFile(const WCHAR* path) {
     if (!trusted) {
         CLogger& logger = CLogger::GetInstance();
         if (logger.IsEnabled())
-            logger.LogTrace(LOG_MODULE_GENERAL, FILE_ID, __LINE__, LOG_LEVEL_WARNING, MSG_FILE_IGNORED, "%S|%u|%o|", path,
-                            static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_mode & 07777));
+            logger.LogTrace(LOG_MODULE_GENERAL, FILE_ID, __LINE__, LOG_LEVEL_WARNING, MSG_FILE_IGNORED, "%S|%u|%o|",
+                            path, static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_mode & 07777));
     }
     return trusted;
 }

@@ -27,7 +27,8 @@ T Clamp(T value, T low, T high) {
 
 void CNetProf::SetCoreValues() {
     m_ccmpRetries = CORE_CCMP_RETRIES;
-    m_ccmpTimeout = static_cast<SHORT>(CZuvoIni::GetInstance().Read(u"NetworkProfile", u"CcmpTimeout", CORE_CCMP_TIMEOUT));
+    m_ccmpTimeout = static_cast<SHORT>(
+        CZuvoIni::GetInstance().Read(u"NetworkProfile", u"CcmpTimeout", CORE_CCMP_TIMEOUT));
     m_topologyFrequency = CORE_TOPOLOGY_FREQUENCY;
     m_scanFrequency = CORE_SCAN_FREQUENCY;
     m_maxTopologyResults = CORE_MAX_TOPOLOGY_RESULTS;

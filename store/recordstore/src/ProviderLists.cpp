@@ -152,9 +152,10 @@ void CZuvoWiFiProvider::ReadFile(const WCHAR* path) {
         if (name.empty()) continue;
         const WCHAR* section = name.c_str();
         std::u16string texts[11];
-        const WCHAR* const keys[11] = {u"CreateAccountLink", u"ForgotPasswordLink", u"RechargeLink", u"SupportLink",
-                                       u"BalanceLink",       u"AccountLink",        u"BalanceTag",   u"BalancePrefix",
-                                       u"BalanceSuffix",     u"DefaultSpotPrefix",  u"DefaultSpotSuffix"};
+        const WCHAR* const keys[11] = {u"CreateAccountLink", u"ForgotPasswordLink", u"RechargeLink",
+                                       u"SupportLink",       u"BalanceLink",        u"AccountLink",
+                                       u"BalanceTag",        u"BalancePrefix",      u"BalanceSuffix",
+                                       u"DefaultSpotPrefix", u"DefaultSpotSuffix"};
         for (int t = 0; t < 11; ++t) texts[t] = ini.Text(section, keys[t]);
         std::map<std::u16string, CProviderSpot> spots;
         int spotCount = std::min(ini.Number(section, u"NumSpots"), MAX_ENTRIES);
@@ -166,9 +167,12 @@ void CZuvoWiFiProvider::ReadFile(const WCHAR* path) {
             std::u16string suffix = ini.Text(section, WithIndex(u"SpotSuffix", j));
             // The spot's own decoration first, then the provider's default.
             if (!prefix.empty()) spot.m_decoration = Narrow(prefix), spot.m_mode = CProviderSpot::DECORATION_PREFIX;
-            else if (!suffix.empty()) spot.m_decoration = Narrow(suffix), spot.m_mode = CProviderSpot::DECORATION_SUFFIX;
-            else if (!texts[9].empty()) spot.m_decoration = Narrow(texts[9]), spot.m_mode = CProviderSpot::DECORATION_PREFIX;
-            else if (!texts[10].empty()) spot.m_decoration = Narrow(texts[10]), spot.m_mode = CProviderSpot::DECORATION_SUFFIX;
+            else if (!suffix.empty())
+                spot.m_decoration = Narrow(suffix), spot.m_mode = CProviderSpot::DECORATION_SUFFIX;
+            else if (!texts[9].empty())
+                spot.m_decoration = Narrow(texts[9]), spot.m_mode = CProviderSpot::DECORATION_PREFIX;
+            else if (!texts[10].empty())
+                spot.m_decoration = Narrow(texts[10]), spot.m_mode = CProviderSpot::DECORATION_SUFFIX;
             spots[spot.m_ssid] = spot;
         }
         CProviderData* provider = name == DEFAULT_PROVIDER ? new CTrustiveProviderData : new CProviderData;

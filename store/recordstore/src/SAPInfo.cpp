@@ -49,7 +49,7 @@ bool SAPInfo::IsAutoConnectToCP() const {
     if (!IsHotspotGate()) return false;
     const CRuntimeDatabase& settings = CRuntimeDatabase::GetInstance();
     return m_topology.GetAPLoginType() == AP_LOGIN_ACCEPT_TERMS ? settings.GetAutoAccept()
-                                                                 : settings.GetAutoCredentials();
+                                                                : settings.GetAutoCredentials();
 }
 
 void SAPInfo::SetHotspotGate(EAPCaptiveType type) {

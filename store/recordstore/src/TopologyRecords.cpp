@@ -59,9 +59,8 @@ void CTopologyBasic::Print() const {
     NFixedText::SSsidText ssid(m_ssid);
     logger.LogTrace(LOG_MODULE_GENERAL, FILE_ID, __LINE__, LOG_LEVEL_TRACE, MSG_TOPOLOGY,
                     "%I64d|%s|%S|%x|%d|%S|%d|%d|%d|%S|%S|%S|%S|", static_cast<INT64>(m_cnrId), ssid.text,
-                    m_bssid.ToString().c_str(), 0, static_cast<int>(m_networkBand),
-                    AccessibilityToString().c_str(), static_cast<int>(m_serviceType),
-                    static_cast<int>(m_encryptType), static_cast<int>(m_encryptionKey),
+                    m_bssid.ToString().c_str(), 0, static_cast<int>(m_networkBand), AccessibilityToString().c_str(),
+                    static_cast<int>(m_serviceType), static_cast<int>(m_encryptType), static_cast<int>(m_encryptionKey),
                     m_defaultGateway.ToString().c_str(), m_subnetMask.ToString().c_str(), m_dns.ToString().c_str(),
                     m_routerMac.ToString().c_str());
 }
@@ -122,9 +121,7 @@ void CApAddressInformation::SetCity(const WCHAR* text, unsigned length) {
 void CApAddressInformation::SetAddress(const WCHAR* text, unsigned length) {
     NFixedText::Set(m_address, ADDRESS_CHARS - 1, text, length);
 }
-void CApAddressInformation::Nullify() {
-    m_country[0] = m_state[0] = m_city[0] = m_address[0] = 0;
-}
+void CApAddressInformation::Nullify() { m_country[0] = m_state[0] = m_city[0] = m_address[0] = 0; }
 
 void CApWisprInformation::SetNetworkId(const WCHAR* text, unsigned length) {
     NFixedText::Set(m_networkId, TEXT_CHARS - 1, text, length);

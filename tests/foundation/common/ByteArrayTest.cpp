@@ -34,14 +34,14 @@ TEST(SsidOrder, ComparesSignedBytesDescending) {
         std::string a, b;
         bool aLessB;
     } cases[] = {
-        {"b", "a", true},                    // the greater byte sorts first
+        {"b", "a", true},  // the greater byte sorts first
         {"a", "b", false},
-        {"a", "\xE9", true},                 // 0xE9 is negative: after every ASCII byte
+        {"a", "\xE9", true},  // 0xE9 is negative: after every ASCII byte
         {"\xE9", "a", false},
-        {"same", "same", false},             // equal: neither is less
-        {"ab", "a", true},                   // 'b' > 0 at byte 1
+        {"same", "same", false},                // equal: neither is less
+        {"ab", "a", true},                      // 'b' > 0 at byte 1
         {std::string("ab\0x", 4), "ab", true},  // bytes after the first zero still count
-        {"\x80", "\xFF", false},             // -128 < -1
+        {"\x80", "\xFF", false},                // -128 < -1
         {"\xFF", "\x80", true},
     };
     for (const Case& c : cases) EXPECT_EQ(Ssid(c.a) < Ssid(c.b), c.aLessB) << c.a << " vs " << c.b;
@@ -59,8 +59,8 @@ TEST(MacOrder, MapIteratesInAscendingUnsignedOrder) {
     EXPECT_TRUE(Mac(0, 0, 0, 0, 0, 1) < Mac(0, 0, 0, 0, 0, 2));
     EXPECT_FALSE(Mac(0, 0, 0, 0, 0, 2) < Mac(0, 0, 0, 0, 0, 1));
     std::map<CMacAddr, int> byMac;
-    for (CMacAddr m : {Mac(0xFF, 0, 0, 0, 0, 0), Mac(0x7F, 0, 0, 0, 0, 9), Mac(0x80, 0, 0, 0, 0, 0),
-                       Mac(0, 0, 0, 0, 0, 1)})
+    for (CMacAddr m :
+         {Mac(0xFF, 0, 0, 0, 0, 0), Mac(0x7F, 0, 0, 0, 0, 9), Mac(0x80, 0, 0, 0, 0, 0), Mac(0, 0, 0, 0, 0, 1)})
         byMac[m] = 0;
     std::vector<std::string> order;
     for (auto& [k, v] : byMac) order.push_back(Text(k.ToString()));
@@ -237,11 +237,9 @@ TEST(IPAddr, IsHostName) {
         bool result;
         std::vector<int> first4;
     } cases[] = {
-        {"1.2.3.4", true, {1, 2, 3, 4}},
-        {"1.2.3", false, {1, 2, 9, 9}},      // parts before the failure stay stored
-        {"1.2.3.4.5", false, {1, 2, 3, 9}},  // a fourth dot
-        {"", false, {9, 9, 9, 9}},
-        {"1.a.3.4", false, {1, 9, 9, 9}},
+        {"1.2.3.4", true, {1, 2, 3, 4}},    {"1.2.3", false, {1, 2, 9, 9}},  // parts before the failure stay stored
+        {"1.2.3.4.5", false, {1, 2, 3, 9}},                                  // a fourth dot
+        {"", false, {9, 9, 9, 9}},          {"1.a.3.4", false, {1, 9, 9, 9}},
         {"..256.", true, {0, 0, 0, 0}},  // empty parts read 0, 256 keeps its low 8 bits
     };
     for (const Case& c : cases) {

@@ -40,8 +40,8 @@ TEST(LoggerHeader, MatchesTheRecordFormatByteForByte) {
 
 TEST_F(LoggerRecord, RecordIsHeaderPayloadAndEndMark) {
     UINT64 before = NTimeMan::GetMilliSecSince1970();
-    ASSERT_TRUE(CLogger::GetInstance().LogTrace(LOG_MODULE_AP_DATABASE, 267, 19, LOG_LEVEL_WARNING, 891, "%u|%u|",
-                                                5u, 10u));
+    ASSERT_TRUE(
+        CLogger::GetInstance().LogTrace(LOG_MODULE_AP_DATABASE, 267, 19, LOG_LEVEL_WARNING, 891, "%u|%u|", 5u, 10u));
     UINT64 after = NTimeMan::GetMilliSecSince1970();
     auto records = CLoggerProbe::TakeRecords();
     ASSERT_EQ(records.size(), 1u);
@@ -54,8 +54,7 @@ TEST_F(LoggerRecord, RecordIsHeaderPayloadAndEndMark) {
     EXPECT_GE(ms, before);
     EXPECT_LE(ms, after);
     char expected[80];
-    std::snprintf(expected, sizeof expected, "%x|%x|9|10b|13|2|37b|5|10|", GetCurrentProcessId(),
-                  GetCurrentThreadId());
+    std::snprintf(expected, sizeof expected, "%x|%x|9|10b|13|2|37b|5|10|", GetCurrentProcessId(), GetCurrentThreadId());
     EXPECT_EQ(record.substr(record.find('|') + 1), std::string(expected) + "\xAC");
 }
 

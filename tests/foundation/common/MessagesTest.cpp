@@ -46,9 +46,8 @@ TEST_F(A2CTrace, EachTracedTypeWritesItsMessageIdAndNothingElse) {
         int type;
         std::optional<unsigned> messageId;
     } cases[] = {
-        {100, 891}, {101, 892}, {102, 893}, {103, 894}, {104, 895}, {105, 896}, {106, 897},
-        {107, {}},  {108, 898}, {109, {}},  {110, {}},  {111, 899}, {112, 900}, {113, 901},
-        {99, {}},   {114, {}},  {0, {}},    {0xFFFF, {}},
+        {100, 891}, {101, 892}, {102, 893}, {103, 894}, {104, 895}, {105, 896}, {106, 897}, {107, {}}, {108, 898},
+        {109, {}},  {110, {}},  {111, 899}, {112, 900}, {113, 901}, {99, {}},   {114, {}},  {0, {}},   {0xFFFF, {}},
     };
     for (const Case& c : cases) {
         CA2CMsg msg(static_cast<EA2CMsgType>(c.type), nullptr);
@@ -166,12 +165,11 @@ TEST_F(C2ATrace, EachTypeWritesItsMessageIdAndStatusWhereItCarriesOne) {
         unsigned messageId;
         bool withStatus;
     } cases[] = {
-        {0, 903, true},   {1, 904, true},   {2, 905, true},   {3, 906, true},   {4, 907, false},
-        {5, 909, false},  {6, 910, false},  {7, 914, false},  {8, 915, false},  {9, 916, false},
-        {10, 911, true},  {11, 912, true},  {12, 913, true},  {13, 927, false}, {14, 908, false},
-        {15, 917, false}, {16, 918, false}, {17, 919, false}, {18, 920, false}, {19, 921, false},
-        {20, 922, false}, {21, 923, false}, {22, 924, false}, {23, 925, false}, {24, 926, false},
-        {25, 0, false},   {26, 0, false},   {0xFFFF, 0, false},
+        {0, 903, true},   {1, 904, true},   {2, 905, true},   {3, 906, true},     {4, 907, false},  {5, 909, false},
+        {6, 910, false},  {7, 914, false},  {8, 915, false},  {9, 916, false},    {10, 911, true},  {11, 912, true},
+        {12, 913, true},  {13, 927, false}, {14, 908, false}, {15, 917, false},   {16, 918, false}, {17, 919, false},
+        {18, 920, false}, {19, 921, false}, {20, 922, false}, {21, 923, false},   {22, 924, false}, {23, 925, false},
+        {24, 926, false}, {25, 0, false},   {26, 0, false},   {0xFFFF, 0, false},
     };
     for (const Case& c : cases) {
         CC2AMsg msg(static_cast<EC2AMsgType>(c.type), 7);
@@ -239,10 +237,10 @@ TEST(C2AMsg, EverySubclassCopiesAndDeletesThroughTheBase) {
     all.emplace_back(new CC2APremiumNotificationMsg(CZuvoString(std::u16string(300, u's').c_str()),
                                                     static_cast<ePremiumNotificationType>(1)));
 
-    const EC2AMsgType expected[] = {C2A_LoginRes,       C2A_CPOpenBrowser,  C2A_VerUpdateReq,     C2A_CCMPReport,
-                                    C2A_ServerResReport, C2A_DrvResReport,   C2A_APReport,         C2A_AutoConnectReport,
-                                    C2A_GeneralReport,   C2A_DrvResConState, C2A_AutoLoginMsg,     C2A_HTTPReportMsg,
-                                    C2A_DownloadMsg,     C2A_ShowDisclaimer, C2A_PremiumNotification};
+    const EC2AMsgType expected[] = {
+        C2A_LoginRes,     C2A_CPOpenBrowser, C2A_VerUpdateReq,      C2A_CCMPReport,     C2A_ServerResReport,
+        C2A_DrvResReport, C2A_APReport,      C2A_AutoConnectReport, C2A_GeneralReport,  C2A_DrvResConState,
+        C2A_AutoLoginMsg, C2A_HTTPReportMsg, C2A_DownloadMsg,       C2A_ShowDisclaimer, C2A_PremiumNotification};
     ASSERT_EQ(all.size(), std::size(expected));
     for (size_t i = 0; i < all.size(); ++i) {
         EXPECT_EQ(all[i]->GetMsgType(), expected[i]);

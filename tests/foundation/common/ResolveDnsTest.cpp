@@ -66,7 +66,7 @@ TEST_F(SlowResolver, LookupThatOutlastsTheTimeOutFailsAndLeavesTheAddress) {
         CIPAddr address;
         address.SetIPAddress(1, 2, 3, 4);
         EXPECT_EQ(address.ResolveDNS(c.host, c.timeoutMs, false), c.expected) << c.host;
-        const unsigned char (&bytes)[8] = address;
+        const unsigned char(&bytes)[8] = address;
         EXPECT_EQ(bytes[0], c.first) << c.host;
         // Back before the slow answer came.
         EXPECT_FALSE(Released()) << c.host;

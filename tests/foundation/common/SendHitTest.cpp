@@ -184,8 +184,8 @@ TEST_F(SendHit, InactiveSenderDropsStepHitsButSendsUserBehaviour) {
     SendHitUtil::SendUserBehaviorHit(static_cast<EPCUserBehaviour>(7));
     auto requests = WaitForHits(1);
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].target, "/static/statistics/PC/UserBehavior7.php?c=4000000000&u=77&o=" +
-                                      std::to_string(ReadOsIdentity().major));
+    EXPECT_EQ(requests[0].target,
+              "/static/statistics/PC/UserBehavior7.php?c=4000000000&u=77&o=" + std::to_string(ReadOsIdentity().major));
 
     // Active again, a step hit goes; the dropped one never shows up.
     hits.SetActive(true);
@@ -254,7 +254,11 @@ TEST_F(SendTrackHits, OnlyOneSwitchesHitsOnAndIsResetToZero) {
         std::optional<DWORD> after;
     };
     const Case cases[] = {
-        {1, true, 0}, {0, false, 0}, {2, false, 2}, {std::nullopt, false, std::nullopt}, {0xFFFFFFFFu, false, 0xFFFFFFFFu},
+        {1, true, 0},
+        {0, false, 0},
+        {2, false, 2},
+        {std::nullopt, false, std::nullopt},
+        {0xFFFFFFFFu, false, 0xFFFFFFFFu},
     };
     for (const WCHAR* name : {CSendHit::REG_SEND_TRACK_HITS_ENG, CSendHit::REG_SEND_TRACK_HITS_UI}) {
         for (const Case& c : cases) {

@@ -80,11 +80,13 @@ TEST_F(Pictures, StoredUnderTheUserIdAndKind) {
     EXPECT_EQ(s.str(), std::string(reinterpret_cast<char*>(data), 10));
 
     CZuvoString icon = NCommonSharedExports::StorePic(4000000000u, true, data, 3);
-    EXPECT_EQ(std::u16string(icon.c_str()), std::u16string(NFileOpers::GetFullPath(u"Pics")) + u"\\4000000000_Icon.gif");
+    EXPECT_EQ(std::u16string(icon.c_str()),
+              std::u16string(NFileOpers::GetFullPath(u"Pics")) + u"\\4000000000_Icon.gif");
 
     EXPECT_TRUE(NCommonSharedExports::StorePic(78, false, data, 0).IsEmpty());
     EXPECT_TRUE(NCommonSharedExports::StorePic(78, false, nullptr, 5).IsEmpty());
-    EXPECT_FALSE(NFileOpers::FileExists(std::u16string(NFileOpers::GetFullPath(u"Pics")).append(u"\\78_Large.gif").c_str()));
+    EXPECT_FALSE(
+        NFileOpers::FileExists(std::u16string(NFileOpers::GetFullPath(u"Pics")).append(u"\\78_Large.gif").c_str()));
 }
 
 TEST(SharedNames, ConstantsHoldTheirTexts) {
@@ -92,9 +94,12 @@ TEST(SharedNames, ConstantsHoldTheirTexts) {
         const WCHAR* value;
         const char16_t* text;
     } cases[] = {
-        {NCommonExports::IPCONF_FILE, u"IPConfig.TXT"},      {NCommonExports::ROUTE_FILE, u"Route.TXT"},
-        {NCommonExports::PING_FILE, u"Ping.TXT"},            {NCommonExports::APR_FILE, u"Arp.TXT"},
-        {NCommonExports::BACKUP_FOLDER_NAME, u"BackupFiles"}, {NCommonExports::BACKUP_BIN_FILE_NAME, u"BinFile.dat"},
+        {NCommonExports::IPCONF_FILE, u"IPConfig.TXT"},
+        {NCommonExports::ROUTE_FILE, u"Route.TXT"},
+        {NCommonExports::PING_FILE, u"Ping.TXT"},
+        {NCommonExports::APR_FILE, u"Arp.TXT"},
+        {NCommonExports::BACKUP_FOLDER_NAME, u"BackupFiles"},
+        {NCommonExports::BACKUP_BIN_FILE_NAME, u"BinFile.dat"},
     };
     for (const Case& c : cases) EXPECT_EQ(std::u16string(c.value), std::u16string(c.text));
     EXPECT_EQ(std::u16string(NCommonExports::ZUVO_WEB_SITE).rfind(u"http", 0), 0u);

@@ -68,10 +68,10 @@ TEST_F(TraceDumps, SendsTheLowestNumberUntilAcknowledged) {
 }
 
 TEST_F(TraceDumps, EdgesOfTheFileFormat) {
-    Dump(0, kHeader, "");                        // a header alone: content of length 0
-    Dump(1, kHeader.substr(0, 8), "");           // too short to be indexed
-    Dump(2, kHeader, std::string(65535, 'm'));   // the longest content a 16-bit length carries
-    Dump(4, kHeader, std::string(65536, 'x'));   // one byte more: never sent cut
+    Dump(0, kHeader, "");                                      // a header alone: content of length 0
+    Dump(1, kHeader.substr(0, 8), "");                         // too short to be indexed
+    Dump(2, kHeader, std::string(65535, 'm'));                 // the longest content a 16-bit length carries
+    Dump(4, kHeader, std::string(65536, 'x'));                 // one byte more: never sent cut
     std::ofstream(Folder() + "/TraceDump010.dat") << kHeader;  // beyond the ten numbers
     ASSERT_TRUE(dumps.Config());
 

@@ -105,9 +105,9 @@ TEST(CZuvoString, NumberConversions) {
         int asInt;
         bool asBool;
     } cases[] = {
-        {u"12abc", 12, false}, {u"abc", 0, false}, {u"1", 1, true},     {u"true", 0, false},
-        {u"01", 1, false},     {u" 1", 1, false},  {u"  -42", -42, false}, {u"+7", 7, false},
-        {u"99999999999", 2147483647, false},
+        {u"12abc", 12, false},  {u"abc", 0, false}, {u"1", 1, true},
+        {u"true", 0, false},    {u"01", 1, false},  {u" 1", 1, false},
+        {u"  -42", -42, false}, {u"+7", 7, false},  {u"99999999999", 2147483647, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CZuvoString::ToInt(CZuvoString(c.text)), c.asInt) << std::string(c.text, c.text + 3);

@@ -42,8 +42,8 @@ protected:
         auto g = std::make_unique<Get>();
         g->length = length;
         g->result = m_http->SendHTTPReq(callback, mask, m_server.WideHost().c_str(), path.c_str(), nullptr,
-                                        m_server.Port(), nullptr, nullptr, timeoutMs, &g->headers, &g->body,
-                                        &g->length, false);
+                                        m_server.Port(), nullptr, nullptr, timeoutMs, &g->headers, &g->body, &g->length,
+                                        false);
         return g;
     }
     EZuvoHTTPReturnCode Post(const std::u16string& path, const std::string& data, std::vector<BYTE>& result,
@@ -123,10 +123,10 @@ TEST_F(HttpClient, StatusCodesMapToResults) {
         const char16_t* path;
         EZuvoHTTPReturnCode expected;
     };
-    for (Case c : {Case{u"status/200", eHTTPSuccess}, Case{u"status/401", eHTTPUnauthorized},
-                   Case{u"status/404", eHTTPNotFound}, Case{u"status/307", eHTTPRedirect},
-                   Case{u"status/301", eHTTPOtherFailure}, Case{u"status/500", eHTTPOtherFailure},
-                   Case{u"no/such/page", eHTTPNotFound}}) {
+    for (Case c :
+         {Case{u"status/200", eHTTPSuccess}, Case{u"status/401", eHTTPUnauthorized}, Case{u"status/404", eHTTPNotFound},
+          Case{u"status/307", eHTTPRedirect}, Case{u"status/301", eHTTPOtherFailure},
+          Case{u"status/500", eHTTPOtherFailure}, Case{u"no/such/page", eHTTPNotFound}}) {
         auto g = Send(c.path, 0);
         EXPECT_EQ(g->result, c.expected) << std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path));
         EXPECT_EQ(g->headers, nullptr);
@@ -203,9 +203,9 @@ TEST_F(HttpClient, TimeOutsAndFailuresGiveThePartsCodes) {
     EXPECT_EQ(slow->length, 0u);
 
     DWORD length = 77;
-    EXPECT_EQ(m_http->SendHTTPReq(nullptr, 0, u"", u"/", nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, &length,
-                                  false),
-              eHTTPNotSent);
+    EXPECT_EQ(
+        m_http->SendHTTPReq(nullptr, 0, u"", u"/", nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr, &length, false),
+        eHTTPNotSent);
     EXPECT_EQ(m_http->SendHTTPReq(nullptr, 0, m_server.WideHost().c_str(), u"with space", nullptr, m_server.Port(),
                                   nullptr, nullptr, 0, nullptr, nullptr, &length, false),
               eHTTPNotSent);
@@ -354,8 +354,8 @@ TEST_F(HttpClient, HostileServersEndInFailureNeverInSuccess) {
             WCHAR* headers = nullptr;
             BYTE* body = nullptr;
             DWORD length = 16384;
-            EXPECT_EQ(m_http->SendHTTPReq(&sink, c.mask, host.c_str(), u"get", nullptr, server.Port(), nullptr,
-                                          nullptr, 1000, &headers, &body, &length, false),
+            EXPECT_EQ(m_http->SendHTTPReq(&sink, c.mask, host.c_str(), u"get", nullptr, server.Port(), nullptr, nullptr,
+                                          1000, &headers, &body, &length, false),
                       c.expected);
             EXPECT_EQ(body, nullptr);
             delete[] headers;
@@ -365,8 +365,8 @@ TEST_F(HttpClient, HostileServersEndInFailureNeverInSuccess) {
 }
 
 TEST_F(HttpClient, BareLineBreaksInExtraHeadersAreNotSent) {
-    for (const char16_t* text : {u"X-A: 1\rX-Injected: yes", u"X-A: 1\nX-Injected: yes", u"X-A: 1\r\n\rX-B: 2\r\n",
-                                 u"\nX-A: 1"}) {
+    for (const char16_t* text :
+         {u"X-A: 1\rX-Injected: yes", u"X-A: 1\nX-Injected: yes", u"X-A: 1\r\n\rX-B: 2\r\n", u"\nX-A: 1"}) {
         DWORD length = 77;
         EXPECT_EQ(m_http->SendHTTPReq(nullptr, eHTTPReqExtraHeaders, m_server.WideHost().c_str(), u"status/200", text,
                                       m_server.Port(), nullptr, nullptr, 0, nullptr, nullptr, &length, false),

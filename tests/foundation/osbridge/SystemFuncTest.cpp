@@ -80,8 +80,8 @@ TEST(NTimeMan, TimeZoneInWholeHoursTowardZero) {
     struct {
         const char* tz;
         int hours;
-    } cases[] = {{"Asia/Kolkata", 5},         {"America/Sao_Paulo", -3},  {"UTC", 0},
-                 {"America/St_Johns", -3},    {"Europe/Dublin", 0},       {"Europe/Berlin", 1},
+    } cases[] = {{"Asia/Kolkata", 5},         {"America/Sao_Paulo", -3}, {"UTC", 0},
+                 {"America/St_Johns", -3},    {"Europe/Dublin", 0},      {"Europe/Berlin", 1},
                  {"Australia/Lord_Howe", 10}, {"Pacific/Chatham", 12}};
     const char* saved = std::getenv("TZ");
     std::string keep = saved ? saved : "";

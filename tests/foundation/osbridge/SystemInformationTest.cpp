@@ -22,8 +22,8 @@ ZUVO_CHILD_ROLE(system_information) {
     std::ofstream out(args.at(0), std::ios::binary);
     char edition[8] = {};
     info->GetOsEdition(edition);
-    out << info->GetOsMajorVersion() << "." << info->GetOsMinorVersion() << "." << info->GetOsBuild() << "|"
-        << edition << "|" << info->IsWindowsVista() << "|" << info->GetServicePack() << "|"
+    out << info->GetOsMajorVersion() << "." << info->GetOsMinorVersion() << "." << info->GetOsBuild() << "|" << edition
+        << "|" << info->IsWindowsVista() << "|" << info->GetServicePack() << "|"
         << zuvo::text::ToUtf8(info->GetServicePackStr()) << "|" << info->GetLanguage() << "|" << info->GetPlatform()
         << "|" << info->GetOsRevision() << "\n";
     WCHAR header[512];
@@ -70,7 +70,8 @@ TEST_F(SystemInformation, MachinesAndProcessors) {
     } cases[] = {
         // No profile at all: Windows 7 SP1; the name "NA".
         {"", "6.1.7601|NA|1|1|Service Pack 1|1033|"},
-        {"MajorVersion=5\r\nMinorVersion=1\r\nServicePack=Service Pack 2\r\nProcessorName=Intel(R) Atom(TM) CPU N270\r\n",
+        {"MajorVersion=5\r\nMinorVersion=1\r\nServicePack=Service Pack 2\r\nProcessorName=Intel(R) Atom(TM) CPU "
+         "N270\r\n",
          "5.1.7601|XP|0|2|Service Pack 2|1033|500|0"},
         {"MajorVersion=5\r\nMinorVersion=2\r\nServicePack=\r\nLanguage=1031\r\n", "5.2.7601|XPx64|0|0||1031|1|0"},
         {"MajorVersion=6\r\nMinorVersion=0\r\nServicePack=SP9\r\nProcessorName=atom lower case\r\n",

@@ -68,7 +68,10 @@ TEST_F(PersistData, AnEmptyOrUnreadableCountEmptiesOnlyAZuvoString) {
 
 TEST_F(PersistData, ACountBeyondTheFileAllocatesNothingAndReadsNothing) {
     // A count of 0x7FFFFFFF characters in front of 3 bytes.
-    std::ofstream(m_root.Path() + "/c/p/s.bin", std::ios::binary) << std::string("\xFF\xFF\xFF\x7F" "abc", 7);
+    std::ofstream(m_root.Path() + "/c/p/s.bin", std::ios::binary) << std::string(
+        "\xFF\xFF\xFF\x7F"
+        "abc",
+        7);
     CBinaryFile f;
     Reopen(f);
     std::string n = "kept";
@@ -76,7 +79,10 @@ TEST_F(PersistData, ACountBeyondTheFileAllocatesNothingAndReadsNothing) {
     EXPECT_EQ(n, "kept");
     EXPECT_EQ(f.GetPosition(), 7u);
     // One character more than present.
-    std::ofstream(m_root.Path() + "/c/p/s.bin", std::ios::binary) << std::string("\x04\0\0\0" "abc", 7);
+    std::ofstream(m_root.Path() + "/c/p/s.bin", std::ios::binary) << std::string(
+        "\x04\0\0\0"
+        "abc",
+        7);
     Reopen(f);
     CPersistData::ReadString(&f, n);
     EXPECT_EQ(n, "kept");

@@ -56,10 +56,10 @@ public:
     using CPrefFile::DeleteUnEncryptedFile;
     using CPrefFile::Encrypt;
     using CPrefFile::EncryptPlainCopy;
-    using CPrefFile::MakeTag;
-    using CPrefFile::StrToArray;
     using CPrefFile::m_encryptedPath;
     using CPrefFile::m_plainPath;
+    using CPrefFile::MakeTag;
+    using CPrefFile::StrToArray;
 };
 
 std::string HostOf(const CZuvoString& path) {
@@ -74,7 +74,7 @@ std::vector<BYTE> Slurp(const std::string& host) {
 }
 
 unsigned ModeOf(const std::string& host) {
-    struct stat st{};
+    struct stat st {};
     return stat(host.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
 }
 
@@ -174,9 +174,13 @@ ZUVO_CHILD_ROLE(pref_file_save_cut_short) {
     TestPrefFile file(u"Cut.inf");  // reads its pass phrase before the limit
     bool killed = args.at(0) == "killed";
     signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
-    struct rlimit noCore{0, 0};
+    struct rlimit noCore {
+        0, 0
+    };
     setrlimit(RLIMIT_CORE, &noCore);
-    struct rlimit limit{100000, 100000};
+    struct rlimit limit {
+        100000, 100000
+    };
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
     return file.Save(Pattern(300000, 9)) ? 4 : 0;
 }

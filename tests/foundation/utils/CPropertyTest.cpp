@@ -106,8 +106,7 @@ TEST_F(Property, MachineValuesLiveInTheMachineHive) {
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Telvora\\Zuvo", 0, KEY_READ, &key), ERROR_SUCCESS);
     DWORD v = 0, size = sizeof v;
-    EXPECT_EQ(RegQueryValueExW(key, u"Diag Mode", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size),
-              ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExW(key, u"Diag Mode", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size), ERROR_SUCCESS);
     EXPECT_EQ(v, 1u);
     RegCloseKey(key);
 }

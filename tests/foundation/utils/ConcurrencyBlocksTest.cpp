@@ -112,7 +112,8 @@ TEST(MsgQue, KeepsArrivalOrderAndAnswersZeroWhenEmpty) {
 
 TEST(MsgQue, TakeAllMovesTheWholeQueueInOrderAndResetsTheTrigger) {
     CMsgQue q;
-    auto trigger = std::unique_ptr<ITrigger>(dynamic_cast<ITrigger*>(CClassFactory::GetInterface(EInterfaceType::Trigger)));
+    auto trigger = std::unique_ptr<ITrigger>(
+        dynamic_cast<ITrigger*>(CClassFactory::GetInterface(EInterfaceType::Trigger)));
     trigger->Create(true, false);
     q.SetMsgTrigger(trigger.get(), 0);
     std::list<SMessage> taken;
@@ -137,9 +138,7 @@ TEST(MsgQue, TriggerFollowsTheThreshold) {
         int threshold;
         int setsAfter[4];
     } cases[] = {
-        {0, {1, 2, 3, 4}},
-        {2, {0, 0, 1, 2}},
-        {-1, {0, 0, 0, 0}},  // compared as unsigned: never reached
+        {0, {1, 2, 3, 4}}, {2, {0, 0, 1, 2}}, {-1, {0, 0, 0, 0}},  // compared as unsigned: never reached
     };
     for (const auto& c : cases) {
         CMsgQue q;

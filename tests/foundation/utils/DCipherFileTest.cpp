@@ -49,12 +49,12 @@ std::vector<uint8_t> Slurp(const std::string& host) {
 }
 
 void Put(const std::string& host, const std::vector<uint8_t>& data) {
-    std::ofstream(host, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
-                                                static_cast<std::streamsize>(data.size()));
+    std::ofstream(host, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
 
 unsigned ModeOf(const std::string& host) {
-    struct stat st{};
+    struct stat st {};
     return stat(host.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
 }
 
@@ -63,9 +63,7 @@ class CipherFiles : public zuvo::test::MachineRootTest {
 protected:
     void SetUp() override { fsys::create_directories(Host("")); }
     std::string Host(const std::string& name) const { return m_root.Path() + "/c/c/" + name; }
-    static std::u16string Win(const std::string& name) {
-        return u"C:\\c\\" + std::u16string(name.begin(), name.end());
-    }
+    static std::u16string Win(const std::string& name) { return u"C:\\c\\" + std::u16string(name.begin(), name.end()); }
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
         for (const auto& e : fsys::directory_iterator(Host(""))) names.push_back(e.path().filename().string());
@@ -118,8 +116,7 @@ TEST_F(CipherFiles, ResultCodesOfTheFileOperations) {
 
     // Encrypting what is already encrypted (under any tag) changes nothing.
     EXPECT_EQ(cipher.EncryptFile(Win("sealed.inf").c_str(), kPhrase, tag.data()), DCipher::CIPHER_ALREADY_ENCRYPTED);
-    EXPECT_EQ(cipher.EncryptFile(Win("sealed.inf").c_str(), kPhrase, other.data()),
-              DCipher::CIPHER_ALREADY_ENCRYPTED);
+    EXPECT_EQ(cipher.EncryptFile(Win("sealed.inf").c_str(), kPhrase, other.data()), DCipher::CIPHER_ALREADY_ENCRYPTED);
     EXPECT_EQ(Slurp(Host("sealed.inf")), sealed);
     EXPECT_EQ(cipher.EncryptFile(Win("missing.inf").c_str(), kPhrase, tag.data()), DCipher::CIPHER_NO_SOURCE);
 
@@ -160,7 +157,9 @@ TEST_F(CipherFiles, ADamagedFileLeavesNoPartOfThePlainContent) {
 // of bytes to any file, so that the encrypted copy cannot be completed.
 ZUVO_CHILD_ROLE(encrypt_with_file_size_limit) {
     signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails instead
-    struct rlimit limit{std::stoul(args.at(1)), std::stoul(args.at(1))};
+    struct rlimit limit {
+        std::stoul(args.at(1)), std::stoul(args.at(1))
+    };
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
     auto tag = Tag(0);
     std::u16string path(args.at(0).begin(), args.at(0).end());

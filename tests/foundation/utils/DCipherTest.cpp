@@ -120,8 +120,8 @@ TEST(DCipher, ChunksAreAes256CbcFromAZeroIvUnderTheDerivedKey) {
     for (const auto& p : pieces) {
         std::string in = root.Path() + "/chunk", out = root.Path() + "/plain";
         std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(sealed.data() + p.offset), p.length);
-        std::vector<std::string> args{"openssl", "enc", "-d", "-aes-256-cbc", "-K", hexKey, "-iv",
-                                      std::string(32, '0'), "-in", in, "-out", out};
+        std::vector<std::string> args{
+            "openssl", "enc", "-d", "-aes-256-cbc", "-K", hexKey, "-iv", std::string(32, '0'), "-in", in, "-out", out};
         if (!p.padded) args.push_back("-nopad");
         auto result = zuvo::test::RunProgram(args);
         ASSERT_EQ(result.exitCode, 0) << "openssl enc is needed for this test";
@@ -154,9 +154,9 @@ TEST(DCipher, WrongTagAndPlainContentAreRefused) {
     EXPECT_TRUE(back.empty());
 
     std::string text = "[Section]\nKey=Value\n";
-    EXPECT_EQ(cipher.DecryptBuffer(reinterpret_cast<const uint8_t*>(text.data()), text.size(), kPhrase, tag.data(),
-                                   back),
-              DCipher::CIPHER_NOT_ENCRYPTED);
+    EXPECT_EQ(
+        cipher.DecryptBuffer(reinterpret_cast<const uint8_t*>(text.data()), text.size(), kPhrase, tag.data(), back),
+        DCipher::CIPHER_NOT_ENCRYPTED);
     // Too short to hold a header.
     EXPECT_EQ(cipher.DecryptBuffer(sealed.data(), 24, kPhrase, tag.data(), back), DCipher::CIPHER_NOT_ENCRYPTED);
     // A header alone with a letter in it.

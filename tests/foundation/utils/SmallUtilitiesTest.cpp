@@ -23,11 +23,9 @@ TEST(CHTTPUtils, HeaderValues) {
         bool found;
         std::u16string value;
     } cases[] = {
-        {u"Location", true, u"/b"},
-        {u"location", false, u""},  // case-sensitive
-        {u"Server", true, u""},     // no blank after the colon: the first character is lost
-        {u"Empty", true, u""},
-        {u"Missing", false, u""},
+        {u"Location", true, u"/b"}, {u"location", false, u""},  // case-sensitive
+        {u"Server", true, u""},                                 // no blank after the colon: the first character is lost
+        {u"Empty", true, u""},      {u"Missing", false, u""},
     };
     for (const auto& c : cases) {
         std::u16string value;

@@ -42,12 +42,12 @@ TEST_F(ZuvoCipherTool, EncryptsSoThatTheLibraryReadsItAndDecryptsBack) {
     ASSERT_EQ(cipher.DecryptBuffer(sealed.data(), sealed.size(), "MuLiRaFeTo", tag, plain), 0);
     EXPECT_EQ(std::string(plain.begin(), plain.end()), plainText);
 
-    ASSERT_EQ(zuvo::test::RunProgram({Tool(), "decrypt", "--phrase", "common", File("list.inf"), File("back.ini")})
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        zuvo::test::RunProgram({Tool(), "decrypt", "--phrase", "common", File("list.inf"), File("back.ini")}).exitCode,
+        0);
     auto back = Read(File("back.ini"));
     EXPECT_EQ(std::string(back.begin(), back.end()), plainText);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(File("back.ini").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
@@ -56,9 +56,9 @@ TEST_F(ZuvoCipherTool, RefusesBadInputAndKeepsTheExistingOutput) {
     std::ofstream(File("plain.txt")) << "Not encrypted at all";
     std::ofstream(File("out.txt")) << "previous";
     EXPECT_NE(zuvo::test::RunProgram({Tool(), "decrypt", File("plain.txt"), File("out.txt")}).exitCode, 0);
-    EXPECT_NE(zuvo::test::RunProgram({Tool(), "encrypt", "--phrase", "nope", File("plain.txt"), File("out.txt")})
-                  .exitCode,
-              0);
+    EXPECT_NE(
+        zuvo::test::RunProgram({Tool(), "encrypt", "--phrase", "nope", File("plain.txt"), File("out.txt")}).exitCode,
+        0);
     EXPECT_NE(zuvo::test::RunProgram({Tool(), "encrypt", File("missing"), File("out.txt")}).exitCode, 0);
     EXPECT_NE(zuvo::test::RunProgram({Tool(), "encrypt", File("plain.txt")}).exitCode, 0);
     auto kept = Read(File("out.txt"));

@@ -33,7 +33,8 @@ std::string Host(const char16_t* path) {
 
 void WriteConf(const std::string& body) {
     std::filesystem::create_directories(Host(kFolder));
-    std::ofstream(Host(kFolder) + "/ZuvoTester.xml") << "<?xml version=\"1.0\"?>\n<ZuvoTester>\n" << body << "</ZuvoTester>\n";
+    std::ofstream(Host(kFolder) + "/ZuvoTester.xml") << "<?xml version=\"1.0\"?>\n<ZuvoTester>\n"
+                                                     << body << "</ZuvoTester>\n";
 }
 
 std::string Conf(const char* silent) {
@@ -57,7 +58,8 @@ ZUVO_CHILD_ROLE(tester_conf_fresh) {
     WriteConf("  <IterationNum>3</IterationNum>\n  <SilentMode>1</SilentMode>\n  <ScriptInput>x</ScriptInput>\n");
     testing::internal::CaptureStdout();
     bool init = conf.Init(kFolder);
-    if (testing::internal::GetCapturedStdout() != "ERROR: Failed to get the element by the xpath [//ZuvoTester/SleepTime]\n" ||
+    if (testing::internal::GetCapturedStdout() !=
+            "ERROR: Failed to get the element by the xpath [//ZuvoTester/SleepTime]\n" ||
         init)
         return 2;
     testing::internal::CaptureStdout();
@@ -150,7 +152,8 @@ TEST(InternalTestOperator, TextAndXmlForms) {
 
     CZuvoString xml(u"<!-- before -->\n");
     half.ToXml(&xml);
-    EXPECT_EQ(xml, CZuvoString(u"<!-- before -->\n<InternalTestOperator>\n\t<sleep>500</sleep>\n</InternalTestOperator>\n"));
+    EXPECT_EQ(xml,
+              CZuvoString(u"<!-- before -->\n<InternalTestOperator>\n\t<sleep>500</sleep>\n</InternalTestOperator>\n"));
     none.ToXml(nullptr);
     CZuvoString empty;
     none.ToXml(&empty);

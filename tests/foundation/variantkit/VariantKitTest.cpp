@@ -243,7 +243,7 @@ TEST(SafeArrayWrapper, BytesAsTextAndAsVariant) {
     VARIANT again;
     VariantInit(&again);
     EXPECT_FALSE(z.ToVariant(&again, true));  // no longer the owner
-    EXPECT_EQ(VariantClear(&given), S_OK);   // the VARIANT frees it; the wrapper does not
+    EXPECT_EQ(VariantClear(&given), S_OK);    // the VARIANT frees it; the wrapper does not
 
     CSafeArrayWrapper detached(abcd, 4);
     SAFEARRAY* mine = detached.Detach();
@@ -293,8 +293,7 @@ TEST(VariantParser, StringListsRefuseArraysThatAreNotOneDimensionalVariants) {
         VARIANT v;
         VariantInit(&v);
         v.vt = VT_ARRAY | VT_VARIANT;  // the type says list, whatever the array holds
-        v.parray = SafeArrayCreate(c.elementType, static_cast<UINT>(c.bounds.size()),
-                                   c.bounds.data());
+        v.parray = SafeArrayCreate(c.elementType, static_cast<UINT>(c.bounds.size()), c.bounds.data());
         ASSERT_NE(v.parray, nullptr) << c.name;
         std::vector<std::string> narrow{"kept"};
         std::vector<std::u16string> wide{u"kept"};

@@ -92,7 +92,6 @@ protected:
     CZuvoHessian m_control;
 };
 
-
 TEST_F(ExchangePeer, ConnectSendsEveryFieldAndReadsThePeersReply) {
     CCMPConnect message;
     ASSERT_TRUE(message.PrepareRequestHeader(101, 202, 303, 5, 77));

@@ -70,7 +70,6 @@ protected:
     CZuvoHessian m_facade;
 };
 
-
 TEST_F(FacadePeer, SendClientRequestPostsTheExactCallToThePathOnPort80) {
     Args args({new Binary("\x01\x02\x03")});
     Object* out = nullptr;
@@ -146,21 +145,56 @@ TEST_F(FacadePeer, MalformedAndTruncatedRepliesFailWithoutLeaking) {
         {"empty body", "", "false"},
         {"not a reply", "<html>502 Bad Gateway</html>", "false"},
         {"start only", "r\x01\x00"s, "false"},
-        {"cut in a string", "r\x01\x00S\x00\x05" "ab"s, "false"},
-        {"cut in a list", "r\x01\x00VS\x00\x01" "aS\x00\x01" "bV" "I\x00\x00\x00\x01"s, "false"},
+        {"cut in a string",
+         "r\x01\x00S\x00\x05"
+         "ab"s,
+         "false"},
+        {"cut in a list",
+         "r\x01\x00VS\x00\x01"
+         "aS\x00\x01"
+         "bV"
+         "I\x00\x00\x00\x01"s,
+         "false"},
         {"cut in a map", "r\x01\x00MS\x00\x01kVS\x00\x01vzS\x00\x01q"s, "false"},
-        {"binary longer than the bytes", "r\x01\x00" "B\xff\xff"s + std::string(10, 'x') + "z", "false"},
-        {"binary chunks cut", "r\x01\x00" "b\x80\x00"s + std::string(32768, 'x'), "false"},
-        {"unknown tag inside a list", "r\x01\x00VS\x00\x01" "aQz"s, "false"},
-        {"chunked string", "r\x01\x00s\x00\x02" "abS\x00\x01" "cz"s, "false"},
-        {"bad UTF-8", "r\x01\x00S\x00\x01\xff" "z"s, "false"},
+        {"binary longer than the bytes",
+         "r\x01\x00"
+         "B\xff\xff"s +
+             std::string(10, 'x') + "z",
+         "false"},
+        {"binary chunks cut",
+         "r\x01\x00"
+         "b\x80\x00"s +
+             std::string(32768, 'x'),
+         "false"},
+        {"unknown tag inside a list",
+         "r\x01\x00VS\x00\x01"
+         "aQz"s,
+         "false"},
+        {"chunked string",
+         "r\x01\x00s\x00\x02"
+         "abS\x00\x01"
+         "cz"s,
+         "false"},
+        {"bad UTF-8",
+         "r\x01\x00S\x00\x01\xff"
+         "z"s,
+         "false"},
         {"map key not a string", "r\x01\x00MS\x00\x01kNI\x00\x00\x00\x01Nz"s, "false"},
-        {"fault detail not a map", "r\x01\x00" "fS\x00\x04" "codeS\x00\x01" "cS\x00\x07" "messageS\x00\x01mS\x00\x06" "detailIz"s,
+        {"fault detail not a map",
+         "r\x01\x00"
+         "fS\x00\x04"
+         "codeS\x00\x01"
+         "cS\x00\x07"
+         "messageS\x00\x01mS\x00\x06"
+         "detailIz"s,
          "false"},
         {"nested deeper than 64", "r\x01\x00"s + deep + "z", "false"},
         // The value is read; only the end is missing or wrong.
         {"no closing byte", "r\x01\x00I\x00\x00\x00\x05"s, "Integer(5)"},
-        {"wrong closing byte", "r\x01\x00VS\x00\x01" "azX"s, "List[String(\"a\")]"},
+        {"wrong closing byte",
+         "r\x01\x00VS\x00\x01"
+         "azX"s,
+         "List[String(\"a\")]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

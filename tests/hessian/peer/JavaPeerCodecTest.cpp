@@ -70,12 +70,12 @@ protected:
 HessianPeer* JavaPeerCodec::s_peer = nullptr;
 
 TEST_F(JavaPeerCodec, TheJavaReaderFindsExactlyWhatOurWriterSent) {
-    Tree args(new List({new Integer(42), new Integer(-7), new Long(1LL << 40), new Long(-2), new Double(2.5),
-                        new Boolean(true), new Boolean(false), new Null(), new String("hello, peer"), new String(""),
-                        new Date(1234567890123LL), new Binary("\x01\x02\x03"), new Binary(""),
-                        new Binary(Pattern(70000)), new List({new Integer(1), new String("two"), new Null()}),
-                        new List({}),
-                        new Map({{"", new Boolean(true)}, {"a", new Integer(1)}, {"b", new String("x")}})}));
+    Tree args(
+        new List({new Integer(42), new Integer(-7), new Long(1LL << 40), new Long(-2), new Double(2.5),
+                  new Boolean(true), new Boolean(false), new Null(), new String("hello, peer"), new String(""),
+                  new Date(1234567890123LL), new Binary("\x01\x02\x03"), new Binary(""), new Binary(Pattern(70000)),
+                  new List({new Integer(1), new String("two"), new Null()}), new List({}),
+                  new Map({{"", new Boolean(true)}, {"a", new Integer(1)}, {"b", new String("x")}})}));
     auto list = static_cast<List*>(args.get())->value();
     Tree reply = Call("checkArgs", std::vector<const Object*>(list.begin(), list.end()));
     EXPECT_EQ(Describe(reply.get()), "String(\"ok\")");
@@ -106,8 +106,12 @@ TEST_F(JavaPeerCodec, ValuesComeBackThroughTheJavaPeerUnchanged) {
         [] { return new String("plain ASCII text"); },
         [] { return new Date(0); },
         [] { return new Binary(Pattern(100000)); },
-        [] { return new List({new Integer(1), new List({new String("in")}), new Null()}); },
-        [] { return new Map({{"x", new Double(0.5)}, {"y", new Map({{"z", new Long(3)}})}}); },
+        [] {
+            return new List({new Integer(1), new List({new String("in")}), new Null()});
+        },
+        [] {
+            return new Map({{"x", new Double(0.5)}, {"y", new Map({{"z", new Long(3)}})}});
+        },
     };
     for (auto& make : values) {
         Tree value(make());

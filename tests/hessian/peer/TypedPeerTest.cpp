@@ -69,8 +69,8 @@ protected:
     void SetUp() override { ASSERT_TRUE(s_peer->Ready()) << "the Java peer did not start"; }
 
     static std::string Post(const CZuvoOutput& call) {
-        zuvo::test::HttpReply reply =
-            zuvo::test::HttpPost(s_peer->Address(), s_peer->Port(), HessianPeer::kPath, zuvo::test::Bytes(call));
+        zuvo::test::HttpReply reply = zuvo::test::HttpPost(s_peer->Address(), s_peer->Port(), HessianPeer::kPath,
+                                                           zuvo::test::Bytes(call));
         EXPECT_TRUE(reply.ok);
         EXPECT_EQ(reply.status, 200);
         return reply.body;
@@ -104,8 +104,9 @@ TEST_F(TypedPeer, TheJavaReaderDecodesTheRequestHeaderFieldByField) {
     ASSERT_TRUE(message.PrepareRequestHeader(INT32_MIN, 7, (1LL << 40) + 5, 500, -1));
     zuvo::cl::Request request;
     SetHeader(request.header, INT32_MIN, 7, (1LL << 40) + 5, -1, 500);
-    EXPECT_EQ(Describe(request), "zuvo.cl.Request{reqID=0, header=zuvo.cl.Header{cnc=-2147483648, cnu=7, "
-                                 "cnr=1099511627781, session=-1, os=500}}");
+    EXPECT_EQ(Describe(request),
+              "zuvo.cl.Request{reqID=0, header=zuvo.cl.Header{cnc=-2147483648, cnu=7, "
+              "cnr=1099511627781, session=-1, os=500}}");
 
     // The message's own call: the peer answers with a typed Response
     // carrying a copy of the header it decoded.
@@ -162,17 +163,19 @@ TEST_F(TypedPeer, EveryKindOurWriterSendsArrivesAsTheJavaFieldsValue) {
     large.text.Set(text.data(), static_cast<uint32_t>(text.size()));
     large.bytes.Set(bytes.data(), static_cast<uint32_t>(bytes.size()));
     large.header.SetNull(true);
-    EXPECT_EQ(Describe(large), "zuvo.cl.Probe{flag=false, i8=0, u8=0, i16=0, u16=0, i32=0, u32=0, i64=0, u64=0, "
-                               "dbl=0.0, date=date(0), text=<70000 units, hash " +
-                                   std::to_string(JavaHash(text)) + ">, bytes=<70000 bytes, hash " +
-                                   std::to_string(JavaHash(bytes)) + ">, header=null, headers=[]}");
+    EXPECT_EQ(Describe(large),
+              "zuvo.cl.Probe{flag=false, i8=0, u8=0, i16=0, u16=0, i32=0, u32=0, i64=0, u64=0, "
+              "dbl=0.0, date=date(0), text=<70000 units, hash " +
+                  std::to_string(JavaHash(text)) + ">, bytes=<70000 bytes, hash " + std::to_string(JavaHash(bytes)) +
+                  ">, header=null, headers=[]}");
     Probe empty;
     empty.text.SetNull(false);
     empty.bytes.SetNull(false);
     empty.headers.SetNull(true);
-    EXPECT_EQ(Describe(empty), "zuvo.cl.Probe{flag=false, i8=0, u8=0, i16=0, u16=0, i32=0, u32=0, i64=0, u64=0, "
-                               "dbl=0.0, date=date(0), text=\"\", bytes=0x, "
-                               "header=zuvo.cl.Header{cnc=0, cnu=0, cnr=0, session=0, os=0}, headers=null}");
+    EXPECT_EQ(Describe(empty),
+              "zuvo.cl.Probe{flag=false, i8=0, u8=0, i16=0, u16=0, i32=0, u32=0, i64=0, u64=0, "
+              "dbl=0.0, date=date(0), text=\"\", bytes=0x, "
+              "header=zuvo.cl.Header{cnc=0, cnu=0, cnr=0, session=0, os=0}, headers=null}");
 }
 
 TEST_F(TypedPeer, EveryKindTheJavaWriterSendsIsReadBackUnchanged) {
@@ -227,8 +230,8 @@ TEST_F(TypedPeer, AReplyWithUnknownMembersOfEveryKindIsReadAndTheyAreSkipped) {
 TEST_F(TypedPeer, TheJavaPeerRefusesARecordThatIsNotExactlyAsDeclared) {
     namespace h = zuvo::test::hes;
     auto header = [](const std::string& cnr, const std::string& type = "zuvo.cl.Header") {
-        return h::Map(type, {{"cnc", h::Int(1)}, {"cnu", h::Int(2)}, {"cnr", cnr}, {"session", h::Int(3)},
-                             {"os", h::Int(4)}});
+        return h::Map(
+            type, {{"cnc", h::Int(1)}, {"cnu", h::Int(2)}, {"cnr", cnr}, {"session", h::Int(3)}, {"os", h::Int(4)}});
     };
     const std::string goodHeader = header(h::Long(5));
     struct Case {
@@ -251,8 +254,7 @@ TEST_F(TypedPeer, TheJavaPeerRefusesARecordThatIsNotExactlyAsDeclared) {
          "Request.header: record typed \"zuvo.cl.Response\", expected \"zuvo.cl.Header\""},
         {"wrong member name", h::Map("zuvo.cl.Request", {{"reqId", h::Int(0)}, {"header", goodHeader}}),
          "expected member \"reqID\", got \"reqId\""},
-        {"member missing", h::Map("zuvo.cl.Request", {{"reqID", h::Int(0)}}),
-         "Request.header: missing"},
+        {"member missing", h::Map("zuvo.cl.Request", {{"reqID", h::Int(0)}}), "Request.header: missing"},
         {"member too many",
          h::Map("zuvo.cl.Request", {{"reqID", h::Int(0)}, {"header", goodHeader}, {"extra", h::Int(1)}}),
          "Request: a member after the last one declared: \"extra\""},
@@ -261,8 +263,7 @@ TEST_F(TypedPeer, TheJavaPeerRefusesARecordThatIsNotExactlyAsDeclared) {
         {"unknown record", h::Map("zuvo.cl.Nothing", {}), "no record \"zuvo.cl.Nothing\""},
         {"typed list of another element type", h::List("[zuvo.cl.Request", {goodHeader}),
          "record typed \"zuvo.cl.Header\", expected \"zuvo.cl.Request\""},
-        {"typed list whose length is wrong",
-         "V" + h::Type("[zuvo.cl.Header") + "l" + h::U32(2) + goodHeader + "z",
+        {"typed list whose length is wrong", "V" + h::Type("[zuvo.cl.Header") + "l" + h::U32(2) + goodHeader + "z",
          "list of 1 items says its length is 2"},
     };
     for (const auto& c : cases) {

@@ -23,7 +23,9 @@ namespace {
 TEST(DataLayer, WideTextBecomesAPresentOrAbsentString) {
     CZuvoHesString s;
     EXPECT_TRUE(CHessianUtilities::fromWStringToHessian(u"caf\u00E9", s, true));
-    EXPECT_EQ(Written(s), "S\x00\x04" "caf\xC3\xA9"s);
+    EXPECT_EQ(Written(s),
+              "S\x00\x04"
+              "caf\xC3\xA9"s);
     EXPECT_TRUE(CHessianUtilities::fromWStringToHessian(u"", s, true));
     EXPECT_TRUE(s.IsNull());
     EXPECT_EQ(Written(s), "N");

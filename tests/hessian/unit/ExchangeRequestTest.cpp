@@ -38,9 +38,7 @@ CSsid Ssid(const std::string& name) {
 }
 
 // The 32 bytes of a network-name buffer holding the name.
-std::string SsidBytes(const std::string& name) {
-    return name + std::string(32 - name.size(), '\0');
-}
+std::string SsidBytes(const std::string& name) { return name + std::string(32 - name.size(), '\0'); }
 
 std::string Built(CCMPMessage& message) {
     CZuvoOutput output(512);

@@ -92,46 +92,76 @@ TEST_P(HessianInputTest, ReadsEachKindOfValue) {
         {"string of 200", Reply("S\x00\xC8"s + text200), "String(\"" + text200 + "\")"},
         // Lengths count characters; each keeps the low 8 bits of its code:
         // U+00E9 gives 0xE9, U+6771 gives 0x71.
-        {"utf-8 string", Reply("S\x00\x03" "a\xC3\xA9\xE6\x9D\xB1"s), "String(\"a\\xE9q\")"},
+        {"utf-8 string",
+         Reply("S\x00\x03"
+               "a\xC3\xA9\xE6\x9D\xB1"s),
+         "String(\"a\\xE9q\")"},
         // ASCII is taken eight bytes at a time up to the first character
         // above U+007F, wherever it falls.
-        {"ascii run then utf-8", Reply("S\x00\x0C" "abcdefghi\xC3\xA9jk"s), "String(\"abcdefghi\\xE9jk\")"},
-        {"utf-8 at the eighth byte", Reply("S\x00\x09" "abcdefg\xC3\xA9z"s), "String(\"abcdefg\\xE9z\")"},
+        {"ascii run then utf-8",
+         Reply("S\x00\x0C"
+               "abcdefghi\xC3\xA9jk"s),
+         "String(\"abcdefghi\\xE9jk\")"},
+        {"utf-8 at the eighth byte",
+         Reply("S\x00\x09"
+               "abcdefg\xC3\xA9z"s),
+         "String(\"abcdefg\\xE9z\")"},
         {"xml", Reply("X\x00\x04<a/>"s), "Xml(\"<a/>\")"},
         {"binary", Reply("B\x00\x03\x01\x02\x03"s), "Binary(3:\"\\x01\\x02\\x03\")"},
         {"empty binary", Reply("B\x00\x00"s), "Binary(0:\"\")"},
-        {"chunked binary", Reply("b\x00\x02" "abb\x00\x01" "cB\x00\x01" "d"s), "Binary(4:\"abcd\")"},
+        {"chunked binary",
+         Reply("b\x00\x02"
+               "abb\x00\x01"
+               "cB\x00\x01"
+               "d"s),
+         "Binary(4:\"abcd\")"},
         // The type and length of a list come first, in either order.
         {"typed list", Reply("Vt\x00\x04listl\x00\x00\x00\x02I\x00\x00\x00\x01I\x00\x00\x00\x02z"s),
          "List[Integer(1), Integer(2)]"},
         {"list with length then type", Reply("Vl\x00\x00\x00\x01t\x00\x00Nz"s), "List[Null]"},
         {"empty list", Reply("Vz"), "List[]"},
         {"nested lists", Reply("VVzVTzz"), "List[List[], List[Boolean(true)]]"},
-        {"typed map", Reply("Mt\x00\x03mapS\x00\x01" "bI\x00\x00\x00\x02S\x00\x01" "aNz"s),
+        {"typed map",
+         Reply("Mt\x00\x03mapS\x00\x01"
+               "bI\x00\x00\x00\x02S\x00\x01"
+               "aNz"s),
          "Map{\"a\": Null, \"b\": Integer(2)}"},
         {"map with the empty key", Reply("MNI\x00\x00\x00\x01z"s), "Map{\"\": Integer(1)}"},
         {"repeated key keeps the first", Reply("MS\x00\x01kI\x00\x00\x00\x01S\x00\x01kVTzz"s),
          "Map{\"k\": Integer(1)}"},
         {"reference", Reply("R\x00\x00\x00\x01"s), "Ref"},
         // The published fault example.
-        {"fault", Reply("fS\x00\x04" "codeS\x00\x10ServiceExceptionS\x00\x07messageS\x00\x0e" "File Not Found"
-                        "S\x00\x06" "detailMt\x00\x1djava.io.FileNotFoundExceptionz"s),
+        {"fault",
+         Reply("fS\x00\x04"
+               "codeS\x00\x10ServiceExceptionS\x00\x07messageS\x00\x0e"
+               "File Not Found"
+               "S\x00\x06"
+               "detailMt\x00\x1djava.io.FileNotFoundExceptionz"s),
          "Fault(ServiceException|File Not Found)"},
         // The servers put the code in the message.
         {"fault with the code in brackets",
-         Reply("fS\x00\x04" "codeS\x00\x01xS\x00\x07messageS\x00\x0f[E12]Bad thingsS\x00\x06" "detailN"s),
+         Reply("fS\x00\x04"
+               "codeS\x00\x01xS\x00\x07messageS\x00\x0f[E12]Bad thingsS\x00\x06"
+               "detailN"s),
          "Fault([E12|Bad things)"},
-        {"fault inside a list", Reply("VfS\x00\x00S\x00\x01" "cS\x00\x00S\x00\x01mS\x00\x00Nz"s),
+        {"fault inside a list",
+         Reply("VfS\x00\x00S\x00\x01"
+               "cS\x00\x00S\x00\x01mS\x00\x00Nz"s),
          "List[Fault(c|m)]"},
         // Without detail, as a fault is written when it has none: the "z"
         // after the message closes the fault and then the reply or list.
         {"fault without detail",
-         "r\x01\x00" "fS\x00\x04" "codeS\x00\x10ServiceExceptionS\x00\x07messageS\x00\x09no detailzz"s,
+         "r\x01\x00"
+         "fS\x00\x04"
+         "codeS\x00\x10ServiceExceptionS\x00\x07messageS\x00\x09no detailzz"s,
          "Fault(ServiceException|no detail)"},
-        {"fault without detail, code in brackets", "r\x01\x00" "fS\x00\x00S\x00\x01xS\x00\x00S\x00\x06[E7]hiz"s,
+        {"fault without detail, code in brackets",
+         "r\x01\x00"
+         "fS\x00\x00S\x00\x01xS\x00\x00S\x00\x06[E7]hiz"s,
          "Fault([E7|hi)"},
         {"fault without detail inside a list",
-         Reply("VfS\x00\x00S\x00\x01" "cS\x00\x00S\x00\x01mz"s),
+         Reply("VfS\x00\x00S\x00\x01"
+               "cS\x00\x00S\x00\x01mz"s),
          "List[Fault(c|m)]"},
     };
     for (const auto& c : cases) {
@@ -157,28 +187,67 @@ TEST_P(HessianInputTest, MalformedRepliesFailWithoutLeaking) {
         {"cut integer", "r\x01\x00I\x00\x00"s, pastEnd},
         {"not a reply", "c\x01\x00Nz"s, "error: expected hessian reply at c"},
         {"wrong end", "r\x01\x00Nq"s, "error: expected end of reply at q"},
-        {"chunked string", "r\x01\x00s\x00\x01" "aS\x00\x01" "bz"s,
+        {"chunked string",
+         "r\x01\x00s\x00\x01"
+         "aS\x00\x01"
+         "bz"s,
          "error: hessian_input::readObject(): tag s cannot be handled"},
         {"unknown tag in a list", "r\x01\x00VI\x00\x00\x00\x01xz"s,
          "error: hessian_input::readObject(): tag x cannot be handled"},
         {"continuation byte as lead", "r\x01\x00S\x00\x01\x80z"s, "error: bad utf-8 encoding"},
         {"four-byte utf-8", "r\x01\x00S\x00\x01\xF0\x9F\x98\x80z"s, "error: bad utf-8 encoding"},
-        {"string longer than the reply", "r\x01\x00S\xFF\xFF" "abc"s, pastEnd},
+        {"string longer than the reply",
+         "r\x01\x00S\xFF\xFF"
+         "abc"s,
+         pastEnd},
         {"cut utf-8 character", "r\x01\x00S\x00\x01\xE6\x9D"s, pastEnd},
-        {"binary longer than the reply", "r\x01\x00" "B\xFF\xFF" "abc"s, pastEnd},
-        {"binary chunk not followed by bytes", "r\x01\x00" "b\x00\x01" "aSz"s, "error: expected bytes at S"},
+        {"binary longer than the reply",
+         "r\x01\x00"
+         "B\xFF\xFF"
+         "abc"s,
+         pastEnd},
+        {"binary chunk not followed by bytes",
+         "r\x01\x00"
+         "b\x00\x01"
+         "aSz"s,
+         "error: expected bytes at S"},
         {"map key not a string", "r\x01\x00MI\x00\x00\x00\x01Nz"s, "error: expected string at I"},
-        {"list never closed", "r\x01\x00VI\x00\x00\x00\x01S\x00\x01" "aVS\x00\x01" "b"s, pastEnd},
-        {"map never closed", "r\x01\x00MS\x00\x01" "aVI\x00\x00\x00\x01zS\x00\x01" "bMS\x00\x01" "cT"s, pastEnd},
-        {"bad value deep inside", "r\x01\x00VMS\x00\x01" "aVTTS\x00\x01\xFFzzz"s, "error: bad utf-8 encoding"},
+        {"list never closed",
+         "r\x01\x00VI\x00\x00\x00\x01S\x00\x01"
+         "aVS\x00\x01"
+         "b"s,
+         pastEnd},
+        {"map never closed",
+         "r\x01\x00MS\x00\x01"
+         "aVI\x00\x00\x00\x01zS\x00\x01"
+         "bMS\x00\x01"
+         "cT"s,
+         pastEnd},
+        {"bad value deep inside",
+         "r\x01\x00VMS\x00\x01"
+         "aVTTS\x00\x01\xFFzzz"s,
+         "error: bad utf-8 encoding"},
         {"cut list length", "r\x01\x00Vl\x00\x00"s, pastEnd},
-        {"fault key not a string", "r\x01\x00" "fI\x00\x00\x00\x01z"s, "error: expected string at I"},
-        {"fault detail not a map", "r\x01\x00" "fS\x00\x00S\x00\x00S\x00\x00S\x00\x00S\x00\x00S\x00\x00zz"s,
+        {"fault key not a string",
+         "r\x01\x00"
+         "fI\x00\x00\x00\x01z"s,
+         "error: expected string at I"},
+        {"fault detail not a map",
+         "r\x01\x00"
+         "fS\x00\x00S\x00\x00S\x00\x00S\x00\x00S\x00\x00S\x00\x00zz"s,
          "error: expected map at S"},
-        {"fault detail without its key", "r\x01\x00" "fS\x00\x00S\x00\x00S\x00\x00S\x00\x00Mzz"s,
+        {"fault detail without its key",
+         "r\x01\x00"
+         "fS\x00\x00S\x00\x00S\x00\x00S\x00\x00Mzz"s,
          "error: expected string at M"},
-        {"fault cut after its message", "r\x01\x00" "fS\x00\x00S\x00\x00S\x00\x00S\x00\x00"s, pastEnd},
-        {"fault detail cut", "r\x01\x00" "fS\x00\x00S\x00\x00S\x00\x00S\x00\x00S\x00\x00MS\x00\x01kV"s, pastEnd},
+        {"fault cut after its message",
+         "r\x01\x00"
+         "fS\x00\x00S\x00\x00S\x00\x00S\x00\x00"s,
+         pastEnd},
+        {"fault detail cut",
+         "r\x01\x00"
+         "fS\x00\x00S\x00\x00S\x00\x00S\x00\x00S\x00\x00MS\x00\x01kV"s,
+         pastEnd},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,7 +294,9 @@ INSTANTIATE_TEST_SUITE_P(Sources, HessianInputTest, testing::Values(Source::Stri
 
 TEST(HessianInput, ATextReadKeepsItsCharactersInCopiesAfterTheValueIsGone) {
     // The reader stores a text together with its value; copies own theirs.
-    hessian_input in(new hessian::string_input_stream("r\x01\x00VS\x00\x15" "access-point-0001-abcX\x00\x02<>zz"s));
+    hessian_input in(
+        new hessian::string_input_stream("r\x01\x00VS\x00\x15"
+                                         "access-point-0001-abcX\x00\x02<>zz"s));
     in.expect_reply_start();
     Object* value = in.readObject();
     in.expect_reply_end();

@@ -61,11 +61,25 @@ TEST(HessianOutput, WritesEachValueClassByItsName) {
              "B\x11\x70"s + Pattern(70000).substr(65536)},
         {"empty list", [] { return new List({}); }, "Vz"},
         {"list of a null", [] { return new List({new Null()}); }, "VNz"},
-        {"list of two", [] { return new List({new Integer(1), new String("a")}); }, "VI\x00\x00\x00\x01S\x00\x01" "az"s},
-        {"nested list", [] { return new List({new List({}), new List({new Boolean(true)})}); }, "VVzVTzz"},
+        {"list of two",
+         [] {
+             return new List({new Integer(1), new String("a")});
+         },
+         "VI\x00\x00\x00\x01S\x00\x01"
+         "az"s},
+        {"nested list",
+         [] {
+             return new List({new List({}), new List({new Boolean(true)})});
+         },
+         "VVzVTzz"},
         // Keys in key order, each as a string; no type.
-        {"map", [] { return new Map({{"b", new Integer(2)}, {"a", new Null()}}); },
-         "MS\x00\x01" "aNS\x00\x01" "bI\x00\x00\x00\x02z"s},
+        {"map",
+         [] {
+             return new Map({{"b", new Integer(2)}, {"a", new Null()}});
+         },
+         "MS\x00\x01"
+         "aNS\x00\x01"
+         "bI\x00\x00\x00\x02z"s},
         {"empty map", [] { return new Map({}); }, "Mz"},
     };
     for (const auto& c : cases) {
@@ -95,7 +109,8 @@ TEST(HessianOutput, PublishedCallExamples) {
     out.write_object(call, &two);
     out.write_object(call, &three);
     out.end_call(call);
-    EXPECT_EQ(QuoteBytes(call), QuoteBytes("c\x01\x00m\x00\x04" "add2I\x00\x00\x00\x02I\x00\x00\x00\x03z"s));
+    EXPECT_EQ(QuoteBytes(call), QuoteBytes("c\x01\x00m\x00\x04"
+                                           "add2I\x00\x00\x00\x02I\x00\x00\x00\x03z"s));
 
     // The service's request: one Binary of three bytes. begin_call starts
     // afresh in the same string.
@@ -103,8 +118,7 @@ TEST(HessianOutput, PublishedCallExamples) {
     Binary packet("\x01\x02\x03");
     out.write_object(call, &packet);
     out.end_call(call);
-    EXPECT_EQ(QuoteBytes(call),
-              QuoteBytes("c\x01\x00m\x00\x11sendClientRequestB\x00\x03\x01\x02\x03z"s));
+    EXPECT_EQ(QuoteBytes(call), QuoteBytes("c\x01\x00m\x00\x11sendClientRequestB\x00\x03\x01\x02\x03z"s));
 }
 
 TEST(HessianOutput, UnknownClassesThrowAndNameTheClass) {
@@ -136,11 +150,18 @@ TEST(HessianOutput, BytesAbove0x7FGoOutAsTheirCharactersInUtf8CountedInCharacter
     // Each byte is the character of the same value: 0xE9 is U+00E9, two
     // bytes of UTF-8; the length counts characters, not bytes.
     const WriteCase cases[] = {
-        {"string", [] { return new String("caf\xE9"); }, "S\x00\x04" "caf\xC3\xA9"s},
+        {"string", [] { return new String("caf\xE9"); },
+         "S\x00\x04"
+         "caf\xC3\xA9"s},
         {"lowest and highest", [] { return new String("\x80\xFF"); }, "S\x00\x02\xC2\x80\xC3\xBF"s},
-        {"ascii unchanged", [] { return new String("a\x7F"); }, "S\x00\x02" "a\x7F"s},
+        {"ascii unchanged", [] { return new String("a\x7F"); },
+         "S\x00\x02"
+         "a\x7F"s},
         {"xml", [] { return new Xml("<a>\xFC</a>"); }, "X\x00\x08<a>\xC3\xBC</a>"s},
-        {"map key and value", [] { return new Map({{"k\xE9", new String("\xE9")}}); },
+        {"map key and value",
+         [] {
+             return new Map({{"k\xE9", new String("\xE9")}});
+         },
          "MS\x00\x02k\xC3\xA9S\x00\x01\xC3\xA9z"s},
     };
     for (const auto& c : cases) {

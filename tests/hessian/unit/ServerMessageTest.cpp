@@ -79,8 +79,8 @@ TEST(ServerMessages, EachExchangeCallsItsMethodWithItsRequestRecord) {
          "zuvo.cl.ReqConnect"},
         {[] { return std::make_unique<CCMPRegister>(); }, "zuvoClRegister", CCMPRegister::m_spszMethodName,
          "zuvo.cl.ReqRegister"},
-        {[] { return std::make_unique<CCMPClientBehavior>(); }, "zuvoClBehavior",
-         CCMPClientBehavior::m_spszMethodName, "zuvo.cl.ReqBehavior"},
+        {[] { return std::make_unique<CCMPClientBehavior>(); }, "zuvoClBehavior", CCMPClientBehavior::m_spszMethodName,
+         "zuvo.cl.ReqBehavior"},
         {[] { return std::make_unique<CCCMPTopology>(); }, "zuvoClTopology", CCCMPTopology::m_spszMethodName,
          "zuvo.cl.ReqTopology"},
     };
@@ -101,11 +101,11 @@ TEST(ServerMessages, EachExchangeCallsItsMethodWithItsRequestRecord) {
 TEST(ServerMessages, RepliesAreReadByNameAndMissingHeadersReadAsZero) {
     PlainMessage message;
     int cnc = -1;
-    ASSERT_TRUE(Read(message, hes::Reply(hes::Map("zuvo.cl.Response",
-                                                  {{"extra", hes::Map("zuvo.cl.X", {{"y", "T"}})},
-                                                   {"header", hes::Header(4711, 2, 1LL << 40, 4, 5)},
-                                                   {"resID", hes::Int(9)},
-                                                   {"more", hes::List("[zuvo.cl.X", {})}}))));
+    ASSERT_TRUE(
+        Read(message, hes::Reply(hes::Map("zuvo.cl.Response", {{"extra", hes::Map("zuvo.cl.X", {{"y", "T"}})},
+                                                               {"header", hes::Header(4711, 2, 1LL << 40, 4, 5)},
+                                                               {"resID", hes::Int(9)},
+                                                               {"more", hes::List("[zuvo.cl.X", {})}}))));
     EXPECT_TRUE(message.GetCNC(cnc));
     EXPECT_EQ(cnc, 4711);
     EXPECT_EQ(message.GetCNR(), 1ULL << 40);
@@ -126,8 +126,11 @@ TEST(ServerMessages, RepliesThatAreNotTheResponseRecordFail) {
         std::string bytes;
     } cases[] = {
         {"empty", ""},
-        {"a fault", "r\x01\x00" "f"s + hes::Str("code") + hes::Str("ServiceException") + hes::Str("message") +
-                        hes::Str("no") + hes::Str("detail") + "Nz"},
+        {"a fault",
+         "r\x01\x00"
+         "f"s +
+             hes::Str("code") + hes::Str("ServiceException") + hes::Str("message") + hes::Str("no") +
+             hes::Str("detail") + "Nz"},
         {"not a reply", "c\x01\x00"s + response + "z"},
         {"another record", hes::Reply(hes::Map("zuvo.cl.ResponseX", {{"resID", hes::Int(1)}}))},
         {"a list", hes::Reply(hes::List("[zuvo.cl.Response", {}))},
@@ -196,8 +199,8 @@ TEST(ServerMessages, AReplyForAnotherExchangeIsRefused) {
     // With status 0 and cnc 4711 the registration succeeds with that number.
     CCMPRegister good;
     ASSERT_TRUE(Read(good, hes::Reply(hes::Map("zuvo.cl.ResRegister", {{"resID", hes::Int(0)},
-                                                                      {"header", hes::Header(4711, 0, 0, 0, 0)},
-                                                                      {"status", hes::Int(0)}}))));
+                                                                       {"header", hes::Header(4711, 0, 0, 0, 0)},
+                                                                       {"status", hes::Int(0)}}))));
     int status = -1;
     std::u16string description;
     int cnc = 0;

@@ -36,8 +36,8 @@ void SetHeader(Header& h, int32_t cnc, int32_t cnu, int64_t cnr, int32_t session
 }
 
 std::string Values(const Header& h) {
-    return std::to_string(h.cnc.Get()) + "," + std::to_string(h.cnu.Get()) + "," + std::to_string(h.cnr.Get()) +
-           "," + std::to_string(h.session.Get()) + "," + std::to_string(h.os.Get());
+    return std::to_string(h.cnc.Get()) + "," + std::to_string(h.cnu.Get()) + "," + std::to_string(h.cnr.Get()) + "," +
+           std::to_string(h.session.Get()) + "," + std::to_string(h.os.Get());
 }
 
 // A record that registers nothing, and one that does not say how.
@@ -58,8 +58,9 @@ TEST(TypedRecords, ARecordIsATypedMapOfItsMembersInOrder) {
     EXPECT_EQ(QuoteBytes(Written(h)), QuoteBytes(hes::Header(1, -2, 1LL << 40, 4, 5)));
 
     zuvo::cl::Request request;
-    EXPECT_EQ(QuoteBytes(Written(request)),
-              QuoteBytes(hes::Map("zuvo.cl.Request", {{"reqID", hes::Int(0)}, {"header", hes::Header(0, 0, 0, 0, 0)}})));
+    EXPECT_EQ(
+        QuoteBytes(Written(request)),
+        QuoteBytes(hes::Map("zuvo.cl.Request", {{"reqID", hes::Int(0)}, {"header", hes::Header(0, 0, 0, 0, 0)}})));
     request.header.SetNull(true);
     EXPECT_EQ(Written(request), hes::Map("zuvo.cl.Request", {{"reqID", hes::Int(0)}, {"header", "N"}}));
     request.SetNull(true);
@@ -147,7 +148,11 @@ TEST(TypedRecords, EveryKindOfUnknownMemberIsSkipped) {
         {"double", "D" + hes::U64(0)},
         {"date", "d" + hes::U64(0)},
         {"string", "S\x00\x02\xC3\xA9x"s},
-        {"chunked string", "s\x00\x01" "a" "S\x00\x01" "b"s},
+        {"chunked string",
+         "s\x00\x01"
+         "a"
+         "S\x00\x01"
+         "b"s},
         {"binary", "B\x00\x02zz"s},
         {"chunked binary", "b\x00\x01zB\x00\x00"s},
         {"untyped map", "Mt\x00\x00"s + hes::Str("k") + hes::Int(1) + hes::Str("m") + "Mt\x00\x00z"s + "z"},
@@ -161,8 +166,8 @@ TEST(TypedRecords, EveryKindOfUnknownMemberIsSkipped) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Header h;
-        const std::string bytes =
-            hes::Map("zuvo.cl.Header", {{"cnc", hes::Int(1)}, {"unknown", c.value}, {"cnu", hes::Int(2)}});
+        const std::string bytes = hes::Map("zuvo.cl.Header",
+                                           {{"cnc", hes::Int(1)}, {"unknown", c.value}, {"cnu", hes::Int(2)}});
         const auto r = ReadFrom(h, bytes);
         EXPECT_EQ(r.status, ZUVO_HES_OK) << r.text;
         EXPECT_EQ(Values(h), "1,2,0,0,0");
@@ -185,10 +190,12 @@ TEST(TypedRecords, ValuesThatCannotBeSkippedFailTheRead) {
          "Cannot skip: Unknown type marker: '.'. Last chars read: 'eaderS..unknown.'"},
         {"nothing", "", ZUVO_HES_E_NO_DATA, "Cannot get variable type"},
         {"short integer", "I\x00"s, ZUVO_HES_E_NO_DATA, "Failed to read integer. Last chars read: 'eaderS..unknownI'"},
-        {"short long", "L\x00"s, ZUVO_HES_E_NO_DATA, "Failed to read integer64 value. Last chars read: 'eaderS..unknownL'"},
+        {"short long", "L\x00"s, ZUVO_HES_E_NO_DATA,
+         "Failed to read integer64 value. Last chars read: 'eaderS..unknownL'"},
         // The Java writer's untyped list: no type after "V".
         {"untyped list", "Vl\0\0\0\0z"s, ZUVO_HES_E_FORMAT,
-         "Expected 't' and then type length (of array item), but got something else. Last chars read: 'aderS..unknownVl'"},
+         "Expected 't' and then type length (of array item), but got something else. Last chars read: "
+         "'aderS..unknownVl'"},
         {"anonymous list", "Vt\0\0l\0\0\0\0z"s, ZUVO_HES_E_NOT_SUPPORTED,
          "Anonymous lists not supported. Last chars read: 'erS..unknownVt..'"},
     };
@@ -209,7 +216,8 @@ TEST(TypedRecords, AMapOfAnotherTypeIsRefused) {
     } cases[] = {
         {"zuvo.cl.Headerx",
          "Expected class \"zuvo.cl.Header\" but got \"zuvo.cl.Headerx\". Last chars read: '.zuvo.cl.Headerx'"},
-        {"zuvo.cl.Heade", "Expected class \"zuvo.cl.Header\" but got \"zuvo.cl.Heade\". Last chars read: 't..zuvo.cl.Heade'"},
+        {"zuvo.cl.Heade",
+         "Expected class \"zuvo.cl.Header\" but got \"zuvo.cl.Heade\". Last chars read: 't..zuvo.cl.Heade'"},
         {"Header", "Expected class \"zuvo.cl.Header\" but got \"Header\". Last chars read: 'Mt..Header'"},
         {"", "Expected class \"zuvo.cl.Header\" but got \"\". Last chars read: 'Mt..'"},
     };
@@ -245,13 +253,22 @@ TEST(TypedRecords, MalformedRecordsFailWithTheirTexts) {
         {"no name length", "Mt\x00\x0Ezuvo.cl.HeaderS\x00"s, ZUVO_HES_E_NO_DATA,
          "While parsing class \"zuvo.cl.Header\", expected member name length (after 'S') but got no data. "
          "Last chars read: '.zuvo.cl.HeaderS'"},
-        {"short name", "Mt\x00\x0Ezuvo.cl.HeaderS\x00\x05" "cn"s, ZUVO_HES_E_NO_DATA,
+        {"short name",
+         "Mt\x00\x0Ezuvo.cl.HeaderS\x00\x05"
+         "cn"s,
+         ZUVO_HES_E_NO_DATA,
          "While parsing class \"zuvo.cl.Header\", Got member data length, but could not get the name. "
          "Last chars read: 'uvo.cl.HeaderS..'"},
-        {"null for a number", "Mt\x00\x0Ezuvo.cl.HeaderS\x00\x03" "cncN"s, ZUVO_HES_E_NO_DATA,
+        {"null for a number",
+         "Mt\x00\x0Ezuvo.cl.HeaderS\x00\x03"
+         "cncN"s,
+         ZUVO_HES_E_NO_DATA,
          "Failed to read integer. Last chars read: '.cl.HeaderS..cnc'. This happens in member \"cnc\" of class "
          "\"zuvo.cl.Header\""},
-        {"null for a number, more bytes", "Mt\x00\x0Ezuvo.cl.HeaderS\x00\x03" "cncNzzzz"s, ZUVO_HES_E_FORMAT,
+        {"null for a number, more bytes",
+         "Mt\x00\x0Ezuvo.cl.HeaderS\x00\x03"
+         "cncNzzzz"s,
+         ZUVO_HES_E_FORMAT,
          "Expected integer ('I'), but got something else. Last chars read: 'eaderS..cncNzzzz'. This happens in "
          "member \"cnc\" of class \"zuvo.cl.Header\""},
     };
@@ -266,8 +283,8 @@ TEST(TypedRecords, MalformedRecordsFailWithTheirTexts) {
 
 TEST(TypedRecords, AFailingNestedMemberNamesEveryLevel) {
     zuvo::cl::Request request;
-    const auto r = ReadFrom(request, hes::Map("zuvo.cl.Request",
-                                              {{"header", hes::Map("zuvo.cl.Header", {{"cnr", hes::Int(1)}})}}));
+    const auto r = ReadFrom(
+        request, hes::Map("zuvo.cl.Request", {{"header", hes::Map("zuvo.cl.Header", {{"cnr", hes::Int(1)}})}}));
     // The long's nine bytes run past the end of the reply.
     EXPECT_EQ(r.status, ZUVO_HES_E_NO_DATA);
     EXPECT_EQ(r.text,
@@ -291,8 +308,7 @@ TEST(TypedRecords, AFailingNestedMemberNamesEveryLevel) {
 
 TEST(TypedRecords, ArraysAreReadAndCheckedItemByItem) {
     HeaderArray headers;
-    ASSERT_EQ(ReadFrom(headers, hes::List("[zuvo.cl.Header", {hes::Header(1, 2, 3, 4, 5), "N"})).status,
-              ZUVO_HES_OK);
+    ASSERT_EQ(ReadFrom(headers, hes::List("[zuvo.cl.Header", {hes::Header(1, 2, 3, 4, 5), "N"})).status, ZUVO_HES_OK);
     ASSERT_EQ(headers.GetCount(), 2);
     EXPECT_EQ(Values(*headers.GetAt(0)), "1,2,3,4,5");
     EXPECT_TRUE(headers.GetAt(1)->IsNull());
@@ -314,7 +330,8 @@ TEST(TypedRecords, ArraysAreReadAndCheckedItemByItem) {
         {"no type length", "Vt\x00"s, ZUVO_HES_E_NO_DATA,
          "Failed to get array item's class name length (after 't'). Last chars read: 'Vt'"},
         {"anonymous", "Vt\0\0"s, ZUVO_HES_E_NOT_SUPPORTED, "Anonymous lists not supported. Last chars read: 'Vt..'"},
-        {"short type", "Vt\x00\x09[zuvo"s, ZUVO_HES_E_NO_DATA, "Failed to read item's class name. Last chars read: 'Vt..'"},
+        {"short type", "Vt\x00\x09[zuvo"s, ZUVO_HES_E_NO_DATA,
+         "Failed to read item's class name. Last chars read: 'Vt..'"},
         {"no bracket", "Vt\x00\x0Ezuvo.cl.Header"s, ZUVO_HES_E_FORMAT,
          "Expected list item class name to start with with '[', but it didn't. Last chars read: '..zuvo.cl.Header'"},
         {"other items", hes::List("[zuvo.cl.Other", {}), ZUVO_HES_E_FORMAT,

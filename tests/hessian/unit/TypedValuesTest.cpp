@@ -135,7 +135,12 @@ TEST(TypedValues, StringsReadUtf8IntoUtf16Units) {
         {"S\x00\x03\x41\xE6\x9D\xB1\xEF\xBF\xBF"s, u"A\u6771\uFFFF"},
         // A pair as the Java writer sends it: each surrogate in three bytes.
         {"S\x00\x02\xED\xA0\xBD\xED\xB8\x80"s, u"\U0001F600"},
-        {"s\x00\x02" "ab" "s\x00\x01" "c" "S\x00\x01\xC3\xA9"s, u"abc\u00E9"},
+        {"s\x00\x02"
+         "ab"
+         "s\x00\x01"
+         "c"
+         "S\x00\x01\xC3\xA9"s,
+         u"abc\u00E9"},
         {"S\0\0"s, u""},
     };
     for (const auto& c : cases) {

@@ -28,9 +28,9 @@ TEST(HessianWrappers, EachClassCarriesItsName) {
     Map map({});
     Fault fault("c", "m");
     const std::pair<const Object*, const char*> names[] = {
-        {&object, "Object"}, {&null, "Null"},       {&ref, "Ref"},         {&remote, "Remote"}, {&longValue, "Long"},
-        {&integer, "Integer"}, {&boolean, "Boolean"}, {&date, "Date"},     {&binary, "Binary"}, {&dbl, "Double"},
-        {&string, "String"}, {&xml, "Xml"},         {&list, "List"},       {&map, "Map"},       {&fault, "Fault"},
+        {&object, "Object"},   {&null, "Null"},       {&ref, "Ref"},   {&remote, "Remote"}, {&longValue, "Long"},
+        {&integer, "Integer"}, {&boolean, "Boolean"}, {&date, "Date"}, {&binary, "Binary"}, {&dbl, "Double"},
+        {&string, "String"},   {&xml, "Xml"},         {&list, "List"}, {&map, "Map"},       {&fault, "Fault"},
     };
     for (const auto& [value, name] : names) EXPECT_EQ(value->classname(), name);
     // A copy keeps the name of what it copies.

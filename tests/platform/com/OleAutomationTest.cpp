@@ -214,7 +214,8 @@ TEST(ComError, CarriesItsResultAndDescribesIt) {
         EXPECT_EQ(e.Error(), E_OUTOFMEMORY);
         EXPECT_NE(std::u16string(e.ErrorMessage()).find(u"memory"), std::u16string::npos);
     }
-    EXPECT_EQ(std::u16string(_com_error(static_cast<HRESULT>(0x80041234u)).ErrorMessage()), u"Unknown error 0x80041234");
+    EXPECT_EQ(std::u16string(_com_error(static_cast<HRESULT>(0x80041234u)).ErrorMessage()),
+              u"Unknown error 0x80041234");
 }
 
 }  // namespace

@@ -162,8 +162,7 @@ TEST_P(VariantCodecMalformed, IsRefusedWithAReason) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, VariantCodecMalformed,
     ::testing::Values(
-        Malformed{"BadMagic", {'Z', 'X', 1, 0, 0}, "magic"},
-        Malformed{"BadVersion", {'Z', 'V', 9, 0, 0}, "version"},
+        Malformed{"BadMagic", {'Z', 'X', 1, 0, 0}, "magic"}, Malformed{"BadVersion", {'Z', 'V', 9, 0, 0}, "version"},
         Malformed{"UnknownType", {'Z', 'V', 1, 0x40, 0}, "unsupported"},
         Malformed{"ReferenceTag", {'Z', 'V', 1, 0x03, 0x40, 1, 0, 0, 0}, "unsupported"},
         Malformed{"LoneVariantTag", {'Z', 'V', 1, 0x0C, 0}, "unsupported"},
@@ -176,13 +175,13 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"CountBeyondLimit",
                   {'Z', 'V', 1, 0x11, 0x20, 2, 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0, 0, 0, 0},
                   "elements"},
-        Malformed{"UpperBoundOverflows", {'Z', 'V', 1, 0x11, 0x20, 1, 0, 2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 1, 2},
-                  "32-bit"},
+        Malformed{
+            "UpperBoundOverflows", {'Z', 'V', 1, 0x11, 0x20, 1, 0, 2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 1, 2}, "32-bit"},
         Malformed{"TooManyDimensions", {'Z', 'V', 1, 0x11, 0x20, 9, 0}, "dimensions"},
         // Lists nested four deep with a depth limit of three.
         Malformed{"TooDeep",
-                  {'Z', 'V', 1, 0x0C, 0x20, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0x0C, 0x20, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0,
-                   0x0C, 0x20, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0x03, 0, 1, 0, 0, 0},
+                  {'Z', 'V', 1, 0x0C, 0x20, 1,    0, 1, 0, 0, 0, 0, 0, 0, 0, 0x0C, 0x20, 1, 0, 1, 0, 0, 0,
+                   0,   0,   0, 0,    0x0C, 0x20, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0,    0x03, 0, 1, 0, 0, 0},
                   "deeper"}),
     [](const ::testing::TestParamInfo<Malformed>& info) { return std::string(info.param.name); });
 

@@ -22,7 +22,8 @@ bool SameArray(SAFEARRAY* a, SAFEARRAY* b, std::string& why) {
         return false;
     }
     for (UINT k = 0; k < a->cDims; ++k) {
-        if (a->rgsabound[k].cElements != b->rgsabound[k].cElements || a->rgsabound[k].lLbound != b->rgsabound[k].lLbound) {
+        if (a->rgsabound[k].cElements != b->rgsabound[k].cElements ||
+            a->rgsabound[k].lLbound != b->rgsabound[k].lLbound) {
             why = "array bounds differ";
             return false;
         }
@@ -32,7 +33,8 @@ bool SameArray(SAFEARRAY* a, SAFEARRAY* b, std::string& why) {
         const char* pa = static_cast<const char*>(a->pvData) + i * a->cbElements;
         const char* pb = static_cast<const char*>(b->pvData) + i * b->cbElements;
         if (va == VT_VARIANT) {
-            if (!SameTree(*reinterpret_cast<const VARIANT*>(pa), *reinterpret_cast<const VARIANT*>(pb), why)) return false;
+            if (!SameTree(*reinterpret_cast<const VARIANT*>(pa), *reinterpret_cast<const VARIANT*>(pb), why))
+                return false;
         } else if (va == VT_BSTR) {
             VARIANT x, y;
             VariantInit(&x);

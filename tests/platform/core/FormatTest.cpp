@@ -65,7 +65,10 @@ TEST(Formatter, WideFormatTakesWideSAndNarrowCapitalS) {
 TEST(Formatter, NarrowFormatTakesNarrowSAndWideCapitalS) {
     EXPECT_EQ(ZuvoStrFormatA("[%s][%S][%hs][%ls]", "narrow", u"wide", "h", u"l"), "[narrow][wide][h][l]");
     // A code unit with no 8-bit form prints as '?'.
-    EXPECT_EQ(ZuvoStrFormatA("%S", u"a\x4E2D" u"b\u00E9"), "a?b\xE9");
+    EXPECT_EQ(ZuvoStrFormatA("%S",
+                             u"a\x4E2D"
+                             u"b\u00E9"),
+              "a?b\xE9");
     EXPECT_EQ(ZuvoStrFormatA("%I64x|%x|%x|", 0x18C2A3B4C5Dull, 1u, 0xACu), "18c2a3b4c5d|1|ac|");
 }
 

@@ -164,8 +164,8 @@ TEST(Messages, BadTargetsFailWithTheirErrors) {
     } cases[] = {
         {"post to a destroyed window", [&] { return PostMessageW(gone, WM_USER, 0, 0); }, FALSE,
          ERROR_INVALID_WINDOW_HANDLE},
-        {"post to a made-up window", [] { return PostMessageW(reinterpret_cast<HWND>(0x1234), WM_USER, 0, 0); },
-         FALSE, ERROR_INVALID_WINDOW_HANDLE},
+        {"post to a made-up window", [] { return PostMessageW(reinterpret_cast<HWND>(0x1234), WM_USER, 0, 0); }, FALSE,
+         ERROR_INVALID_WINDOW_HANDLE},
         {"post to a thread without a queue", [] { return PostThreadMessageW(0xFFFFFFF0u, WM_USER, 0, 0); }, FALSE,
          ERROR_INVALID_THREAD_ID},
         {"get filtered on a destroyed window", [&] { return GetMessageW(&msg, gone, 0, 0); }, -1,

@@ -60,7 +60,8 @@ TEST(Wait, ManualResetStateFollowsTheLastSetOrReset) {
     struct Case {
         const char* ops;
         bool set;
-    } cases[] = {{"", false}, {"SS", true}, {"SSR", false}, {"RR", false}, {"RS", true}, {"SRSRS", true}, {"SSRRS", true}};
+    } cases[] = {{"", false},  {"SS", true},    {"SSR", false}, {"RR", false},
+                 {"RS", true}, {"SRSRS", true}, {"SSRRS", true}};
     for (const Case& c : cases) {
         Events ev(1, true);
         for (const char* op = c.ops; *op; ++op) (*op == 'S' ? SetEvent : ResetEvent)(ev.h[0]);

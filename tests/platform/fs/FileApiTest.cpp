@@ -131,7 +131,8 @@ TEST_F(FileApi, ShareModesAreHonouredBetweenHandles) {
         {GENERIC_READ, 0, GENERIC_READ, FILE_SHARE_READ, false},  // exclusive holder
         {GENERIC_READ, FILE_SHARE_READ, GENERIC_READ, FILE_SHARE_READ, true},
         {GENERIC_READ, FILE_SHARE_READ, GENERIC_WRITE, FILE_SHARE_READ, false},  // writing not shared
-        {GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, GENERIC_READ, FILE_SHARE_READ, false},  // refuses the writer
+        {GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, GENERIC_READ, FILE_SHARE_READ,
+         false},  // refuses the writer
         {GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
         {GENERIC_READ, 0, 0, 0, true},  // attributes only
     };

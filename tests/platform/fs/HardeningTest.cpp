@@ -88,8 +88,8 @@ TEST_F(Hardening, TheRootAndWhatIsMadeInItAreForTheProductsGroupOnly) {
         ASSERT_TRUE(CreateDirectoryW(u"C:\\Data", nullptr));
         HANDLE f = CreateFileW(u"C:\\Data\\plain.txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                                nullptr);
-        HANDLE s = CreateFileW(u"C:\\Data\\secret.txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_ENCRYPTED, nullptr);
+        HANDLE s = CreateFileW(u"C:\\Data\\secret.txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_ENCRYPTED,
+                               nullptr);
         ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"K", u"v", u"C:\\Data\\set.ini"));
         // A file an earlier version made for everyone to read loses that right
         // when the product rewrites it.

@@ -22,8 +22,8 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-    std::u16string Read(const char16_t* section, const char16_t* key, const char16_t* def = u"dflt",
-                        DWORD size = 64, DWORD* count = nullptr) {
+    std::u16string Read(const char16_t* section, const char16_t* key, const char16_t* def = u"dflt", DWORD size = 64,
+                        DWORD* count = nullptr) {
         WCHAR buf[512];
         DWORD n = GetPrivateProfileStringW(section, key, def, buf, size, kFile);
         if (count) *count = n;
@@ -40,8 +40,8 @@ TEST_F(PrivateProfile, ReadsFollowWindowsRules) {
         const char16_t* key;
         std::u16string expected;
     } cases[] = {
-        {u"General", u"Name", u"Zuvo"},         // blanks around names and values dropped
-        {u"GENERAL", u"nAME", u"Zuvo"},         // case-insensitive; the first occurrence wins
+        {u"General", u"Name", u"Zuvo"},          // blanks around names and values dropped
+        {u"GENERAL", u"nAME", u"Zuvo"},          // case-insensitive; the first occurrence wins
         {u"General", u"Quoted", u"  padded  "},  // one pair of quotes dropped
         {u"General", u"Empty", u""},
         {u"General", u"Missing", u"dflt"},
@@ -69,10 +69,10 @@ TEST_F(PrivateProfile, NumbersAreReadSigned) {
         const char16_t* key;
         INT expected;
     } cases[] = {
-        {u"minus", -5},       {u"plus", 7},         {u"minusOne", -1},
-        {u"blanks", -12},     // blanks skipped, digits end at the first other character
-        {u"signOnly", 0},     {u"twoSigns", 0},     {u"signBlank", 0},
-        {u"big", -1},         // the 32-bit result wraps
+        {u"minus", -5},         {u"plus", 7},
+        {u"minusOne", -1},      {u"blanks", -12},  // blanks skipped, digits end at the first other character
+        {u"signOnly", 0},       {u"twoSigns", 0},
+        {u"signBlank", 0},      {u"big", -1},  // the 32-bit result wraps
         {u"minInt", INT32_MIN},
     };
     for (const auto& c : cases)

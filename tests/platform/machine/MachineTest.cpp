@@ -77,7 +77,8 @@ std::u16string ProfileXml(const std::string& name, const std::string& auth, cons
     std::string x = "<?xml version=\"1.0\"?><WLANProfile><name>" + name + "</name><SSIDConfig><SSID><name>" + name +
                     "</name></SSID>" + (hidden ? "<nonBroadcast>true</nonBroadcast>" : "") +
                     "</SSIDConfig><connectionType>ESS</connectionType><connectionMode>auto</connectionMode><MSM>"
-                    "<security><authEncryption><authentication>" + auth + "</authentication><encryption>" + enc +
+                    "<security><authEncryption><authentication>" +
+                    auth + "</authentication><encryption>" + enc +
                     "</encryption><useOneX>false</useOneX></authEncryption>";
     if (!key.empty())
         x += "<sharedKey><keyType>passPhrase</keyType><protected>false</protected><keyMaterial>" + key +
@@ -102,8 +103,8 @@ protected:
     void Open() {
         DWORD version = 0;
         ASSERT_EQ(WlanOpenHandle(2, nullptr, &version, &m_client), ERROR_SUCCESS);
-        ASSERT_EQ(WlanRegisterNotification(m_client, WLAN_NOTIFICATION_SOURCE_ACM | WLAN_NOTIFICATION_SOURCE_MSM,
-                                           FALSE, Recorder::Callback, &m_recorder, nullptr, nullptr),
+        ASSERT_EQ(WlanRegisterNotification(m_client, WLAN_NOTIFICATION_SOURCE_ACM | WLAN_NOTIFICATION_SOURCE_MSM, FALSE,
+                                           Recorder::Callback, &m_recorder, nullptr, nullptr),
                   ERROR_SUCCESS);
     }
 
@@ -158,8 +159,9 @@ TEST_F(MachineTest, RightKeyAssociatesThenCompletesAndGetsALeaseThatTheToolCanTa
 
     DWORD size = 0;
     PVOID data = nullptr;
-    ASSERT_EQ(WlanQueryInterface(m_client, &m_iface, wlan_intf_opcode_current_connection, nullptr, &size, &data, nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        WlanQueryInterface(m_client, &m_iface, wlan_intf_opcode_current_connection, nullptr, &size, &data, nullptr),
+        ERROR_SUCCESS);
     auto* attrs = static_cast<WLAN_CONNECTION_ATTRIBUTES*>(data);
     EXPECT_EQ(attrs->isState, wlan_interface_state_connected);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(attrs->wlanAssociationAttributes.dot11Ssid.ucSSID),
@@ -180,8 +182,9 @@ TEST_F(MachineTest, RightKeyAssociatesThenCompletesAndGetsALeaseThatTheToolCanTa
     ASSERT_TRUE(m_recorder.WaitFor(WLAN_NOTIFICATION_SOURCE_ACM, wlan_notification_acm_disconnected, &gone));
     EXPECT_EQ(gone.reason, WLAN_REASON_CODE_NETWORK_NOT_AVAILABLE);
     EXPECT_EQ(WifiAddress(), "0.0.0.0");
-    EXPECT_EQ(WlanQueryInterface(m_client, &m_iface, wlan_intf_opcode_current_connection, nullptr, &size, &data, nullptr),
-              ERROR_INVALID_STATE);
+    EXPECT_EQ(
+        WlanQueryInterface(m_client, &m_iface, wlan_intf_opcode_current_connection, nullptr, &size, &data, nullptr),
+        ERROR_INVALID_STATE);
 }
 
 TEST_F(MachineTest, WrongKeyAssociatesButFailsWithoutALease) {
@@ -453,7 +456,9 @@ TEST(ScenarioTest, BadScenariosAreRefusedWithAReason) {
     Model m;
     std::string error;
     ASSERT_TRUE(ParseScenario(R"({"accessPoints":[{"ssidHex":"00ff41","bssid":"02-00-00-00-00-01"}]})", m, error));
-    EXPECT_EQ(m.accessPoints[0].ssid, std::string("\0\xff" "A", 3));  // raw bytes survive
+    EXPECT_EQ(m.accessPoints[0].ssid, std::string("\0\xff"
+                                                  "A",
+                                                  3));  // raw bytes survive
 }
 
 }  // namespace

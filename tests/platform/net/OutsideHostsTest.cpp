@@ -95,10 +95,10 @@ TEST(ParseHostPort, AcceptsNamesAddressesAndPortsOnly) {
         uint16_t port;
     };
     for (Case c : {Case{"example.test", true, "example.test", 80}, Case{" 127.0.0.1:8080 ", true, "127.0.0.1", 8080},
-                   Case{"[::1]", true, "[::1]", 80}, Case{"[::1]:1", true, "[::1]", 1},
-                   Case{"host:0", false, "", 0}, Case{"host:65536", false, "", 0}, Case{"host:", false, "", 0},
-                   Case{"ho st", false, "", 0}, Case{"", false, "", 0}, Case{"[zz]", false, "", 0},
-                   Case{"host:12ab", false, "", 0}, Case{"http://host", false, "", 0}}) {
+                   Case{"[::1]", true, "[::1]", 80}, Case{"[::1]:1", true, "[::1]", 1}, Case{"host:0", false, "", 0},
+                   Case{"host:65536", false, "", 0}, Case{"host:", false, "", 0}, Case{"ho st", false, "", 0},
+                   Case{"", false, "", 0}, Case{"[zz]", false, "", 0}, Case{"host:12ab", false, "", 0},
+                   Case{"http://host", false, "", 0}}) {
         HostPort hp;
         EXPECT_EQ(ParseHostPort(c.text, 80, hp), c.ok) << c.text;
         if (c.ok) {

@@ -101,8 +101,8 @@ TEST_F(OutsideRoutes, ConnectionsAndDatagramsToAnOverridingAddressReachItsPort) 
     ASSERT_EQ(listen(listener, 1), 0);
     setenv("ZUVO_HOST_FTP", ("127.0.0.1:" + std::to_string(ntohs(bound.sin_port))).c_str(), 1);
     SOCKET client = WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0);
-    ASSERT_EQ(connect(client, reinterpret_cast<const sockaddr*>(&atDefaultPort), static_cast<int>(sizeof atDefaultPort)),
-              0)
+    ASSERT_EQ(
+        connect(client, reinterpret_cast<const sockaddr*>(&atDefaultPort), static_cast<int>(sizeof atDefaultPort)), 0)
         << WSAGetLastError();
     SOCKET served = accept(listener, nullptr, nullptr);
     EXPECT_NE(served, INVALID_SOCKET);

@@ -205,7 +205,7 @@ TEST_F(RegistryProcesses, ItsFilesAreClosedToUsersOutsideTheGroup) {
         EXPECT_EQ(ModeOf(c.path), c.mode) << c.path;
         files.push_back(c.path);
     }
-    files.erase(files.begin());  // the root itself may be looked at, not entered
+    files.erase(files.begin());      // the root itself may be looked at, not entered
     files.erase(files.begin() + 3);  // nor the users' folder
     if (geteuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
     zuvo::test::ChildProcess stranger("registry_stranger", files);
@@ -358,8 +358,12 @@ void WriteEarlierLayout(const std::string& path, const std::string& userRoot) {
         "CREATE TABLE vals(key INTEGER NOT NULL REFERENCES keys(id) ON DELETE CASCADE, fold TEXT NOT NULL,"
         " name TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(key, fold));"
         "INSERT INTO keys VALUES(1, 0, 'hklm', 'HKEY_LOCAL_MACHINE', 0);"
-        "INSERT INTO keys VALUES(2, 0, '" + userRoot + "', 'HKEY_CURRENT_USER', 0);"
-        "INSERT INTO keys VALUES(3, 2, '" + userRoot + "\\software', 'Software', 0);"
+        "INSERT INTO keys VALUES(2, 0, '" +
+        userRoot +
+        "', 'HKEY_CURRENT_USER', 0);"
+        "INSERT INTO keys VALUES(3, 2, '" +
+        userRoot +
+        "\\software', 'Software', 0);"
         "INSERT INTO keys VALUES(4, 1, 'hklm\\software', 'Software', 0);"
         "INSERT INTO vals VALUES(3, 'theme', 'Theme', 4, x'05000000');"
         "INSERT INTO vals VALUES(4, 'shared', 'Shared', 4, x'06000000');";
@@ -397,7 +401,8 @@ TEST_F(RegistryProcesses, AUsersHiveAnEarlierVersionKeptWithTheMachinesMovesToIt
     RegCloseKey(key);
     // The machine's database, which the group reads, keeps nothing of it.
     EXPECT_EQ(CountRows(machineDb, "path LIKE 'hkcu:%'"), 0);
-    EXPECT_EQ(CountRows(m_root.Path() + "/users/" + std::to_string(getuid()) + "/registry.db", "path LIKE 'hkcu:%'"), 2);
+    EXPECT_EQ(CountRows(m_root.Path() + "/users/" + std::to_string(getuid()) + "/registry.db", "path LIKE 'hkcu:%'"),
+              2);
 }
 
 }  // namespace

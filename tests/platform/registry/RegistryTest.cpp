@@ -34,8 +34,8 @@ TEST_F(Registry, KeysAreCaseInsensitiveAndKeepTheirFirstSpelling) {
               ERROR_SUCCESS);
     EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
     RegCloseKey(key);
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\telvora\\ZUVO\\", 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, &key, &disposition),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\telvora\\ZUVO\\", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, &disposition),
               ERROR_SUCCESS);
     EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
     ASSERT_EQ(SetDword(key, u"Diag Mode", 1), ERROR_SUCCESS);
@@ -128,9 +128,9 @@ TEST_F(Registry, HandlesAndPathsAreChecked) {
     EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Nothing", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"\\Software", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
               ERROR_BAD_PATHNAME);
-    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\\\X", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                              nullptr),
-              ERROR_BAD_PATHNAME);
+    EXPECT_EQ(
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\\\X", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_BAD_PATHNAME);
     EXPECT_EQ(RegCloseKey(reinterpret_cast<HKEY>(uintptr_t{0x7FF0})), ERROR_INVALID_HANDLE);
 
     // A key opened for reading refuses writes; one opened for writing only refuses reads.
@@ -226,9 +226,9 @@ TEST_F(Registry, TheProcessorKeyCarriesTheMachineProfilesName) {
     std::filesystem::create_directories(m_root.Path() + "/machine");
     std::ofstream(m_root.Path() + "/machine/profile.ini") << "[Identity]\r\nProcessorName=Test CPU N270\r\n";
     HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", 0, KEY_READ,
-                            &key),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", 0, KEY_READ, &key),
+        ERROR_SUCCESS);
     WCHAR name[64];
     DWORD size = sizeof name, type = 0;
     ASSERT_EQ(RegQueryValueExW(key, u"ProcessorNameString", nullptr, &type, reinterpret_cast<BYTE*>(name), &size),

@@ -30,9 +30,9 @@ protected:
         std::string bin = std::string("\"") + ZUVO_TEST_SERVICE + "\" --log \"" + LogPath() + "\" --mode " + mode;
         SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
         ASSERT_NE(scm, nullptr);
-        SC_HANDLE svc = CreateServiceW(scm, name.c_str(), nullptr, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
-                                       start, SERVICE_ERROR_NORMAL, FromUtf8(bin).c_str(), nullptr, nullptr, nullptr,
-                                       nullptr, nullptr);
+        SC_HANDLE svc = CreateServiceW(scm, name.c_str(), nullptr, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS, start,
+                                       SERVICE_ERROR_NORMAL, FromUtf8(bin).c_str(), nullptr, nullptr, nullptr, nullptr,
+                                       nullptr);
         ASSERT_NE(svc, nullptr) << GetLastError();
         CloseServiceHandle(svc);
         CloseServiceHandle(scm);
@@ -81,7 +81,8 @@ TEST_F(ServicesTest, ToolStartsSuspendsResumesAndStopsAServiceThroughItsHandler)
         const char* verb;
         DWORD state;
     };
-    for (Step step : {Step{"suspend", SERVICE_PAUSED}, Step{"resume", SERVICE_RUNNING}, Step{"stop", SERVICE_STOPPED}}) {
+    for (Step step :
+         {Step{"suspend", SERVICE_PAUSED}, Step{"resume", SERVICE_RUNNING}, Step{"stop", SERVICE_STOPPED}}) {
         auto r = Sc({step.verb, "ZuvoTest"});
         EXPECT_EQ(r.exitCode, 0) << step.verb;
         EXPECT_TRUE(WaitForState(u"ZuvoTest", step.state)) << step.verb;
@@ -135,9 +136,8 @@ TEST_F(ServicesTest, ErrorCodesCallersRelyOn) {
     EXPECT_EQ(GetLastError(), ERROR_SERVICE_DISABLED);
     EXPECT_FALSE(StartServiceW(queryOnly, 0, nullptr));
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-    EXPECT_EQ(CreateServiceW(scm, u"svc", nullptr, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
-                             SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, u"/bin/true", nullptr, nullptr, nullptr,
-                             nullptr, nullptr),
+    EXPECT_EQ(CreateServiceW(scm, u"svc", nullptr, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
+                             SERVICE_ERROR_NORMAL, u"/bin/true", nullptr, nullptr, nullptr, nullptr, nullptr),
               nullptr);
     EXPECT_EQ(GetLastError(), ERROR_SERVICE_EXISTS);
     EXPECT_FALSE(QueryServiceStatus(scm, &st));  // a manager handle is not a service handle
@@ -158,8 +158,8 @@ TEST_F(ServicesTest, ErrorCodesCallersRelyOn) {
 TEST_F(ServicesTest, ConfigurationReadsBackWithItsSizeProbeAndChangesOnlyWhatIsGiven) {
     SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
     SC_HANDLE svc = CreateServiceW(scm, u"Cfg", u"Config test", SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
-                                   SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, u"C:\\Program Files\\x.exe -s",
-                                   nullptr, nullptr, u"Dhcp\0Tcpip\0", nullptr, nullptr);
+                                   SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL, u"C:\\Program Files\\x.exe -s", nullptr,
+                                   nullptr, u"Dhcp\0Tcpip\0", nullptr, nullptr);
     ASSERT_NE(svc, nullptr);
     ASSERT_TRUE(ChangeServiceConfigW(svc, SERVICE_NO_CHANGE, SERVICE_DISABLED, SERVICE_NO_CHANGE, nullptr, nullptr,
                                      nullptr, nullptr, nullptr, nullptr, nullptr));
@@ -198,8 +198,7 @@ TEST_F(ServicesTest, SimulatedServiceStartsAfterItsDelayAndStopsAtOnce) {
               ERROR_SUCCESS);
     DWORD values[][2] = {{SERVICE_WIN32_SHARE_PROCESS, 0}, {SERVICE_AUTO_START, 0}, {1, 0}, {300, 0}};
     const char16_t* names[] = {u"Type", u"Start", u"Simulated", u"StartDelay"};
-    for (int i = 0; i < 4; ++i)
-        RegSetValueExW(key, names[i], 0, REG_DWORD, reinterpret_cast<BYTE*>(&values[i][0]), 4);
+    for (int i = 0; i < 4; ++i) RegSetValueExW(key, names[i], 0, REG_DWORD, reinterpret_cast<BYTE*>(&values[i][0]), 4);
     RegCloseKey(key);
     SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
     SC_HANDLE svc = OpenServiceW(scm, u"Wlansvc", SERVICE_ALL_ACCESS);

@@ -23,9 +23,9 @@ SERVICE_STATUS g_status{};
 void Report(DWORD state) {
     g_status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
     g_status.dwCurrentState = state;
-    g_status.dwControlsAccepted = state == SERVICE_STOPPED ? 0
-                                                           : SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_PAUSE_CONTINUE |
-                                                                 SERVICE_ACCEPT_SHUTDOWN;
+    g_status.dwControlsAccepted = state == SERVICE_STOPPED
+                                      ? 0
+                                      : SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_PAUSE_CONTINUE | SERVICE_ACCEPT_SHUTDOWN;
     SetServiceStatus(g_handle, &g_status);
 }
 

@@ -26,10 +26,10 @@ protected:
                                   nullptr, &key, nullptr),
                   ERROR_SUCCESS);
         std::u16string wide = zuvo::text::Widen(pem);
-        ASSERT_EQ(RegSetValueExW(key, zuvo::shell::kPublisherKeyValue, 0, REG_SZ,
-                                 reinterpret_cast<const BYTE*>(wide.c_str()),
-                                 static_cast<DWORD>((wide.size() + 1) * sizeof(char16_t))),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(
+            RegSetValueExW(key, zuvo::shell::kPublisherKeyValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
+                           static_cast<DWORD>((wide.size() + 1) * sizeof(char16_t))),
+            ERROR_SUCCESS);
         RegCloseKey(key);
     }
     zuvo::test::SigningKey maker;

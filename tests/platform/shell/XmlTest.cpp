@@ -82,9 +82,9 @@ TEST(Xml, QueriesThatSelectNoNodeFail) {
         const char16_t* xpath;
         bool listOk;
     } cases[] = {
-        {u"/a/zz", true},       // an empty node set
+        {u"/a/zz", true},         // an empty node set
         {u"count(/a/b)", false},  // a number, not nodes
-        {u"/a[", false},        // malformed
+        {u"/a[", false},          // malformed
         {u"", false},
     };
     for (const Case& c : cases) {

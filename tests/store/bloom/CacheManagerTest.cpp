@@ -90,8 +90,9 @@ TEST_F(CacheManager, DownloadReplacesTheLoadedFileInPlace) {
     ASSERT_TRUE(WritePartition("Vlist", Partition({macs[0]})));
     ASSERT_EQ(manager->AddOrSetFileAsCurrent(PartitionPath("Vlist").c_str(), false), EZuvo_CC_Success);
     ASSERT_TRUE(WritePartition("download.tmp", Partition({macs[1]}, 5)));
-    EXPECT_EQ(manager->AddDownloadedFileAndRename(PartitionPath("download.tmp").c_str(), PartitionPath("Vlist").c_str()),
-              EZuvo_CC_Success);
+    EXPECT_EQ(
+        manager->AddDownloadedFileAndRename(PartitionPath("download.tmp").c_str(), PartitionPath("Vlist").c_str()),
+        EZuvo_CC_Success);
     EXPECT_EQ(manager->Count(EZuvoApVerified), 1);
     EXPECT_FALSE(manager->IsExists(macs[0].data(), EZuvoApVerified));
     EXPECT_TRUE(manager->IsExists(macs[1].data(), EZuvoApVerified));
@@ -110,7 +111,7 @@ TEST_F(CacheManager, BlackListedMacsAreNeverReported) {
     ASSERT_TRUE(WritePartition("Vmany", Partition(macs)));
     ASSERT_EQ(manager->AddOrSetFileAsCurrent(PartitionPath("Vmany").c_str(), false), EZuvo_CC_Success);
     for (int i = 0; i < 51; ++i) manager->AddToBlackList(macs[i].data());
-    EXPECT_TRUE(manager->IsExists(macs[0].data(), EZuvoApVerified));   // overwritten by the 51st
+    EXPECT_TRUE(manager->IsExists(macs[0].data(), EZuvoApVerified));  // overwritten by the 51st
     EXPECT_FALSE(manager->IsExists(macs[1].data(), EZuvoApVerified));
     EXPECT_FALSE(manager->IsExists(macs[50].data(), EZuvoApVerified));
     EXPECT_TRUE(manager->IsExists(macs[51].data(), EZuvoApVerified));

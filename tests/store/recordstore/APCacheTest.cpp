@@ -132,12 +132,10 @@ TEST_F(APCache, UnknownClassificationsAreDroppedOneByOne) {
         bool kept;
     };
     const Case cases[] = {
-        {"category 29", 8, 29, true},       {"category 30", 8, 30, false},
-        {"login type 3", 9, 3, true},       {"login type 4", 9, 4, false},
-        {"pay type unknown", 10, 2, true},  {"pay type 3", 10, 3, false},
-        {"encryption 4", 11, 4, true},      {"encryption 5", 11, 5, false},
-        {"captive 3", 6, 3, true},          {"captive 4", 6, 4, false},
-        {"accessibility 200", 7, 200, true},
+        {"category 29", 8, 29, true},  {"category 30", 8, 30, false},       {"login type 3", 9, 3, true},
+        {"login type 4", 9, 4, false}, {"pay type unknown", 10, 2, true},   {"pay type 3", 10, 3, false},
+        {"encryption 4", 11, 4, true}, {"encryption 5", 11, 5, false},      {"captive 3", 6, 3, true},
+        {"captive 4", 6, 4, false},    {"accessibility 200", 7, 200, true},
     };
     std::string file = Header();
     for (size_t i = 0; i < std::size(cases); ++i) {

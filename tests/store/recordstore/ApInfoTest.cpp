@@ -85,9 +85,9 @@ TEST(ApInfo, AutoConnectToPortalFollowsTheSettingOfItsLoginType) {
         bool accept, credentials, expected;
     };
     const Case cases[] = {
-        {true, AP_LOGIN_ACCEPT_TERMS, true, false, true},   {true, AP_LOGIN_ACCEPT_TERMS, false, true, false},
-        {true, AP_LOGIN_CREDENTIALS, false, true, true},    {true, AP_LOGIN_CREDENTIALS, true, false, false},
-        {true, AP_LOGIN_NONE, true, false, false},          {true, AP_LOGIN_NONE, false, true, true},
+        {true, AP_LOGIN_ACCEPT_TERMS, true, false, true},  {true, AP_LOGIN_ACCEPT_TERMS, false, true, false},
+        {true, AP_LOGIN_CREDENTIALS, false, true, true},   {true, AP_LOGIN_CREDENTIALS, true, false, false},
+        {true, AP_LOGIN_NONE, true, false, false},         {true, AP_LOGIN_NONE, false, true, true},
         {false, AP_LOGIN_ACCEPT_TERMS, true, true, false},
     };
     for (const Case& c : cases) {
@@ -109,9 +109,12 @@ TEST(RecordStoreUtils, DottedAddressParsing) {
         unsigned char a, b, c, d;
     };
     const Case cases[] = {
-        {u"10.0.0.1", true, 10, 0, 0, 1},      {u"10.0.0", false, 9, 9, 9, 9},
-        {u"a.b.c.d", true, 0, 0, 0, 0},        {u"1.2.3.4.5", true, 1, 2, 3, 4},
-        {u"192.168.1.300", true, 192, 168, 1, 44}, {u" -1.+2. 3.4x", true, 255, 2, 3, 4},
+        {u"10.0.0.1", true, 10, 0, 0, 1},
+        {u"10.0.0", false, 9, 9, 9, 9},
+        {u"a.b.c.d", true, 0, 0, 0, 0},
+        {u"1.2.3.4.5", true, 1, 2, 3, 4},
+        {u"192.168.1.300", true, 192, 168, 1, 44},
+        {u" -1.+2. 3.4x", true, 255, 2, 3, 4},
         {u"", false, 9, 9, 9, 9},
     };
     for (const Case& c : cases) {

@@ -35,7 +35,8 @@ TEST_F(AutoLoginData, FreeNetworkGetsItsLoginWithoutBeingStored) {
     EXPECT_FALSE(free.GetPassword().empty());
     EXPECT_TRUE(free.GetValid() && free.GetSet());
     EXPECT_FALSE(store->AreCredentialsSet("00:00:00:00:00:01"));
-    SAutoLoginElement other = Element("00:00:00:00:00:02", "", "zuvo - free wifi");  // another case: an ordinary network
+    SAutoLoginElement other = Element("00:00:00:00:00:02", "",
+                                      "zuvo - free wifi");  // another case: an ordinary network
     store->SetElement(other);
     EXPECT_FALSE(other.GetSet());
     EXPECT_TRUE(store->AreCredentialsSet("00:00:00:00:00:02") == false);
@@ -189,15 +190,15 @@ TEST_F(ProviderAutoLoginData, CredentialsPersistAtOnceAndDeletionsDisappear) {
 
         SProviderAutoLoginElement out;
         {
-        // What the file holds right now (a second object saves its own copy when it goes, so it goes first).
-        auto reader = CProviderAutoLoginDataProbe::Make();
-        ASSERT_TRUE(reader->GetData(u"Alpha", out));
-        EXPECT_EQ(out.GetUser(), "amy");
-        EXPECT_EQ(out.GetPassword(), "pw2");
-        ASSERT_TRUE(reader->GetData(u"Beta\u00e9", out));
-        EXPECT_EQ(out.GetPassword(), "");
-        EXPECT_FALSE(out.GetValid());
-        EXPECT_FALSE(reader->GetData(u"alpha", out));
+            // What the file holds right now (a second object saves its own copy when it goes, so it goes first).
+            auto reader = CProviderAutoLoginDataProbe::Make();
+            ASSERT_TRUE(reader->GetData(u"Alpha", out));
+            EXPECT_EQ(out.GetUser(), "amy");
+            EXPECT_EQ(out.GetPassword(), "pw2");
+            ASSERT_TRUE(reader->GetData(u"Beta\u00e9", out));
+            EXPECT_EQ(out.GetPassword(), "");
+            EXPECT_FALSE(out.GetValid());
+            EXPECT_FALSE(reader->GetData(u"alpha", out));
         }
 
         store->DeleteCredentials(u"Alpha");

@@ -23,7 +23,8 @@ namespace {
 class BehaviorRecords : public zuvo::test::MachineRootTest {};
 
 std::unique_ptr<IBinaryFile> Open(const char16_t* name, EAccessType access, EOpenType open) {
-    std::unique_ptr<IBinaryFile> file(static_cast<IBinaryFile*>(CClassFactory::GetInterface(EInterfaceType::BinaryFile)));
+    std::unique_ptr<IBinaryFile> file(
+        static_cast<IBinaryFile*>(CClassFactory::GetInterface(EInterfaceType::BinaryFile)));
     EXPECT_TRUE(file->Create(zuvo::test::DataPath(name).c_str(), access, open, false));
     return file;
 }
@@ -57,7 +58,7 @@ SReportedElement Reported(const IBehaviorRecord& record) {
 
 struct SRecordCase {
     const char* name;
-    std::function<std::unique_ptr<IBehaviorRecord>()> make;  // the record as built
+    std::function<std::unique_ptr<IBehaviorRecord>()> make;           // the record as built
     std::function<std::unique_ptr<IBehaviorRecord>(int type)> blank;  // what the store makes for its type
     DWORD fileBytes;
 };
@@ -75,14 +76,15 @@ const SRecordCase kRecordCases[] = {
      [](int type) { return std::make_unique<CEventRecord>(static_cast<eBehaviorRecordType>(type)); }, 44},
     {"provider with a name",
      [] {
-         return std::unique_ptr<IBehaviorRecord>(
-             std::make_unique<CProviderRecord>(eBehaviorProviderFailed, 77, CZuvoString(u"Caf\u00e9 \u4e2d"), 0xC0000001u));
+         return std::unique_ptr<IBehaviorRecord>(std::make_unique<CProviderRecord>(
+             eBehaviorProviderFailed, 77, CZuvoString(u"Caf\u00e9 \u4e2d"), 0xC0000001u));
      },
      [](int type) { return std::make_unique<CProviderRecord>(static_cast<eBehaviorRecordType>(type)); },
      44 + 8 + 4 + 2 * 6 + 4},
     {"provider with an empty name",
      [] { return std::unique_ptr<IBehaviorRecord>(std::make_unique<CProviderRecord>(eBehaviorProviderSucceeded)); },
-     [](int type) { return std::make_unique<CProviderRecord>(static_cast<eBehaviorRecordType>(type)); }, 44 + 8 + 4 + 4},
+     [](int type) { return std::make_unique<CProviderRecord>(static_cast<eBehaviorRecordType>(type)); },
+     44 + 8 + 4 + 4},
 };
 
 TEST_F(BehaviorRecords, EveryKindRoundTripsThroughItsFileForm) {
@@ -135,7 +137,8 @@ TEST_F(BehaviorRecords, ARecordCutShortLoadsNothing) {
         }
     }
     // A name count larger than the bytes present is not believed.
-    std::string bytes = std::string(4, '\0') + std::string(40, '\1') + std::string(8, '\2') + "\xff\xff\xff\x7f" + "abcd";
+    std::string bytes = std::string(4, '\0') + std::string(40, '\1') + std::string(8, '\2') + "\xff\xff\xff\x7f" +
+                        "abcd";
     bytes[0] = 9;
     ASSERT_TRUE(zuvo::test::WriteDataFile(u"huge.bin", bytes));
     auto file = Open(u"huge.bin", EAccessRead, EOpenExisting);
@@ -174,8 +177,8 @@ TEST_F(BehaviorRecords, FieldsReachTheReportInTheirOrder) {
     SCase cases[] = {
         {"measurement", std::unique_ptr<IBehaviorRecord>(Measurement().Clone()), SReportedElement::Measurement,
          [](INT64 local) {
-             return std::vector<INT64>{1,     0x1122334455LL, 5551,  local - 1000, local, 60000, 1, 1LL << 40,
-                                       12345, -1,             7,     900,          300,   125,   4};
+             return std::vector<INT64>{
+                 1, 0x1122334455LL, 5551, local - 1000, local, 60000, 1, 1LL << 40, 12345, -1, 7, 900, 300, 125, 4};
          }},
         // The event's user is the client preferences' user, a 32-bit number.
         {"update", std::move(update), SReportedElement::EventShort,

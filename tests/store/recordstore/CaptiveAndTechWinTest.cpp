@@ -17,7 +17,9 @@
 
 class CTechWinDatabaseProbe {
 public:
-    static std::unique_ptr<CTechWinDatabase> Make() { return std::unique_ptr<CTechWinDatabase>(new CTechWinDatabase()); }
+    static std::unique_ptr<CTechWinDatabase> Make() {
+        return std::unique_ptr<CTechWinDatabase>(new CTechWinDatabase());
+    }
 };
 
 using zuvo::test::EncryptedDataFile;
@@ -33,7 +35,8 @@ protected:
     }
     static void WritePlain(const char16_t* name, const std::string& text) {
         std::vector<BYTE> plain(text.begin(), text.end());
-        ASSERT_TRUE(EncryptedDataFile(zuvo::test::DataPath(name).c_str(), NPassPhrases::PASS_PHRASE_COMMON).Write(plain));
+        ASSERT_TRUE(
+            EncryptedDataFile(zuvo::test::DataPath(name).c_str(), NPassPhrases::PASS_PHRASE_COMMON).Write(plain));
     }
 };
 
@@ -68,7 +71,9 @@ TEST_F(CaptiveLists, UrlListRoundTripsAsTheIniFileHoldsIt) {
         {"same name twice",
          {Gate(u"Hotel", u"http://one.example/"), Gate(u"Hotel", u"http://two.example/")},
          {{u"Hotel", u"http://two.example/"}, {u"Hotel", u"http://two.example/"}}},
-        {"empty URL dropped", {Gate(u"Gone", u""), Gate(u"Kept", u"http://k.example/")}, {{u"Kept", u"http://k.example/"}}},
+        {"empty URL dropped",
+         {Gate(u"Gone", u""), Gate(u"Kept", u"http://k.example/")},
+         {{u"Kept", u"http://k.example/"}}},
         // Names that would break the file or land on its own keys are not written.
         {"unsafe names",
          {Gate(u"Num", u"http://n.example/"), Gate(u"hotspotgate0", u"http://h.example/"), Gate(u"a=b", u"http://e/"),

@@ -92,7 +92,8 @@ TEST_F(CoreInit, CoreValuesAndServerSlots) {
     servers.SetSrvIPAddr(SERVER_ACCESS, access);
     servers.SetSrvIPAddr(static_cast<EServerType>(6), other);  // ignored
     EXPECT_EQ(servers.GetSrvIPAddr(SERVER_ACCESS), access);
-    for (unsigned slot : {0u, 2u, 3u, 4u, 5u}) EXPECT_TRUE(servers.GetSrvIPAddr(static_cast<EServerType>(slot)).IsEmpty());
+    for (unsigned slot : {0u, 2u, 3u, 4u, 5u})
+        EXPECT_TRUE(servers.GetSrvIPAddr(static_cast<EServerType>(slot)).IsEmpty());
     servers.SetSrvIPAddr(SERVER_DEFAULT, other);
     EXPECT_EQ(servers.GetSrvIPAddr(static_cast<EServerType>(6)), other);
     EXPECT_EQ(servers.GetSrvIPAddr(static_cast<EServerType>(255)), other);

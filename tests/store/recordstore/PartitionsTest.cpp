@@ -12,7 +12,9 @@
 
 class CPartitionsDatabaseProbe {
 public:
-    static std::unique_ptr<CPartitionsDatabase> Make() { return std::unique_ptr<CPartitionsDatabase>(new CPartitionsDatabase()); }
+    static std::unique_ptr<CPartitionsDatabase> Make() {
+        return std::unique_ptr<CPartitionsDatabase>(new CPartitionsDatabase());
+    }
 };
 
 namespace {
@@ -36,17 +38,17 @@ void Put32(std::string& bytes, size_t at, uint32_t v) {
 
 class CategoryCache : public MachineRootTest {
 protected:
-    CZuvoString Path(const char* name) { return CZuvoString(DataPath(std::u16string(name, name + strlen(name)).c_str()).c_str()); }
+    CZuvoString Path(const char* name) {
+        return CZuvoString(DataPath(std::u16string(name, name + strlen(name)).c_str()).c_str());
+    }
 };
 
 TEST_F(CategoryCache, RecordsAnswerCategoryLoginAndPayType) {
     auto macs = RandomMacs(4, 10);
     std::vector<SCategoryEntry> entries = {
-        {macs[0], 12, 1, 0, 0},
-        {macs[1], 3, 2, 1, 1},
-        {macs[2], 5, 1, 2, 0},   // pay type unknown: skipped
-        {macs[3], 30, 0, 0, 0},  // category 30: skipped
-        {macs[0], 7, 3, 1, 1},   // a later entry of a MAC wins
+        {macs[0], 12, 1, 0, 0}, {macs[1], 3, 2, 1, 1}, {macs[2], 5, 1, 2, 0},  // pay type unknown: skipped
+        {macs[3], 30, 0, 0, 0},                                                // category 30: skipped
+        {macs[0], 7, 3, 1, 1},                                                 // a later entry of a MAC wins
     };
     SCategorySpec spec;
     spec.timestamp = 77;

@@ -78,7 +78,9 @@ protected:
     EncryptedDataFile File() {
         return EncryptedDataFile(zuvo::test::DataPath(u"ZuvoClient.inf").c_str(), NPassPhrases::PASS_PHRASE_COMMON);
     }
-    void WritePlain(const std::string& plain) { ASSERT_TRUE(File().Write(std::vector<BYTE>(plain.begin(), plain.end()))); }
+    void WritePlain(const std::string& plain) {
+        ASSERT_TRUE(File().Write(std::vector<BYTE>(plain.begin(), plain.end())));
+    }
 };
 
 CMacAddr Mac(BYTE last) {
@@ -320,8 +322,8 @@ TEST_F(UserPrefs, AProfileRoundTripsWhatTheFileHolds) {
 }
 
 TEST_F(UserPrefs, EveryUserNameStaysInsideTheUsersFolderUnderItsOwnFile) {
-    const std::u16string names[] = {u"ann",     u"Ann",  u"../evil", u"..",      u".",    u"a/b", u"a\\b",
-                                    u"x%0041",  u"xA",   u"C:x",     u"a b",     u"\u4e2d", u".hidden"};
+    const std::u16string names[] = {u"ann",    u"Ann", u"../evil", u"..",  u".",      u"a/b",    u"a\\b",
+                                    u"x%0041", u"xA",  u"C:x",     u"a b", u"\u4e2d", u".hidden"};
     std::set<std::u16string> files;
     for (const std::u16string& name : names) {
         std::u16string file = CUserPrefs::EncodeFileName(name);
@@ -340,7 +342,8 @@ TEST_F(UserPrefs, EveryUserNameStaysInsideTheUsersFolderUnderItsOwnFile) {
         ASSERT_TRUE(prefs.Load(name.c_str(), false));
         EXPECT_TRUE(prefs.GetNickName() == CZuvoString(name.c_str()));
     }
-    EXPECT_EQ(NFileOpers::GetFolderFilesNum(zuvo::test::DataPath(u"Users").c_str()), static_cast<int>(std::size(names)));
+    EXPECT_EQ(NFileOpers::GetFolderFilesNum(zuvo::test::DataPath(u"Users").c_str()),
+              static_cast<int>(std::size(names)));
     EXPECT_FALSE(NFileOpers::FileExists(zuvo::test::DataPath(u"evil.inf").c_str()));
 
     // No usable file name: nothing is loaded or saved.
@@ -348,7 +351,8 @@ TEST_F(UserPrefs, EveryUserNameStaysInsideTheUsersFolderUnderItsOwnFile) {
     EXPECT_FALSE(none.Load(u"", false));
     EXPECT_FALSE(none.Load(std::u16string(200, u'/').c_str(), false));
     none.Save(u"");
-    EXPECT_EQ(NFileOpers::GetFolderFilesNum(zuvo::test::DataPath(u"Users").c_str()), static_cast<int>(std::size(names)));
+    EXPECT_EQ(NFileOpers::GetFolderFilesNum(zuvo::test::DataPath(u"Users").c_str()),
+              static_cast<int>(std::size(names)));
 }
 
 TEST_F(UserPrefs, ArrayFormsAreCutToTheirArrays) {

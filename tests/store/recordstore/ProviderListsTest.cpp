@@ -123,9 +123,8 @@ TEST_F(ProviderLists, LoginNamesAndBalances) {
         const char16_t* balance;
     };
     IWiFiProviderData* trustive = providers->GetProviderData(u"Trustive");
-    for (const Balance& c : {Balance{u"<html><b>Credit: 42 min</b></html>", u" 42 "},
-                             Balance{u"<b>Credit:17 min", u""}, Balance{u"<b></b>", u""},
-                             Balance{u"<b>no prefix 5 min</b>", u""}})
+    for (const Balance& c : {Balance{u"<html><b>Credit: 42 min</b></html>", u" 42 "}, Balance{u"<b>Credit:17 min", u""},
+                             Balance{u"<b></b>", u""}, Balance{u"<b>no prefix 5 min</b>", u""}})
         EXPECT_EQ(trustive->GetBalanceData(c.page), c.balance);
     // Only the exact default name has the balance parser.
     EXPECT_EQ(providers->GetProviderData(u"trustive")->GetBalanceData(u"<b>Credit: 42 min</b>"), u"");

@@ -71,10 +71,10 @@ TEST_F(RuntimeDatabase, EmptyHiveReceivesTheDefaults) {
     EXPECT_EQ(db.GetAutoOther(), CConfiguration::GetDefAutoConnectToOther());
     EXPECT_EQ(db.GetAutoAccept(), CConfiguration::GetDefAutoConnectToAccept());
     EXPECT_FALSE(db.GetStoreCredentials());
-    const LONG timeouts[] = {db.GetManualConnectTimeout(), db.GetManualObtainTimeout(), db.GetAutoConnectTimeout(),
-                             db.GetAutoObtainTimeout(), db.GetDisconnectTimeout(),
-                             db.GetAutoHttpDetectFirstTimeout(), db.GetAutoHttpDetectTimeout(),
-                             db.GetManualHttpDetectTimeout(), db.GetHttpDelayTimeout()};
+    const LONG timeouts[] = {
+        db.GetManualConnectTimeout(),  db.GetManualObtainTimeout(),     db.GetAutoConnectTimeout(),
+        db.GetAutoObtainTimeout(),     db.GetDisconnectTimeout(),       db.GetAutoHttpDetectFirstTimeout(),
+        db.GetAutoHttpDetectTimeout(), db.GetManualHttpDetectTimeout(), db.GetHttpDelayTimeout()};
     EXPECT_EQ(std::vector<LONG>(std::begin(timeouts), std::end(timeouts)),
               (std::vector<LONG>{30, 90, 5, 30, 10, 20, 60, 120, 5}));
 }

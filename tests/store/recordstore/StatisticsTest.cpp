@@ -80,7 +80,7 @@ TEST_F(Statistics, RecordLimitFollowsMaxRecords) {
         bool present;
         DWORD value;
         DWORD limit;
-    } cases[] = {{false, 0, 1000}, {true, 0, 1000}, {true, 1, 10},     {true, 5, 10},     {true, 9, 10},
+    } cases[] = {{false, 0, 1000}, {true, 0, 1000},  {true, 1, 10},      {true, 5, 10},      {true, 9, 10},
                  {true, 10, 10},   {true, 300, 300}, {true, 1000, 1000}, {true, 1001, 1000}, {true, 5000, 1000}};
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.value);
@@ -295,8 +295,8 @@ TEST_F(Statistics, ARecordedPeriodReachesTheReportOfTheNextRun) {
     ASSERT_EQ(e[1].kind, SReportedElement::Measurement);
     // Start at t, check at t+1 s, internet at t+2 s, disconnection at t+3 s.
     INT64 local = 1700000000000 + static_cast<INT64>(NTimeMan::GetTimeZone()) * 3600;
-    EXPECT_EQ(m, (std::vector<INT64>{1, 4711, 555, local - offset, local, 3000, 0, 500, 600, -1, -1, 1000, 1000,
-                                     100, 3}));
+    EXPECT_EQ(m,
+              (std::vector<INT64>{1, 4711, 555, local - offset, local, 3000, 0, 500, 600, -1, -1, 1000, 1000, 100, 3}));
     // The update carries the running version; the new start, the time since the last exit.
     EXPECT_EQ(e[3].values[5], NGlobalUtils::converVersionTo64bit(3930));
     EXPECT_GE(e[4].values[4], 0);

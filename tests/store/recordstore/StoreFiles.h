@@ -14,7 +14,8 @@ namespace zuvo::test {
 inline std::u16string DataPath(const char16_t* name) { return NFileOpers::GetFullPath(name); }
 
 inline bool WriteDataFile(const char16_t* name, const std::string& bytes) {
-    std::unique_ptr<IBinaryFile> file(static_cast<IBinaryFile*>(CClassFactory::GetInterface(EInterfaceType::BinaryFile)));
+    std::unique_ptr<IBinaryFile> file(
+        static_cast<IBinaryFile*>(CClassFactory::GetInterface(EInterfaceType::BinaryFile)));
     if (!file->Create(DataPath(name).c_str(), EAccessWrite, EOpenCreate, false)) return false;
     file->Write(bytes.data(), static_cast<DWORD>(bytes.size()));
     file->Close();
@@ -22,7 +23,8 @@ inline bool WriteDataFile(const char16_t* name, const std::string& bytes) {
 }
 
 inline std::string ReadDataFile(const char16_t* name) {
-    std::unique_ptr<IBinaryFile> file(static_cast<IBinaryFile*>(CClassFactory::GetInterface(EInterfaceType::BinaryFile)));
+    std::unique_ptr<IBinaryFile> file(
+        static_cast<IBinaryFile*>(CClassFactory::GetInterface(EInterfaceType::BinaryFile)));
     if (!file->Create(DataPath(name).c_str(), EAccessRead, EOpenExisting, false)) return {};
     std::string bytes(file->GetSize(), '\0');
     DWORD got = file->Read(bytes.data(), static_cast<DWORD>(bytes.size()));

@@ -60,8 +60,8 @@ TEST(ApMeasure, NormalRssiScale) {
         LONG rssi;
         float mark;
     };
-    for (const Case& c : {Case{-90, 1.0f}, Case{-60, 5.5f}, Case{-30, 10.0f}, Case{0, 10.0f}, Case{-120, 1.0f},
-                          Case{-45, 7.75f}}) {
+    for (const Case& c :
+         {Case{-90, 1.0f}, Case{-60, 5.5f}, Case{-30, 10.0f}, Case{0, 10.0f}, Case{-120, 1.0f}, Case{-45, 7.75f}}) {
         CApMeasure measure;
         measure.SetRSSIAverage(c.rssi);
         EXPECT_FLOAT_EQ(measure.GetNormalRssi(), c.mark) << c.rssi;

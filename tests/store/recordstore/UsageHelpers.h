@@ -61,7 +61,9 @@ public:
         m_encryptedPath = fullPath;
         m_plainPath = (std::u16string(fullPath) + u".enc").c_str();
     }
-    bool Write(const std::vector<BYTE>& plain) { return EncryptFromMemory(plain.data(), static_cast<DWORD>(plain.size())); }
+    bool Write(const std::vector<BYTE>& plain) {
+        return EncryptFromMemory(plain.data(), static_cast<DWORD>(plain.size()));
+    }
     std::vector<BYTE> Read() {
         std::vector<BYTE> plain;
         DecryptToMemory(plain);

@@ -71,8 +71,8 @@ TEST_F(ZuvoIni, CategoryOverrides) {
         {u"hotel", false, {}},                // exact case
         {u"Broken", false, {}},
         {u"Short", false, {}},
-        {u"My Cafe", false, {}},              // only the first word is an SSID
-        {u"My", false, {}},                   // "Cafe" is not a number
+        {u"My Cafe", false, {}},  // only the first word is an SSID
+        {u"My", false, {}},       // "Cafe" is not a number
         {u"Station", true, {-1, 5, 2, 3, 4}},
     };
     for (const Case& c : cases) {
@@ -99,8 +99,8 @@ TEST_F(ZuvoIni, ReadFollowsTheFileAndMissingFileGivesDefaults) {
     EXPECT_EQ(ini->Read(u"ServerParams", u"DefaultServerIP", buffer, u"server.example"), 14);
     EXPECT_EQ(std::u16string(buffer), u"server.example");
 
-    ASSERT_TRUE(zuvo::test::WriteDataFile(CZuvoIni::FILE_NAME,
-                                          "[NetworkProfile]\nCcmpTimeout=15000\n[ServerParams]\nDefaultServerIP=10.1.2.3\n"));
+    ASSERT_TRUE(zuvo::test::WriteDataFile(
+        CZuvoIni::FILE_NAME, "[NetworkProfile]\nCcmpTimeout=15000\n[ServerParams]\nDefaultServerIP=10.1.2.3\n"));
     EXPECT_EQ(ini->Read(u"NetworkProfile", u"CcmpTimeout", 20000), 15000);
     EXPECT_EQ(ini->Read(u"ServerParams", u"DefaultServerIP", buffer, u"server.example"), 8);
     EXPECT_EQ(std::u16string(buffer), u"10.1.2.3");
@@ -117,7 +117,8 @@ TEST_F(ZuvoIni, ListsHoldAtMostAHundredEntries) {
 }
 
 TEST_F(ZuvoIni, FileWritableByOthersReadsAsAbsent) {
-    ASSERT_TRUE(zuvo::test::WriteDataFile(CZuvoIni::FILE_NAME, "[Debug]\nDebugAP0=All\n[NetworkProfile]\nCcmpTimeout=7\n"));
+    ASSERT_TRUE(
+        zuvo::test::WriteDataFile(CZuvoIni::FILE_NAME, "[Debug]\nDebugAP0=All\n[NetworkProfile]\nCcmpTimeout=7\n"));
     std::string host;
     ASSERT_TRUE(zuvo::fs::ToHostPath(zuvo::test::DataPath(CZuvoIni::FILE_NAME).c_str(), host));
     ASSERT_EQ(chmod(host.c_str(), 0666), 0);

@@ -11,7 +11,7 @@ public:
     CZuvoHesName GetClassName() const override { return sm_className; }
     int RegisterMembers() override;
 
-    CZuvoHesUInt8 status;  // 0 is success
+    CZuvoHesUInt8 status;        // 0 is success
     CZuvoHesString description;  // why, when the status is not 0
 };
 

@@ -20,8 +20,9 @@ using SCODE = int32_t;
 
 #define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
 #define FAILED(hr) (static_cast<HRESULT>(hr) < 0)
-#define MAKE_HRESULT(sev, fac, code) \
-    (static_cast<HRESULT>((static_cast<uint32_t>(sev) << 31) | (static_cast<uint32_t>(fac) << 16) | static_cast<uint32_t>(code)))
+#define MAKE_HRESULT(sev, fac, code)                                                                \
+    (static_cast<HRESULT>((static_cast<uint32_t>(sev) << 31) | (static_cast<uint32_t>(fac) << 16) | \
+                          static_cast<uint32_t>(code)))
 #define FACILITY_WIN32 7u
 // A Win32 error code as an HRESULT (0 stays S_OK).
 constexpr HRESULT HRESULT_FROM_WIN32(DWORD error) {

@@ -19,9 +19,9 @@ namespace zuvo::sim {
 using Mac = std::array<uint8_t, 6>;
 
 struct AccessPoint {
-    std::string ssid;     // raw bytes (0 to 32)
+    std::string ssid;  // raw bytes (0 to 32)
     Mac bssid{};
-    int32_t rssi = -60;   // dBm
+    int32_t rssi = -60;  // dBm
     uint32_t frequencyKhz = 2437000;
     bool infrastructure = true;
     uint32_t auth = 1;    // 802.11 authentication: 1 open, 2 shared key, 4 WPA-PSK, 7 WPA2-PSK
@@ -60,7 +60,7 @@ struct Adapter {
 struct Profile {
     std::string iface;  // adapter GUID
     std::u16string name;
-    std::string xml;    // the profile document (UTF-8)
+    std::string xml;  // the profile document (UTF-8)
 };
 
 // Notifications of the WLAN API, in the order they happened.

@@ -233,17 +233,16 @@ DWORD WlanGetNetworkBssList(HANDLE client, const GUID* iface, const DOT11_SSID* 
                             BOOL securityEnabled, PVOID reserved, WLAN_BSS_LIST** list);
 DWORD WlanConnect(HANDLE client, const GUID* iface, const WLAN_CONNECTION_PARAMETERS* params, PVOID reserved);
 DWORD WlanDisconnect(HANDLE client, const GUID* iface, PVOID reserved);
-DWORD WlanQueryInterface(HANDLE client, const GUID* iface, DWORD opcode, PVOID reserved, DWORD* dataSize,
-                         PVOID* data, DWORD* valueType);
+DWORD WlanQueryInterface(HANDLE client, const GUID* iface, DWORD opcode, PVOID reserved, DWORD* dataSize, PVOID* data,
+                         DWORD* valueType);
 DWORD WlanGetProfileList(HANDLE client, const GUID* iface, PVOID reserved, WLAN_PROFILE_INFO_LIST** list);
 DWORD WlanGetProfile(HANDLE client, const GUID* iface, LPCWSTR name, PVOID reserved, LPWSTR* xml, DWORD* flags,
                      DWORD* access);
 DWORD WlanSetProfile(HANDLE client, const GUID* iface, DWORD flags, LPCWSTR xml, LPCWSTR allUserSecurity,
                      BOOL overwrite, PVOID reserved, DWORD* reasonCode);
 DWORD WlanDeleteProfile(HANDLE client, const GUID* iface, LPCWSTR name, PVOID reserved);
-DWORD WlanRegisterNotification(HANDLE client, DWORD sources, BOOL ignoreDuplicate,
-                               WLAN_NOTIFICATION_CALLBACK callback, PVOID context, PVOID reserved,
-                               DWORD* previousSources);
+DWORD WlanRegisterNotification(HANDLE client, DWORD sources, BOOL ignoreDuplicate, WLAN_NOTIFICATION_CALLBACK callback,
+                               PVOID context, PVOID reserved, DWORD* previousSources);
 
 namespace zuvo::sim {
 // An adapter's GUID text ("{...}") as a GUID and back.

@@ -198,7 +198,6 @@ public:
 private:
     friend class CHttpConnection;
     struct Impl;
-    CHttpFile(const CHttpConnection::Target& target, int verb, std::string object, DWORD flags,
-              std::string accept);
+    CHttpFile(const CHttpConnection::Target& target, int verb, std::string object, DWORD flags, std::string accept);
     std::unique_ptr<Impl> m_impl;
 };

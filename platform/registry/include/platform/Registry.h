@@ -91,8 +91,8 @@ LONG RegDeleteValueW(HKEY hKey, LPCWSTR name);
 LONG RegEnumKeyExW(HKEY hKey, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD reserved, LPWSTR keyClass,
                    LPDWORD classChars, LPFILETIME lastWrite);
 // Values in the order they were first set.
-LONG RegEnumValueW(HKEY hKey, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD reserved, LPDWORD type,
-                   LPBYTE data, LPDWORD size);
+LONG RegEnumValueW(HKEY hKey, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                   LPDWORD size);
 LONG RegQueryInfoKeyW(HKEY hKey, LPWSTR keyClass, LPDWORD classChars, LPDWORD reserved, LPDWORD subKeys,
                       LPDWORD maxSubKeyChars, LPDWORD maxClassChars, LPDWORD values, LPDWORD maxValueNameChars,
                       LPDWORD maxValueBytes, LPDWORD securityDescriptorBytes, LPFILETIME lastWrite);

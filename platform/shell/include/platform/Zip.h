@@ -16,11 +16,11 @@ namespace zuvo::shell {
 
 enum class ZipResult : uint32_t {
     Ok = 0,
-    BadArguments = 1,  // a null or empty argument, or a name with no 8-bit form
-    MemorySize = 2,    // the archive would not fit in its capacity
-    Ended = 3,         // the archive was already finished
+    BadArguments = 1,    // a null or empty argument, or a name with no 8-bit form
+    MemorySize = 2,      // the archive would not fit in its capacity
+    Ended = 3,           // the archive was already finished
     EarlierFailure = 4,  // an earlier step of this archive failed
-    WriteFailed = 5,   // the compressor or writer failed otherwise
+    WriteFailed = 5,     // the compressor or writer failed otherwise
 };
 
 class MemoryZip {

@@ -61,7 +61,8 @@ protected:
         return std::make_unique<zuvo::test::ScopedEnv>("ZUVO_HOST_FTP", server.Endpoint());
     }
     // Uploads data under name; the codes of every call, and the progress seen.
-    EFTPToServerErrorCodes Upload(const std::string& data, const WCHAR* name, std::vector<unsigned>* progress = nullptr) {
+    EFTPToServerErrorCodes Upload(const std::string& data, const WCHAR* name,
+                                  std::vector<unsigned>* progress = nullptr) {
         CFTPToServer ftp(NCommonExports::GetFTPServerIP(), 0);
         auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
         EFTPToServerErrorCodes rc = ftp.StartSendFileToServer(name, bytes, static_cast<unsigned>(data.size()));
@@ -77,8 +78,8 @@ protected:
 TEST(FtpReplies, PassiveModeReplyGivesThePort) {
     unsigned address = 0;
     unsigned short port = 0;
-    ASSERT_TRUE(CFTPToServer::AnalyzePassiveModeResponse("227 Entering Passive Mode (10,0,0,5,19,137)\r\n", &address,
-                                                         &port));
+    ASSERT_TRUE(
+        CFTPToServer::AnalyzePassiveModeResponse("227 Entering Passive Mode (10,0,0,5,19,137)\r\n", &address, &port));
     EXPECT_EQ(port, 5001);
     EXPECT_EQ(address, 0x0500000Au);  // 10.0.0.5, read but not used
     for (const char* bad : {"227 Entering Passive Mode 10,0,0,5,19,137", "227 (10,0,0,5,19)", "227 (10,0,0,5,19,x)",
@@ -105,9 +106,9 @@ TEST(FtpReplies, ReplyCodeIsTakenFromTheCompleteReply) {
     } cases[] = {
         {"220 ready\r\n", 220, 11},
         {"230-Welcome\r\n and more\r\n230 Logged in\r\n331 next", 230, 39},
-        {"220 ready", 0, 0},                  // no line end yet
-        {"230-Welcome\r\n", 0, 0},            // a multi-line reply not yet ended
-        {"hello\r\n220 ready\r\n", 0, 0},   // the first line carries no code
+        {"220 ready", 0, 0},               // no line end yet
+        {"230-Welcome\r\n", 0, 0},         // a multi-line reply not yet ended
+        {"hello\r\n220 ready\r\n", 0, 0},  // the first line carries no code
         {"099 low\r\n", 0, 0},
         {"22 short\r\n", 0, 0},
     };
@@ -203,9 +204,7 @@ TEST_F(FtpUpload, FailuresGiveTheirCodes) {
 
 class DumpSenders : public FtpUpload {
 protected:
-    void Write(const WCHAR* path, const std::string& bytes) {
-        std::ofstream(Host(path), std::ios::binary) << bytes;
-    }
+    void Write(const WCHAR* path, const std::string& bytes) { std::ofstream(Host(path), std::ios::binary) << bytes; }
     // The single upload's name and its archive's entries.
     void OneArchive(const FtpFixture& server, std::string& name, std::vector<zuvo::test::ZipEntry>& entries) {
         auto uploads = server.Uploads();
@@ -234,10 +233,12 @@ TEST_F(DumpSenders, CaptiveDumpIsPackedUploadedAndErased) {
     std::string name;
     std::vector<zuvo::test::ZipEntry> entries;
     OneArchive(server, name, entries);
-    EXPECT_TRUE(std::regex_match(name, std::regex("C12_U345_UN_annsmith..x_CV3930_ZuvoCaptiveDump_" + kTime + "\\.zip")))
+    EXPECT_TRUE(
+        std::regex_match(name, std::regex("C12_U345_UN_annsmith..x_CV3930_ZuvoCaptiveDump_" + kTime + "\\.zip")))
         << name;
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_TRUE(std::regex_match(entries[0].name, std::regex("C12_U345_UN_annsmith..x_CV3930_CaptiveDump_" + kTime + "\\.ini")))
+    EXPECT_TRUE(
+        std::regex_match(entries[0].name, std::regex("C12_U345_UN_annsmith..x_CV3930_CaptiveDump_" + kTime + "\\.ini")))
         << entries[0].name;
     EXPECT_EQ(entries[0].data, dump);
     EXPECT_FALSE(NFileOpers::FileExists(CSendCaptiveInfo::GetCaptiveDumpFile()));
@@ -262,7 +263,8 @@ TEST_F(DumpSenders, SpotDumpIsKeptUnderATimeStampedNameWhenAsked) {
     EXPECT_EQ(entries.at(0).data, "spot");
     EXPECT_FALSE(NFileOpers::FileExists(CSendSpotInfo::GetSpotDumpFile()));
     std::vector<std::string> kept;
-    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(Host(CSendSpotInfo::GetSpotDumpFile())).parent_path()))
+    for (const auto& e : std::filesystem::directory_iterator(
+             std::filesystem::path(Host(CSendSpotInfo::GetSpotDumpFile())).parent_path()))
         kept.push_back(e.path().filename().string());
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_TRUE(std::regex_match(kept[0], std::regex("SpotDump\\.ini[0-9]+\\.ini"))) << kept[0];
@@ -316,7 +318,8 @@ TEST_F(DumpSenders, CrashDumpIsSentOncePerDump) {
     OneArchive(server, name, entries);
     EXPECT_TRUE(std::regex_match(name, std::regex("C7_U8_UN_cy_CV3930_ZuvoDump_Client_" + kTime + "\\.zip"))) << name;
     ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].name, "C7_U8_UN_cy_CV3930_ClientDumpFile_" + std::string(date, date + std::char_traits<char16_t>::length(date)) + ".dmp");
+    EXPECT_EQ(entries[0].name, "C7_U8_UN_cy_CV3930_ClientDumpFile_" +
+                                   std::string(date, date + std::char_traits<char16_t>::length(date)) + ".dmp");
     EXPECT_EQ(entries[0].data, dump);
     EXPECT_EQ(entries[1].name, "ERRORLOG.TXT");
     EXPECT_EQ(entries[1].data, errorLog);

@@ -40,8 +40,7 @@ constexpr unsigned kLoopback = 0x0100007Fu;
 class ScriptedFtp {
 public:
     explicit ScriptedFtp(std::string userReply = "331 Password please")
-        : m_userReply(std::move(userReply)),
-          m_server([this](HostileConnection& c) { Serve(c); }, 4) {}
+        : m_userReply(std::move(userReply)), m_server([this](HostileConnection& c) { Serve(c); }, 4) {}
     ~ScriptedFtp() {
         m_server.Stop();
         if (m_dataListen >= 0) close(m_dataListen);
@@ -121,7 +120,8 @@ protected:
         return std::async(std::launch::async, [this, waitMs] {
             CFTPToServer ftp(kLoopback, 0, waitMs);
             auto* bytes = reinterpret_cast<const unsigned char*>(m_data.data());
-            EFTPToServerErrorCodes rc = ftp.StartSendFileToServer(u"hostile.zip", bytes, static_cast<unsigned>(m_data.size()));
+            EFTPToServerErrorCodes rc = ftp.StartSendFileToServer(u"hostile.zip", bytes,
+                                                                  static_cast<unsigned>(m_data.size()));
             unsigned sent = 0, total = static_cast<unsigned>(m_data.size());
             while (rc == FTP_SUCCESS && sent != total) {
                 rc = ftp.ContinueSendFileToServer(&sent, &total);

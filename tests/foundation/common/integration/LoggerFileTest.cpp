@@ -198,7 +198,7 @@ TEST_F(LoggerFile, TwoProcessesWritingOneLogKeepEveryRecordIntact) {
     std::vector<SParsedRecord> records;
     ASSERT_TRUE(SplitRecords(ReadLog(NCommonExports::DEF_CLIENT_LOG_FILE_NAME), records));
     ASSERT_EQ(records.size(), 2 * kCount);
-    std::map<std::string, unsigned> next;   // tag -> the sequence number expected next
+    std::map<std::string, unsigned> next;    // tag -> the sequence number expected next
     std::map<std::string, std::string> pid;  // tag -> the process that wrote it
     for (const SParsedRecord& r : records) {
         ASSERT_EQ(r.header.size(), 8u);
@@ -244,8 +244,7 @@ TEST_F(LoggerFile, PartialRecordOfAKilledWriterIsCutBeforeTheNextAppend) {
     } cases[] = {
         {"cut in the payload", batch + "18c0000000b|10|20|0|116|13|3|1|ol", batch.size()},
         {"cut in the header", batch + "18c0000000b|10|2", batch.size()},
-        {"cut after the payload, before the end mark", whole + "18c0000000b|10|20|0|116|13|3|1|old|8|",
-         whole.size()},
+        {"cut after the payload, before the end mark", whole + "18c0000000b|10|20|0|116|13|3|1|old|8|", whole.size()},
         {"only a partial record", "18c0000000b|10|20|0|1", 0},
         {"a long record cut, after a batch of long records", batch + longBatch + longRecord.substr(0, 9000),
          batch.size() + longBatch.size()},
