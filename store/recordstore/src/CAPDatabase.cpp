@@ -535,6 +535,9 @@ bool CAPDatabase::IsAPAutoConnect(SAPInfo* record) const {
         TRACE_ERROR(MSG_NULL_RECORD);
         return false;
     }
+    // A record the last scan did not see is out at once unless the trace
+    // wants every blocking condition.
+    if (record->m_runtime.GetAging() != 0 && !CLogger::GetInstance().IsEnabled()) return false;
     CRuntimeDatabase& runtime = CRuntimeDatabase::GetInstance();
     unsigned blocked = 0;  // one bit per failed condition, in the order below
     if (record->m_runtime.GetAging() != 0) blocked |= 1u << 0;
@@ -572,7 +575,46 @@ void CAPDatabase::CreateAutoConnectList() {
         if (candidate) m_autoConnectList.push_back(record);
         record->m_runtime.SetIsAutoConnect(candidate);
     }
-    std::stable_sort(m_autoConnectList.begin(), m_autoConnectList.end(), AutoConnectOrder);
+    // The order is that of AutoConnectOrder; each candidate's criteria are
+    // worked out once instead of at every comparison.
+    struct SKeyed {
+        uint32_t lacks;  // one bit per criterion, the first criterion highest; set: lacks it
+        SHORT quality;
+        SAPInfo* record;
+    };
+    const bool categories = CConfiguration::GetUseCategories();
+    const bool premiumUser = CProviderAutoLoginData::GetInstance().IsPremiumUser();
+    std::vector<SKeyed> keyed;
+    keyed.reserve(m_autoConnectList.size());
+    for (SAPInfo* r : m_autoConnectList) {
+        const EConType group = GetApGroup(r);
+        const bool preferred = r->m_runtime.GetIsPrefered();
+        const bool encrypted = r->m_topology.IsEncrypted();
+        const bool category = r->IsCategorySpot();
+        const bool paid = r->m_topology.GetAPPayType() == AP_COST_PAID;
+        const bool has[] = {
+            preferred && (!categories || GetApType(r) == AP_TYPE_PREFERRED),
+            premiumUser && r->IsPremiumSpot(),
+            categories && category && !paid,
+            categories && r->IsHotspotGate(),
+            categories && category && paid,
+            group == CON_TYPE_INTERNET && preferred && encrypted,
+            group == CON_TYPE_INTERNET,
+            r->IsWISPrPortal() && HasValidAutoLogin(r),
+            group == CON_TYPE_TO_MEASURE && preferred && encrypted,
+            r->IsAcceptTermsSpot(),
+            r->IsRequireSignInSpot(),
+            group == CON_TYPE_TO_MEASURE,
+            r->IsPremiumSpot(),
+        };
+        uint32_t lacks = 0;
+        for (bool h : has) lacks = lacks << 1 | (h ? 0u : 1u);
+        keyed.push_back({lacks, r->m_runtime.GetUpdatedSystemQuality(), r});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const SKeyed& a, const SKeyed& b) {
+        return a.lacks != b.lacks ? a.lacks < b.lacks : a.quality > b.quality;
+    });
+    for (size_t i = 0; i < keyed.size(); ++i) m_autoConnectList[i] = keyed[i].record;
     CLogger& logger = CLogger::GetInstance();
     if (logger.IsEnabled()) {
         for (size_t i = 0; i < m_autoConnectList.size(); ++i) {

@@ -19,6 +19,7 @@ public:
         db.SetSameSettingForMultipleSsid(record, fromServer);
     }
     static void ValidateReservedData(CAPDatabase& db, CTopologyBasic& basic) { db.ValidateReservedData(basic); }
+    static bool AutoConnectOrder(const SAPInfo* a, const SAPInfo* b) { return CAPDatabase::AutoConnectOrder(a, b); }
     static size_t Retired(const CAPDatabase& db) { return db.m_retired.size(); }
 };
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
+#include <random>
 #include <vector>
 
 #include "APDatabaseSupport.h"
@@ -265,6 +267,32 @@ TEST_F(AutoConnect, OrderOfTheList) {
     EXPECT_EQ(out[0], &a);
     EXPECT_EQ(out[2], want[0]);
     m_db->GetAutoConnectList(nullptr);
+}
+
+// The list's order is the stable sort by the pairwise predicate, over mixed records.
+TEST_F(AutoConnect, ListOrderIsTheStableSortByThePredicate) {
+    std::mt19937 random(7);
+    std::vector<Shape> shapes;
+    for (int i = 0; i < 200; ++i) {
+        Shape s;
+        s.encrypted = random() % 3 == 0;
+        s.preferred = random() % 3 == 0;
+        s.accessibility = static_cast<SHORT>(random() % 4);
+        s.portal = static_cast<EAPCaptiveType>(random() % 3);
+        s.login = static_cast<EApLoginType>(random() % 3);
+        s.category = static_cast<EApCategory>(random() % 2 ? 0 : 5);
+        s.cost = static_cast<EApCost>(random() % 3);
+        s.premium = random() % 4 == 0;
+        s.quality = static_cast<SHORT>(random() % 4 * 10);
+        shapes.push_back(s);
+    }
+    Make(shapes);
+    std::vector<SAPInfo*> list = List();
+    ASSERT_GT(list.size(), 50u);
+    std::vector<SAPInfo*> want = list;
+    std::sort(want.begin(), want.end(), [](SAPInfo* a, SAPInfo* b) { return a->MacAddress() < b->MacAddress(); });
+    std::stable_sort(want.begin(), want.end(), CAPDatabaseProbe::AutoConnectOrder);
+    EXPECT_EQ(list, want);
 }
 
 }  // namespace
