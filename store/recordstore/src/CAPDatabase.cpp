@@ -213,13 +213,17 @@ void CAPDatabase::MergeAPResultsToOurWorkingCopy(const std::vector<SWiFiApInfo>&
                   static_cast<int>(entry.m_ssid[0]));
             continue;
         }
+        // The scan record is packed: its wider fields are copied out before
+        // anything binds a reference to them.
+        const LONG rssi = entry.m_rssi;
+        const EAuthMode authMode = entry.m_authMode;
         const CMacAddr bssid(entry.m_bssid);
         const CSsid ssid(entry.m_ssid);
         SAPInfo* record = GetAPByMacAddr(bssid, false);
         if (record) {
             SetIsPrefered(record);
             LONG average = record->m_measure.GetRSSIAverage();
-            record->m_measure.SetRSSIAverage((average * alpha + (100 - alpha) * entry.m_rssi) / 100);
+            record->m_measure.SetRSSIAverage((average * alpha + (100 - alpha) * rssi) / 100);
             record->m_topology.SetAPEncryptType(entry.m_encType);
             if (entry.m_encType != ENC_TYPE_NONE) record->m_runtime.SetProvider(std::u16string());
             if (static_cast<const CSsid::Base&>(record->m_topology.GetCNRSSID()) !=
@@ -227,21 +231,21 @@ void CAPDatabase::MergeAPResultsToOurWorkingCopy(const std::vector<SWiFiApInfo>&
                 m_apListChanged = true;
             record->m_topology.SetCNRSSID(ssid);
             record->m_topology.SetNetworkBand(entry.m_routerType);
-            record->m_runtime.SetAuthMode(entry.m_authMode);
+            record->m_runtime.SetAuthMode(authMode);
             record->m_runtime.SetSeenInLastScan(true);
             const bool isConnected = connected && connected->MacAddress() == bssid;
-            if (entry.m_rssi == record->m_runtime.GetLastRSSIMeasure() && entry.m_rssi < -75 && !isConnected) {
+            if (rssi == record->m_runtime.GetLastRSSIMeasure() && rssi < -75 && !isConnected) {
                 // A weak reading that repeats exactly is taken as stale: the
                 // record ages as if this scan had not seen it.
                 record->m_runtime.SetNumOfSameRSSI(record->m_runtime.GetNumOfSameRSSI() + 1);
-                record->m_runtime.SetLastRSSIMeasure(entry.m_rssi);
+                record->m_runtime.SetLastRSSIMeasure(rssi);
                 record->m_runtime.SetSeenInLastScan(false);
-                Trace(LOG_LEVEL_TRACE, MSG_REPEATED_RSSI, __LINE__, "%d|%u|%d|", entry.m_rssi,
+                Trace(LOG_LEVEL_TRACE, MSG_REPEATED_RSSI, __LINE__, "%d|%u|%d|", rssi,
                       record->m_runtime.GetNumOfSameRSSI(), constRssi);
             } else {
                 record->m_runtime.SetAging(0);
                 record->m_runtime.SetNumOfSameRSSI(0);
-                record->m_runtime.SetLastRSSIMeasure(entry.m_rssi);
+                record->m_runtime.SetLastRSSIMeasure(rssi);
             }
         } else {
             m_apListChanged = true;
@@ -257,7 +261,7 @@ void CAPDatabase::MergeAPResultsToOurWorkingCopy(const std::vector<SWiFiApInfo>&
             record->m_topology.SetMacAddress(bssid);
             record->m_topology.SetCNRSSID(ssid);
             record->SetNotHotspotGate();
-            record->m_runtime.SetAuthMode(entry.m_authMode);
+            record->m_runtime.SetAuthMode(authMode);
             WORD accessibility = 0;
             EAPCaptiveType captive = AP_CAPTIVE_NONE;
             bool learnt = false;
@@ -315,7 +319,7 @@ void CAPDatabase::MergeAPResultsToOurWorkingCopy(const std::vector<SWiFiApInfo>&
                 if (CZuvoWiFiProvider::GetInstance().GetProvider(wide, provider))
                     record->m_runtime.SetProvider(provider);
             }
-            record->m_measure.SetRSSIAverage(entry.m_rssi);
+            record->m_measure.SetRSSIAverage(rssi);
             record->m_runtime.SetF1Status(0);
             record->m_runtime.SetF3Status(0);
             record->m_topology.Print();
