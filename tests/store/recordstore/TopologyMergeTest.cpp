@@ -5,7 +5,9 @@
 #include "APDatabaseSupport.h"
 #include "CAutoLoginData.h"
 #include "CConfiguration.h"
+#include "CZuvoIni.h"
 #include "MachineRootFixture.h"
+#include "StoreFiles.h"
 
 using namespace apdb;
 
@@ -173,6 +175,34 @@ TEST_F(TopologyMerge, CategoryAndProviderStatus) {
     EXPECT_EQ(category, 9);
     EXPECT_EQ(type, AP_TYPE_NONE);  // only the given pointer is written
     m_db->GetApCategory(nullptr, &type, nullptr, nullptr, nullptr, nullptr);
+}
+
+// The debug ini limits which access points are added and overrides the
+// classification the server gives and the client programs see.
+TEST_F(TopologyMerge, DebugIniFiltersAndOverrides) {
+    ASSERT_TRUE(zuvo::test::WriteDataFile(CZuvoIni::FILE_NAME,
+                                          "[Debug]\nDebugAP0=cafe\nDebugAPCategory0=cafe 0 7 1 0 0\n"));
+    if (CZuvoIni::GetInstance().GetDebugAPSize() != 1)
+        GTEST_SKIP() << "the debug ini was read earlier in this process (run through ctest)";
+    m_db->ResetAPListChangedFlag();
+    Scan({Entry(1, "cafe", -50), Entry(2, "other", -50)});
+    EXPECT_TRUE(m_db->GetAPListChangedFlag());
+    EXPECT_EQ(m_db->GetApNum(), 1u);
+    SAPInfo* cafe = At(1);
+    ASSERT_NE(cafe, nullptr);
+    EApType type = AP_TYPE_NONE;
+    EApCategory category = AP_CATEGORY_NONE;
+    EApLoginType login = AP_LOGIN_NONE;
+    EApCost cost = AP_COST_UNKNOWN;
+    m_db->GetApCategory(cafe, &type, nullptr, &category, &login, &cost);
+    EXPECT_EQ(type, CAPDatabase::GetApType(cafe));  // 0 in the entry: the record's own
+    EXPECT_EQ(category, 7);
+    EXPECT_EQ(login, AP_LOGIN_ACCEPT_TERMS);
+    EXPECT_EQ(cost, AP_COST_FREE);
+    Answer(cafe, 1, ACCESSIBILITY_INTERNET, 0, 3, 2, 1, 50);
+    m_db->HandleTopologyResults(nullptr);
+    EXPECT_EQ(cafe->m_topology.GetAPCategory(), 7);
+    EXPECT_EQ(cafe->m_topology.GetAPPayType(), AP_COST_FREE);
 }
 
 }  // namespace
