@@ -1,0 +1,156 @@
+// The engine's knowledge base of access points: one SAPInfo per BSSID seen
+// by the recent scans, merged from every scan and topology answer, aged out
+// when the scans stop reporting it, and the ordered list of candidates the
+// engine may connect to on its own.
+//
+// Lock order: the database lock, then the preferred-name lock, then the
+// access-point cache's own lock; never the reverse. The stores consulted
+// during a merge take only their own locks and never call back.
+//
+// Records handed out as raw pointers: a record that ages out leaves the map
+// and the auto-connect list at once, but its memory is retired, not freed;
+// it is freed only after two more scans have been merged (see Retire), and
+// never while anybody holds CAPInfoMapLocker. A pointer taken from a lookup
+// therefore stays readable for the rest of the current scan period and the
+// next, and for as long as its holder keeps the map locked.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ApEnums.h"
+#include "CAPCache.h"
+#include "CMacAddr.h"
+#include "CSsid.h"
+#include "CZuvoString.h"
+#include "RecordStoreApi.h"
+#include "SAPInfo.h"
+#include "WiFiScanRecords.h"
+
+class ILock;
+class CTopologyBasic;
+
+struct RECORDSTORE_API SPreferedName {
+    CZuvoString name;      // the profile's network name
+    bool secured = false;  // the profile names a cipher
+};
+
+// Connection group of an access point.
+enum EConType : int32_t {
+    CON_TYPE_NONE = 0,
+    CON_TYPE_INTERNET = 1,     // has internet, and preferred or open
+    CON_TYPE_TO_MEASURE = 2,   // not measured yet, and preferred or open
+};
+
+class RECORDSTORE_API CAPDatabase {
+public:
+    static CAPDatabase& GetInstance();
+    ~CAPDatabase();
+
+    // Loads the access-point cache file; always true.
+    bool Config();
+
+    void StoreScanResults(const std::vector<SWiFiApInfo>& scan, SAPInfo* connected,
+                          const std::vector<SProfileName>& profiles);
+
+    SAPInfo* GetAPByMacAddr(const CMacAddr& bssid, bool warn);
+    SAPInfo* GetAPBySSID(const CSsid& ssid);
+    bool GetAPBySSID(const CSsid& ssid, std::vector<SAPInfo*>& out);
+    SAPInfo* GetAPByCNRID(UINT64 id);
+    unsigned GetApNum();
+    // For callers that hold CAPInfoMapLocker.
+    const std::map<CMacAddr, SAPInfo*>& GetAPInfoMap_WithoutLock() const { return m_apMap; }
+    bool GetAPListChangedFlag() const;
+    void ResetAPListChangedFlag();
+    void ResetAllAPs();
+
+    // The access-point cache.
+    unsigned GetNumOfApCache();
+    void DeleteApCache();
+    void SetMaxApCacheSize(unsigned size);
+
+    // Auto-connect list and classifications.
+    void GetAutoConnectList(std::vector<SAPInfo*>* out) const;
+    bool IsAPAutoConnect(SAPInfo* record) const;
+    static EConType GetApGroup(const SAPInfo* record);
+    static EApInfo GetApInfo(const SAPInfo* record);
+    static EApType GetApType(const SAPInfo* record);
+
+    // Topology merge and per-access-point settings.
+    void HandleTopologyResults(SAPInfo* connected);
+    void UpdateAPWithTopology(SAPInfo* record);
+    void SetHotspotGate(SAPInfo* record, EAPCaptiveType type);
+    void SetConnectedToStatus(SAPInfo* record, bool value);
+    void SetAPConState(SAPInfo* record, NStatusDefs::EAPConState state);
+    void ResetAllAPConState();
+    void SetRoamConnectTrialFlag(SAPInfo* record, bool value);
+    void ClearRoamConnectFailedFlag();
+    void SetIsBrowserOpen(SAPInfo* record, const bool& value);
+    void SetIsCPBrowserOpen(SAPInfo* record, const bool& value);
+    void StoreAccessibilityToReport(SAPInfo* record, unsigned short value);
+    void GetPreferedApList(std::vector<SPreferedName>* out);
+    void GetApCategory(const SAPInfo* record, EApType* type, EApInfo* info, EApCategory* category,
+                       EApLoginType* login, EApCost* cost);
+    static void SetProviderCredentialsStatus(const std::u16string& provider, EAPCredentialsStatus status);
+
+    // Take and release the database lock (CAPInfoMapLocker and the engine).
+    void LockAPInfoMap() const;
+    void UnLockAPInfoMap() const;
+
+private:
+    friend class CAPDatabaseProbe;  // tests make fresh databases per machine root
+
+    CAPDatabase();
+    CAPDatabase(const CAPDatabase&);
+    CAPDatabase& operator=(const CAPDatabase&);
+
+    void MergeAPResultsToOurWorkingCopy(const std::vector<SWiFiApInfo>& scan, SAPInfo* connected);
+    void RemoveMACFromPriorityList(const CMacAddr& bssid, std::vector<SAPInfo*>* list);
+    void ClearAllAPs();
+    void Retire(SAPInfo* record);
+
+    void CreateAutoConnectList();
+    static int AutoConnectGroupOrder(const SAPInfo* a, const SAPInfo* b);
+    static bool AutoConnectOrder(const SAPInfo* a, const SAPInfo* b);
+
+    void ValidateReservedData(CTopologyBasic& basic);
+    void SetConfigurationForNewAP(SAPInfo* record);
+    void SetSameSettingForMultipleSsid(SAPInfo* record, const bool& fromServer);
+    void UpdatePreferedNameList(const std::vector<SProfileName>& profiles);
+    void SetIsPrefered(SAPInfo* record);
+
+    void UpdateApCache(const SAPInfo* record, const bool& fromServer);
+    void ApCacheStoreAp(CAPCacheItem& item, const bool& fromServer);
+    void ApCacheResetAp(const CMacAddr& bssid);
+    bool GetApFromCache(const CMacAddr& bssid, CAPCacheItem& out);
+    void ApCacheLoad();
+    void ApCacheSave();
+
+    std::vector<SAPInfo*> m_autoConnectList;
+    ILock* m_lock;
+    std::map<CMacAddr, SAPInfo*> m_apMap;
+    bool m_apListChanged = false;
+    ILock* m_preferedLock;
+    std::vector<SPreferedName> m_preferedNames;
+    CAPCache m_cache;
+
+    // Records that left the map, with the scan count at which they left.
+    struct SRetired {
+        SAPInfo* record;
+        unsigned long long scan;
+    };
+    std::deque<SRetired> m_retired;
+    unsigned long long m_scanCount = 0;
+};
+
+// Holds the database lock for its lifetime: every walk of the map from
+// outside the database holds one.
+class RECORDSTORE_API CAPInfoMapLocker {
+public:
+    CAPInfoMapLocker();
+    ~CAPInfoMapLocker();
+    CAPInfoMapLocker(const CAPInfoMapLocker&) = delete;
+    CAPInfoMapLocker& operator=(const CAPInfoMapLocker&) = delete;
+};
