@@ -90,7 +90,8 @@ std::unique_ptr<CAPDatabase> Knowledge(unsigned n) {
     auto db = CAPDatabaseProbe::Make();
     for (unsigned first = 0; first < n; first += 200) {
         std::vector<SWiFiApInfo> scan;
-        for (unsigned i = first; i < first + 200 && i < n; ++i) scan.push_back(Entry(i, -40 - static_cast<int>(i % 40)));
+        for (unsigned i = first; i < first + 200 && i < n; ++i)
+            scan.push_back(Entry(i, -40 - static_cast<int>(i % 40)));
         db->StoreScanResults(scan, nullptr, {});
     }
     return db;
@@ -160,8 +161,7 @@ void BM_OrderCandidates(benchmark::State& state) {
         CAPDatabaseProbe::CreateAutoConnectList(*db);
         auto t1 = Clock::now();
         auto copy = plain;
-        std::stable_sort(copy.begin(), copy.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(copy.begin(), copy.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         benchmark::DoNotOptimize(copy.data());
         auto t2 = Clock::now();
         ours += std::chrono::duration<double>(t1 - t0).count();

@@ -40,8 +40,8 @@ struct RECORDSTORE_API SPreferedName {
 // Connection group of an access point.
 enum EConType : int32_t {
     CON_TYPE_NONE = 0,
-    CON_TYPE_INTERNET = 1,     // has internet, and preferred or open
-    CON_TYPE_TO_MEASURE = 2,   // not measured yet, and preferred or open
+    CON_TYPE_INTERNET = 1,    // has internet, and preferred or open
+    CON_TYPE_TO_MEASURE = 2,  // not measured yet, and preferred or open
 };
 
 class RECORDSTORE_API CAPDatabase {
@@ -91,8 +91,8 @@ public:
     void SetIsCPBrowserOpen(SAPInfo* record, const bool& value);
     void StoreAccessibilityToReport(SAPInfo* record, unsigned short value);
     void GetPreferedApList(std::vector<SPreferedName>* out);
-    void GetApCategory(const SAPInfo* record, EApType* type, EApInfo* info, EApCategory* category,
-                       EApLoginType* login, EApCost* cost);
+    void GetApCategory(const SAPInfo* record, EApType* type, EApInfo* info, EApCategory* category, EApLoginType* login,
+                       EApCost* cost);
     static void SetProviderCredentialsStatus(const std::u16string& provider, EAPCredentialsStatus status);
 
     // Take and release the database lock (CAPInfoMapLocker and the engine).

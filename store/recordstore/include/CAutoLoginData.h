@@ -5,6 +5,8 @@
 // Passwords are secrets: never traced.
 #pragma once
 
+#include <vector>
+
 #include <list>
 #include <string>
 
@@ -88,5 +90,10 @@ private:
     void SaveLocked();
 
     ILock* m_lock;
+    // The content of the file as last written or read: a save that would
+    // write the same bytes again is skipped, so the save at exit (after the
+    // crypto library may have shut down) only runs for unsaved changes.
+    std::vector<BYTE> m_lastSaved;
+    bool m_haveLastSaved = false;
     std::list<SAutoLoginElement> m_elements;
 };

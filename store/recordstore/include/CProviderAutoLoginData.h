@@ -64,6 +64,11 @@ private:
     SProviderAutoLoginElement* Find(const std::u16string& provider);
 
     ILock* m_lock;
+    // The content of the file as last written or read: a save that would
+    // write the same bytes again is skipped, so the save at exit (after the
+    // crypto library may have shut down) only runs for unsaved changes.
+    std::vector<BYTE> m_lastSaved;
+    bool m_haveLastSaved = false;
     std::list<SProviderAutoLoginElement> m_elements;
     bool m_terminated = false;
 };

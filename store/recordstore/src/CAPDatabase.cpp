@@ -21,8 +21,6 @@
 #include "NRegEntries.h"
 #include "RecordStoreUtils.h"
 
-
-
 namespace {
 constexpr unsigned FILE_ID = 340;  // the access-point database's trace records
 enum EMessage : unsigned {
@@ -50,8 +48,7 @@ constexpr unsigned long long RETIRE_SCANS = 2;
 template <class... Args>
 void Trace(LogTraceDebugLevel level, unsigned message, unsigned line, const char* format, Args... args) {
     CLogger& logger = CLogger::GetInstance();
-    if (logger.IsEnabled())
-        logger.LogTrace(LOG_MODULE_AP_DATABASE, FILE_ID, line, level, message, format, args...);
+    if (logger.IsEnabled()) logger.LogTrace(LOG_MODULE_AP_DATABASE, FILE_ID, line, level, message, format, args...);
 }
 
 #define TRACE_ERROR(message) Trace(LOG_LEVEL_ERROR, message, __LINE__, "%d|", 0)
@@ -79,9 +76,7 @@ std::u16string WideSsid(const CSsid& ssid) {
     return out;
 }
 
-bool SameSsid(const SAPInfo* a, const SAPInfo* b) {
-    return a->m_topology.GetCNRSSID() == b->m_topology.GetCNRSSID();
-}
+bool SameSsid(const SAPInfo* a, const SAPInfo* b) { return a->m_topology.GetCNRSSID() == b->m_topology.GetCNRSSID(); }
 
 // Records of the record's network other than itself.
 bool IsSibling(const SAPInfo* record, const SAPInfo* other) {
@@ -365,8 +360,7 @@ SAPInfo* CAPDatabase::GetAPByMacAddr(const CMacAddr& bssid, bool warn) {
     CHold hold(m_lock);
     auto found = m_apMap.find(bssid);
     if (found != m_apMap.end()) return found->second;
-    if (warn)
-        Trace(LOG_LEVEL_WARNING, MSG_NOT_FOUND, __LINE__, "%S|", bssid.ToString().c_str());
+    if (warn) Trace(LOG_LEVEL_WARNING, MSG_NOT_FOUND, __LINE__, "%S|", bssid.ToString().c_str());
     return nullptr;
 }
 
@@ -420,8 +414,7 @@ void CAPDatabase::UpdateApCache(const SAPInfo* record, const bool& fromServer) {
     BYTE accessibility;
     if (record->m_topology.GetAPCategory() != AP_CATEGORY_NONE || record->IsHotspotGate())
         accessibility = record->IsHotspotGate() ? static_cast<BYTE>(ACCESSIBILITY_NO_INTERNET) : static_cast<BYTE>(a);
-    else if (a == ACCESSIBILITY_INTERNET)
-        accessibility = ACCESSIBILITY_INTERNET;
+    else if (a == ACCESSIBILITY_INTERNET) accessibility = ACCESSIBILITY_INTERNET;
     else {
         if (a == ACCESSIBILITY_NO_INTERNET) ApCacheResetAp(record->MacAddress());
         return;
@@ -472,10 +465,8 @@ EConType CAPDatabase::GetApGroup(const SAPInfo* record) {
     const bool eligible = record->m_runtime.GetIsPrefered() || !record->m_topology.IsEncrypted();
     const SHORT a = record->m_runtime.GetAccessabilityToReport();
     EConType group = CON_TYPE_NONE;
-    if (eligible && a == ACCESSIBILITY_INTERNET)
-        group = CON_TYPE_INTERNET;
-    else if (eligible && a == ACCESSIBILITY_NOT_MEASURED)
-        group = CON_TYPE_TO_MEASURE;
+    if (eligible && a == ACCESSIBILITY_INTERNET) group = CON_TYPE_INTERNET;
+    else if (eligible && a == ACCESSIBILITY_NOT_MEASURED) group = CON_TYPE_TO_MEASURE;
     Trace(LOG_LEVEL_TRACE, MSG_CLASSIFY, __LINE__, "group|%d|%d|%d|", static_cast<int>(a), eligible ? 1 : 0,
           static_cast<int>(group));
     return group;
@@ -486,12 +477,9 @@ EApInfo CAPDatabase::GetApInfo(const SAPInfo* record) {
     const bool available = record->m_runtime.GetAccessabilityToReport() == ACCESSIBILITY_INTERNET;
     const bool encrypted = record->m_topology.IsEncrypted();
     EApInfo info;
-    if (record->IsHotspotGate())
-        info = available ? AP_INFO_AVAILABLE_PORTAL : AP_INFO_PORTAL;
-    else if (GetApGroup(record) == CON_TYPE_INTERNET)
-        info = encrypted ? AP_INFO_AVAILABLE_SECURED : AP_INFO_AVAILABLE;
-    else if (!encrypted)
-        info = AP_INFO_NOT_AVAILABLE;
+    if (record->IsHotspotGate()) info = available ? AP_INFO_AVAILABLE_PORTAL : AP_INFO_PORTAL;
+    else if (GetApGroup(record) == CON_TYPE_INTERNET) info = encrypted ? AP_INFO_AVAILABLE_SECURED : AP_INFO_AVAILABLE;
+    else if (!encrypted) info = AP_INFO_NOT_AVAILABLE;
     else
         info = record->m_runtime.GetIsPrefered() ? AP_INFO_NOT_AVAILABLE_SECURED_PREFERRED
                                                  : AP_INFO_NOT_AVAILABLE_SECURED;
@@ -503,29 +491,19 @@ EApType CAPDatabase::GetApType(const SAPInfo* record) {
     if (!record) return AP_TYPE_NONE;
     EApType type;
     if (CConfiguration::GetUseCategories()) {
-        if (record->IsAdHoc())
-            type = AP_TYPE_OTHER;
-        else if (record->IsCategorySpot() || record->IsHotspotGate() || record->IsPremiumSpot())
-            type = AP_TYPE_PUBLIC;
-        else if (record->m_runtime.GetIsPrefered())
-            type = AP_TYPE_PREFERRED;
-        else
-            type = AP_TYPE_OTHER;
+        if (record->IsAdHoc()) type = AP_TYPE_OTHER;
+        else if (record->IsCategorySpot() || record->IsHotspotGate() || record->IsPremiumSpot()) type = AP_TYPE_PUBLIC;
+        else if (record->m_runtime.GetIsPrefered()) type = AP_TYPE_PREFERRED;
+        else type = AP_TYPE_OTHER;
     } else {
         switch (GetApInfo(record)) {
-        case AP_INFO_NOT_AVAILABLE:
-            type = AP_TYPE_MAY_BE_OPEN;
-            break;
+        case AP_INFO_NOT_AVAILABLE: type = AP_TYPE_MAY_BE_OPEN; break;
         case AP_INFO_NOT_AVAILABLE_SECURED:
         case AP_INFO_NOT_AVAILABLE_SECURED_PREFERRED:
             type = record->m_runtime.GetIsPrefered() ? AP_TYPE_MAY_BE_OPEN : AP_TYPE_INACCESSIBLE;
             break;
-        case AP_INFO_PORTAL:
-            type = AP_TYPE_REQUIRES_SIGN_IN;
-            break;
-        default:
-            type = AP_TYPE_ACCESSIBLE;
-            break;
+        case AP_INFO_PORTAL: type = AP_TYPE_REQUIRES_SIGN_IN; break;
+        default: type = AP_TYPE_ACCESSIBLE; break;
         }
         if (record->IsPremiumSpot()) type = AP_TYPE_REQUIRES_SIGN_IN;
         if (record->IsAdHoc()) type = AP_TYPE_ADHOC;
@@ -661,11 +639,13 @@ int CAPDatabase::AutoConnectGroupOrder(const SAPInfo* a, const SAPInfo* b) {
     const bool premiumUser = CProviderAutoLoginData::GetInstance().IsPremiumUser();
     order = Decide(a, b, [premiumUser](const SAPInfo* r) { return premiumUser && r->IsPremiumSpot(); });
     if (order || !categories) return order;
-    order = Decide(a, b, [](const SAPInfo* r) { return r->IsCategorySpot() && r->m_topology.GetAPPayType() != AP_COST_PAID; });
+    order = Decide(
+        a, b, [](const SAPInfo* r) { return r->IsCategorySpot() && r->m_topology.GetAPPayType() != AP_COST_PAID; });
     if (order) return order;
     order = Decide(a, b, [](const SAPInfo* r) { return r->IsHotspotGate(); });
     if (order) return order;
-    return Decide(a, b, [](const SAPInfo* r) { return r->IsCategorySpot() && r->m_topology.GetAPPayType() == AP_COST_PAID; });
+    return Decide(a, b,
+                  [](const SAPInfo* r) { return r->IsCategorySpot() && r->m_topology.GetAPPayType() == AP_COST_PAID; });
 }
 
 bool CAPDatabase::AutoConnectOrder(const SAPInfo* a, const SAPInfo* b) {
@@ -709,8 +689,10 @@ void CAPDatabase::HandleTopologyResults(SAPInfo* connected) {
         }
         if (!record->m_apData.GetUpdatedOnResponse()) continue;
         ++updated;
-        if (record->m_apData.GetMacAddr() == connectedBssid && record->m_apData.GetAccessibilty() != ACCESSIBILITY_INTERNET) {
-            Trace(LOG_LEVEL_WARNING, MSG_TOPOLOGY, __LINE__, "%d|", static_cast<int>(record->m_apData.GetAccessibilty()));
+        if (record->m_apData.GetMacAddr() == connectedBssid &&
+            record->m_apData.GetAccessibilty() != ACCESSIBILITY_INTERNET) {
+            Trace(LOG_LEVEL_WARNING, MSG_TOPOLOGY, __LINE__, "%d|",
+                  static_cast<int>(record->m_apData.GetAccessibilty()));
             if (record->m_apData.GetServiceType() == SERVICE_TYPE_CAPTIVE_PORTAL && !record->IsHotspotGate())
                 Trace(LOG_LEVEL_WARNING, MSG_TOPOLOGY, __LINE__, "%s|", "portal");
             RecordStoreUtils::SetTopologyFromApData(*record);

@@ -74,6 +74,7 @@ CAutoLoginData::CAutoLoginData() : m_lock(static_cast<ILock*>(CClassFactory::Get
 
 CAutoLoginData::~CAutoLoginData() {
     Save();
+    std::fill(m_lastSaved.begin(), m_lastSaved.end(), BYTE{0});
     delete m_lock;
 }
 
@@ -93,6 +94,9 @@ void CAutoLoginData::Load() {
         if (logger.IsEnabled())
             logger.LogTrace(LOG_MODULE_GENERAL, FILE_ID, __LINE__, LOG_LEVEL_WARNING, MSG_FILE_DAMAGED, "%u|",
                             static_cast<unsigned>(plain.size()));
+    } else {
+        m_lastSaved = plain;
+        m_haveLastSaved = true;
     }
     Wipe(plain);
 }
@@ -137,7 +141,16 @@ bool CAutoLoginData::Save() {
         plain.push_back(e.GetSet() ? 1 : 0);
         plain.push_back(static_cast<BYTE>(sm_bracket_close));
     }
+    if (m_haveLastSaved && plain == m_lastSaved) {
+        std::fill(plain.begin(), plain.end(), BYTE{0});
+        return true;
+    }
     bool saved = EncryptFromMemory(plain.data(), static_cast<DWORD>(plain.size()));
+    if (saved) {
+        std::fill(m_lastSaved.begin(), m_lastSaved.end(), BYTE{0});
+        m_lastSaved = plain;
+        m_haveLastSaved = true;
+    }
     Wipe(plain);
     // A credentials file is its owner's alone.
     std::string host;

@@ -63,6 +63,7 @@ CProviderAutoLoginData::CProviderAutoLoginData()
 
 CProviderAutoLoginData::~CProviderAutoLoginData() {
     Terminate();
+    std::fill(m_lastSaved.begin(), m_lastSaved.end(), BYTE{0});
     delete m_lock;
 }
 
@@ -82,6 +83,9 @@ void CProviderAutoLoginData::Load() {
         if (logger.IsEnabled())
             logger.LogTrace(LOG_MODULE_GENERAL, FILE_ID, __LINE__, LOG_LEVEL_WARNING, MSG_FILE_DAMAGED, "%u|",
                             static_cast<unsigned>(plain.size()));
+    } else {
+        m_lastSaved = plain;
+        m_haveLastSaved = true;
     }
     std::fill(plain.begin(), plain.end(), BYTE{0});
 }
@@ -127,7 +131,16 @@ bool CProviderAutoLoginData::Save() {
         plain.push_back(e.GetSet() ? 1 : 0);
         plain.push_back(static_cast<BYTE>(sm_bracket_close));
     }
+    if (m_haveLastSaved && plain == m_lastSaved) {
+        std::fill(plain.begin(), plain.end(), BYTE{0});
+        return true;
+    }
     bool saved = EncryptFromMemory(plain.data(), static_cast<DWORD>(plain.size()));
+    if (saved) {
+        std::fill(m_lastSaved.begin(), m_lastSaved.end(), BYTE{0});
+        m_lastSaved = plain;
+        m_haveLastSaved = true;
+    }
     std::fill(plain.begin(), plain.end(), BYTE{0});
     std::string host;
     if (saved && zuvo::fs::ToHostPath(m_encryptedPath.c_str(), host)) chmod(host.c_str(), 0600);

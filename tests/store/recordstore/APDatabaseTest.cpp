@@ -55,10 +55,10 @@ TEST_F(APDatabase, FirstScanAddsEveryValidEntryAndSkipsBadOnes) {
 TEST_F(APDatabase, KnownRecordSmoothsAndAgesOnRepeatedWeakReadings) {
     struct Case {
         const char* what;
-        int average;    // RSSI average before the scan
-        int last;       // last RSSI measure before the scan
-        int rssi;       // the scan's reading
-        bool connected; // the record is the one in use
+        int average;     // RSSI average before the scan
+        int last;        // last RSSI measure before the scan
+        int rssi;        // the scan's reading
+        bool connected;  // the record is the one in use
         int wantAverage;
         int wantAging;  // after the scan
     };

@@ -254,8 +254,7 @@ TEST_F(AutoConnect, OrderOfTheList) {
     if (CConfiguration::GetUseCategories())
         // A portal is a group criterion when categories are used.
         want = {r[5], r[4], r[2], r[6], r[0], r[3], r[1]};
-    else
-        want = {r[5], r[2], r[4], r[6], r[0], r[3], r[1]};
+    else want = {r[5], r[2], r[4], r[6], r[0], r[3], r[1]};
     EXPECT_EQ(List(), want);
     for (SAPInfo* record : r) EXPECT_EQ(record->m_runtime.GetIsAutoConnect(), record != r[7]);
 

@@ -180,8 +180,8 @@ TEST_F(TopologyMerge, CategoryAndProviderStatus) {
 // The debug ini limits which access points are added and overrides the
 // classification the server gives and the client programs see.
 TEST_F(TopologyMerge, DebugIniFiltersAndOverrides) {
-    ASSERT_TRUE(zuvo::test::WriteDataFile(CZuvoIni::FILE_NAME,
-                                          "[Debug]\nDebugAP0=cafe\nDebugAPCategory0=cafe 0 7 1 0 0\n"));
+    ASSERT_TRUE(
+        zuvo::test::WriteDataFile(CZuvoIni::FILE_NAME, "[Debug]\nDebugAP0=cafe\nDebugAPCategory0=cafe 0 7 1 0 0\n"));
     if (CZuvoIni::GetInstance().GetDebugAPSize() != 1)
         GTEST_SKIP() << "the debug ini was read earlier in this process (run through ctest)";
     m_db->ResetAPListChangedFlag();
