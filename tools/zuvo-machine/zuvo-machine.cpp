@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 
+#include "ToolArgs.h"
 #include "platform/MachineModel.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
@@ -86,10 +87,7 @@ int Show() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
+    if (int rc = zuvo::tools::PrepareToolArgs("zuvo-machine", argc, argv, {}, kUsage); rc >= 0) return rc;
     if (argc < 2) return Usage();
     std::string verb = argv[1];
     if (verb == "load" && argc == 3) {

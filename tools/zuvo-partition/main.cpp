@@ -15,16 +15,22 @@
 #include <vector>
 
 #include "PartitionWriter.h"
+#include "ToolArgs.h"
 #include "platform/FileApi.h"
 
 using namespace zuvo::partition;
 
 namespace {
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: zuvo-partition bloom OUTPUT MACS [--exponent E] [--hashes K] [--timestamp T] [--pid P] "
-                 "[--size S] [--version V]\n"
-                 "       zuvo-partition category OUTPUT ENTRIES [--timestamp T] [--pid P]\n");
+const char kUsage[] =
+    "usage: zuvo-partition bloom OUTPUT MACS [--exponent E] [--hashes K] [--timestamp T] [--pid P] "
+    "[--size S] [--version V]\n"
+    "       zuvo-partition category OUTPUT ENTRIES [--timestamp T] [--pid P]\n"
+    "MACS: one MAC a line (aa:bb:cc:dd:ee:ff); ENTRIES: 'MAC category login pay captive' a line; '#' starts a\n"
+    "comment. Host paths; the output is replaced atomically. Exit codes: 0 done, 2 usage, 3 input or output.\n";
+
+int Usage(const std::string& why = std::string()) {
+    if (!why.empty()) std::fprintf(stderr, "zuvo-partition: %s\n", why.c_str());
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -36,30 +42,36 @@ bool Number(const char* text, long long low, long long high, long long& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4) return Usage();
-    std::string kind = argv[1], output = argv[2], input = argv[3];
+    zuvo::tools::ToolArgs args = zuvo::tools::ParseToolArgs(
+        argc, argv, {"--exponent", "--hashes", "--timestamp", "--pid", "--size", "--version"});
+    if (args.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (!args.error.empty()) return Usage(args.error);
+    if (args.operands.size() != 3) return Usage("expected KIND OUTPUT INPUT");
+    std::string kind = args.operands[0], output = args.operands[1], input = args.operands[2];
+    if (kind != "bloom" && kind != "category") return Usage("KIND '" + kind + "' is neither bloom nor category");
     SBloomSpec bloom;
     SCategorySpec category;
-    for (int i = 4; i < argc; i += 2) {
-        if (i + 1 >= argc) return Usage();
-        std::string option = argv[i];
+    for (const auto& [option, value] : args.options) {
         long long v = 0;
         bool ok = true;
-        if (option == "--exponent") ok = Number(argv[i + 1], 3, 31, v), bloom.exponent = static_cast<int>(v);
-        else if (option == "--hashes") ok = Number(argv[i + 1], 0, 64, v), bloom.hashCount = static_cast<int>(v);
+        const char* text = value.c_str();
+        if (option == "--exponent") ok = Number(text, 3, 31, v), bloom.exponent = static_cast<int>(v);
+        else if (option == "--hashes") ok = Number(text, 0, 64, v), bloom.hashCount = static_cast<int>(v);
         else if (option == "--timestamp") {
-            ok = Number(argv[i + 1], 0, INT64_MAX, v);
+            ok = Number(text, 0, INT64_MAX, v);
             bloom.timestamp = v;
             category.timestamp = static_cast<uint64_t>(v);
         } else if (option == "--pid") {
-            ok = Number(argv[i + 1], 0, INT32_MAX, v);
+            ok = Number(text, 0, INT32_MAX, v);
             bloom.partitionId = static_cast<int32_t>(v);
             category.partitionId = static_cast<uint32_t>(v);
-        } else if (option == "--size") ok = Number(argv[i + 1], 0, INT32_MAX, v), bloom.size = static_cast<int32_t>(v);
+        } else if (option == "--size") ok = Number(text, 0, INT32_MAX, v), bloom.size = static_cast<int32_t>(v);
         else if (option == "--version")
-            ok = Number(argv[i + 1], INT32_MIN, INT32_MAX, v), bloom.version = static_cast<int32_t>(v);
-        else return Usage();
-        if (!ok) return Usage();
+            ok = Number(text, INT32_MIN, INT32_MAX, v), bloom.version = static_cast<int32_t>(v);
+        if (!ok) return Usage("option " + option + ": '" + value + "' is not a number in range");
     }
     std::ifstream in(input);
     if (!in) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ToolArgs.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "platform/WinError.h"
@@ -134,10 +135,10 @@ int Control(SC_HANDLE svc, DWORD control, const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
+    if (int rc = zuvo::tools::PrepareToolArgs("zuvo-sc", argc, argv, {"--display", "--start", "--depend", "--binpath"},
+                                              kUsage);
+        rc >= 0)
+        return rc;
     if (argc < 3) return Usage();
     std::string verb = argv[1];
     std::u16string name = FromUtf8(argv[2]);
