@@ -7,6 +7,7 @@
 #include "CClassFactory.h"
 #include "CSendCaptiveInfo.h"
 #include "HotspotGateTrace.h"
+#include "CCaptiveDumpList.h"
 #include "ICaptiveDumpList.h"
 #include "IConfFile.h"
 #include "ILock.h"
@@ -56,7 +57,11 @@ CPortalDumpCollector& CPortalDumpCollector::Instance() {
     std::lock_guard<std::mutex> hold(g_instanceLock);
     if (!g_instance) {
         const WCHAR* path = CSendCaptiveInfo::GetCaptiveDumpFile();
-        g_instance = std::make_unique<CPortalDumpCollector>(path ? path : u"", std::move(g_nextList));
+        // Without a list of its own the collector keeps the data store's, so
+        // a page is dumped once per access point across restarts.
+        std::unique_ptr<ICaptiveDumpList> list = g_nextList ? std::move(g_nextList)
+                                                            : std::make_unique<CCaptiveDumpList>();
+        g_instance = std::make_unique<CPortalDumpCollector>(path ? path : u"", std::move(list));
     }
     return *g_instance;
 }
@@ -127,4 +132,8 @@ void CPortalDumpCollector::Dump(int16_t stage, const std::string& bssid, const s
     if (!page.empty()) m_pConfFile->Write(key.c_str(), (u"Body" + digit).c_str(), Widen(page).c_str());
     m_bChanged = true;
     m_dumped[key] = stage;
+    // Written at once, not only at exit: a crash must not make the next run
+    // dump the same page again, and the save at exit may come after the
+    // crypto library has shut down.
+    Save();
 }

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "CCaptiveDump.h"
 #include "CHotspotGateClient.h"
+#include "CPortalDumpCollector.h"
 #include "CSendCaptiveInfo.h"
 #include "HotspotGatewayFixture.h"
 #include "HotspotTestBase.h"
@@ -97,6 +99,17 @@ TEST_F(Classification, DumpStagesAreWrittenOncePerAccessPoint) {
     }
     EXPECT_EQ(DumpValue(u"00:11:22:33:44:55", u"Ssid"), "Cafe");
     EXPECT_EQ(DumpValue(u"00:11:22:33:44:55", u"Body1"), "");
+}
+
+// The list of dumped access points lives in the data store's encrypted
+// file, written as soon as a page is dumped: a new process (here: a new
+// collector) knows the access point and does not dump it again.
+TEST_F(Classification, DumpedAccessPointsAreRememberedAcrossRestarts) {
+    CPortalDumpCollector::Instance().Dump(1, "00:11:22:33:44:66", "Cafe", "HTTP/1.1 302 Found", "page");
+    EXPECT_EQ(CPortalDumpCollector::Instance().DumpedStage("00:11:22:33:44:66"), 1);
+    EXPECT_TRUE(CCaptiveDump().IsFileExist());
+    CPortalDumpCollector::Restart();
+    EXPECT_EQ(CPortalDumpCollector::Instance().DumpedStage("00:11:22:33:44:66"), 1);
 }
 
 TEST_F(Classification, DumpFileSizeLimit) {
