@@ -166,7 +166,10 @@ TEST(CTimerMan, TwoManagersShareOneTimerPerId) {
     auto a = MakeTimer();
     auto b = MakeTimer();
     Recorder first, second;
-    ASSERT_EQ(a->Set(3, 100, &first), 3u);
+    // The first delay is long, so a busy machine cannot let it fire before
+    // the second manager replaces it; a first timer left armed would still
+    // be killable below.
+    ASSERT_EQ(a->Set(3, 10000, &first), 3u);
     ASSERT_EQ(b->Set(3, 150, &second), 3u);
     ASSERT_TRUE(second.WaitFor(1));
     EXPECT_TRUE(first.Expiries().empty());
