@@ -97,8 +97,10 @@ inline __attribute__((always_inline)) bool ValidBytes(const BYTE* b) {
     // Pay type 2 (unknown) is the value of every record the server has not
     // classified; the cache keeps such items (portals and open networks the
     // engine learnt by itself), so it is valid here.
-    return (at(OFFSET_CATEGORY) <= 29) & (at(OFFSET_LOGIN) <= 3) & (at(OFFSET_PAY) <= 2) & (at(OFFSET_ENC) <= 4) &
-           (at(OFFSET_CAPTIVE) <= 3);
+    // One branch-free test of the five ranges: the load checks every item.
+    auto within = [](unsigned value, unsigned most) { return static_cast<unsigned>(value <= most); };
+    return (within(at(OFFSET_CATEGORY), 29) & within(at(OFFSET_LOGIN), 3) & within(at(OFFSET_PAY), 2) &
+            within(at(OFFSET_ENC), 4) & within(at(OFFSET_CAPTIVE), 3)) != 0;
 }
 }  // namespace
 
@@ -155,15 +157,15 @@ bool CAPCache::Load() {
     // valid, BSSIDs ascending) then needs no further pass.
     DWORD got = 0;
     size_t checked = 0;
-    bool clean = true;
+    unsigned clean = 1;
     BYTE* into = reinterpret_cast<BYTE*>(items.data());
     while (got < itemBytes) {
         DWORD n = file->Read(into + got, itemBytes - got);
         if (n == 0) break;
         got += n;
         for (size_t whole = got / ITEM_BYTES; checked < whole; ++checked)
-            clean &= ValidBytes(items[checked].bytes) &
-                     (checked == 0 || MacKey(items[checked - 1]) < MacKey(items[checked]));
+            clean &= static_cast<unsigned>(ValidBytes(items[checked].bytes)) &
+                     static_cast<unsigned>(checked == 0 || MacKey(items[checked - 1]) < MacKey(items[checked]));
     }
     // One byte more than the size said also makes the file damaged.
     BYTE extra;
@@ -175,7 +177,7 @@ bool CAPCache::Load() {
     CLockHold hold(m_lock);
     m_items.swap(items);
     items.clear();
-    LoadAccessPoints(clean);
+    LoadAccessPoints(clean != 0);
     return true;
 }
 
