@@ -186,36 +186,33 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table) {
     return TRUE;
 }
 
-SERVICE_STATUS_HANDLE RegisterServiceCtrlHandlerExW(LPCWSTR name, LPHANDLER_FUNCTION_EX handler, LPVOID context) {
+namespace {
+// Either form of handler: the service named must be the one this process
+// runs, and the new handler replaces the other form.
+SERVICE_STATUS_HANDLE RegisterHandler(LPCWSTR name, LPHANDLER_FUNCTION_EX handlerEx, LPHANDLER_FUNCTION handler,
+                                      LPVOID context) {
     std::lock_guard<std::mutex> lock(g_dispatcher.lock);
     if (!g_dispatcher.running || !name || !zuvo::text::EqualsNoCase(name, g_dispatcher.name)) {
         SetLastError(ERROR_SERVICE_NOT_IN_EXE);
         return nullptr;
     }
-    if (!handler) {
+    if (!handlerEx && !handler) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    g_dispatcher.handlerEx = handler;
-    g_dispatcher.handler = nullptr;
+    g_dispatcher.handlerEx = handlerEx;
+    g_dispatcher.handler = handler;
     g_dispatcher.context = context;
     return &g_statusHandle;
 }
+}  // namespace
+
+SERVICE_STATUS_HANDLE RegisterServiceCtrlHandlerExW(LPCWSTR name, LPHANDLER_FUNCTION_EX handler, LPVOID context) {
+    return RegisterHandler(name, handler, nullptr, context);
+}
 
 SERVICE_STATUS_HANDLE RegisterServiceCtrlHandlerW(LPCWSTR name, LPHANDLER_FUNCTION handler) {
-    std::lock_guard<std::mutex> lock(g_dispatcher.lock);
-    if (!g_dispatcher.running || !name || !zuvo::text::EqualsNoCase(name, g_dispatcher.name)) {
-        SetLastError(ERROR_SERVICE_NOT_IN_EXE);
-        return nullptr;
-    }
-    if (!handler) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    g_dispatcher.handler = handler;
-    g_dispatcher.handlerEx = nullptr;
-    g_dispatcher.context = nullptr;
-    return &g_statusHandle;
+    return RegisterHandler(name, nullptr, handler, nullptr);
 }
 
 BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, LPSERVICE_STATUS status) {

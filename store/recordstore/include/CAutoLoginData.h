@@ -10,7 +10,7 @@
 #include <list>
 #include <string>
 
-#include "CPrefFile.h"
+#include "CCredentialFile.h"
 #include "RecordStoreApi.h"
 #include "platform/WinTypes.h"
 
@@ -44,7 +44,7 @@ private:
     bool m_set = false;
 };
 
-class RECORDSTORE_API CAutoLoginData : protected CPrefFile {
+class RECORDSTORE_API CAutoLoginData : protected CCredentialFile {
 public:
     static const WCHAR* const sm_prefs_file;              // "ZuvoAutoLogin.inf"
     static const WCHAR* const sm_prefs_file_unencrypted;  // "ZuvoAutoLogin.inf.enc"
@@ -90,10 +90,5 @@ private:
     void SaveLocked();
 
     ILock* m_lock;
-    // The content of the file as last written or read: a save that would
-    // write the same bytes again is skipped, so the save at exit (after the
-    // crypto library may have shut down) only runs for unsaved changes.
-    std::vector<BYTE> m_lastSaved;
-    bool m_haveLastSaved = false;
     std::list<SAutoLoginElement> m_elements;
 };

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "CAutoLoginData.h"
-#include "CPrefFile.h"
+#include "CCredentialFile.h"
 #include "RecordStoreApi.h"
 #include "platform/WinTypes.h"
 
@@ -23,7 +23,7 @@ private:
     std::u16string m_provider;
 };
 
-class RECORDSTORE_API CProviderAutoLoginData : protected CPrefFile {
+class RECORDSTORE_API CProviderAutoLoginData : protected CCredentialFile {
 public:
     static const WCHAR* const sm_prefs_file;              // "ZuvoProviderAutoLogin.inf"
     static const WCHAR* const sm_prefs_file_unencrypted;  // "ZuvoProviderAutoLogin.inf.enc"
@@ -64,11 +64,6 @@ private:
     SProviderAutoLoginElement* Find(const std::u16string& provider);
 
     ILock* m_lock;
-    // The content of the file as last written or read: a save that would
-    // write the same bytes again is skipped, so the save at exit (after the
-    // crypto library may have shut down) only runs for unsaved changes.
-    std::vector<BYTE> m_lastSaved;
-    bool m_haveLastSaved = false;
     std::list<SProviderAutoLoginElement> m_elements;
     bool m_terminated = false;
 };

@@ -1,7 +1,5 @@
 #include "CAutoLoginData.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "CAutoLock.h"
@@ -12,7 +10,6 @@
 #include "NFileOpers.h"
 #include "NRegEntries.h"
 #include "TraceIds.h"
-#include "platform/Paths.h"
 
 const WCHAR* const CAutoLoginData::sm_prefs_file = u"ZuvoAutoLogin.inf";
 const WCHAR* const CAutoLoginData::sm_prefs_file_unencrypted = u"ZuvoAutoLogin.inf.enc";
@@ -74,7 +71,6 @@ CAutoLoginData::CAutoLoginData() : m_lock(static_cast<ILock*>(CClassFactory::Get
 
 CAutoLoginData::~CAutoLoginData() {
     Save();
-    std::fill(m_lastSaved.begin(), m_lastSaved.end(), BYTE{0});
     delete m_lock;
 }
 
@@ -87,7 +83,7 @@ void CAutoLoginData::Load() {
     CAutoLock hold(m_lock);
     m_elements.clear();
     std::vector<BYTE> plain;
-    if (!NFileOpers::FileExists(m_encryptedPath.c_str()) || !DecryptToMemory(plain)) return;
+    if (!ReadCredentials(plain)) return;
     if (!LoadAutoLoginData(plain)) {
         m_elements.clear();
         CLogger& logger = CLogger::GetInstance();
@@ -95,8 +91,7 @@ void CAutoLoginData::Load() {
             logger.LogTrace(LOG_MODULE_GENERAL, FILE_ID, __LINE__, LOG_LEVEL_WARNING, MSG_FILE_DAMAGED, "%u|",
                             static_cast<unsigned>(plain.size()));
     } else {
-        m_lastSaved = plain;
-        m_haveLastSaved = true;
+        KeepAsStored(plain);
     }
     Wipe(plain);
 }
@@ -141,20 +136,7 @@ bool CAutoLoginData::Save() {
         plain.push_back(e.GetSet() ? 1 : 0);
         plain.push_back(static_cast<BYTE>(sm_bracket_close));
     }
-    if (m_haveLastSaved && plain == m_lastSaved) {
-        std::fill(plain.begin(), plain.end(), BYTE{0});
-        return true;
-    }
-    bool saved = EncryptFromMemory(plain.data(), static_cast<DWORD>(plain.size()));
-    if (saved) {
-        std::fill(m_lastSaved.begin(), m_lastSaved.end(), BYTE{0});
-        m_lastSaved = plain;
-        m_haveLastSaved = true;
-    }
-    Wipe(plain);
-    // A credentials file is its owner's alone.
-    std::string host;
-    if (saved && zuvo::fs::ToHostPath(m_encryptedPath.c_str(), host)) chmod(host.c_str(), 0600);
+    bool saved = WriteCredentials(plain);
     if (!saved) {
         CLogger& logger = CLogger::GetInstance();
         if (logger.IsEnabled())

@@ -1,7 +1,5 @@
 #include "CProviderAutoLoginData.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "CAutoLock.h"
@@ -10,7 +8,6 @@
 #include "ILock.h"
 #include "NFileOpers.h"
 #include "TraceIds.h"
-#include "platform/Paths.h"
 
 const WCHAR* const CProviderAutoLoginData::sm_prefs_file = u"ZuvoProviderAutoLogin.inf";
 const WCHAR* const CProviderAutoLoginData::sm_prefs_file_unencrypted = u"ZuvoProviderAutoLogin.inf.enc";
@@ -63,7 +60,6 @@ CProviderAutoLoginData::CProviderAutoLoginData()
 
 CProviderAutoLoginData::~CProviderAutoLoginData() {
     Terminate();
-    std::fill(m_lastSaved.begin(), m_lastSaved.end(), BYTE{0});
     delete m_lock;
 }
 
@@ -76,7 +72,7 @@ void CProviderAutoLoginData::Load() {
     CAutoLock hold(m_lock);
     m_elements.clear();
     std::vector<BYTE> plain;
-    if (!NFileOpers::FileExists(m_encryptedPath.c_str()) || !DecryptToMemory(plain)) return;
+    if (!ReadCredentials(plain)) return;
     if (!LoadAutoLoginData(plain)) {
         m_elements.clear();
         CLogger& logger = CLogger::GetInstance();
@@ -84,8 +80,7 @@ void CProviderAutoLoginData::Load() {
             logger.LogTrace(LOG_MODULE_GENERAL, FILE_ID, __LINE__, LOG_LEVEL_WARNING, MSG_FILE_DAMAGED, "%u|",
                             static_cast<unsigned>(plain.size()));
     } else {
-        m_lastSaved = plain;
-        m_haveLastSaved = true;
+        KeepAsStored(plain);
     }
     std::fill(plain.begin(), plain.end(), BYTE{0});
 }
@@ -131,19 +126,7 @@ bool CProviderAutoLoginData::Save() {
         plain.push_back(e.GetSet() ? 1 : 0);
         plain.push_back(static_cast<BYTE>(sm_bracket_close));
     }
-    if (m_haveLastSaved && plain == m_lastSaved) {
-        std::fill(plain.begin(), plain.end(), BYTE{0});
-        return true;
-    }
-    bool saved = EncryptFromMemory(plain.data(), static_cast<DWORD>(plain.size()));
-    if (saved) {
-        std::fill(m_lastSaved.begin(), m_lastSaved.end(), BYTE{0});
-        m_lastSaved = plain;
-        m_haveLastSaved = true;
-    }
-    std::fill(plain.begin(), plain.end(), BYTE{0});
-    std::string host;
-    if (saved && zuvo::fs::ToHostPath(m_encryptedPath.c_str(), host)) chmod(host.c_str(), 0600);
+    bool saved = WriteCredentials(plain);
     if (!saved) {
         CLogger& logger = CLogger::GetInstance();
         if (logger.IsEnabled())

@@ -96,6 +96,32 @@ TEST_F(AutoLoginData, EveryChangeIsSavedOwnerOnlyAndLoadsBack) {
     EXPECT_FALSE(NFileOpers::FileExists(NFileOpers::GetFullPath(CAutoLoginData::sm_prefs_file_unencrypted)));
 }
 
+// A store that changes nothing writes nothing, not even at its end: the
+// save in the destructor may run after the crypto library has shut down.
+TEST_F(AutoLoginData, AStoreThatChangesNothingLeavesTheFileAlone) {
+    {
+        auto store = CAutoLoginDataProbe::Make();
+        SAutoLoginElement a = Element("aa");
+        store->SetElement(a);
+        store->SetCredentials("aa", "ann", "pw", false);
+    }
+    std::string host;
+    ASSERT_TRUE(zuvo::fs::ToHostPath(NFileOpers::GetFullPath(CAutoLoginData::sm_prefs_file), host));
+    struct stat before;
+    ASSERT_EQ(stat(host.c_str(), &before), 0);
+    {
+        auto store = CAutoLoginDataProbe::Make();
+        EXPECT_TRUE(store->AreCredentialsSet("aa"));
+        EXPECT_TRUE(store->Save());                       // same content: nothing written
+        store->SetCredentials("aa", "ann", "pw", false);  // same values: nothing written
+    }
+    struct stat after;
+    ASSERT_EQ(stat(host.c_str(), &after), 0);
+    // Every write replaces the file (a new inode), so the same inode means
+    // it was never written again.
+    EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
 TEST_F(AutoLoginData, PasswordsNeverReachTheTrace) {
     CLoggerProbe::StartCapture();
     {

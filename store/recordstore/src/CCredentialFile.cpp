@@ -1,0 +1,37 @@
+#include "CCredentialFile.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+
+#include "NFileOpers.h"
+#include "platform/Paths.h"
+
+namespace {
+void Wipe(std::vector<BYTE>& bytes) { std::fill(bytes.begin(), bytes.end(), BYTE{0}); }
+}  // namespace
+
+CCredentialFile::~CCredentialFile() { Wipe(m_stored); }
+
+bool CCredentialFile::ReadCredentials(std::vector<BYTE>& plain) {
+    return NFileOpers::FileExists(m_encryptedPath.c_str()) && DecryptToMemory(plain);
+}
+
+void CCredentialFile::KeepAsStored(const std::vector<BYTE>& plain) {
+    Wipe(m_stored);
+    m_stored = plain;
+    m_haveStored = true;
+}
+
+bool CCredentialFile::WriteCredentials(std::vector<BYTE>& plain) {
+    bool saved = true;
+    if (!m_haveStored || plain != m_stored) {
+        saved = EncryptFromMemory(plain.data(), static_cast<DWORD>(plain.size()));
+        std::string host;
+        if (saved && zuvo::fs::ToHostPath(m_encryptedPath.c_str(), host)) chmod(host.c_str(), 0600);
+        if (saved) KeepAsStored(plain);
+    }
+    Wipe(plain);
+    return saved;
+}
