@@ -22,6 +22,7 @@
 // record's network name changes only through the merge.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -120,6 +121,8 @@ private:
     void RemoveMACFromPriorityList(const CMacAddr& bssid, std::vector<SAPInfo*>* list);
     void ClearAllAPs();
     void Retire(SAPInfo* record, uint32_t slot);
+    // Ages the records the scan missed and retires the expired ones; leaves
+    // in m_fresh every record of the map whose aging is then 0.
     void AgeRecords();
 
     // Slots and the network index (callers hold the database lock).
@@ -130,6 +133,15 @@ private:
     };
     static constexpr uint32_t SLOT_CHUNK = 1024;
     SSlot& Slot(uint32_t index) { return m_slotChunks[index / SLOT_CHUNK][index % SLOT_CHUNK]; }
+    // Calls visit(slot, index) for every slot handed out, in index order.
+    template <class Visit>
+    void ForEachSlot(Visit visit) {
+        uint32_t index = 0;
+        for (auto& chunk : m_slotChunks) {
+            const uint32_t end = std::min(index + SLOT_CHUNK, m_slotsUsed);
+            for (SSlot* slot = chunk.get(); index < end; ++slot, ++index) visit(*slot, index);
+        }
+    }
     bool AddRecord(SAPInfo* record);
     void FreeSlot(uint32_t index);
     struct SNetworkKey {
@@ -150,6 +162,8 @@ private:
     void Propagate(SAPInfo* record, Change change);
 
     void CreateAutoConnectList();
+    // fresh: every record of the map with aging 0.
+    void BuildAutoConnectList(const std::vector<SAPInfo*>& fresh);
     static int AutoConnectGroupOrder(const SAPInfo* a, const SAPInfo* b);
     static bool AutoConnectOrder(const SAPInfo* a, const SAPInfo* b);
 
@@ -183,6 +197,7 @@ private:
     std::unordered_map<UINT64, SAPInfo*> m_byBssid;
     // Records whose auto-connect flag the last list build set.
     std::vector<SAPInfo*> m_flagged;
+    std::vector<SAPInfo*> m_fresh;
 
     // Records that left the map, with the scan count at which they left and
     // the slot they keep until freed.

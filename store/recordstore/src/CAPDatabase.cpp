@@ -163,7 +163,7 @@ void CAPDatabase::StoreScanResults(const std::vector<SWiFiApInfo>& scan, SAPInfo
     UpdatePreferedNameList(profiles);
     MergeAPResultsToOurWorkingCopy(scan, connected);
     AgeRecords();
-    CreateAutoConnectList();
+    BuildAutoConnectList(m_fresh);
 }
 
 void CAPDatabase::AgeRecords() {
@@ -172,18 +172,19 @@ void CAPDatabase::AgeRecords() {
     // Compared as unsigned numbers: a negative maximum never deletes.
     const uint32_t limit = static_cast<uint32_t>(static_cast<int32_t>(maxAging));
     std::vector<std::pair<SAPInfo*, uint32_t>> expired;
-    for (uint32_t i = 0; i < m_slotsUsed; ++i) {
-        SSlot& slot = Slot(i);
-        if (!slot.inMap) continue;
+    m_fresh.clear();
+    ForEachSlot([&](SSlot& slot, uint32_t index) {
+        if (!slot.inMap) return;
         if (!slot.state.seenInLastScan) {
             slot.state.aging = static_cast<BYTE>(slot.state.aging + 1);
             if (slot.state.aging > limit) {
-                expired.push_back({slot.record, i});
-                continue;
+                expired.push_back({slot.record, index});
+                return;
             }
         }
         slot.state.seenInLastScan = false;
-    }
+        if (slot.state.aging == 0) m_fresh.push_back(slot.record);
+    });
     if (expired.empty()) return;
     // In BSSID order, as a walk of the map meets them.
     std::sort(expired.begin(), expired.end(),
@@ -622,6 +623,15 @@ bool CAPDatabase::IsAPAutoConnect(SAPInfo* record) const {
 
 void CAPDatabase::CreateAutoConnectList() {
     CHold hold(m_lock);
+    m_fresh.clear();
+    ForEachSlot([this](const SSlot& slot, uint32_t) {
+        if (slot.inMap && slot.state.aging == 0) m_fresh.push_back(slot.record);
+    });
+    BuildAutoConnectList(m_fresh);
+}
+
+void CAPDatabase::BuildAutoConnectList(const std::vector<SAPInfo*>& fresh) {
+    CHold hold(m_lock);
     m_autoConnectList.clear();
     // Only the records flagged by the last build can hold a stale flag
     // (retired ones were cleared when they left the map).
@@ -638,11 +648,8 @@ void CAPDatabase::CreateAutoConnectList() {
     } else {
         // A record the last scan missed is never a candidate: only the
         // records with aging 0 are looked at.
-        for (uint32_t i = 0; i < m_slotsUsed; ++i) {
-            const SSlot& slot = Slot(i);
-            if (slot.inMap && slot.state.aging == 0 && IsAPAutoConnect(slot.record))
-                m_autoConnectList.push_back(slot.record);
-        }
+        for (SAPInfo* record : fresh)
+            if (IsAPAutoConnect(record)) m_autoConnectList.push_back(record);
     }
     for (SAPInfo* record : m_autoConnectList) record->m_runtime.SetIsAutoConnect(true);
     m_flagged = m_autoConnectList;
