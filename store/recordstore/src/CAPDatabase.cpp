@@ -1053,8 +1053,9 @@ void CAPDatabase::SetIsPrefered(SAPInfo* record) {
     {
         CHold hold(m_preferedLock);
         // The wide name is made only when there is a profile to compare with.
-        const CZuvoString name =
-            m_preferedNames.empty() ? CZuvoString() : CZuvoString(WideSsid(record->m_topology.GetCNRSSID()).c_str());
+        const CZuvoString name = m_preferedNames.empty()
+                                     ? CZuvoString()
+                                     : CZuvoString(WideSsid(record->m_topology.GetCNRSSID()).c_str());
         for (const SPreferedName& entry : m_preferedNames) {
             if (entry.name == name && entry.secured == secured) {
                 haveProfile = true;
