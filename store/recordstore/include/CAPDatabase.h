@@ -13,11 +13,22 @@
 // never while anybody holds CAPInfoMapLocker. A pointer taken from a lookup
 // therefore stays readable for the rest of the current scan period and the
 // next, and for as long as its holder keeps the map locked.
+//
+// Beside the map the database keeps two indexes in step with it, so that a
+// scan merge costs in proportion to the scan, not to the knowledge base: a
+// compact array of slots holding every record's aging fields (the aging walk
+// of each scan reads that array, not the records), and the records grouped
+// by network name in BSSID order (the walks over a record's siblings). A
+// record's network name changes only through the merge.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ApEnums.h"
@@ -109,9 +120,50 @@ private:
     void MergeAPResultsToOurWorkingCopy(const std::vector<SWiFiApInfo>& scan, SAPInfo* connected);
     void RemoveMACFromPriorityList(const CMacAddr& bssid, std::vector<SAPInfo*>* list);
     void ClearAllAPs();
-    void Retire(SAPInfo* record);
+    void Retire(SAPInfo* record, uint32_t slot);
+    // Ages the records the scan missed and retires the expired ones; leaves
+    // in m_fresh every record of the map whose aging is then 0.
+    void AgeRecords();
+
+    // Slots and the network index (callers hold the database lock).
+    struct SSlot {
+        SAPAgingState state;  // the record's aging fields while it has the slot
+        bool inMap = false;   // false: free, or the record has been retired
+        SAPInfo* record = nullptr;
+    };
+    static constexpr uint32_t SLOT_CHUNK = 1024;
+    SSlot& Slot(uint32_t index) { return m_slotChunks[index / SLOT_CHUNK][index % SLOT_CHUNK]; }
+    // Calls visit(slot, index) for every slot handed out, in index order.
+    template <class Visit>
+    void ForEachSlot(Visit visit) {
+        uint32_t index = 0;
+        for (auto& chunk : m_slotChunks) {
+            const uint32_t end = std::min(index + SLOT_CHUNK, m_slotsUsed);
+            for (SSlot* slot = chunk.get(); index < end; ++slot, ++index) visit(*slot, index);
+        }
+    }
+    bool AddRecord(SAPInfo* record);
+    void FreeSlot(uint32_t index);
+    struct SNetworkKey {
+        std::string name;  // the network name's bytes before its first zero byte
+        CMacAddr bssid;
+        bool operator<(const SNetworkKey& other) const {
+            if (name != other.name) return name < other.name;
+            return bssid < other.bssid;
+        }
+    };
+    static SNetworkKey NetworkKey(const SAPInfo* record);
+    // The BSSID's six bytes as a number, the first byte highest: numbers
+    // order as the map orders the addresses.
+    static UINT64 BssidKey(const CMacAddr& bssid);
+    // The records of the record's network other than itself, in BSSID order.
+    std::vector<SAPInfo*> SiblingsOf(const SAPInfo* record) const;
+    template <class Change>
+    void Propagate(SAPInfo* record, Change change);
 
     void CreateAutoConnectList();
+    // fresh: every record of the map with aging 0.
+    void BuildAutoConnectList(const std::vector<SAPInfo*>& fresh);
     static int AutoConnectGroupOrder(const SAPInfo* a, const SAPInfo* b);
     static bool AutoConnectOrder(const SAPInfo* a, const SAPInfo* b);
 
@@ -136,10 +188,23 @@ private:
     std::vector<SPreferedName> m_preferedNames;
     CAPCache m_cache;
 
-    // Records that left the map, with the scan count at which they left.
+    // Slots live in chunks that never move: records point into them.
+    std::vector<std::unique_ptr<SSlot[]>> m_slotChunks;
+    uint32_t m_slotsUsed = 0;  // slots ever handed out; free ones are listed
+    std::vector<uint32_t> m_freeSlots;
+    std::map<SNetworkKey, SAPInfo*> m_networks;
+    // The map's records by BSSID (see BssidKey), for lookups by address.
+    std::unordered_map<UINT64, SAPInfo*> m_byBssid;
+    // Records whose auto-connect flag the last list build set.
+    std::vector<SAPInfo*> m_flagged;
+    std::vector<SAPInfo*> m_fresh;
+
+    // Records that left the map, with the scan count at which they left and
+    // the slot they keep until freed.
     struct SRetired {
         SAPInfo* record;
         unsigned long long scan;
+        uint32_t slot;
     };
     std::deque<SRetired> m_retired;
     unsigned long long m_scanCount = 0;

@@ -12,6 +12,44 @@
 #include "WiFiEnums.h"
 #include "platform/WinTypes.h"
 
+// The two fields the access-point database updates for every record on every
+// scan: how many scans in a row missed the access point, and whether the
+// latest scan reported it.
+struct SAPAgingState {
+    BYTE aging = 0;
+    bool seenInLastScan = false;
+};
+
+// Where a record keeps its SAPAgingState: in the record itself, or, while the
+// record is in the access-point database's map, in the database's compact
+// array, so that the per-scan walk reads a few bytes per record instead of
+// one scattered cache line of every multi-kilobyte record. A copy is a plain
+// value again (its own storage, holding the source's current values);
+// assigning writes the values wherever the destination keeps them.
+class RECORDSTORE_API SAPAgingField {
+public:
+    SAPAgingField() = default;
+    SAPAgingField(const SAPAgingField& other) : m_own(other.Get()) {}
+    SAPAgingField& operator=(const SAPAgingField& other) {
+        Get() = other.Get();
+        return *this;
+    }
+    SAPAgingState& Get() { return m_shared ? *m_shared : m_own; }
+    const SAPAgingState& Get() const { return m_shared ? *m_shared : m_own; }
+    // Moves the current values to the given storage (null: back into the
+    // record). Only the database that owns the record calls this, under its
+    // lock, and the storage outlives the record's stay there.
+    void MoveTo(SAPAgingState* storage) {
+        const SAPAgingState current = Get();
+        m_shared = storage;
+        Get() = current;
+    }
+
+private:
+    SAPAgingState m_own;
+    SAPAgingState* m_shared = nullptr;
+};
+
 // Attempts and successes of one connection phase.
 struct RECORDSTORE_API SAPFiStatistics {
     DWORD m_attempts = 0;
@@ -27,10 +65,12 @@ public:
 
     SAPRuntimeParams() = default;
 
-    BYTE GetAging() const { return m_aging; }
-    void SetAging(const BYTE& value) { m_aging = value; }
-    bool GetSeenInLastScan() const { return m_seenInLastScan; }
-    void SetSeenInLastScan(const bool& value) { m_seenInLastScan = value; }
+    BYTE GetAging() const { return m_agingState.Get().aging; }
+    void SetAging(const BYTE& value) { m_agingState.Get().aging = value; }
+    bool GetSeenInLastScan() const { return m_agingState.Get().seenInLastScan; }
+    void SetSeenInLastScan(const bool& value) { m_agingState.Get().seenInLastScan = value; }
+    // For the database that owns the record (see SAPAgingField).
+    SAPAgingField& AgingField() { return m_agingState; }
     bool GetIsSelected() const { return m_selected; }
     void SetIsSelected(const bool& value) { m_selected = value; }
     // A secret: never traced.
@@ -111,8 +151,7 @@ public:
     void SetConnectedToStatus(const bool& value) { m_connectedTo = value; }
 
 private:
-    BYTE m_aging = 0;
-    bool m_seenInLastScan = false;
+    SAPAgingField m_agingState;
     bool m_selected = false;
     CEncKey m_passKey;
     LONG m_lastRssi = 0;

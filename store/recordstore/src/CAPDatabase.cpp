@@ -156,44 +156,104 @@ void CAPDatabase::StoreScanResults(const std::vector<SWiFiApInfo>& scan, SAPInfo
     // lookup a caller could still be using.
     while (!m_retired.empty() && m_scanCount - m_retired.front().scan > RETIRE_SCANS) {
         delete m_retired.front().record;
+        FreeSlot(m_retired.front().slot);
         m_retired.pop_front();
     }
     ResetAllAPs();
     UpdatePreferedNameList(profiles);
     MergeAPResultsToOurWorkingCopy(scan, connected);
-
-    const CMeasurementParams* params = CRuntimeDatabase::GetInstance().GetMeasurementParams();
-    SHORT maxAging = params ? params->GetNMaxAging() : 50;
-    for (auto it = m_apMap.begin(); it != m_apMap.end();) {
-        SAPInfo* record = it->second;
-        if (!record) {
-            TRACE_ERROR(MSG_NULL_RECORD);
-            ++it;
-            continue;
-        }
-        if (!record->m_runtime.GetSeenInLastScan()) {
-            BYTE aging = static_cast<BYTE>(record->m_runtime.GetAging() + 1);
-            record->m_runtime.SetAging(aging);
-            // Compared as unsigned numbers: a negative maximum never deletes.
-            if (static_cast<uint32_t>(aging) > static_cast<uint32_t>(static_cast<int32_t>(maxAging))) {
-                NFixedText::SSsidText ssid(record->m_topology.GetCNRSSID());
-                Trace(LOG_LEVEL_TRACE, MSG_DELETE_AP, __LINE__, "Delete the AP [%s] from the database|", ssid.text);
-                m_apListChanged = true;
-                RemoveMACFromPriorityList(it->first, &m_autoConnectList);
-                it = m_apMap.erase(it);
-                Retire(record);
-                continue;
-            }
-        }
-        record->m_runtime.SetSeenInLastScan(false);
-        ++it;
-    }
-    CreateAutoConnectList();
+    AgeRecords();
+    BuildAutoConnectList(m_fresh);
 }
 
-void CAPDatabase::Retire(SAPInfo* record) {
+void CAPDatabase::AgeRecords() {
+    const CMeasurementParams* params = CRuntimeDatabase::GetInstance().GetMeasurementParams();
+    const SHORT maxAging = params ? params->GetNMaxAging() : 50;
+    // Compared as unsigned numbers: a negative maximum never deletes.
+    const uint32_t limit = static_cast<uint32_t>(static_cast<int32_t>(maxAging));
+    std::vector<std::pair<SAPInfo*, uint32_t>> expired;
+    m_fresh.clear();
+    ForEachSlot([&](SSlot& slot, uint32_t index) {
+        if (!slot.inMap) return;
+        if (!slot.state.seenInLastScan) {
+            slot.state.aging = static_cast<BYTE>(slot.state.aging + 1);
+            if (slot.state.aging > limit) {
+                expired.push_back({slot.record, index});
+                return;
+            }
+        }
+        slot.state.seenInLastScan = false;
+        if (slot.state.aging == 0) m_fresh.push_back(slot.record);
+    });
+    if (expired.empty()) return;
+    // In BSSID order, as a walk of the map meets them.
+    std::sort(expired.begin(), expired.end(),
+              [](const auto& a, const auto& b) { return a.first->MacAddress() < b.first->MacAddress(); });
+    for (const auto& [record, slot] : expired) {
+        NFixedText::SSsidText ssid(record->m_topology.GetCNRSSID());
+        Trace(LOG_LEVEL_TRACE, MSG_DELETE_AP, __LINE__, "Delete the AP [%s] from the database|", ssid.text);
+        m_apListChanged = true;
+        const CMacAddr bssid = record->MacAddress();
+        RemoveMACFromPriorityList(bssid, &m_autoConnectList);
+        m_networks.erase(NetworkKey(record));
+        m_apMap.erase(bssid);
+        m_byBssid.erase(BssidKey(bssid));
+        Retire(record, slot);
+    }
+}
+
+void CAPDatabase::Retire(SAPInfo* record, uint32_t slot) {
     record->m_runtime.SetIsAutoConnect(false);
-    m_retired.push_back({record, m_scanCount});
+    // The record keeps reading its aging fields from the slot until freed.
+    Slot(slot).inMap = false;
+    m_retired.push_back({record, m_scanCount, slot});
+}
+
+bool CAPDatabase::AddRecord(SAPInfo* record) {
+    uint32_t index;
+    if (!m_freeSlots.empty()) {
+        index = m_freeSlots.back();
+        m_freeSlots.pop_back();
+    } else {
+        if (m_slotsUsed % SLOT_CHUNK == 0) {
+            SSlot* chunk = new (std::nothrow) SSlot[SLOT_CHUNK];
+            if (!chunk) return false;
+            m_slotChunks.emplace_back(chunk);
+        }
+        index = m_slotsUsed++;
+    }
+    SSlot& slot = Slot(index);
+    slot.inMap = true;
+    slot.record = record;
+    record->m_runtime.AgingField().MoveTo(&slot.state);
+    m_apMap[record->MacAddress()] = record;
+    m_byBssid[BssidKey(record->MacAddress())] = record;
+    m_networks[NetworkKey(record)] = record;
+    return true;
+}
+
+void CAPDatabase::FreeSlot(uint32_t index) {
+    SSlot& slot = Slot(index);
+    slot = SSlot();
+    m_freeSlots.push_back(index);
+}
+
+UINT64 CAPDatabase::BssidKey(const CMacAddr& bssid) {
+    UINT64 key = 0;
+    for (unsigned char byte : static_cast<const unsigned char(&)[6]>(bssid)) key = key << 8 | byte;
+    return key;
+}
+
+CAPDatabase::SNetworkKey CAPDatabase::NetworkKey(const SAPInfo* record) {
+    return {record->m_topology.GetCNRSSID().GetAsStdString(), record->MacAddress()};
+}
+
+std::vector<SAPInfo*> CAPDatabase::SiblingsOf(const SAPInfo* record) const {
+    std::vector<SAPInfo*> out;
+    const std::string name = record->m_topology.GetCNRSSID().GetAsStdString();
+    for (auto it = m_networks.lower_bound({name, CMacAddr()}); it != m_networks.end() && it->first.name == name; ++it)
+        if (IsSibling(record, it->second)) out.push_back(it->second);
+    return out;
 }
 
 void CAPDatabase::MergeAPResultsToOurWorkingCopy(const std::vector<SWiFiApInfo>& scan, SAPInfo* connected) {
@@ -224,6 +284,12 @@ void CAPDatabase::MergeAPResultsToOurWorkingCopy(const std::vector<SWiFiApInfo>&
             if (static_cast<const CSsid::Base&>(record->m_topology.GetCNRSSID()) !=
                 static_cast<const CSsid::Base&>(ssid))
                 m_apListChanged = true;
+            if (!(record->m_topology.GetCNRSSID() == ssid)) {
+                // Another network name: the record moves to that network.
+                m_networks.erase(NetworkKey(record));
+                record->m_topology.SetCNRSSID(ssid);
+                m_networks[NetworkKey(record)] = record;
+            }
             record->m_topology.SetCNRSSID(ssid);
             record->m_topology.SetNetworkBand(entry.m_routerType);
             record->m_runtime.SetAuthMode(authMode);
@@ -318,7 +384,11 @@ void CAPDatabase::MergeAPResultsToOurWorkingCopy(const std::vector<SWiFiApInfo>&
             record->m_runtime.SetF1Status(0);
             record->m_runtime.SetF3Status(0);
             record->m_topology.Print();
-            m_apMap[bssid] = record;
+            if (!AddRecord(record)) {
+                TRACE_ERROR(MSG_NO_MEMORY);
+                delete record;
+                continue;
+            }
             record->m_runtime.SetSeenInLastScan(true);
             ++added;
         }
@@ -354,12 +424,18 @@ void CAPDatabase::ClearAllAPs() {
     m_apMap.clear();
     for (auto& retired : m_retired) delete retired.record;
     m_retired.clear();
+    m_networks.clear();
+    m_byBssid.clear();
+    m_flagged.clear();
+    m_slotChunks.clear();
+    m_freeSlots.clear();
+    m_slotsUsed = 0;
 }
 
 SAPInfo* CAPDatabase::GetAPByMacAddr(const CMacAddr& bssid, bool warn) {
     CHold hold(m_lock);
-    auto found = m_apMap.find(bssid);
-    if (found != m_apMap.end()) return found->second;
+    auto found = m_byBssid.find(BssidKey(bssid));
+    if (found != m_byBssid.end()) return found->second;
     if (warn) Trace(LOG_LEVEL_WARNING, MSG_NOT_FOUND, __LINE__, "%S|", bssid.ToString().c_str());
     return nullptr;
 }
@@ -547,21 +623,42 @@ bool CAPDatabase::IsAPAutoConnect(SAPInfo* record) const {
 
 void CAPDatabase::CreateAutoConnectList() {
     CHold hold(m_lock);
+    m_fresh.clear();
+    ForEachSlot([this](const SSlot& slot, uint32_t) {
+        if (slot.inMap && slot.state.aging == 0) m_fresh.push_back(slot.record);
+    });
+    BuildAutoConnectList(m_fresh);
+}
+
+void CAPDatabase::BuildAutoConnectList(const std::vector<SAPInfo*>& fresh) {
+    CHold hold(m_lock);
     m_autoConnectList.clear();
-    for (auto& [bssid, record] : m_apMap) {
-        if (!record) {
-            TRACE_ERROR(MSG_NULL_RECORD);
-            continue;
+    // Only the records flagged by the last build can hold a stale flag
+    // (retired ones were cleared when they left the map).
+    for (SAPInfo* record : m_flagged) record->m_runtime.SetIsAutoConnect(false);
+    if (CLogger::GetInstance().IsEnabled()) {
+        // Every record, so that the trace tells why each one is out.
+        for (auto& [bssid, record] : m_apMap) {
+            if (!record) {
+                TRACE_ERROR(MSG_NULL_RECORD);
+                continue;
+            }
+            if (IsAPAutoConnect(record)) m_autoConnectList.push_back(record);
         }
-        const bool candidate = IsAPAutoConnect(record);
-        if (candidate) m_autoConnectList.push_back(record);
-        record->m_runtime.SetIsAutoConnect(candidate);
+    } else {
+        // A record the last scan missed is never a candidate: only the
+        // records with aging 0 are looked at.
+        for (SAPInfo* record : fresh)
+            if (IsAPAutoConnect(record)) m_autoConnectList.push_back(record);
     }
-    // The order is that of AutoConnectOrder; each candidate's criteria are
-    // worked out once instead of at every comparison.
+    for (SAPInfo* record : m_autoConnectList) record->m_runtime.SetIsAutoConnect(true);
+    m_flagged = m_autoConnectList;
+    // The order is that of AutoConnectOrder, ties in BSSID order; each
+    // candidate's criteria are worked out once instead of at every comparison.
     struct SKeyed {
         uint32_t lacks;  // one bit per criterion, the first criterion highest; set: lacks it
         SHORT quality;
+        UINT64 bssid;  // BssidKey
         SAPInfo* record;
     };
     const bool categories = CConfiguration::GetUseCategories();
@@ -591,10 +688,12 @@ void CAPDatabase::CreateAutoConnectList() {
         };
         uint32_t lacks = 0;
         for (bool h : has) lacks = lacks << 1 | (h ? 0u : 1u);
-        keyed.push_back({lacks, r->m_runtime.GetUpdatedSystemQuality(), r});
+        keyed.push_back({lacks, r->m_runtime.GetUpdatedSystemQuality(), BssidKey(r->MacAddress()), r});
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const SKeyed& a, const SKeyed& b) {
-        return a.lacks != b.lacks ? a.lacks < b.lacks : a.quality > b.quality;
+    std::sort(keyed.begin(), keyed.end(), [](const SKeyed& a, const SKeyed& b) {
+        if (a.lacks != b.lacks) return a.lacks < b.lacks;
+        if (a.quality != b.quality) return a.quality > b.quality;
+        return a.bssid < b.bssid;
     });
     for (size_t i = 0; i < keyed.size(); ++i) m_autoConnectList[i] = keyed[i].record;
     CLogger& logger = CLogger::GetInstance();
@@ -775,8 +874,8 @@ void CAPDatabase::SetConfigurationForNewAP(SAPInfo* record) {
     record->m_runtime.SetRoamConnectTrialFlag(false);
     record->m_runtime.SetOptimizeFavoriteNumOfTrials(0);
     CHold hold(m_lock);
-    for (auto& [bssid, other] : m_apMap) {
-        if (IsSibling(record, other) && other->m_runtime.GetAging() < 2) {
+    for (SAPInfo* other : SiblingsOf(record)) {
+        if (other->m_runtime.GetAging() < 2) {
             record->m_runtime.SetRoamConnectTrialFlag(other->m_runtime.GetRoamConnectTrialFlag());
             record->m_runtime.SetOptimizeFavoriteNumOfTrials(other->m_runtime.GetOptimizeFavoriteNumOfTrials());
             break;
@@ -799,8 +898,8 @@ void CAPDatabase::SetSameSettingForMultipleSsid(SAPInfo* record, const bool& fro
     const EApCategory category = record->m_topology.GetAPCategory();
     const EApLoginType login = record->m_topology.GetAPLoginType();
     const EApCost cost = record->m_topology.GetAPPayType();
-    for (auto& [bssid, sibling] : m_apMap) {
-        if (!IsSibling(record, sibling) || sibling->m_runtime.GetAging() >= 2) continue;
+    for (SAPInfo* sibling : SiblingsOf(record)) {
+        if (sibling->m_runtime.GetAging() >= 2) continue;
         bool recordMarked = false, siblingMarked = false, recordUpdated = false;
         if (!recordPortal && sibling->IsHotspotGate()) {
             if (fromServer) {
@@ -840,38 +939,35 @@ void CAPDatabase::SetSameSettingForMultipleSsid(SAPInfo* record, const bool& fro
     }
 }
 
-namespace {
 // The record first (without the lock), then under the lock every sibling.
 template <class Change>
-void Propagate(ILock* lock, const std::map<CMacAddr, SAPInfo*>& map, SAPInfo* record, Change change) {
+void CAPDatabase::Propagate(SAPInfo* record, Change change) {
     if (!record) {
         TRACE_ERROR(MSG_NULL_RECORD);
         return;
     }
     change(record);
-    CHold hold(lock);
-    for (auto& [bssid, other] : map)
-        if (IsSibling(record, other)) change(other);
+    CHold hold(m_lock);
+    for (SAPInfo* other : SiblingsOf(record)) change(other);
 }
-}  // namespace
 
 void CAPDatabase::SetHotspotGate(SAPInfo* record, EAPCaptiveType type) {
-    Propagate(m_lock, m_apMap, record, [this, type](SAPInfo* r) {
+    Propagate(record, [this, type](SAPInfo* r) {
         r->SAPInfo::SetHotspotGate(type);
         UpdateApCache(r, false);
     });
 }
 
 void CAPDatabase::SetConnectedToStatus(SAPInfo* record, bool value) {
-    Propagate(m_lock, m_apMap, record, [value](SAPInfo* r) { r->m_runtime.SetConnectedToStatus(value); });
+    Propagate(record, [value](SAPInfo* r) { r->m_runtime.SetConnectedToStatus(value); });
 }
 
 void CAPDatabase::SetIsBrowserOpen(SAPInfo* record, const bool& value) {
-    Propagate(m_lock, m_apMap, record, [value](SAPInfo* r) { r->m_runtime.SetIsBrowserOpen(value); });
+    Propagate(record, [value](SAPInfo* r) { r->m_runtime.SetIsBrowserOpen(value); });
 }
 
 void CAPDatabase::SetIsCPBrowserOpen(SAPInfo* record, const bool& value) {
-    Propagate(m_lock, m_apMap, record, [value](SAPInfo* r) { r->m_runtime.SetIsCPBrowserOpen(value); });
+    Propagate(record, [value](SAPInfo* r) { r->m_runtime.SetIsCPBrowserOpen(value); });
 }
 
 void CAPDatabase::SetRoamConnectTrialFlag(SAPInfo* record, bool value) {
@@ -883,8 +979,7 @@ void CAPDatabase::SetRoamConnectTrialFlag(SAPInfo* record, bool value) {
     if (!value) record->m_runtime.SetOptimizeFavoriteNumOfTrials(0);
     const DWORD trials = record->m_runtime.GetOptimizeFavoriteNumOfTrials();
     CHold hold(m_lock);
-    for (auto& [bssid, other] : m_apMap) {
-        if (!IsSibling(record, other)) continue;
+    for (SAPInfo* other : SiblingsOf(record)) {
         other->m_runtime.SetRoamConnectTrialFlag(value);
         other->m_runtime.SetOptimizeFavoriteNumOfTrials(value ? trials : 0);
     }
@@ -952,12 +1047,15 @@ void CAPDatabase::SetIsPrefered(SAPInfo* record) {
         TRACE_ERROR(MSG_NULL_RECORD);
         return;
     }
-    const CZuvoString name(WideSsid(record->m_topology.GetCNRSSID()).c_str());
     const bool secured = record->m_topology.IsEncrypted();
     const bool mayPrefer = CConfiguration::GetUseCategories() ? true : secured;
     bool preferred = false, haveProfile = false;
     {
         CHold hold(m_preferedLock);
+        // The wide name is made only when there is a profile to compare with.
+        const CZuvoString name = m_preferedNames.empty()
+                                     ? CZuvoString()
+                                     : CZuvoString(WideSsid(record->m_topology.GetCNRSSID()).c_str());
         for (const SPreferedName& entry : m_preferedNames) {
             if (entry.name == name && entry.secured == secured) {
                 haveProfile = true;

@@ -5,6 +5,7 @@
 #include "APDatabaseSupport.h"
 #include "CAPCache.h"
 #include "CRuntimeDatabase.h"
+#include "LoggerProbe.h"
 #include "MachineRootFixture.h"
 
 using namespace apdb;
@@ -18,6 +19,20 @@ protected:
     std::vector<SProfileName> m_profiles;
     void Scan(const std::vector<SWiFiApInfo>& entries, SAPInfo* connected = nullptr) {
         m_db->StoreScanResults(entries, connected, m_profiles);
+    }
+    static void SetMaxAging(SHORT value) {
+        CMeasurementParams params = *CRuntimeDatabase::GetInstance().GetMeasurementParams();
+        params.SetNMaxAging(value);
+        CRuntimeDatabase::GetInstance().SetMeasurementParams(params, false);
+    }
+    SAPInfo* At(unsigned char last) { return m_db->GetAPByMacAddr(Mac(last), false); }
+    // The auto-connect list as the last bytes of its BSSIDs.
+    std::vector<int> ListBytes() {
+        std::vector<SAPInfo*> list;
+        m_db->GetAutoConnectList(&list);
+        std::vector<int> out;
+        for (SAPInfo* r : list) out.push_back(static_cast<const unsigned char(&)[6]>(r->MacAddress())[5]);
+        return out;
     }
 };
 
@@ -181,6 +196,87 @@ TEST_F(APDatabase, RecordAgesOutAtThe51stMissedScan) {
     Scan({Entry(2, "stays", -50)});
     Scan({Entry(2, "stays", -51)});
     EXPECT_EQ(CAPDatabaseProbe::Retired(*m_db), 0u);
+}
+
+// Records renamed, deleted and added in later scans: lookups, changes passed
+// to the records of one network and the auto-connect order (equal candidates
+// in BSSID order) follow the map, whatever order the records came in.
+TEST_F(APDatabase, RenamesDeletionsAndLaterRecordsKeepNetworksAndOrder) {
+    CRuntimeDatabase::GetInstance().SetAutoOther(true);
+    SetMaxAging(0);  // gone at the first missed scan
+    Scan({Entry(5, "lobby", -60), Entry(6, "lobby", -60), Entry(7, "hall", -60), Entry(8, "gone", -60)});
+    SAPInfo* gone = At(8);
+    const std::vector<SWiFiApInfo> three = {Entry(5, "lobby", -60), Entry(6, "hall", -60), Entry(7, "hall", -60)};
+    Scan(three);
+    EXPECT_EQ(At(8), nullptr);
+    EXPECT_EQ(gone->m_runtime.GetAging(), 1);
+    EXPECT_FALSE(gone->m_runtime.GetIsAutoConnect());
+    m_db->SetRoamConnectTrialFlag(At(7), true);
+    EXPECT_TRUE(At(6)->m_runtime.GetRoamConnectTrialFlag());
+    EXPECT_FALSE(At(5)->m_runtime.GetRoamConnectTrialFlag());
+    for (int i = 0; i < 3; ++i) Scan(three);
+    EXPECT_EQ(CAPDatabaseProbe::Retired(*m_db), 0u);
+    // Newcomers with lower BSSIDs, one of them in the freed record's place.
+    Scan({Entry(7, "hall", -60), Entry(2, "hall", -60), Entry(6, "hall", -60), Entry(1, "lobby", -60),
+          Entry(5, "lobby", -60)});
+    EXPECT_EQ(ListBytes(), (std::vector<int>{1, 2, 5, 6, 7}));
+    for (unsigned char last : {1, 2, 5, 6, 7}) EXPECT_TRUE(At(last)->m_runtime.GetIsAutoConnect()) << int(last);
+    // A newcomer takes the roaming mark of its network.
+    EXPECT_TRUE(At(2)->m_runtime.GetRoamConnectTrialFlag());
+    EXPECT_FALSE(At(1)->m_runtime.GetRoamConnectTrialFlag());
+    m_db->SetIsBrowserOpen(At(1), true);
+    EXPECT_TRUE(At(5)->IsBrowserOpen());
+    for (unsigned char last : {2, 6, 7}) EXPECT_FALSE(At(last)->IsBrowserOpen()) << int(last);
+    // Missed by the next scan: out of the list and unflagged.
+    Scan({Entry(2, "hall", -60), Entry(5, "lobby", -60)});
+    EXPECT_EQ(ListBytes(), (std::vector<int>{2, 5}));
+    EXPECT_EQ(m_db->GetApNum(), 2u);
+}
+
+// The list built with tracing on (every record looked at, so that the trace
+// says why each one is out) is the list built without.
+TEST_F(APDatabase, TracedAndUntracedAutoConnectListsAgree) {
+    CRuntimeDatabase::GetInstance().SetAutoOther(true);
+    m_profiles = {Profile("home", ENC_TYPE_AES)};
+    const std::vector<std::vector<SWiFiApInfo>> scans = {
+        {Entry(9, "cafe", -50), Entry(3, "home", -70, ENC_TYPE_AES), Entry(4, "locked", -40, ENC_TYPE_AES),
+         Entry(6, "cafe", -65), Entry(2, "adhoc", -45, ENC_TYPE_NONE, ROUTER_TYPE_ADHOC)},
+        {Entry(9, "cafe", -52), Entry(4, "locked", -40, ENC_TYPE_AES), Entry(1, "home", -55, ENC_TYPE_AES)},
+        {Entry(1, "home", -55, ENC_TYPE_AES), Entry(6, "cafe", -60), Entry(3, "home", -71, ENC_TYPE_AES)},
+    };
+    std::vector<std::vector<int>> lists[2];
+    for (int traced = 0; traced < 2; ++traced) {
+        if (traced) CLoggerProbe::StartCapture();
+        m_db = CAPDatabaseProbe::Make();
+        for (const auto& scan : scans) {
+            Scan(scan);
+            At(6)->m_runtime.SetAccessabilityToReport(ACCESSIBILITY_INTERNET);
+            lists[traced].push_back(ListBytes());
+        }
+        At(9)->m_runtime.SetAging(0);  // set from outside: counts as seen for the next build
+        CAPDatabaseProbe::CreateAutoConnectList(*m_db);
+        lists[traced].push_back(ListBytes());
+        if (traced) CLoggerProbe::StopCapture();
+    }
+    EXPECT_EQ(lists[0], lists[1]);
+    const std::vector<std::vector<int>> want = {{3, 9, 6}, {1, 9}, {1, 3, 6}, {1, 3, 6, 9}};
+    EXPECT_EQ(lists[0], want);
+}
+
+// A copy of a record is a value of its own; assigning to a record of the
+// database changes what the database ages.
+TEST_F(APDatabase, ACopyOfARecordIsAPlainValue) {
+    Scan({Entry(1, "a", -60)});
+    SAPInfo* record = At(1);
+    SAPInfo copy = *record;
+    Scan({});
+    EXPECT_EQ(record->m_runtime.GetAging(), 1);
+    EXPECT_EQ(copy.m_runtime.GetAging(), 0);
+    copy.m_runtime.SetAging(40);
+    *record = copy;
+    Scan({});
+    EXPECT_EQ(record->m_runtime.GetAging(), 41);
+    EXPECT_EQ(copy.m_runtime.GetAging(), 40);
 }
 
 // A negative maximum aging never deletes.
