@@ -51,12 +51,6 @@ bool Runs(uint32_t pid, const std::string& path) {
     return false;
 }
 
-bool RunsProgram(const std::string& path) {
-    for (const auto& p : zuvo::sim::Load().processes)
-        if (p.path == path) return true;
-    return false;
-}
-
 struct SServiceState {
     DWORD startType = 0;
     DWORD state = 0;
