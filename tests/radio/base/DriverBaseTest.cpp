@@ -10,6 +10,8 @@
 #include "CIPHelperIF.h"
 #include "MachineSetup.h"
 #include "CMachineProperty.h"
+#include "CThreadsMan.h"
+#include "ChildProcess.h"
 #include "NFileOpers.h"
 #include "TestDriver.h"
 #include "platform/Services.h"
@@ -123,6 +125,28 @@ TEST_F(DriverBase, AddressPhaseEndsOnLeaseCancelOrTimeOut) {
     m_driver->CancelF3();
     SetLease(kWifiGuid, {"192.168.7.20", "192.168.7.1", "192.168.7.1", 1700000000});
     EXPECT_EQ(m_wifi->CheckIP(1000), 0);
+}
+
+// The program's exit event ends the address phase as its cancel does. The
+// exit event stays set once set, so this runs in a process of its own.
+const bool kExitRoleRegistered =
+    RegisterChildRole("address_phase_until_exit", [](const std::vector<std::string>&) {
+        CDriverInt driver(NFileOpers::GetInstallPath(), new CTestWiFi(kWifiGuid), nullptr);
+        driver.Config(false);
+        std::thread stopper([] {
+            Sleep(300);
+            CThreadsMan::GetInstance().Terminate();
+        });
+        BYTE gateway[8] = {}, mask[8] = {}, ip[8] = {};
+        WORD status = driver.F3Dhcp(nullptr, gateway, mask, ip, 5000);
+        stopper.join();
+        return static_cast<int>(status);
+    });
+
+TEST_F(DriverBase, ProgramExitEndsTheAddressPhase) {
+    ASSERT_TRUE(kExitRoleRegistered);
+    ChildProcess child("address_phase_until_exit");
+    EXPECT_EQ(child.Wait(), NStatusDefs::CS_CANCELLED);
 }
 
 TEST_F(DriverBase, LanIsAnotherAdapterWithAUsableAddress) {
