@@ -75,12 +75,12 @@ protected:
     IServiceManager* m_serviceManager = nullptr;       // null when the factory failed
 
     // Other Wi-Fi managers. Maps are never cleared during the object's life.
-    std::map<DWORD, std::u16string> m_processesToEnd;   // pid -> full executable path
-    std::map<DWORD, std::u16string> m_servicesToStop;   // pid -> service name
-    std::map<std::u16string, bool> m_endedProcesses;    // full executable path -> true
-    std::map<std::u16string, LONG> m_stoppedServices;   // service -> former start type, -1 unknown
-    std::map<std::u16string, bool> m_managersSeen;      // executable name as the list gives it
-    std::u16string m_lastReportedManager;               // base name as the process reports it
+    std::map<DWORD, std::u16string> m_processesToEnd;  // pid -> full executable path
+    std::map<DWORD, std::u16string> m_servicesToStop;  // pid -> service name
+    std::map<std::u16string, bool> m_endedProcesses;   // full executable path -> true
+    std::map<std::u16string, LONG> m_stoppedServices;  // service -> former start type, -1 unknown
+    std::map<std::u16string, bool> m_managersSeen;     // executable name as the list gives it
+    std::u16string m_lastReportedManager;              // base name as the process reports it
     bool m_detectionRan = false;
     CWifiFile m_wifiFile;
     CZuvoString m_ignoreListKey;

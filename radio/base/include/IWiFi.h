@@ -43,8 +43,8 @@ public:
     // Association: releases the address, makes sure a matching profile exists
     // (writing one from key and setting *profileWritten), connects and waits
     // up to timeoutMs. 0, 1, 4, 54, 55, 76.
-    virtual WORD F1Association(const CSsid& ssid, EEncType enc, const CEncKey& key, EAuthMode auth,
-                               ERouterType router, unsigned timeoutMs, bool* profileWritten) = 0;
+    virtual WORD F1Association(const CSsid& ssid, EEncType enc, const CEncKey& key, EAuthMode auth, ERouterType router,
+                               unsigned timeoutMs, bool* profileWritten) = 0;
     virtual WORD ApDisconnect(unsigned timeoutMs) = 0;
     // An empty SSID when not connected.
     virtual WORD GetSSID(BYTE* ssid) = 0;

@@ -159,9 +159,9 @@ bool CDriverIntBase::TerminateOtherWifiManagers() {
         return true;
     }
     for (const auto& [pid, name] : m_servicesToStop) {
-        ScHandle service(OpenServiceW(manager.get(), name.c_str(),
-                                      SERVICE_QUERY_CONFIG | SERVICE_CHANGE_CONFIG | SERVICE_QUERY_STATUS |
-                                          SERVICE_STOP));
+        ScHandle service(
+            OpenServiceW(manager.get(), name.c_str(),
+                         SERVICE_QUERY_CONFIG | SERVICE_CHANGE_CONFIG | SERVICE_QUERY_STATUS | SERVICE_STOP));
         if (!service) {
             RB_TRACE(LOG_LEVEL_ERROR, MSG_OPEN_SERVICE_FAILED, "%ls|%lu|", name.c_str(), GetLastError());
             continue;

@@ -4,9 +4,9 @@
 
 #include "CLogger.h"
 
-#define RB_TRACE(level, id, ...)                                                                     \
-    do {                                                                                             \
-        CLogger& rbLogger = CLogger::GetInstance();                                                  \
-        if (rbLogger.IsEnabled())                                                                    \
+#define RB_TRACE(level, id, ...)                                                                    \
+    do {                                                                                            \
+        CLogger& rbLogger = CLogger::GetInstance();                                                 \
+        if (rbLogger.IsEnabled())                                                                   \
             rbLogger.LogTrace(LOG_MODULE_WIFI_ADAPTERS, FILE_ID, __LINE__, level, id, __VA_ARGS__); \
     } while (0)

@@ -101,7 +101,8 @@ TEST_F(DriverBase, AddressPhaseEndsOnLeaseCancelOrTimeOut) {
         std::thread peer([&] {
             if (c.event == Event::Nothing) return;
             Sleep(c.atMs);
-            if (c.event == Event::Lease) SetLease(kWifiGuid, {"192.168.7.20", "192.168.7.1", "192.168.7.1", 1700000000});
+            if (c.event == Event::Lease)
+                SetLease(kWifiGuid, {"192.168.7.20", "192.168.7.1", "192.168.7.1", 1700000000});
             else m_driver->CancelF3();
         });
         BYTE gateway[8], mask[8], ip[8];
@@ -129,19 +130,18 @@ TEST_F(DriverBase, AddressPhaseEndsOnLeaseCancelOrTimeOut) {
 
 // The program's exit event ends the address phase as its cancel does. The
 // exit event stays set once set, so this runs in a process of its own.
-const bool kExitRoleRegistered =
-    RegisterChildRole("address_phase_until_exit", [](const std::vector<std::string>&) {
-        CDriverInt driver(NFileOpers::GetInstallPath(), new CTestWiFi(kWifiGuid), nullptr);
-        driver.Config(false);
-        std::thread stopper([] {
-            Sleep(300);
-            CThreadsMan::GetInstance().Terminate();
-        });
-        BYTE gateway[8] = {}, mask[8] = {}, ip[8] = {};
-        WORD status = driver.F3Dhcp(nullptr, gateway, mask, ip, 5000);
-        stopper.join();
-        return static_cast<int>(status);
+const bool kExitRoleRegistered = RegisterChildRole("address_phase_until_exit", [](const std::vector<std::string>&) {
+    CDriverInt driver(NFileOpers::GetInstallPath(), new CTestWiFi(kWifiGuid), nullptr);
+    driver.Config(false);
+    std::thread stopper([] {
+        Sleep(300);
+        CThreadsMan::GetInstance().Terminate();
     });
+    BYTE gateway[8] = {}, mask[8] = {}, ip[8] = {};
+    WORD status = driver.F3Dhcp(nullptr, gateway, mask, ip, 5000);
+    stopper.join();
+    return static_cast<int>(status);
+});
 
 TEST_F(DriverBase, ProgramExitEndsTheAddressPhase) {
     ASSERT_TRUE(kExitRoleRegistered);

@@ -29,7 +29,8 @@ const std::string kServicePath = "C:\\Program Files\\Vendor\\vendorwifi.exe";
 const std::string kTrayPath = "C:\\Program Files\\Vendor\\VendorTray.exe";
 
 void WriteDataFile(const char16_t* name, const std::string& bytes) {
-    std::unique_ptr<IBinaryFile> file(static_cast<IBinaryFile*>(CClassFactory::GetInterface(EInterfaceType::BinaryFile)));
+    std::unique_ptr<IBinaryFile> file(
+        static_cast<IBinaryFile*>(CClassFactory::GetInterface(EInterfaceType::BinaryFile)));
     ASSERT_TRUE(file->Create(NFileOpers::GetFullPath(name), EAccessWrite, EOpenCreate, false));
     file->Write(bytes.data(), static_cast<DWORD>(bytes.size()));
     file->Close();
