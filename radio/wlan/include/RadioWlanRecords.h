@@ -1,0 +1,4 @@
+// The driver records this library reads and fills.
+#pragma once
+
+#include "../src/RadioBaseStandIn.h"
