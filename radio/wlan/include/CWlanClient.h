@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "RadioWlanApi.h"
-#include "RadioWlanRecords.h"
+#include "SAdaptorInfo.h"
+#include "WiFiScanRecords.h"
 #include "WiFiEnums.h"
 #include "platform/Guid.h"
 #include "platform/WinTypes.h"
