@@ -175,3 +175,5 @@ DWORD ChangeLease(IP_ADAPTER_INDEX_MAP* map, bool renew) {
 
 DWORD IpReleaseAddress(IP_ADAPTER_INDEX_MAP* adapter) { return ChangeLease(adapter, false); }
 DWORD IpRenewAddress(IP_ADAPTER_INDEX_MAP* adapter) { return ChangeLease(adapter, true); }
+
+DWORD GetIfEntry2(MIB_IF_ROW2*) { return ERROR_CALL_NOT_IMPLEMENTED; }

@@ -131,3 +131,14 @@ BOOL TerminateProcess(HANDLE process, UINT) {
     if (!ended) SetLastError(ERROR_INVALID_HANDLE);
     return ended;
 }
+
+BOOL CreateProcessW(LPCWSTR, LPWSTR, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID, LPCWSTR,
+                    LPSTARTUPINFOW, LPPROCESS_INFORMATION) {
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return FALSE;
+}
+
+BOOL GetExitCodeProcess(HANDLE, LPDWORD) {
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return FALSE;
+}
