@@ -36,6 +36,8 @@ public:
     static bool ReleaseRenewIP(const char* name);
 
 private:
+    friend class CNetworkInterface;
+
     // Freed with delete[] by the caller; null on failure.
     static IP_ADAPTER_INFO* AdaptersInfo();
     static IP_ADAPTER_INFO* FindAdapterInfoByGuid(const char* name, IP_ADAPTER_INFO* list);
