@@ -75,8 +75,8 @@ public:
     WORD CheckProfile(const GUID& iface, const std::u16string& name, EEncType enc);
     // Stores a profile document for the request, replacing any of the same
     // name; 0, or 54 when the service refuses it.
-    WORD WriteProfile(const GUID& iface, const std::u16string& name, const SWiFiApInfo& request,
-                      const std::string& key, bool hidden);
+    WORD WriteProfile(const GUID& iface, const std::u16string& name, const SWiFiApInfo& request, const std::string& key,
+                      bool hidden);
     // 0 when deleted or absent, 1 otherwise.
     WORD DeleteProfile(const GUID& iface, const std::u16string& name);
 

@@ -19,8 +19,7 @@ constexpr unsigned MSG_NONE = 23204;
 
 void Trace(unsigned line, LogTraceDebugLevel level, unsigned messageId, unsigned value) {
     CLogger& logger = CLogger::GetInstance();
-    if (logger.IsEnabled())
-        logger.LogTrace(LOG_MODULE_WIFI_ADAPTERS, FILE_ID, line, level, messageId, "%u|", value);
+    if (logger.IsEnabled()) logger.LogTrace(LOG_MODULE_WIFI_ADAPTERS, FILE_ID, line, level, messageId, "%u|", value);
 }
 
 // Media that are never the cellular modem.
@@ -76,9 +75,9 @@ WORD CCellularInterface::Config(bool initial) {
             IsOtherMedium(row.PhysicalMediumType))
             continue;
         const GUID& g = row.InterfaceGuid;
-        std::snprintf(m_adapterName, NAME_SIZE, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1,
-                      g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5],
-                      g.Data4[6], g.Data4[7]);
+        std::snprintf(m_adapterName, NAME_SIZE, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1, g.Data2,
+                      g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6],
+                      g.Data4[7]);
         Trace(__LINE__, LOG_LEVEL_TRACE, MSG_FOUND, adapter->Index);
         return 0;
     }

@@ -25,8 +25,7 @@ constexpr size_t kMaxSsidBytes = 32;
 
 void Trace(unsigned line, LogTraceDebugLevel level, unsigned messageId, unsigned value) {
     CLogger& logger = CLogger::GetInstance();
-    if (logger.IsEnabled())
-        logger.LogTrace(LOG_MODULE_WIFI_ADAPTERS, FILE_ID, line, level, messageId, "%u|", value);
+    if (logger.IsEnabled()) logger.LogTrace(LOG_MODULE_WIFI_ADAPTERS, FILE_ID, line, level, messageId, "%u|", value);
 }
 
 // The request of an association or a new profile.
@@ -105,8 +104,8 @@ WORD CDriverInt::Scan(EScanType type, std::vector<SWiFiApInfo>& results, unsigne
     return status;
 }
 
-WORD CDriverInt::F1Association(const CSsid& ssid, EEncType enc, const CEncKey& key, EAuthMode auth,
-                               ERouterType router, unsigned timeoutMs, bool* profileWritten) {
+WORD CDriverInt::F1Association(const CSsid& ssid, EEncType enc, const CEncKey& key, EAuthMode auth, ERouterType router,
+                               unsigned timeoutMs, bool* profileWritten) {
     if (ssid.GetAsStdString().size() > kMaxSsidBytes) {
         Trace(__LINE__, LOG_LEVEL_ERROR, MSG_SSID_TOO_LONG, 0);
         return CS_SSID_OR_KEY_INVALID;

@@ -32,8 +32,7 @@ constexpr unsigned kNoWaitDisconnectMs = 200;
 
 void Trace(unsigned line, LogTraceDebugLevel level, unsigned messageId, unsigned value) {
     CLogger& logger = CLogger::GetInstance();
-    if (logger.IsEnabled())
-        logger.LogTrace(LOG_MODULE_WIFI_ADAPTERS, FILE_ID, line, level, messageId, "%u|", value);
+    if (logger.IsEnabled()) logger.LogTrace(LOG_MODULE_WIFI_ADAPTERS, FILE_ID, line, level, messageId, "%u|", value);
 }
 
 // Waits for the first of the triggers, in this order of precedence; a

@@ -181,8 +181,8 @@ void CWlanClient::EnumInterfaces(std::vector<SAdaptorInfo>& out) {
         if (list) WlanFreeMemory(list);
         list = nullptr;
     };
-    if (Guarded(MSG_ENUM_FAILED, [&] { return WlanEnumInterfaces(m_handle, nullptr, &list); }, release) !=
-        ERROR_SUCCESS) {
+    if (Guarded(
+            MSG_ENUM_FAILED, [&] { return WlanEnumInterfaces(m_handle, nullptr, &list); }, release) != ERROR_SUCCESS) {
         release();
         return;
     }
@@ -213,8 +213,8 @@ WORD CWlanClient::GetNetworks(const GUID& iface, std::vector<SWiFiApInfo>& out) 
         if (networks) WlanFreeMemory(networks);
         networks = nullptr;
     };
-    const DWORD flags =
-        WLAN_AVAILABLE_NETWORK_INCLUDE_ALL_ADHOC_PROFILES | WLAN_AVAILABLE_NETWORK_INCLUDE_ALL_MANUAL_HIDDEN_PROFILES;
+    const DWORD flags = WLAN_AVAILABLE_NETWORK_INCLUDE_ALL_ADHOC_PROFILES |
+                        WLAN_AVAILABLE_NETWORK_INCLUDE_ALL_MANUAL_HIDDEN_PROFILES;
     if (Guarded(
             MSG_NETWORKS_FAILED,
             [&] { return WlanGetAvailableNetworkList(m_handle, &iface, flags, nullptr, &networks); },
@@ -270,8 +270,8 @@ WORD CWlanClient::GetNetworks(const GUID& iface, std::vector<SWiFiApInfo>& out) 
                 if (rssi > 0) rssi -= 100;
                 if (rssi < -100) rssi += 100;
                 record.m_rssi = rssi;
-                record.m_routerType =
-                    entry.dot11BssType != dot11_BSS_type_infrastructure ? ROUTER_TYPE_ADHOC : ROUTER_TYPE_INFRASTRUCTURE;
+                record.m_routerType = entry.dot11BssType != dot11_BSS_type_infrastructure ? ROUTER_TYPE_ADHOC
+                                                                                          : ROUTER_TYPE_INFRASTRUCTURE;
                 record.m_encType = q.secured ? CipherKind(network.dot11DefaultCipherAlgorithm) : ENC_TYPE_NONE;
                 record.m_authMode = static_cast<EAuthMode>(network.dot11DefaultAuthAlgorithm);
                 out.push_back(record);
@@ -293,8 +293,8 @@ WORD CWlanClient::Connect(const GUID& iface, const std::u16string& profile, cons
     params.strProfile = profile.c_str();
     params.pDot11Ssid = &ssid;
     params.pDesiredBssidList = nullptr;
-    params.dot11BssType =
-        request.m_routerType != ROUTER_TYPE_INFRASTRUCTURE ? dot11_BSS_type_independent : dot11_BSS_type_infrastructure;
+    params.dot11BssType = request.m_routerType != ROUTER_TYPE_INFRASTRUCTURE ? dot11_BSS_type_independent
+                                                                             : dot11_BSS_type_infrastructure;
     params.dwFlags = 0;
     DWORD error = Guarded(
         MSG_CONNECT_FAILED, [&] { return WlanConnect(m_handle, &iface, &params, nullptr); }, [] {});
@@ -397,8 +397,8 @@ WORD CWlanClient::GetProfiles(const GUID& iface, std::vector<SProfileName>& out)
             const std::u16string doc = xml;
             releaseXml();
             SProfileName record{};
-            record.m_nameLength =
-                CopyCut(record.m_name, sizeof record.m_name / sizeof(WCHAR), CWlanProfileXml::ReadProfileName(doc));
+            record.m_nameLength = CopyCut(record.m_name, sizeof record.m_name / sizeof(WCHAR),
+                                          CWlanProfileXml::ReadProfileName(doc));
             record.m_ssidLength = CopyCut(record.m_ssid, sizeof record.m_ssid,
                                           zuvo::text::NarrowLossy(CWlanProfileXml::ReadNetworkName(doc)));
             record.m_manual = CWlanProfileXml::IsManual(doc);
@@ -429,8 +429,8 @@ WORD CWlanClient::SetConnectionModes(const GUID& iface, const std::vector<SProfi
             releaseXml();
             continue;
         }
-        const std::u16string doc =
-            profile.m_manual ? CWlanProfileXml::ToManual(xml) : CWlanProfileXml::ToAutomatic(xml);
+        const std::u16string doc = profile.m_manual ? CWlanProfileXml::ToManual(xml)
+                                                    : CWlanProfileXml::ToAutomatic(xml);
         releaseXml();
         DWORD reason = 0;
         DWORD error = Guarded(
@@ -464,8 +464,8 @@ WORD CWlanClient::CheckProfile(const GUID& iface, const std::u16string& name, EE
 
 WORD CWlanClient::WriteProfile(const GUID& iface, const std::u16string& name, const SWiFiApInfo& request,
                                const std::string& key, bool hidden) {
-    const std::u16string doc =
-        CWlanProfileXml::Compose(name, request.m_encType, request.m_routerType, request.m_authMode, key, hidden);
+    const std::u16string doc = CWlanProfileXml::Compose(name, request.m_encType, request.m_routerType,
+                                                        request.m_authMode, key, hidden);
     DWORD reason = 0;
     DWORD error = Guarded(
         MSG_PROFILE_SET_FAILED,

@@ -59,9 +59,7 @@ protected:
         ASSERT_TRUE(zuvo::sim::ParseGuid(kWifiGuid, m_iface));
         m_client = std::make_unique<CWlanClient>();
     }
-    void TearDown() override {
-        m_client.reset();
-    }
+    void TearDown() override { m_client.reset(); }
 
     GUID m_iface{};
     std::unique_ptr<CWlanClient> m_client;
