@@ -6,6 +6,7 @@
 #include "CCellularInterface.h"
 #include "CLogger.h"
 #include "CVistaInterface.h"
+#include "CWlanClient.h"
 #include "IServiceManager.h"
 #include "RadioWlanTrace.h"
 #include "SendHitUtil.h"
@@ -153,7 +154,7 @@ WORD CDriverInt::SetAllProfilesToOriginalMode() {
     std::vector<SProfileName> restore;
     for (SProfileName& profile : present) {
         for (const SProfileName& remembered : m_manualProfiles) {
-            if (profile.m_manual && std::u16string(profile.m_name) == std::u16string(remembered.m_name)) {
+            if (profile.m_manual && CWlanClient::NameOf(profile) == CWlanClient::NameOf(remembered)) {
                 profile.m_manual = false;
                 restore.push_back(profile);
             }

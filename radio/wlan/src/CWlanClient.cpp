@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 
 #include "CClassFactory.h"
 #include "CLogger.h"
@@ -140,6 +142,20 @@ bool CWlanClient::RegisterNotifications() {
     if (m_lock) m_lock->Unlock();
     if (error != ERROR_SUCCESS) TraceError(MSG_REGISTER_FAILED, error);
     return error == ERROR_SUCCESS;
+}
+
+std::u16string CWlanClient::NameOf(const SProfileName& record) {
+    WCHAR name[sizeof record.m_name / sizeof(WCHAR)];
+    std::memcpy(name, reinterpret_cast<const unsigned char*>(&record) + offsetof(SProfileName, m_name), sizeof name);
+    name[std::size(name) - 1] = 0;
+    return name;
+}
+
+uint32_t CWlanClient::SetName(SProfileName& record, const std::u16string& name) {
+    WCHAR cut[sizeof record.m_name / sizeof(WCHAR)] = {};
+    const uint32_t length = CopyCut(cut, std::size(cut), name);
+    std::memcpy(reinterpret_cast<unsigned char*>(&record) + offsetof(SProfileName, m_name), cut, sizeof cut);
+    return length;
 }
 
 void CWlanClient::SetEvent(EEventIndex index, ITrigger* trigger) {
@@ -397,8 +413,7 @@ WORD CWlanClient::GetProfiles(const GUID& iface, std::vector<SProfileName>& out)
             const std::u16string doc = xml;
             releaseXml();
             SProfileName record{};
-            record.m_nameLength = CopyCut(record.m_name, sizeof record.m_name / sizeof(WCHAR),
-                                          CWlanProfileXml::ReadProfileName(doc));
+            record.m_nameLength = SetName(record, CWlanProfileXml::ReadProfileName(doc));
             record.m_ssidLength = CopyCut(record.m_ssid, sizeof record.m_ssid,
                                           zuvo::text::NarrowLossy(CWlanProfileXml::ReadNetworkName(doc)));
             record.m_manual = CWlanProfileXml::IsManual(doc);
@@ -414,7 +429,8 @@ WORD CWlanClient::GetProfiles(const GUID& iface, std::vector<SProfileName>& out)
 WORD CWlanClient::SetConnectionModes(const GUID& iface, const std::vector<SProfileName>& profiles) {
     m_lock->Lock();
     for (const SProfileName& profile : profiles) {
-        const WCHAR* name = profile.m_name;
+        const std::u16string nameText = NameOf(profile);
+        const WCHAR* name = nameText.c_str();
         LPWSTR xml = nullptr;
         DWORD flags = 0;
         auto releaseXml = [&] {
