@@ -18,12 +18,16 @@
 #include "platform/MachineRoot.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
+#include "platform/Uplink.h"
 
 namespace zuvo::sim {
 
 using json = nlohmann::json;
 
 namespace {
+
+// The reason a disconnection by the user's own action carries.
+constexpr uint32_t kReasonUserDisconnected = 0x00038001u;
 
 // Scenario files are small; anything larger is not one.
 constexpr size_t kMaxScenarioBytes = 4 * 1024 * 1024;
@@ -271,6 +275,10 @@ Model FromJson(const json& j) {
     const json worlds = j.value("worlds", json::object());
     for (auto& [name, endpoint] : worlds.items()) {
         if (name == "none") throw std::runtime_error("the world \"none\" has no uplink and takes no server");
+        std::string host;
+        uint16_t port = 0;
+        if (!ParseWorldEndpoint(endpoint.get<std::string>(), host, port))
+            throw std::runtime_error("the world \"" + name + "\" needs a loopback server as host:port");
         m.worlds[name] = endpoint.get<std::string>();
     }
     for (auto& js : j.value("services", json::array())) {
@@ -474,6 +482,22 @@ void Disassociate(Model& m, Adapter& a, uint32_t reason) {
     a.haveLease = false;
     a.lease = Lease{};
     AddEvent(m, e);
+}
+
+bool EnableAdapter(Model& m, Adapter& a, bool enable) {
+    if (a.enabled == enable) return false;
+    a.enabled = enable;
+    if (a.kind == "wifi") {
+        if (!enable) Disassociate(m, a, kReasonUserDisconnected);
+        Event e;
+        e.iface = a.guid;
+        e.source = 8;                   // ACM
+        e.code = enable ? 13u : 14u;  // interface arrival, interface removal
+        AddEvent(m, e);
+    }
+    // A wired or cellular adapter gets its lease back when enabled again, as
+    // its DHCP server hands out the same address.
+    return true;
 }
 
 Adapter* FindAdapter(Model& m, const std::string& guid) {

@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 
 #include <dirent.h>
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "MachineRootFixture.h"
+#include "RunProgram.h"
 #include "platform/Com.h"
 #include "platform/IpHelper.h"
 #include "platform/MachineModel.h"
@@ -343,6 +346,47 @@ TEST_F(FacadesTest, ServiceStatusAndLockFilesAreGroupWritable) {
     }
     closedir(d);
     EXPECT_GE(seen, 2);
+}
+
+TEST_F(FacadesTest, TheToolDisablesAdaptersCutsLinksAndPlacesWorlds) {
+    auto tool = [](std::vector<std::string> args) {
+        args.insert(args.begin(), ZUVO_MACHINE_TOOL);
+        return zuvo::test::RunProgram(args).exitCode;
+    };
+    const std::string wired = "{0B1C2D3E-4F50-6172-8394-A5B6C7D8E9F0}";
+    struct Step {
+        std::vector<std::string> args;
+        int exitCode;
+        std::function<bool(const Model&)> check;
+    };
+    Step steps[] = {
+        {{"adapter", kWifiGuid, "disable"}, 0,
+         [](const Model& m) { return !AdapterOf(m, kWifiGuid).enabled && !AdapterOf(m, kWifiGuid).haveLease; }},
+        {{"adapter", kWifiGuid, "enable"}, 0, [](const Model& m) { return AdapterOf(m, kWifiGuid).enabled; }},
+        {{"adapter", "{00000000-0000-0000-0000-000000000000}", "enable"}, 1, nullptr},
+        {{"adapter", kWifiGuid, "off"}, 2, nullptr},
+        {{"link", wired, "down"}, 0,
+         [&](const Model& m) { return !AdapterOf(m, wired).connected && !AdapterOf(m, wired).haveLease; }},
+        {{"link", kWifiGuid, "down"}, 1, nullptr},
+        {{"world", "captive", "127.0.0.1:18081"}, 0,
+         [](const Model& m) { return m.worlds.count("captive") && m.worlds.at("captive") == "127.0.0.1:18081"; }},
+        // Only loopback servers play worlds, and "none" has none.
+        {{"world", "captive", "192.0.2.1:80"}, 2, nullptr},
+        {{"world", "none", "127.0.0.1:80"}, 2, nullptr},
+        {{"world", "captive", "-"}, 0, [](const Model& m) { return m.worlds.empty(); }},
+        {{"ap-world", "02:00:00:00:01:01", "wispr"}, 0,
+         [](const Model& m) { return m.accessPoints[0].world == "wispr"; }},
+        {{"add-process", "5000", "C:\\Vendor\\Other.exe"}, 0,
+         [](const Model& m) {
+             return std::find(m.programs.begin(), m.programs.end(), "C:\\Vendor\\Other.exe") != m.programs.end();
+         }},
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(tool(s.args), s.exitCode) << s.args[0] << " " << s.args[1];
+        if (s.check) {
+            EXPECT_TRUE(s.check(Load())) << s.args[0] << " " << s.args[1];
+        }
+    }
 }
 
 }  // namespace
