@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "platform/MachineRoot.h"
+#include "platform/Registry.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "platform/Uplink.h"
@@ -435,6 +436,24 @@ bool LoadScenario(const std::string& hostPath, std::string& error) {
         if (!services::InstallSimulatedService(name.c_str(), display.c_str(), 2, s.startDelayMs, nullptr) ||
             !services::SetSimulatedServiceState(name.c_str(), s.running ? 4u : 1u)) {
             error = "cannot install the service " + s.name;
+            return false;
+        }
+    }
+    // Each adapter's connection key in the machine's registry; the medium
+    // of a Wi-Fi adapter's connection reads as wireless (2).
+    for (auto& a : m.adapters) {
+        if (a.kind != "wifi") continue;
+        std::u16string key = u"SYSTEM\\CurrentControlSet\\Control\\Network\\{4D36E972-E325-11CE-BFC1-08002BE10318}\\" +
+                             U16(a.guid) + u"\\Connection";
+        HKEY h = nullptr;
+        DWORD wireless = 2;
+        bool ok = RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr) ==
+                  ERROR_SUCCESS;
+        ok = ok && RegSetValueExW(h, u"MediaSubType", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&wireless),
+                                  sizeof wireless) == ERROR_SUCCESS;
+        if (h) RegCloseKey(h);
+        if (!ok) {
+            error = "cannot write the connection key of the adapter " + a.guid;
             return false;
         }
     }

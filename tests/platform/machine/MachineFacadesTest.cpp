@@ -19,6 +19,7 @@
 #include "platform/MachineRoot.h"
 #include "platform/NetConnections.h"
 #include "platform/Processes.h"
+#include "platform/Registry.h"
 #include "platform/Services.h"
 #include "platform/Sync.h"
 #include "platform/Text.h"
@@ -180,6 +181,20 @@ TEST_F(FacadesTest, DisablingTheWifiConnectionDropsItsAssociationAndLeaseAndEnab
         EXPECT_EQ(StatusOf(wired), NCS_CONNECTED);
     }
     CoUninitialize();
+}
+
+TEST_F(FacadesTest, OnlyTheWifiAdaptersConnectionReadsAsWireless) {
+    for (const char* guid : {kWifiGuid, "{0B1C2D3E-4F50-6172-8394-A5B6C7D8E9F0}"}) {
+        std::u16string key = u"SYSTEM\\CurrentControlSet\\Control\\Network\\{4D36E972-E325-11CE-BFC1-08002BE10318}\\" +
+                             zuvo::text::FromUtf8(guid) + u"\\Connection";
+        HKEY h = nullptr;
+        DWORD value = 0, size = sizeof value;
+        LONG r = RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &h);
+        if (r == ERROR_SUCCESS) r = RegQueryValueExW(h, u"MediaSubType", nullptr, nullptr,
+                                                     reinterpret_cast<BYTE*>(&value), &size);
+        if (h) RegCloseKey(h);
+        EXPECT_EQ(r == ERROR_SUCCESS && value == 2, std::string(guid) == kWifiGuid) << guid;
+    }
 }
 
 TEST_F(FacadesTest, ExtendedRowsTellMediumAndConnectState) {
