@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "CAutoLock.h"
 #include "CClassFactory.h"
 #include "CLogger.h"
 #include "CSsid.h"
@@ -86,14 +87,13 @@ template <class Call, class Release>
 DWORD CWlanClient::Guarded(unsigned messageId, Call call, Release release) {
     DWORD error;
     {
-        m_lock->Lock();
+        CAutoLock hold(m_lock);
         error = call();
         if (error == ERROR_INVALID_HANDLE || error == ERROR_INVALID_PARAMETER) {
             release();
             Open();
             error = call();
         }
-        m_lock->Unlock();
     }
     if (error != ERROR_SUCCESS) TraceError(messageId, error);
     return error;
@@ -111,7 +111,7 @@ CWlanClient::~CWlanClient() {
 }
 
 void CWlanClient::Open() {
-    if (m_lock) m_lock->Lock();
+    CAutoLock hold(m_lock);
     Close();
     DWORD negotiated = 0;
     HANDLE handle = nullptr;
@@ -122,24 +122,24 @@ void CWlanClient::Open() {
         m_handle = handle;
         RegisterNotifications();
     }
-    if (m_lock) m_lock->Unlock();
 }
 
 void CWlanClient::Close() {
-    if (m_lock) m_lock->Lock();
+    CAutoLock hold(m_lock);
     if (m_handle) {
         WlanRegisterNotification(m_handle, WLAN_NOTIFICATION_SOURCE_NONE, TRUE, nullptr, nullptr, nullptr, nullptr);
         WlanCloseHandle(m_handle, nullptr);
         m_handle = nullptr;
     }
-    if (m_lock) m_lock->Unlock();
 }
 
 bool CWlanClient::RegisterNotifications() {
-    if (m_lock) m_lock->Lock();
-    DWORD error = WlanRegisterNotification(m_handle, WLAN_NOTIFICATION_SOURCE_ACM | WLAN_NOTIFICATION_SOURCE_MSM, FALSE,
-                                           &CWlanClient::OnNotification, nullptr, nullptr, nullptr);
-    if (m_lock) m_lock->Unlock();
+    DWORD error;
+    {
+        CAutoLock hold(m_lock);
+        error = WlanRegisterNotification(m_handle, WLAN_NOTIFICATION_SOURCE_ACM | WLAN_NOTIFICATION_SOURCE_MSM, FALSE,
+                                         &CWlanClient::OnNotification, nullptr, nullptr, nullptr);
+    }
     if (error != ERROR_SUCCESS) TraceError(MSG_REGISTER_FAILED, error);
     return error == ERROR_SUCCESS;
 }
@@ -385,7 +385,7 @@ bool CWlanClient::QueryCurrentBssid(const GUID& iface, unsigned char* bssid) {
 
 WORD CWlanClient::GetProfiles(const GUID& iface, std::vector<SProfileName>& out) {
     out.clear();
-    m_lock->Lock();
+    CAutoLock hold(m_lock);
     WLAN_PROFILE_INFO_LIST* list = nullptr;
     auto releaseList = [&] {
         if (list) WlanFreeMemory(list);
@@ -422,12 +422,11 @@ WORD CWlanClient::GetProfiles(const GUID& iface, std::vector<SProfileName>& out)
         }
     }
     releaseList();
-    m_lock->Unlock();
     return 0;
 }
 
 WORD CWlanClient::SetConnectionModes(const GUID& iface, const std::vector<SProfileName>& profiles) {
-    m_lock->Lock();
+    CAutoLock hold(m_lock);
     for (const SProfileName& profile : profiles) {
         const std::u16string nameText = NameOf(profile);
         const WCHAR* name = nameText.c_str();
@@ -455,7 +454,6 @@ WORD CWlanClient::SetConnectionModes(const GUID& iface, const std::vector<SProfi
             [] {});
         if (error != ERROR_SUCCESS) TraceError(MSG_PROFILE_SET_FAILED, reason);
     }
-    m_lock->Unlock();
     return 0;
 }
 
