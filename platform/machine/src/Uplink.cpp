@@ -26,22 +26,31 @@ Uplink ToWorld(const Model& m, const std::string& world) {
     auto it = m.worlds.find(world);
     // A world without a server answers nothing, like a dead uplink.
     if (it == m.worlds.end()) return u;
-    const std::string& endpoint = it->second;
-    size_t colon = endpoint.rfind(':');
-    if (colon == std::string::npos) return u;
-    std::string host = endpoint.substr(0, colon);
-    if (host.size() > 1 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-    char* end = nullptr;
-    unsigned long port = std::strtoul(endpoint.c_str() + colon + 1, &end, 10);
-    // Only a loopback server may play a world: nothing leaves this host.
-    if (!end || *end || port == 0 || port > 65535 || !IsLoopbackHost(host)) return u;
+    std::string host;
+    uint16_t port = 0;
+    if (!ParseWorldEndpoint(it->second, host, port)) return u;
     u.kind = UplinkKind::World;
     u.host = host;
-    u.port = static_cast<uint16_t>(port);
+    u.port = port;
     return u;
 }
 
 }  // namespace
+
+bool ParseWorldEndpoint(const std::string& endpoint, std::string& host, uint16_t& port) {
+    size_t colon = endpoint.rfind(':');
+    if (colon == std::string::npos || colon + 1 == endpoint.size()) return false;
+    std::string h = endpoint.substr(0, colon);
+    if (h.size() > 1 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
+    else if (h.find(':') != std::string::npos) return false;  // IPv6 without brackets
+    char* end = nullptr;
+    unsigned long p = std::strtoul(endpoint.c_str() + colon + 1, &end, 10);
+    // Only a loopback server may play a world: nothing leaves this host.
+    if (!end || *end || p == 0 || p > 65535 || !IsLoopbackHost(h)) return false;
+    host = h;
+    port = static_cast<uint16_t>(p);
+    return true;
+}
 
 bool IsLoopbackHost(const std::string& text) {
     std::string host = text;

@@ -97,7 +97,9 @@ TEST_F(World, WebRequestsReachTheWorldBehindTheJoinedAccessPointOrFailAsThereWou
         EXPECT_EQ(after[0] - before[0], c.server == &m_internet ? 1u : 0u) << c.bssid;
         EXPECT_EQ(after[1] - before[1], c.server == &m_captive ? 1u : 0u) << c.bssid;
         // The world sees the request as sent to the outside host.
-        if (c.server) EXPECT_EQ(c.server->Requests().back().Header("Host"), "www.probe.example") << c.bssid;
+        if (c.server) {
+            EXPECT_EQ(c.server->Requests().back().Header("Host"), "www.probe.example") << c.bssid;
+        }
     }
     // Not joined: an address fails to connect, and loopback still works.
     EXPECT_EQ(Get(u"203.0.113.9", 80, u"/status/204"), ERROR_INTERNET_CANNOT_CONNECT);

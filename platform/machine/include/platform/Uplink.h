@@ -31,4 +31,8 @@ Uplink CurrentUplink();
 // machine's adapters never carry.
 bool IsLoopbackHost(const std::string& host);
 
+// Reads a world's server, "host:port" (an IPv6 host in brackets); false
+// unless the host is loopback and the port 1 to 65535.
+bool ParseWorldEndpoint(const std::string& endpoint, std::string& host, uint16_t& port);
+
 }  // namespace zuvo::sim
