@@ -12,7 +12,7 @@ namespace {
 using zuvo::text::ToUtf8;
 using zuvo::text::Widen;
 
-const std::string kHead = "<WLANProfile xmlns=\"http://www.microsoft.com/networking/WLAN/profile/v1\">\r\n";
+const std::string kHead = "<WLANProfile xmlns=\"urn:zuvo:platform:wlan:profile:v1\">\r\n";
 
 // The golden document of a WPA2-PSK infrastructure network.
 const std::string kWpa2Golden = kHead +

@@ -246,6 +246,10 @@ DWORD WlanDeleteProfile(HANDLE client, const GUID* iface, LPCWSTR name, PVOID re
 DWORD WlanRegisterNotification(HANDLE client, DWORD sources, BOOL ignoreDuplicate, WLAN_NOTIFICATION_CALLBACK callback,
                                PVOID context, PVOID reserved, DWORD* previousSources);
 
+// The schema namespace of version 1 of this platform's WLAN profile documents:
+// the root element of every profile the WLAN service stores carries it.
+#define WLAN_PROFILE_SCHEMA_V1 "urn:zuvo:platform:wlan:profile:v1"
+
 namespace zuvo::sim {
 // An adapter's GUID text ("{...}") as a GUID and back.
 bool ParseGuid(const std::string& text, GUID& guid);
