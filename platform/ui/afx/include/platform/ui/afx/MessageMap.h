@@ -58,40 +58,40 @@ protected:                                        \
 #define AFX_VOID(expr) expr; return TRUE;
 
 // ---- Commands, controls and notifications ----
-#define ON_COMMAND(id, memberFxn) AFX_CMD_ENTRY(WM_COMMAND, CN_COMMAND, id, id, AFX_VOID((self->*(memberFxn))()))
-#define ON_COMMAND_EX(id, memberFxn) AFX_CMD_ENTRY(WM_COMMAND, CN_COMMAND, id, id, return (self->*(memberFxn))(afxCall.id);)
-#define ON_COMMAND_RANGE(id, idLast, memberFxn) \
-    AFX_CMD_ENTRY(WM_COMMAND, CN_COMMAND, id, idLast, AFX_VOID((self->*(memberFxn))(afxCall.id)))
-#define ON_CONTROL(wNotifyCode, id, memberFxn) AFX_CMD_ENTRY(WM_COMMAND, wNotifyCode, id, id, AFX_VOID((self->*(memberFxn))()))
-#define ON_CONTROL_RANGE(wNotifyCode, id, idLast, memberFxn) \
-    AFX_CMD_ENTRY(WM_COMMAND, wNotifyCode, id, idLast, AFX_VOID((self->*(memberFxn))(afxCall.id)))
+#define ON_COMMAND(nID, memberFxn) AFX_CMD_ENTRY(WM_COMMAND, CN_COMMAND, nID, nID, AFX_VOID((self->*(memberFxn))()))
+#define ON_COMMAND_EX(nID, memberFxn) AFX_CMD_ENTRY(WM_COMMAND, CN_COMMAND, nID, nID, return (self->*(memberFxn))(afxCall.id);)
+#define ON_COMMAND_RANGE(nID, nLastID, memberFxn) \
+    AFX_CMD_ENTRY(WM_COMMAND, CN_COMMAND, nID, nLastID, AFX_VOID((self->*(memberFxn))(afxCall.id)))
+#define ON_CONTROL(wNotifyCode, nID, memberFxn) AFX_CMD_ENTRY(WM_COMMAND, wNotifyCode, nID, nID, AFX_VOID((self->*(memberFxn))()))
+#define ON_CONTROL_RANGE(wNotifyCode, nID, nLastID, memberFxn) \
+    AFX_CMD_ENTRY(WM_COMMAND, wNotifyCode, nID, nLastID, AFX_VOID((self->*(memberFxn))(afxCall.id)))
 #define ON_CONTROL_REFLECT(wNotifyCode, memberFxn) \
     AFX_CMD_ENTRY(WM_REFLECT_BASE + WM_COMMAND, wNotifyCode, 0, 0, AFX_VOID((self->*(memberFxn))()))
 #define ON_CONTROL_REFLECT_EX(wNotifyCode, memberFxn) \
     AFX_CMD_ENTRY(WM_REFLECT_BASE + WM_COMMAND, wNotifyCode, 0, 0, return (self->*(memberFxn))();)
 
-#define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
-#define ON_BN_DOUBLECLICKED(id, memberFxn) ON_CONTROL(BN_DOUBLECLICKED, id, memberFxn)
-#define ON_EN_CHANGE(id, memberFxn) ON_CONTROL(EN_CHANGE, id, memberFxn)
-#define ON_EN_SETFOCUS(id, memberFxn) ON_CONTROL(EN_SETFOCUS, id, memberFxn)
-#define ON_EN_KILLFOCUS(id, memberFxn) ON_CONTROL(EN_KILLFOCUS, id, memberFxn)
-#define ON_LBN_SELCHANGE(id, memberFxn) ON_CONTROL(LBN_SELCHANGE, id, memberFxn)
-#define ON_LBN_DBLCLK(id, memberFxn) ON_CONTROL(LBN_DBLCLK, id, memberFxn)
-#define ON_CBN_SELCHANGE(id, memberFxn) ON_CONTROL(CBN_SELCHANGE, id, memberFxn)
-#define ON_STN_CLICKED(id, memberFxn) ON_CONTROL(STN_CLICKED, id, memberFxn)
+#define ON_BN_CLICKED(nID, memberFxn) ON_CONTROL(BN_CLICKED, nID, memberFxn)
+#define ON_BN_DOUBLECLICKED(nID, memberFxn) ON_CONTROL(BN_DOUBLECLICKED, nID, memberFxn)
+#define ON_EN_CHANGE(nID, memberFxn) ON_CONTROL(EN_CHANGE, nID, memberFxn)
+#define ON_EN_SETFOCUS(nID, memberFxn) ON_CONTROL(EN_SETFOCUS, nID, memberFxn)
+#define ON_EN_KILLFOCUS(nID, memberFxn) ON_CONTROL(EN_KILLFOCUS, nID, memberFxn)
+#define ON_LBN_SELCHANGE(nID, memberFxn) ON_CONTROL(LBN_SELCHANGE, nID, memberFxn)
+#define ON_LBN_DBLCLK(nID, memberFxn) ON_CONTROL(LBN_DBLCLK, nID, memberFxn)
+#define ON_CBN_SELCHANGE(nID, memberFxn) ON_CONTROL(CBN_SELCHANGE, nID, memberFxn)
+#define ON_STN_CLICKED(nID, memberFxn) ON_CONTROL(STN_CLICKED, nID, memberFxn)
 
-#define ON_NOTIFY(wNotifyCode, id, memberFxn)                                                   \
-    AFX_CMD_ENTRY(WM_NOTIFY, wNotifyCode, id, id,                                               \
+#define ON_NOTIFY(wNotifyCode, nID, memberFxn)                                                   \
+    AFX_CMD_ENTRY(WM_NOTIFY, wNotifyCode, nID, nID,                                               \
                   AFX_VOID((self->*(memberFxn))(static_cast<NMHDR*>(afxCall.extra), afxCall.notifyResult)))
-#define ON_NOTIFY_RANGE(wNotifyCode, id, idLast, memberFxn)                                          \
-    AFX_CMD_ENTRY(WM_NOTIFY, wNotifyCode, id, idLast,                                                \
+#define ON_NOTIFY_RANGE(wNotifyCode, nID, nLastID, memberFxn)                                          \
+    AFX_CMD_ENTRY(WM_NOTIFY, wNotifyCode, nID, nLastID,                                                \
                   AFX_VOID((self->*(memberFxn))(afxCall.id, static_cast<NMHDR*>(afxCall.extra),      \
                                                 afxCall.notifyResult)))
-#define ON_NOTIFY_EX(wNotifyCode, id, memberFxn)                                                          \
-    AFX_CMD_ENTRY(WM_NOTIFY, wNotifyCode, id, id,                                                         \
+#define ON_NOTIFY_EX(wNotifyCode, nID, memberFxn)                                                          \
+    AFX_CMD_ENTRY(WM_NOTIFY, wNotifyCode, nID, nID,                                                         \
                   return (self->*(memberFxn))(afxCall.id, static_cast<NMHDR*>(afxCall.extra), afxCall.notifyResult);)
-#define ON_NOTIFY_EX_RANGE(wNotifyCode, id, idLast, memberFxn)                                            \
-    AFX_CMD_ENTRY(WM_NOTIFY, wNotifyCode, id, idLast,                                                     \
+#define ON_NOTIFY_EX_RANGE(wNotifyCode, nID, nLastID, memberFxn)                                            \
+    AFX_CMD_ENTRY(WM_NOTIFY, wNotifyCode, nID, nLastID,                                                     \
                   return (self->*(memberFxn))(afxCall.id, static_cast<NMHDR*>(afxCall.extra), afxCall.notifyResult);)
 #define ON_NOTIFY_REFLECT(wNotifyCode, memberFxn)                                                  \
     AFX_CMD_ENTRY(WM_REFLECT_BASE + WM_NOTIFY, wNotifyCode, 0, 0,                                  \
