@@ -124,7 +124,7 @@ END_MESSAGE_MAP()
 
 class CSelfList : public CWnd {
 public:
-    void OnNotify(NMHDR*, LRESULT* result) {
+    void OnReflectedNotify(NMHDR*, LRESULT* result) {
         Log().push_back("list:notify");
         *result = 22;
     }
@@ -134,7 +134,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CSelfList, CWnd)
-    ON_NOTIFY_REFLECT(kNotifyCode, &CSelfList::OnNotify)
+    ON_NOTIFY_REFLECT(kNotifyCode, &CSelfList::OnReflectedNotify)
 END_MESSAGE_MAP()
 
 // A window procedure of a class the framework does not own: the "original

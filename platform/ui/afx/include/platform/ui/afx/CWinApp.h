@@ -51,8 +51,6 @@ private:
     std::u16string m_exeName;
     std::u16string m_cmdLine;
     std::vector<std::u16string> m_args;
-    int m_waitCount = 0;
-    HCURSOR m_cursorBeforeWait = nullptr;
 };
 
 CWinApp* AfxGetApp();
