@@ -27,6 +27,9 @@ BOOL SendChildNotify(HWND child, UINT message, WPARAM wParam, LPARAM lParam, LRE
     return wnd->OnChildNotify(message, wParam, lParam, result);
 }
 
+// The handle of an object that may be null.
+HWND HandleOf(const CWnd* wnd) { return wnd != nullptr ? wnd->m_hWnd : nullptr; }
+
 bool IsCtlColor(UINT message) { return message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC; }
 
 bool IsFrameworkClass(HINSTANCE instance, LPCWSTR className) {
@@ -161,7 +164,7 @@ BOOL CWnd::SubclassWindow(HWND hwnd) {
 }
 
 BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent) {
-    HWND control = ::GetDlgItem(parent->GetSafeHwnd(), static_cast<int>(id));
+    HWND control = ::GetDlgItem(HandleOf(parent), static_cast<int>(id));
     return control != nullptr && SubclassWindow(control);
 }
 
@@ -194,7 +197,7 @@ BOOL CWnd::Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT
 BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect,
                     CWnd* parent, UINT id, LPVOID param) {
     return CreateEx(exStyle, className, windowName, style, rect.left, rect.top, rect.right - rect.left,
-                    rect.bottom - rect.top, parent->GetSafeHwnd(), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
+                    rect.bottom - rect.top, HandleOf(parent), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
                     param);
 }
 
@@ -581,10 +584,10 @@ void CWnd::SetIcon(HICON icon, BOOL big) {
 }
 
 CWnd* CWnd::GetParent() const { return FromHandle(::GetParent(m_hWnd)); }
-CWnd* CWnd::SetParent(CWnd* newParent) { return FromHandle(::SetParent(m_hWnd, newParent->GetSafeHwnd())); }
+CWnd* CWnd::SetParent(CWnd* newParent) { return FromHandle(::SetParent(m_hWnd, HandleOf(newParent))); }
 CWnd* CWnd::GetOwner() const { return FromHandle(::GetWindow(m_hWnd, GW_OWNER)); }
 CWnd* CWnd::GetTopLevelParent() const {
-    HWND top = GetSafeHwnd();
+    HWND top = m_hWnd;
     if (top == nullptr) return nullptr;
     for (HWND up; (up = ::GetParent(top)) != nullptr;) top = up;
     return FromHandle(top);
@@ -595,9 +598,9 @@ int CWnd::GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
 int CWnd::SetDlgCtrlID(int id) { return static_cast<int>(::SetWindowLongPtrW(m_hWnd, GWLP_ID, id)); }
 CWnd* CWnd::GetWindow(UINT relation) const { return FromHandle(::GetWindow(m_hWnd, relation)); }
 CWnd* CWnd::GetNextDlgTabItem(CWnd* control, BOOL previous) const {
-    return FromHandle(::GetNextDlgTabItem(m_hWnd, control->GetSafeHwnd(), previous));
+    return FromHandle(::GetNextDlgTabItem(m_hWnd, HandleOf(control), previous));
 }
-BOOL CWnd::IsChild(const CWnd* wnd) const { return ::IsChild(m_hWnd, wnd->GetSafeHwnd()); }
+BOOL CWnd::IsChild(const CWnd* wnd) const { return ::IsChild(m_hWnd, HandleOf(wnd)); }
 CWnd* CWnd::GetDesktopWindow() { return FromHandle(::GetDesktopWindow()); }
 CWnd* CWnd::FindWindow(LPCWSTR className, LPCWSTR windowName) {
     return FromHandle(::FindWindowW(className, windowName));
@@ -616,7 +619,7 @@ void CWnd::MoveWindow(LPCRECT rect, BOOL repaint) {
     ::MoveWindow(m_hWnd, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, repaint);
 }
 BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags) {
-    return ::SetWindowPos(m_hWnd, insertAfter->GetSafeHwnd(), x, y, cx, cy, flags);
+    return ::SetWindowPos(m_hWnd, HandleOf(insertAfter), x, y, cx, cy, flags);
 }
 void CWnd::GetWindowRect(LPRECT rect) const { ::GetWindowRect(m_hWnd, rect); }
 void CWnd::GetClientRect(LPRECT rect) const { ::GetClientRect(m_hWnd, rect); }
@@ -625,16 +628,16 @@ void CWnd::ClientToScreen(LPRECT rect) const { ::MapWindowPoints(m_hWnd, nullptr
 void CWnd::ScreenToClient(LPPOINT point) const { ::ScreenToClient(m_hWnd, point); }
 void CWnd::ScreenToClient(LPRECT rect) const { ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<LPPOINT>(rect), 2); }
 void CWnd::MapWindowPoints(CWnd* to, LPPOINT points, UINT count) const {
-    ::MapWindowPoints(m_hWnd, to->GetSafeHwnd(), points, count);
+    ::MapWindowPoints(m_hWnd, HandleOf(to), points, count);
 }
 void CWnd::MapWindowPoints(CWnd* to, LPRECT rect) const {
-    ::MapWindowPoints(m_hWnd, to->GetSafeHwnd(), reinterpret_cast<LPPOINT>(rect), 2);
+    ::MapWindowPoints(m_hWnd, HandleOf(to), reinterpret_cast<LPPOINT>(rect), 2);
 }
 void CWnd::CenterWindow(CWnd* alternate) {
     CRect mine;
     GetWindowRect(&mine);
     const bool child = (GetStyle() & WS_CHILD) != 0;
-    HWND around = alternate->GetSafeHwnd();
+    HWND around = HandleOf(alternate);
     if (around == nullptr) around = child ? ::GetParent(m_hWnd) : ::GetWindow(m_hWnd, GW_OWNER);
     CRect area;
     if (around != nullptr && ::IsWindowVisible(around) && !::IsIconic(around)) {
