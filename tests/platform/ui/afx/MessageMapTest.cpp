@@ -190,6 +190,22 @@ TEST_F(Windows, WindowMessagesReachTheMostDerivedHandler) {
     }
 }
 
+TEST_F(Windows, RegisteredFrameworkClassesReachTheObjectFromTheFirstMessage) {
+    LPCWSTR name = AfxRegisterWndClass(0);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(AfxRegisterWndClass(0), name);  // one class per set of traits
+    EXPECT_NE(AfxRegisterWndClass(CS_DBLCLKS), name);
+    CParentWnd popup;
+    ASSERT_TRUE(popup.CreateEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, name, u"TRAY_MSG", WS_POPUP, CRect(0, 0, 30, 20),
+                               nullptr, 0));
+    EXPECT_EQ(popup.created, 1);
+    CString text;
+    popup.GetWindowText(text);
+    EXPECT_EQ(text, u"TRAY_MSG");
+    EXPECT_TRUE(popup.SetWindowPos(&CWnd::wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+    EXPECT_EQ(popup.GetExStyle() & WS_EX_TOPMOST, 0u);
+}
+
 TEST_F(Windows, ControlNotificationsGoToTheControlFirst) {
     CSelfButton reflected;
     CSharingButton sharing;
