@@ -26,6 +26,11 @@ ThreadState& State() {
     return state;
 }
 
+CWinThread*& CurrentThread() {
+    thread_local CWinThread* thread = nullptr;
+    return thread;
+}
+
 bool MapPermanent(HWND hwnd, CWnd* wnd) {
     auto& map = Permanent();
     std::unique_lock guard(map.lock);

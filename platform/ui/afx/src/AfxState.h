@@ -14,7 +14,6 @@ struct ThreadState {
     ThreadState& operator=(const ThreadState&) = delete;
     ~ThreadState();
 
-    CWinThread* thread = nullptr;  // the framework object of this thread
     MSG current{};                 // the message the innermost WindowProc handles
     CWnd* creating = nullptr;      // the object waiting for its window's first message
     std::unordered_map<HWND, CWnd*> temporaries;
@@ -23,6 +22,9 @@ struct ThreadState {
 };
 
 ThreadState& State();
+// The framework object of the calling thread. Kept apart from the rest so
+// that it may be read while the program's static objects are destroyed.
+CWinThread*& CurrentThread();
 // Deletes the temporary window objects of one thread.
 void DeleteTemporaries(ThreadState& state);
 

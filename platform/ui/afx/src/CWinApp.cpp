@@ -5,6 +5,7 @@
 #include "platform/ui/afx/CWaitCursor.h"
 
 using zuvo::afx::App;
+using zuvo::afx::CurrentThread;
 using zuvo::afx::State;
 
 void CCommandLineInfo::ParseParam(const WCHAR*, BOOL, BOOL) {}
@@ -12,7 +13,7 @@ void CCommandLineInfo::ParseParam(const WCHAR*, BOOL, BOOL) {}
 CWinApp::CWinApp(LPCWSTR appName) {
     // One application object per program: the first one made is it.
     if (App() == nullptr) App() = this;
-    State().thread = this;
+    CurrentThread() = this;
     m_nThreadID = GetCurrentThreadId();
     if (appName != nullptr) {
         m_appName = appName;
@@ -74,7 +75,7 @@ HINSTANCE AfxGetInstanceHandle() {
 int AfxWinMain(int argc, char** argv) {
     CWinApp* app = App();
     if (app == nullptr) return -1;
-    State().thread = app;
+    CurrentThread() = app;
     app->m_nThreadID = GetCurrentThreadId();
 
     std::u16string program = argc > 0 ? zuvo::text::FromUtf8(argv[0]) : std::u16string();

@@ -3,7 +3,7 @@
 #include "AfxState.h"
 #include "platform/Sync.h"
 
-using zuvo::afx::State;
+using zuvo::afx::CurrentThread;
 
 namespace {
 // The caret's blink timer of the original system: like paint, not user activity.
@@ -20,7 +20,7 @@ struct AfxThreadStart {
         auto* start = static_cast<AfxThreadStart*>(arg);
         CWinThread* thread = start->thread;
         HANDLE go = start->go;
-        State().thread = thread;
+        CurrentThread() = thread;
         MSG probe;
         ::PeekMessageW(&probe, nullptr, 0, 0, PM_NOREMOVE);  // makes the queue
         ::SetEvent(start->started);                            // `start` is gone after this
@@ -36,7 +36,7 @@ struct AfxThreadStart {
             code = static_cast<DWORD>(thread->Run());
         }
         CWnd::DeleteTempMap();
-        State().thread = nullptr;
+        CurrentThread() = nullptr;
         thread->Delete();
         return code;
     }
@@ -51,7 +51,7 @@ CWinThread::CWinThread(AFX_THREADPROC proc, LPVOID param) : m_pfnThreadProc(proc
 
 CWinThread::~CWinThread() {
     if (m_hThread != nullptr) ::CloseHandle(m_hThread);
-    if (State().thread == this) State().thread = nullptr;
+    if (CurrentThread() == this) CurrentThread() = nullptr;
 }
 
 BOOL CWinThread::CreateThread(DWORD createFlags, UINT stackSize, LPSECURITY_ATTRIBUTES security) {
@@ -191,7 +191,7 @@ CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int, UINT stackSiz
 }
 
 CWinThread* AfxGetThread() {
-    CWinThread* thread = State().thread;
+    CWinThread* thread = CurrentThread();
     return thread != nullptr ? thread : zuvo::afx::App();
 }
 
@@ -201,7 +201,7 @@ CWnd* AfxGetMainWnd() {
 }
 
 BOOL AfxPumpMessage() {
-    if (CWinThread* thread = State().thread) return thread->PumpMessage();
+    if (CWinThread* thread = CurrentThread()) return thread->PumpMessage();
     MSG msg;
     if (::GetMessageW(&msg, nullptr, 0, 0) <= 0) return FALSE;
     ::TranslateMessage(&msg);
