@@ -27,6 +27,7 @@ constexpr UINT kReflectedButton = 300;
 constexpr UINT kPlainButton = 301;
 constexpr UINT kSharingButton = 302;
 constexpr UINT kList = 400;
+constexpr UINT kTipCode = 0xFDEEu;  // a notification asked of any id
 
 std::vector<std::string>& Log() {
     static std::vector<std::string> log;
@@ -65,6 +66,11 @@ public:
         ++created;
         return CWnd::OnCreate(cs);
     }
+    BOOL OnAnyTip(UINT id, NMHDR*, LRESULT* result) {
+        Log().push_back("parent:tip:" + std::to_string(id));
+        *result = 33;
+        return id != 7;  // id 7 is left unhandled
+    }
     void OnSize(UINT type, int cx, int cy) {
         Log().push_back("parent:size:" + std::to_string(type) + ":" + std::to_string(cx) + "x" + std::to_string(cy));
     }
@@ -79,6 +85,7 @@ BEGIN_MESSAGE_MAP(CParentWnd, CBaseWnd)
     ON_COMMAND_RANGE(100, 109, &CParentWnd::OnRange)
     ON_CONTROL_RANGE(BN_CLICKED, kReflectedButton, kSharingButton, &CParentWnd::OnClicked)
     ON_NOTIFY(kNotifyCode, kList, &CParentWnd::OnListNotify)
+    ON_NOTIFY_EX_RANGE(kTipCode, 0, 0xFFFF, &CParentWnd::OnAnyTip)
 END_MESSAGE_MAP()
 
 // A control that handles its own notifications.
@@ -240,6 +247,14 @@ TEST_F(Windows, ControlNotificationsGoToTheControlFirst) {
     Log().clear();
     EXPECT_EQ(parent.SendMessage(WM_NOTIFY, kList, reinterpret_cast<LPARAM>(&fromList)), 11);
     EXPECT_EQ(Log(), L{"parent:notify:400"});
+
+    // A notification from a window that is no child (a tooltip): by its id, any id taken by the range.
+    for (UINT_PTR id : {0u, 7u, 65535u}) {
+        NMHDR tip{nullptr, id, kTipCode};
+        Log().clear();
+        EXPECT_EQ(parent.SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&tip)), id == 7 ? 0 : 33) << id;
+        EXPECT_EQ(Log(), L{"parent:tip:" + std::to_string(id)});
+    }
 
     DRAWITEMSTRUCT draw{ODT_BUTTON, kReflectedButton, 7, 0, 0, reflected.m_hWnd, nullptr, {0, 0, 1, 1}, 0};
     Log().clear();
