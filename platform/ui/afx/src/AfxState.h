@@ -1,0 +1,38 @@
+// The framework's per-thread and process-wide records.
+#pragma once
+
+#include <unordered_map>
+
+#include "platform/ui/afx/CWinApp.h"
+#include "platform/ui/afx/CWnd.h"
+
+namespace zuvo::afx {
+
+struct ThreadState {
+    ThreadState() = default;
+    ThreadState(const ThreadState&) = delete;
+    ThreadState& operator=(const ThreadState&) = delete;
+    ~ThreadState();
+
+    MSG current{};                 // the message the innermost WindowProc handles
+    CWnd* creating = nullptr;      // the object waiting for its window's first message
+    std::unordered_map<HWND, CWnd*> temporaries;
+    int waitCursorCount = 0;
+    HCURSOR cursorBeforeWait = nullptr;
+};
+
+ThreadState& State();
+// The framework object of the calling thread. Kept apart from the rest so
+// that it may be read while the program's static objects are destroyed.
+CWinThread*& CurrentThread();
+// Deletes the temporary window objects of one thread.
+void DeleteTemporaries(ThreadState& state);
+
+// Windows joined to an object for good (any thread may look them up).
+bool MapPermanent(HWND hwnd, CWnd* wnd);
+void UnmapPermanent(HWND hwnd, CWnd* wnd);
+CWnd* LookupPermanent(HWND hwnd);
+
+CWinApp*& App();
+
+}  // namespace zuvo::afx
