@@ -82,9 +82,8 @@ int Change(const std::function<bool(Model&, bool&)>& fn) {
 int Show() {
     Model m = Load();
     for (auto& a : m.adapters)
-        std::printf("adapter %s %s %s %s%s state=%u lease=%s\n", a.guid.c_str(), a.kind.c_str(),
-                    MacText(a.mac).c_str(), a.enabled ? "enabled" : "disabled",
-                    a.kind != "wifi" && !a.connected ? " link-down" : "", a.state,
+        std::printf("adapter %s %s %s %s%s state=%u lease=%s\n", a.guid.c_str(), a.kind.c_str(), MacText(a.mac).c_str(),
+                    a.enabled ? "enabled" : "disabled", a.kind != "wifi" && !a.connected ? " link-down" : "", a.state,
                     a.haveLease ? a.lease.ip.c_str() : "-");
     for (auto& p : m.accessPoints) {
         std::string ssid;

@@ -510,7 +510,7 @@ bool EnableAdapter(Model& m, Adapter& a, bool enable) {
         if (!enable) Disassociate(m, a, kReasonUserDisconnected);
         Event e;
         e.iface = a.guid;
-        e.source = 8;                   // ACM
+        e.source = 8;                 // ACM
         e.code = enable ? 13u : 14u;  // interface arrival, interface removal
         AddEvent(m, e);
     }

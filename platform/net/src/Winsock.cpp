@@ -131,8 +131,7 @@ bool RoutedCopy(const sockaddr* destination, int length, sockaddr_in& routed) {
 int ThroughUplink(const sockaddr* destination, int length, sockaddr_in& world) {
     world = sockaddr_in{};
     world.sin_family = AF_UNSPEC;
-    if (!destination || length < static_cast<int>(sizeof(sockaddr_in)) || destination->sa_family != AF_INET)
-        return 0;
+    if (!destination || length < static_cast<int>(sizeof(sockaddr_in)) || destination->sa_family != AF_INET) return 0;
     in_addr address = reinterpret_cast<const sockaddr_in*>(destination)->sin_addr;
     if ((ntohl(address.s_addr) >> 24) == 127) return 0;
     zuvo::sim::Uplink up = zuvo::sim::CurrentUplink();

@@ -114,9 +114,9 @@ NETCON_STATUS StatusOf(INetConnection* c) {
 
 TEST_F(FacadesTest, TheConnectionsManagerIsMadeOnlyOnAnInitialisedThreadForItsOwnInterface) {
     void* object = nullptr;
-    EXPECT_EQ(CoCreateInstance(CLSID_ConnectionManager, nullptr, CLSCTX_LOCAL_SERVER, IID_INetConnectionManager,
-                               &object),
-              CO_E_NOTINITIALIZED);
+    EXPECT_EQ(
+        CoCreateInstance(CLSID_ConnectionManager, nullptr, CLSCTX_LOCAL_SERVER, IID_INetConnectionManager, &object),
+        CO_E_NOTINITIALIZED);
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
     EXPECT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_FALSE);
     EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), RPC_E_CHANGED_MODE);
@@ -165,12 +165,12 @@ TEST_F(FacadesTest, DisablingTheWifiConnectionDropsItsAssociationAndLeaseAndEnab
         std::vector<uint32_t> codes;
         for (auto& e : m.events)
             if (e.seq >= seq) codes.push_back(e.code);
-        EXPECT_EQ(codes, (std::vector<uint32_t>{wlan_notification_acm_disconnected,
-                                                wlan_notification_acm_interface_removal}));
+        EXPECT_EQ(codes,
+                  (std::vector<uint32_t>{wlan_notification_acm_disconnected, wlan_notification_acm_interface_removal}));
         ULONG size = 0;
         ASSERT_EQ(GetAdaptersInfo(nullptr, &size), ERROR_BUFFER_OVERFLOW);
         EXPECT_EQ(size, 3 * sizeof(IP_ADAPTER_INFO));  // the enabled wired, modem and virtual adapters
-        ASSERT_EQ(wifi->Disconnect(), S_OK);  // already disabled
+        ASSERT_EQ(wifi->Disconnect(), S_OK);           // already disabled
         ASSERT_EQ(wifi->Connect(), S_OK);
         EXPECT_EQ(StatusOf(wifi), NCS_MEDIA_DISCONNECTED);
         EXPECT_TRUE(AdapterOf(Load(), kWifiGuid).enabled);
@@ -190,8 +190,8 @@ TEST_F(FacadesTest, OnlyTheWifiAdaptersConnectionReadsAsWireless) {
         HKEY h = nullptr;
         DWORD value = 0, size = sizeof value;
         LONG r = RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &h);
-        if (r == ERROR_SUCCESS) r = RegQueryValueExW(h, u"MediaSubType", nullptr, nullptr,
-                                                     reinterpret_cast<BYTE*>(&value), &size);
+        if (r == ERROR_SUCCESS)
+            r = RegQueryValueExW(h, u"MediaSubType", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
         if (h) RegCloseKey(h);
         EXPECT_EQ(r == ERROR_SUCCESS && value == 2, std::string(guid) == kWifiGuid) << guid;
     }
@@ -249,8 +249,8 @@ DWORD RunCommandLine(const char16_t* application, std::u16string line, DWORD* er
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(application, line.empty() ? nullptr : line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &si, &pi)) {
+    if (!CreateProcessW(application, line.empty() ? nullptr : line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &si, &pi)) {
         if (error) *error = GetLastError();
         return ~0u;
     }
@@ -320,8 +320,8 @@ TEST_F(FacadesTest, AnEndedManagerStartsAgainByItsPathAndRunsUntilEnded) {
         STARTUPINFOW si{};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
-        ASSERT_TRUE(CreateProcessW(s.application, s.line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                                   &pi));
+        ASSERT_TRUE(
+            CreateProcessW(s.application, s.line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
         Model m = Load();
         ASSERT_EQ(m.processes.size(), 1u);
         EXPECT_EQ(m.processes[0].pid, pi.dwProcessId);
@@ -375,23 +375,28 @@ TEST_F(FacadesTest, TheToolDisablesAdaptersCutsLinksAndPlacesWorlds) {
         std::function<bool(const Model&)> check;
     };
     Step steps[] = {
-        {{"adapter", kWifiGuid, "disable"}, 0,
+        {{"adapter", kWifiGuid, "disable"},
+         0,
          [](const Model& m) { return !AdapterOf(m, kWifiGuid).enabled && !AdapterOf(m, kWifiGuid).haveLease; }},
         {{"adapter", kWifiGuid, "enable"}, 0, [](const Model& m) { return AdapterOf(m, kWifiGuid).enabled; }},
         {{"adapter", "{00000000-0000-0000-0000-000000000000}", "enable"}, 1, nullptr},
         {{"adapter", kWifiGuid, "off"}, 2, nullptr},
-        {{"link", wired, "down"}, 0,
+        {{"link", wired, "down"},
+         0,
          [&](const Model& m) { return !AdapterOf(m, wired).connected && !AdapterOf(m, wired).haveLease; }},
         {{"link", kWifiGuid, "down"}, 1, nullptr},
-        {{"world", "captive", "127.0.0.1:18081"}, 0,
+        {{"world", "captive", "127.0.0.1:18081"},
+         0,
          [](const Model& m) { return m.worlds.count("captive") && m.worlds.at("captive") == "127.0.0.1:18081"; }},
         // Only loopback servers play worlds, and "none" has none.
         {{"world", "captive", "192.0.2.1:80"}, 2, nullptr},
         {{"world", "none", "127.0.0.1:80"}, 2, nullptr},
         {{"world", "captive", "-"}, 0, [](const Model& m) { return m.worlds.empty(); }},
-        {{"ap-world", "02:00:00:00:01:01", "wispr"}, 0,
+        {{"ap-world", "02:00:00:00:01:01", "wispr"},
+         0,
          [](const Model& m) { return m.accessPoints[0].world == "wispr"; }},
-        {{"add-process", "5000", "C:\\Vendor\\Other.exe"}, 0,
+        {{"add-process", "5000", "C:\\Vendor\\Other.exe"},
+         0,
          [](const Model& m) {
              return std::find(m.programs.begin(), m.programs.end(), "C:\\Vendor\\Other.exe") != m.programs.end();
          }},

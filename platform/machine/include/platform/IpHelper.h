@@ -155,8 +155,8 @@ struct MIB_IF_ROW2 {
     uint32_t AccessType;
     uint32_t DirectionType;
     BOOLEAN InterfaceAndOperStatusFlags;  // bit 0 hardware interface, bit 4 connector present
-    uint32_t OperStatus;   // 1 up, 2 down
-    uint32_t AdminStatus;  // 1 up, 2 down
+    uint32_t OperStatus;                  // 1 up, 2 down
+    uint32_t AdminStatus;                 // 1 up, 2 down
     NET_IF_MEDIA_CONNECT_STATE MediaConnectState;
     GUID NetworkGuid;
     uint32_t ConnectionType;

@@ -14,8 +14,8 @@ struct ThreadState {
     ThreadState& operator=(const ThreadState&) = delete;
     ~ThreadState();
 
-    MSG current{};                 // the message the innermost WindowProc handles
-    CWnd* creating = nullptr;      // the object waiting for its window's first message
+    MSG current{};             // the message the innermost WindowProc handles
+    CWnd* creating = nullptr;  // the object waiting for its window's first message
     std::unordered_map<HWND, CWnd*> temporaries;
     int waitCursorCount = 0;
     HCURSOR cursorBeforeWait = nullptr;

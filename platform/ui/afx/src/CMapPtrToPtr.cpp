@@ -75,9 +75,7 @@ void CMapPtrToPtr::RemoveAll() {
     m_count = 0;
 }
 
-POSITION CMapPtrToPtr::GetStartPosition() const {
-    return m_count == 0 ? nullptr : BEFORE_START_POSITION;
-}
+POSITION CMapPtrToPtr::GetStartPosition() const { return m_count == 0 ? nullptr : BEFORE_START_POSITION; }
 
 void CMapPtrToPtr::GetNextAssoc(POSITION& next, void*& key, void*& value) const {
     Assoc* a = reinterpret_cast<Assoc*>(next);

@@ -23,7 +23,7 @@ struct AfxThreadStart {
         CurrentThread() = thread;
         MSG probe;
         ::PeekMessageW(&probe, nullptr, 0, 0, PM_NOREMOVE);  // makes the queue
-        ::SetEvent(start->started);                            // `start` is gone after this
+        ::SetEvent(start->started);                          // `start` is gone after this
         ::WaitForSingleObject(go, INFINITE);
         ::CloseHandle(go);
 

@@ -81,13 +81,12 @@ const AFX_MSGMAP* CWnd::GetMessageMap() const { return GetThisMessageMap(); }
 const AFX_MSGMAP* CWnd::GetThisMessageMap() {
     typedef CWnd ThisClass;
     static const AFX_MSGMAP_ENTRY entries[] = {
-        ON_WM_NCDESTROY()
-        AFX_WM_ENTRY(WM_CTLCOLOR, AFX_RESULT(reinterpret_cast<LRESULT>(self->OnCtlColor(nullptr, AFX_WND(AFX_L), afxCall.code))))
-        ON_WM_DRAWITEM()
-        ON_WM_MEASUREITEM()
-        AFX_WM_ENTRY(WM_HSCROLL, AFX_VOID(self->OnHScroll(LOWORD(AFX_W), static_cast<SHORT>(HIWORD(AFX_W)), nullptr)))
-        AFX_WM_ENTRY(WM_VSCROLL, AFX_VOID(self->OnVScroll(LOWORD(AFX_W), static_cast<SHORT>(HIWORD(AFX_W)), nullptr)))
-        {0, 0, 0, 0, nullptr}};
+        ON_WM_NCDESTROY() AFX_WM_ENTRY(
+            WM_CTLCOLOR, AFX_RESULT(reinterpret_cast<LRESULT>(self->OnCtlColor(nullptr, AFX_WND(AFX_L), afxCall.code))))
+            ON_WM_DRAWITEM() ON_WM_MEASUREITEM() AFX_WM_ENTRY(
+                WM_HSCROLL, AFX_VOID(self->OnHScroll(LOWORD(AFX_W), static_cast<SHORT>(HIWORD(AFX_W)), nullptr)))
+                AFX_WM_ENTRY(WM_VSCROLL, AFX_VOID(self->OnVScroll(LOWORD(AFX_W), static_cast<SHORT>(HIWORD(AFX_W)),
+                                                                  nullptr))){0, 0, 0, 0, nullptr}};
     static const AFX_MSGMAP map = {&CCmdTarget::GetThisMessageMap, entries};
     return &map;
 }
@@ -154,7 +153,8 @@ HWND CWnd::Detach() {
 BOOL CWnd::SubclassWindow(HWND hwnd) {
     if (!Attach(hwnd)) return FALSE;
     PreSubclassWindow();
-    auto old = reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
+    auto old = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
     if (old == nullptr) {
         Detach();
         return FALSE;
@@ -189,13 +189,12 @@ BOOL CWnd::PreCreateWindow(CREATESTRUCTW& cs) {
     return TRUE;
 }
 
-BOOL CWnd::Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
-                  void*) {
+BOOL CWnd::Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id, void*) {
     return CreateEx(0, className, windowName, style | WS_CHILD, rect, parent, id);
 }
 
-BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect,
-                    CWnd* parent, UINT id, LPVOID param) {
+BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
+                    UINT id, LPVOID param) {
     return CreateEx(exStyle, className, windowName, style, rect.left, rect.top, rect.right - rect.left,
                     rect.bottom - rect.top, HandleOf(parent), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
                     param);
@@ -380,8 +379,7 @@ BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
     case WM_MEASUREITEM:
     case WM_DELETEITEM:
     case WM_COMPAREITEM:
-    case WM_PARENTNOTIFY:
-        return CWnd::OnWndMsg(WM_REFLECT_BASE + message, wParam, lParam, result);
+    case WM_PARENTNOTIFY: return CWnd::OnWndMsg(WM_REFLECT_BASE + message, wParam, lParam, result);
     case WM_COMMAND: {
         int code = HIWORD(wParam);
         if (!CCmdTarget::OnCmdMsg(0, static_cast<int>(MAKELONG(code, WM_REFLECT_BASE + WM_COMMAND)), nullptr, nullptr))
@@ -396,8 +394,7 @@ BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
         return CCmdTarget::OnCmdMsg(0, static_cast<int>(MAKELONG(header->code, WM_REFLECT_BASE + WM_NOTIFY)), &notify,
                                     nullptr);
     }
-    default:
-        break;
+    default: break;
     }
     if (IsCtlColor(message)) {
         const AFX_MSGMAP_ENTRY* entry = FindMessageEntry(GetMessageMap(), WM_REFLECT_BASE + WM_CTLCOLOR, 0, 0);
@@ -557,7 +554,9 @@ BOOL ModifyLong(HWND hwnd, int index, DWORD remove, DWORD add, UINT flags) {
 }
 }  // namespace
 
-BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT flags) { return ModifyLong(m_hWnd, GWL_STYLE, remove, add, flags); }
+BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT flags) {
+    return ModifyLong(m_hWnd, GWL_STYLE, remove, add, flags);
+}
 BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT flags) {
     return ModifyLong(m_hWnd, GWL_EXSTYLE, remove, add, flags);
 }

@@ -47,7 +47,7 @@ LRESULT HitTest(HWND hwnd, POINT pt) {
     if ((style & WS_CAPTION) == WS_CAPTION) {
         int captionTop = r.top + edge;
         int captionBottom = captionTop + ((ex & WS_EX_TOOLWINDOW) ? GetSystemMetrics(SM_CYSMCAPTION)
-                                                                   : GetSystemMetrics(SM_CYCAPTION));
+                                                                  : GetSystemMetrics(SM_CYCAPTION));
         if (pt.y >= captionTop && pt.y < captionBottom && pt.x >= r.left + edge && pt.x < r.right - edge) {
             int button = captionBottom - captionTop;
             if ((style & WS_SYSMENU) && pt.x >= r.right - edge - button) return HTCLOSE;
@@ -204,7 +204,9 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         if (!(wp->flags & SWP_NOMOVE)) SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(client.left, client.top));
         if (!(wp->flags & SWP_NOSIZE) || (wp->flags & SWP_FRAMECHANGED)) {
-            WPARAM kind = (style & WS_MINIMIZE) ? SIZE_MINIMIZED : (style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED;
+            WPARAM kind = (style & WS_MINIMIZE)   ? SIZE_MINIMIZED
+                          : (style & WS_MAXIMIZE) ? SIZE_MAXIMIZED
+                                                  : SIZE_RESTORED;
             SendMessageW(hwnd, WM_SIZE, kind, MAKELPARAM(client.right - client.left, client.bottom - client.top));
         }
         return 0;
@@ -212,9 +214,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam)) SetFocus(hwnd);
         return 0;
-    case WM_NCACTIVATE:
-        InvalidateInternal(hwnd, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
-        return TRUE;
+    case WM_NCACTIVATE: InvalidateInternal(hwnd, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN); return TRUE;
     case WM_CANCELMODE: {
         bool dragging = false;
         {
@@ -245,10 +245,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             Guard g(S().lock);
             hook = S().paintHooks.defaultPaint;
         }
-        if (hook)
-            hook(hwnd);
-        else
-            zuvo::ui::TakeUpdateState(hwnd);
+        if (hook) hook(hwnd);
+        else zuvo::ui::TakeUpdateState(hwnd);
         return 0;
     }
     case WM_SETICON: {

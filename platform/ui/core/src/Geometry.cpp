@@ -11,12 +11,9 @@ bool RectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 RECT FrameFor(DWORD style, DWORD exStyle, bool menu) {
     int edge = 0;
-    if (style & WS_THICKFRAME)
-        edge = GetSystemMetrics(SM_CXFRAME);
-    else if ((style & WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME))
-        edge = GetSystemMetrics(SM_CXDLGFRAME);
-    else if (style & WS_BORDER)
-        edge = GetSystemMetrics(SM_CXBORDER);
+    if (style & WS_THICKFRAME) edge = GetSystemMetrics(SM_CXFRAME);
+    else if ((style & WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME)) edge = GetSystemMetrics(SM_CXDLGFRAME);
+    else if (style & WS_BORDER) edge = GetSystemMetrics(SM_CXBORDER);
     if (exStyle & WS_EX_CLIENTEDGE) edge += GetSystemMetrics(SM_CXEDGE);
     if (exStyle & WS_EX_STATICEDGE) edge += GetSystemMetrics(SM_CXBORDER);
     RECT f{edge, edge, edge, edge};
@@ -383,7 +380,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (!(flags & SWP_NOREDRAW)) {
         if (nowVisible && (sized || !wasVisible || (flags & SWP_FRAMECHANGED)))
             InvalidateInternal(hwnd, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
-        if (parent && wasVisible && (!nowVisible || moved || sized)) InvalidateInternal(parent, &oldInParent, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        if (parent && wasVisible && (!nowVisible || moved || sized))
+            InvalidateInternal(parent, &oldInParent, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     }
     if (isTop && owner == GetCurrentThreadId()) {
         if (nowVisible && !(flags & SWP_NOACTIVATE) && (!wasVisible || !(flags & SWP_NOZORDER))) {
@@ -544,7 +542,8 @@ BOOL ShowWindow(HWND hwnd, int command) {
         break;
     }
     case SW_SHOWNA:
-        SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                     SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         break;
     case SW_SHOW:
     default:

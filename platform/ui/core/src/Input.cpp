@@ -19,9 +19,9 @@ struct PunctKey {
     char16_t shifted;
 };
 constexpr PunctKey kPunct[] = {
-    {0xBA, u';', u':'}, {0xBB, u'=', u'+'}, {0xBC, u',', u'<'}, {0xBD, u'-', u'_'},  {0xBE, u'.', u'>'},
-    {0xBF, u'/', u'?'}, {0xC0, u'`', u'~'}, {0xDB, u'[', u'{'}, {0xDC, u'\\', u'|'}, {0xDD, u']', u'}'},
-    {0xDE, u'\'', u'"'},
+    {0xBA, u';', u':'},  {0xBB, u'=', u'+'}, {0xBC, u',', u'<'},  {0xBD, u'-', u'_'},
+    {0xBE, u'.', u'>'},  {0xBF, u'/', u'?'}, {0xC0, u'`', u'~'},  {0xDB, u'[', u'{'},
+    {0xDC, u'\\', u'|'}, {0xDD, u']', u'}'}, {0xDE, u'\'', u'"'},
 };
 constexpr char16_t kShiftedDigits[] = u")!@#$%^&*(";
 
@@ -544,8 +544,7 @@ void InputMouseMove(POINT pt) {
     HWND target = MouseTarget(pt, WM_MOUSEMOVE, &ht);
     EndTracking(target, ht);
     if (!target) return;
-    if (ht == HTCLIENT)
-        PostMessageW(target, WM_MOUSEMOVE, MouseKeys(), ClientPoint(target, pt));
+    if (ht == HTCLIENT) PostMessageW(target, WM_MOUSEMOVE, MouseKeys(), ClientPoint(target, pt));
     else if (ht != HTNOWHERE && ht != HTERROR)
         PostMessageW(target, WM_NCMOUSEMOVE, static_cast<WPARAM>(ht), MAKELPARAM(pt.x, pt.y));
 }
@@ -558,10 +557,8 @@ void InputMouseButton(MouseButton button, bool down, POINT pt) {
     {
         Guard g(S().lock);
         S().cursor = pt;
-        if (down)
-            S().keys[kVk[b]] |= 0x80;
-        else
-            S().keys[kVk[b]] &= static_cast<BYTE>(~0x80);
+        if (down) S().keys[kVk[b]] |= 0x80;
+        else S().keys[kVk[b]] &= static_cast<BYTE>(~0x80);
         dragging = S().dragging != nullptr;
     }
     if (dragging) {
@@ -584,12 +581,10 @@ void InputMouseButton(MouseButton button, bool down, POINT pt) {
             capture = S().capture != nullptr;
         }
         if (!capture && root && GetForegroundWindow() != root) {
-            LRESULT ma =
-                SendMessageW(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(root), MAKELPARAM(ht, msg));
+            LRESULT ma = SendMessageW(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(root), MAKELPARAM(ht, msg));
             if (ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT) {
                 DWORD thread = ThreadOfWindow(root);
-                if (thread == GetCurrentThreadId())
-                    Activate(root, WA_CLICKACTIVE);
+                if (thread == GetCurrentThreadId()) Activate(root, WA_CLICKACTIVE);
                 else
                     RunOnOwnerLater(root, [root] {
                         Activate(root, WA_CLICKACTIVE);
@@ -616,10 +611,8 @@ void InputMouseButton(MouseButton button, bool down, POINT pt) {
             s.lastClickMs = now;
         }
     }
-    if (ht == HTCLIENT)
-        PostMessageW(target, msg, MouseKeys(), ClientPoint(target, pt));
-    else
-        PostMessageW(target, msg - WM_LBUTTONDOWN + WM_NCLBUTTONDOWN, static_cast<WPARAM>(ht), MAKELPARAM(pt.x, pt.y));
+    if (ht == HTCLIENT) PostMessageW(target, msg, MouseKeys(), ClientPoint(target, pt));
+    else PostMessageW(target, msg - WM_LBUTTONDOWN + WM_NCLBUTTONDOWN, static_cast<WPARAM>(ht), MAKELPARAM(pt.x, pt.y));
 }
 
 void InputMouseWheel(int delta, POINT pt) {

@@ -119,8 +119,7 @@ bool Deliver(DWORD owner, const std::shared_ptr<SendRecord>& r, bool wait, uint6
 }
 
 bool WantsPaint(const Wnd& w) {
-    return (w.style & WS_VISIBLE) && w.redraw && (!w.update.empty() || w.internalPaint || w.frame) &&
-           VisibleChain(w);
+    return (w.style & WS_VISIBLE) && w.redraw && (!w.update.empty() || w.internalPaint || w.frame) && VisibleChain(w);
 }
 
 // Under the lock: the first window of the thread that needs drawing,

@@ -81,10 +81,8 @@ void InvalidateInternal(HWND hwnd, const RECT* rect, UINT flags) {
             if (flags & RDW_INTERNALPAINT) w->internalPaint = added = true;
         }
         if (flags & RDW_VALIDATE) {
-            if (rect)
-                RemoveRect(w->update, r);
-            else
-                w->update.clear();
+            if (rect) RemoveRect(w->update, r);
+            else w->update.clear();
             if (flags & RDW_NOFRAME) w->frame = false;
             if (flags & RDW_NOINTERNALPAINT) w->internalPaint = false;
         }

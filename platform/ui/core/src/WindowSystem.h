@@ -23,9 +23,9 @@ namespace zuvo::ui::detail {
 struct Class {
     std::u16string name;  // as registered; found with ASCII case folded
     ATOM atom = 0;
-    WNDCLASSEXW wc{};     // the name pointers point into this record
+    WNDCLASSEXW wc{};  // the name pointers point into this record
     std::u16string menuName;
-    int windows = 0;      // live windows of the class
+    int windows = 0;  // live windows of the class
 };
 
 struct Wnd {
@@ -35,13 +35,13 @@ struct Wnd {
     WNDPROC proc = nullptr;
     DWORD style = 0;
     DWORD exStyle = 0;
-    HWND parent = nullptr;  // child windows only
-    HWND owner = nullptr;   // top-level windows only
+    HWND parent = nullptr;       // child windows only
+    HWND owner = nullptr;        // top-level windows only
     std::vector<HWND> children;  // z-order, top first
-    RECT rect{};        // window rectangle in the parent's client coordinates (screen for top-level)
-    RECT client{};      // client rectangle in the same coordinates
-    RECT restore{};     // where a minimised or maximised window goes back to
-    LONG_PTR id = 0;    // GWLP_ID of a child (its menu handle slot)
+    RECT rect{};                 // window rectangle in the parent's client coordinates (screen for top-level)
+    RECT client{};               // client rectangle in the same coordinates
+    RECT restore{};              // where a minimised or maximised window goes back to
+    LONG_PTR id = 0;             // GWLP_ID of a child (its menu handle slot)
     LONG_PTR userData = 0;
     HINSTANCE instance = nullptr;
     HMENU menu = nullptr;  // a top-level window's menu
@@ -72,7 +72,7 @@ struct SendRecord {
     LPARAM lParam = 0;
     std::function<LRESULT()> call;  // instead of a message when set
     LRESULT result = 0;
-    bool done = false;  // under the sender's lock
+    bool done = false;                  // under the sender's lock
     struct ThreadUi* sender = nullptr;  // null for a notification nobody waits for
     std::shared_ptr<struct ThreadUi> senderKeep;
 };
@@ -80,9 +80,9 @@ struct SendRecord {
 struct Timer {
     HWND hwnd;
     UINT_PTR id;
-    UINT periodMs;   // product milliseconds
+    UINT periodMs;  // product milliseconds
     TIMERPROC proc;
-    uint64_t due;    // monotonic real milliseconds
+    uint64_t due;  // monotonic real milliseconds
 };
 
 // What the window system keeps per thread.

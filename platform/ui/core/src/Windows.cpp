@@ -217,8 +217,8 @@ bool IsDescendant(HWND ancestor, HWND hwnd) {
 using namespace zuvo::ui::detail;
 
 ATOM RegisterClassExW(const WNDCLASSEXW* wc) {
-    if (!wc || wc->cbSize != sizeof(WNDCLASSEXW) || !wc->lpszClassName || !wc->lpfnWndProc ||
-        wc->cbWndExtra < 0 || wc->cbWndExtra > 4096 || wc->cbClsExtra < 0) {
+    if (!wc || wc->cbSize != sizeof(WNDCLASSEXW) || !wc->lpszClassName || !wc->lpfnWndProc || wc->cbWndExtra < 0 ||
+        wc->cbWndExtra > 4096 || wc->cbClsExtra < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
@@ -250,9 +250,9 @@ ATOM RegisterClassW(const WNDCLASSW* wc) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    WNDCLASSEXW ex{sizeof(WNDCLASSEXW), wc->style,         wc->lpfnWndProc,  wc->cbClsExtra,
-                   wc->cbWndExtra,      wc->hInstance,     wc->hIcon,        wc->hCursor,
-                   wc->hbrBackground,   wc->lpszMenuName,  wc->lpszClassName, nullptr};
+    WNDCLASSEXW ex{sizeof(WNDCLASSEXW), wc->style,        wc->lpfnWndProc,   wc->cbClsExtra,
+                   wc->cbWndExtra,      wc->hInstance,    wc->hIcon,         wc->hCursor,
+                   wc->hbrBackground,   wc->lpszMenuName, wc->lpszClassName, nullptr};
     return RegisterClassExW(&ex);
 }
 
@@ -366,10 +366,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         w->client = w->rect;
         w->restore = w->rect;
         w->instance = instance;
-        if (style & WS_CHILD)
-            w->id = reinterpret_cast<LONG_PTR>(menu);
-        else
-            w->menu = menu;
+        if (style & WS_CHILD) w->id = reinterpret_cast<LONG_PTR>(menu);
+        else w->menu = menu;
         w->extra.assign(static_cast<size_t>(cls->wc.cbWndExtra), 0);
         ++cls->windows;
         Wnd* raw = w.get();
@@ -386,8 +384,9 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         }
     }
 
-    CREATESTRUCTW cs{param, instance, menu, parent ? parent : owner, height, width, y, x,
-                     static_cast<LONG>(style), windowName, className, exStyle};
+    CREATESTRUCTW cs{param,     instance, menu, parent ? parent : owner,  height,
+                     width,     y,        x,    static_cast<LONG>(style), windowName,
+                     className, exStyle};
     if (!(style & WS_CHILD) && (style & (WS_THICKFRAME | WS_CAPTION))) {
         MINMAXINFO mm{};
         mm.ptMaxSize = POINT{work.right - work.left, work.bottom - work.top};
@@ -916,13 +915,11 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
         Guard g(S().lock);
         Wnd* w = Find(hwnd);
         if (!w) return wasDisabled;
-        if (enable)
-            w->style &= ~WS_DISABLED;
-        else
-            w->style |= WS_DISABLED;
+        if (enable) w->style &= ~WS_DISABLED;
+        else w->style |= WS_DISABLED;
         if (!enable)
-            if (ThreadUi* t = ThreadOf(w->thread); t && t->focus && IsDescendant(hwnd, t->focus) &&
-                                                   w->thread == GetCurrentThreadId())
+            if (ThreadUi* t = ThreadOf(w->thread);
+                t && t->focus && IsDescendant(hwnd, t->focus) && w->thread == GetCurrentThreadId())
                 focusLost = t->focus;
     }
     if (focusLost) SetFocus(nullptr);

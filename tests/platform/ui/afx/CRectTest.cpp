@@ -13,7 +13,7 @@ TEST(CRect, SetOperationsFollowTheWindowSystemRules) {
     } cases[] = {
         {{0, 0, 10, 10}, {5, 5, 15, 15}, {5, 5, 10, 10}, TRUE, {0, 0, 15, 15}},
         {{0, 0, 10, 10}, {10, 0, 20, 10}, {0, 0, 0, 0}, FALSE, {0, 0, 20, 10}},  // touching edges do not overlap
-        {{0, 0, 10, 10}, {3, 3, 3, 8}, {0, 0, 0, 0}, FALSE, {0, 0, 10, 10}},    // an empty operand is ignored
+        {{0, 0, 10, 10}, {3, 3, 3, 8}, {0, 0, 0, 0}, FALSE, {0, 0, 10, 10}},     // an empty operand is ignored
         {{-5, -5, 0, 0}, {-10, -2, -4, 4}, {-5, -2, -4, 0}, TRUE, {-10, -5, 0, 4}},
     };
     for (const auto& c : cases) {

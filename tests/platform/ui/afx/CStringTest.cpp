@@ -15,17 +15,55 @@ TEST(CString, FormatFollowsTheProductCompilerRules) {
         CString out;
         const char* expected;
     } cases[] = {
-        {[&] { CString s; s.Format(u"[%s][%S][%ls][%hs]", u"wide", "narrow", u"long", "short"); return s; }(),
+        {[&] {
+             CString s;
+             s.Format(u"[%s][%S][%ls][%hs]", u"wide", "narrow", u"long", "short");
+             return s;
+         }(),
          "[wide][narrow][long][short]"},
         // A CString goes to %s as its text.
-        {[&] { CString s; s.Format(u"<%s>", name); return s; }(), "<Caf\xC3\xA9>"},
-        {[&] { CString s; s.Format(u"%5s|%-5s|%.2s", u"ab", u"ab", u"abcd"); return s; }(), "   ab|ab   |ab"},
-        {[&] { CString s; s.Format(u"%I64d|%I64u|%I64x", -9000000000ll, 18000000000000000000ull, 0x1234567890ull); return s; }(),
+        {[&] {
+             CString s;
+             s.Format(u"<%s>", name);
+             return s;
+         }(),
+         "<Caf\xC3\xA9>"},
+        {[&] {
+             CString s;
+             s.Format(u"%5s|%-5s|%.2s", u"ab", u"ab", u"abcd");
+             return s;
+         }(),
+         "   ab|ab   |ab"},
+        {[&] {
+             CString s;
+             s.Format(u"%I64d|%I64u|%I64x", -9000000000ll, 18000000000000000000ull, 0x1234567890ull);
+             return s;
+         }(),
          "-9000000000|18000000000000000000|1234567890"},
-        {[&] { CString s; s.Format(u"%x|%X|%08x|%#x", 0xbeefu, 0xbeefu, 0x2au, 255u); return s; }(), "beef|BEEF|0000002a|0xff"},
-        {[&] { CString s; s.Format(u"%d%%|%u|%ld", -3, 7u, static_cast<int32_t>(-1)); return s; }(), "-3%|7|-1"},
-        {[&] { CString s; s.Format(u"%d|%s|", 12, static_cast<const WCHAR*>(nullptr)); return s; }(), "12|(null)|"},
-        {[&] { CString s(u"x="); s.AppendFormat(u"%d,%s", 5, CString(u"y")); return s; }(), "x=5,y"},
+        {[&] {
+             CString s;
+             s.Format(u"%x|%X|%08x|%#x", 0xbeefu, 0xbeefu, 0x2au, 255u);
+             return s;
+         }(),
+         "beef|BEEF|0000002a|0xff"},
+        {[&] {
+             CString s;
+             s.Format(u"%d%%|%u|%ld", -3, 7u, static_cast<int32_t>(-1));
+             return s;
+         }(),
+         "-3%|7|-1"},
+        {[&] {
+             CString s;
+             s.Format(u"%d|%s|", 12, static_cast<const WCHAR*>(nullptr));
+             return s;
+         }(),
+         "12|(null)|"},
+        {[&] {
+             CString s(u"x=");
+             s.AppendFormat(u"%d,%s", 5, CString(u"y"));
+             return s;
+         }(),
+         "x=5,y"},
     };
     for (const auto& c : cases) EXPECT_EQ(U8(c.out), c.expected);
 }
@@ -44,10 +82,19 @@ TEST(CString, FindAndExtractClampToTheText) {
         CString got;
         const char* expected;
     } cases[] = {
-        {s.Mid(7), "World"},     {s.Mid(7, 2), "Wo"},   {s.Mid(-3, 2), "He"}, {s.Mid(20), ""},
-        {s.Mid(10, 50), "ld"},   {s.Left(5), "Hello"},  {s.Left(-1), ""},     {s.Left(99), "Hello, World"},
-        {s.Right(5), "World"},   {s.Right(0), ""},      {s.Right(99), "Hello, World"},
-        {s.SpanIncluding(u"leH"), "Hell"}, {s.SpanExcluding(u" ,"), "Hello"},
+        {s.Mid(7), "World"},
+        {s.Mid(7, 2), "Wo"},
+        {s.Mid(-3, 2), "He"},
+        {s.Mid(20), ""},
+        {s.Mid(10, 50), "ld"},
+        {s.Left(5), "Hello"},
+        {s.Left(-1), ""},
+        {s.Left(99), "Hello, World"},
+        {s.Right(5), "World"},
+        {s.Right(0), ""},
+        {s.Right(99), "Hello, World"},
+        {s.SpanIncluding(u"leH"), "Hell"},
+        {s.SpanExcluding(u" ,"), "Hello"},
     };
     for (const auto& c : cases) EXPECT_EQ(U8(c.got), c.expected);
     EXPECT_THROW(s.GetAt(12), std::out_of_range);

@@ -48,7 +48,8 @@ TEST(AfxBeginThread, WorkerLoopReceivesThreadMessagesInOrderAndEndsOnQuit) {
         DWORD code = 0;
         ASSERT_TRUE(GetExitCodeThread(thread->m_hThread, &code));
         EXPECT_EQ(code, 103u);
-        EXPECT_EQ(record.received, (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_USER + 3, WM_USER + 4, WM_USER + 5}));
+        EXPECT_EQ(record.received,
+                  (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_USER + 3, WM_USER + 4, WM_USER + 5}));
         EXPECT_EQ(record.values, (std::vector<LPARAM>{0, 1, 2, 3, 4}));
         EXPECT_TRUE(record.sawWindowThread);
         delete thread;
@@ -92,7 +93,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CTracingWnd, CWnd)
-    ON_MESSAGE(WM_USER + 50, &CTracingWnd::OnProbe)
+ON_MESSAGE(WM_USER + 50, &CTracingWnd::OnProbe)
 END_MESSAGE_MAP()
 
 class CLoopThread : public CWinThread {
@@ -127,7 +128,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CLoopThread, CWinThread)
-    ON_THREAD_MESSAGE(WM_USER + 60, &CLoopThread::OnStop)
+ON_THREAD_MESSAGE(WM_USER + 60, &CLoopThread::OnStop)
 END_MESSAGE_MAP()
 
 TEST(CWinThread, LoopThreadRoutesWindowAndThreadMessagesAndReturnsExitInstance) {

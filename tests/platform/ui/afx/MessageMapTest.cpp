@@ -47,9 +47,9 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CBaseWnd, CWnd)
-    ON_COMMAND(500, &CBaseWnd::OnBaseOnly)
-    ON_COMMAND(501, &CBaseWnd::OnShared)
-    ON_MESSAGE(WM_USER + 1, &CBaseWnd::OnAsk)
+ON_COMMAND(500, &CBaseWnd::OnBaseOnly)
+ON_COMMAND(501, &CBaseWnd::OnShared)
+ON_MESSAGE(WM_USER + 1, &CBaseWnd::OnAsk)
 END_MESSAGE_MAP()
 
 class CParentWnd : public CBaseWnd {
@@ -80,12 +80,12 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CParentWnd, CBaseWnd)
-    ON_WM_CREATE()
-    ON_WM_SIZE()
-    ON_COMMAND_RANGE(100, 109, &CParentWnd::OnRange)
-    ON_CONTROL_RANGE(BN_CLICKED, kReflectedButton, kSharingButton, &CParentWnd::OnClicked)
-    ON_NOTIFY(kNotifyCode, kList, &CParentWnd::OnListNotify)
-    ON_NOTIFY_EX_RANGE(kTipCode, 0, 0xFFFF, &CParentWnd::OnAnyTip)
+ON_WM_CREATE()
+ON_WM_SIZE()
+ON_COMMAND_RANGE(100, 109, &CParentWnd::OnRange)
+ON_CONTROL_RANGE(BN_CLICKED, kReflectedButton, kSharingButton, &CParentWnd::OnClicked)
+ON_NOTIFY(kNotifyCode, kList, &CParentWnd::OnListNotify)
+ON_NOTIFY_EX_RANGE(kTipCode, 0, 0xFFFF, &CParentWnd::OnAnyTip)
 END_MESSAGE_MAP()
 
 // A control that handles its own notifications.
@@ -100,8 +100,7 @@ public:
         return FALSE;  // the parent sees it too
     }
     HBRUSH CtlColor(CDC* dc, UINT kind) {
-        Log().push_back("button:color:" + std::to_string(kind) + ":" +
-                        std::to_string(reinterpret_cast<intptr_t>(dc)));
+        Log().push_back("button:color:" + std::to_string(kind) + ":" + std::to_string(reinterpret_cast<intptr_t>(dc)));
         return brush;
     }
     void DrawItem(LPDRAWITEMSTRUCT item) { Log().push_back("button:draw:" + std::to_string(item->itemID)); }
@@ -111,9 +110,9 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CSelfButton, CWnd)
-    ON_CONTROL_REFLECT(BN_CLICKED, &CSelfButton::OnClicked)
-    ON_WM_CTLCOLOR_REFLECT()
-    ON_WM_DRAWITEM_REFLECT()
+ON_CONTROL_REFLECT(BN_CLICKED, &CSelfButton::OnClicked)
+ON_WM_CTLCOLOR_REFLECT()
+ON_WM_DRAWITEM_REFLECT()
 END_MESSAGE_MAP()
 
 class CSharingButton : public CWnd {
@@ -126,7 +125,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CSharingButton, CWnd)
-    ON_CONTROL_REFLECT_EX(BN_CLICKED, &CSharingButton::OnClicked)
+ON_CONTROL_REFLECT_EX(BN_CLICKED, &CSharingButton::OnClicked)
 END_MESSAGE_MAP()
 
 class CSelfList : public CWnd {
@@ -141,7 +140,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CSelfList, CWnd)
-    ON_NOTIFY_REFLECT(kNotifyCode, &CSelfList::OnReflectedNotify)
+ON_NOTIFY_REFLECT(kNotifyCode, &CSelfList::OnReflectedNotify)
 END_MESSAGE_MAP()
 
 // A window procedure of a class the framework does not own: the "original
@@ -203,8 +202,8 @@ TEST_F(Windows, RegisteredFrameworkClassesReachTheObjectFromTheFirstMessage) {
     EXPECT_EQ(AfxRegisterWndClass(0), name);  // one class per set of traits
     EXPECT_NE(AfxRegisterWndClass(CS_DBLCLKS), name);
     CParentWnd popup;
-    ASSERT_TRUE(popup.CreateEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, name, u"TRAY_MSG", WS_POPUP, CRect(0, 0, 30, 20),
-                               nullptr, 0));
+    ASSERT_TRUE(
+        popup.CreateEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, name, u"TRAY_MSG", WS_POPUP, CRect(0, 0, 30, 20), nullptr, 0));
     EXPECT_EQ(popup.created, 1);
     CString text;
     popup.GetWindowText(text);
@@ -320,21 +319,23 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CEveryMessage, CWnd)
-    ON_WM_CREATE() ON_WM_DESTROY() ON_WM_NCDESTROY() ON_WM_CLOSE() ON_WM_PAINT() ON_WM_NCPAINT()
-    ON_WM_ERASEBKGND() ON_WM_SIZE() ON_WM_SIZING() ON_WM_MOVE() ON_WM_TIMER() ON_WM_SHOWWINDOW() ON_WM_ENABLE()
-    ON_WM_LBUTTONDOWN() ON_WM_LBUTTONUP() ON_WM_LBUTTONDBLCLK() ON_WM_RBUTTONDOWN() ON_WM_RBUTTONUP()
-    ON_WM_RBUTTONDBLCLK() ON_WM_MOUSEMOVE() ON_WM_NCLBUTTONDOWN() ON_WM_NCMOUSEMOVE() ON_WM_MOUSEWHEEL()
-    ON_WM_MOUSELEAVE() ON_WM_MOUSEACTIVATE() ON_WM_SETCURSOR() ON_WM_NCHITTEST() ON_WM_KEYDOWN() ON_WM_KEYUP()
-    ON_WM_CHAR() ON_WM_SYSKEYDOWN() ON_WM_GETDLGCODE() ON_WM_SETFOCUS() ON_WM_KILLFOCUS() ON_WM_CANCELMODE()
-    ON_WM_CAPTURECHANGED() ON_WM_ACTIVATE() ON_WM_ACTIVATEAPP() ON_WM_NCACTIVATE() ON_WM_SYSCOMMAND()
-    ON_WM_CONTEXTMENU() ON_WM_WINDOWPOSCHANGING() ON_WM_WINDOWPOSCHANGED() ON_WM_GETMINMAXINFO()
-    ON_WM_NCCALCSIZE() ON_WM_QUERYDRAGICON() ON_WM_QUERYENDSESSION() ON_WM_ENDSESSION() ON_WM_PARENTNOTIFY()
-    ON_WM_HSCROLL() ON_WM_VSCROLL() ON_WM_INITMENUPOPUP() ON_WM_MENUCHAR() ON_WM_DRAWITEM() ON_WM_MEASUREITEM()
-    ON_WM_CTLCOLOR() ON_WM_CTLCOLOR_REFLECT() ON_WM_DRAWITEM_REFLECT() ON_WM_MEASUREITEM_REFLECT()
-    ON_WM_HSCROLL_REFLECT() ON_WM_VSCROLL_REFLECT()
-END_MESSAGE_MAP()
+ON_WM_CREATE()
+ON_WM_DESTROY() ON_WM_NCDESTROY() ON_WM_CLOSE() ON_WM_PAINT() ON_WM_NCPAINT() ON_WM_ERASEBKGND() ON_WM_SIZE()
+    ON_WM_SIZING() ON_WM_MOVE() ON_WM_TIMER() ON_WM_SHOWWINDOW() ON_WM_ENABLE() ON_WM_LBUTTONDOWN() ON_WM_LBUTTONUP()
+        ON_WM_LBUTTONDBLCLK() ON_WM_RBUTTONDOWN() ON_WM_RBUTTONUP() ON_WM_RBUTTONDBLCLK() ON_WM_MOUSEMOVE()
+            ON_WM_NCLBUTTONDOWN() ON_WM_NCMOUSEMOVE() ON_WM_MOUSEWHEEL() ON_WM_MOUSELEAVE() ON_WM_MOUSEACTIVATE()
+                ON_WM_SETCURSOR() ON_WM_NCHITTEST() ON_WM_KEYDOWN() ON_WM_KEYUP() ON_WM_CHAR() ON_WM_SYSKEYDOWN()
+                    ON_WM_GETDLGCODE() ON_WM_SETFOCUS() ON_WM_KILLFOCUS() ON_WM_CANCELMODE() ON_WM_CAPTURECHANGED()
+                        ON_WM_ACTIVATE() ON_WM_ACTIVATEAPP() ON_WM_NCACTIVATE() ON_WM_SYSCOMMAND() ON_WM_CONTEXTMENU()
+                            ON_WM_WINDOWPOSCHANGING() ON_WM_WINDOWPOSCHANGED() ON_WM_GETMINMAXINFO() ON_WM_NCCALCSIZE()
+                                ON_WM_QUERYDRAGICON() ON_WM_QUERYENDSESSION() ON_WM_ENDSESSION() ON_WM_PARENTNOTIFY()
+                                    ON_WM_HSCROLL() ON_WM_VSCROLL() ON_WM_INITMENUPOPUP() ON_WM_MENUCHAR()
+                                        ON_WM_DRAWITEM() ON_WM_MEASUREITEM() ON_WM_CTLCOLOR() ON_WM_CTLCOLOR_REFLECT()
+                                            ON_WM_DRAWITEM_REFLECT() ON_WM_MEASUREITEM_REFLECT() ON_WM_HSCROLL_REFLECT()
+                                                ON_WM_VSCROLL_REFLECT() END_MESSAGE_MAP()
 
-TEST(MessageMap, DefaultHandlersPassMessagesOnToTheWindowsOwnProcedure) {
+                                                    TEST(MessageMap,
+                                                         DefaultHandlersPassMessagesOnToTheWindowsOwnProcedure) {
     CEveryMessage wnd;
     ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"every", WS_POPUP, CRect(0, 0, 100, 50), nullptr, 0));
     wnd.SetWindowText(u"caption");  // WM_SETTEXT: no entry, the default procedure keeps it
@@ -345,7 +346,8 @@ TEST(MessageMap, DefaultHandlersPassMessagesOnToTheWindowsOwnProcedure) {
     CRect r;
     wnd.GetWindowRect(&r);
     EXPECT_EQ(r, CRect(5, 6, 75, 46));
-    EXPECT_EQ(wnd.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(10, 10)), DefWindowProcW(wnd.m_hWnd, WM_NCHITTEST, 0, MAKELPARAM(10, 10)));
+    EXPECT_EQ(wnd.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(10, 10)),
+              DefWindowProcW(wnd.m_hWnd, WM_NCHITTEST, 0, MAKELPARAM(10, 10)));
     wnd.SendMessage(WM_CLOSE);  // the default procedure destroys the window
     EXPECT_EQ(wnd.m_hWnd, nullptr);
 }

@@ -27,7 +27,9 @@ TEST_F(InputTest, CaptureRoutesMouseMessagesToTheCapturingWindowUntilCancelMode)
     EXPECT_EQ(Messages(b, mouse), std::vector<UINT>{});
     EXPECT_EQ(Messages(a, mouse), (std::vector<UINT>{WM_MOUSEMOVE, WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP}));
     for (const auto& s : Log()) {
-        if (s.hwnd == a && s.msg == WM_LBUTTONDOWN) EXPECT_EQ(GET_X_LPARAM(s.lParam), 260);  // a's client coordinates
+        if (s.hwnd == a && s.msg == WM_LBUTTONDOWN) {
+            EXPECT_EQ(GET_X_LPARAM(s.lParam), 260);  // a's client coordinates
+        }
     }
 
     SendMessageW(a, WM_CANCELMODE, 0, 0);

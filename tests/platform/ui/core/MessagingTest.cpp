@@ -240,8 +240,8 @@ TEST_F(MessagingTest, NestedModalLoopsEndOneLevelAtATime) {
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
     events.push_back("outer ended " + std::to_string(msg.wParam));
-    EXPECT_EQ(events, (std::vector<std::string>{"second message, inside the inner loop", "inner ended 7",
-                                                "outer ended 9"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"second message, inside the inner loop", "inner ended 7", "outer ended 9"}));
     EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) << "each quit request ends one loop";
 }
 

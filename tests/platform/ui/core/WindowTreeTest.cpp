@@ -35,9 +35,9 @@ TEST_F(WindowTreeTest, DestroyingAParentDestroysOwnedWindowsThenChildrenParentFi
     for (const auto& s : Log())
         if (s.msg == WM_DESTROY || s.msg == WM_NCDESTROY) order.emplace_back(s.hwnd, s.msg);
     const std::vector<std::pair<HWND, UINT>> expected{
-        {popup, WM_DESTROY},         {popup, WM_NCDESTROY},   {parent, WM_DESTROY},  {child1, WM_DESTROY},
-        {grandchild, WM_DESTROY},    {child2, WM_DESTROY},    {grandchild, WM_NCDESTROY},
-        {child1, WM_NCDESTROY},      {child2, WM_NCDESTROY},  {parent, WM_NCDESTROY},
+        {popup, WM_DESTROY},      {popup, WM_NCDESTROY},  {parent, WM_DESTROY},       {child1, WM_DESTROY},
+        {grandchild, WM_DESTROY}, {child2, WM_DESTROY},   {grandchild, WM_NCDESTROY}, {child1, WM_NCDESTROY},
+        {child2, WM_NCDESTROY},   {parent, WM_NCDESTROY},
     };
     EXPECT_EQ(order, expected);
     for (HWND h : {parent, child1, grandchild, child2, popup}) EXPECT_FALSE(IsWindow(h));
@@ -69,7 +69,8 @@ TEST_F(WindowTreeTest, ASubclassChainOfThreeCallsThroughInOrderAndUnwinds) {
     const WNDPROC layers[3] = {&Layer<0>, &Layer<1>, &Layer<2>};
     const WNDPROC base = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(h, GWLP_WNDPROC));
     for (int i = 0; i < 3; ++i)
-        g_below[i] = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(layers[i])));
+        g_below[i] = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(layers[i])));
     EXPECT_EQ(g_below[0], base);
 
     EXPECT_EQ(SendMessageW(h, WM_USER, 0, 0), 13);
@@ -147,9 +148,9 @@ TEST_F(WindowTreeTest, GeometryMapsBetweenClientAreasAndHitTestsTheFrame) {
         HWND window;
     };
     const Case cases[] = {
-        {150, 60, HTCAPTION, frame},      {395, 60, HTCLOSE, frame},       {101, 150, HTLEFT, frame},
-        {398, 150, HTRIGHT, frame},       {200, 248, HTBOTTOM, frame},     {101, 51, HTTOPLEFT, frame},
-        {398, 248, HTBOTTOMRIGHT, frame}, {300, 200, HTCLIENT, frame},     {120, 100, HTCLIENT, child},
+        {150, 60, HTCAPTION, frame},      {395, 60, HTCLOSE, frame},   {101, 150, HTLEFT, frame},
+        {398, 150, HTRIGHT, frame},       {200, 248, HTBOTTOM, frame}, {101, 51, HTTOPLEFT, frame},
+        {398, 248, HTBOTTOMRIGHT, frame}, {300, 200, HTCLIENT, frame}, {120, 100, HTCLIENT, child},
         {50, 50, HTNOWHERE, nullptr},
     };
     for (const Case& c : cases) {

@@ -13,7 +13,7 @@ struct UpdateState {
     std::vector<RECT> rects;  // client coordinates, not overlapping
     bool erase = false;       // the background must be erased before drawing
     bool internalPaint = false;
-    bool frame = false;       // the frame must be drawn again (WM_NCPAINT pending)
+    bool frame = false;  // the frame must be drawn again (WM_NCPAINT pending)
 };
 
 // The window's update region and erase flag; false for a bad window.

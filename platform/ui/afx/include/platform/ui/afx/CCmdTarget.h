@@ -15,11 +15,11 @@ struct AfxMsgCall {
     UINT message = 0;  // the window message, or WM_COMMAND/WM_NOTIFY (or their reflected forms)
     WPARAM wParam = 0;
     LPARAM lParam = 0;
-    UINT id = 0;         // the command's or control's id
-    UINT code = 0;       // the notification code, or the control-colour type
-    void* extra = nullptr;  // the NMHDR of a notification
+    UINT id = 0;                      // the command's or control's id
+    UINT code = 0;                    // the notification code, or the control-colour type
+    void* extra = nullptr;            // the NMHDR of a notification
     LRESULT* notifyResult = nullptr;  // where a notification handler writes its result
-    LRESULT result = 0;  // a window message's result
+    LRESULT result = 0;               // a window message's result
 };
 
 // Calls the handler; returns whether the message counts as handled (the

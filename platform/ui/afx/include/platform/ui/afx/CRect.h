@@ -15,8 +15,7 @@ public:
     CPoint(POINT p) : POINT(p) {}
     CPoint(SIZE s) : POINT{s.cx, s.cy} {}
     // A packed LPARAM/DWORD position: signed 16-bit x in the low word, y in the high word.
-    explicit CPoint(DWORD packed)
-        : POINT{static_cast<SHORT>(LOWORD(packed)), static_cast<SHORT>(HIWORD(packed))} {}
+    explicit CPoint(DWORD packed) : POINT{static_cast<SHORT>(LOWORD(packed)), static_cast<SHORT>(HIWORD(packed))} {}
 
     void Offset(int dx, int dy) {
         x += dx;

@@ -83,8 +83,8 @@ private:
 
 // Starts a worker running proc(param). Priority is accepted for callers'
 // sake: the platform runs all threads at one priority.
-CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int priority = THREAD_PRIORITY_NORMAL,
-                           UINT stackSize = 0, DWORD createFlags = 0, LPSECURITY_ATTRIBUTES security = nullptr);
+CWinThread* AfxBeginThread(AFX_THREADPROC proc, LPVOID param, int priority = THREAD_PRIORITY_NORMAL, UINT stackSize = 0,
+                           DWORD createFlags = 0, LPSECURITY_ATTRIBUTES security = nullptr);
 // The framework's object of the calling thread; on a thread the framework
 // did not start, the application object.
 CWinThread* AfxGetThread();
