@@ -1,0 +1,45 @@
+// The window system's paint bookkeeping as the drawing layer needs it to
+// build BeginPaint/EndPaint and window device contexts. Not for the
+// product's own code.
+#pragma once
+
+#include <vector>
+
+#include "platform/ui/UiTypes.h"
+
+namespace zuvo::ui {
+
+struct UpdateState {
+    std::vector<RECT> rects;  // client coordinates, not overlapping
+    bool erase = false;       // the background must be erased before drawing
+    bool internalPaint = false;
+};
+
+// The window's update region and erase flag; false for a bad window.
+bool GetUpdateState(HWND hwnd, UpdateState* out);
+// Empties the update region and clears the erase flag, as BeginPaint does.
+// Returns the state it had.
+UpdateState TakeUpdateState(HWND hwnd);
+// Whether drawing to the window shows (visible and WM_SETREDRAW not off).
+bool IsDrawable(HWND hwnd);
+// The client area's origin in screen coordinates and size (for clipping).
+bool GetClientScreenRect(HWND hwnd, RECT* out);
+
+// Hooks the drawing layer installs: erasing a background with the class
+// brush (DefWindowProcW's WM_ERASEBKGND, returning nonzero when erased) and
+// DefWindowProcW's WM_PAINT (BeginPaint + EndPaint). Without them, erasing
+// does nothing and WM_PAINT just validates.
+struct PaintHooks {
+    LRESULT (*eraseBackground)(HWND hwnd, HDC dc) = nullptr;
+    void (*defaultPaint)(HWND hwnd) = nullptr;
+};
+void SetPaintHooks(const PaintHooks& hooks);
+
+// The class background of a window (GetClassLongPtr's HBRUSH): a real brush
+// or a system colour index + 1.
+HBRUSH ClassBackground(HWND hwnd);
+// Whether the brush is a system-colour brush (GetSysColorBrush or a class
+// background given as COLOR_x + 1), and which colour.
+bool IsSysColorBrush(HBRUSH brush, int* colorIndex);
+
+}  // namespace zuvo::ui
