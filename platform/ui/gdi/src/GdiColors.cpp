@@ -14,7 +14,7 @@ COLORREF EdgeColor(int index) {
     case COLOR_3DSHADOW: return RGB(172, 168, 153);
     case COLOR_GRAYTEXT: return RGB(172, 168, 153);
     case COLOR_BTNTEXT: return RGB(0, 0, 0);
-    case COLOR_3DHILIGHT: return RGB(255, 255, 255);
+    case COLOR_3DHIGHLIGHT: return RGB(255, 255, 255);
     case COLOR_3DDKSHADOW: return RGB(113, 111, 100);
     case COLOR_3DLIGHT: return RGB(241, 239, 226);
     default: return RGB(0, 0, 0);

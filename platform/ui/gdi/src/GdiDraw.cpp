@@ -535,7 +535,7 @@ BOOL DrawEdge(HDC hdc, LPRECT rect, UINT edge, UINT flags) {
     Dc* d = AsDc(hdc);
     if (!d || !rect) return FALSE;
     RECT r = *rect;
-    const COLORREF light = EdgeColor(COLOR_3DLIGHT), hilight = EdgeColor(COLOR_3DHILIGHT),
+    const COLORREF light = EdgeColor(COLOR_3DLIGHT), hilight = EdgeColor(COLOR_3DHIGHLIGHT),
                    shadow = EdgeColor(COLOR_3DSHADOW), dark = EdgeColor(COLOR_3DDKSHADOW);
     bool outer = edge & (BDR_RAISEDOUTER | BDR_SUNKENOUTER);
     bool inner = edge & (BDR_RAISEDINNER | BDR_SUNKENINNER);

@@ -23,6 +23,7 @@ namespace {
 constexpr const char* kFontConfig = R"(<?xml version="1.0"?>
 <fontconfig>
   <dir>/usr/share/fonts/truetype/dejavu</dir>
+  <cachedir prefix="xdg">fontconfig</cachedir>
   <selectfont>
     <rejectfont>
       <glob>*Oblique*</glob>
@@ -256,36 +257,43 @@ void ResolveFont(Font* font) {
     // A negative height is the character (em) height; a positive one the
     // cell height (ascent plus descent), turned into an em height through the
     // family's proportions; 0 is the default cell of 16.
-    int em = 0;
+    // The cell of an em height: the extents of a line, which decide where
+    // its pixels go, so that lines stack without overlapping.
+    auto measure = [&](int em, int& ascent, int& descent) {
+        pango_font_description_set_absolute_size(d, em * static_cast<double>(PANGO_SCALE));
+        PangoLayout* probe = pango_layout_new(TextContext());
+        pango_layout_set_font_description(probe, d);
+        pango_layout_set_text(probe, "Wg", -1);
+        PangoRectangle logical;
+        pango_layout_get_pixel_extents(probe, nullptr, &logical);
+        ascent = PANGO_PIXELS(pango_layout_get_baseline(probe));
+        descent = std::max(logical.height - ascent, 0);
+        g_object_unref(probe);
+    };
+    int em = 0, ascent = 0, descent = 0;
     if (lf.lfHeight < 0) {
         em = -lf.lfHeight;
     } else {
+        // The largest em height whose cell fits (the smallest when none does).
         int cell = lf.lfHeight == 0 ? 16 : lf.lfHeight;
-        pango_font_description_set_absolute_size(d, 1000.0 * PANGO_SCALE);
-        PangoFontMetrics* m = pango_context_get_metrics(TextContext(), d, nullptr);
-        double cell1000 = (pango_font_metrics_get_ascent(m) + pango_font_metrics_get_descent(m)) / double(PANGO_SCALE);
-        pango_font_metrics_unref(m);
-        em = std::max(1, static_cast<int>(cell * 1000.0 / cell1000 + 0.5));
+        em = std::max(1, cell * 86 / 100 + 2);
+        for (; em > 1; --em) {
+            measure(em, ascent, descent);
+            if (ascent + descent <= cell) break;
+        }
     }
-    pango_font_description_set_absolute_size(d, em * static_cast<double>(PANGO_SCALE));
+    measure(em, ascent, descent);
     font->description = d;
     font->emHeight = em;
+    font->ascent = ascent;
+    font->descent = descent;
     PangoFontMetrics* m = pango_context_get_metrics(TextContext(), d, nullptr);
-    font->ascent = PANGO_PIXELS_CEIL(pango_font_metrics_get_ascent(m));
-    font->descent = PANGO_PIXELS_CEIL(pango_font_metrics_get_descent(m));
     font->averageWidth = std::max(1, PANGO_PIXELS(pango_font_metrics_get_approximate_char_width(m)));
     pango_font_metrics_unref(m);
-    // A line's own extents decide where its pixels go; the cell follows them
-    // so that lines stack without overlapping.
     PangoLayout* probe = pango_layout_new(TextContext());
     pango_layout_set_font_description(probe, d);
-    pango_layout_set_text(probe, "Wg", -1);
-    PangoRectangle logical;
-    pango_layout_get_pixel_extents(probe, nullptr, &logical);
-    int baseline = PANGO_PIXELS(pango_layout_get_baseline(probe));
-    font->ascent = baseline;
-    font->descent = std::max(logical.height - baseline, 0);
     pango_layout_set_text(probe, "W", -1);
+    PangoRectangle logical;
     pango_layout_get_pixel_extents(probe, nullptr, &logical);
     font->maxWidth = logical.width;
     g_object_unref(probe);

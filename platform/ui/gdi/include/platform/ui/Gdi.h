@@ -404,21 +404,3 @@ void SetGdiResourceSource(GdiResourceSource source);
 
 int MulDiv(int number, int numerator, int denominator);
 
-// System colour indexes (the window system answers GetSysColor with them).
-#ifndef COLOR_3DFACE
-#define COLOR_MENU 4
-#define COLOR_WINDOW 5
-#define COLOR_WINDOWTEXT 8
-#define COLOR_HIGHLIGHT 13
-#define COLOR_HIGHLIGHTTEXT 14
-#define COLOR_3DFACE 15
-#define COLOR_BTNFACE COLOR_3DFACE
-#define COLOR_3DSHADOW 16
-#define COLOR_BTNSHADOW COLOR_3DSHADOW
-#define COLOR_GRAYTEXT 17
-#define COLOR_BTNTEXT 18
-#define COLOR_3DHILIGHT 20
-#define COLOR_BTNHIGHLIGHT COLOR_3DHILIGHT
-#define COLOR_3DDKSHADOW 21
-#define COLOR_3DLIGHT 22
-#endif
