@@ -13,6 +13,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Text.h"
 #include "platform/ui/Gdi.h"
+#include "platform/ui/CImageList.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/Picture.h"
 
@@ -503,4 +504,50 @@ TEST(GdiImageList, MaskedImagesDrawOverTheBackground) {
         EXPECT_FALSE(ImageList_Draw(list, 2, c.dc, 0, 0, ILD_NORMAL));
         ImageList_Destroy(list);
     }
+}
+
+TEST(GdiFrameworkClasses, WrappersOwnTheirHandlesAndDrawThroughTheDc) {
+    CClientDC screen(nullptr);
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(&screen));
+    CBitmap bitmap;
+    ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&screen, 20, 20));
+    CBitmap* previous = dc.SelectObject(&bitmap);
+    ASSERT_NE(previous, nullptr);
+    EXPECT_EQ(dc.GetCurrentBitmap()->GetSafeHandle(), bitmap.GetSafeHandle());
+
+    dc.FillSolidRect(0, 0, 20, 20, RGB(9, 9, 9));
+    EXPECT_EQ(dc.GetBkColor(), RGB(9, 9, 9));  // left set, as callers expect
+    dc.Draw3dRect(2, 2, 10, 10, RGB(255, 0, 0), RGB(0, 0, 255));
+    EXPECT_EQ(dc.GetPixel(2, 2), RGB(255, 0, 0));
+    EXPECT_EQ(dc.GetPixel(10, 2), RGB(255, 0, 0));
+    EXPECT_EQ(dc.GetPixel(11, 2), RGB(0, 0, 255));  // the far corners belong to the second colour
+    EXPECT_EQ(dc.GetPixel(2, 11), RGB(0, 0, 255));
+    EXPECT_EQ(dc.GetPixel(6, 6), RGB(9, 9, 9));
+
+    CFont font;
+    ASSERT_TRUE(font.CreateFontW(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Tahoma"));
+    CFont* oldFont = dc.SelectObject(&font);
+    SIZE wide = dc.GetTextExtent(u"Zuvo", 4);
+    EXPECT_GT(wide.cx, 0);
+    dc.SelectObject(oldFont);
+    LOGFONTW lf{};
+    font.GetLogFont(&lf);
+    EXPECT_EQ(lf.lfWeight, FW_BOLD);
+
+    {
+        CBrush brush(RGB(1, 2, 3));
+        HGDIOBJ handle = brush.GetSafeHandle();
+        EXPECT_EQ(GetObjectType(handle), static_cast<DWORD>(OBJ_BRUSH));
+        CBrush* temp = CBrush::FromHandle(static_cast<HBRUSH>(handle));
+        EXPECT_EQ(temp->GetSafeHandle(), handle);
+        CGdiObject::DeleteTempMap();  // temporary wrappers never delete their handle
+        EXPECT_EQ(GetObjectType(handle), static_cast<DWORD>(OBJ_BRUSH));
+    }
+
+    CImageList images;
+    ASSERT_TRUE(images.Create(10, 10, ILC_COLOR24 | ILC_MASK, 1, 1));
+    dc.SelectObject(previous);
+    EXPECT_EQ(images.Add(&bitmap, RGB(9, 9, 9)), 0);
+    EXPECT_EQ(images.GetImageCount(), 2);
 }
