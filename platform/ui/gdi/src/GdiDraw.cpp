@@ -410,21 +410,23 @@ BOOL GradientFill(HDC hdc, TRIVERTEX* vertices, ULONG vertexCount, void* meshes,
         int span = mode == GRADIENT_FILL_RECT_H ? dev.right - dev.left : dev.bottom - dev.top;
         if (span <= 0) continue;
         Rects rects(DrawableRegion(d, dev));
-        PixelView v(target);
-        auto colorAt = [&](int i) {
-            // 16-bit components interpolated, then their high bytes.
+        // One colour per column (or row): 16-bit components interpolated,
+        // then their high bytes.
+        std::vector<uint32_t> colors(span);
+        for (int i = 0; i < span; ++i) {
             auto mix = [&](COLOR16 c0, COLOR16 c1) {
                 return static_cast<uint32_t>((c0 + (static_cast<int64_t>(c1) - c0) * i / span) >> 8) & 0xFF;
             };
             uint32_t p = 0xFF000000u | mix(a.Red, b.Red) << 16 | mix(a.Green, b.Green) << 8 | mix(a.Blue, b.Blue);
-            return mono ? ToMono(p) : p;
-        };
+            colors[i] = mono ? ToMono(p) : p;
+        }
+        PixelView v(target);
         for (int k = 0; k < rects.count; ++k) {
             cairo_rectangle_int_t r = rects[k];
             for (int py = r.y; py < r.y + r.height; ++py) {
                 uint32_t* row = v.Row(py);
-                for (int px = r.x; px < r.x + r.width; ++px)
-                    row[px] = colorAt(mode == GRADIENT_FILL_RECT_H ? px - dev.left : py - dev.top);
+                if (mode == GRADIENT_FILL_RECT_H) std::copy_n(colors.data() + (r.x - dev.left), r.width, row + r.x);
+                else std::fill_n(row + r.x, r.width, colors[py - dev.top]);
             }
         }
         v.Done();

@@ -63,6 +63,7 @@ struct Font : Object {
     int emHeight = 0;
     int averageWidth = 0;
     int maxWidth = 0;
+    int dotsWidth = -1;  // the width of "...", measured on first use
 };
 
 struct Region : Object {

@@ -96,21 +96,23 @@ PangoLayout* NewLayout(Font* font, const std::u16string& text) {
     return layout;
 }
 
-int LineWidth(Font* font, const std::u16string& text) {
-    if (text.empty()) return 0;
-    PangoLayout* layout = NewLayout(font, text);
+int LayoutWidth(PangoLayout* layout) {
     PangoRectangle logical;
     pango_layout_get_pixel_extents(layout, nullptr, &logical);
-    g_object_unref(layout);
     return logical.width;
 }
 
-void ShowLine(cairo_t* cr, Font* font, const std::u16string& text, int x, int y) {
-    if (text.empty()) return;
+int LineWidth(Font* font, const std::u16string& text) {
+    if (text.empty()) return 0;
     PangoLayout* layout = NewLayout(font, text);
+    int width = LayoutWidth(layout);
+    g_object_unref(layout);
+    return width;
+}
+
+void ShowLayout(cairo_t* cr, PangoLayout* layout, int x, int y) {
     cairo_move_to(cr, x, y);
     pango_cairo_show_layout(cr, layout);
-    g_object_unref(layout);
 }
 
 Font* FontOf(Dc* dc) {
@@ -138,7 +140,15 @@ std::u16string TextOf(LPCWSTR text, int length) {
 
 // Lines of a DrawTextW call, worked out once and used both to measure and to draw.
 struct TextLines {
+    TextLines() = default;
+    TextLines(const TextLines&) = delete;
+    TextLines& operator=(const TextLines&) = delete;
+    ~TextLines() {
+        for (auto* l : layouts)
+            if (l) g_object_unref(l);
+    }
     std::vector<std::u16string> lines;
+    std::vector<PangoLayout*> layouts;  // null for an empty line
     std::vector<int> widths;
     int lineHeight = 0;
     int maxWidth = 0;
@@ -158,19 +168,38 @@ std::u16string WithoutPrefixes(const std::u16string& text) {
     return out;
 }
 
-// A line cut to fit `width` with "..." at its end.
-std::u16string Ellipsized(Font* font, const std::u16string& line, int width) {
-    size_t lo = 0, hi = line.size();
-    while (lo < hi) {
-        size_t mid = (lo + hi + 1) / 2;
-        if (LineWidth(font, line.substr(0, mid) + u"...") <= width) lo = mid;
-        else hi = mid - 1;
+// A line cut to fit `width` with "..." at its end: the longest run of
+// whole characters whose right edge leaves room for the dots, read from the
+// line's own shaping.
+std::u16string Ellipsized(Font* font, PangoLayout* layout, const std::u16string& line, int width) {
+    static const std::u16string dots = u"...";
+    if (font->dotsWidth < 0) font->dotsWidth = LineWidth(font, dots);
+    int room = (width - font->dotsWidth) * PANGO_SCALE;
+    const char* utf8 = pango_layout_get_text(layout);
+    int attrCount = 0;
+    const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(layout, &attrCount);
+    long chars = g_utf8_strlen(utf8, -1);
+    long keep = 0;
+    for (long c = 1; c <= chars && c < attrCount; ++c) {
+        if (!attrs[c].is_cursor_position) continue;
+        PangoRectangle pos;
+        pango_layout_index_to_pos(layout, static_cast<int>(g_utf8_offset_to_pointer(utf8, c) - utf8), &pos);
+        if (c < chars && pos.x > room) break;
+        if (c == chars) {
+            PangoRectangle logical;
+            pango_layout_get_extents(layout, nullptr, &logical);
+            if (logical.width > room) break;
+        }
+        keep = c;
     }
-    return line.substr(0, lo) + u"...";
+    // Characters to code units (a character above U+FFFF takes two).
+    size_t units = 0;
+    for (long c = 0; c < keep && units < line.size(); ++c)
+        units += (line[units] >= 0xD800 && line[units] < 0xDC00 && units + 1 < line.size()) ? 2 : 1;
+    return line.substr(0, units) + dots;
 }
 
-TextLines LayOut(Font* font, const std::u16string& raw, const RECT& rect, UINT format) {
-    TextLines out;
+void LayOut(Font* font, const std::u16string& raw, const RECT& rect, UINT format, TextLines& out) {
     out.lineHeight = font->ascent + font->descent;
     std::u16string text = (format & DT_NOPREFIX) ? raw : WithoutPrefixes(raw);
     std::vector<std::u16string> paragraphs;
@@ -214,16 +243,20 @@ TextLines LayOut(Font* font, const std::u16string& raw, const RECT& rect, UINT f
         }
         g_object_unref(layout);
     }
+    // Each line is shaped once, for measuring and drawing alike.
     for (auto& line : out.lines) {
-        int w = LineWidth(font, line);
-        if ((format & DT_END_ELLIPSIS) && w > width && width > 0) {
-            line = Ellipsized(font, line, width);
-            w = LineWidth(font, line);
+        PangoLayout* layout = line.empty() ? nullptr : NewLayout(font, line);
+        int w = layout ? LayoutWidth(layout) : 0;
+        if (layout && (format & DT_END_ELLIPSIS) && w > width && width > 0) {
+            line = Ellipsized(font, layout, line, width);
+            g_object_unref(layout);
+            layout = NewLayout(font, line);
+            w = LayoutWidth(layout);
         }
+        out.layouts.push_back(layout);
         out.widths.push_back(w);
         out.maxWidth = std::max(out.maxWidth, w);
     }
-    return out;
 }
 
 }  // namespace
@@ -377,7 +410,8 @@ int DrawTextW(HDC hdc, LPCWSTR text, int length, LPRECT rect, UINT format) {
     }
     std::lock_guard lock(TextLock());
     Font* font = FontOf(d);
-    TextLines laid = LayOut(font, TextOf(text, length), *rect, format);
+    TextLines laid;
+    LayOut(font, TextOf(text, length), *rect, format, laid);
     int height = static_cast<int>(laid.lines.size()) * laid.lineHeight;
     if (format & DT_CALCRECT) {
         rect->right = rect->left + laid.maxWidth;
@@ -404,7 +438,7 @@ int DrawTextW(HDC hdc, LPCWSTR text, int length, LPRECT rect, UINT format) {
             int y = top + static_cast<int>(i) * laid.lineHeight;
             if (d->state.bkMode == OPAQUE) FillBackground(cr, d->state.bkColor, x + o.x, y + o.y, w, laid.lineHeight);
             SetSourceColor(cr, d->state.textColor);
-            ShowLine(cr, font, laid.lines[i], x + o.x, y + o.y);
+            if (laid.layouts[i]) ShowLayout(cr, laid.layouts[i], x + o.x, y + o.y);
         }
         cairo_destroy(cr);
     }
@@ -429,11 +463,14 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR 
         cairo_rectangle(cr, rect->left + o.x, rect->top + o.y, rect->right - rect->left, rect->bottom - rect->top);
         cairo_clip(cr);
     }
-    int w = LineWidth(font, line);
-    if (d->state.bkMode == OPAQUE && !line.empty())
-        FillBackground(cr, d->state.bkColor, x + o.x, y + o.y, w, font->ascent + font->descent);
-    SetSourceColor(cr, d->state.textColor);
-    ShowLine(cr, font, line, x + o.x, y + o.y);
+    if (!line.empty()) {
+        PangoLayout* layout = NewLayout(font, line);
+        if (d->state.bkMode == OPAQUE)
+            FillBackground(cr, d->state.bkColor, x + o.x, y + o.y, LayoutWidth(layout), font->ascent + font->descent);
+        SetSourceColor(cr, d->state.textColor);
+        ShowLayout(cr, layout, x + o.x, y + o.y);
+        g_object_unref(layout);
+    }
     cairo_destroy(cr);
     return TRUE;
 }
