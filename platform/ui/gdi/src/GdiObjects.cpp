@@ -471,6 +471,11 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
     b->bitsPixel = static_cast<int>(bitsPerPixel);
     b->monochrome = bitsPerPixel == 1;
     b->surface = NewSurface(width, height);
+    if (cairo_surface_status(b->surface) != CAIRO_STATUS_SUCCESS) {
+        delete b;
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     // A new bitmap is black, opaque.
     PixelView v(b->surface);
     for (int y = 0; y < v.height; ++y) std::fill_n(v.Row(y), v.width, 0xFF000000u);

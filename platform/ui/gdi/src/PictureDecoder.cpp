@@ -18,7 +18,7 @@ namespace zuvo::gdi {
 namespace {
 
 // Pictures larger than this many pixels are refused before decoding.
-constexpr int64_t kMaxPixels = int64_t(1) << 26;
+constexpr int64_t kMaxPixels = int64_t(1) << 24;
 // Picture files larger than this are refused before reading.
 constexpr std::streamoff kMaxFileBytes = std::streamoff(64) << 20;
 
@@ -35,6 +35,10 @@ cairo_surface_t* SurfaceFromPixbuf(GdkPixbuf* pixbuf) {
     const guchar* src = gdk_pixbuf_read_pixels(pixbuf);
     int rowstride = gdk_pixbuf_get_rowstride(pixbuf);
     cairo_surface_t* s = NewSurface(w, h);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
     PixelView v(s);
     for (int y = 0; y < h; ++y) {
         const guchar* row = src + static_cast<size_t>(y) * rowstride;
@@ -76,6 +80,70 @@ cairo_surface_t* DecodeWithPixbuf(const void* data, size_t size, const char* typ
     if (pixbuf) surface = SurfaceFromPixbuf(pixbuf);
     g_object_unref(loader);
     return surface;
+}
+
+uint32_t Be32(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+
+// Surfaces are at most 32767 pixels on a side.
+bool SizeAllowed(int64_t width, int64_t height) {
+    return width > 0 && height > 0 && width <= 32767 && height <= 32767 && width * height <= kMaxPixels;
+}
+
+// A device-independent bitmap's header, palette and pixels are all present
+// and of a size we draw: `dib` starts at the info header and the pixels
+// start `pixelsAt` bytes into it (0: right after the palette). An icon's
+// height counts its colour rows and its mask rows.
+bool ValidDib(const uint8_t* dib, size_t bytes, size_t pixelsAt, bool icon) {
+    if (bytes < 12) return false;
+    uint32_t header = Le32(dib);
+    int64_t width, height;
+    uint32_t bits, compression = 0, colors = 0;
+    if (header == 12) {
+        width = Le16(dib + 4);
+        height = Le16(dib + 6);
+        bits = Le16(dib + 10);
+    } else {
+        if (header < 40 || header > 124 || bytes < header) return false;
+        width = static_cast<int32_t>(Le32(dib + 4));
+        height = static_cast<int32_t>(Le32(dib + 8));
+        bits = Le16(dib + 14);
+        compression = Le32(dib + 16);
+        colors = Le32(dib + 32);
+    }
+    if (height < 0) height = -height;
+    if (icon) height /= 2;
+    if (!SizeAllowed(width, height)) return false;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+    if (compression != 0 && compression != 3 && !(compression == 1 && bits == 8) && !(compression == 2 && bits == 4))
+        return false;
+    uint64_t paletteEntries = bits <= 8 ? (colors ? colors : (1u << bits)) : colors;
+    if (paletteEntries > 256) return false;
+    uint64_t palette = paletteEntries * (header == 12 ? 3 : 4) + (compression == 3 && header == 40 ? 12 : 0);
+    if (pixelsAt == 0) pixelsAt = header + palette;
+    if (header + palette > bytes || pixelsAt > bytes) return false;
+    if (compression == 1 || compression == 2) return true;  // run lengths: bounded by the pixel count above
+    uint64_t row = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
+    uint64_t need = row * height;
+    if (icon) need += (static_cast<uint64_t>(width) + 31) / 32 * 4 * height;  // the mask
+    return need <= bytes - pixelsAt;
+}
+
+// The sizes a header states are checked before any decoder allocates for
+// them.
+bool HeaderAllowed(PictureFormat format, const uint8_t* p, size_t size) {
+    switch (format) {
+    case PictureFormat::Bmp: {
+        constexpr size_t kFileHeader = 14;
+        if (size < kFileHeader + 12) return false;
+        uint32_t pixels = Le32(p + 10);
+        if (pixels < kFileHeader || pixels > size) return false;
+        return ValidDib(p + kFileHeader, size - kFileHeader, pixels - kFileHeader, false);
+    }
+    case PictureFormat::Png:
+        // The first chunk is the image header: width and height, big-endian.
+        return size >= 24 && std::memcmp(p + 12, "IHDR", 4) == 0 && SizeAllowed(Be32(p + 16), Be32(p + 20));
+    default: return true;
+    }
 }
 
 }  // namespace
@@ -128,20 +196,31 @@ std::string PickIconEntry(const void* data, size_t size, int want) {
 
 cairo_surface_t* DecodeSurface(const void* data, size_t size, int want) {
     switch (FormatOf(data, size)) {
-    case PictureFormat::Bmp: return DecodeWithPixbuf(data, size, "bmp");
-    case PictureFormat::Png: return DecodeWithPixbuf(data, size, "png");
+    case PictureFormat::Bmp:
+        if (!HeaderAllowed(PictureFormat::Bmp, static_cast<const uint8_t*>(data), size)) return nullptr;
+        return DecodeWithPixbuf(data, size, "bmp");
+    case PictureFormat::Png:
+        if (!HeaderAllowed(PictureFormat::Png, static_cast<const uint8_t*>(data), size)) return nullptr;
+        return DecodeWithPixbuf(data, size, "png");
     case PictureFormat::Jpeg: return DecodeWithPixbuf(data, size, "jpeg");
     case PictureFormat::Gif: {
         // The first image alone, cut out by our own block reader.
         zuvo::ui::GifFile gif;
         if (!zuvo::ui::ReadGifFrames(data, size, gif) || gif.frames.empty()) return nullptr;
+        const auto& first = gif.frames[0];
+        if (!SizeAllowed(gif.width, gif.height) || (first.width && !SizeAllowed(first.width, first.height)))
+            return nullptr;
         return DecodeWithPixbuf(gif.frames[0].gif.data(), gif.frames[0].gif.size(), "gif");
     }
     case PictureFormat::Ico: {
         std::string entry = PickIconEntry(data, size, want);
         if (entry.empty()) return nullptr;
-        bool png = FormatOf(entry.data(), entry.size()) == PictureFormat::Png;
-        return DecodeWithPixbuf(entry.data(), entry.size(), png ? "png" : "ico");
+        auto* e = reinterpret_cast<const uint8_t*>(entry.data());
+        if (FormatOf(e, entry.size()) == PictureFormat::Png)
+            return HeaderAllowed(PictureFormat::Png, e, entry.size()) ? DecodeWithPixbuf(e, entry.size(), "png") : nullptr;
+        constexpr size_t kOneEntry = 6 + 16;
+        if (!ValidDib(e + kOneEntry, entry.size() - kOneEntry, 0, true)) return nullptr;
+        return DecodeWithPixbuf(e, entry.size(), "ico");
     }
     default: return nullptr;
     }
@@ -262,6 +341,7 @@ bool ReadGifFrames(const void* data, size_t size, GifFile& out) {
             start = at;
         }
         if (r.IsControl(at)) {
+            if (r.BlockLength(at) != 8) return !out.frames.empty();
             frame.delay = p[at + 4] | p[at + 5] << 8;
             frame.disposal = (p[at + 3] >> 2) & 7;
             at += 8;

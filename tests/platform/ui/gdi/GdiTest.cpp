@@ -551,3 +551,29 @@ TEST(GdiFrameworkClasses, WrappersOwnTheirHandlesAndDrawThroughTheDc) {
     EXPECT_EQ(images.Add(&bitmap, RGB(9, 9, 9)), 0);
     EXPECT_EQ(images.GetImageCount(), 2);
 }
+
+TEST(GdiPictureBytes, DamagedPicturesAreRefusedWithoutReadingPastThem) {
+    // Inputs that once read past their end or asked for huge allocations.
+    const std::string cases[] = {
+        std::string("BM") + std::string(40, '\x86'),  // header sizes beyond the bytes
+        std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00\x21\xF9", 15),  // control extension cut short
+        std::string(
+            "\x47\x49\x46\x38\x39\x61\x1a\xf8\xd4\x00\x02\x00\x00\x2c\xc3\x21\x66\xbd\x1a\x01\x00\x60\xd0\x00"
+            "\x08\xd5\xeb\x00\x2b\x00\x02\x00\x00\x2c\xc3\x21\x66\xbd\x42\x4d\x00\x00\x00\x00\x00\x2c\x00\x00"
+            "\x00\x00\x2c\x21\x66\xbd\x42\x4d\x00\x2c\x78\x70\x6d\x17\x17\x17\x17\x17\x17\x17\x17\x17\x46\xfe"
+            "\xff\xc7\x00\x00\x00\x00\x2c\x21\x66\xbd\x42\x4d\x00\x2c\x78\x25\x00\x00\x00\x00\x00\x2c\x42\x4d"
+            "\x00\x2c\x78\x25\x00\x00\x00\x00\x00\x2c\x00\x00\x00\x00\x2c\x21\x66\xbd\x42\x00\x00\x2c\xc3\x21"
+            "\x66\xbd\x1a\x00\x2b\x00\x02\xd0\x00\x08\xd5\xeb\x00\x2b\x00\x02\x00\x00\x00\x00\x00\x17\x17\x17"
+            "\x17",
+            145),  // a screen wider than any surface
+        std::string("\x00\x00\x01\x00\x01\x00\x10\x10\x00\x00\x01\x00\x20\x00\xFF\xFF\x00\x00\x16\x00\x00\x00", 22),  // icon entry past the end
+    };
+    for (const auto& bytes : cases) {
+        zuvo::ui::GifFile gif;
+        zuvo::ui::ReadGifFrames(bytes.data(), bytes.size(), gif);
+        for (const auto& f : gif.frames) EXPECT_LE(f.gif.size(), bytes.size() + 1);
+        HBITMAP b = zuvo::ui::DecodePicture(bytes.data(), bytes.size());
+        if (b) DeleteObject(b);
+        EXPECT_EQ(b, nullptr);
+    }
+}
