@@ -505,7 +505,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, HANDLE,
     const BITMAPINFOHEADER& h = info->bmiHeader;
     int width = h.biWidth;
     int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
-    if (width <= 0 || height <= 0 || (h.biBitCount != 32 && h.biBitCount != 24) || h.biCompression != BI_RGB ||
+    if (width <= 0 || height <= 0 || h.biBitCount != 32 || h.biCompression != BI_RGB ||
         static_cast<int64_t>(width) * height > (1 << 26)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;

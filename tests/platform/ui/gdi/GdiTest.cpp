@@ -577,3 +577,29 @@ TEST(GdiPictureBytes, DamagedPicturesAreRefusedWithoutReadingPastThem) {
         EXPECT_EQ(b, nullptr);
     }
 }
+
+TEST(GdiScene, DibSectionBitsAreTheBitmapsPixelsInRowOrder) {
+    for (LONG height : {4, -4}) {  // bottom-up, then top-down
+        BITMAPINFO info{};
+        info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 4, height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        ASSERT_NE(dib, nullptr);
+        ASSERT_NE(bits, nullptr);
+        auto* first = static_cast<uint32_t*>(bits);
+        first[1] = 0xFF102030u;  // second pixel of the first row in memory
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, dib);
+        int row = height > 0 ? 3 : 0;
+        EXPECT_EQ(GetPixel(dc, 1, row), RGB(0x10, 0x20, 0x30)) << height;
+        SetPixel(dc, 2, row, RGB(1, 2, 3));
+        EXPECT_EQ(first[2] & 0xFFFFFFu, 0x010203u) << height;
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(dib);
+    }
+    BITMAPINFO deep{};
+    deep.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 4, 4, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    EXPECT_EQ(CreateDIBSection(nullptr, &deep, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+}

@@ -316,8 +316,8 @@ int GetObjectW(HGDIOBJ object, int size, LPVOID out);
 
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
-// Bits are 32 bits per pixel (24-bit sections are kept in 32 bits too and
-// report 32); rows run bottom-up for a positive height, as in a DIB.
+// 32 bits per pixel only (blue, green, red, alpha); rows run bottom-up for a
+// positive height, as in a DIB. Other depths fail with ERROR_INVALID_PARAMETER.
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
 HBRUSH CreateSolidBrush(COLORREF color);
 HBRUSH CreateBrushIndirect(const LOGBRUSH* brush);
