@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <condition_variable>
 #include <deque>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/KernelObject.h"
 #include "platform/Threads.h"
 #include "platform/Time.h"
 #include "platform/WinError.h"
@@ -32,6 +34,9 @@ struct Queue {
     std::atomic<size_t> seenCount{0};  // for the posters' limit check
     bool quit = false;
     int quitCode = 0;
+    // Set by WakeThread: the owner must run the window system's hooks again.
+    bool kicked = false;
+    std::atomic<bool> kickedFlag{false};
     // The descriptor is readable while posted messages or a quit request
     // wait that the owner has not looked at; it is kept in line only once
     // someone has asked for it, so a plain message loop costs no system call.
@@ -48,7 +53,7 @@ struct Queue {
     // Under `lock`: brings the descriptor and the sleeper in line with the
     // queue's content after a change.
     void Changed(bool added) {
-        bool waiting = quit || !posted.empty();
+        bool waiting = quit || kicked || !posted.empty();
         if (!fdUsed) {
         } else if (waiting && !fdSet) {
             uint64_t one = 1;
@@ -139,6 +144,24 @@ BOOL Post(Queue& q, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return TRUE;
 }
 
+zuvo::msg::QueueHooks g_hooks;
+std::atomic<bool> g_hooksSet{false};
+
+const zuvo::msg::QueueHooks* Hooks() { return g_hooksSet.load(std::memory_order_acquire) ? &g_hooks : nullptr; }
+
+// Owner thread: clears a wake request and runs the sent-message hook; true
+// when messages were handled (the seen part may then have changed).
+bool ServeSent(Queue& q, const zuvo::msg::QueueHooks* h) {
+    if (!h) return false;
+    if (q.kickedFlag.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> g(q.lock);
+        q.kicked = false;
+        q.kickedFlag.store(false, std::memory_order_relaxed);
+        q.Changed(false);
+    }
+    return h->serveSent && h->serveSent();
+}
+
 bool Matches(const MSG& m, HWND hwnd, UINT filterMin, UINT filterMax) {
     if (hwnd == kThreadMessagesOnly && m.hwnd != nullptr) return false;
     if (hwnd != nullptr && hwnd != kThreadMessagesOnly && m.hwnd != hwnd) return false;
@@ -155,6 +178,8 @@ bool TakeSeen(Queue& q, size_t from, MSG* out, HWND hwnd, UINT filterMin, UINT f
         if (remove) {
             q.seen.erase(it);
             q.seenCount.store(q.seen.size(), std::memory_order_relaxed);
+            const zuvo::msg::QueueHooks* h = Hooks();
+            if (h && h->retrieved) h->retrieved(out);
         }
         return true;
     }
@@ -166,8 +191,11 @@ bool TakeSeen(Queue& q, size_t from, MSG* out, HWND hwnd, UINT filterMin, UINT f
 // waits and nothing else matches. With `wait` set, sleeps until something
 // that may match arrives.
 bool Take(Queue& q, MSG* out, HWND hwnd, UINT filterMin, UINT filterMax, bool remove, bool wait) {
+    const zuvo::msg::QueueHooks* h = Hooks();
     size_t from = 0;
     for (;;) {
+        if (ServeSent(q, h)) from = 0;  // a nested loop may have taken seen messages
+        if (from > q.seen.size()) from = 0;
         if (TakeSeen(q, from, out, hwnd, filterMin, filterMax, remove)) return true;
         std::unique_lock<std::mutex> g(q.lock);
         from = q.seen.size();  // older messages did not match: look only at the new ones
@@ -182,9 +210,21 @@ bool Take(Queue& q, MSG* out, HWND hwnd, UINT filterMin, UINT filterMax, bool re
             }
             return true;
         }
+        if (h && h->synthesize) {
+            g.unlock();
+            if (h->synthesize(out, hwnd, filterMin, filterMax, remove)) return true;
+            g.lock();
+        }
         if (!wait) return false;
+        uint64_t due = h && h->nextDue ? h->nextDue(hwnd, filterMin, filterMax) : UINT64_MAX;
+        auto ready = [&q] { return q.quit || q.kicked || !q.posted.empty(); };
         ++q.sleepers;
-        q.arrived.wait(g, [&q] { return q.quit || !q.posted.empty(); });
+        if (due == UINT64_MAX) {
+            q.arrived.wait(g, ready);
+        } else {
+            uint64_t now = zuvo::kernel::MonotonicMs();
+            if (due > now) q.arrived.wait_for(g, std::chrono::milliseconds(due - now), ready);
+        }
         --q.sleepers;
     }
 }
@@ -199,6 +239,11 @@ bool FilterOk(HWND hwnd) {
 }  // namespace
 
 BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (hwnd == reinterpret_cast<HWND>(0xffff)) {  // every top-level window
+        const zuvo::msg::QueueHooks* h = Hooks();
+        if (h && h->postBroadcast) return h->postBroadcast(msg, wParam, lParam);
+        return TRUE;
+    }
     if (!hwnd) return Post(*CurrentQueue(), nullptr, msg, wParam, lParam);
     auto w = FindWindow(hwnd);
     if (!w) {
@@ -243,7 +288,13 @@ BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
 }
 
 LRESULT DispatchMessageW(const MSG* msg) {
-    if (!msg || !msg->hwnd) return 0;
+    if (!msg) return 0;
+    if (msg->message == WM_TIMER && msg->lParam != 0) {
+        const zuvo::msg::QueueHooks* h = Hooks();
+        LRESULT r = 0;
+        if (h && h->dispatchTimer && h->dispatchTimer(msg, &r)) return r;
+    }
+    if (!msg->hwnd) return 0;
     auto w = FindWindow(msg->hwnd);
     if (!w) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -336,6 +387,33 @@ int QueueFd() {
         q.Changed(false);
     }
     return q.fd;
+}
+
+void SetQueueHooks(const QueueHooks& hooks) {
+    g_hooks = hooks;
+    g_hooksSet.store(true, std::memory_order_release);
+}
+
+bool WakeThread(DWORD threadId) {
+    std::shared_ptr<Queue> q;
+    {
+        Registry& r = TheRegistry();
+        std::lock_guard<std::mutex> g(r.lock);
+        auto it = r.queues.find(threadId);
+        if (it != r.queues.end()) q = it->second;
+    }
+    if (!q) return false;
+    std::lock_guard<std::mutex> g(q->lock);
+    q->kicked = true;
+    q->kickedFlag.store(true, std::memory_order_release);
+    q->Changed(true);
+    return true;
+}
+
+void PostToFront(const MSG& msg) {
+    Queue& q = *CurrentQueue();
+    q.seen.push_front(msg);
+    q.seenCount.store(q.seen.size(), std::memory_order_relaxed);
 }
 
 }  // namespace zuvo::msg

@@ -30,6 +30,7 @@ using LPMSG = MSG*;
 
 #define WM_NULL 0x0000u
 #define WM_QUIT 0x0012u
+#define WM_TIMER 0x0113u
 #define WM_USER 0x0400u
 
 #define PM_NOREMOVE 0x0000u
@@ -82,5 +83,35 @@ DWORD WindowThread(HWND hwnd);
 // messages that the thread has not yet looked at (with GetMessageW or
 // PeekMessageW) wait, or a quit request. The queue owns it.
 int QueueFd();
+
+// What the window system adds to the message loop of every thread. Each
+// hook runs on the queue's owner thread without the queue's lock held.
+struct QueueHooks {
+    // Handles what other threads sent to the thread's windows; true when it
+    // handled anything. Runs at the start of every look at the queue.
+    bool (*serveSent)() = nullptr;
+    // A message made on demand (WM_PAINT, WM_TIMER) within the filter, asked
+    // for only when no posted message matches and no quit request waits.
+    bool (*synthesize)(MSG* out, HWND hwnd, UINT filterMin, UINT filterMax, bool remove) = nullptr;
+    // Monotonic real milliseconds at which a made message within the filter
+    // next falls due (UINT64_MAX for none): a waiting GetMessageW wakes then.
+    uint64_t (*nextDue)(HWND hwnd, UINT filterMin, UINT filterMax) = nullptr;
+    // DispatchMessageW of WM_TIMER carrying a timer procedure: true (and the
+    // result) when the hook handled it.
+    bool (*dispatchTimer)(const MSG* msg, LRESULT* result) = nullptr;
+    // A message the owner thread has just taken out of its queue (the
+    // window system keeps the key state as the thread's messages show it).
+    void (*retrieved)(const MSG* msg) = nullptr;
+    // PostMessageW to HWND_BROADCAST.
+    BOOL (*postBroadcast)(UINT msg, WPARAM wParam, LPARAM lParam) = nullptr;
+};
+// Installed once, by the window system as it loads.
+void SetQueueHooks(const QueueHooks& hooks);
+// Makes the thread's waiting GetMessageW (and its QueueFd) look at the queue
+// again, so that it runs the hooks; false when the thread has no queue.
+bool WakeThread(DWORD threadId);
+// Puts a message at the front of the calling thread's own queue, to be
+// retrieved next (TranslateMessage's characters come before later keys).
+void PostToFront(const MSG& msg);
 
 }  // namespace zuvo::msg

@@ -13,6 +13,7 @@ struct UpdateState {
     std::vector<RECT> rects;  // client coordinates, not overlapping
     bool erase = false;       // the background must be erased before drawing
     bool internalPaint = false;
+    bool frame = false;       // the frame must be drawn again (WM_NCPAINT pending)
 };
 
 // The window's update region and erase flag; false for a bad window.
@@ -26,12 +27,16 @@ bool IsDrawable(HWND hwnd);
 bool GetClientScreenRect(HWND hwnd, RECT* out);
 
 // Hooks the drawing layer installs: erasing a background with the class
-// brush (DefWindowProcW's WM_ERASEBKGND, returning nonzero when erased) and
-// DefWindowProcW's WM_PAINT (BeginPaint + EndPaint). Without them, erasing
-// does nothing and WM_PAINT just validates.
+// brush (DefWindowProcW's WM_ERASEBKGND, returning nonzero when erased),
+// DefWindowProcW's WM_PAINT (BeginPaint + EndPaint) and erasing at once.
+// Without them, erasing does nothing and WM_PAINT just validates. The frame
+// (WM_NCPAINT) is sent by the window system before WM_PAINT is produced.
 struct PaintHooks {
     LRESULT (*eraseBackground)(HWND hwnd, HDC dc) = nullptr;
     void (*defaultPaint)(HWND hwnd) = nullptr;
+    // Sends WM_ERASEBKGND with a device context of the window now (for
+    // RedrawWindow's RDW_ERASENOW and GetUpdateRect's erase).
+    void (*eraseNow)(HWND hwnd) = nullptr;
 };
 void SetPaintHooks(const PaintHooks& hooks);
 

@@ -1,0 +1,669 @@
+// Focus, activation, capture, the cursor, the keyboard, dialog navigation
+// and the routing of the user's input to windows.
+#include <algorithm>
+#include <cstdlib>
+
+#include "WindowSystem.h"
+#include "platform/KernelObject.h"
+#include "platform/Threads.h"
+#include "platform/WinError.h"
+
+namespace zuvo::ui::detail {
+
+namespace {
+
+// Punctuation keys of the common US layout: key, plain, shifted.
+struct PunctKey {
+    UINT vk;
+    char16_t plain;
+    char16_t shifted;
+};
+constexpr PunctKey kPunct[] = {
+    {0xBA, u';', u':'}, {0xBB, u'=', u'+'}, {0xBC, u',', u'<'}, {0xBD, u'-', u'_'},  {0xBE, u'.', u'>'},
+    {0xBF, u'/', u'?'}, {0xC0, u'`', u'~'}, {0xDB, u'[', u'{'}, {0xDC, u'\\', u'|'}, {0xDD, u']', u'}'},
+    {0xDE, u'\'', u'"'},
+};
+constexpr char16_t kShiftedDigits[] = u")!@#$%^&*(";
+
+std::vector<HWND> ThreadTopLevels(DWORD thread) {
+    Guard g(S().lock);
+    std::vector<HWND> v;
+    for (HWND h : S().topLevel)
+        if (Wnd* w = Find(h); w && w->thread == thread) v.push_back(h);
+    return v;
+}
+
+DWORD ThreadOfWindow(HWND hwnd) {
+    Guard g(S().lock);
+    Wnd* w = Find(hwnd);
+    return w ? w->thread : 0;
+}
+
+WPARAM MouseKeys() {
+    Guard g(S().lock);
+    const BYTE* k = S().keys;
+    WPARAM m = 0;
+    if (k[VK_LBUTTON] & 0x80) m |= MK_LBUTTON;
+    if (k[VK_RBUTTON] & 0x80) m |= MK_RBUTTON;
+    if (k[VK_MBUTTON] & 0x80) m |= MK_MBUTTON;
+    if (k[VK_SHIFT] & 0x80) m |= MK_SHIFT;
+    if (k[VK_CONTROL] & 0x80) m |= MK_CONTROL;
+    return m;
+}
+
+// Where the mouse goes: the capture window, or the window under the point
+// and what part of it (after WM_NCHITTEST and WM_SETCURSOR).
+HWND MouseTarget(POINT pt, UINT msg, int* ht) {
+    HWND capture;
+    {
+        Guard g(S().lock);
+        capture = S().capture;
+    }
+    if (capture) {
+        *ht = HTCLIENT;
+        return capture;
+    }
+    HWND target = WindowFromPoint(pt);
+    if (!target) {
+        *ht = HTNOWHERE;
+        return nullptr;
+    }
+    *ht = static_cast<int>(SendMessageW(target, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y)));
+    SendMessageW(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(*ht, msg));
+    return target;
+}
+
+void EndTracking(HWND target, int ht) {
+    HWND leave = nullptr;
+    {
+        Guard g(S().lock);
+        State& s = S();
+        if (s.tracking && (s.tracking != target || ht != HTCLIENT)) {
+            leave = s.tracking;
+            s.tracking = nullptr;
+        }
+    }
+    if (leave) PostMessageW(leave, WM_MOUSELEAVE, 0, 0);
+}
+
+LPARAM ClientPoint(HWND hwnd, POINT pt) {
+    ScreenToClient(hwnd, &pt);
+    return MAKELPARAM(pt.x, pt.y);
+}
+
+void MoveDragged(POINT pt) {
+    HWND h;
+    RECT start;
+    POINT from;
+    {
+        Guard g(S().lock);
+        h = S().dragging;
+        start = S().dragRect;
+        from = S().dragStart;
+    }
+    if (!h) return;
+    SetWindowPos(h, nullptr, start.left + pt.x - from.x, start.top + pt.y - from.y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+HWND KeyboardTarget() {
+    Guard g(S().lock);
+    State& s = S();
+    Wnd* fg = Find(s.foreground);
+    if (!fg) return nullptr;
+    ThreadUi* t = ThreadOf(fg->thread);
+    if (t && t->focus && Find(t->focus)) return t->focus;
+    return s.foreground;
+}
+
+}  // namespace
+
+char16_t VkToChar(UINT vk, bool shift, bool caps, bool ctrl) {
+    if (vk >= 'A' && vk <= 'Z') {
+        if (ctrl) return static_cast<char16_t>(vk - 'A' + 1);
+        return static_cast<char16_t>((shift != caps) ? vk : vk + 32);
+    }
+    if (ctrl) return 0;
+    if (vk >= '0' && vk <= '9') return shift ? kShiftedDigits[vk - '0'] : static_cast<char16_t>(vk);
+    switch (vk) {
+    case VK_SPACE: return u' ';
+    case VK_RETURN: return u'\r';
+    case VK_TAB: return u'\t';
+    case VK_BACK: return 8;
+    case VK_ESCAPE: return 27;
+    default: break;
+    }
+    for (const PunctKey& p : kPunct)
+        if (p.vk == vk) return shift ? p.shifted : p.plain;
+    return 0;
+}
+
+bool CharToVk(char16_t ch, UINT* vk, bool* shift) {
+    *shift = false;
+    if (ch >= u'a' && ch <= u'z') return *vk = ch - 32, true;
+    if (ch >= u'A' && ch <= u'Z') return *vk = ch, *shift = true, true;
+    if (ch >= u'0' && ch <= u'9') return *vk = ch, true;
+    for (int d = 0; d < 10; ++d)
+        if (kShiftedDigits[d] == ch) return *vk = static_cast<UINT>('0' + d), *shift = true, true;
+    switch (ch) {
+    case u' ': return *vk = VK_SPACE, true;
+    case u'\r':
+    case u'\n': return *vk = VK_RETURN, true;
+    case u'\t': return *vk = VK_TAB, true;
+    default: break;
+    }
+    for (const PunctKey& p : kPunct) {
+        if (p.plain == ch) return *vk = p.vk, true;
+        if (p.shifted == ch) return *vk = p.vk, *shift = true, true;
+    }
+    return false;
+}
+
+void Activate(HWND hwnd, UINT how) {
+    ThreadUi& me = Me();
+    HWND old = nullptr, prevFg = nullptr;
+    DWORD prevThread = 0;
+    {
+        Guard g(S().lock);
+        if (hwnd && !Find(hwnd)) return;
+        old = me.active;
+        if (old && !Find(old)) old = nullptr;
+        if (old == hwnd && (!hwnd || S().foreground == hwnd)) return;
+        prevFg = S().foreground;
+        Wnd* f = Find(prevFg);
+        prevThread = f ? f->thread : 0;
+    }
+    if (old && old != hwnd) {
+        SendMessageW(old, WM_NCACTIVATE, FALSE, 0);
+        SendMessageW(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old) ? 1 : 0), reinterpret_cast<LPARAM>(hwnd));
+    }
+    {
+        Guard g(S().lock);
+        me.active = hwnd;
+        if (hwnd) {
+            S().foreground = hwnd;
+            if (Wnd* w = Find(hwnd)) PlaceZ(*w, HWND_TOP, true);
+        } else if (S().foreground == old) {
+            S().foreground = nullptr;
+        }
+    }
+    if (hwnd && prevThread != me.thread) {
+        // Another thread's window had the foreground: it loses it first.
+        if (prevThread && prevFg) {
+            RunOnOwnerLater(prevFg, [] {
+                ThreadUi& t = Me();
+                HWND was = nullptr;
+                {
+                    Guard g(S().lock);
+                    was = t.active;
+                    t.active = nullptr;
+                }
+                if (was) {
+                    SendMessageW(was, WM_NCACTIVATE, FALSE, 0);
+                    SendMessageW(was, WM_ACTIVATE, WA_INACTIVE, 0);
+                }
+                if (GetFocus()) SetFocus(nullptr);
+                return LRESULT{0};
+            });
+            for (HWND h : ThreadTopLevels(prevThread)) SendNotifyMessageW(h, WM_ACTIVATEAPP, FALSE, me.thread);
+        }
+        for (HWND h : ThreadTopLevels(me.thread)) SendMessageW(h, WM_ACTIVATEAPP, TRUE, prevThread);
+    }
+    if (hwnd) {
+        SendMessageW(hwnd, WM_NCACTIVATE, TRUE, 0);
+        SendMessageW(hwnd, WM_ACTIVATE, MAKEWPARAM(how, IsIconic(hwnd) ? 1 : 0), reinterpret_cast<LPARAM>(old));
+        NotifyChanged(hwnd);
+    } else if (GetFocus()) {
+        SetFocus(nullptr);
+    }
+}
+
+void ForgetInput(HWND hwnd) {
+    HWND capture = nullptr, focus = nullptr;
+    {
+        Guard g(S().lock);
+        if (S().capture && IsDescendant(hwnd, S().capture)) capture = S().capture;
+        if (ThreadUi* t = MeIfAny(); t && t->focus && IsDescendant(hwnd, t->focus)) {
+            focus = t->focus;
+            t->focus = nullptr;
+        }
+    }
+    if (capture) ReleaseCapture();
+    if (focus) SendMessageW(focus, WM_KILLFOCUS, 0, 0);
+}
+
+void StartCaptionDrag(HWND hwnd) {
+    {
+        Guard g(S().lock);
+        Wnd* w = Find(hwnd);
+        // The button may already be up: then there is nothing to drag.
+        if (!w || !(S().keys[VK_LBUTTON] & 0x80) || (w->style & (WS_MINIMIZE | WS_MAXIMIZE))) return;
+        S().dragging = hwnd;
+        S().dragStart = S().cursor;
+        S().dragRect = w->rect;
+    }
+    SendMessageW(hwnd, WM_ENTERSIZEMOVE, 0, 0);
+    SetCapture(hwnd);
+}
+
+void EndCaptionDrag() {
+    HWND h;
+    {
+        Guard g(S().lock);
+        h = S().dragging;
+        S().dragging = nullptr;
+    }
+    if (!h) return;
+    if (GetCapture() == h) ReleaseCapture();
+    SendMessageW(h, WM_EXITSIZEMOVE, 0, 0);
+}
+
+}  // namespace zuvo::ui::detail
+
+using namespace zuvo::ui::detail;
+
+HWND SetFocus(HWND hwnd) {
+    ThreadUi& me = Me();
+    if (hwnd) {
+        HWND root = nullptr;
+        bool active = false;
+        {
+            Guard g(S().lock);
+            Wnd* w = Find(hwnd);
+            if (!w) {
+                SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+                return nullptr;
+            }
+            if (w->thread != me.thread) {
+                SetLastError(ERROR_ACCESS_DENIED);
+                return nullptr;
+            }
+            root = Root(hwnd);
+            active = me.active == root && S().foreground == root;
+        }
+        if (!active) Activate(root, WA_ACTIVE);
+    }
+    HWND old;
+    {
+        Guard g(S().lock);
+        old = me.focus;
+        if (old && !Find(old)) old = nullptr;
+        if (old == hwnd) return old;
+        me.focus = hwnd;
+    }
+    if (old) SendMessageW(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    if (hwnd && GetFocus() == hwnd) SendMessageW(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+    return old;
+}
+
+HWND GetFocus() {
+    ThreadUi* me = MeIfAny();
+    if (!me) return nullptr;
+    Guard g(S().lock);
+    return me->focus;
+}
+
+HWND SetActiveWindow(HWND hwnd) {
+    ThreadUi& me = Me();
+    HWND old;
+    {
+        Guard g(S().lock);
+        old = me.active;
+        if (hwnd) {
+            Wnd* w = Find(hwnd);
+            if (!w || w->thread != me.thread) {
+                SetLastError(w ? ERROR_ACCESS_DENIED : ERROR_INVALID_WINDOW_HANDLE);
+                return nullptr;
+            }
+            hwnd = Root(hwnd);
+        }
+    }
+    Activate(hwnd, WA_ACTIVE);
+    return old;
+}
+
+HWND GetActiveWindow() {
+    ThreadUi* me = MeIfAny();
+    if (!me) return nullptr;
+    Guard g(S().lock);
+    return me->active;
+}
+
+BOOL SetForegroundWindow(HWND hwnd) {
+    HWND root;
+    DWORD thread;
+    {
+        Guard g(S().lock);
+        Wnd* w = Find(hwnd);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        root = Root(hwnd);
+        thread = Find(root)->thread;
+    }
+    if (thread == GetCurrentThreadId()) {
+        Activate(root, WA_ACTIVE);
+    } else {
+        RunOnOwnerLater(root, [root] {
+            Activate(root, WA_ACTIVE);
+            return LRESULT{0};
+        });
+    }
+    return TRUE;
+}
+
+HWND GetForegroundWindow() {
+    Guard g(S().lock);
+    return S().foreground;
+}
+
+HWND SetCapture(HWND hwnd) {
+    HWND old;
+    {
+        Guard g(S().lock);
+        if (hwnd && !Find(hwnd)) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return nullptr;
+        }
+        old = S().capture;
+        S().capture = hwnd;
+    }
+    if (old && old != hwnd) SendMessageW(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+    return old;
+}
+
+BOOL ReleaseCapture() {
+    HWND old;
+    {
+        Guard g(S().lock);
+        old = S().capture;
+        S().capture = nullptr;
+    }
+    if (old) SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
+    return TRUE;
+}
+
+HWND GetCapture() {
+    Guard g(S().lock);
+    Wnd* w = Find(S().capture);
+    return w && w->thread == GetCurrentThreadId() ? S().capture : nullptr;
+}
+
+BOOL TrackMouseEvent(LPTRACKMOUSEEVENT t) {
+    if (!t || t->cbSize != sizeof(TRACKMOUSEEVENT)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (t->dwFlags & TME_QUERY) {
+        Guard g(S().lock);
+        t->hwndTrack = S().tracking;
+        t->dwFlags = S().tracking ? S().trackingFlags : 0;
+        t->dwHoverTime = 0;
+        return TRUE;
+    }
+    if (!IsWindow(t->hwndTrack)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    if (t->dwFlags & TME_CANCEL) {
+        Guard g(S().lock);
+        if (S().tracking == t->hwndTrack) S().tracking = nullptr;
+        return TRUE;
+    }
+    if (!(t->dwFlags & TME_LEAVE)) return TRUE;
+    POINT pt;
+    GetCursorPos(&pt);
+    HWND under = WindowFromPoint(pt);
+    if (under != t->hwndTrack) {
+        // Already outside: the leave comes at once.
+        PostMessageW(t->hwndTrack, WM_MOUSELEAVE, 0, 0);
+        return TRUE;
+    }
+    Guard g(S().lock);
+    S().tracking = t->hwndTrack;
+    S().trackingFlags = t->dwFlags & (TME_LEAVE | TME_NONCLIENT);
+    return TRUE;
+}
+
+BOOL GetCursorPos(LPPOINT p) {
+    if (!p) return FALSE;
+    Guard g(S().lock);
+    *p = S().cursor;
+    return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+    zuvo::ui::InputMouseMove(POINT{x, y});
+    return TRUE;
+}
+
+HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
+    ULONG_PTR id = reinterpret_cast<ULONG_PTR>(name);
+    if (instance || !IS_INTRESOURCE(name) || id < 32512 || id > 32650) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    // System cursors are named by their number.
+    return reinterpret_cast<HCURSOR>(id);
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+    HCURSOR old;
+    {
+        Guard g(S().lock);
+        old = S().cursorShape;
+        S().cursorShape = cursor;
+    }
+    if (old != cursor) TheBackend().CursorChanged(cursor);
+    return old;
+}
+
+HCURSOR GetCursor() {
+    Guard g(S().lock);
+    return S().cursorShape;
+}
+
+SHORT GetKeyState(int vk) {
+    BYTE k = SyncKeyState(static_cast<UINT>(vk));
+    return static_cast<SHORT>(((k & 0x80) ? 0x8000 : 0) | (k & 0x01));
+}
+
+SHORT GetAsyncKeyState(int vk) {
+    Guard g(S().lock);
+    return static_cast<SHORT>((S().keys[vk & 0xFF] & 0x80) ? 0x8000 : 0);
+}
+
+namespace {
+
+bool Eligible(const Wnd* w) { return w && (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED); }
+
+}  // namespace
+
+HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
+    Guard g(S().lock);
+    Wnd* d = Find(dialog);
+    if (!d) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    const auto& kids = d->children;
+    const int n = static_cast<int>(kids.size());
+    if (n == 0) return nullptr;
+    int at = static_cast<int>(std::find(kids.begin(), kids.end(), control) - kids.begin());
+    const int step = previous ? -1 : 1;
+    if (at >= n) at = previous ? 0 : n - 1;  // no current control: start from the first (or last)
+    for (int i = 1; i <= n; ++i) {
+        HWND c = kids[static_cast<size_t>(((at + step * i) % n + n) % n)];
+        Wnd* w = Find(c);
+        if (Eligible(w) && (w->style & WS_TABSTOP)) return c;
+    }
+    return control;
+}
+
+HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
+    Guard g(S().lock);
+    Wnd* d = Find(dialog);
+    if (!d) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    const auto& kids = d->children;
+    const int n = static_cast<int>(kids.size());
+    int at = static_cast<int>(std::find(kids.begin(), kids.end(), control) - kids.begin());
+    if (at >= n) return n ? kids.front() : nullptr;
+    // The group runs from the nearest WS_GROUP control at or before this one
+    // up to the next WS_GROUP control.
+    int first = at;
+    while (first > 0 && !(Find(kids[static_cast<size_t>(first)])->style & WS_GROUP)) --first;
+    int last = at + 1;
+    while (last < n && !(Find(kids[static_cast<size_t>(last)])->style & WS_GROUP)) ++last;
+    const int size = last - first;
+    for (int i = 1; i <= size; ++i) {
+        int pos = first + (((at - first) + (previous ? -i : i)) % size + size) % size;
+        HWND c = kids[static_cast<size_t>(pos)];
+        if (Eligible(Find(c))) return c;
+    }
+    return control;
+}
+
+namespace zuvo::ui {
+
+void InputMouseMove(POINT pt) {
+    bool dragging;
+    {
+        Guard g(S().lock);
+        S().cursor = pt;
+        dragging = S().dragging != nullptr;
+    }
+    if (dragging) {
+        MoveDragged(pt);
+        return;
+    }
+    int ht = HTNOWHERE;
+    HWND target = MouseTarget(pt, WM_MOUSEMOVE, &ht);
+    EndTracking(target, ht);
+    if (!target) return;
+    if (ht == HTCLIENT)
+        PostMessageW(target, WM_MOUSEMOVE, MouseKeys(), ClientPoint(target, pt));
+    else if (ht != HTNOWHERE && ht != HTERROR)
+        PostMessageW(target, WM_NCMOUSEMOVE, static_cast<WPARAM>(ht), MAKELPARAM(pt.x, pt.y));
+}
+
+void InputMouseButton(MouseButton button, bool down, POINT pt) {
+    static constexpr UINT kDown[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
+    static constexpr UINT kVk[] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
+    const int b = static_cast<int>(button);
+    bool dragging;
+    {
+        Guard g(S().lock);
+        S().cursor = pt;
+        if (down)
+            S().keys[kVk[b]] |= 0x80;
+        else
+            S().keys[kVk[b]] &= static_cast<BYTE>(~0x80);
+        dragging = S().dragging != nullptr;
+    }
+    if (dragging) {
+        // The window follows the mouse until the left button comes up.
+        MoveDragged(pt);
+        if (button == MouseButton::Left && !down) EndCaptionDrag();
+        return;
+    }
+    UINT msg = down ? kDown[b] : kDown[b] + 1;
+    int ht = HTNOWHERE;
+    HWND target = MouseTarget(pt, msg, &ht);
+    EndTracking(target, ht);
+    if (!target || ht == HTERROR || ht == HTNOWHERE) return;
+    if (down) {
+        HWND root;
+        bool capture;
+        {
+            Guard g(S().lock);
+            root = Root(target);
+            capture = S().capture != nullptr;
+        }
+        if (!capture && root && GetForegroundWindow() != root) {
+            LRESULT ma =
+                SendMessageW(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(root), MAKELPARAM(ht, msg));
+            if (ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT) {
+                DWORD thread = ThreadOfWindow(root);
+                if (thread == GetCurrentThreadId())
+                    Activate(root, WA_CLICKACTIVE);
+                else
+                    RunOnOwnerLater(root, [root] {
+                        Activate(root, WA_CLICKACTIVE);
+                        return LRESULT{0};
+                    });
+            }
+            if (ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT) return;
+        }
+        // A second press on the same window soon enough and near enough is a double click.
+        Guard g(S().lock);
+        State& s = S();
+        Wnd* w = Find(target);
+        const uint64_t now = zuvo::kernel::MonotonicMs();
+        const bool dblOk = ht != HTCLIENT || (w && (w->cls->wc.style & CS_DBLCLKS));
+        if (dblOk && s.lastClickWnd == target && s.lastClickMsg == msg && now - s.lastClickMs <= 500 &&
+            std::abs(pt.x - s.lastClickPt.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+            std::abs(pt.y - s.lastClickPt.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2) {
+            msg += 2;  // ...BUTTONDBLCLK follows ...BUTTONUP
+            s.lastClickWnd = nullptr;
+        } else {
+            s.lastClickWnd = target;
+            s.lastClickMsg = msg;
+            s.lastClickPt = pt;
+            s.lastClickMs = now;
+        }
+    }
+    if (ht == HTCLIENT)
+        PostMessageW(target, msg, MouseKeys(), ClientPoint(target, pt));
+    else
+        PostMessageW(target, msg - WM_LBUTTONDOWN + WM_NCLBUTTONDOWN, static_cast<WPARAM>(ht), MAKELPARAM(pt.x, pt.y));
+}
+
+void InputMouseWheel(int delta, POINT pt) {
+    {
+        Guard g(S().lock);
+        S().cursor = pt;
+    }
+    HWND target = KeyboardTarget();
+    if (!target) target = WindowFromPoint(pt);
+    if (!target) return;
+    PostMessageW(target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(MouseKeys()), static_cast<WORD>(delta)),
+                 MAKELPARAM(pt.x, pt.y));
+}
+
+void InputKey(UINT vk, bool down) {
+    vk &= 0xFF;
+    bool wasDown, alt;
+    {
+        Guard g(S().lock);
+        BYTE* k = S().keys;
+        wasDown = (k[vk] & 0x80) != 0;
+        if (down) {
+            if (!wasDown && vk == VK_CAPITAL) k[vk] ^= 0x01;
+            k[vk] |= 0x80;
+        } else {
+            k[vk] &= static_cast<BYTE>(~0x80);
+        }
+        // The side-specific keys also move the common one.
+        auto side = [k](UINT common, UINT l, UINT r) {
+            k[common] = static_cast<BYTE>((k[common] & 0x01) | ((k[l] | k[r]) & 0x80));
+        };
+        if (vk == VK_LSHIFT || vk == VK_RSHIFT) side(VK_SHIFT, VK_LSHIFT, VK_RSHIFT);
+        if (vk == VK_LCONTROL || vk == VK_RCONTROL) side(VK_CONTROL, VK_LCONTROL, VK_RCONTROL);
+        alt = (k[VK_MENU] & 0x80) != 0;
+    }
+    HWND target = KeyboardTarget();
+    if (!target) return;
+    const bool sys = alt || vk == VK_MENU || vk == VK_F10;
+    UINT msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+    LPARAM lp = 1;
+    if (alt) lp |= 1 << 29;
+    if (wasDown) lp |= 1 << 30;
+    if (!down) lp |= static_cast<LPARAM>(0xC0000000u);
+    PostMessageW(target, msg, vk, lp);
+}
+
+}  // namespace zuvo::ui

@@ -1,0 +1,182 @@
+// The window system's own state: classes, windows, the per-thread records
+// (sent messages, timers, focus) and the lock that guards them. Window
+// procedures are never called with the lock held.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/ui/Backend.h"
+#include "platform/ui/PaintRegion.h"
+#include "platform/ui/User.h"
+
+namespace zuvo::ui::detail {
+
+struct Class {
+    std::u16string name;  // as registered; found with ASCII case folded
+    ATOM atom = 0;
+    WNDCLASSEXW wc{};     // the name pointers point into this record
+    std::u16string menuName;
+    int windows = 0;      // live windows of the class
+};
+
+struct Wnd {
+    HWND hwnd = nullptr;
+    DWORD thread = 0;
+    std::shared_ptr<Class> cls;
+    WNDPROC proc = nullptr;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    HWND parent = nullptr;  // child windows only
+    HWND owner = nullptr;   // top-level windows only
+    std::vector<HWND> children;  // z-order, top first
+    RECT rect{};        // window rectangle in the parent's client coordinates (screen for top-level)
+    RECT client{};      // client rectangle in the same coordinates
+    RECT restore{};     // where a minimised or maximised window goes back to
+    LONG_PTR id = 0;    // GWLP_ID of a child (its menu handle slot)
+    LONG_PTR userData = 0;
+    HINSTANCE instance = nullptr;
+    HMENU menu = nullptr;  // a top-level window's menu
+    std::vector<BYTE> extra;
+    std::u16string text;
+    std::map<std::u16string, HANDLE> props;
+    // Paint bookkeeping.
+    std::vector<RECT> update;  // client coordinates, not overlapping
+    bool erase = false;
+    bool internalPaint = false;
+    bool frame = false;
+    bool redraw = true;  // WM_SETREDRAW
+    // Layered attributes.
+    COLORREF layeredKey = 0;
+    BYTE layeredAlpha = 255;
+    DWORD layeredFlags = 0;
+    bool destroying = false;
+    bool created = false;  // WM_NCCREATE answered
+    bool messageOnly = false;
+    HICON icons[2] = {nullptr, nullptr};  // WM_SETICON: small, big  // made with HWND_MESSAGE: never shown or listed
+};
+
+// A message one thread sent to a window of another, or work to run there.
+struct SendRecord {
+    HWND hwnd = nullptr;
+    UINT msg = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+    std::function<LRESULT()> call;  // instead of a message when set
+    LRESULT result = 0;
+    bool done = false;  // under the sender's lock
+    struct ThreadUi* sender = nullptr;  // null for a notification nobody waits for
+    std::shared_ptr<struct ThreadUi> senderKeep;
+};
+
+struct Timer {
+    HWND hwnd;
+    UINT_PTR id;
+    UINT periodMs;   // product milliseconds
+    TIMERPROC proc;
+    uint64_t due;    // monotonic real milliseconds
+};
+
+// What the window system keeps per thread.
+struct ThreadUi {
+    DWORD thread = 0;
+    std::mutex lock;  // guards `incoming` and the records this thread sent
+    std::condition_variable cv;
+    std::deque<std::shared_ptr<SendRecord>> incoming;
+    std::atomic<int> pending{0};
+    bool gone = false;
+    // Under the global lock.
+    std::vector<Timer> timers;
+    HWND focus = nullptr;
+    HWND active = nullptr;
+    int inSend = 0;  // depth of messages from other threads being handled
+};
+
+struct State {
+    std::mutex lock;
+    std::unordered_map<HWND, std::unique_ptr<Wnd>> windows;
+    std::vector<HWND> topLevel;  // z-order, top first (topmost windows lead)
+    std::vector<std::shared_ptr<Class>> classes;
+    ATOM nextAtom = 0xC000;
+    std::unordered_map<DWORD, std::shared_ptr<ThreadUi>> threads;
+    HWND foreground = nullptr;
+    HWND capture = nullptr;
+    HWND tracking = nullptr;  // TrackMouseEvent(TME_LEAVE)
+    DWORD trackingFlags = 0;
+    POINT cursor{0, 0};
+    HCURSOR cursorShape = nullptr;
+    BYTE keys[256] = {};  // bit 0x80 down, 0x01 toggled
+    // A caption drag in progress (the window follows the mouse until the button goes up).
+    HWND dragging = nullptr;
+    POINT dragStart{0, 0};
+    RECT dragRect{};
+    // The last button press, for double clicks.
+    HWND lastClickWnd = nullptr;
+    UINT lastClickMsg = 0;
+    POINT lastClickPt{0, 0};
+    uint64_t lastClickMs = 0;
+    std::shared_ptr<Backend> backend;
+    PaintHooks paintHooks;
+};
+
+State& S();
+using Guard = std::lock_guard<std::mutex>;
+
+// Under the lock.
+Wnd* Find(HWND hwnd);
+ThreadUi* ThreadOf(DWORD thread);
+// The calling thread's record, made on first use (takes the lock itself).
+ThreadUi& Me();
+// Offset of the window's parent client area on the screen.
+POINT ParentOrigin(const Wnd& w);
+POINT ClientOrigin(const Wnd& w);
+RECT ScreenRect(const Wnd& w);
+bool VisibleChain(const Wnd& w);
+// The siblings list that holds the window.
+std::vector<HWND>& Siblings(const Wnd& w);
+HWND Root(HWND hwnd);
+bool IsDescendant(HWND ancestor, HWND hwnd);
+
+// The calling thread's record if it has one (no lock needed).
+ThreadUi* MeIfAny();
+// The character a key makes (0 for none) and the key that makes a character.
+char16_t VkToChar(UINT vk, bool shift, bool caps, bool ctrl);
+bool CharToVk(char16_t ch, UINT* vk, bool* shift);
+// Under the lock: moves the window in its siblings' z-order.
+void PlaceZ(Wnd& w, HWND after, bool moveOwned);
+HWND NextToActivate(HWND gone);
+
+// Without the lock.
+LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Runs `fn` on the window's thread (directly on that thread).
+LRESULT RunOnOwner(HWND hwnd, std::function<LRESULT()> fn);
+// The same without waiting for it (a thread never blocks on another's
+// activation: that thread may be busy or waiting for this one).
+void RunOnOwnerLater(HWND hwnd, std::function<LRESULT()> fn);
+// The calling thread's key state as its retrieved messages show it.
+BYTE SyncKeyState(UINT vk);
+Backend& TheBackend();
+void NotifyChanged(HWND hwnd);
+void WakeOwner(DWORD thread);
+// Non-client thickness for a style (left, top, right, bottom).
+RECT FrameFor(DWORD style, DWORD exStyle, bool menu);
+void KillWindowTimers(HWND hwnd);
+void ForgetInput(HWND hwnd);
+void InvalidateInternal(HWND hwnd, const RECT* rect, UINT flags);
+// Paint a window now if it has anything to paint (UpdateWindow).
+void PaintNow(HWND hwnd, bool children);
+// Activation of a top-level window of the calling thread.
+void Activate(HWND hwnd, UINT how);
+void StartCaptionDrag(HWND hwnd);
+void EndCaptionDrag();
+bool RectEmpty(const RECT& r);
+
+}  // namespace zuvo::ui::detail
