@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "GdiColors.h"
+#include "platform/ui/PaintRegion.h"
 #include "GdiObjects.h"
 #include "platform/WinError.h"
 
@@ -289,13 +290,8 @@ void EdgeRing(Dc* d, const RECT& r, UINT flags, COLORREF topLeft, COLORREF botto
 }
 
 Brush* BrushOf(HBRUSH h, COLORREF& color) {
-    // A system colour index plus one stands for that colour's brush.
-    auto value = reinterpret_cast<uintptr_t>(h);
-    if (value > 0 && value <= 31) {
-        color = EdgeColor(static_cast<int>(value - 1));
-        return StockBrush(WHITE_BRUSH);
-    }
     Brush* b = As<Brush>(h, Kind::Brush);
+    if (!b) b = SysBrush(h);
     if (b) color = b->color;
     return b;
 }

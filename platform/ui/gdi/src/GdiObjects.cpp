@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/WinError.h"
+#include "platform/ui/PaintRegion.h"
 
 namespace zuvo::gdi {
 
@@ -192,6 +194,18 @@ Bitmap* StockBitmap() {
     return bitmap;
 }
 
+Brush* SysBrush(const void* handle) {
+    int index = 0;
+    if (!zuvo::ui::IsSysColorBrush(static_cast<HBRUSH>(const_cast<void*>(handle)), &index)) return nullptr;
+    static std::mutex lock;
+    static std::unordered_map<int, Brush*> brushes;
+    std::lock_guard guard(lock);
+    Brush*& b = brushes[index];
+    if (!b) b = MakeStock<Brush>();
+    b->color = GetSysColor(index);
+    return b;
+}
+
 }  // namespace zuvo::gdi
 
 using namespace zuvo::gdi;
@@ -322,8 +336,8 @@ int GetDeviceCaps(HDC hdc, int index) {
     case PLANES: return 1;
     case BITSPIXEL: return 32;
     case NUMCOLORS: return -1;
-    case HORZRES: return 1024;
-    case VERTRES: return 768;
+    case HORZRES: return GetSystemMetrics(SM_CXSCREEN);
+    case VERTRES: return GetSystemMetrics(SM_CYSCREEN);
     default: return 0;
     }
 }
@@ -336,6 +350,7 @@ HWND WindowFromDC(HDC hdc) {
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
     Dc* dc = AsDc(hdc);
     Object* o = Lookup(object);
+    if (!o) o = SysBrush(object);
     if (!dc || !o) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
@@ -363,6 +378,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
+    if (SysBrush(object)) return TRUE;  // the system's, never deleted
     Object* o = Lookup(object);
     if (!o || o->kind == Kind::Dc || o->kind == Kind::Icon) return FALSE;
     if (o->stock) return TRUE;  // stock objects outlive every delete
@@ -392,6 +408,7 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
 
 DWORD GetObjectType(HGDIOBJ object) {
     Object* o = Lookup(object);
+    if (!o) o = SysBrush(object);
     if (!o) return 0;
     switch (o->kind) {
     case Kind::Pen: return OBJ_PEN;
@@ -406,6 +423,7 @@ DWORD GetObjectType(HGDIOBJ object) {
 
 int GetObjectW(HGDIOBJ object, int size, LPVOID out) {
     Object* o = Lookup(object);
+    if (!o) o = SysBrush(object);
     if (!o) return 0;
     auto give = [&](const void* record, int bytes) {
         if (!out) return bytes;

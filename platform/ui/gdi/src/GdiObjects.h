@@ -169,6 +169,9 @@ Brush* StockBrush(int index);
 Pen* StockPen(int index);
 Font* StockFont(int index);
 Bitmap* StockBitmap();
+// The window system's system-colour brushes (GetSysColorBrush, COLOR_x + 1)
+// as brushes of ours; null for any other handle.
+Brush* SysBrush(const void* handle);
 
 cairo_surface_t* NewSurface(int width, int height);
 
