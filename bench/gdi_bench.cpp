@@ -1,6 +1,6 @@
 // Speed goals of drawing:
-// - a full repaint of an 800 by 600 scene of 30 controls, each drawing a
-//   bitmap, a gradient and a line of text, through our drawing calls
+// - a full repaint of an 800 by 600 window of 30 child controls, each
+//   drawing a bitmap, a gradient and a line of text on WM_PAINT
 //   (goal: at most 1.5 times the same scene drawn with Cairo and Pango
 //   directly, in the same run);
 // - DrawTextW of a 40-character line against Pango directly.
@@ -15,6 +15,10 @@
 
 #include "platform/Text.h"
 #include "platform/ui/Gdi.h"
+#include "platform/ui/Headless.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/Paint.h"
+#include "platform/ui/Window.h"
 
 namespace {
 
@@ -26,15 +30,41 @@ const std::u16string kLine = u"Spot 17: Free Wi-Fi at the station cafe";  // 40 
 
 std::u16string Label(int i) { return kLine.substr(0, 36) + u" #" + static_cast<char16_t>(u'0' + i % 10); }
 
-// The scene through our drawing calls: each control draws in its own
-// rectangle with the origin moved there and clipped to it, as a child
-// window's DC would.
+// Shared by the controls of the scene drawn through our calls.
+struct ControlStuff {
+    HDC iconDc = nullptr;
+    HFONT font = nullptr;
+    std::vector<std::u16string> labels;
+};
+ControlStuff* g_stuff = nullptr;
+
+// A control paints its background gradient, its bitmap and its line of text.
+LRESULT ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_ERASEBKGND) return 1;
+    if (msg != WM_PAINT) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    TRIVERTEX v[2] = {{0, 0, 0xFF00, 0xFF00, 0xFF00, 0}, {kCellW, kCellH, 0x8000, 0xA000, 0xFF00, 0}};
+    GRADIENT_RECT mesh{0, 1};
+    GradientFill(dc, v, 2, &mesh, 1, GRADIENT_FILL_RECT_V);
+    BitBlt(dc, 4, 4, kIcon, kIcon, g_stuff->iconDc, 0, 0, SRCCOPY);
+    HGDIOBJ old = SelectObject(dc, g_stuff->font);
+    SetBkMode(dc, TRANSPARENT);
+    RECT text{4, kIcon + 8, kCellW - 4, kCellH};
+    const std::u16string& label = g_stuff->labels[GetDlgCtrlID(hwnd)];
+    DrawTextW(dc, label.c_str(), static_cast<int>(label.size()), &text,
+              DT_LEFT | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+    SelectObject(dc, old);
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+// The scene through our drawing calls: an 800 by 600 window with 30 child
+// controls, each painting on WM_PAINT; a full repaint invalidates the window
+// and its children and paints them at once.
 struct GdiScene {
     GdiScene() {
         screen = GetDC(nullptr);
-        dc = CreateCompatibleDC(screen);
-        target = CreateCompatibleBitmap(screen, kWidth, kHeight);
-        old = SelectObject(dc, target);
         iconDc = CreateCompatibleDC(screen);
         icon = CreateCompatibleBitmap(screen, kIcon, kIcon);
         oldIcon = SelectObject(iconDc, icon);
@@ -43,41 +73,48 @@ struct GdiScene {
         FillRect(iconDc, &r, b);
         DeleteObject(b);
         font = CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Tahoma");
-        SelectObject(dc, font);
-        SetBkMode(dc, TRANSPARENT);
-        for (int i = 0; i < kColumns * kRows; ++i) labels.push_back(Label(i));
+        stuff.iconDc = iconDc;
+        stuff.font = font;
+        for (int i = 0; i < kColumns * kRows; ++i) stuff.labels.push_back(Label(i));
+        g_stuff = &stuff;
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        WNDCLASSEXW existing;
+        if (!GetClassInfoExW(nullptr, u"BenchControl", &existing)) {
+            wc.lpfnWndProc = ControlProc;
+            wc.lpszClassName = u"BenchControl";
+            RegisterClassExW(&wc);
+            wc.lpfnWndProc = DefWindowProcW;
+            wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNFACE + 1));
+            wc.lpszClassName = u"BenchFrame";
+            RegisterClassExW(&wc);
+        }
+        frame = CreateWindowExW(0, u"BenchFrame", u"Scene", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr,
+                                nullptr, nullptr, nullptr);
+        for (int i = 0; i < kColumns * kRows; ++i)
+            CreateWindowExW(0, u"BenchControl", u"", WS_CHILD | WS_VISIBLE, (i % kColumns) * kCellW,
+                            (i / kColumns) * kCellH, kCellW, kCellH, frame,
+                            reinterpret_cast<HMENU>(static_cast<uintptr_t>(i)), nullptr, nullptr);
+        zuvo::ui::headless::DispatchPending();
+        dc = GetDC(frame);
     }
     ~GdiScene() {
+        ReleaseDC(frame, dc);
+        DestroyWindow(frame);
         SelectObject(iconDc, oldIcon);
         DeleteObject(icon);
         DeleteDC(iconDc);
-        SelectObject(dc, old);
-        DeleteObject(target);
-        DeleteDC(dc);
         DeleteObject(font);
         ReleaseDC(nullptr, screen);
+        g_stuff = nullptr;
     }
-    void Paint() {
-        for (int i = 0; i < kColumns * kRows; ++i) {
-            int x = (i % kColumns) * kCellW, y = (i / kColumns) * kCellH;
-            int saved = SaveDC(dc);
-            SetViewportOrgEx(dc, x, y, nullptr);
-            IntersectClipRect(dc, 0, 0, kCellW, kCellH);
-            TRIVERTEX v[2] = {{0, 0, 0xFF00, 0xFF00, 0xFF00, 0}, {kCellW, kCellH, 0x8000, 0xA000, 0xFF00, 0}};
-            GRADIENT_RECT mesh{0, 1};
-            GradientFill(dc, v, 2, &mesh, 1, GRADIENT_FILL_RECT_V);
-            BitBlt(dc, 4, 4, kIcon, kIcon, iconDc, 0, 0, SRCCOPY);
-            RECT text{4, kIcon + 8, kCellW - 4, kCellH};
-            DrawTextW(dc, labels[i].c_str(), static_cast<int>(labels[i].size()), &text,
-                      DT_LEFT | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
-            RestoreDC(dc, saved);
-        }
-    }
+    void Paint() { RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW); }
     HDC screen, dc, iconDc;
-    HBITMAP target, icon;
-    HGDIOBJ old, oldIcon;
+    HBITMAP icon;
+    HGDIOBJ oldIcon;
     HFONT font;
-    std::vector<std::u16string> labels;
+    HWND frame;
+    ControlStuff stuff;
 };
 
 // The same scene with Cairo and Pango directly: one context, a linear
@@ -150,6 +187,7 @@ BENCHMARK(BM_SceneWithCairoAndPango)->Unit(benchmark::kMicrosecond);
 void BM_DrawTextW40(benchmark::State& state) {
     GdiScene scene;
     RECT r{0, 0, 400, 20};
+    SelectObject(scene.dc, scene.font);
     for (auto _ : state) {
         RECT text = r;
         DrawTextW(scene.dc, kLine.c_str(), static_cast<int>(kLine.size()), &text, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);

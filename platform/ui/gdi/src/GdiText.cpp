@@ -178,20 +178,22 @@ std::u16string Ellipsized(Font* font, PangoLayout* layout, const std::u16string&
     const char* utf8 = pango_layout_get_text(layout);
     int attrCount = 0;
     const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(layout, &attrCount);
-    long chars = g_utf8_strlen(utf8, -1);
-    long keep = 0;
-    for (long c = 1; c <= chars && c < attrCount; ++c) {
-        if (!attrs[c].is_cursor_position) continue;
+    long chars = std::min<long>(g_utf8_strlen(utf8, -1), attrCount - 1);
+    // The left edge of character c (the width of the first c characters)
+    // grows with c: the longest fitting run is found by halving.
+    auto edge = [&](long c) {
         PangoRectangle pos;
         pango_layout_index_to_pos(layout, static_cast<int>(g_utf8_offset_to_pointer(utf8, c) - utf8), &pos);
-        if (c < chars && pos.x > room) break;
-        if (c == chars) {
-            PangoRectangle logical;
-            pango_layout_get_extents(layout, nullptr, &logical);
-            if (logical.width > room) break;
-        }
-        keep = c;
+        return pos.x;
+    };
+    long lo = 0, hi = chars - 1;  // the whole line does not fit, or no cut would be needed
+    while (lo < hi) {
+        long mid = (lo + hi + 1) / 2;
+        if (edge(mid) <= room) lo = mid;
+        else hi = mid - 1;
     }
+    long keep = lo;
+    while (keep > 0 && !attrs[keep].is_cursor_position) --keep;  // never inside a cluster
     // Characters to code units (a character above U+FFFF takes two).
     size_t units = 0;
     for (long c = 0; c < keep && units < line.size(); ++c)
