@@ -206,6 +206,25 @@ Brush* SysBrush(const void* handle) {
     return b;
 }
 
+void ForgetInDcs(Object* object) {
+    Brush* brush = StockBrush(WHITE_BRUSH);  // made before the table is locked
+    Pen* pen = StockPen(BLACK_PEN);
+    Font* font = StockFont(SYSTEM_FONT);
+    auto forget = [&](DcState& st) {
+        if (st.brush == object) st.brush = brush;
+        if (st.pen == object) st.pen = pen;
+        if (st.font == object) st.font = font;
+    };
+    std::lock_guard lock(TableLock());
+    for (const void* h : Table()) {
+        auto* o = static_cast<Object*>(const_cast<void*>(h));
+        if (o->kind != Kind::Dc) continue;
+        auto* dc = static_cast<Dc*>(o);
+        forget(dc->state);
+        for (auto& saved : dc->saved) forget(saved);
+    }
+}
+
 }  // namespace zuvo::gdi
 
 using namespace zuvo::gdi;
@@ -384,6 +403,9 @@ BOOL DeleteObject(HGDIOBJ object) {
     if (o->stock) return TRUE;  // stock objects outlive every delete
     // A selected bitmap cannot be deleted (the DC still draws on it).
     if (o->kind == Kind::Bitmap && static_cast<Bitmap*>(o)->selectedInto) return FALSE;
+    // A DC that still holds a deleted pen, brush or font (now or in a saved
+    // state) falls back to the default one instead of using freed memory.
+    if (o->kind == Kind::Brush || o->kind == Kind::Pen || o->kind == Kind::Font) ForgetInDcs(o);
     return Unregister(o) ? TRUE : FALSE;
 }
 

@@ -112,6 +112,8 @@ void Register(Object* object);
 // Removes and deletes; false when the object was not live.
 bool Unregister(Object* object);
 Object* Lookup(const void* handle);
+// Replaces a pen, brush or font about to be deleted in every DC that holds it.
+void ForgetInDcs(Object* object);
 
 template <class T>
 T* As(const void* handle, Kind kind) {

@@ -267,6 +267,18 @@ TEST(GdiScene, LinesRectanglesEdgesAndSaveRestore) {
     EXPECT_EQ(bm.bmWidth, 40);
     EXPECT_EQ(GetDeviceCaps(c.dc, LOGPIXELSX), 96);
     EXPECT_FALSE(DeleteObject(c.bitmap));  // still selected
+
+    // A font deleted while selected (now and in a saved state) leaves the DC
+    // drawing with the default font.
+    HFONT font = CreateFontW(-30, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Arial");
+    SelectObject(c.dc, font);
+    int level = SaveDC(c.dc);
+    EXPECT_TRUE(DeleteObject(font));
+    TEXTMETRICW tm{};
+    EXPECT_TRUE(GetTextMetricsW(c.dc, &tm));
+    EXPECT_LT(tm.tmHeight, 30);
+    EXPECT_TRUE(RestoreDC(c.dc, level));
+    EXPECT_EQ(GetCurrentObject(c.dc, OBJ_FONT), GetStockObject(SYSTEM_FONT));
 }
 
 TEST(GdiText, CalcRectOfWrappedTextIsWhereTheSameCallDraws) {
