@@ -210,13 +210,16 @@ bool Take(Queue& q, MSG* out, HWND hwnd, UINT filterMin, UINT filterMax, bool re
             }
             return true;
         }
-        if (h && h->synthesize) {
+        uint64_t due = UINT64_MAX;
+        if (h) {
+            // The window system's hooks take its own lock: never under the queue's.
             g.unlock();
-            if (h->synthesize(out, hwnd, filterMin, filterMax, remove)) return true;
+            if (h->synthesize && h->synthesize(out, hwnd, filterMin, filterMax, remove)) return true;
+            if (!wait) return false;
+            if (h->nextDue) due = h->nextDue(hwnd, filterMin, filterMax);
             g.lock();
         }
         if (!wait) return false;
-        uint64_t due = h && h->nextDue ? h->nextDue(hwnd, filterMin, filterMax) : UINT64_MAX;
         auto ready = [&q] { return q.quit || q.kicked || !q.posted.empty(); };
         ++q.sleepers;
         if (due == UINT64_MAX) {
