@@ -615,3 +615,81 @@ TEST(GdiScene, DibSectionBitsAreTheBitmapsPixelsInRowOrder) {
     void* bits = nullptr;
     EXPECT_EQ(CreateDIBSection(nullptr, &deep, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
 }
+
+namespace {
+
+std::string PngOfColor(int size, double r, double g, double b) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, r, g, b);
+    cairo_rectangle(cr, 0, 0, size / 2, size);  // the right half stays transparent
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    std::string out;
+    cairo_surface_write_to_png_stream(
+        s,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &out);
+    cairo_surface_destroy(s);
+    return out;
+}
+
+// An icon file of PNG entries, in the order given.
+std::string IconFile(const std::vector<std::pair<int, std::string>>& entries) {
+    std::string ico("\0\0\1\0", 4);
+    ico += static_cast<char>(entries.size());
+    ico += '\0';
+    size_t offset = 6 + 16 * entries.size();
+    for (const auto& [size, png] : entries) {
+        char e[16] = {};
+        e[0] = e[1] = static_cast<char>(size);
+        e[4] = 1;
+        e[6] = 32;
+        for (int i = 0; i < 4; ++i) e[8 + i] = static_cast<char>((png.size() >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 4; ++i) e[12 + i] = static_cast<char>((offset >> (8 * i)) & 0xFF);
+        ico.append(e, 16);
+        offset += png.size();
+    }
+    for (const auto& entry : entries) ico += entry.second;
+    return ico;
+}
+
+}  // namespace
+
+TEST_F(GdiPictures, IconsPickTheNearestEntryAndDrawThroughTheirMask) {
+    std::string path = Write("spot.ico", IconFile({{32, PngOfColor(32, 0, 0, 1)}, {16, PngOfColor(16, 1, 0, 0)}}));
+    std::u16string wide = Wide(path);
+    struct Case {
+        int asked;
+        int size;
+        COLORREF color;
+    } cases[] = {{16, 16, RGB(255, 0, 0)}, {20, 16, RGB(255, 0, 0)}, {32, 32, RGB(0, 0, 255)}};
+    for (const auto& k : cases) {
+        HICON icon = static_cast<HICON>(LoadImageW(nullptr, wide.c_str(), IMAGE_ICON, k.asked, k.asked, LR_LOADFROMFILE));
+        ASSERT_NE(icon, nullptr) << k.asked;
+        Canvas c(40, 40);
+        c.Fill(RECT{0, 0, 40, 40}, RGB(0, 255, 0));
+        // Drawn at the asked size; the transparent half shows the background.
+        ASSERT_TRUE(DrawIconEx(c.dc, 0, 0, icon, k.asked, k.asked, 0, nullptr, DI_NORMAL));
+        if (k.asked == k.size) {
+            EXPECT_EQ(GetPixel(c.dc, 1, 1), k.color) << k.asked;
+            EXPECT_EQ(GetPixel(c.dc, k.size - 1, 1), RGB(0, 255, 0)) << k.asked;
+        }
+        SIZE size{};
+        ASSERT_TRUE(GetIconSize(icon, size));
+        EXPECT_EQ(size.cx, k.asked);
+        HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 1, 1);
+        EXPECT_EQ(ImageList_AddIcon(list, icon), 0);
+        ImageList_Destroy(list);
+        EXPECT_TRUE(DestroyIcon(icon));
+    }
+    // A directory entry that points past the file is refused.
+    std::string broken = IconFile({{16, PngOfColor(16, 1, 0, 0)}});
+    broken.resize(broken.size() - 10);
+    std::string brokenPath = Write("broken.ico", broken);
+    std::u16string brokenWide = Wide(brokenPath);
+    EXPECT_EQ(LoadImageW(nullptr, brokenWide.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE), nullptr);
+}
