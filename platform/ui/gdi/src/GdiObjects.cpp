@@ -269,7 +269,7 @@ cairo_rectangle_int_t Normalized(int l, int t, int r, int b) {
 
 }  // namespace
 
-HDC zuvo_gdi_new_window_dc(HWND hwnd, cairo_surface_t* surface, const RECT& area) {
+HDC zuvo::gdi::NewWindowDc(HWND hwnd, cairo_surface_t* surface, const RECT& area) {
     Dc* dc = NewDc();
     dc->state.bitmap = nullptr;
     dc->window = hwnd;

@@ -181,6 +181,9 @@ cairo_surface_t* NewSurface(int width, int height);
 PangoContext* TextContext();
 void ResolveFont(Font* font);
 
+// A DC drawing on a window's pixels (or, with no surface, the screen's DC).
+HDC NewWindowDc(HWND hwnd, cairo_surface_t* surface, const RECT& area);
+
 // Window surfaces (GdiWindow.cpp).
 cairo_surface_t* WindowSurface(HWND hwnd, RECT& area);
 

@@ -18,8 +18,6 @@
 
 using namespace zuvo::gdi;
 
-HDC zuvo_gdi_new_window_dc(HWND hwnd, cairo_surface_t* surface, const RECT& area);
-
 namespace {
 
 struct WindowPixels {
@@ -130,14 +128,14 @@ cairo_surface_t* WindowSurface(HWND hwnd, RECT& area) {
 }  // namespace zuvo::gdi
 
 HDC GetDC(HWND hwnd) {
-    if (!hwnd) return zuvo_gdi_new_window_dc(nullptr, nullptr, RECT{0, 0, 0, 0});
+    if (!hwnd) return NewWindowDc(nullptr, nullptr, RECT{0, 0, 0, 0});
     RECT area{};
     cairo_surface_t* surface = WindowSurface(hwnd, area);
     if (!surface) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
-    HDC hdc = zuvo_gdi_new_window_dc(hwnd, surface, area);
+    HDC hdc = NewWindowDc(hwnd, surface, area);
     // A hidden window, or one whose redrawing is off, shows nothing drawn.
     if (!zuvo::ui::IsDrawable(hwnd)) AsDc(hdc)->state.clip = cairo_region_create();
     return hdc;
