@@ -26,8 +26,10 @@ struct WindowPixels {
     int height = 0;
 };
 
-std::mutex g_lock;
-std::unordered_map<HWND, WindowPixels> g_windows;
+// Kept for the whole process (never destroyed at exit, so no window's
+// pixels are freed under a painter that still runs).
+std::mutex& g_lock = *new std::mutex;
+std::unordered_map<HWND, WindowPixels>& g_windows = *new std::unordered_map<HWND, WindowPixels>;
 size_t g_purgeAt = 64;
 
 // Pixels of windows that are gone are dropped now and then.

@@ -553,13 +553,13 @@ TEST(GdiFrameworkClasses, WrappersOwnTheirHandlesAndDrawThroughTheDc) {
         EXPECT_EQ(GetObjectType(handle), static_cast<DWORD>(OBJ_BRUSH));
         CBrush* temp = CBrush::FromHandle(static_cast<HBRUSH>(handle));
         EXPECT_EQ(temp->GetSafeHandle(), handle);
+        dc.SelectObject(previous);
         CGdiObject::DeleteTempMap();  // temporary wrappers never delete their handle
         EXPECT_EQ(GetObjectType(handle), static_cast<DWORD>(OBJ_BRUSH));
     }
 
     CImageList images;
     ASSERT_TRUE(images.Create(10, 10, ILC_COLOR24 | ILC_MASK, 1, 1));
-    dc.SelectObject(previous);
     EXPECT_EQ(images.Add(&bitmap, RGB(9, 9, 9)), 0);
     EXPECT_EQ(images.GetImageCount(), 2);
 }
