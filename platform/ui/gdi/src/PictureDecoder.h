@@ -20,7 +20,7 @@ PictureFormat FormatOf(const void* data, size_t size);
 cairo_surface_t* DecodeSurface(const void* data, size_t size, int want = 0);
 // A bitmap object owning a copy of the surface's pixels.
 Bitmap* BitmapFromSurface(cairo_surface_t* surface);
-// Reads a whole file (of at most `cap` bytes) named by a Windows path.
+// Reads a whole picture file (at most 64 MB) named by a Windows path.
 bool ReadPictureFile(LPCWSTR path, std::string& bytes);
 
 // The ICO entry nearest `want` pixels wide (0: the first), as the bytes of a
