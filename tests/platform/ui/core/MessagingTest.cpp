@@ -108,6 +108,34 @@ TEST_F(MessagingTest, CrossThreadSendReturnsTheResultWhileTheSenderServesASendBa
     CloseHandle(release);
 }
 
+TEST_F(MessagingTest, BroadcastReachesEveryTopLevelWindowAndABusyOneOnlyDelaysItUpToTheTimeOut) {
+    HWND mine = Make(WS_OVERLAPPED, 0, 0, 10, 10);
+    HWND child = Make(WS_CHILD, 0, 0, 5, 5, mine);
+    WindowThread other([&] { return Make(WS_OVERLAPPED, 0, 0, 10, 10); });
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    WindowThread busy([&] { return Make(WS_OVERLAPPED, 0, 0, 10, 10); });
+    HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    handler = [&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (h == busy.hwnd() && m == WM_USER + 9) {
+            SetEvent(entered);
+            WaitForSingleObject(release, INFINITE);
+        }
+        return std::nullopt;
+    };
+    PostMessageW(busy.hwnd(), WM_USER + 9, 0, 0);  // keeps that thread from its queue
+    WaitForSingleObject(entered, INFINITE);
+    DWORD_PTR result = 0;
+    EXPECT_TRUE(SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(u"Environment"),
+                                    SMTO_BLOCK, 50, &result));
+    EXPECT_EQ(Count(mine, WM_SETTINGCHANGE), 1);
+    EXPECT_EQ(Count(other.hwnd(), WM_SETTINGCHANGE), 1);
+    EXPECT_EQ(Count(child, WM_SETTINGCHANGE), 0) << "top-level windows only";
+    EXPECT_EQ(Count(busy.hwnd(), WM_SETTINGCHANGE), 0);
+    SetEvent(release);
+    CloseHandle(release);
+    CloseHandle(entered);
+}
+
 TEST_F(MessagingTest, TwoThreadsSendingToEachOtherDoNotDeadlock) {
     HWND mine = Make(WS_OVERLAPPED, 0, 0, 10, 10);
     std::atomic<int> served{0};
