@@ -1,0 +1,138 @@
+// Pictures: the OLE picture object over streams and files (BMP, GIF, PNG,
+// JPEG, ICO), and the frames of an animated GIF.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/ComTypes.h"
+#include "platform/FileApi.h"
+#include "platform/Variant.h"
+#include "platform/ui/Gdi.h"
+
+#ifndef ZUVO_GUID_DEFINED
+#define ZUVO_GUID_DEFINED
+struct GUID {
+    uint32_t Data1;
+    uint16_t Data2;
+    uint16_t Data3;
+    uint8_t Data4[8];
+};
+static_assert(sizeof(GUID) == 16);
+inline bool operator==(const GUID& a, const GUID& b) {
+    for (int i = 0; i < 8; ++i)
+        if (a.Data4[i] != b.Data4[i]) return false;
+    return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3;
+}
+#endif
+using IID = GUID;
+using REFIID = const IID&;
+using HGLOBAL = HANDLE;
+
+// The COM base interfaces the picture object needs.
+struct IUnknown {
+    virtual HRESULT QueryInterface(REFIID iid, void** out) = 0;
+    virtual ULONG AddRef() = 0;
+    virtual ULONG Release() = 0;
+
+protected:
+    ~IUnknown() = default;
+};
+
+#define STREAM_SEEK_SET 0u
+#define STREAM_SEEK_CUR 1u
+#define STREAM_SEEK_END 2u
+
+struct IStream : IUnknown {
+    virtual HRESULT Read(void* buffer, ULONG size, ULONG* read) = 0;
+    virtual HRESULT Write(const void* buffer, ULONG size, ULONG* written) = 0;
+    virtual HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULONGLONG* position) = 0;
+
+protected:
+    ~IStream() = default;
+};
+
+struct IDispatch : IUnknown {
+protected:
+    ~IDispatch() = default;
+};
+using LPDISPATCH = IDispatch*;
+
+using OLE_HANDLE = UINT;
+using OLE_XPOS_HIMETRIC = LONG;
+using OLE_YPOS_HIMETRIC = LONG;
+using OLE_XSIZE_HIMETRIC = LONG;
+using OLE_YSIZE_HIMETRIC = LONG;
+
+#define PICTYPE_NONE 0
+#define PICTYPE_BITMAP 1
+#define PICTYPE_ICON 3
+
+// A picture's size is in HIMETRIC (hundredths of a millimetre; 2540 to the
+// inch, the screen having 96 pixels to the inch). Render draws into device
+// units; the source rectangle is in HIMETRIC with y growing upwards, so the
+// whole picture upright is source (0, height) with extent (width, -height).
+struct IPicture : IUnknown {
+    // The picture's bitmap or icon (valid as long as the picture lives); our
+    // handles are pointers, so the handle is also given whole by GetHandle.
+    virtual HRESULT get_Handle(OLE_HANDLE* handle) = 0;
+    virtual HRESULT get_Type(SHORT* type) = 0;
+    virtual HRESULT get_Width(OLE_XSIZE_HIMETRIC* width) = 0;
+    virtual HRESULT get_Height(OLE_YSIZE_HIMETRIC* height) = 0;
+    virtual HRESULT Render(HDC hdc, LONG x, LONG y, LONG cx, LONG cy, OLE_XPOS_HIMETRIC xSrc, OLE_YPOS_HIMETRIC ySrc,
+                           OLE_XSIZE_HIMETRIC cxSrc, OLE_YSIZE_HIMETRIC cySrc, LPCRECT bounds) = 0;
+    virtual HANDLE GetHandle() = 0;
+
+protected:
+    ~IPicture() = default;
+};
+
+extern const IID IID_IUnknown;
+extern const IID IID_IDispatch;
+extern const IID IID_IPicture;
+extern const IID IID_IStream;
+
+#define CTL_E_INVALIDPICTURE static_cast<HRESULT>(0x800A01E1u)
+#define CTL_E_FILENOTFOUND static_cast<HRESULT>(0x800A0035u)
+
+// A stream over a movable memory block; deleteOnRelease frees the block
+// with the stream.
+HRESULT CreateStreamOnHGlobal(HGLOBAL block, BOOL deleteOnRelease, IStream** stream);
+// Reads `size` bytes (0: the rest of the stream) and makes a picture of them.
+HRESULT OleLoadPicture(IStream* stream, LONG size, BOOL runMode, REFIID iid, void** out);
+// A picture from a file named by a string VARIANT.
+HRESULT OleLoadPictureFile(VARIANT file, LPDISPATCH* out);
+
+namespace zuvo::ui {
+
+// One image of a GIF, cut out as a GIF of its own (the file's header,
+// screen descriptor and global colours, the frame's blocks, a trailer).
+struct GifFrame {
+    std::string gif;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    // Hundredths of a second; 0xFFFFFFFF when the frame has no graphic
+    // control extension.
+    UINT delay = 0xFFFFFFFFu;
+    UINT disposal = 0;  // 0 to 7
+};
+
+struct GifFile {
+    int width = 0;   // the logical screen
+    int height = 0;
+    bool hasBackground = false;
+    COLORREF background = 0;  // the global colour table's background entry
+    std::vector<GifFrame> frames;
+};
+
+// Walks a GIF's blocks; false when it is not a GIF or has no whole frame.
+// Every length is checked against the bytes present.
+bool ReadGifFrames(const void* data, size_t size, GifFile& out);
+
+// Decodes any picture format we read into a new 32-bit bitmap; null when the
+// bytes are not a picture.
+HBITMAP DecodePicture(const void* data, size_t size);
+
+}  // namespace zuvo::ui

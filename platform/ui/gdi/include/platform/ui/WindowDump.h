@@ -1,0 +1,11 @@
+// For tests and screenshots: a window and its visible children drawn into one
+// PNG file, as the headless backend holds them.
+#pragma once
+
+#include "platform/ui/Gdi.h"
+
+// Paints whatever is pending (the window and its children, at once, on the
+// calling thread), then writes the client area with every visible child on
+// top in z-order. `path` is a Windows path (a host path starting with "/"
+// stands as it is). FALSE when the window or the file fails.
+BOOL DumpWindowToPng(HWND hwnd, LPCWSTR path);

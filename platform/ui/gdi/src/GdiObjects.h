@@ -1,0 +1,190 @@
+// The objects behind drawing handles, and the pixel helpers every drawing
+// call shares.
+#pragma once
+
+#include <cairo.h>
+#include <pango/pango.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/ui/Gdi.h"
+
+namespace zuvo::gdi {
+
+enum class Kind { Bitmap, Brush, Pen, Font, Region, Icon, Dc };
+
+struct Object {
+    explicit Object(Kind k) : kind(k) {}
+    virtual ~Object() = default;
+    Kind kind;
+    bool stock = false;
+};
+
+struct Dc;
+
+// A bitmap's pixels are one ARGB32 image surface (premultiplied alpha).
+struct Bitmap : Object {
+    Bitmap() : Object(Kind::Bitmap) {}
+    ~Bitmap() override;
+    cairo_surface_t* surface = nullptr;
+    int width = 0;
+    int height = 0;
+    int bitsPixel = 32;            // what GetObject reports
+    bool monochrome = false;       // 1 bit per pixel: black or white pixels only
+    uint8_t* dibBits = nullptr;    // the caller-visible bits of a DIB section (owned)
+    bool bottomUp = false;
+    Dc* selectedInto = nullptr;
+};
+
+struct Brush : Object {
+    Brush() : Object(Kind::Brush) {}
+    COLORREF color = 0;
+    bool null = false;
+};
+
+struct Pen : Object {
+    Pen() : Object(Kind::Pen) {}
+    int style = PS_SOLID;
+    int width = 1;
+    COLORREF color = 0;
+};
+
+struct Font : Object {
+    Font() : Object(Kind::Font) {}
+    ~Font() override;
+    LOGFONTW logFont{};
+    PangoFontDescription* description = nullptr;  // resolved on first use
+    int ascent = 0;
+    int descent = 0;
+    int emHeight = 0;
+    int averageWidth = 0;
+    int maxWidth = 0;
+    int dotsWidth = -1;  // the width of "...", measured on first use
+};
+
+struct Region : Object {
+    Region() : Object(Kind::Region), region(cairo_region_create()) {}
+    ~Region() override { cairo_region_destroy(region); }
+    cairo_region_t* region;
+};
+
+struct Icon : Object {
+    Icon() : Object(Kind::Icon) {}
+    ~Icon() override { if (surface) cairo_surface_destroy(surface); }
+    cairo_surface_t* surface = nullptr;  // premultiplied colours, transparent outside the mask
+    int width = 0;
+    int height = 0;
+};
+
+// What SaveDC keeps and RestoreDC brings back.
+struct DcState {
+    Bitmap* bitmap = nullptr;
+    Brush* brush = nullptr;
+    Pen* pen = nullptr;
+    Font* font = nullptr;
+    COLORREF textColor = RGB(0, 0, 0);
+    COLORREF bkColor = RGB(255, 255, 255);
+    int bkMode = OPAQUE;
+    int stretchMode = BLACKONWHITE;
+    POINT origin{0, 0};
+    POINT position{0, 0};
+    cairo_region_t* clip = nullptr;  // device coordinates; null: no clipping
+};
+
+struct Dc : Object {
+    Dc() : Object(Kind::Dc) {}
+    ~Dc() override;
+    DcState state;
+    std::vector<DcState> saved;
+    HWND window = nullptr;           // window DCs
+    cairo_surface_t* windowSurface = nullptr;  // the window's pixels (referenced)
+    RECT windowArea{0, 0, 0, 0};     // device rectangle of the window's surface that the DC may reach
+    bool memory = false;
+};
+
+// ---- Handle table ----------------------------------------------------------
+
+void Register(Object* object);
+// Removes and deletes; false when the object was not live.
+bool Unregister(Object* object);
+Object* Lookup(const void* handle);
+// Replaces a pen, brush or font about to be deleted in every DC that holds it.
+void ForgetInDcs(Object* object);
+
+template <class T>
+T* As(const void* handle, Kind kind) {
+    Object* o = Lookup(handle);
+    return o && o->kind == kind ? static_cast<T*>(o) : nullptr;
+}
+inline Dc* AsDc(HDC h) { return As<Dc>(h, Kind::Dc); }
+
+// ---- Pixels ------------------------------------------------------------------
+
+inline uint32_t PixelOf(COLORREF c) {
+    return 0xFF000000u | (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) |
+           GetBValue(c);
+}
+inline COLORREF ColorOf(uint32_t p) {
+    uint32_t a = p >> 24;
+    uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    if (a != 0 && a != 0xFF) {
+        r = (r * 255 + a / 2) / a;
+        g = (g * 255 + a / 2) / a;
+        b = (b * 255 + a / 2) / a;
+    }
+    return RGB(r, g, b);
+}
+
+// A surface's pixels for direct access; flushed on construction, marked dirty
+// by Done().
+struct PixelView {
+    explicit PixelView(cairo_surface_t* s);
+    uint32_t* Row(int y) const { return reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride); }
+    void Done() const { cairo_surface_mark_dirty(surface); }
+    cairo_surface_t* surface;
+    unsigned char* data;
+    int stride;
+    int width;
+    int height;
+};
+
+// The surface a DC draws on (its bitmap or its window), or null.
+cairo_surface_t* TargetOf(Dc* dc);
+// The device rectangles a DC may draw in, inside `area` (device
+// coordinates): the target's bounds, the window's area, and the clip region.
+cairo_region_t* DrawableRegion(Dc* dc, const RECT& area);
+// Logical rectangle to device rectangle (viewport origin applied).
+RECT ToDevice(Dc* dc, const RECT& r);
+// A cairo context on the DC's target, clipped to its drawable region, in
+// device coordinates; null when there is nothing to draw on.
+cairo_t* CairoFor(Dc* dc);
+
+// Fills device rectangles of a region with an opaque colour.
+void FillRegionPixels(cairo_surface_t* s, cairo_region_t* region, uint32_t pixel);
+
+// The default objects of a new DC.
+Brush* StockBrush(int index);
+Pen* StockPen(int index);
+Font* StockFont(int index);
+Bitmap* StockBitmap();
+// The window system's system-colour brushes (GetSysColorBrush, COLOR_x + 1)
+// as brushes of ours; null for any other handle.
+Brush* SysBrush(const void* handle);
+
+cairo_surface_t* NewSurface(int width, int height);
+
+// Fonts (GdiText.cpp).
+PangoContext* TextContext();
+void ResolveFont(Font* font);
+
+// A DC drawing on a window's pixels (or, with no surface, the screen's DC).
+HDC NewWindowDc(HWND hwnd, cairo_surface_t* surface, const RECT& area);
+
+// Window surfaces (GdiWindow.cpp).
+cairo_surface_t* WindowSurface(HWND hwnd, RECT& area);
+
+}  // namespace zuvo::gdi

@@ -1,0 +1,518 @@
+// Fonts and text with Pango, through the project's own font configuration so
+// that every host measures text alike.
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "GdiObjects.h"
+#include "platform/Text.h"
+#include "platform/WinError.h"
+
+using namespace zuvo::gdi;
+
+namespace {
+
+// Every face the product names (Tahoma, Arial, "MS Shell Dlg", its own
+// misspelt "vardena" and any other) ends on the bundled sans-serif family.
+// Only its upright faces are admitted, and slanted text is slanted from them,
+// so a host with more of the family installed draws the same pixels.
+constexpr const char* kFontConfig = R"(<?xml version="1.0"?>
+<fontconfig>
+  <dir>/usr/share/fonts/truetype/dejavu</dir>
+  <cachedir prefix="xdg">fontconfig</cachedir>
+  <selectfont>
+    <rejectfont>
+      <glob>*Oblique*</glob>
+      <glob>*Condensed*</glob>
+      <glob>*ExtraLight*</glob>
+      <glob>*Serif*</glob>
+      <glob>*Mono*</glob>
+      <glob>*Math*</glob>
+    </rejectfont>
+  </selectfont>
+  <match target="pattern">
+    <edit name="family" mode="assign_replace" binding="strong"><string>DejaVu Sans</string></edit>
+  </match>
+  <match target="font">
+    <test name="slant" compare="eq"><const>roman</const></test>
+    <test target="pattern" name="slant" compare="not_eq"><const>roman</const></test>
+    <edit name="matrix" mode="assign">
+      <times><name>matrix</name><matrix><double>1</double><double>0.2</double><double>0</double><double>1</double></matrix></times>
+    </edit>
+    <edit name="slant" mode="assign"><const>oblique</const></edit>
+  </match>
+  <match target="font">
+    <test name="weight" compare="less_eq"><const>medium</const></test>
+    <test target="pattern" name="weight" compare="more_eq"><const>bold</const></test>
+    <edit name="embolden" mode="assign"><bool>true</bool></edit>
+  </match>
+</fontconfig>
+)";
+
+std::recursive_mutex& TextLock() {
+    static std::recursive_mutex m;
+    return m;
+}
+
+PangoFontMap* FontMap() {
+    static PangoFontMap* map = [] {
+        FcConfig* config = FcConfigCreate();
+        FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kFontConfig), FcTrue);
+        FcConfigBuildFonts(config);
+        PangoFontMap* m = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+        pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(m), config);
+        FcConfigDestroy(config);
+        return m;
+    }();
+    return map;
+}
+
+std::string FaceName(const LOGFONTW& lf) {
+    size_t n = 0;
+    while (n < LF_FACESIZE && lf.lfFaceName[n]) ++n;
+    return n ? zuvo::text::ToUtf8(std::u16string_view(lf.lfFaceName, n)) : std::string("MS Shell Dlg");
+}
+
+PangoLayout* NewLayout(Font* font, const std::u16string& text) {
+    PangoLayout* layout = pango_layout_new(TextContext());
+    pango_layout_set_font_description(layout, font->description);
+    pango_layout_set_single_paragraph_mode(layout, TRUE);
+    std::string utf8 = zuvo::text::ToUtf8(text);
+    pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+    PangoAttrList* attrs = pango_attr_list_new();
+    if (font->logFont.lfUnderline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    if (font->logFont.lfStrikeOut) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
+    // Tab stops every eight average characters.
+    PangoTabArray* tabs = pango_tab_array_new(1, TRUE);
+    pango_tab_array_set_tab(tabs, 0, PANGO_TAB_LEFT, std::max(font->averageWidth, 1) * 8);
+    pango_layout_set_tabs(layout, tabs);
+    pango_tab_array_free(tabs);
+    return layout;
+}
+
+int LayoutWidth(PangoLayout* layout) {
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    return logical.width;
+}
+
+int LineWidth(Font* font, const std::u16string& text) {
+    if (text.empty()) return 0;
+    PangoLayout* layout = NewLayout(font, text);
+    int width = LayoutWidth(layout);
+    g_object_unref(layout);
+    return width;
+}
+
+void ShowLayout(cairo_t* cr, PangoLayout* layout, int x, int y) {
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, layout);
+}
+
+Font* FontOf(Dc* dc) {
+    Font* f = dc->state.font ? dc->state.font : StockFont(SYSTEM_FONT);
+    ResolveFont(f);
+    return f;
+}
+
+void SetSourceColor(cairo_t* cr, COLORREF c) {
+    cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+}
+
+void FillBackground(cairo_t* cr, COLORREF c, int x, int y, int w, int h) {
+    cairo_save(cr);
+    SetSourceColor(cr, c);
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+std::u16string TextOf(LPCWSTR text, int length) {
+    if (!text) return {};
+    return length < 0 ? std::u16string(text) : std::u16string(text, static_cast<size_t>(length));
+}
+
+// Lines of a DrawTextW call, worked out once and used both to measure and to draw.
+struct TextLines {
+    TextLines() = default;
+    TextLines(const TextLines&) = delete;
+    TextLines& operator=(const TextLines&) = delete;
+    ~TextLines() {
+        for (auto* l : layouts)
+            if (l) g_object_unref(l);
+    }
+    std::vector<std::u16string> lines;
+    std::vector<PangoLayout*> layouts;  // null for an empty line
+    std::vector<int> widths;
+    int lineHeight = 0;
+    int maxWidth = 0;
+};
+
+std::u16string WithoutPrefixes(const std::u16string& text) {
+    std::u16string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&') {
+            if (i + 1 < text.size() && text[i + 1] == u'&') out += u'&';
+            ++i;
+            if (i < text.size() && text[i] != u'&') out += text[i];
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+// A line cut to fit `width` with "..." at its end: the longest run of
+// whole characters whose right edge leaves room for the dots, read from the
+// line's own shaping.
+std::u16string Ellipsized(Font* font, PangoLayout* layout, const std::u16string& line, int width) {
+    static const std::u16string dots = u"...";
+    if (font->dotsWidth < 0) font->dotsWidth = LineWidth(font, dots);
+    int room = (width - font->dotsWidth) * PANGO_SCALE;
+    const char* utf8 = pango_layout_get_text(layout);
+    int attrCount = 0;
+    const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(layout, &attrCount);
+    long chars = std::min<long>(g_utf8_strlen(utf8, -1), attrCount - 1);
+    // The left edge of character c (the width of the first c characters)
+    // grows with c: the longest fitting run is found by halving.
+    auto edge = [&](long c) {
+        PangoRectangle pos;
+        pango_layout_index_to_pos(layout, static_cast<int>(g_utf8_offset_to_pointer(utf8, c) - utf8), &pos);
+        return pos.x;
+    };
+    long lo = 0, hi = chars - 1;  // the whole line does not fit, or no cut would be needed
+    while (lo < hi) {
+        long mid = (lo + hi + 1) / 2;
+        if (edge(mid) <= room) lo = mid;
+        else hi = mid - 1;
+    }
+    long keep = lo;
+    while (keep > 0 && !attrs[keep].is_cursor_position) --keep;  // never inside a cluster
+    // Characters to code units (a character above U+FFFF takes two).
+    size_t units = 0;
+    for (long c = 0; c < keep && units < line.size(); ++c)
+        units += (line[units] >= 0xD800 && line[units] < 0xDC00 && units + 1 < line.size()) ? 2 : 1;
+    return line.substr(0, units) + dots;
+}
+
+void LayOut(Font* font, const std::u16string& raw, const RECT& rect, UINT format, TextLines& out) {
+    out.lineHeight = font->ascent + font->descent;
+    std::u16string text = (format & DT_NOPREFIX) ? raw : WithoutPrefixes(raw);
+    std::vector<std::u16string> paragraphs;
+    if (format & DT_SINGLELINE) {
+        std::u16string one;
+        for (char16_t c : text)
+            if (c != u'\r' && c != u'\n') one += c;
+        paragraphs.push_back(one);
+    } else if (!text.empty()) {
+        std::u16string current;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == u'\r' || text[i] == u'\n') {
+                paragraphs.push_back(current);
+                current.clear();
+                if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+            } else {
+                current += text[i];
+            }
+        }
+        paragraphs.push_back(current);
+    }
+    int width = rect.right - rect.left;
+    bool wrap = (format & DT_WORDBREAK) && !(format & DT_SINGLELINE);
+    for (const auto& paragraph : paragraphs) {
+        if (!wrap || paragraph.empty()) {
+            out.lines.push_back(paragraph);
+            continue;
+        }
+        // Breaks fall between words; a word wider than the rectangle keeps its
+        // own line and overhangs, and spaces at a break are not drawn.
+        PangoLayout* layout = NewLayout(font, paragraph);
+        pango_layout_set_width(layout, std::max(width, 1) * PANGO_SCALE);
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
+        std::string utf8 = zuvo::text::ToUtf8(paragraph);
+        for (GSList* l = pango_layout_get_lines_readonly(layout); l; l = l->next) {
+            auto* line = static_cast<PangoLayoutLine*>(l->data);
+            std::u16string piece =
+                zuvo::text::FromUtf8(std::string_view(utf8).substr(line->start_index, line->length));
+            while (!piece.empty() && (piece.back() == u' ' || piece.back() == u'\t')) piece.pop_back();
+            out.lines.push_back(piece);
+        }
+        g_object_unref(layout);
+    }
+    // Each line is shaped once, for measuring and drawing alike.
+    for (auto& line : out.lines) {
+        PangoLayout* layout = line.empty() ? nullptr : NewLayout(font, line);
+        int w = layout ? LayoutWidth(layout) : 0;
+        if (layout && (format & DT_END_ELLIPSIS) && w > width && width > 0) {
+            line = Ellipsized(font, layout, line, width);
+            g_object_unref(layout);
+            layout = NewLayout(font, line);
+            w = LayoutWidth(layout);
+        }
+        out.layouts.push_back(layout);
+        out.widths.push_back(w);
+        out.maxWidth = std::max(out.maxWidth, w);
+    }
+}
+
+}  // namespace
+
+namespace zuvo::gdi {
+
+PangoContext* TextContext() {
+    static PangoContext* context = [] {
+        PangoContext* c = pango_font_map_create_context(FontMap());
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+        pango_cairo_context_set_font_options(c, options);
+        cairo_font_options_destroy(options);
+        pango_context_set_language(c, pango_language_from_string("en"));
+        return c;
+    }();
+    return context;
+}
+
+void ResolveFont(Font* font) {
+    std::lock_guard lock(TextLock());
+    if (font->description) return;
+    const LOGFONTW& lf = font->logFont;
+    PangoFontDescription* d = pango_font_description_new();
+    pango_font_description_set_family(d, FaceName(lf).c_str());
+    int weight = lf.lfWeight == FW_DONTCARE ? FW_NORMAL : std::clamp<int>(lf.lfWeight, 100, 1000);
+    pango_font_description_set_weight(d, static_cast<PangoWeight>(weight));
+    pango_font_description_set_style(d, lf.lfItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    // A negative height is the character (em) height; a positive one the
+    // cell height (ascent plus descent), turned into an em height through the
+    // family's proportions; 0 is the default cell of 16.
+    // The cell of an em height: the extents of a line, which decide where
+    // its pixels go, so that lines stack without overlapping.
+    auto measure = [&](int em, int& ascent, int& descent) {
+        pango_font_description_set_absolute_size(d, em * static_cast<double>(PANGO_SCALE));
+        PangoLayout* probe = pango_layout_new(TextContext());
+        pango_layout_set_font_description(probe, d);
+        pango_layout_set_text(probe, "Wg", -1);
+        PangoRectangle logical;
+        pango_layout_get_pixel_extents(probe, nullptr, &logical);
+        ascent = PANGO_PIXELS(pango_layout_get_baseline(probe));
+        descent = std::max(logical.height - ascent, 0);
+        g_object_unref(probe);
+    };
+    int em = 0, ascent = 0, descent = 0;
+    if (lf.lfHeight < 0) {
+        em = -lf.lfHeight;
+    } else {
+        // The largest em height whose cell fits (the smallest when none does).
+        int cell = lf.lfHeight == 0 ? 16 : lf.lfHeight;
+        em = std::max(1, cell * 86 / 100 + 2);
+        for (; em > 1; --em) {
+            measure(em, ascent, descent);
+            if (ascent + descent <= cell) break;
+        }
+    }
+    measure(em, ascent, descent);
+    font->description = d;
+    font->emHeight = em;
+    font->ascent = ascent;
+    font->descent = descent;
+    PangoFontMetrics* m = pango_context_get_metrics(TextContext(), d, nullptr);
+    font->averageWidth = std::max(1, PANGO_PIXELS(pango_font_metrics_get_approximate_char_width(m)));
+    pango_font_metrics_unref(m);
+    PangoLayout* probe = pango_layout_new(TextContext());
+    pango_layout_set_font_description(probe, d);
+    pango_layout_set_text(probe, "W", -1);
+    PangoRectangle logical;
+    pango_layout_get_pixel_extents(probe, nullptr, &logical);
+    font->maxWidth = logical.width;
+    g_object_unref(probe);
+}
+
+Font::~Font() {
+    if (description) pango_font_description_free(description);
+}
+
+}  // namespace zuvo::gdi
+
+HFONT CreateFontIndirectW(const LOGFONTW* lf) {
+    if (!lf) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto* f = new Font;
+    f->logFont = *lf;
+    f->logFont.lfFaceName[LF_FACESIZE - 1] = 0;
+    Register(f);
+    return reinterpret_cast<HFONT>(f);
+}
+
+HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                  DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
+                  DWORD pitchAndFamily, LPCWSTR face) {
+    LOGFONTW lf{};
+    lf.lfHeight = height;
+    lf.lfWidth = width;
+    lf.lfEscapement = escapement;
+    lf.lfOrientation = orientation;
+    lf.lfWeight = weight;
+    lf.lfItalic = static_cast<BYTE>(italic != 0);
+    lf.lfUnderline = static_cast<BYTE>(underline != 0);
+    lf.lfStrikeOut = static_cast<BYTE>(strikeOut != 0);
+    lf.lfCharSet = static_cast<BYTE>(charSet);
+    lf.lfOutPrecision = static_cast<BYTE>(outPrecision);
+    lf.lfClipPrecision = static_cast<BYTE>(clipPrecision);
+    lf.lfQuality = static_cast<BYTE>(quality);
+    lf.lfPitchAndFamily = static_cast<BYTE>(pitchAndFamily);
+    for (int i = 0; face && face[i] && i < LF_FACESIZE - 1; ++i) lf.lfFaceName[i] = face[i];
+    return CreateFontIndirectW(&lf);
+}
+
+int SetBkMode(HDC hdc, int mode) {
+    Dc* d = AsDc(hdc);
+    if (!d || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
+    return std::exchange(d->state.bkMode, mode);
+}
+
+int GetBkMode(HDC hdc) {
+    Dc* d = AsDc(hdc);
+    return d ? d->state.bkMode : 0;
+}
+
+COLORREF SetTextColor(HDC hdc, COLORREF color) {
+    Dc* d = AsDc(hdc);
+    return d ? std::exchange(d->state.textColor, color & 0xFFFFFF) : CLR_INVALID;
+}
+
+COLORREF GetTextColor(HDC hdc) {
+    Dc* d = AsDc(hdc);
+    return d ? d->state.textColor : CLR_INVALID;
+}
+
+COLORREF SetBkColor(HDC hdc, COLORREF color) {
+    Dc* d = AsDc(hdc);
+    return d ? std::exchange(d->state.bkColor, color & 0xFFFFFF) : CLR_INVALID;
+}
+
+COLORREF GetBkColor(HDC hdc) {
+    Dc* d = AsDc(hdc);
+    return d ? d->state.bkColor : CLR_INVALID;
+}
+
+int DrawTextW(HDC hdc, LPCWSTR text, int length, LPRECT rect, UINT format) {
+    Dc* d = AsDc(hdc);
+    if (!d || !rect) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::lock_guard lock(TextLock());
+    Font* font = FontOf(d);
+    TextLines laid;
+    LayOut(font, TextOf(text, length), *rect, format, laid);
+    int height = static_cast<int>(laid.lines.size()) * laid.lineHeight;
+    if (format & DT_CALCRECT) {
+        rect->right = rect->left + laid.maxWidth;
+        rect->bottom = rect->top + height;
+        return height;
+    }
+    int top = rect->top;
+    if (format & DT_SINGLELINE) {
+        if (format & DT_VCENTER) top = rect->top + (rect->bottom - rect->top - laid.lineHeight) / 2;
+        else if (format & DT_BOTTOM) top = rect->bottom - laid.lineHeight;
+    }
+    cairo_t* cr = CairoFor(d);
+    if (cr) {
+        POINT o = d->state.origin;
+        if (!(format & DT_NOCLIP)) {
+            cairo_rectangle(cr, rect->left + o.x, rect->top + o.y, rect->right - rect->left, rect->bottom - rect->top);
+            cairo_clip(cr);
+        }
+        for (size_t i = 0; i < laid.lines.size(); ++i) {
+            int w = laid.widths[i];
+            int x = (format & DT_CENTER) ? rect->left + (rect->right - rect->left - w) / 2
+                    : (format & DT_RIGHT) ? rect->right - w
+                                          : rect->left;
+            int y = top + static_cast<int>(i) * laid.lineHeight;
+            if (d->state.bkMode == OPAQUE) FillBackground(cr, d->state.bkColor, x + o.x, y + o.y, w, laid.lineHeight);
+            SetSourceColor(cr, d->state.textColor);
+            if (laid.layouts[i]) ShowLayout(cr, laid.layouts[i], x + o.x, y + o.y);
+        }
+        cairo_destroy(cr);
+    }
+    // With vertical placement the result is the offset of the text's bottom.
+    if ((format & DT_SINGLELINE) && (format & (DT_VCENTER | DT_BOTTOM))) return top - rect->top + height;
+    return height;
+}
+
+BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT length, const INT*) {
+    Dc* d = AsDc(hdc);
+    if (!d) return FALSE;
+    std::lock_guard lock(TextLock());
+    Font* font = FontOf(d);
+    std::u16string line = text ? std::u16string(text, length) : std::u16string();
+    cairo_t* cr = CairoFor(d);
+    if (!cr) return TRUE;
+    POINT o = d->state.origin;
+    if (rect && (options & ETO_OPAQUE))
+        FillBackground(cr, d->state.bkColor, rect->left + o.x, rect->top + o.y, rect->right - rect->left,
+                       rect->bottom - rect->top);
+    if (rect && (options & ETO_CLIPPED)) {
+        cairo_rectangle(cr, rect->left + o.x, rect->top + o.y, rect->right - rect->left, rect->bottom - rect->top);
+        cairo_clip(cr);
+    }
+    if (!line.empty()) {
+        PangoLayout* layout = NewLayout(font, line);
+        if (d->state.bkMode == OPAQUE)
+            FillBackground(cr, d->state.bkColor, x + o.x, y + o.y, LayoutWidth(layout), font->ascent + font->descent);
+        SetSourceColor(cr, d->state.textColor);
+        ShowLayout(cr, layout, x + o.x, y + o.y);
+        g_object_unref(layout);
+    }
+    cairo_destroy(cr);
+    return TRUE;
+}
+
+BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR text, int length) {
+    if (length < 0) return FALSE;
+    return ExtTextOutW(hdc, x, y, 0, nullptr, text, static_cast<UINT>(length), nullptr);
+}
+
+BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int length, LPSIZE size) {
+    Dc* d = AsDc(hdc);
+    if (!d || !size || length < 0 || (!text && length > 0)) return FALSE;
+    std::lock_guard lock(TextLock());
+    Font* font = FontOf(d);
+    size->cx = LineWidth(font, std::u16string(text ? text : u"", static_cast<size_t>(length)));
+    size->cy = font->ascent + font->descent;
+    return TRUE;
+}
+
+BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* tm) {
+    Dc* d = AsDc(hdc);
+    if (!d || !tm) return FALSE;
+    std::lock_guard lock(TextLock());
+    Font* font = FontOf(d);
+    *tm = TEXTMETRICW{};
+    tm->tmAscent = font->ascent;
+    tm->tmDescent = font->descent;
+    tm->tmHeight = font->ascent + font->descent;
+    tm->tmInternalLeading = std::max(tm->tmHeight - font->emHeight, 0);
+    tm->tmAveCharWidth = font->averageWidth;
+    tm->tmMaxCharWidth = font->maxWidth;
+    tm->tmWeight = font->logFont.lfWeight == FW_DONTCARE ? FW_NORMAL : font->logFont.lfWeight;
+    tm->tmItalic = font->logFont.lfItalic;
+    tm->tmUnderlined = font->logFont.lfUnderline;
+    tm->tmStruckOut = font->logFont.lfStrikeOut;
+    tm->tmDigitizedAspectX = tm->tmDigitizedAspectY = 96;
+    tm->tmFirstChar = 0x20;
+    tm->tmLastChar = 0xFFFC;
+    tm->tmDefaultChar = 0x1F;
+    tm->tmBreakChar = 0x20;
+    tm->tmCharSet = font->logFont.lfCharSet;
+    return TRUE;
+}

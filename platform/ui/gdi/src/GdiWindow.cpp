@@ -1,0 +1,196 @@
+// Device contexts of windows and of the screen, painting, and window dumps.
+// Each window's client area has pixels of its own; a dump lays the
+// children's pixels over their parent's.
+#include <algorithm>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "GdiObjects.h"
+#include "platform/Paths.h"
+#include "platform/WinError.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/Paint.h"
+#include "platform/ui/PaintRegion.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/WindowDump.h"
+#include "platform/ui/WindowMessages.h"
+
+using namespace zuvo::gdi;
+
+namespace {
+
+struct WindowPixels {
+    cairo_surface_t* surface = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
+// Kept for the whole process (never destroyed at exit, so no window's
+// pixels are freed under a painter that still runs).
+std::mutex& g_lock = *new std::mutex;
+std::unordered_map<HWND, WindowPixels>& g_windows = *new std::unordered_map<HWND, WindowPixels>;
+size_t g_purgeAt = 64;
+
+// Pixels of windows that are gone are dropped now and then.
+void PurgeLocked() {
+    if (g_windows.size() < g_purgeAt) return;
+    for (auto it = g_windows.begin(); it != g_windows.end();) {
+        if (!IsWindow(it->first)) {
+            cairo_surface_destroy(it->second.surface);
+            it = g_windows.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    g_purgeAt = std::max<size_t>(64, g_windows.size() * 2);
+}
+
+LRESULT EraseWithClassBrush(HWND hwnd, HDC dc) {
+    HBRUSH brush = zuvo::ui::ClassBackground(hwnd);
+    if (!brush) return 0;
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    FillRect(dc, &client, brush);
+    return 1;
+}
+
+void DefaultPaint(HWND hwnd) {
+    PAINTSTRUCT ps;
+    if (BeginPaint(hwnd, &ps)) EndPaint(hwnd, &ps);
+}
+
+// Background erasing and the default WM_PAINT are ours to give the window system.
+const bool g_hooksInstalled = [] {
+    zuvo::ui::PaintHooks hooks;
+    hooks.eraseBackground = EraseWithClassBrush;
+    hooks.defaultPaint = DefaultPaint;
+    zuvo::ui::SetPaintHooks(hooks);
+    return true;
+}();
+
+void Compose(cairo_t* cr, HWND hwnd, int x, int y) {
+    RECT area{};
+    if (cairo_surface_t* s = WindowSurface(hwnd, area)) {
+        cairo_save(cr);
+        cairo_rectangle(cr, x, y, area.right, area.bottom);
+        cairo_clip(cr);
+        cairo_set_source_surface(cr, s, x, y);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        cairo_surface_destroy(s);
+    }
+    // The first child is the top of the z-order: draw from the bottom up,
+    // each inside its parent's client area.
+    std::vector<HWND> children;
+    for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) children.push_back(c);
+    std::reverse(children.begin(), children.end());
+    for (HWND child : children) {
+        if (!(static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE)) & WS_VISIBLE)) continue;
+        POINT origin{0, 0};
+        MapWindowPoints(child, hwnd, &origin, 1);
+        cairo_save(cr);
+        cairo_rectangle(cr, x, y, std::max<LONG>(area.right, 0), std::max<LONG>(area.bottom, 0));
+        cairo_clip(cr);
+        Compose(cr, child, x + origin.x, y + origin.y);
+        cairo_restore(cr);
+    }
+}
+
+}  // namespace
+
+namespace zuvo::gdi {
+
+cairo_surface_t* WindowSurface(HWND hwnd, RECT& area) {
+    RECT client{};
+    if (!hwnd || !IsWindow(hwnd) || !GetClientRect(hwnd, &client)) return nullptr;
+    int w = std::max<LONG>(client.right - client.left, 0), h = std::max<LONG>(client.bottom - client.top, 0);
+    std::lock_guard lock(g_lock);
+    PurgeLocked();
+    WindowPixels& pixels = g_windows[hwnd];
+    if (!pixels.surface || pixels.width != w || pixels.height != h) {
+        // A new or resized client area starts white; what was drawn stays
+        // where it still fits.
+        cairo_surface_t* s = NewSurface(w, h);
+        cairo_t* cr = cairo_create(s);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        if (pixels.surface) {
+            cairo_set_source_surface(cr, pixels.surface, 0, 0);
+            cairo_paint(cr);
+            cairo_surface_destroy(pixels.surface);
+        }
+        cairo_destroy(cr);
+        pixels = WindowPixels{s, w, h};
+    }
+    area = RECT{0, 0, w, h};
+    return cairo_surface_reference(pixels.surface);
+}
+
+}  // namespace zuvo::gdi
+
+HDC GetDC(HWND hwnd) {
+    if (!hwnd) return NewWindowDc(nullptr, nullptr, RECT{0, 0, 0, 0});
+    RECT area{};
+    cairo_surface_t* surface = WindowSurface(hwnd, area);
+    if (!surface) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    HDC hdc = NewWindowDc(hwnd, surface, area);
+    // A hidden window, or one whose redrawing is off, shows nothing drawn.
+    if (!zuvo::ui::IsDrawable(hwnd)) AsDc(hdc)->state.clip = cairo_region_create();
+    return hdc;
+}
+
+HDC GetWindowDC(HWND hwnd) { return GetDC(hwnd); }
+
+int ReleaseDC(HWND, HDC hdc) {
+    Dc* dc = AsDc(hdc);
+    if (!dc || dc->memory) return 0;
+    return Unregister(dc) ? 1 : 0;
+}
+
+HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
+    if (!ps) return nullptr;
+    *ps = PAINTSTRUCT{};
+    zuvo::ui::UpdateState update = zuvo::ui::TakeUpdateState(hwnd);
+    HDC hdc = GetDC(hwnd);
+    if (!hdc) return nullptr;
+    // Drawing reaches only the part that needed it.
+    Dc* dc = AsDc(hdc);
+    cairo_region_t* region = cairo_region_create();
+    for (const RECT& r : update.rects) {
+        cairo_rectangle_int_t rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+        cairo_region_union_rectangle(region, &rect);
+    }
+    if (dc->state.clip) cairo_region_intersect(region, dc->state.clip), cairo_region_destroy(dc->state.clip);
+    dc->state.clip = region;
+    cairo_rectangle_int_t box;
+    cairo_region_get_extents(region, &box);
+    ps->hdc = hdc;
+    ps->rcPaint = RECT{box.x, box.y, box.x + box.width, box.y + box.height};
+    // When WM_ERASEBKGND leaves the background alone, the painter must erase it.
+    if (update.erase) ps->fErase = SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0) ? FALSE : TRUE;
+    return hdc;
+}
+
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
+    if (ps && ps->hdc) ReleaseDC(hwnd, ps->hdc);
+    return TRUE;
+}
+
+BOOL DumpWindowToPng(HWND hwnd, LPCWSTR path) {
+    std::string host;
+    RECT client{};
+    if (!IsWindow(hwnd) || !GetClientRect(hwnd, &client) || !zuvo::fs::ToHostPath(path, host)) return FALSE;
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    cairo_surface_t* out = NewSurface(client.right - client.left, client.bottom - client.top);
+    cairo_t* cr = cairo_create(out);
+    Compose(cr, hwnd, 0, 0);
+    cairo_destroy(cr);
+    bool written = cairo_surface_write_to_png(out, host.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(out);
+    if (!written) SetLastError(ERROR_ACCESS_DENIED);
+    return written ? TRUE : FALSE;
+}

@@ -1,0 +1,695 @@
+// Drawing on memory DCs: blits, masks, alpha, gradients, clipping, text
+// geometry, pictures and image lists.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "MachineRootFixture.h"
+#include "platform/Bstr.h"
+#include "platform/Clipboard.h"
+#include "platform/Text.h"
+#include "platform/ui/Gdi.h"
+#include "platform/ui/CImageList.h"
+#include "platform/ui/ImageList.h"
+#include "platform/ui/Picture.h"
+
+namespace {
+
+// A memory DC with a bitmap of its own, released at the end of the test.
+struct Canvas {
+    Canvas(int w, int h) {
+        screen = GetDC(nullptr);
+        dc = CreateCompatibleDC(screen);
+        bitmap = CreateCompatibleBitmap(screen, w, h);
+        old = SelectObject(dc, bitmap);
+        RECT all{0, 0, w, h};
+        HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+        FillRect(dc, &all, white);
+        DeleteObject(white);
+    }
+    ~Canvas() {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        ReleaseDC(nullptr, screen);
+    }
+    void Fill(RECT r, COLORREF c) {
+        HBRUSH b = CreateSolidBrush(c);
+        FillRect(dc, &r, b);
+        DeleteObject(b);
+    }
+    HDC screen;
+    HDC dc;
+    HBITMAP bitmap;
+    HGDIOBJ old;
+};
+
+bool Near(COLORREF a, COLORREF b, int tolerance) {
+    for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
+// A GIF encoder for tests: every image is one colour index per pixel, coded
+// without compression (a clear code before the code width would grow).
+struct GifImage {
+    int x, y, w, h;
+    int delay;     // hundredths; -1: no graphic control extension
+    int disposal;
+    uint8_t index;
+};
+
+std::string MakeGif(int width, int height, const std::vector<uint8_t>& palette, const std::vector<GifImage>& images) {
+    std::string g = "GIF89a";
+    auto le16 = [&](int v) {
+        g += static_cast<char>(v & 0xFF);
+        g += static_cast<char>((v >> 8) & 0xFF);
+    };
+    le16(width);
+    le16(height);
+    g += static_cast<char>(0x81);  // global table of 4 entries
+    g += '\0';
+    g += '\0';
+    std::vector<uint8_t> table(12, 0);
+    std::copy(palette.begin(), palette.end(), table.begin());
+    g.append(table.begin(), table.end());
+    const char loop[] = "\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00";
+    g.append(loop, sizeof(loop) - 1);  // an extension before the first frame
+    for (const auto& im : images) {
+        if (im.delay >= 0) {
+            g += "\x21\xF9\x04";
+            g += static_cast<char>((im.disposal & 7) << 2);
+            le16(im.delay);
+            g += '\0';
+            g += '\0';
+        }
+        g += '\x2C';
+        le16(im.x);
+        le16(im.y);
+        le16(im.w);
+        le16(im.h);
+        g += '\0';
+        g += '\x02';  // minimum code size 2: clear 4, end 5, 3-bit codes
+        std::vector<int> codes;
+        for (int i = 0; i < im.w * im.h; ++i) {
+            if (i % 2 == 0) codes.push_back(4);
+            codes.push_back(im.index);
+        }
+        codes.push_back(5);
+        std::string data;
+        uint32_t acc = 0;
+        int bits = 0;
+        for (int c : codes) {
+            acc |= static_cast<uint32_t>(c) << bits;
+            bits += 3;
+            while (bits >= 8) {
+                data += static_cast<char>(acc & 0xFF);
+                acc >>= 8;
+                bits -= 8;
+            }
+        }
+        if (bits) data += static_cast<char>(acc & 0xFF);
+        for (size_t at = 0; at < data.size(); at += 255) {
+            size_t n = std::min<size_t>(255, data.size() - at);
+            g += static_cast<char>(n);
+            g += data.substr(at, n);
+        }
+        g += '\0';
+    }
+    g += '\x3B';
+    return g;
+}
+
+std::u16string Wide(const std::string& s) { return zuvo::text::FromUtf8(s); }
+
+}  // namespace
+
+TEST(GdiScene, PixelsOfBlitsMasksAlphaGradientsAndClipping) {
+    Canvas c(100, 60);
+    c.Fill(RECT{0, 0, 100, 60}, RGB(40, 80, 120));
+
+    // Gradients, horizontal (red to blue) and vertical (black to green).
+    TRIVERTEX h[2] = {{0, 0, 0xFF00, 0, 0, 0}, {32, 8, 0, 0, 0xFF00, 0}};
+    TRIVERTEX v[2] = {{40, 0, 0, 0, 0, 0}, {48, 16, 0, 0xFF00, 0, 0}};
+    GRADIENT_RECT mesh{0, 1};
+    ASSERT_TRUE(GradientFill(c.dc, h, 2, &mesh, 1, GRADIENT_FILL_RECT_H));
+    ASSERT_TRUE(GradientFill(c.dc, v, 2, &mesh, 1, GRADIENT_FILL_RECT_V));
+
+    // A sprite through its mask: SRCAND of the mask, then SRCINVERT of the
+    // sprite, whose outside is black. The mask is monochrome (white outside).
+    Canvas sprite(8, 8);
+    sprite.Fill(RECT{0, 0, 8, 8}, RGB(0, 0, 0));
+    sprite.Fill(RECT{2, 2, 6, 6}, RGB(250, 200, 10));
+    const uint8_t maskBits[8 * 2] = {0xFF, 0, 0xFF, 0, 0xC3, 0, 0xC3, 0, 0xC3, 0, 0xC3, 0, 0xFF, 0, 0xFF, 0};
+    HBITMAP mask = CreateBitmap(8, 8, 1, 1, maskBits);
+    HDC maskDc = CreateCompatibleDC(c.dc);
+    HGDIOBJ oldMask = SelectObject(maskDc, mask);
+    ASSERT_TRUE(BitBlt(c.dc, 60, 0, 8, 8, maskDc, 0, 0, SRCAND));
+    ASSERT_TRUE(BitBlt(c.dc, 60, 0, 8, 8, sprite.dc, 0, 0, SRCINVERT));
+
+    // A solid colour faded in at half strength.
+    Canvas paint(10, 10);
+    paint.Fill(RECT{0, 0, 10, 10}, RGB(200, 100, 0));
+    c.Fill(RECT{0, 30, 10, 40}, RGB(0, 0, 200));
+    ASSERT_TRUE(AlphaBlend(c.dc, 0, 30, 10, 10, paint.dc, 0, 0, 10, 10, BLENDFUNCTION{AC_SRC_OVER, 0, 128, 0}));
+
+    // A fill clipped to a frame: inside the area, outside the hole.
+    IntersectClipRect(c.dc, 20, 30, 40, 50);
+    ExcludeClipRect(c.dc, 25, 35, 35, 45);
+    c.Fill(RECT{0, 0, 100, 60}, RGB(255, 0, 255));
+    SelectClipRgn(c.dc, nullptr);
+
+    // The viewport origin moves later drawing (and only it).
+    SetViewportOrgEx(c.dc, 80, 40, nullptr);
+    c.Fill(RECT{0, 0, 2, 2}, RGB(1, 2, 3));
+    SetViewportOrgEx(c.dc, 0, 0, nullptr);
+
+    struct Check {
+        int x, y;
+        COLORREF expected;
+        int tolerance;
+        const char* what;
+    } checks[] = {
+        {0, 4, RGB(255, 0, 0), 0, "horizontal gradient starts on its first colour"},
+        {31, 4, RGB(7, 0, 247), 0, "horizontal gradient's last column is one step short of the end colour"},
+        {32, 4, RGB(40, 80, 120), 0, "horizontal gradient ends at its right edge"},
+        {44, 0, RGB(0, 0, 0), 0, "vertical gradient starts black"},
+        {44, 15, RGB(0, 239, 0), 0, "vertical gradient's last row"},
+        {60, 0, RGB(40, 80, 120), 0, "sprite corner keeps the background"},
+        {61, 7, RGB(40, 80, 120), 0, "sprite edge keeps the background"},
+        {63, 3, RGB(250, 200, 10), 0, "sprite inside shows the sprite"},
+        {65, 5, RGB(250, 200, 10), 0, "sprite inside, last pixel"},
+        {5, 35, RGB(100, 50, 100), 1, "half fade mixes both colours"},
+        {20, 30, RGB(255, 0, 255), 0, "clipped fill inside the area"},
+        {39, 49, RGB(255, 0, 255), 0, "clipped fill at the area's last pixel"},
+        {30, 40, RGB(40, 80, 120), 0, "excluded hole keeps the background"},
+        {19, 30, RGB(40, 80, 120), 0, "left of the area untouched"},
+        {40, 50, RGB(40, 80, 120), 0, "past the area untouched"},
+        {81, 41, RGB(1, 2, 3), 0, "viewport origin offsets drawing"},
+        {82, 42, RGB(40, 80, 120), 0, "viewport fill ends at its rectangle"},
+    };
+    for (const auto& check : checks) {
+        COLORREF got = GetPixel(c.dc, check.x, check.y);
+        EXPECT_TRUE(Near(got, check.expected, check.tolerance))
+            << check.what << ": (" << check.x << "," << check.y << ") = " << std::hex << got << " expected "
+            << check.expected;
+    }
+
+    SelectObject(maskDc, oldMask);
+    DeleteDC(maskDc);
+    DeleteObject(mask);
+}
+
+TEST(GdiScene, RasterOperationsGiveExactBytes) {
+    struct Case {
+        DWORD rop;
+        COLORREF src, dst, expected;
+    } cases[] = {
+        {SRCCOPY, RGB(0x12, 0x34, 0x56), RGB(0xF0, 0x0F, 0xAA), RGB(0x12, 0x34, 0x56)},
+        {SRCINVERT, RGB(0x12, 0x34, 0x56), RGB(0xF0, 0x0F, 0xAA), RGB(0x12 ^ 0xF0, 0x34 ^ 0x0F, 0x56 ^ 0xAA)},
+        {SRCAND, RGB(0x12, 0x34, 0x56), RGB(0xF0, 0x0F, 0xAA), RGB(0x12 & 0xF0, 0x34 & 0x0F, 0x56 & 0xAA)},
+        {SRCPAINT, RGB(0x12, 0x34, 0x56), RGB(0xF0, 0x0F, 0xAA), RGB(0x12 | 0xF0, 0x34 | 0x0F, 0x56 | 0xAA)},
+        {NOTSRCCOPY, RGB(0x12, 0x34, 0x56), RGB(0xF0, 0x0F, 0xAA), RGB(0xED, 0xCB, 0xA9)},
+        {DSTINVERT, RGB(0x12, 0x34, 0x56), RGB(0xF0, 0x0F, 0xAA), RGB(0x0F, 0xF0, 0x55)},
+    };
+    for (const auto& k : cases) {
+        Canvas src(4, 4), dst(4, 4);
+        src.Fill(RECT{0, 0, 4, 4}, k.src);
+        dst.Fill(RECT{0, 0, 4, 4}, k.dst);
+        if (k.rop == DSTINVERT) ASSERT_TRUE(PatBlt(dst.dc, 0, 0, 4, 4, k.rop));
+        else ASSERT_TRUE(BitBlt(dst.dc, 0, 0, 4, 4, src.dc, 0, 0, k.rop));
+        EXPECT_EQ(GetPixel(dst.dc, 2, 2), k.expected) << std::hex << k.rop;
+    }
+}
+
+TEST(GdiScene, LinesRectanglesEdgesAndSaveRestore) {
+    Canvas c(40, 40);
+    HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    int saved = SaveDC(c.dc);
+    SelectObject(c.dc, red);
+    SelectObject(c.dc, blue);
+    Rectangle(c.dc, 0, 0, 10, 10);
+    MoveToEx(c.dc, 20, 0, nullptr);
+    LineTo(c.dc, 20, 10);
+    EXPECT_EQ(GetPixel(c.dc, 0, 0), RGB(255, 0, 0));   // outline
+    EXPECT_EQ(GetPixel(c.dc, 9, 9), RGB(255, 0, 0));   // outline ends inside right/bottom
+    EXPECT_EQ(GetPixel(c.dc, 10, 10), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(c.dc, 5, 5), RGB(0, 0, 255));   // brush inside
+    EXPECT_EQ(GetPixel(c.dc, 20, 9), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(c.dc, 20, 10), RGB(255, 255, 255));  // the end point is not drawn
+    ASSERT_TRUE(RestoreDC(c.dc, saved));
+    EXPECT_NE(GetCurrentObject(c.dc, OBJ_PEN), static_cast<HGDIOBJ>(red));
+    // Deleting objects no longer selected works.
+    EXPECT_TRUE(DeleteObject(red));
+    EXPECT_TRUE(DeleteObject(blue));
+
+    RECT edge{20, 20, 30, 30};
+    DrawEdge(c.dc, &edge, EDGE_ETCHED, BF_RECT | BF_ADJUST);
+    EXPECT_EQ(edge.left, 22);
+    // Etched: the outer ring is shadow then highlight, the inner ring the reverse.
+    EXPECT_EQ(GetPixel(c.dc, 20, 20), GetPixel(c.dc, 28, 22));
+    EXPECT_EQ(GetPixel(c.dc, 21, 21), GetPixel(c.dc, 29, 22));
+    EXPECT_NE(GetPixel(c.dc, 20, 20), GetPixel(c.dc, 21, 21));
+    RECT focus{0, 20, 10, 30};
+    DrawFocusRect(c.dc, &focus);
+    EXPECT_EQ(GetPixel(c.dc, 0, 20), RGB(0, 0, 0));
+    DrawFocusRect(c.dc, &focus);
+    EXPECT_EQ(GetPixel(c.dc, 0, 20), RGB(255, 255, 255));  // twice restores
+
+    BITMAP bm{};
+    ASSERT_EQ(GetObjectW(c.bitmap, sizeof(bm), &bm), static_cast<int>(sizeof(bm)));
+    EXPECT_EQ(bm.bmWidth, 40);
+    EXPECT_EQ(GetDeviceCaps(c.dc, LOGPIXELSX), 96);
+    EXPECT_FALSE(DeleteObject(c.bitmap));  // still selected
+
+    // A font deleted while selected (now and in a saved state) leaves the DC
+    // drawing with the default font.
+    HFONT font = CreateFontW(-30, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Arial");
+    SelectObject(c.dc, font);
+    int level = SaveDC(c.dc);
+    EXPECT_TRUE(DeleteObject(font));
+    TEXTMETRICW tm{};
+    EXPECT_TRUE(GetTextMetricsW(c.dc, &tm));
+    EXPECT_LT(tm.tmHeight, 30);
+    EXPECT_TRUE(RestoreDC(c.dc, level));
+    EXPECT_EQ(GetCurrentObject(c.dc, OBJ_FONT), GetStockObject(SYSTEM_FONT));
+}
+
+TEST(GdiText, CalcRectOfWrappedTextIsWhereTheSameCallDraws) {
+    Canvas clipped(400, 300), free(400, 300);
+    HFONT font = CreateFontW(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Tahoma");
+    const std::u16string text =
+        u"The quick brown fox jumps over the lazy dog while the spots around refresh their signal bars";
+    const UINT flags = DT_LEFT | DT_WORDBREAK | DT_NOPREFIX;
+    for (Canvas* c : {&clipped, &free}) SelectObject(c->dc, font);
+    TEXTMETRICW tm{};
+    ASSERT_TRUE(GetTextMetricsW(clipped.dc, &tm));
+
+    RECT rc{10, 10, 160, 10};
+    int height = DrawTextW(clipped.dc, text.c_str(), -1, &rc, flags | DT_CALCRECT);
+    EXPECT_EQ(height, rc.bottom - rc.top);
+    int lines = height / tm.tmHeight;
+    EXPECT_EQ(height % tm.tmHeight, 0);
+    EXPECT_GE(lines, 4);
+    EXPECT_LE(rc.right, 160);
+
+    for (Canvas* c : {&clipped, &free}) SetBkMode(c->dc, TRANSPARENT);
+    EXPECT_EQ(DrawTextW(clipped.dc, text.c_str(), -1, &rc, flags), height);
+    EXPECT_EQ(DrawTextW(free.dc, text.c_str(), -1, &rc, flags | DT_NOCLIP), height);
+    // Unclipped, the text stays in the measured rectangle (give or take the
+    // one-pixel soft edge of a glyph); clipped, it changes nothing inside
+    // it. Every measured line has ink.
+    std::vector<int> inkPerLine(lines, 0);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) {
+            COLORREF a = GetPixel(clipped.dc, x, y), b = GetPixel(free.dc, x, y);
+            bool inside = x >= rc.left && x < rc.right && y >= rc.top && y < rc.bottom;
+            if (inside) ASSERT_EQ(a, b) << x << "," << y;
+            else ASSERT_EQ(a, RGB(255, 255, 255)) << x << "," << y;
+            if (b != RGB(255, 255, 255)) {
+                ASSERT_TRUE(x >= rc.left - 1 && x <= rc.right && y >= rc.top - 1 && y <= rc.bottom) << x << "," << y;
+                if (inside) ++inkPerLine[(y - rc.top) / tm.tmHeight];
+            }
+        }
+    for (int i = 0; i < lines; ++i) EXPECT_GT(inkPerLine[i], 0) << "line " << i;
+
+    // A single line measures wider than a narrow rectangle; an ellipsis keeps it inside.
+    RECT one{0, 0, 40, 0};
+    DrawTextW(clipped.dc, text.c_str(), -1, &one, DT_SINGLELINE | DT_CALCRECT);
+    EXPECT_GT(one.right, 40);
+    EXPECT_EQ(one.bottom, tm.tmHeight);
+    RECT cut{0, 0, 60, 0};
+    DrawTextW(clipped.dc, text.c_str(), -1, &cut, DT_SINGLELINE | DT_END_ELLIPSIS | DT_CALCRECT);
+    EXPECT_LE(cut.right, 60);
+    SIZE extent{};
+    GetTextExtentPoint32W(clipped.dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    EXPECT_EQ(extent.cx, one.right);
+    for (Canvas* c : {&clipped, &free}) SelectObject(c->dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(font);
+}
+
+TEST(GdiText, FontHeightsAndFacesResolveAlike) {
+    Canvas c(10, 10);
+    struct Case {
+        const char16_t* face;
+        int height;
+        bool cell;  // positive height: the whole cell
+    } cases[] = {
+        {u"Tahoma", -20, false}, {u"Arial", -20, false}, {u"MS Shell Dlg", -20, false},
+        {u"NoSuchFace", -20, false}, {u"Tahoma", 20, true}, {u"vardena", 15, true},
+    };
+    SIZE reference{};
+    for (const auto& k : cases) {
+        HFONT f = CreateFontW(k.height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, k.face);
+        HGDIOBJ old = SelectObject(c.dc, f);
+        TEXTMETRICW tm{};
+        ASSERT_TRUE(GetTextMetricsW(c.dc, &tm));
+        if (k.cell) EXPECT_NEAR(tm.tmHeight, k.height, 1) << zuvo::text::ToUtf8(k.face);
+        else EXPECT_NEAR(tm.tmHeight - tm.tmInternalLeading, -k.height, 1) << zuvo::text::ToUtf8(k.face);
+        SIZE size{};
+        GetTextExtentPoint32W(c.dc, u"Signal", 6, &size);
+        if (k.height == -20) {
+            if (reference.cx == 0) reference = size;
+            EXPECT_EQ(size.cx, reference.cx) << zuvo::text::ToUtf8(k.face);
+            EXPECT_EQ(size.cy, reference.cy) << zuvo::text::ToUtf8(k.face);
+        }
+        SelectObject(c.dc, old);
+        DeleteObject(f);
+    }
+}
+
+class GdiPictures : public zuvo::test::MachineRootTest {
+protected:
+    std::string Write(const std::string& name, const std::string& bytes) {
+        std::string path = m_root.Path() + "/" + name;
+        FILE* f = fopen(path.c_str(), "wb");
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+        return path;
+    }
+};
+
+TEST_F(GdiPictures, GifFramesKeepDelaysDisposalAndOffsets) {
+    const std::vector<uint8_t> palette = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+    std::string gif = MakeGif(8, 6, palette,
+                              {{0, 0, 8, 6, 10, 1, 0}, {2, 1, 4, 3, 20, 2, 1}, {4, 2, 2, 2, 0, 3, 2}, {0, 0, 2, 2, -1, 0, 3}});
+    zuvo::ui::GifFile file;
+    ASSERT_TRUE(zuvo::ui::ReadGifFrames(gif.data(), gif.size(), file));
+    EXPECT_EQ(file.width, 8);
+    EXPECT_EQ(file.height, 6);
+    ASSERT_EQ(file.frames.size(), 4u);
+    const UINT delays[] = {10, 20, 0, 0xFFFFFFFFu};
+    const UINT disposals[] = {1, 2, 3, 0};
+    const COLORREF colours[] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 255, 255)};
+    Canvas c(8, 6);
+    for (size_t i = 0; i < file.frames.size(); ++i) {
+        const auto& f = file.frames[i];
+        EXPECT_EQ(f.delay, delays[i]) << i;
+        EXPECT_EQ(f.disposal, disposals[i]) << i;
+        HBITMAP frame = zuvo::ui::DecodePicture(f.gif.data(), f.gif.size());
+        ASSERT_NE(frame, nullptr) << i;
+        HDC fdc = CreateCompatibleDC(c.dc);
+        HGDIOBJ old = SelectObject(fdc, frame);
+        // Each frame decodes on its own; its pixels sit at its offset.
+        EXPECT_EQ(GetPixel(fdc, f.x, f.y), colours[i]) << i;
+        SelectObject(fdc, old);
+        DeleteDC(fdc);
+        DeleteObject(frame);
+    }
+    EXPECT_EQ(file.frames[1].x, 2);
+    EXPECT_EQ(file.frames[1].y, 1);
+    EXPECT_EQ(file.frames[1].width, 4);
+
+    // Cut inside the third frame: the two whole frames remain.
+    std::string cut = gif.substr(0, gif.size() - 30);
+    ASSERT_TRUE(zuvo::ui::ReadGifFrames(cut.data(), cut.size(), file));
+    EXPECT_EQ(file.frames.size(), 2u);
+    EXPECT_FALSE(zuvo::ui::ReadGifFrames("GIF89a", 6, file));
+
+    // The picture object of a GIF is its first frame.
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, gif.size());
+    memcpy(GlobalLock(block), gif.data(), gif.size());
+    GlobalUnlock(block);
+    IStream* stream = nullptr;
+    ASSERT_EQ(CreateStreamOnHGlobal(block, TRUE, &stream), S_OK);
+    IPicture* picture = nullptr;
+    ASSERT_EQ(OleLoadPicture(stream, static_cast<LONG>(gif.size()), FALSE, IID_IPicture,
+                             reinterpret_cast<void**>(&picture)),
+              S_OK);
+    stream->Release();
+    OLE_XSIZE_HIMETRIC w = 0;
+    picture->get_Width(&w);
+    EXPECT_EQ(MulDiv(w, 96, 2540), 8);
+    picture->Release();
+}
+
+TEST_F(GdiPictures, PictureSizeIsHimetricAndRendersUprightFromAFlippedSource) {
+    // A 100 by 50 PNG: red top half, blue bottom half.
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 100, 50);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, 1, 0, 0);
+    cairo_rectangle(cr, 0, 0, 100, 25);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0, 0, 1);
+    cairo_rectangle(cr, 0, 25, 100, 25);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    std::string path = m_root.Path() + "/picture.png";
+    ASSERT_EQ(cairo_surface_write_to_png(s, path.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(s);
+
+    VARIANT file{};
+    file.vt = VT_BSTR;
+    std::u16string wide = Wide(path);
+    file.bstrVal = SysAllocString(reinterpret_cast<const OLECHAR*>(wide.c_str()));
+    IDispatch* dispatch = nullptr;
+    ASSERT_EQ(OleLoadPictureFile(file, &dispatch), S_OK);
+    SysFreeString(file.bstrVal);
+    IPicture* picture = nullptr;
+    ASSERT_EQ(dispatch->QueryInterface(IID_IPicture, reinterpret_cast<void**>(&picture)), S_OK);
+    dispatch->Release();
+    OLE_XSIZE_HIMETRIC w = 0;
+    OLE_YSIZE_HIMETRIC h = 0;
+    picture->get_Width(&w);
+    picture->get_Height(&h);
+    EXPECT_EQ(w, 2646);
+    EXPECT_EQ(h, 1323);
+    EXPECT_EQ(MulDiv(w, 96, 2540), 100);
+    EXPECT_EQ(MulDiv(h, 96, 2540), 50);
+
+    Canvas c(100, 50);
+    ASSERT_EQ(picture->Render(c.dc, 0, 0, 100, 50, 0, h, w, -h, nullptr), S_OK);
+    EXPECT_EQ(GetPixel(c.dc, 10, 5), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(c.dc, 10, 45), RGB(0, 0, 255));
+    // The source unflipped draws the picture upside down.
+    ASSERT_EQ(picture->Render(c.dc, 0, 0, 100, 50, 0, 0, w, h, nullptr), S_OK);
+    EXPECT_EQ(GetPixel(c.dc, 10, 5), RGB(0, 0, 255));
+    picture->Release();
+
+    // Not a picture, and no file.
+    std::string junk = Write("junk.png", "not a picture at all");
+    IStream* stream = nullptr;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, junk.size());
+    CreateStreamOnHGlobal(block, TRUE, &stream);
+    void* out = nullptr;
+    EXPECT_EQ(OleLoadPicture(stream, 0, FALSE, IID_IPicture, &out), CTL_E_INVALIDPICTURE);
+    EXPECT_EQ(out, nullptr);
+    stream->Release();
+    EXPECT_EQ(LoadImageW(nullptr, u"/no/such/file.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
+    HBITMAP loaded = static_cast<HBITMAP>(LoadImageW(nullptr, wide.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    ASSERT_NE(loaded, nullptr);
+    BITMAP bm{};
+    GetObjectW(loaded, sizeof(bm), &bm);
+    EXPECT_EQ(bm.bmWidth, 100);
+    EXPECT_EQ(bm.bmHeight, 50);
+    DeleteObject(loaded);
+}
+
+TEST(GdiImageList, MaskedImagesDrawOverTheBackground) {
+    struct Case {
+        int size;
+        UINT flags;
+    } cases[] = {{16, ILC_COLOR32 | ILC_MASK}, {10, ILC_COLOR24 | ILC_MASK}};
+    for (const auto& k : cases) {
+        HIMAGELIST list = ImageList_Create(k.size, k.size, k.flags, 2, 2);
+        ASSERT_NE(list, nullptr);
+        // Two images side by side, magenta where transparent.
+        Canvas strip(k.size * 2, k.size);
+        strip.Fill(RECT{0, 0, k.size * 2, k.size}, RGB(255, 0, 255));
+        strip.Fill(RECT{2, 2, 6, 6}, RGB(0, 128, 0));
+        strip.Fill(RECT{k.size + 2, 2, k.size + 6, 6}, RGB(0, 0, 128));
+        SelectObject(strip.dc, strip.old);  // the list reads the bitmap outside a DC
+        EXPECT_EQ(ImageList_AddMasked(list, strip.bitmap, RGB(255, 0, 255)), 0);
+        strip.old = SelectObject(strip.dc, strip.bitmap);
+        EXPECT_EQ(ImageList_GetImageCount(list), 2);
+        Canvas c(40, 20);
+        c.Fill(RECT{0, 0, 40, 20}, RGB(10, 20, 30));
+        ASSERT_TRUE(ImageList_Draw(list, 1, c.dc, 20, 0, ILD_TRANSPARENT));
+        EXPECT_EQ(GetPixel(c.dc, 23, 3), RGB(0, 0, 128)) << k.size;
+        EXPECT_EQ(GetPixel(c.dc, 20, 0), RGB(10, 20, 30)) << k.size;
+        EXPECT_FALSE(ImageList_Draw(list, 2, c.dc, 0, 0, ILD_NORMAL));
+        ImageList_Destroy(list);
+    }
+}
+
+TEST(GdiFrameworkClasses, WrappersOwnTheirHandlesAndDrawThroughTheDc) {
+    CClientDC screen(nullptr);
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(&screen));
+    CBitmap bitmap;
+    ASSERT_TRUE(bitmap.CreateCompatibleBitmap(&screen, 20, 20));
+    CBitmap* previous = dc.SelectObject(&bitmap);
+    ASSERT_NE(previous, nullptr);
+    EXPECT_EQ(dc.GetCurrentBitmap()->GetSafeHandle(), bitmap.GetSafeHandle());
+
+    dc.FillSolidRect(0, 0, 20, 20, RGB(9, 9, 9));
+    EXPECT_EQ(dc.GetBkColor(), RGB(9, 9, 9));  // left set, as callers expect
+    dc.Draw3dRect(2, 2, 10, 10, RGB(255, 0, 0), RGB(0, 0, 255));
+    EXPECT_EQ(dc.GetPixel(2, 2), RGB(255, 0, 0));
+    EXPECT_EQ(dc.GetPixel(10, 2), RGB(255, 0, 0));
+    EXPECT_EQ(dc.GetPixel(11, 2), RGB(0, 0, 255));  // the far corners belong to the second colour
+    EXPECT_EQ(dc.GetPixel(2, 11), RGB(0, 0, 255));
+    EXPECT_EQ(dc.GetPixel(6, 6), RGB(9, 9, 9));
+
+    CFont font;
+    ASSERT_TRUE(font.CreateFontW(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Tahoma"));
+    CFont* oldFont = dc.SelectObject(&font);
+    SIZE wide = dc.GetTextExtent(u"Zuvo", 4);
+    EXPECT_GT(wide.cx, 0);
+    dc.SelectObject(oldFont);
+    LOGFONTW lf{};
+    font.GetLogFont(&lf);
+    EXPECT_EQ(lf.lfWeight, FW_BOLD);
+
+    {
+        CBrush brush(RGB(1, 2, 3));
+        HGDIOBJ handle = brush.GetSafeHandle();
+        EXPECT_EQ(GetObjectType(handle), static_cast<DWORD>(OBJ_BRUSH));
+        CBrush* temp = CBrush::FromHandle(static_cast<HBRUSH>(handle));
+        EXPECT_EQ(temp->GetSafeHandle(), handle);
+        dc.SelectObject(previous);
+        CGdiObject::DeleteTempMap();  // temporary wrappers never delete their handle
+        EXPECT_EQ(GetObjectType(handle), static_cast<DWORD>(OBJ_BRUSH));
+    }
+
+    CImageList images;
+    ASSERT_TRUE(images.Create(10, 10, ILC_COLOR24 | ILC_MASK, 1, 1));
+    EXPECT_EQ(images.Add(&bitmap, RGB(9, 9, 9)), 0);
+    EXPECT_EQ(images.GetImageCount(), 2);
+}
+
+TEST(GdiPictureBytes, DamagedPicturesAreRefusedWithoutReadingPastThem) {
+    // Inputs that once read past their end or asked for huge allocations.
+    const std::string cases[] = {
+        std::string("BM") + std::string(40, '\x86'),  // header sizes beyond the bytes
+        std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00\x21\xF9", 15),  // control extension cut short
+        std::string(
+            "\x47\x49\x46\x38\x39\x61\x1a\xf8\xd4\x00\x02\x00\x00\x2c\xc3\x21\x66\xbd\x1a\x01\x00\x60\xd0\x00"
+            "\x08\xd5\xeb\x00\x2b\x00\x02\x00\x00\x2c\xc3\x21\x66\xbd\x42\x4d\x00\x00\x00\x00\x00\x2c\x00\x00"
+            "\x00\x00\x2c\x21\x66\xbd\x42\x4d\x00\x2c\x78\x70\x6d\x17\x17\x17\x17\x17\x17\x17\x17\x17\x46\xfe"
+            "\xff\xc7\x00\x00\x00\x00\x2c\x21\x66\xbd\x42\x4d\x00\x2c\x78\x25\x00\x00\x00\x00\x00\x2c\x42\x4d"
+            "\x00\x2c\x78\x25\x00\x00\x00\x00\x00\x2c\x00\x00\x00\x00\x2c\x21\x66\xbd\x42\x00\x00\x2c\xc3\x21"
+            "\x66\xbd\x1a\x00\x2b\x00\x02\xd0\x00\x08\xd5\xeb\x00\x2b\x00\x02\x00\x00\x00\x00\x00\x17\x17\x17"
+            "\x17",
+            145),  // a screen wider than any surface
+        std::string("\x00\x00\x01\x00\x01\x00\x10\x10\x00\x00\x01\x00\x20\x00\xFF\xFF\x00\x00\x16\x00\x00\x00", 22),  // icon entry past the end
+    };
+    for (const auto& bytes : cases) {
+        zuvo::ui::GifFile gif;
+        zuvo::ui::ReadGifFrames(bytes.data(), bytes.size(), gif);
+        for (const auto& f : gif.frames) EXPECT_LE(f.gif.size(), bytes.size() + 1);
+        HBITMAP b = zuvo::ui::DecodePicture(bytes.data(), bytes.size());
+        if (b) DeleteObject(b);
+        EXPECT_EQ(b, nullptr);
+    }
+}
+
+TEST(GdiScene, DibSectionBitsAreTheBitmapsPixelsInRowOrder) {
+    for (LONG height : {4, -4}) {  // bottom-up, then top-down
+        BITMAPINFO info{};
+        info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 4, height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        ASSERT_NE(dib, nullptr);
+        ASSERT_NE(bits, nullptr);
+        auto* first = static_cast<uint32_t*>(bits);
+        first[1] = 0xFF102030u;  // second pixel of the first row in memory
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, dib);
+        int row = height > 0 ? 3 : 0;
+        EXPECT_EQ(GetPixel(dc, 1, row), RGB(0x10, 0x20, 0x30)) << height;
+        SetPixel(dc, 2, row, RGB(1, 2, 3));
+        EXPECT_EQ(first[2] & 0xFFFFFFu, 0x010203u) << height;
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(dib);
+    }
+    BITMAPINFO deep{};
+    deep.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 4, 4, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    EXPECT_EQ(CreateDIBSection(nullptr, &deep, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+}
+
+namespace {
+
+std::string PngOfColor(int size, double r, double g, double b) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, r, g, b);
+    cairo_rectangle(cr, 0, 0, size / 2, size);  // the right half stays transparent
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    std::string out;
+    cairo_surface_write_to_png_stream(
+        s,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &out);
+    cairo_surface_destroy(s);
+    return out;
+}
+
+// An icon file of PNG entries, in the order given.
+std::string IconFile(const std::vector<std::pair<int, std::string>>& entries) {
+    std::string ico("\0\0\1\0", 4);
+    ico += static_cast<char>(entries.size());
+    ico += '\0';
+    size_t offset = 6 + 16 * entries.size();
+    for (const auto& [size, png] : entries) {
+        char e[16] = {};
+        e[0] = e[1] = static_cast<char>(size);
+        e[4] = 1;
+        e[6] = 32;
+        for (int i = 0; i < 4; ++i) e[8 + i] = static_cast<char>((png.size() >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 4; ++i) e[12 + i] = static_cast<char>((offset >> (8 * i)) & 0xFF);
+        ico.append(e, 16);
+        offset += png.size();
+    }
+    for (const auto& entry : entries) ico += entry.second;
+    return ico;
+}
+
+}  // namespace
+
+TEST_F(GdiPictures, IconsPickTheNearestEntryAndDrawThroughTheirMask) {
+    std::string path = Write("spot.ico", IconFile({{32, PngOfColor(32, 0, 0, 1)}, {16, PngOfColor(16, 1, 0, 0)}}));
+    std::u16string wide = Wide(path);
+    struct Case {
+        int asked;
+        int size;
+        COLORREF color;
+    } cases[] = {{16, 16, RGB(255, 0, 0)}, {20, 16, RGB(255, 0, 0)}, {32, 32, RGB(0, 0, 255)}};
+    for (const auto& k : cases) {
+        HICON icon = static_cast<HICON>(LoadImageW(nullptr, wide.c_str(), IMAGE_ICON, k.asked, k.asked, LR_LOADFROMFILE));
+        ASSERT_NE(icon, nullptr) << k.asked;
+        Canvas c(40, 40);
+        c.Fill(RECT{0, 0, 40, 40}, RGB(0, 255, 0));
+        // Drawn at the asked size; the transparent half shows the background.
+        ASSERT_TRUE(DrawIconEx(c.dc, 0, 0, icon, k.asked, k.asked, 0, nullptr, DI_NORMAL));
+        if (k.asked == k.size) {
+            EXPECT_EQ(GetPixel(c.dc, 1, 1), k.color) << k.asked;
+            EXPECT_EQ(GetPixel(c.dc, k.size - 1, 1), RGB(0, 255, 0)) << k.asked;
+        }
+        SIZE size{};
+        ASSERT_TRUE(GetIconSize(icon, size));
+        EXPECT_EQ(size.cx, k.asked);
+        HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 1, 1);
+        EXPECT_EQ(ImageList_AddIcon(list, icon), 0);
+        ImageList_Destroy(list);
+        EXPECT_TRUE(DestroyIcon(icon));
+    }
+    // A directory entry that points past the file is refused.
+    std::string broken = IconFile({{16, PngOfColor(16, 1, 0, 0)}});
+    broken.resize(broken.size() - 10);
+    std::string brokenPath = Write("broken.ico", broken);
+    std::u16string brokenWide = Wide(brokenPath);
+    EXPECT_EQ(LoadImageW(nullptr, brokenWide.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE), nullptr);
+}
