@@ -190,7 +190,8 @@ void BM_DrawTextW40(benchmark::State& state) {
     SelectObject(scene.dc, scene.font);
     for (auto _ : state) {
         RECT text = r;
-        DrawTextW(scene.dc, kLine.c_str(), static_cast<int>(kLine.size()), &text, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+        DrawTextW(scene.dc, kLine.c_str(), static_cast<int>(kLine.size()), &text,
+                  DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
     }
 }
 BENCHMARK(BM_DrawTextW40)->Unit(benchmark::kMicrosecond);

@@ -2,6 +2,8 @@
 
 #include "AfxState.h"
 #include "platform/Sync.h"
+#include "platform/ui/CDC.h"
+#include "platform/ui/CGdiObject.h"
 
 using zuvo::afx::CurrentThread;
 
@@ -153,6 +155,8 @@ BOOL CWinThread::DispatchThreadMessageEx(MSG* msg) {
 BOOL CWinThread::OnIdle(LONG count) {
     if (count <= 0) return TRUE;  // one more round, then the clean-up
     CWnd::DeleteTempMap();
+    CDC::DeleteTempMap();
+    CGdiObject::DeleteTempMap();
     return FALSE;
 }
 

@@ -18,7 +18,6 @@ struct TempDc : CDC {
 thread_local std::map<std::pair<HGDIOBJ, int>, std::unique_ptr<CGdiObject>> t_objects;
 thread_local std::unordered_map<HDC, std::unique_ptr<TempDc>> t_dcs;
 
-
 }  // namespace
 
 BOOL CGdiObject::Attach(HGDIOBJ object) {
@@ -108,7 +107,9 @@ CGdiObject* CDC::SelectStockObject(int index) {
     return CGdiObject::FromHandle(::SelectObject(m_hDC, ::GetStockObject(index)));
 }
 
-CFont* CDC::GetCurrentFont() const { return CFont::FromHandle(static_cast<HFONT>(::GetCurrentObject(m_hDC, OBJ_FONT))); }
+CFont* CDC::GetCurrentFont() const {
+    return CFont::FromHandle(static_cast<HFONT>(::GetCurrentObject(m_hDC, OBJ_FONT)));
+}
 CBitmap* CDC::GetCurrentBitmap() const {
     return CBitmap::FromHandle(static_cast<HBITMAP>(::GetCurrentObject(m_hDC, OBJ_BITMAP)));
 }
@@ -177,12 +178,8 @@ CPaintDC::~CPaintDC() {
 
 CClientDC::CClientDC(HWND hwnd, int) : m_hWnd(hwnd) { Attach(::GetDC(hwnd)); }
 
-CClientDC::~CClientDC() {
-    ::ReleaseDC(m_hWnd, Detach());
-}
+CClientDC::~CClientDC() { ::ReleaseDC(m_hWnd, Detach()); }
 
 CWindowDC::CWindowDC(HWND hwnd, int) : m_hWnd(hwnd) { Attach(::GetWindowDC(hwnd)); }
 
-CWindowDC::~CWindowDC() {
-    ::ReleaseDC(m_hWnd, Detach());
-}
+CWindowDC::~CWindowDC() { ::ReleaseDC(m_hWnd, Detach()); }

@@ -72,7 +72,8 @@ std::vector<uint32_t> Snapshot(cairo_surface_t* s, int x, int y, int w, int h) {
     for (int j = 0; j < h; ++j)
         for (int i = 0; i < w; ++i) {
             int sx = x + i, sy = y + j;
-            if (sx >= 0 && sy >= 0 && sx < v.width && sy < v.height) out[static_cast<size_t>(j) * w + i] = v.Row(sy)[sx];
+            if (sx >= 0 && sy >= 0 && sx < v.width && sy < v.height)
+                out[static_cast<size_t>(j) * w + i] = v.Row(sy)[sx];
         }
     return out;
 }
@@ -181,8 +182,7 @@ BOOL Blit(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int 
 }
 
 // Scales the source smoothly (for the halftone mode of a plain copy).
-BOOL SmoothStretch(Dc* d, int x, int y, int width, int height, Dc* s, int srcX, int srcY, int srcWidth,
-                   int srcHeight) {
+BOOL SmoothStretch(Dc* d, int x, int y, int width, int height, Dc* s, int srcX, int srcY, int srcWidth, int srcHeight) {
     cairo_surface_t* source = TargetOf(s);
     if (!source) return TRUE;
     int sx = srcX + s->state.origin.x, sy = srcY + s->state.origin.y;
@@ -302,8 +302,8 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
     return Blit(dest, x, y, width, height, src, srcX, srcY, width, height, rop);
 }
 
-BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
-                int srcHeight, DWORD rop) {
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth, int srcHeight,
+                DWORD rop) {
     Dc* d = AsDc(dest);
     Dc* s = AsDc(src);
     if (!d) return FALSE;
@@ -330,8 +330,8 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
     return Blit(hdc, x, y, width, height, nullptr, 0, 0, width, height, rop);
 }
 
-BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
-                int srcHeight, BLENDFUNCTION blend) {
+BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth, int srcHeight,
+                BLENDFUNCTION blend) {
     Dc* d = AsDc(dest);
     Dc* s = AsDc(src);
     if (!d || !s || width < 0 || height < 0 || srcWidth < 0 || srcHeight < 0 || blend.BlendOp != AC_SRC_OVER) {
@@ -593,8 +593,7 @@ BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int width, int height, UINT, 
     cairo_translate(cr, dev.left, dev.top);
     cairo_scale(cr, static_cast<double>(width) / i->width, static_cast<double>(height) / i->height);
     cairo_set_source_surface(cr, i->surface, 0, 0);
-    if (width != i->width || height != i->height)
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    if (width != i->width || height != i->height) cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
     // The mask alone draws the icon's shape in black.
     if ((flags & DI_NORMAL) == DI_MASK) {
         cairo_pattern_t* shape = cairo_pattern_reference(cairo_get_source(cr));

@@ -141,8 +141,8 @@ Brush* StockBrush(int index) {
     static Brush* brushes[6] = {};
     static std::once_flag once;
     std::call_once(once, [] {
-        static const COLORREF colors[5] = {RGB(255, 255, 255), RGB(192, 192, 192), RGB(128, 128, 128),
-                                           RGB(64, 64, 64), RGB(0, 0, 0)};
+        static const COLORREF colors[5] = {RGB(255, 255, 255), RGB(192, 192, 192), RGB(128, 128, 128), RGB(64, 64, 64),
+                                           RGB(0, 0, 0)};
         for (int i = 0; i < 6; ++i) {
             brushes[i] = MakeStock<Brush>();
             if (i < 5) brushes[i]->color = colors[i];
@@ -528,8 +528,10 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
             for (int x = 0; x < width; ++x) {
                 uint32_t p = 0xFF000000u;
                 if (bitsPerPixel == 1) p = (row[x / 8] >> (7 - x % 8)) & 1 ? 0xFFFFFFFFu : 0xFF000000u;
-                else if (bitsPerPixel == 32) p = 0xFF000000u | (row[x * 4] | row[x * 4 + 1] << 8 | row[x * 4 + 2] << 16);
-                else if (bitsPerPixel == 24) p = 0xFF000000u | (row[x * 3] | row[x * 3 + 1] << 8 | row[x * 3 + 2] << 16);
+                else if (bitsPerPixel == 32)
+                    p = 0xFF000000u | (row[x * 4] | row[x * 4 + 1] << 8 | row[x * 4 + 2] << 16);
+                else if (bitsPerPixel == 24)
+                    p = 0xFF000000u | (row[x * 3] | row[x * 3 + 1] << 8 | row[x * 3 + 2] << 16);
                 v.Row(y)[x] = p;
             }
         }

@@ -33,9 +33,9 @@ struct Bitmap : Object {
     cairo_surface_t* surface = nullptr;
     int width = 0;
     int height = 0;
-    int bitsPixel = 32;            // what GetObject reports
-    bool monochrome = false;       // 1 bit per pixel: black or white pixels only
-    uint8_t* dibBits = nullptr;    // the caller-visible bits of a DIB section (owned)
+    int bitsPixel = 32;          // what GetObject reports
+    bool monochrome = false;     // 1 bit per pixel: black or white pixels only
+    uint8_t* dibBits = nullptr;  // the caller-visible bits of a DIB section (owned)
     bool bottomUp = false;
     Dc* selectedInto = nullptr;
 };
@@ -74,7 +74,9 @@ struct Region : Object {
 
 struct Icon : Object {
     Icon() : Object(Kind::Icon) {}
-    ~Icon() override { if (surface) cairo_surface_destroy(surface); }
+    ~Icon() override {
+        if (surface) cairo_surface_destroy(surface);
+    }
     cairo_surface_t* surface = nullptr;  // premultiplied colours, transparent outside the mask
     int width = 0;
     int height = 0;
@@ -100,9 +102,9 @@ struct Dc : Object {
     ~Dc() override;
     DcState state;
     std::vector<DcState> saved;
-    HWND window = nullptr;           // window DCs
+    HWND window = nullptr;                     // window DCs
     cairo_surface_t* windowSurface = nullptr;  // the window's pixels (referenced)
-    RECT windowArea{0, 0, 0, 0};     // device rectangle of the window's surface that the DC may reach
+    RECT windowArea{0, 0, 0, 0};               // device rectangle of the window's surface that the DC may reach
     bool memory = false;
 };
 

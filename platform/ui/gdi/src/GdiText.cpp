@@ -238,8 +238,7 @@ void LayOut(Font* font, const std::u16string& raw, const RECT& rect, UINT format
         std::string utf8 = zuvo::text::ToUtf8(paragraph);
         for (GSList* l = pango_layout_get_lines_readonly(layout); l; l = l->next) {
             auto* line = static_cast<PangoLayoutLine*>(l->data);
-            std::u16string piece =
-                zuvo::text::FromUtf8(std::string_view(utf8).substr(line->start_index, line->length));
+            std::u16string piece = zuvo::text::FromUtf8(std::string_view(utf8).substr(line->start_index, line->length));
             while (!piece.empty() && (piece.back() == u' ' || piece.back() == u'\t')) piece.pop_back();
             out.lines.push_back(piece);
         }
@@ -434,7 +433,7 @@ int DrawTextW(HDC hdc, LPCWSTR text, int length, LPRECT rect, UINT format) {
         }
         for (size_t i = 0; i < laid.lines.size(); ++i) {
             int w = laid.widths[i];
-            int x = (format & DT_CENTER) ? rect->left + (rect->right - rect->left - w) / 2
+            int x = (format & DT_CENTER)  ? rect->left + (rect->right - rect->left - w) / 2
                     : (format & DT_RIGHT) ? rect->right - w
                                           : rect->left;
             int y = top + static_cast<int>(i) * laid.lineHeight;

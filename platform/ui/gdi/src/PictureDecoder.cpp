@@ -182,7 +182,8 @@ std::string PickIconEntry(const void* data, size_t size, int want) {
     if (best == count) return {};
     const uint8_t* e = p + kHeader + best * kEntry;
     uint32_t bytes = Le32(e + 8), offset = Le32(e + 12);
-    if (FormatOf(p + offset, bytes) == PictureFormat::Png) return std::string(reinterpret_cast<const char*>(p + offset), bytes);
+    if (FormatOf(p + offset, bytes) == PictureFormat::Png)
+        return std::string(reinterpret_cast<const char*>(p + offset), bytes);
     std::string one(kHeader + kEntry, '\0');
     std::memcpy(one.data(), p, kHeader);
     one[4] = 1;
@@ -217,7 +218,8 @@ cairo_surface_t* DecodeSurface(const void* data, size_t size, int want) {
         if (entry.empty()) return nullptr;
         auto* e = reinterpret_cast<const uint8_t*>(entry.data());
         if (FormatOf(e, entry.size()) == PictureFormat::Png)
-            return HeaderAllowed(PictureFormat::Png, e, entry.size()) ? DecodeWithPixbuf(e, entry.size(), "png") : nullptr;
+            return HeaderAllowed(PictureFormat::Png, e, entry.size()) ? DecodeWithPixbuf(e, entry.size(), "png")
+                                                                      : nullptr;
         constexpr size_t kOneEntry = 6 + 16;
         if (!ValidDib(e + kOneEntry, entry.size() - kOneEntry, 0, true)) return nullptr;
         return DecodeWithPixbuf(e, entry.size(), "ico");

@@ -59,7 +59,7 @@ bool Near(COLORREF a, COLORREF b, int tolerance) {
 // without compression (a clear code before the code width would grow).
 struct GifImage {
     int x, y, w, h;
-    int delay;     // hundredths; -1: no graphic control extension
+    int delay;  // hundredths; -1: no graphic control extension
     int disposal;
     uint8_t index;
 };
@@ -237,10 +237,10 @@ TEST(GdiScene, LinesRectanglesEdgesAndSaveRestore) {
     Rectangle(c.dc, 0, 0, 10, 10);
     MoveToEx(c.dc, 20, 0, nullptr);
     LineTo(c.dc, 20, 10);
-    EXPECT_EQ(GetPixel(c.dc, 0, 0), RGB(255, 0, 0));   // outline
-    EXPECT_EQ(GetPixel(c.dc, 9, 9), RGB(255, 0, 0));   // outline ends inside right/bottom
+    EXPECT_EQ(GetPixel(c.dc, 0, 0), RGB(255, 0, 0));  // outline
+    EXPECT_EQ(GetPixel(c.dc, 9, 9), RGB(255, 0, 0));  // outline ends inside right/bottom
     EXPECT_EQ(GetPixel(c.dc, 10, 10), RGB(255, 255, 255));
-    EXPECT_EQ(GetPixel(c.dc, 5, 5), RGB(0, 0, 255));   // brush inside
+    EXPECT_EQ(GetPixel(c.dc, 5, 5), RGB(0, 0, 255));  // brush inside
     EXPECT_EQ(GetPixel(c.dc, 20, 9), RGB(255, 0, 0));
     EXPECT_EQ(GetPixel(c.dc, 20, 10), RGB(255, 255, 255));  // the end point is not drawn
     ASSERT_TRUE(RestoreDC(c.dc, saved));
@@ -341,8 +341,8 @@ TEST(GdiText, FontHeightsAndFacesResolveAlike) {
         int height;
         bool cell;  // positive height: the whole cell
     } cases[] = {
-        {u"Tahoma", -20, false}, {u"Arial", -20, false}, {u"MS Shell Dlg", -20, false},
-        {u"NoSuchFace", -20, false}, {u"Tahoma", 20, true}, {u"vardena", 15, true},
+        {u"Tahoma", -20, false},     {u"Arial", -20, false}, {u"MS Shell Dlg", -20, false},
+        {u"NoSuchFace", -20, false}, {u"Tahoma", 20, true},  {u"vardena", 15, true},
     };
     SIZE reference{};
     for (const auto& k : cases) {
@@ -377,8 +377,8 @@ protected:
 
 TEST_F(GdiPictures, GifFramesKeepDelaysDisposalAndOffsets) {
     const std::vector<uint8_t> palette = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
-    std::string gif = MakeGif(8, 6, palette,
-                              {{0, 0, 8, 6, 10, 1, 0}, {2, 1, 4, 3, 20, 2, 1}, {4, 2, 2, 2, 0, 3, 2}, {0, 0, 2, 2, -1, 0, 3}});
+    std::string gif = MakeGif(
+        8, 6, palette, {{0, 0, 8, 6, 10, 1, 0}, {2, 1, 4, 3, 20, 2, 1}, {4, 2, 2, 2, 0, 3, 2}, {0, 0, 2, 2, -1, 0, 3}});
     zuvo::ui::GifFile file;
     ASSERT_TRUE(zuvo::ui::ReadGifFrames(gif.data(), gif.size(), file));
     EXPECT_EQ(file.width, 8);
@@ -419,9 +419,9 @@ TEST_F(GdiPictures, GifFramesKeepDelaysDisposalAndOffsets) {
     IStream* stream = nullptr;
     ASSERT_EQ(CreateStreamOnHGlobal(block, TRUE, &stream), S_OK);
     IPicture* picture = nullptr;
-    ASSERT_EQ(OleLoadPicture(stream, static_cast<LONG>(gif.size()), FALSE, IID_IPicture,
-                             reinterpret_cast<void**>(&picture)),
-              S_OK);
+    ASSERT_EQ(
+        OleLoadPicture(stream, static_cast<LONG>(gif.size()), FALSE, IID_IPicture, reinterpret_cast<void**>(&picture)),
+        S_OK);
     stream->Release();
     OLE_XSIZE_HIMETRIC w = 0;
     picture->get_Width(&w);
@@ -567,18 +567,18 @@ TEST(GdiFrameworkClasses, WrappersOwnTheirHandlesAndDrawThroughTheDc) {
 TEST(GdiPictureBytes, DamagedPicturesAreRefusedWithoutReadingPastThem) {
     // Inputs that once read past their end or asked for huge allocations.
     const std::string cases[] = {
-        std::string("BM") + std::string(40, '\x86'),  // header sizes beyond the bytes
+        std::string("BM") + std::string(40, '\x86'),                    // header sizes beyond the bytes
         std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00\x21\xF9", 15),  // control extension cut short
-        std::string(
-            "\x47\x49\x46\x38\x39\x61\x1a\xf8\xd4\x00\x02\x00\x00\x2c\xc3\x21\x66\xbd\x1a\x01\x00\x60\xd0\x00"
-            "\x08\xd5\xeb\x00\x2b\x00\x02\x00\x00\x2c\xc3\x21\x66\xbd\x42\x4d\x00\x00\x00\x00\x00\x2c\x00\x00"
-            "\x00\x00\x2c\x21\x66\xbd\x42\x4d\x00\x2c\x78\x70\x6d\x17\x17\x17\x17\x17\x17\x17\x17\x17\x46\xfe"
-            "\xff\xc7\x00\x00\x00\x00\x2c\x21\x66\xbd\x42\x4d\x00\x2c\x78\x25\x00\x00\x00\x00\x00\x2c\x42\x4d"
-            "\x00\x2c\x78\x25\x00\x00\x00\x00\x00\x2c\x00\x00\x00\x00\x2c\x21\x66\xbd\x42\x00\x00\x2c\xc3\x21"
-            "\x66\xbd\x1a\x00\x2b\x00\x02\xd0\x00\x08\xd5\xeb\x00\x2b\x00\x02\x00\x00\x00\x00\x00\x17\x17\x17"
-            "\x17",
-            145),  // a screen wider than any surface
-        std::string("\x00\x00\x01\x00\x01\x00\x10\x10\x00\x00\x01\x00\x20\x00\xFF\xFF\x00\x00\x16\x00\x00\x00", 22),  // icon entry past the end
+        std::string("\x47\x49\x46\x38\x39\x61\x1a\xf8\xd4\x00\x02\x00\x00\x2c\xc3\x21\x66\xbd\x1a\x01\x00\x60\xd0\x00"
+                    "\x08\xd5\xeb\x00\x2b\x00\x02\x00\x00\x2c\xc3\x21\x66\xbd\x42\x4d\x00\x00\x00\x00\x00\x2c\x00\x00"
+                    "\x00\x00\x2c\x21\x66\xbd\x42\x4d\x00\x2c\x78\x70\x6d\x17\x17\x17\x17\x17\x17\x17\x17\x17\x46\xfe"
+                    "\xff\xc7\x00\x00\x00\x00\x2c\x21\x66\xbd\x42\x4d\x00\x2c\x78\x25\x00\x00\x00\x00\x00\x2c\x42\x4d"
+                    "\x00\x2c\x78\x25\x00\x00\x00\x00\x00\x2c\x00\x00\x00\x00\x2c\x21\x66\xbd\x42\x00\x00\x2c\xc3\x21"
+                    "\x66\xbd\x1a\x00\x2b\x00\x02\xd0\x00\x08\xd5\xeb\x00\x2b\x00\x02\x00\x00\x00\x00\x00\x17\x17\x17"
+                    "\x17",
+                    145),  // a screen wider than any surface
+        std::string("\x00\x00\x01\x00\x01\x00\x10\x10\x00\x00\x01\x00\x20\x00\xFF\xFF\x00\x00\x16\x00\x00\x00",
+                    22),  // icon entry past the end
     };
     for (const auto& bytes : cases) {
         zuvo::ui::GifFile gif;
@@ -668,7 +668,8 @@ TEST_F(GdiPictures, IconsPickTheNearestEntryAndDrawThroughTheirMask) {
         COLORREF color;
     } cases[] = {{16, 16, RGB(255, 0, 0)}, {20, 16, RGB(255, 0, 0)}, {32, 32, RGB(0, 0, 255)}};
     for (const auto& k : cases) {
-        HICON icon = static_cast<HICON>(LoadImageW(nullptr, wide.c_str(), IMAGE_ICON, k.asked, k.asked, LR_LOADFROMFILE));
+        HICON icon = static_cast<HICON>(
+            LoadImageW(nullptr, wide.c_str(), IMAGE_ICON, k.asked, k.asked, LR_LOADFROMFILE));
         ASSERT_NE(icon, nullptr) << k.asked;
         Canvas c(40, 40);
         c.Fill(RECT{0, 0, 40, 40}, RGB(0, 255, 0));

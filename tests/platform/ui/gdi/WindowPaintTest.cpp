@@ -53,10 +53,10 @@ LRESULT ChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         look->lastPaint = ps.rcPaint;
         RECT r;
         GetClientRect(hwnd, &r);
-        TRIVERTEX v[2] = {{0, 0, static_cast<COLOR16>(GetRValue(look->fill) << 8),
-                           static_cast<COLOR16>(GetGValue(look->fill) << 8),
-                           static_cast<COLOR16>(GetBValue(look->fill) << 8), 0},
-                          {r.right, r.bottom, 0xFF00, 0xFF00, 0xFF00, 0}};
+        TRIVERTEX v[2] = {
+            {0, 0, static_cast<COLOR16>(GetRValue(look->fill) << 8), static_cast<COLOR16>(GetGValue(look->fill) << 8),
+             static_cast<COLOR16>(GetBValue(look->fill) << 8), 0},
+            {r.right, r.bottom, 0xFF00, 0xFF00, 0xFF00, 0}};
         GRADIENT_RECT mesh{0, 1};
         GradientFill(dc, v, 2, &mesh, 1, GRADIENT_FILL_RECT_V);
         RECT edge = r;

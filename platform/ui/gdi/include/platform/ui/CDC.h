@@ -64,10 +64,10 @@ public:
         return ::AlphaBlend(m_hDC, x, y, width, height, src ? src->m_hDC : nullptr, srcX, srcY, srcWidth, srcHeight,
                             blend);
     }
-    BOOL TransparentBlt(int x, int y, int width, int height, CDC* src, int srcX, int srcY, int srcWidth,
-                        int srcHeight, UINT transparent) {
-        return ::TransparentBlt(m_hDC, x, y, width, height, src ? src->m_hDC : nullptr, srcX, srcY, srcWidth,
-                                srcHeight, transparent);
+    BOOL TransparentBlt(int x, int y, int width, int height, CDC* src, int srcX, int srcY, int srcWidth, int srcHeight,
+                        UINT transparent) {
+        return ::TransparentBlt(m_hDC, x, y, width, height, src ? src->m_hDC : nullptr, srcX, srcY, srcWidth, srcHeight,
+                                transparent);
     }
     BOOL GradientFill(TRIVERTEX* vertices, ULONG count, void* meshes, ULONG meshCount, DWORD mode) {
         return ::GradientFill(m_hDC, vertices, count, meshes, meshCount, mode);

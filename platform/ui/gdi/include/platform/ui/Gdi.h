@@ -345,13 +345,13 @@ int GetClipBox(HDC hdc, LPRECT box);
 // ---- Drawing ---------------------------------------------------------------
 
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop);
-BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
-                int srcHeight, DWORD rop);
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth, int srcHeight,
+                DWORD rop);
 int SetStretchBltMode(HDC hdc, int mode);
 int GetStretchBltMode(HDC hdc);
 BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop);
-BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
-                int srcHeight, BLENDFUNCTION blend);
+BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth, int srcHeight,
+                BLENDFUNCTION blend);
 BOOL GradientFill(HDC hdc, TRIVERTEX* vertices, ULONG vertexCount, void* meshes, ULONG meshCount, ULONG mode);
 BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth,
                     int srcHeight, UINT transparent);
@@ -403,4 +403,3 @@ using GdiResourceSource = bool (*)(HINSTANCE module, LPCWSTR name, UINT type, st
 void SetGdiResourceSource(GdiResourceSource source);
 
 int MulDiv(int number, int numerator, int denominator);
-

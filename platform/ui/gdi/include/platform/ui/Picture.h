@@ -120,7 +120,7 @@ struct GifFrame {
 };
 
 struct GifFile {
-    int width = 0;   // the logical screen
+    int width = 0;  // the logical screen
     int height = 0;
     bool hasBackground = false;
     COLORREF background = 0;  // the global colour table's background entry
