@@ -93,7 +93,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CTracingWnd, CWnd)
-ON_MESSAGE(WM_USER + 50, &CTracingWnd::OnProbe)
+    ON_MESSAGE(WM_USER + 50, &CTracingWnd::OnProbe)
 END_MESSAGE_MAP()
 
 class CLoopThread : public CWinThread {
@@ -128,7 +128,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CLoopThread, CWinThread)
-ON_THREAD_MESSAGE(WM_USER + 60, &CLoopThread::OnStop)
+    ON_THREAD_MESSAGE(WM_USER + 60, &CLoopThread::OnStop)
 END_MESSAGE_MAP()
 
 TEST(CWinThread, LoopThreadRoutesWindowAndThreadMessagesAndReturnsExitInstance) {

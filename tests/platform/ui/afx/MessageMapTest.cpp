@@ -47,9 +47,9 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CBaseWnd, CWnd)
-ON_COMMAND(500, &CBaseWnd::OnBaseOnly)
-ON_COMMAND(501, &CBaseWnd::OnShared)
-ON_MESSAGE(WM_USER + 1, &CBaseWnd::OnAsk)
+    ON_COMMAND(500, &CBaseWnd::OnBaseOnly)
+    ON_COMMAND(501, &CBaseWnd::OnShared)
+    ON_MESSAGE(WM_USER + 1, &CBaseWnd::OnAsk)
 END_MESSAGE_MAP()
 
 class CParentWnd : public CBaseWnd {
@@ -80,12 +80,12 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CParentWnd, CBaseWnd)
-ON_WM_CREATE()
-ON_WM_SIZE()
-ON_COMMAND_RANGE(100, 109, &CParentWnd::OnRange)
-ON_CONTROL_RANGE(BN_CLICKED, kReflectedButton, kSharingButton, &CParentWnd::OnClicked)
-ON_NOTIFY(kNotifyCode, kList, &CParentWnd::OnListNotify)
-ON_NOTIFY_EX_RANGE(kTipCode, 0, 0xFFFF, &CParentWnd::OnAnyTip)
+    ON_WM_CREATE()
+    ON_WM_SIZE()
+    ON_COMMAND_RANGE(100, 109, &CParentWnd::OnRange)
+    ON_CONTROL_RANGE(BN_CLICKED, kReflectedButton, kSharingButton, &CParentWnd::OnClicked)
+    ON_NOTIFY(kNotifyCode, kList, &CParentWnd::OnListNotify)
+    ON_NOTIFY_EX_RANGE(kTipCode, 0, 0xFFFF, &CParentWnd::OnAnyTip)
 END_MESSAGE_MAP()
 
 // A control that handles its own notifications.
@@ -110,9 +110,9 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CSelfButton, CWnd)
-ON_CONTROL_REFLECT(BN_CLICKED, &CSelfButton::OnClicked)
-ON_WM_CTLCOLOR_REFLECT()
-ON_WM_DRAWITEM_REFLECT()
+    ON_CONTROL_REFLECT(BN_CLICKED, &CSelfButton::OnClicked)
+    ON_WM_CTLCOLOR_REFLECT()
+    ON_WM_DRAWITEM_REFLECT()
 END_MESSAGE_MAP()
 
 class CSharingButton : public CWnd {
@@ -125,7 +125,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CSharingButton, CWnd)
-ON_CONTROL_REFLECT_EX(BN_CLICKED, &CSharingButton::OnClicked)
+    ON_CONTROL_REFLECT_EX(BN_CLICKED, &CSharingButton::OnClicked)
 END_MESSAGE_MAP()
 
 class CSelfList : public CWnd {
@@ -140,7 +140,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CSelfList, CWnd)
-ON_NOTIFY_REFLECT(kNotifyCode, &CSelfList::OnReflectedNotify)
+    ON_NOTIFY_REFLECT(kNotifyCode, &CSelfList::OnReflectedNotify)
 END_MESSAGE_MAP()
 
 // A window procedure of a class the framework does not own: the "original
@@ -319,24 +319,70 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CEveryMessage, CWnd)
-ON_WM_CREATE()
-ON_WM_DESTROY()
-ON_WM_NCDESTROY() ON_WM_CLOSE() ON_WM_PAINT() ON_WM_NCPAINT() ON_WM_ERASEBKGND() ON_WM_SIZE() ON_WM_SIZING()
-    ON_WM_MOVE() ON_WM_TIMER() ON_WM_SHOWWINDOW() ON_WM_ENABLE() ON_WM_LBUTTONDOWN() ON_WM_LBUTTONUP()
-        ON_WM_LBUTTONDBLCLK() ON_WM_RBUTTONDOWN() ON_WM_RBUTTONUP() ON_WM_RBUTTONDBLCLK() ON_WM_MOUSEMOVE()
-            ON_WM_NCLBUTTONDOWN() ON_WM_NCMOUSEMOVE() ON_WM_MOUSEWHEEL() ON_WM_MOUSELEAVE() ON_WM_MOUSEACTIVATE()
-                ON_WM_SETCURSOR() ON_WM_NCHITTEST() ON_WM_KEYDOWN() ON_WM_KEYUP() ON_WM_CHAR() ON_WM_SYSKEYDOWN()
-                    ON_WM_GETDLGCODE() ON_WM_SETFOCUS() ON_WM_KILLFOCUS() ON_WM_CANCELMODE() ON_WM_CAPTURECHANGED()
-                        ON_WM_ACTIVATE() ON_WM_ACTIVATEAPP() ON_WM_NCACTIVATE() ON_WM_SYSCOMMAND() ON_WM_CONTEXTMENU()
-                            ON_WM_WINDOWPOSCHANGING() ON_WM_WINDOWPOSCHANGED() ON_WM_GETMINMAXINFO() ON_WM_NCCALCSIZE()
-                                ON_WM_QUERYDRAGICON() ON_WM_QUERYENDSESSION() ON_WM_ENDSESSION() ON_WM_PARENTNOTIFY()
-                                    ON_WM_HSCROLL() ON_WM_VSCROLL() ON_WM_INITMENUPOPUP() ON_WM_MENUCHAR()
-                                        ON_WM_DRAWITEM() ON_WM_MEASUREITEM() ON_WM_CTLCOLOR() ON_WM_CTLCOLOR_REFLECT()
-                                            ON_WM_DRAWITEM_REFLECT() ON_WM_MEASUREITEM_REFLECT() ON_WM_HSCROLL_REFLECT()
-                                                ON_WM_VSCROLL_REFLECT() END_MESSAGE_MAP()
+    ON_WM_CREATE()
+    ON_WM_DESTROY()
+    ON_WM_NCDESTROY()
+    ON_WM_CLOSE()
+    ON_WM_PAINT()
+    ON_WM_NCPAINT()
+    ON_WM_ERASEBKGND()
+    ON_WM_SIZE()
+    ON_WM_SIZING()
+    ON_WM_MOVE()
+    ON_WM_TIMER()
+    ON_WM_SHOWWINDOW()
+    ON_WM_ENABLE()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
+    ON_WM_LBUTTONDBLCLK()
+    ON_WM_RBUTTONDOWN()
+    ON_WM_RBUTTONUP()
+    ON_WM_RBUTTONDBLCLK()
+    ON_WM_MOUSEMOVE()
+    ON_WM_NCLBUTTONDOWN()
+    ON_WM_NCMOUSEMOVE()
+    ON_WM_MOUSEWHEEL()
+    ON_WM_MOUSELEAVE()
+    ON_WM_MOUSEACTIVATE()
+    ON_WM_SETCURSOR()
+    ON_WM_NCHITTEST()
+    ON_WM_KEYDOWN()
+    ON_WM_KEYUP()
+    ON_WM_CHAR()
+    ON_WM_SYSKEYDOWN()
+    ON_WM_GETDLGCODE()
+    ON_WM_SETFOCUS()
+    ON_WM_KILLFOCUS()
+    ON_WM_CANCELMODE()
+    ON_WM_CAPTURECHANGED()
+    ON_WM_ACTIVATE()
+    ON_WM_ACTIVATEAPP()
+    ON_WM_NCACTIVATE()
+    ON_WM_SYSCOMMAND()
+    ON_WM_CONTEXTMENU()
+    ON_WM_WINDOWPOSCHANGING()
+    ON_WM_WINDOWPOSCHANGED()
+    ON_WM_GETMINMAXINFO()
+    ON_WM_NCCALCSIZE()
+    ON_WM_QUERYDRAGICON()
+    ON_WM_QUERYENDSESSION()
+    ON_WM_ENDSESSION()
+    ON_WM_PARENTNOTIFY()
+    ON_WM_HSCROLL()
+    ON_WM_VSCROLL()
+    ON_WM_INITMENUPOPUP()
+    ON_WM_MENUCHAR()
+    ON_WM_DRAWITEM()
+    ON_WM_MEASUREITEM()
+    ON_WM_CTLCOLOR()
+    ON_WM_CTLCOLOR_REFLECT()
+    ON_WM_DRAWITEM_REFLECT()
+    ON_WM_MEASUREITEM_REFLECT()
+    ON_WM_HSCROLL_REFLECT()
+    ON_WM_VSCROLL_REFLECT()
+END_MESSAGE_MAP()
 
-                                                    TEST(MessageMap,
-                                                         DefaultHandlersPassMessagesOnToTheWindowsOwnProcedure) {
+TEST(MessageMap, DefaultHandlersPassMessagesOnToTheWindowsOwnProcedure) {
     CEveryMessage wnd;
     ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"every", WS_POPUP, CRect(0, 0, 100, 50), nullptr, 0));
     wnd.SetWindowText(u"caption");  // WM_SETTEXT: no entry, the default procedure keeps it
