@@ -14,7 +14,7 @@
 
 class RECORDSTORE_API CCredentialFile : protected CPrefFile {
 protected:
-    CCredentialFile() = default;
+    CCredentialFile();
     ~CCredentialFile();
     CCredentialFile(const CCredentialFile&) = delete;
     CCredentialFile& operator=(const CCredentialFile&) = delete;

@@ -1,5 +1,6 @@
 #include "CCredentialFile.h"
 
+#include <openssl/crypto.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,6 +12,12 @@
 namespace {
 void Wipe(std::vector<BYTE>& bytes) { std::fill(bytes.begin(), bytes.end(), BYTE{0}); }
 }  // namespace
+
+// The stores are process-wide objects that save unsaved changes in their
+// destructors. Bringing the crypto library up before a store exists makes
+// its exit clean-up registered first, so it runs after the store's
+// destructor instead of pulling the cipher away underneath it.
+CCredentialFile::CCredentialFile() { OPENSSL_init_crypto(0, nullptr); }
 
 CCredentialFile::~CCredentialFile() { Wipe(m_stored); }
 
