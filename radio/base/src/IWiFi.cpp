@@ -1,0 +1,3 @@
+#include "IWiFi.h"
+
+IWiFi::~IWiFi() = default;

@@ -1,0 +1,4 @@
+// Bodies still to come.
+#include "CWiFiInterface.h"
+
+bool CWiFiInterface::EnableAdapter(bool) { return false; }
