@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "platform/MachineModel.h"
+#include "platform/Text.h"
 #include "platform/WinError.h"
+#include "platform/Wlan.h"
 
 using namespace zuvo::sim;
 
@@ -145,8 +147,10 @@ DWORD ChangeLease(IP_ADAPTER_INDEX_MAP* map, bool renew) {
         for (auto& a : m.adapters) {
             if (a.index != map->Index || !a.enabled) continue;
             if (!renew) {
+                // A wired or cellular adapter's DHCP server keeps its
+                // address for it: renewing brings the same lease back.
                 a.haveLease = false;
-                a.lease = Lease{};
+                if (a.kind == "wifi") a.lease = Lease{};
                 result = ERROR_SUCCESS;
                 return true;
             }
@@ -162,8 +166,15 @@ DWORD ChangeLease(IP_ADAPTER_INDEX_MAP* map, bool renew) {
                 result = ERROR_SUCCESS;
                 return true;
             }
-            // A wired or cellular adapter keeps the lease the scenario gave it.
-            result = a.kind != "wifi" && a.haveLease ? ERROR_SUCCESS : ERROR_SEM_TIMEOUT;
+            // A wired or cellular adapter gets the lease the scenario gave it
+            // back while its link is up.
+            if (a.kind != "wifi" && a.connected && !a.lease.ip.empty()) {
+                bool changed = !a.haveLease;
+                a.haveLease = true;
+                result = ERROR_SUCCESS;
+                return changed;
+            }
+            result = ERROR_SEM_TIMEOUT;
             return false;
         }
         return false;
@@ -175,3 +186,55 @@ DWORD ChangeLease(IP_ADAPTER_INDEX_MAP* map, bool renew) {
 
 DWORD IpReleaseAddress(IP_ADAPTER_INDEX_MAP* adapter) { return ChangeLease(adapter, false); }
 DWORD IpRenewAddress(IP_ADAPTER_INDEX_MAP* adapter) { return ChangeLease(adapter, true); }
+
+namespace {
+
+NDIS_PHYSICAL_MEDIUM MediumOf(const Adapter& a) {
+    if (a.kind == "wifi") return NdisPhysicalMediumNative802_11;
+    if (a.kind == "wired") return NdisPhysicalMedium802_3;
+    if (a.kind == "cellular") return NdisPhysicalMediumWirelessWan;
+    return NdisPhysicalMediumUnspecified;
+}
+
+// A Wi-Fi adapter's medium is connected while it is associated; the others'
+// while their link is up.
+bool MediaUp(const Adapter& a) {
+    if (!a.enabled) return false;
+    return a.kind == "wifi" ? a.state >= 2 : a.connected;
+}
+
+}  // namespace
+
+DWORD GetIfEntry2(MIB_IF_ROW2* row) {
+    if (!row) return ERROR_INVALID_PARAMETER;
+    auto m = Snapshot();
+    for (auto& a : m->adapters) {
+        // The index names the interface; without one the LUID does, which
+        // this machine makes from the index.
+        if (row->InterfaceIndex != 0 ? a.index != row->InterfaceIndex : a.index != row->InterfaceLuid) continue;
+        std::memset(row, 0, sizeof *row);
+        row->InterfaceLuid = a.index;
+        row->InterfaceIndex = a.index;
+        ParseGuid(a.guid, row->InterfaceGuid);
+        std::u16string alias = a.kind == "wifi" ? u"Wireless Network Connection" : u"Local Area Connection";
+        std::u16string descr = zuvo::text::Widen(a.description);
+        for (size_t i = 0; i < alias.size() && i < IF_MAX_STRING_SIZE; ++i) row->Alias[i] = alias[i];
+        for (size_t i = 0; i < descr.size() && i < IF_MAX_STRING_SIZE; ++i) row->Description[i] = descr[i];
+        row->PhysicalAddressLength = 6;
+        std::memcpy(row->PhysicalAddress, a.mac.data(), 6);
+        std::memcpy(row->PermanentPhysicalAddress, a.mac.data(), 6);
+        row->Mtu = 1500;
+        row->Type = a.kind == "wifi" ? IF_TYPE_IEEE80211 : a.kind == "cellular" ? IF_TYPE_WWANPP : MIB_IF_TYPE_ETHERNET;
+        row->PhysicalMediumType = MediumOf(a);
+        row->InterfaceAndOperStatusFlags = a.kind == "virtual" ? 0 : 0x11;
+        bool up = MediaUp(a);
+        row->AdminStatus = a.enabled ? 1 : 2;
+        row->OperStatus = up ? 1 : 2;
+        row->MediaConnectState = up ? MediaConnectStateConnected : MediaConnectStateDisconnected;
+        row->TransmitLinkSpeed = row->ReceiveLinkSpeed = up ? a.speed : 0;
+        row->InOctets = row->InUcastOctets = a.rxOctets;
+        row->OutOctets = row->OutUcastOctets = a.txOctets;
+        return NO_ERROR;
+    }
+    return ERROR_FILE_NOT_FOUND;
+}

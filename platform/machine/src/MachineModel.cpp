@@ -111,6 +111,7 @@ json ToJson(const Model& m) {
                                  {"rx", a.rxOctets},
                                  {"tx", a.txOctets},
                                  {"enabled", a.enabled},
+                                 {"connected", a.connected},
                                  {"state", a.state},
                                  {"bssid", MacText(a.bssid)},
                                  {"ssidHex", Hex(a.ssid)},
@@ -147,6 +148,8 @@ json ToJson(const Model& m) {
     for (auto& [ip, mac] : m.arp) j["arp"][ip] = MacText(mac);
     j["processes"] = json::array();
     for (auto& p : m.processes) j["processes"].push_back({{"pid", p.pid}, {"path", p.path}});
+    j["programs"] = m.programs;
+    j["worlds"] = m.worlds;
     j["services"] = json::array();
     for (auto& s : m.services)
         j["services"].push_back(
@@ -207,8 +210,8 @@ Model FromJson(const json& j) {
             throw std::runtime_error("adapter GUID must be braced: " + a.guid);
         a.description = ja.value("description", std::string("Wireless Network Adapter"));
         a.kind = ja.value("kind", std::string("wifi"));
-        if (a.kind != "wifi" && a.kind != "wired" && a.kind != "cellular")
-            throw std::runtime_error("adapter kind must be wifi, wired or cellular");
+        if (a.kind != "wifi" && a.kind != "wired" && a.kind != "cellular" && a.kind != "virtual")
+            throw std::runtime_error("adapter kind must be wifi, wired, cellular or virtual");
         a.mac = MacOf(ja, "mac");
         a.index = ja.value("index", nextIndex);
         nextIndex = a.index + 1;
@@ -216,6 +219,7 @@ Model FromJson(const json& j) {
         a.rxOctets = ja.value("rx", 0u);
         a.txOctets = ja.value("tx", 0u);
         a.enabled = ja.value("enabled", true);
+        a.connected = ja.value("connected", true);
         a.state = ja.value("state", 0u);
         if (ja.contains("bssid")) a.bssid = MacOf(ja, "bssid");
         a.ssid = BytesField(ja, "ssid", "ssidHex");
@@ -271,6 +275,14 @@ Model FromJson(const json& j) {
     }
     for (auto& jp : j.value("processes", json::array()))
         m.processes.push_back({jp.at("pid").get<uint32_t>(), jp.at("path").get<std::string>()});
+    for (auto& jp : j.value("programs", json::array())) m.programs.push_back(jp.get<std::string>());
+    for (auto& p : m.processes)
+        if (std::find(m.programs.begin(), m.programs.end(), p.path) == m.programs.end()) m.programs.push_back(p.path);
+    const json worlds = j.value("worlds", json::object());
+    for (auto& [name, endpoint] : worlds.items()) {
+        if (name == "none") throw std::runtime_error("the world \"none\" has no uplink and takes no server");
+        m.worlds[name] = endpoint.get<std::string>();
+    }
     for (auto& js : j.value("services", json::array())) {
         Service s;
         s.name = js.at("name").get<std::string>();

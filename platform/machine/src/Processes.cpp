@@ -2,15 +2,37 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
 
+#include "platform/IpHelper.h"
 #include "platform/KernelObject.h"
 #include "platform/MachineModel.h"
 #include "platform/Text.h"
+#include "platform/Threads.h"
 #include "platform/WinError.h"
 
 namespace {
 
 using namespace zuvo::sim;
+
+// Exit codes of simulated processes ended through this process's handles,
+// by pid and path (a reused id is another process).
+std::mutex g_exitLock;
+std::map<std::pair<DWORD, std::string>, DWORD> g_exitCodes;
+
+void RecordExit(DWORD pid, const std::string& path, DWORD code) {
+    std::lock_guard<std::mutex> guard(g_exitLock);
+    g_exitCodes[{pid, path}] = code;
+}
+
+DWORD ExitCodeOf(DWORD pid, const std::string& path) {
+    std::lock_guard<std::mutex> guard(g_exitLock);
+    auto it = g_exitCodes.find({pid, path});
+    return it == g_exitCodes.end() ? 0 : it->second;
+}
 
 // A handle to a process of the simulated table: signalled once the process
 // is no longer in the table. Waits on it are polled.
@@ -20,8 +42,10 @@ public:
         : m_pid(pid), m_access(access), m_path(std::move(path)) {}
     DWORD TryAcquire() override { return IsSignalled() ? WAIT_OBJECT_0 : WAIT_TIMEOUT; }
     bool IsSignalled() override { return !Running(); }
-    // Running still as the same program: a reused id does not count.
+    // Running still as the same program: a reused id does not count. A
+    // command that ran to its end at once never is.
     bool Running() const {
+        if (m_ended) return false;
         for (auto& p : Snapshot()->processes)
             if (p.pid == m_pid && p.path == m_path) return true;
         return false;
@@ -29,8 +53,14 @@ public:
     DWORD pid() const { return m_pid; }
     DWORD access() const { return m_access; }
     const std::string& path() const { return m_path; }
+    // Marks a process that has already ended with `code`.
+    void SetEnded(DWORD code) {
+        m_ended = true;
+        RecordExit(m_pid, m_path, code);
+    }
 
 private:
+    bool m_ended = false;
     DWORD m_pid;
     DWORD m_access;
     std::string m_path;
@@ -112,7 +142,7 @@ DWORD GetModuleFileNameExW(HANDLE process, void* module, LPWSTR name, DWORD size
     return CopyOut(zuvo::text::FromUtf8(p->path()), name, size);
 }
 
-BOOL TerminateProcess(HANDLE process, UINT) {
+BOOL TerminateProcess(HANDLE process, UINT exitCode) {
     auto p = Lookup(process);
     if (!p) return FALSE;
     if (!(p->access() & PROCESS_TERMINATE)) {
@@ -129,5 +159,234 @@ BOOL TerminateProcess(HANDLE process, UINT) {
         return true;
     });
     if (!ended) SetLastError(ERROR_INVALID_HANDLE);
+    else RecordExit(p->pid(), p->path(), exitCode);
     return ended;
+}
+
+namespace {
+
+std::string Lower(std::string s) {
+    for (auto& c : s) c = zuvo::text::FoldLower(c);
+    return s;
+}
+
+// Splits arguments after the program name by the usual rules: white space
+// separates, double quotes group, 2n backslashes before a quote give n and
+// the quote acts, 2n+1 give n and a literal quote.
+std::vector<std::string> SplitArguments(const std::string& text) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    for (;;) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        if (i == text.size()) return out;
+        std::string arg;
+        bool quoted = false;
+        while (i < text.size() && (quoted || (text[i] != ' ' && text[i] != '\t'))) {
+            size_t slashes = 0;
+            while (i < text.size() && text[i] == '\\') ++slashes, ++i;
+            if (i < text.size() && text[i] == '"') {
+                arg.append(slashes / 2, '\\');
+                if (slashes % 2) {
+                    arg.push_back('"');
+                } else if (quoted && i + 1 < text.size() && text[i + 1] == '"') {
+                    arg.push_back('"');  // "" inside quotes is one quote
+                    ++i;
+                } else {
+                    quoted = !quoted;
+                }
+                ++i;
+            } else {
+                arg.append(slashes, '\\');
+                if (i < text.size() && (quoted || (text[i] != ' ' && text[i] != '\t'))) arg.push_back(text[i++]);
+            }
+        }
+        out.push_back(arg);
+    }
+}
+
+// The network commands the simulated system ships: found by their base name
+// alone or in the system folder.
+enum class Command { None, Arp, Nbtstat, Ipconfig };
+
+Command CommandOf(const std::string& program) {
+    std::string p = Lower(program);
+    for (auto& c : p)
+        if (c == '/') c = '\\';
+    size_t cut = p.find_last_of('\\');
+    std::string folder = cut == std::string::npos ? "" : p.substr(0, cut);
+    std::string base = cut == std::string::npos ? p : p.substr(cut + 1);
+    if (!folder.empty() && folder != "c:\\windows\\system32") return Command::None;
+    if (base.size() > 4 && base.compare(base.size() - 4, 4, ".exe") == 0) base.resize(base.size() - 4);
+    if (base == "arp") return Command::Arp;
+    if (base == "nbtstat") return Command::Nbtstat;
+    if (base == "ipconfig") return Command::Ipconfig;
+    return Command::None;
+}
+
+// The installed program a path names (an ".exe" may be left out), or empty.
+std::string InstalledProgram(const Model& m, const std::string& program) {
+    std::u16string wanted = zuvo::text::FromUtf8(program);
+    for (auto& p : m.programs) {
+        std::u16string have = zuvo::text::FromUtf8(p);
+        if (zuvo::text::EqualsNoCase(have, wanted) || zuvo::text::EqualsNoCase(have, wanted + u".exe")) return p;
+    }
+    return {};
+}
+
+// Changes every interface's lease; 0 when every one succeeded.
+DWORD EachInterface(DWORD (*change)(IP_ADAPTER_INDEX_MAP*)) {
+    ULONG size = 0;
+    if (GetInterfaceInfo(nullptr, &size) != ERROR_INSUFFICIENT_BUFFER) return 1;
+    std::vector<uint8_t> buffer(size);
+    auto* table = reinterpret_cast<IP_INTERFACE_INFO*>(buffer.data());
+    if (GetInterfaceInfo(table, &size) != NO_ERROR) return 1;
+    DWORD code = 0;
+    for (LONG i = 0; i < table->NumAdapters; ++i)
+        if (change(&table->Adapter[i]) != NO_ERROR) code = 1;
+    return code;
+}
+
+// Runs a command against the machine; returns its exit code.
+DWORD RunCommand(Command command, const std::vector<std::string>& args) {
+    switch (command) {
+    case Command::Arp: {
+        if (args.empty()) return 1;
+        std::string verb = Lower(args[0]);
+        if (verb == "-a" || verb == "-g") return 0;
+        if (verb != "-d") return 1;
+        std::string which = args.size() > 1 ? args[1] : "*";
+        DWORD code = 0;
+        Update([&](Model& m) {
+            if (which == "*") {
+                bool had = !m.arp.empty();
+                m.arp.clear();
+                return had;
+            }
+            if (m.arp.erase(which) == 0) code = 1;  // no such entry
+            return code == 0;
+        });
+        return code;
+    }
+    case Command::Nbtstat:
+        // The NetBIOS name cache is not part of the machine: purging and
+        // re-registering succeed.
+        return !args.empty() && args[0].size() > 1 && args[0][0] == '-' ? 0 : 1;
+    case Command::Ipconfig: {
+        std::string verb = args.empty() ? "" : Lower(args[0]);
+        if (verb.empty() || verb == "/all" || verb == "/flushdns" || verb == "/registerdns") return 0;
+        if (verb == "/release") return EachInterface(IpReleaseAddress);
+        if (verb == "/renew") return EachInterface(IpRenewAddress);
+        return 1;
+    }
+    case Command::None: break;
+    }
+    return 1;
+}
+
+}  // namespace
+
+BOOL CreateProcessW(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
+                    DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW, LPPROCESS_INFORMATION info) {
+    if ((!application && !commandLine) || !info) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::string line = commandLine ? zuvo::text::ToUtf8(commandLine) : std::string();
+    auto snap = Snapshot();
+    std::string program, rest;
+    // The candidates for the program: the application name as given, or
+    // the command line's first word (quoted: up to the closing quote; not
+    // quoted: each prefix that ends at a space, shortest first, as a path
+    // with spaces may be written without quotes).
+    std::vector<std::pair<std::string, std::string>> candidates;
+    if (application) {
+        // The command line then starts with the program's own name.
+        size_t skip = 0;
+        if (!line.empty() && line[0] == '"') {
+            size_t close = line.find('"', 1);
+            skip = close == std::string::npos ? line.size() : close + 1;
+        } else {
+            skip = std::min(line.find_first_of(" \t"), line.size());
+        }
+        candidates.push_back({zuvo::text::ToUtf8(application), line.substr(skip)});
+    } else if (!line.empty() && line[0] == '"') {
+        size_t close = line.find('"', 1);
+        size_t end = close == std::string::npos ? line.size() : close;
+        candidates.push_back({line.substr(1, end - 1), line.substr(std::min(end + 1, line.size()))});
+    } else {
+        for (size_t at = 0;;) {
+            size_t space = line.find_first_of(" \t", at);
+            size_t end = space == std::string::npos ? line.size() : space;
+            candidates.push_back({line.substr(0, end), line.substr(end)});
+            if (space == std::string::npos) break;
+            at = space + 1;
+        }
+    }
+    Command command = Command::None;
+    for (auto& [name, args] : candidates) {
+        if (name.empty()) continue;
+        if ((command = CommandOf(name)) != Command::None || !InstalledProgram(*snap, name).empty()) {
+            program = name;
+            rest = args;
+            break;
+        }
+    }
+    if (program.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+
+    DWORD pid = 0;
+    std::string path;
+    DWORD exitCode = 0;
+    if (command != Command::None) {
+        // A command runs to its end before the call returns; it still gets
+        // an id of its own for its (already signalled) handles.
+        exitCode = RunCommand(command, SplitArguments(rest));
+        path = "C:\\Windows\\System32\\" + Lower(program.substr(program.find_last_of("\\/") + 1));
+        if (path.size() < 4 || path.compare(path.size() - 4, 4, ".exe") != 0) path += ".exe";
+    }
+    bool added = Update([&](Model& m) {
+        DWORD highest = 996;
+        for (auto& p : m.processes) highest = std::max(highest, p.pid);
+        pid = highest + 4;  // ids are multiples of four
+        if (command != Command::None) return false;
+        path = InstalledProgram(m, program);
+        if (path.empty()) return false;
+        m.processes.push_back({pid, path});
+        return true;
+    });
+    if (command == Command::None && !added) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    auto process = std::make_shared<SimulatedProcess>(pid, PROCESS_ALL_ACCESS, path);
+    auto thread = std::make_shared<SimulatedProcess>(pid, PROCESS_ALL_ACCESS, path);
+    if (command != Command::None) {
+        process->SetEnded(exitCode);
+        thread->SetEnded(exitCode);
+    }
+    HANDLE hp = zuvo::kernel::Insert(process);
+    HANDLE ht = hp ? zuvo::kernel::Insert(thread) : nullptr;
+    if (!hp || !ht) {
+        if (hp) CloseHandle(hp);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
+    info->hProcess = hp;
+    info->hThread = ht;
+    info->dwProcessId = pid;
+    info->dwThreadId = pid + 1;
+    return TRUE;
+}
+
+BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
+    if (!exitCode) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    auto p = Lookup(process);
+    if (!p) return FALSE;
+    *exitCode = p->Running() ? STILL_ACTIVE : ExitCodeOf(p->pid(), p->path());
+    return TRUE;
 }

@@ -81,7 +81,11 @@ bool WriteStatus(const std::u16string& name, const StatusRecord& rec) {
     std::string tmp = path + ".tmp." + std::to_string(getpid());
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0640);
     if (fd < 0) return false;
-    bool ok = WriteAll(fd, &rec, sizeof rec) && fsync(fd) == 0;
+    // Every member of the product's group reads the status (zuvo-sc, the
+    // desktop application) and may start or stop the service, so the record
+    // carries the group's write right too, within the process's umask.
+    bool ok = fchmod(fd, machine::CreationMode(kStatusFileMode)) == 0;
+    ok = ok && WriteAll(fd, &rec, sizeof rec) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (ok && rename(tmp.c_str(), path.c_str()) == 0) return true;
     unlink(tmp.c_str());
@@ -91,6 +95,15 @@ bool WriteStatus(const std::u16string& name, const StatusRecord& rec) {
 StatusLock::StatusLock(const std::u16string& name) {
     std::string path = HashedBase(name) + ".lock";
     m_fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0640);
+    if (m_fd >= 0) {
+        // Made by whoever first needed it; the group must open it too. On a
+        // lock file of another member this fails and changes nothing.
+        (void)fchmod(m_fd, machine::CreationMode(kStatusFileMode));
+    } else if (errno == EACCES) {
+        // A lock file made before the group could write it: a read-only
+        // descriptor takes the same lock.
+        m_fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    }
     if (m_fd >= 0) {
         while (flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
         }

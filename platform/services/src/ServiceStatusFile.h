@@ -24,6 +24,8 @@ static_assert(sizeof(StatusRecord) == 64);
 
 inline constexpr uint32_t kStatusMagic = 0x5356535Au;  // "ZSVS"
 inline constexpr uint32_t kStatusVersion = 1;
+// The status record and its lock file: owner and group read and write.
+inline constexpr unsigned kStatusFileMode = 0660;
 
 std::string FoldedName(const std::u16string& name);
 std::string StatusPath(const std::u16string& name);

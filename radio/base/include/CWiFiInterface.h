@@ -62,4 +62,10 @@ protected:
     bool m_ipSamples[IP_SAMPLES] = {};
     unsigned m_ipSampleIndex = 0;
     std::vector<SAdaptorInfo> m_wifiAdapters;
+    // Whether the constructor's COM initialisation needs its matching release.
+    bool m_comInitialized = false;
+    // After enabling or disabling, the connection's status is traced this
+    // many times at this interval (15 seconds in all).
+    unsigned m_statusTraceCount = 30;
+    DWORD m_statusTraceIntervalMs = 500;
 };

@@ -9,6 +9,7 @@
 #include "ECStatus.h"
 #include "ITrigger.h"
 #include "NTriggers.h"
+#include "platform/Com.h"
 
 namespace {
 constexpr unsigned FILE_ID = 381;
@@ -44,6 +45,7 @@ CWiFiInterface::CWiFiInterface() {
     m_cancelDisconnectEvent = NewAutoResetEvent();
     m_connectedEvent = NewAutoResetEvent();
     m_disconnectedEvent = NewAutoResetEvent();
+    m_comInitialized = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
 }
 
 CWiFiInterface::~CWiFiInterface() {
@@ -52,6 +54,7 @@ CWiFiInterface::~CWiFiInterface() {
     delete m_cancelDisconnectEvent;
     delete m_connectedEvent;
     delete m_disconnectedEvent;
+    if (m_comInitialized) CoUninitialize();
 }
 
 void CWiFiInterface::CancelWaitForIp() { Signal(m_cancelIpEvent); }

@@ -3,6 +3,7 @@
 // (pointers are of the host's width).
 #pragma once
 
+#include "platform/Guid.h"
 #include "platform/WinTypes.h"
 
 #define ERROR_BUFFER_OVERFLOW 111u
@@ -115,3 +116,73 @@ DWORD GetIfEntry(MIB_IFROW* row);
 // The hardware address of an IPv4 address (network byte order) from the ARP
 // table; ERROR_BAD_NET_NAME when no host answers.
 DWORD SendARP(uint32_t destIp, uint32_t srcIp, void* mac, ULONG* macLength);
+
+// The extended interface row. Only the caller's InterfaceIndex (or, when it
+// is 0, InterfaceLuid) is read; the rest is filled.
+#define IF_MAX_STRING_SIZE 256
+#define IF_MAX_PHYS_ADDRESS_LENGTH 32
+
+// Physical media of an interface.
+enum NDIS_PHYSICAL_MEDIUM : uint32_t {
+    NdisPhysicalMediumUnspecified = 0,
+    NdisPhysicalMediumWirelessWan = 8,
+    NdisPhysicalMediumNative802_11 = 9,
+    NdisPhysicalMediumBluetooth = 10,
+    NdisPhysicalMedium802_3 = 14,
+    NdisPhysicalMediumIrda = 16,
+};
+
+enum NET_IF_MEDIA_CONNECT_STATE : uint32_t {
+    MediaConnectStateUnknown = 0,
+    MediaConnectStateConnected = 1,
+    MediaConnectStateDisconnected = 2,
+};
+
+struct MIB_IF_ROW2 {
+    uint64_t InterfaceLuid;
+    ULONG InterfaceIndex;
+    GUID InterfaceGuid;
+    WCHAR Alias[IF_MAX_STRING_SIZE + 1];
+    WCHAR Description[IF_MAX_STRING_SIZE + 1];
+    ULONG PhysicalAddressLength;
+    UCHAR PhysicalAddress[IF_MAX_PHYS_ADDRESS_LENGTH];
+    UCHAR PermanentPhysicalAddress[IF_MAX_PHYS_ADDRESS_LENGTH];
+    ULONG Mtu;
+    ULONG Type;  // IF_TYPE_*
+    uint32_t TunnelType;
+    uint32_t MediaType;
+    NDIS_PHYSICAL_MEDIUM PhysicalMediumType;
+    uint32_t AccessType;
+    uint32_t DirectionType;
+    BOOLEAN InterfaceAndOperStatusFlags;  // bit 0 hardware interface, bit 4 connector present
+    uint32_t OperStatus;   // 1 up, 2 down
+    uint32_t AdminStatus;  // 1 up, 2 down
+    NET_IF_MEDIA_CONNECT_STATE MediaConnectState;
+    GUID NetworkGuid;
+    uint32_t ConnectionType;
+    uint64_t TransmitLinkSpeed;
+    uint64_t ReceiveLinkSpeed;
+    uint64_t InOctets;
+    uint64_t InUcastPkts;
+    uint64_t InNUcastPkts;
+    uint64_t InDiscards;
+    uint64_t InErrors;
+    uint64_t InUnknownProtos;
+    uint64_t InUcastOctets;
+    uint64_t InMulticastOctets;
+    uint64_t InBroadcastOctets;
+    uint64_t OutOctets;
+    uint64_t OutUcastPkts;
+    uint64_t OutNUcastPkts;
+    uint64_t OutDiscards;
+    uint64_t OutErrors;
+    uint64_t OutUcastOctets;
+    uint64_t OutMulticastOctets;
+    uint64_t OutBroadcastOctets;
+    uint64_t OutQLen;
+};
+
+// ERROR_INVALID_PARAMETER for a null row, ERROR_FILE_NOT_FOUND for an
+// interface the machine does not have. A disabled adapter still has a row
+// (down, disconnected).
+DWORD GetIfEntry2(MIB_IF_ROW2* row);

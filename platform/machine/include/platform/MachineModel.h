@@ -42,12 +42,14 @@ struct Lease {
 struct Adapter {
     std::string guid;  // braced, upper case: "{...}"
     std::string description;
-    std::string kind = "wifi";  // wifi, wired, cellular
+    std::string kind = "wifi";  // wifi, wired, cellular, virtual (a medium the system cannot name)
     Mac mac{};
     uint32_t index = 0;
     uint64_t speed = 54000000;
     uint32_t rxOctets = 0, txOctets = 0;
     bool enabled = true;
+    // A wired, cellular or virtual adapter's link (cable in, modem online).
+    bool connected = true;
     // Wi-Fi association: state 0 disconnected, 1 associating, 2 associated, 3 connected.
     uint32_t state = 0;
     Mac bssid{};
@@ -116,6 +118,12 @@ struct Model {
     std::vector<Profile> profiles;
     std::map<std::string, Mac> arp;  // dotted IPv4 address -> MAC
     std::vector<Process> processes;
+    // The installed programs of other Wi-Fi managers (Windows paths) that can
+    // be started again; the scenario's processes count as installed.
+    std::vector<std::string> programs;
+    // The loopback server ("127.0.0.1:port") that plays each world an access
+    // point may stand in front of; "none" (no uplink) never has one.
+    std::map<std::string, std::string> worlds;
     std::vector<Service> services;
     std::vector<Fault> faults;
     std::vector<Event> events;  // the last kMaxEvents

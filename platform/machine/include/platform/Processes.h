@@ -4,7 +4,7 @@
 // closes them and a wait on one ends when the process has ended.
 #pragma once
 
-#include "platform/WinTypes.h"
+#include "platform/Sync.h"
 
 #define PROCESS_TERMINATE 0x0001u
 #define PROCESS_VM_READ 0x0010u
@@ -22,3 +22,45 @@ DWORD GetModuleFileNameExW(HANDLE process, void* module, LPWSTR name, DWORD size
 // Ends the process (needs PROCESS_TERMINATE); FALSE with ERROR_ACCESS_DENIED
 // without the right, ERROR_INVALID_HANDLE when it has already ended.
 BOOL TerminateProcess(HANDLE process, UINT exitCode);
+
+// Starting programs. There is no shell and no real process behind these
+// calls: a program is found by its path (or, when `application` is null, by
+// the first word of `commandLine`, split by the usual command-line rules)
+// among the simulated machine's programs:
+// - the network repair commands "arp", "nbtstat" and "ipconfig" (with or
+//   without ".exe" and a folder) run at once against the machine (arp -d
+//   clears the ARP table, ipconfig /release and /renew act on the leases)
+//   and end with their exit code;
+// - the installed programs of other Wi-Fi managers start as a new entry of
+//   the process table and run until they are ended.
+// Any other program fails with ERROR_FILE_NOT_FOUND. Both returned handles
+// are signalled when the process has ended; the caller closes them.
+struct STARTUPINFOW {
+    DWORD cb;
+    LPWSTR lpReserved;
+    LPWSTR lpDesktop;
+    LPWSTR lpTitle;
+    DWORD dwX, dwY, dwXSize, dwYSize, dwXCountChars, dwYCountChars, dwFillAttribute;
+    DWORD dwFlags;
+    WORD wShowWindow;
+    WORD cbReserved2;
+    LPBYTE lpReserved2;
+    HANDLE hStdInput, hStdOutput, hStdError;
+};
+using LPSTARTUPINFOW = STARTUPINFOW*;
+
+struct PROCESS_INFORMATION {
+    HANDLE hProcess;
+    HANDLE hThread;
+    DWORD dwProcessId;
+    DWORD dwThreadId;
+};
+using LPPROCESS_INFORMATION = PROCESS_INFORMATION*;
+
+BOOL CreateProcessW(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
+                    LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD creationFlags,
+                    LPVOID environment, LPCWSTR currentDirectory, LPSTARTUPINFOW startupInfo,
+                    LPPROCESS_INFORMATION processInformation);
+// STILL_ACTIVE while the process runs; its exit code once it has ended
+// (the code given to TerminateProcess, 0 when it left the table otherwise).
+BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);

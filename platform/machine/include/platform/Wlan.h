@@ -25,6 +25,8 @@
 #define wlan_notification_acm_connection_start 9u
 #define wlan_notification_acm_connection_complete 10u
 #define wlan_notification_acm_connection_attempt_fail 11u
+#define wlan_notification_acm_interface_arrival 13u
+#define wlan_notification_acm_interface_removal 14u
 #define wlan_notification_acm_disconnected 21u
 #define wlan_notification_msm_associating 1u
 #define wlan_notification_msm_associated 2u
