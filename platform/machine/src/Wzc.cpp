@@ -4,8 +4,8 @@
 // Setting the preferred list carries the service's connect and disconnect
 // marks: the network at the list's index marked to connect is joined (its
 // key checked against the access point's), the current network marked to
-// disconnect is left. Both happen at once, so a caller polling the
-// adapter's SSID sees the outcome on its next read.
+// disconnect is left. Both happen at once (with the network's lease), so a
+// caller polling the adapter's SSID sees the outcome on its next read.
 #include "platform/Wzc.h"
 
 #include <openssl/evp.h>
@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,11 @@ void Join(Model& m, Adapter& a, const WZC_WLAN_CONFIG& c) {
     a.bssid = best->bssid;
     a.ssid = ssid;
     a.profile.clear();
+    // The adapter's DHCP client gets its lease from the network at once.
+    a.haveLease = true;
+    a.lease = {best->ip, best->mask, best->gateway, best->dhcpServer, static_cast<int64_t>(std::time(nullptr)),
+               static_cast<int64_t>(std::time(nullptr)) + 86400};
+    m.arp[best->gateway] = best->bssid;
 }
 
 // The service's reaction to a new preferred list: leave, then join.
