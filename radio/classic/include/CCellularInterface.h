@@ -17,7 +17,7 @@ class RADIOCLASSIC_API CCellularInterface : public CNetworkInterface {
 public:
     // The name buffer's bytes, of which the name uses at most 260.
     static constexpr int NAME_BUFFER_BYTES = 1040;
-    static constexpr int NAME_MAX = 260;
+    static constexpr int NAME_CHARS = 260;
     // Adapters this fast or faster are not the modem (bits per second).
     static constexpr DWORD MODEM_SPEED_LIMIT = 10000000;
 

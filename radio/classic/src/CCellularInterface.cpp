@@ -56,7 +56,7 @@ WORD CCellularInterface::Config(bool initial) {
         bool read = GetIfEntry(&row) == ERROR_SUCCESS;
         if (!read || (row.dwOperStatus != OPER_CONNECTED && row.dwOperStatus != OPER_OPERATIONAL)) continue;
         if (!IsCellularAdapter(&row, adapter->AdapterName)) continue;
-        size_t n = std::min<size_t>(strnlen(adapter->AdapterName, sizeof adapter->AdapterName), NAME_MAX);
+        size_t n = std::min<size_t>(strnlen(adapter->AdapterName, sizeof adapter->AdapterName), NAME_CHARS);
         std::memcpy(m_adapterName, adapter->AdapterName, n);
         m_adapterName[n] = 0;
         RC_TRACE(FILE_ID, LOG_LEVEL_TRACE, MSG_FOUND, "%hs|", m_adapterName);
