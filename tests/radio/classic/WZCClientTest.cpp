@@ -4,6 +4,7 @@
 // library and the timers reset at destruction.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <string>
@@ -139,7 +140,10 @@ TEST_P(WZCClientLayoutTest, ProfilesListWithTheirModesAndModesAreSetByName) {
     EXPECT_EQ(std::string(profiles[1].m_ssid), "Manual");
     EXPECT_EQ(profiles[1].m_ssidLength, 6u);
     EXPECT_EQ(profiles[1].m_nameLength, 6u);
-    EXPECT_EQ(std::u16string(profiles[1].m_name), u"Manual");
+    // The record is packed: its wide name is copied out rather than read in place.
+    WCHAR name[33];
+    std::memcpy(name, reinterpret_cast<const char*>(&profiles[1]) + offsetof(SProfileName, m_name), sizeof name);
+    EXPECT_EQ(std::u16string(name), u"Manual");
     EXPECT_TRUE(profiles[1].m_manual);
     EXPECT_EQ(profiles[1].m_encType, ENC_TYPE_WEP);
     EXPECT_FALSE(profiles[0].m_manual);
