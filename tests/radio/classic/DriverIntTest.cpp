@@ -5,6 +5,7 @@
 // networks' modes, and the cellular modem's recognition.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -199,12 +200,18 @@ TEST_F(XpDriverTest, CancelEndsTheAssociationWaitAndDisconnectWhileNotAssociated
     MakeDriver();
     ASSERT_EQ(m_wifi->Config(false), 0);
     EXPECT_EQ(m_wifi->ApDisconnect(5000), CS_SUCCESS);
-    std::thread canceller([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        m_wifi->CancelF1();
+    // The association clears an earlier cancel before it connects, so the
+    // cancel is repeated until the wait has ended.
+    std::atomic<bool> done{false};
+    std::thread canceller([&] {
+        while (!done) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            m_wifi->CancelF1();
+        }
     });
     bool written = false;
     EXPECT_EQ(Associate("HomeNet", ENC_TYPE_AES, "wrong horse", 600000, &written), CS_CANCELLED);
+    done = true;
     canceller.join();
 }
 
@@ -231,9 +238,12 @@ TEST_F(XpDriverTest, ScanReportsWhatTheDriverSeesWithTheServiceValuesOfItsSsid) 
         macs.push_back(sim::MacText({r.m_bssid[0], r.m_bssid[1], r.m_bssid[2], r.m_bssid[3], r.m_bssid[4],
                                      r.m_bssid[5]}));
         if (Name(r.m_ssid) == "HomeNet") {
-            EXPECT_EQ(r.m_rssi, -90);  // both carry the service's last entry of the SSID
-            EXPECT_EQ(r.m_encType, ENC_TYPE_AES);
-            EXPECT_EQ(r.m_authMode, AUTH_MODE_RSNA_PSK);
+            // The record is packed: its fields are read into locals first.
+            const int32_t rssi = r.m_rssi, auth = r.m_authMode;
+            const EEncType enc = r.m_encType;
+            EXPECT_EQ(rssi, -90);  // both carry the service's last entry of the SSID
+            EXPECT_EQ(enc, ENC_TYPE_AES);
+            EXPECT_EQ(auth, AUTH_MODE_RSNA_PSK);
         }
     }
     EXPECT_EQ(macs, (std::vector<std::string>{"02:00:00:00:01:01", "02:00:00:00:02:01", "02:00:00:00:04:01",

@@ -138,16 +138,19 @@ TEST_P(WZCClientLayoutTest, ProfilesListWithTheirModesAndModesAreSetByName) {
     ASSERT_EQ(client.ListProfiles(Guid(), profiles), CS_SUCCESS);
     ASSERT_EQ(profiles.size(), 3u);
     EXPECT_EQ(std::string(profiles[1].m_ssid), "Manual");
-    EXPECT_EQ(profiles[1].m_ssidLength, 6u);
-    EXPECT_EQ(profiles[1].m_nameLength, 6u);
+    const uint32_t ssidLength = profiles[1].m_ssidLength, nameLength = profiles[1].m_nameLength;
+    EXPECT_EQ(ssidLength, 6u);
+    EXPECT_EQ(nameLength, 6u);
     // The record is packed: its wide name is copied out rather than read in place.
     WCHAR name[33];
     std::memcpy(name, reinterpret_cast<const char*>(&profiles[1]) + offsetof(SProfileName, m_name), sizeof name);
     EXPECT_EQ(std::u16string(name), u"Manual");
-    EXPECT_TRUE(profiles[1].m_manual);
-    EXPECT_EQ(profiles[1].m_encType, ENC_TYPE_WEP);
-    EXPECT_FALSE(profiles[0].m_manual);
-    EXPECT_EQ(profiles[0].m_encType, ENC_TYPE_AES);
+    const bool manual1 = profiles[1].m_manual, manual0 = profiles[0].m_manual;
+    const EEncType enc1 = profiles[1].m_encType, enc0 = profiles[0].m_encType;
+    EXPECT_TRUE(manual1);
+    EXPECT_EQ(enc1, ENC_TYPE_WEP);
+    EXPECT_FALSE(manual0);
+    EXPECT_EQ(enc0, ENC_TYPE_AES);
 
     // One element per entry: the first "Auto" takes the only request for it.
     profiles[0].m_manual = true;
@@ -243,11 +246,15 @@ TEST_F(WZCClientTest, VisibleNetworksCarryTheServiceValuesWithTheSignalCorrected
         CSsid key;
         key.FromStdString(w.ssid);
         ASSERT_TRUE(seen.count(key)) << w.ssid;
-        const SWiFiApInfo& info = seen[key];
-        EXPECT_EQ(info.m_rssi, w.rssi) << w.ssid;  // HomeNet: the later of its two entries
-        EXPECT_EQ(info.m_encType, w.enc) << w.ssid;
-        EXPECT_EQ(info.m_authMode, w.auth) << w.ssid;
-        EXPECT_EQ(info.m_routerType, ROUTER_TYPE_INFRASTRUCTURE);
+        // The record is packed: its fields are read into locals, not bound by reference.
+        const SWiFiApInfo info = seen[key];
+        const int32_t rssi = info.m_rssi, auth = info.m_authMode;
+        const EEncType enc = info.m_encType;
+        const ERouterType router = info.m_routerType;
+        EXPECT_EQ(rssi, w.rssi) << w.ssid;  // HomeNet: the later of its two entries
+        EXPECT_EQ(enc, w.enc) << w.ssid;
+        EXPECT_EQ(auth, w.auth) << w.ssid;
+        EXPECT_EQ(router, ROUTER_TYPE_INFRASTRUCTURE);
     }
     EXPECT_EQ(client.RequestScan(Guid()), CS_SUCCESS);
 }

@@ -64,7 +64,8 @@ inline void SetPreferred(const std::vector<WZC_WLAN_CONFIG>& entries, uint32_t i
         sim::WzcInterface w;
         w.iface = kXpWifi;
         w.index = index;
-        w.preferred.assign(reinterpret_cast<const char*>(entries.data()), entries.size() * sizeof(WZC_WLAN_CONFIG));
+        if (!entries.empty())
+            w.preferred.assign(reinterpret_cast<const char*>(entries.data()), entries.size() * sizeof(WZC_WLAN_CONFIG));
         m.wzc.interfaces.push_back(w);
         return true;
     });
@@ -76,7 +77,7 @@ inline std::vector<WZC_WLAN_CONFIG> Preferred(uint32_t* index = nullptr) {
     for (auto& w : m.wzc.interfaces) {
         if (w.iface != kXpWifi) continue;
         out.resize(w.preferred.size() / sizeof(WZC_WLAN_CONFIG));
-        std::memcpy(out.data(), w.preferred.data(), out.size() * sizeof(WZC_WLAN_CONFIG));
+        if (!out.empty()) std::memcpy(out.data(), w.preferred.data(), out.size() * sizeof(WZC_WLAN_CONFIG));
         if (index) *index = w.index;
     }
     return out;
