@@ -17,8 +17,13 @@ struct Tool {
     const char* program;
 };
 const Tool kTools[] = {
-    {"zuvo-reg", ZUVO_REG_PROGRAM}, {"zuvo-cipher", ZUVO_CIPHER_PROGRAM},   {"zuvo-demo", ZUVO_DEMO_PROGRAM},
-    {"zuvo-sc", ZUVO_SC_PROGRAM},   {"zuvo-machine", ZUVO_MACHINE_PROGRAM}, {"zuvo-partition", ZUVO_PARTITION_PROGRAM},
+    {"zuvo-reg", ZUVO_REG_PROGRAM},
+    {"zuvo-cipher", ZUVO_CIPHER_PROGRAM},
+    {"zuvo-demo", ZUVO_DEMO_PROGRAM},
+    {"zuvo-sc", ZUVO_SC_PROGRAM},
+    {"zuvo-machine", ZUVO_MACHINE_PROGRAM},
+    {"zuvo-partition", ZUVO_PARTITION_PROGRAM},
+    {"zuvo-wlan-demo", ZUVO_WLAN_DEMO_PROGRAM},
 };
 
 bool IsEmptyFolder(const std::string& path) {

@@ -6,12 +6,18 @@
 //   zuvo-machine ap-range BSSID in|out        move an access point into or out of range
 //   zuvo-machine ap-signal BSSID RSSI         change its signal (dBm)
 //   zuvo-machine drop-lease ADAPTER           the adapter loses its DHCP lease
+//   zuvo-machine adapter ADAPTER enable|disable  as Network Connections does it
+//   zuvo-machine link ADAPTER up|down         a wired, cellular or virtual adapter's link
+//   zuvo-machine ap-world BSSID WORLD         what lies behind an access point
+//   zuvo-machine world WORLD HOST:PORT|-      the loopback server playing a world (- removes it)
 //   zuvo-machine stop-service NAME            stop one of the machine's services ("Wlansvc")
 //   zuvo-machine start-service NAME
-//   zuvo-machine add-process PID PATH         another vendor's program starts running
+//   zuvo-machine add-process PID PATH         another vendor's program starts running (and is
+//                                             installed, so it can be started again)
 //   zuvo-machine fault CALL ERROR [COUNT]     CALL fails COUNT times (default 1) with ERROR
 //
 // Exit codes: 0 done, 1 not found, 2 bad usage, 3 failed.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +28,7 @@
 #include "platform/MachineModel.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
+#include "platform/Uplink.h"
 #include "platform/Wlan.h"
 
 namespace {
@@ -34,6 +41,10 @@ const char kUsage[] =
     "       zuvo-machine ap-range BSSID in|out\n"
     "       zuvo-machine ap-signal BSSID RSSI\n"
     "       zuvo-machine drop-lease ADAPTER\n"
+    "       zuvo-machine adapter ADAPTER enable|disable\n"
+    "       zuvo-machine link ADAPTER up|down\n"
+    "       zuvo-machine ap-world BSSID WORLD\n"
+    "       zuvo-machine world WORLD HOST:PORT|-\n"
     "       zuvo-machine stop-service NAME | start-service NAME\n"
     "       zuvo-machine add-process PID PATH\n"
     "       zuvo-machine fault CALL ERROR [COUNT]\n"
@@ -71,14 +82,17 @@ int Change(const std::function<bool(Model&, bool&)>& fn) {
 int Show() {
     Model m = Load();
     for (auto& a : m.adapters)
-        std::printf("adapter %s %s %s state=%u lease=%s\n", a.guid.c_str(), a.kind.c_str(), MacText(a.mac).c_str(),
-                    a.state, a.haveLease ? a.lease.ip.c_str() : "-");
+        std::printf("adapter %s %s %s %s%s state=%u lease=%s\n", a.guid.c_str(), a.kind.c_str(),
+                    MacText(a.mac).c_str(), a.enabled ? "enabled" : "disabled",
+                    a.kind != "wifi" && !a.connected ? " link-down" : "", a.state,
+                    a.haveLease ? a.lease.ip.c_str() : "-");
     for (auto& p : m.accessPoints) {
         std::string ssid;
         for (unsigned char c : p.ssid) ssid += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
-        std::printf("ap %s \"%s\" rssi=%d %s%s\n", MacText(p.bssid).c_str(), ssid.c_str(), p.rssi,
-                    p.inRange ? "in-range" : "out-of-range", p.hidden ? " hidden" : "");
+        std::printf("ap %s \"%s\" rssi=%d %s%s world=%s\n", MacText(p.bssid).c_str(), ssid.c_str(), p.rssi,
+                    p.inRange ? "in-range" : "out-of-range", p.hidden ? " hidden" : "", p.world.c_str());
     }
+    for (auto& [name, endpoint] : m.worlds) std::printf("world %s %s\n", name.c_str(), endpoint.c_str());
     for (auto& p : m.processes) std::printf("process %u %s\n", p.pid, p.path.c_str());
     for (auto& f : m.faults) std::printf("fault %s %u x%u\n", f.call.c_str(), f.error, f.remaining);
     return 0;
@@ -130,6 +144,51 @@ int main(int argc, char** argv) {
             return true;
         });
     }
+    if ((verb == "adapter" || verb == "link") && argc == 4) {
+        std::string what = argv[3];
+        bool on = what == (verb == "adapter" ? "enable" : "up");
+        if (!on && what != (verb == "adapter" ? "disable" : "down")) return Usage();
+        return Change([&](Model& m, bool& found) {
+            Adapter* a = FindAdapter(m, argv[2]);
+            if (!(found = a != nullptr)) return false;
+            if (verb == "adapter") {
+                EnableAdapter(m, *a, on);
+                return true;
+            }
+            if (a->kind == "wifi") {
+                std::fputs("zuvo-machine: a Wi-Fi adapter's link is its association\n", stderr);
+                found = false;
+                return false;
+            }
+            a->connected = on;
+            if (!on) a->haveLease = false;  // the address goes with the link
+            return true;
+        });
+    }
+    if (verb == "ap-world" && argc == 4) {
+        Mac bssid{};
+        if (!ParseMac(argv[2], bssid) || !*argv[3]) return Usage();
+        return Change([&](Model& m, bool& found) {
+            AccessPoint* ap = FindAp(m, bssid);
+            if (!(found = ap != nullptr)) return false;
+            ap->world = argv[3];
+            return true;
+        });
+    }
+    if (verb == "world" && argc == 4) {
+        std::string name = argv[2], endpoint = argv[3];
+        // "none" is the world without an uplink and never has a server.
+        std::string host;
+        uint16_t port = 0;
+        if (name.empty() || name == "none" || (endpoint != "-" && !ParseWorldEndpoint(endpoint, host, port)))
+            return Usage();
+        return Change([&](Model& m, bool& found) {
+            found = true;
+            if (endpoint == "-") m.worlds.erase(name);
+            else m.worlds[name] = endpoint;
+            return true;
+        });
+    }
     if ((verb == "stop-service" || verb == "start-service") && argc == 3) {
         std::u16string name = zuvo::text::FromUtf8(argv[2]);
         if (!zuvo::services::SetSimulatedServiceState(name.c_str(),
@@ -150,6 +209,8 @@ int main(int argc, char** argv) {
                     return true;
                 }
             m.processes.push_back({static_cast<uint32_t>(pid), argv[3]});
+            if (std::find(m.programs.begin(), m.programs.end(), argv[3]) == m.programs.end())
+                m.programs.push_back(argv[3]);
             return true;
         });
     }

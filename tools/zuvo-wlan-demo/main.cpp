@@ -109,8 +109,7 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (!args.error.empty() || args.operands.size() != 1 || args.operands[0].empty() ||
-        args.operands[0].size() > 32) {
+    if (!args.error.empty() || args.operands.size() != 1 || args.operands[0].empty() || args.operands[0].size() > 32) {
         std::fprintf(stderr, "zuvo-wlan-demo: %s\n%s",
                      args.error.empty() ? "expects one SSID of 1 to 32 bytes" : args.error.c_str(), kUsage);
         return 2;
@@ -158,16 +157,16 @@ int main(int argc, char** argv) {
     for (const auto& [bssid, r] : byBssid)
         std::printf("                  %-34s %s  %4d dBm  %s\n", ("\"" + Printable(SsidText(r->m_ssid)) + "\"").c_str(),
                     bssid.c_str(), r->m_rssi, CipherName(r->m_encType));
-    if (!walk.Step("target", target != nullptr, "\"" + Printable(ssidBytes) + "\" is among them"))
-        return walk.Finish();
+    if (!walk.Step("target", target != nullptr, "\"" + Printable(ssidBytes) + "\" is among them")) return walk.Finish();
 
     CSsid ssid;
     ssid.assign(ssidBytes.data(), static_cast<unsigned>(ssidBytes.size()));
     CEncKey key;
-    for (size_t i = 0; i < keyText.size(); ++i) key.SetAt(static_cast<unsigned>(i), static_cast<unsigned char>(keyText[i]));
+    for (size_t i = 0; i < keyText.size(); ++i)
+        key.SetAt(static_cast<unsigned>(i), static_cast<unsigned char>(keyText[i]));
     bool written = false;
-    status = wifi->F1Association(ssid, target->m_encType, key, target->m_authMode, target->m_routerType,
-                                 kAssociationMs, &written);
+    status = wifi->F1Association(ssid, target->m_encType, key, target->m_authMode, target->m_routerType, kAssociationMs,
+                                 &written);
     if (!walk.Step("associate", status == 0,
                    "F1Association with the key from standard input returned " + std::to_string(status) +
                        (written ? "; a profile was written" : "; a stored profile was used")))
@@ -185,12 +184,11 @@ int main(int argc, char** argv) {
     status = wifi->GetSSID(current);
     const bool sameSsid = status == 0 && SsidText(current) == ssidBytes;
     wifi->GetAPBSsid(currentBssid);
-    walk.Step("current", sameSsid,
-              "GetSSID gave \"" + Printable(SsidText(current)) + "\" at " + Mac(currentBssid));
+    walk.Step("current", sameSsid, "GetSSID gave \"" + Printable(SsidText(current)) + "\" at " + Mac(currentBssid));
 
     status = wifi->ApDisconnect(kDisconnectMs);
-    walk.Step("disconnect", status == 0, "ApDisconnect(" + std::to_string(kDisconnectMs) + ") returned " +
-                                             std::to_string(status));
+    walk.Step("disconnect", status == 0,
+              "ApDisconnect(" + std::to_string(kDisconnectMs) + ") returned " + std::to_string(status));
 
     status = wifi->SetAllProfilesToOriginalMode();
     wifi->PrepareToClose();

@@ -16,14 +16,19 @@
 #include <sstream>
 
 #include "platform/MachineRoot.h"
+#include "platform/Registry.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
+#include "platform/Uplink.h"
 
 namespace zuvo::sim {
 
 using json = nlohmann::json;
 
 namespace {
+
+// The reason a disconnection by the user's own action carries.
+constexpr uint32_t kReasonUserDisconnected = 0x00038001u;
 
 // Scenario files are small; anything larger is not one.
 constexpr size_t kMaxScenarioBytes = 4 * 1024 * 1024;
@@ -281,6 +286,10 @@ Model FromJson(const json& j) {
     const json worlds = j.value("worlds", json::object());
     for (auto& [name, endpoint] : worlds.items()) {
         if (name == "none") throw std::runtime_error("the world \"none\" has no uplink and takes no server");
+        std::string host;
+        uint16_t port = 0;
+        if (!ParseWorldEndpoint(endpoint.get<std::string>(), host, port))
+            throw std::runtime_error("the world \"" + name + "\" needs a loopback server as host:port");
         m.worlds[name] = endpoint.get<std::string>();
     }
     for (auto& js : j.value("services", json::array())) {
@@ -461,6 +470,24 @@ bool LoadScenario(const std::string& hostPath, std::string& error) {
             return false;
         }
     }
+    // Each adapter's connection key in the machine's registry; the medium
+    // of a Wi-Fi adapter's connection reads as wireless (2).
+    for (auto& a : m.adapters) {
+        if (a.kind != "wifi") continue;
+        std::u16string key = u"SYSTEM\\CurrentControlSet\\Control\\Network\\{4D36E972-E325-11CE-BFC1-08002BE10318}\\" +
+                             U16(a.guid) + u"\\Connection";
+        HKEY h = nullptr;
+        DWORD wireless = 2;
+        bool ok = RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr) ==
+                  ERROR_SUCCESS;
+        ok = ok && RegSetValueExW(h, u"MediaSubType", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&wireless),
+                                  sizeof wireless) == ERROR_SUCCESS;
+        if (h) RegCloseKey(h);
+        if (!ok) {
+            error = "cannot write the connection key of the adapter " + a.guid;
+            return false;
+        }
+    }
     MachineLock lock;
     // Notification numbers go on from the machine's earlier state, so that
     // running clients tell the new machine's events too.
@@ -505,6 +532,22 @@ void Disassociate(Model& m, Adapter& a, uint32_t reason) {
     a.haveLease = false;
     a.lease = Lease{};
     AddEvent(m, e);
+}
+
+bool EnableAdapter(Model& m, Adapter& a, bool enable) {
+    if (a.enabled == enable) return false;
+    a.enabled = enable;
+    if (a.kind == "wifi") {
+        if (!enable) Disassociate(m, a, kReasonUserDisconnected);
+        Event e;
+        e.iface = a.guid;
+        e.source = 8;                   // ACM
+        e.code = enable ? 13u : 14u;  // interface arrival, interface removal
+        AddEvent(m, e);
+    }
+    // A wired or cellular adapter gets its lease back when enabled again, as
+    // its DHCP server hands out the same address.
+    return true;
 }
 
 Adapter* FindAdapter(Model& m, const std::string& guid) {

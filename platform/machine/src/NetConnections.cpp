@@ -99,28 +99,15 @@ public:
 
 private:
     HRESULT SetEnabled(bool enable) {
-        bool found = false;
-        Update([&](Model& m) {
+        bool found = false, changed = false;
+        bool written = Update([&](Model& m) {
             Adapter* a = FindAdapter(m, m_guid);
             if (!a) return false;
             found = true;
-            if (a->enabled == enable) return false;
-            a->enabled = enable;
-            if (a->kind == "wifi") {
-                // A disabled radio leaves its network and gives up its
-                // address; WLAN clients see the interface go and come back.
-                if (!enable) Disassociate(m, *a, WLAN_REASON_CODE_USER_DISCONNECTED);
-                Event e;
-                e.iface = a->guid;
-                e.source = WLAN_NOTIFICATION_SOURCE_ACM;
-                e.code = enable ? wlan_notification_acm_interface_arrival : wlan_notification_acm_interface_removal;
-                AddEvent(m, e);
-            }
-            // A wired or cellular adapter gets its lease back when enabled
-            // again, as its DHCP server hands out the same address.
-            return true;
+            return changed = EnableAdapter(m, *a, enable);
         });
-        return found ? S_OK : HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+        if (!found) return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+        return changed && !written ? E_FAIL : S_OK;
     }
 
     std::string m_guid;

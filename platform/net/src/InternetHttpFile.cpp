@@ -1,6 +1,7 @@
 // The request file over one curl easy handle driven by its own multi handle,
 // so that the caller's thread runs the transfer step by step (send, then
 // headers, then body pieces) and another thread can wake it to abort.
+#include <arpa/inet.h>
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "platform/NetWaits.h"
 #include "platform/OutsideHosts.h"
 #include "platform/Text.h"
+#include "platform/Uplink.h"
 #include "platform/WinError.h"
 
 namespace {
@@ -530,6 +532,26 @@ BOOL CHttpFile::SendRequest(const WCHAR* headers, DWORD headersLength, const voi
         std::string rule = routeHost + ":" + std::to_string(t.port) + ":" + route.host + ":" +
                            std::to_string(route.port);
         m.connectTo = curl_slist_append(nullptr, rule.c_str());
+    }
+    // On a simulated machine the outside world is what lies behind its
+    // adapters: without a network or an uplink the request fails as it
+    // would there; otherwise every connection of the transfer (redirects
+    // too) goes to the loopback server playing that world, with the request
+    // itself (host header included) unchanged.
+    if (!zuvo::sim::IsLoopbackHost(route.host)) {
+        zuvo::sim::Uplink up = zuvo::sim::CurrentUplink();
+        if (up.kind == zuvo::sim::UplinkKind::NoNetwork || up.kind == zuvo::sim::UplinkKind::NoUplink) {
+            in_addr literal{};
+            throw CInternetException(inet_pton(AF_INET, route.host.c_str(), &literal) == 1 || bracketed
+                                         ? ERROR_INTERNET_CANNOT_CONNECT
+                                         : ERROR_INTERNET_NAME_NOT_RESOLVED);
+        }
+        if (up.kind == zuvo::sim::UplinkKind::World) {
+            if (m.connectTo) curl_slist_free_all(m.connectTo);
+            bool v6 = up.host.find(':') != std::string::npos;
+            std::string rule = "::" + (v6 ? "[" + up.host + "]" : up.host) + ":" + std::to_string(up.port);
+            m.connectTo = curl_slist_append(nullptr, rule.c_str());
+        }
     }
 
     std::string url = "http://" + host + ":" + std::to_string(t.port) + m.object;

@@ -3,6 +3,7 @@
 // The host's calls of the same names are reached here with int descriptors
 // and void pointers, which never match the SOCKET overloads of this layer.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "OutsideRoutes.h"
+#include "platform/Uplink.h"
 #include "platform/NetWaits.h"
 
 namespace {
@@ -120,6 +122,32 @@ bool RoutedCopy(const sockaddr* destination, int length, sockaddr_in& routed) {
     uint16_t before = routed.sin_port;
     zuvo::net::RouteOutsideAddress(routed);
     return routed.sin_port != before;
+}
+
+// On a simulated machine a TCP/IPv4 connection to the outside goes through
+// its adapters: 0 with `world` set to the loopback server that plays what
+// lies behind them (family AF_UNSPEC when the destination stays as it is),
+// or the error a connection gets with no network or no uplink.
+int ThroughUplink(const sockaddr* destination, int length, sockaddr_in& world) {
+    world = sockaddr_in{};
+    world.sin_family = AF_UNSPEC;
+    if (!destination || length < static_cast<int>(sizeof(sockaddr_in)) || destination->sa_family != AF_INET)
+        return 0;
+    in_addr address = reinterpret_cast<const sockaddr_in*>(destination)->sin_addr;
+    if ((ntohl(address.s_addr) >> 24) == 127) return 0;
+    zuvo::sim::Uplink up = zuvo::sim::CurrentUplink();
+    switch (up.kind) {
+    case zuvo::sim::UplinkKind::NoMachine: return 0;
+    case zuvo::sim::UplinkKind::NoNetwork: return WSAENETUNREACH;
+    case zuvo::sim::UplinkKind::NoUplink: return WSAEHOSTUNREACH;  // the gateway has no way on
+    case zuvo::sim::UplinkKind::World: break;
+    }
+    // Worlds are played by IPv4 loopback servers for raw connections.
+    if (inet_pton(AF_INET, up.host == "localhost" ? "127.0.0.1" : up.host.c_str(), &world.sin_addr) != 1)
+        return WSAEHOSTUNREACH;
+    world.sin_family = AF_INET;
+    world.sin_port = htons(up.port);
+    return 0;
 }
 
 // The outcome of waiting on a socket under the thread's wait limits.
@@ -314,6 +342,15 @@ int connect(SOCKET s, const sockaddr* name, int nameLength) {
     if (!name || nameLength < 0) return Fail(fd, EFAULT);
     sockaddr_in routed;
     if (RoutedCopy(name, nameLength, routed)) name = reinterpret_cast<const sockaddr*>(&routed);
+    sockaddr_in world;
+    if (int refused = ThroughUplink(name, nameLength, world)) {
+        WSASetLastError(refused);
+        return SOCKET_ERROR;
+    }
+    if (world.sin_family == AF_INET) {
+        name = reinterpret_cast<const sockaddr*>(&world);
+        nameLength = sizeof world;
+    }
     if (Limited(fd)) return LimitedConnect(fd, name, static_cast<socklen_t>(nameLength));
     if (::connect(fd, name, static_cast<socklen_t>(nameLength)) == 0) {
         WSASetLastError(0);

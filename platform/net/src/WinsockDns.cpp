@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "OutsideRoutes.h"
+#include "platform/Uplink.h"
 #include "platform/NetWaits.h"
 #include "platform/Text.h"
 #include "platform/WinError.h"
@@ -164,6 +165,10 @@ DNS_STATUS HostDnsResolver(const std::string& name, WORD type, std::vector<DnsAn
 
 }  // namespace zuvo::net
 
+// The address every outside name has behind a simulated world: from the
+// block kept for network tests, so it never reaches a real host.
+constexpr const char* kWorldStandIn = "198.18.0.1";
+
 DNS_STATUS DnsQuery_A(const char* name, WORD type, DWORD, void*, DNS_RECORDA** results, void*) {
     if (!name || !*name || !results) return static_cast<DNS_STATUS>(ERROR_INVALID_PARAMETER);
     *results = nullptr;
@@ -191,6 +196,21 @@ DNS_STATUS DnsQuery_A(const char* name, WORD type, DWORD, void*, DNS_RECORDA** r
         }
         break;
     }
+    }
+    // On a simulated machine names of the outside are asked of the DNS
+    // server behind its adapters: none answers without a network or an
+    // uplink; behind a world every name stands for the world's one server,
+    // reached through a stand-in address that connections take there.
+    if ((answers.empty() || answers.front().type == DNS_TYPE_CNAME) && !zuvo::sim::IsLoopbackHost(lookup)) {
+        zuvo::sim::Uplink up = zuvo::sim::CurrentUplink();
+        if (up.kind == zuvo::sim::UplinkKind::NoNetwork || up.kind == zuvo::sim::UplinkKind::NoUplink)
+            return static_cast<DNS_STATUS>(ERROR_TIMEOUT);
+        if (up.kind == zuvo::sim::UplinkKind::World) {
+            if (type != DNS_TYPE_A) return DNS_INFO_NO_RECORDS;
+            in_addr standIn{};
+            inet_pton(AF_INET, kWorldStandIn, &standIn);
+            answers.push_back(zuvo::net::DnsAnswer{lookup, DNS_TYPE_A, standIn.s_addr, {}});
+        }
     }
     if (answers.empty() || answers.front().type == DNS_TYPE_CNAME) {
         const zuvo::net::WaitLimits* limits = zuvo::net::CurrentWaitLimits();

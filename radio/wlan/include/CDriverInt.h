@@ -45,4 +45,3 @@ private:
     // The profiles SetAllProfilesToManual switched, in the order it did.
     std::vector<SProfileName> m_manualProfiles;
 };
-

@@ -75,10 +75,16 @@ public:
     WORD CheckProfile(const GUID& iface, const std::u16string& name, EEncType enc);
     // Stores a profile document for the request, replacing any of the same
     // name; 0, or 54 when the service refuses it.
-    WORD WriteProfile(const GUID& iface, const std::u16string& name, const SWiFiApInfo& request,
-                      const std::string& key, bool hidden);
+    WORD WriteProfile(const GUID& iface, const std::u16string& name, const SWiFiApInfo& request, const std::string& key,
+                      bool hidden);
     // 0 when deleted or absent, 1 otherwise.
     WORD DeleteProfile(const GUID& iface, const std::u16string& name);
+
+    // The name of a profile record. The records are packed, so their wide
+    // name is read and written as bytes: SetName cuts the name to 32
+    // characters, ends it and returns its full length.
+    static std::u16string NameOf(const SProfileName& record);
+    static uint32_t SetName(SProfileName& record, const std::u16string& name);
 
     // The process-wide event table: selection puts the adapter object's
     // connected and disconnected events here; ClearEvent removes an entry

@@ -17,10 +17,9 @@ constexpr unsigned MSG_LIST_FAILED = 23202;
 constexpr unsigned MSG_FOUND = 23203;
 constexpr unsigned MSG_NONE = 23204;
 
-void Trace(LogTraceDebugLevel level, unsigned messageId, unsigned value) {
+void Trace(unsigned line, LogTraceDebugLevel level, unsigned messageId, unsigned value) {
     CLogger& logger = CLogger::GetInstance();
-    if (logger.IsEnabled())
-        logger.LogTrace(LOG_MODULE_WIFI_ADAPTERS, FILE_ID, __LINE__, level, messageId, "%u|", value);
+    if (logger.IsEnabled()) logger.LogTrace(LOG_MODULE_WIFI_ADAPTERS, FILE_ID, line, level, messageId, "%u|", value);
 }
 
 // Media that are never the cellular modem.
@@ -51,21 +50,21 @@ CCellularInterface& CCellularInterface::operator=(const CCellularInterface& othe
 CCellularInterface::~CCellularInterface() { delete[] m_adapterName; }
 
 WORD CCellularInterface::Config(bool initial) {
-    Trace(LOG_LEVEL_TRACE, MSG_SEARCH, initial ? 1u : 0u);
+    Trace(__LINE__, LOG_LEVEL_TRACE, MSG_SEARCH, initial ? 1u : 0u);
     // The adapter found earlier stays chosen.
     if (m_adapterName[0] != 0) return 0;
 
     ULONG size = 0;
     DWORD error = GetAdaptersInfo(nullptr, &size);
     if (error != ERROR_BUFFER_OVERFLOW || size == 0) {
-        Trace(LOG_LEVEL_ERROR, MSG_LIST_FAILED, error);
+        Trace(__LINE__, LOG_LEVEL_ERROR, MSG_LIST_FAILED, error);
         return 1;
     }
     std::unique_ptr<unsigned char[]> buffer(new unsigned char[size]);
     auto* list = reinterpret_cast<IP_ADAPTER_INFO*>(buffer.get());
     error = GetAdaptersInfo(list, &size);
     if (error != ERROR_SUCCESS) {
-        Trace(LOG_LEVEL_ERROR, MSG_LIST_FAILED, error);
+        Trace(__LINE__, LOG_LEVEL_ERROR, MSG_LIST_FAILED, error);
         return 1;
     }
     for (IP_ADAPTER_INFO* adapter = list; adapter; adapter = adapter->Next) {
@@ -76,12 +75,12 @@ WORD CCellularInterface::Config(bool initial) {
             IsOtherMedium(row.PhysicalMediumType))
             continue;
         const GUID& g = row.InterfaceGuid;
-        std::snprintf(m_adapterName, NAME_SIZE, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1,
-                      g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5],
-                      g.Data4[6], g.Data4[7]);
-        Trace(LOG_LEVEL_TRACE, MSG_FOUND, adapter->Index);
+        std::snprintf(m_adapterName, NAME_SIZE, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1, g.Data2,
+                      g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6],
+                      g.Data4[7]);
+        Trace(__LINE__, LOG_LEVEL_TRACE, MSG_FOUND, adapter->Index);
         return 0;
     }
-    Trace(LOG_LEVEL_WARNING, MSG_NONE, 0);
+    Trace(__LINE__, LOG_LEVEL_WARNING, MSG_NONE, 0);
     return 1;
 }

@@ -6,6 +6,7 @@
 #include "CCellularInterface.h"
 #include "CLogger.h"
 #include "CVistaInterface.h"
+#include "CWlanClient.h"
 #include "IServiceManager.h"
 #include "RadioWlanTrace.h"
 #include "SendHitUtil.h"
@@ -23,10 +24,9 @@ constexpr unsigned MSG_NO_SERVICE_MANAGER = 23306;
 constexpr const WCHAR* kWlanService = u"Wlansvc";
 constexpr size_t kMaxSsidBytes = 32;
 
-void Trace(LogTraceDebugLevel level, unsigned messageId, unsigned value) {
+void Trace(unsigned line, LogTraceDebugLevel level, unsigned messageId, unsigned value) {
     CLogger& logger = CLogger::GetInstance();
-    if (logger.IsEnabled())
-        logger.LogTrace(LOG_MODULE_WIFI_ADAPTERS, FILE_ID, __LINE__, level, messageId, "%u|", value);
+    if (logger.IsEnabled()) logger.LogTrace(LOG_MODULE_WIFI_ADAPTERS, FILE_ID, line, level, messageId, "%u|", value);
 }
 
 // The request of an association or a new profile.
@@ -63,7 +63,7 @@ CDriverInt::~CDriverInt() {
 }
 
 CVistaInterface* CDriverInt::Vista() const {
-    if (!m_wifiInterface) Trace(LOG_LEVEL_ERROR, MSG_NO_WIFI_OBJECT, 0);
+    if (!m_wifiInterface) Trace(__LINE__, LOG_LEVEL_ERROR, MSG_NO_WIFI_OBJECT, 0);
     return static_cast<CVistaInterface*>(m_wifiInterface);
 }
 
@@ -82,12 +82,12 @@ bool CDriverInt::IsWifiAdaptorOk() {
 
 NStatusDefs::ECStatus CDriverInt::StartWifiServices(bool initial) {
     if (!m_serviceManager) {
-        Trace(LOG_LEVEL_ERROR, MSG_NO_SERVICE_MANAGER, 0);
+        Trace(__LINE__, LOG_LEVEL_ERROR, MSG_NO_SERVICE_MANAGER, 0);
         return CS_GENERAL_FAILURE;
     }
     const ECStatus base = CDriverIntBase::StartWifiServices(initial);
     if (m_serviceManager->IsServiceRunning(kWlanService)) return base != CS_SUCCESS ? CS_WIFI_SERVICE_DOWN : CS_SUCCESS;
-    Trace(LOG_LEVEL_WARNING, MSG_START_WLAN_SERVICE, initial ? 1u : 0u);
+    Trace(__LINE__, LOG_LEVEL_WARNING, MSG_START_WLAN_SERVICE, initial ? 1u : 0u);
     if (initial) SendHitUtil::SendURL(eHitWiFiServiceStarted);
     m_serviceManager->VerifyServiceDependencies(kWlanService);
     const bool started = m_serviceManager->SetServiceStatus(kWlanService, true, true);
@@ -105,10 +105,10 @@ WORD CDriverInt::Scan(EScanType type, std::vector<SWiFiApInfo>& results, unsigne
     return status;
 }
 
-WORD CDriverInt::F1Association(const CSsid& ssid, EEncType enc, const CEncKey& key, EAuthMode auth,
-                               ERouterType router, unsigned timeoutMs, bool* profileWritten) {
+WORD CDriverInt::F1Association(const CSsid& ssid, EEncType enc, const CEncKey& key, EAuthMode auth, ERouterType router,
+                               unsigned timeoutMs, bool* profileWritten) {
     if (ssid.GetAsStdString().size() > kMaxSsidBytes) {
-        Trace(LOG_LEVEL_ERROR, MSG_SSID_TOO_LONG, 0);
+        Trace(__LINE__, LOG_LEVEL_ERROR, MSG_SSID_TOO_LONG, 0);
         return CS_SSID_OR_KEY_INVALID;
     }
     CVistaInterface* vista = Vista();
@@ -121,7 +121,7 @@ WORD CDriverInt::F1Association(const CSsid& ssid, EEncType enc, const CEncKey& k
 WORD CDriverInt::CreateProfile(const CSsid& ssid, EEncType enc, const CEncKey& key, EAuthMode auth,
                                ERouterType router) {
     if (ssid.GetAsStdString().size() > kMaxSsidBytes) {
-        Trace(LOG_LEVEL_ERROR, MSG_SSID_TOO_LONG, 1);
+        Trace(__LINE__, LOG_LEVEL_ERROR, MSG_SSID_TOO_LONG, 1);
         return CS_SSID_OR_KEY_INVALID;
     }
     CVistaInterface* vista = Vista();
@@ -140,7 +140,7 @@ WORD CDriverInt::SetAllProfilesToManual() {
         profile.m_manual = true;
         m_manualProfiles.push_back(profile);
     }
-    Trace(LOG_LEVEL_TRACE, MSG_PROFILES_MANUAL, static_cast<unsigned>(m_manualProfiles.size()));
+    Trace(__LINE__, LOG_LEVEL_TRACE, MSG_PROFILES_MANUAL, static_cast<unsigned>(m_manualProfiles.size()));
     if (m_manualProfiles.empty()) return CS_SUCCESS;
     return vista->SetProfilesConnectionMode(m_manualProfiles);
 }
@@ -154,13 +154,13 @@ WORD CDriverInt::SetAllProfilesToOriginalMode() {
     std::vector<SProfileName> restore;
     for (SProfileName& profile : present) {
         for (const SProfileName& remembered : m_manualProfiles) {
-            if (profile.m_manual && std::u16string(profile.m_name) == std::u16string(remembered.m_name)) {
+            if (profile.m_manual && CWlanClient::NameOf(profile) == CWlanClient::NameOf(remembered)) {
                 profile.m_manual = false;
                 restore.push_back(profile);
             }
         }
     }
-    Trace(LOG_LEVEL_TRACE, MSG_PROFILES_RESTORED, static_cast<unsigned>(restore.size()));
+    Trace(__LINE__, LOG_LEVEL_TRACE, MSG_PROFILES_RESTORED, static_cast<unsigned>(restore.size()));
     if (restore.empty()) return CS_SUCCESS;
     return vista->SetProfilesConnectionMode(restore);
 }

@@ -30,10 +30,9 @@ constexpr const WCHAR* kWlanService = u"Wlansvc";
 // At most this long a disconnection is not waited for.
 constexpr unsigned kNoWaitDisconnectMs = 200;
 
-void Trace(LogTraceDebugLevel level, unsigned messageId, unsigned value) {
+void Trace(unsigned line, LogTraceDebugLevel level, unsigned messageId, unsigned value) {
     CLogger& logger = CLogger::GetInstance();
-    if (logger.IsEnabled())
-        logger.LogTrace(LOG_MODULE_WIFI_ADAPTERS, FILE_ID, __LINE__, level, messageId, "%u|", value);
+    if (logger.IsEnabled()) logger.LogTrace(LOG_MODULE_WIFI_ADAPTERS, FILE_ID, line, level, messageId, "%u|", value);
 }
 
 // Waits for the first of the triggers, in this order of precedence; a
@@ -68,11 +67,11 @@ WORD CVistaInterface::Config(bool initial) {
     std::unique_ptr<IBaseInt> made(CClassFactory::GetInterface(EInterfaceType::ServiceManager));
     auto* services = dynamic_cast<IServiceManager*>(made.get());
     if (!services) {
-        Trace(LOG_LEVEL_ERROR, MSG_NO_SERVICE_MANAGER, 0);
+        Trace(__LINE__, LOG_LEVEL_ERROR, MSG_NO_SERVICE_MANAGER, 0);
         return CS_GENERAL_FAILURE;
     }
     if (!services->IsServiceRunning(kWlanService)) {
-        Trace(LOG_LEVEL_WARNING, MSG_WLAN_SERVICE_STOPPED, CS_WIFI_SERVICE_DOWN);
+        Trace(__LINE__, LOG_LEVEL_WARNING, MSG_WLAN_SERVICE_STOPPED, CS_WIFI_SERVICE_DOWN);
         return CS_WIFI_SERVICE_DOWN;
     }
     // The names point into the list: empty it and nothing is selected.
@@ -81,7 +80,7 @@ WORD CVistaInterface::Config(bool initial) {
     m_wifiAdapters.clear();
     m_client.EnumInterfaces(m_wifiAdapters);
     const size_t count = m_wifiAdapters.size();
-    Trace(LOG_LEVEL_TRACE, MSG_ADAPTERS, static_cast<unsigned>(count));
+    Trace(__LINE__, LOG_LEVEL_TRACE, MSG_ADAPTERS, static_cast<unsigned>(count));
     if (initial) SendHitUtil::SendURL(count == 0 ? eHitNoAdapter : count == 1 ? eHitOneAdapter : eHitManyAdapters);
     return count == 0 ? static_cast<WORD>(CS_NO_WIFI_ADAPTER) : Select();
 }
@@ -97,7 +96,7 @@ WORD CVistaInterface::Select() {
     CWlanClient::SetEvent(CWlanClient::EVENT_CONNECTED, m_connectedEvent);
     CWlanClient::SetEvent(CWlanClient::EVENT_DISCONNECTED, m_disconnectedEvent);
     if (!m_connectedEvent || !m_disconnectedEvent) {
-        Trace(LOG_LEVEL_ERROR, MSG_NO_EVENTS, 0);
+        Trace(__LINE__, LOG_LEVEL_ERROR, MSG_NO_EVENTS, 0);
         return CS_GENERAL_FAILURE;
     }
     return CS_SUCCESS;
@@ -111,7 +110,7 @@ WORD CVistaInterface::GetSsid(char* ssid) {
 
 WORD CVistaInterface::Disconnect(unsigned timeoutMs) {
     if (!m_disconnectedEvent || !m_cancelDisconnectEvent) {
-        Trace(LOG_LEVEL_ERROR, MSG_NO_EVENTS, 2);
+        Trace(__LINE__, LOG_LEVEL_ERROR, MSG_NO_EVENTS, 2);
         return CS_GENERAL_FAILURE;
     }
     m_disconnectedEvent->Reset();
@@ -122,10 +121,10 @@ WORD CVistaInterface::Disconnect(unsigned timeoutMs) {
     ITrigger* fired = WaitFirst({exitTrigger, m_cancelDisconnectEvent, m_disconnectedEvent}, timeoutMs);
     if (fired == m_disconnectedEvent) return CS_SUCCESS;
     if (fired && (fired == exitTrigger || fired == m_cancelDisconnectEvent)) {
-        Trace(LOG_LEVEL_WARNING, MSG_WAIT_ENDED, CS_CANCELLED);
+        Trace(__LINE__, LOG_LEVEL_WARNING, MSG_WAIT_ENDED, CS_CANCELLED);
         return CS_CANCELLED;
     }
-    Trace(LOG_LEVEL_WARNING, MSG_WAIT_ENDED, CS_DISCONNECT_TIMEOUT);
+    Trace(__LINE__, LOG_LEVEL_WARNING, MSG_WAIT_ENDED, CS_DISCONNECT_TIMEOUT);
     return CS_DISCONNECT_TIMEOUT;
 }
 
@@ -157,9 +156,9 @@ WORD CVistaInterface::Associate(const SWiFiApInfo& request, const std::string& k
     WORD check = m_client.CheckProfile(m_iface, name, request.m_encType);
     const bool reuse = check == CS_SUCCESS;
     if (check == CS_PROFILE_CIPHER_MISMATCH) m_client.DeleteProfile(m_iface, name);
-    Trace(LOG_LEVEL_TRACE, MSG_ASSOCIATION, check);
+    Trace(__LINE__, LOG_LEVEL_TRACE, MSG_ASSOCIATION, check);
     if (!reuse && secured && !haveKey) {
-        Trace(LOG_LEVEL_ERROR, MSG_NO_KEY, CS_SSID_OR_KEY_INVALID);
+        Trace(__LINE__, LOG_LEVEL_ERROR, MSG_NO_KEY, CS_SSID_OR_KEY_INVALID);
         return CS_SSID_OR_KEY_INVALID;
     }
     if ((secured && haveKey) || !reuse) {
@@ -167,7 +166,7 @@ WORD CVistaInterface::Associate(const SWiFiApInfo& request, const std::string& k
         if (profileWritten) *profileWritten = true;
     }
     if (!m_connectedEvent || !m_cancelConnectionEvent) {
-        Trace(LOG_LEVEL_ERROR, MSG_NO_EVENTS, 1);
+        Trace(__LINE__, LOG_LEVEL_ERROR, MSG_NO_EVENTS, 1);
         return CS_GENERAL_FAILURE;
     }
     m_connectedEvent->Reset();
@@ -177,10 +176,10 @@ WORD CVistaInterface::Associate(const SWiFiApInfo& request, const std::string& k
     ITrigger* fired = WaitFirst({m_cancelConnectionEvent, exitTrigger, m_connectedEvent}, timeoutMs);
     if (fired == m_connectedEvent) return CS_SUCCESS;
     if (fired && (fired == exitTrigger || fired == m_cancelConnectionEvent)) {
-        Trace(LOG_LEVEL_WARNING, MSG_WAIT_ENDED, CS_CANCELLED);
+        Trace(__LINE__, LOG_LEVEL_WARNING, MSG_WAIT_ENDED, CS_CANCELLED);
         return CS_CANCELLED;
     }
-    Trace(LOG_LEVEL_WARNING, MSG_WAIT_ENDED, CS_ASSOCIATION_TIMEOUT);
+    Trace(__LINE__, LOG_LEVEL_WARNING, MSG_WAIT_ENDED, CS_ASSOCIATION_TIMEOUT);
     return CS_ASSOCIATION_TIMEOUT;
 }
 

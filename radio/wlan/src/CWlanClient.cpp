@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 
+#include "CAutoLock.h"
 #include "CClassFactory.h"
 #include "CLogger.h"
 #include "CSsid.h"
@@ -84,14 +87,13 @@ template <class Call, class Release>
 DWORD CWlanClient::Guarded(unsigned messageId, Call call, Release release) {
     DWORD error;
     {
-        m_lock->Lock();
+        CAutoLock hold(m_lock);
         error = call();
         if (error == ERROR_INVALID_HANDLE || error == ERROR_INVALID_PARAMETER) {
             release();
             Open();
             error = call();
         }
-        m_lock->Unlock();
     }
     if (error != ERROR_SUCCESS) TraceError(messageId, error);
     return error;
@@ -109,7 +111,7 @@ CWlanClient::~CWlanClient() {
 }
 
 void CWlanClient::Open() {
-    if (m_lock) m_lock->Lock();
+    CAutoLock hold(m_lock);
     Close();
     DWORD negotiated = 0;
     HANDLE handle = nullptr;
@@ -120,26 +122,40 @@ void CWlanClient::Open() {
         m_handle = handle;
         RegisterNotifications();
     }
-    if (m_lock) m_lock->Unlock();
 }
 
 void CWlanClient::Close() {
-    if (m_lock) m_lock->Lock();
+    CAutoLock hold(m_lock);
     if (m_handle) {
         WlanRegisterNotification(m_handle, WLAN_NOTIFICATION_SOURCE_NONE, TRUE, nullptr, nullptr, nullptr, nullptr);
         WlanCloseHandle(m_handle, nullptr);
         m_handle = nullptr;
     }
-    if (m_lock) m_lock->Unlock();
 }
 
 bool CWlanClient::RegisterNotifications() {
-    if (m_lock) m_lock->Lock();
-    DWORD error = WlanRegisterNotification(m_handle, WLAN_NOTIFICATION_SOURCE_ACM | WLAN_NOTIFICATION_SOURCE_MSM, FALSE,
-                                           &CWlanClient::OnNotification, nullptr, nullptr, nullptr);
-    if (m_lock) m_lock->Unlock();
+    DWORD error;
+    {
+        CAutoLock hold(m_lock);
+        error = WlanRegisterNotification(m_handle, WLAN_NOTIFICATION_SOURCE_ACM | WLAN_NOTIFICATION_SOURCE_MSM, FALSE,
+                                         &CWlanClient::OnNotification, nullptr, nullptr, nullptr);
+    }
     if (error != ERROR_SUCCESS) TraceError(MSG_REGISTER_FAILED, error);
     return error == ERROR_SUCCESS;
+}
+
+std::u16string CWlanClient::NameOf(const SProfileName& record) {
+    WCHAR name[sizeof record.m_name / sizeof(WCHAR)];
+    std::memcpy(name, reinterpret_cast<const unsigned char*>(&record) + offsetof(SProfileName, m_name), sizeof name);
+    name[std::size(name) - 1] = 0;
+    return name;
+}
+
+uint32_t CWlanClient::SetName(SProfileName& record, const std::u16string& name) {
+    WCHAR cut[sizeof record.m_name / sizeof(WCHAR)] = {};
+    const uint32_t length = CopyCut(cut, std::size(cut), name);
+    std::memcpy(reinterpret_cast<unsigned char*>(&record) + offsetof(SProfileName, m_name), cut, sizeof cut);
+    return length;
 }
 
 void CWlanClient::SetEvent(EEventIndex index, ITrigger* trigger) {
@@ -181,8 +197,8 @@ void CWlanClient::EnumInterfaces(std::vector<SAdaptorInfo>& out) {
         if (list) WlanFreeMemory(list);
         list = nullptr;
     };
-    if (Guarded(MSG_ENUM_FAILED, [&] { return WlanEnumInterfaces(m_handle, nullptr, &list); }, release) !=
-        ERROR_SUCCESS) {
+    if (Guarded(
+            MSG_ENUM_FAILED, [&] { return WlanEnumInterfaces(m_handle, nullptr, &list); }, release) != ERROR_SUCCESS) {
         release();
         return;
     }
@@ -213,8 +229,8 @@ WORD CWlanClient::GetNetworks(const GUID& iface, std::vector<SWiFiApInfo>& out) 
         if (networks) WlanFreeMemory(networks);
         networks = nullptr;
     };
-    const DWORD flags =
-        WLAN_AVAILABLE_NETWORK_INCLUDE_ALL_ADHOC_PROFILES | WLAN_AVAILABLE_NETWORK_INCLUDE_ALL_MANUAL_HIDDEN_PROFILES;
+    const DWORD flags = WLAN_AVAILABLE_NETWORK_INCLUDE_ALL_ADHOC_PROFILES |
+                        WLAN_AVAILABLE_NETWORK_INCLUDE_ALL_MANUAL_HIDDEN_PROFILES;
     if (Guarded(
             MSG_NETWORKS_FAILED,
             [&] { return WlanGetAvailableNetworkList(m_handle, &iface, flags, nullptr, &networks); },
@@ -270,8 +286,8 @@ WORD CWlanClient::GetNetworks(const GUID& iface, std::vector<SWiFiApInfo>& out) 
                 if (rssi > 0) rssi -= 100;
                 if (rssi < -100) rssi += 100;
                 record.m_rssi = rssi;
-                record.m_routerType =
-                    entry.dot11BssType != dot11_BSS_type_infrastructure ? ROUTER_TYPE_ADHOC : ROUTER_TYPE_INFRASTRUCTURE;
+                record.m_routerType = entry.dot11BssType != dot11_BSS_type_infrastructure ? ROUTER_TYPE_ADHOC
+                                                                                          : ROUTER_TYPE_INFRASTRUCTURE;
                 record.m_encType = q.secured ? CipherKind(network.dot11DefaultCipherAlgorithm) : ENC_TYPE_NONE;
                 record.m_authMode = static_cast<EAuthMode>(network.dot11DefaultAuthAlgorithm);
                 out.push_back(record);
@@ -293,8 +309,8 @@ WORD CWlanClient::Connect(const GUID& iface, const std::u16string& profile, cons
     params.strProfile = profile.c_str();
     params.pDot11Ssid = &ssid;
     params.pDesiredBssidList = nullptr;
-    params.dot11BssType =
-        request.m_routerType != ROUTER_TYPE_INFRASTRUCTURE ? dot11_BSS_type_independent : dot11_BSS_type_infrastructure;
+    params.dot11BssType = request.m_routerType != ROUTER_TYPE_INFRASTRUCTURE ? dot11_BSS_type_independent
+                                                                             : dot11_BSS_type_infrastructure;
     params.dwFlags = 0;
     DWORD error = Guarded(
         MSG_CONNECT_FAILED, [&] { return WlanConnect(m_handle, &iface, &params, nullptr); }, [] {});
@@ -369,7 +385,7 @@ bool CWlanClient::QueryCurrentBssid(const GUID& iface, unsigned char* bssid) {
 
 WORD CWlanClient::GetProfiles(const GUID& iface, std::vector<SProfileName>& out) {
     out.clear();
-    m_lock->Lock();
+    CAutoLock hold(m_lock);
     WLAN_PROFILE_INFO_LIST* list = nullptr;
     auto releaseList = [&] {
         if (list) WlanFreeMemory(list);
@@ -397,8 +413,7 @@ WORD CWlanClient::GetProfiles(const GUID& iface, std::vector<SProfileName>& out)
             const std::u16string doc = xml;
             releaseXml();
             SProfileName record{};
-            record.m_nameLength =
-                CopyCut(record.m_name, sizeof record.m_name / sizeof(WCHAR), CWlanProfileXml::ReadProfileName(doc));
+            record.m_nameLength = SetName(record, CWlanProfileXml::ReadProfileName(doc));
             record.m_ssidLength = CopyCut(record.m_ssid, sizeof record.m_ssid,
                                           zuvo::text::NarrowLossy(CWlanProfileXml::ReadNetworkName(doc)));
             record.m_manual = CWlanProfileXml::IsManual(doc);
@@ -407,14 +422,14 @@ WORD CWlanClient::GetProfiles(const GUID& iface, std::vector<SProfileName>& out)
         }
     }
     releaseList();
-    m_lock->Unlock();
     return 0;
 }
 
 WORD CWlanClient::SetConnectionModes(const GUID& iface, const std::vector<SProfileName>& profiles) {
-    m_lock->Lock();
+    CAutoLock hold(m_lock);
     for (const SProfileName& profile : profiles) {
-        const WCHAR* name = profile.m_name;
+        const std::u16string nameText = NameOf(profile);
+        const WCHAR* name = nameText.c_str();
         LPWSTR xml = nullptr;
         DWORD flags = 0;
         auto releaseXml = [&] {
@@ -429,8 +444,8 @@ WORD CWlanClient::SetConnectionModes(const GUID& iface, const std::vector<SProfi
             releaseXml();
             continue;
         }
-        const std::u16string doc =
-            profile.m_manual ? CWlanProfileXml::ToManual(xml) : CWlanProfileXml::ToAutomatic(xml);
+        const std::u16string doc = profile.m_manual ? CWlanProfileXml::ToManual(xml)
+                                                    : CWlanProfileXml::ToAutomatic(xml);
         releaseXml();
         DWORD reason = 0;
         DWORD error = Guarded(
@@ -439,7 +454,6 @@ WORD CWlanClient::SetConnectionModes(const GUID& iface, const std::vector<SProfi
             [] {});
         if (error != ERROR_SUCCESS) TraceError(MSG_PROFILE_SET_FAILED, reason);
     }
-    m_lock->Unlock();
     return 0;
 }
 
@@ -464,8 +478,8 @@ WORD CWlanClient::CheckProfile(const GUID& iface, const std::u16string& name, EE
 
 WORD CWlanClient::WriteProfile(const GUID& iface, const std::u16string& name, const SWiFiApInfo& request,
                                const std::string& key, bool hidden) {
-    const std::u16string doc =
-        CWlanProfileXml::Compose(name, request.m_encType, request.m_routerType, request.m_authMode, key, hidden);
+    const std::u16string doc = CWlanProfileXml::Compose(name, request.m_encType, request.m_routerType,
+                                                        request.m_authMode, key, hidden);
     DWORD reason = 0;
     DWORD error = Guarded(
         MSG_PROFILE_SET_FAILED,

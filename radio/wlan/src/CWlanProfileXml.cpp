@@ -4,7 +4,8 @@ namespace {
 
 // The root element with the schema namespace the WLAN service requires of
 // every profile it stores.
-constexpr const char16_t* kRootStart = u"<WLANProfile xmlns=\"http://www.microsoft.com/networking/WLAN/profile/v1\">\r\n";
+constexpr const char16_t* kRootStart =
+    u"<WLANProfile xmlns=\"http://www.microsoft.com/networking/WLAN/profile/v1\">\r\n";
 
 constexpr const char16_t* kManual = u"<connectionMode>manual</connectionMode>";
 constexpr const char16_t* kAuto = u"<connectionMode>auto</connectionMode>";

@@ -5,17 +5,21 @@
 #include <sys/stat.h>
 
 #include <dirent.h>
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "MachineRootFixture.h"
+#include "RunProgram.h"
 #include "platform/Com.h"
 #include "platform/IpHelper.h"
 #include "platform/MachineModel.h"
 #include "platform/MachineRoot.h"
 #include "platform/NetConnections.h"
 #include "platform/Processes.h"
+#include "platform/Registry.h"
 #include "platform/Services.h"
 #include "platform/Sync.h"
 #include "platform/Text.h"
@@ -177,6 +181,20 @@ TEST_F(FacadesTest, DisablingTheWifiConnectionDropsItsAssociationAndLeaseAndEnab
         EXPECT_EQ(StatusOf(wired), NCS_CONNECTED);
     }
     CoUninitialize();
+}
+
+TEST_F(FacadesTest, OnlyTheWifiAdaptersConnectionReadsAsWireless) {
+    for (const char* guid : {kWifiGuid, "{0B1C2D3E-4F50-6172-8394-A5B6C7D8E9F0}"}) {
+        std::u16string key = u"SYSTEM\\CurrentControlSet\\Control\\Network\\{4D36E972-E325-11CE-BFC1-08002BE10318}\\" +
+                             zuvo::text::FromUtf8(guid) + u"\\Connection";
+        HKEY h = nullptr;
+        DWORD value = 0, size = sizeof value;
+        LONG r = RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &h);
+        if (r == ERROR_SUCCESS) r = RegQueryValueExW(h, u"MediaSubType", nullptr, nullptr,
+                                                     reinterpret_cast<BYTE*>(&value), &size);
+        if (h) RegCloseKey(h);
+        EXPECT_EQ(r == ERROR_SUCCESS && value == 2, std::string(guid) == kWifiGuid) << guid;
+    }
 }
 
 TEST_F(FacadesTest, ExtendedRowsTellMediumAndConnectState) {
@@ -343,6 +361,47 @@ TEST_F(FacadesTest, ServiceStatusAndLockFilesAreGroupWritable) {
     }
     closedir(d);
     EXPECT_GE(seen, 2);
+}
+
+TEST_F(FacadesTest, TheToolDisablesAdaptersCutsLinksAndPlacesWorlds) {
+    auto tool = [](std::vector<std::string> args) {
+        args.insert(args.begin(), ZUVO_MACHINE_TOOL);
+        return zuvo::test::RunProgram(args).exitCode;
+    };
+    const std::string wired = "{0B1C2D3E-4F50-6172-8394-A5B6C7D8E9F0}";
+    struct Step {
+        std::vector<std::string> args;
+        int exitCode;
+        std::function<bool(const Model&)> check;
+    };
+    Step steps[] = {
+        {{"adapter", kWifiGuid, "disable"}, 0,
+         [](const Model& m) { return !AdapterOf(m, kWifiGuid).enabled && !AdapterOf(m, kWifiGuid).haveLease; }},
+        {{"adapter", kWifiGuid, "enable"}, 0, [](const Model& m) { return AdapterOf(m, kWifiGuid).enabled; }},
+        {{"adapter", "{00000000-0000-0000-0000-000000000000}", "enable"}, 1, nullptr},
+        {{"adapter", kWifiGuid, "off"}, 2, nullptr},
+        {{"link", wired, "down"}, 0,
+         [&](const Model& m) { return !AdapterOf(m, wired).connected && !AdapterOf(m, wired).haveLease; }},
+        {{"link", kWifiGuid, "down"}, 1, nullptr},
+        {{"world", "captive", "127.0.0.1:18081"}, 0,
+         [](const Model& m) { return m.worlds.count("captive") && m.worlds.at("captive") == "127.0.0.1:18081"; }},
+        // Only loopback servers play worlds, and "none" has none.
+        {{"world", "captive", "192.0.2.1:80"}, 2, nullptr},
+        {{"world", "none", "127.0.0.1:80"}, 2, nullptr},
+        {{"world", "captive", "-"}, 0, [](const Model& m) { return m.worlds.empty(); }},
+        {{"ap-world", "02:00:00:00:01:01", "wispr"}, 0,
+         [](const Model& m) { return m.accessPoints[0].world == "wispr"; }},
+        {{"add-process", "5000", "C:\\Vendor\\Other.exe"}, 0,
+         [](const Model& m) {
+             return std::find(m.programs.begin(), m.programs.end(), "C:\\Vendor\\Other.exe") != m.programs.end();
+         }},
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(tool(s.args), s.exitCode) << s.args[0] << " " << s.args[1];
+        if (s.check) {
+            EXPECT_TRUE(s.check(Load())) << s.args[0] << " " << s.args[1];
+        }
+    }
 }
 
 }  // namespace

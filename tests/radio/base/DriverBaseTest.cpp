@@ -9,6 +9,7 @@
 
 #include "CIPHelperIF.h"
 #include "MachineSetup.h"
+#include "CMachineProperty.h"
 #include "NFileOpers.h"
 #include "TestDriver.h"
 #include "platform/Services.h"
@@ -214,6 +215,50 @@ TEST_F(DriverBase, ForwardingToTheWiFiObject) {
     bare.CancelF1();
     bare.CancelF3();
     bare.CancelDisconnect();
+}
+
+bool Enabled(const std::string& guid) {
+    for (const auto& a : zuvo::sim::Load().adapters)
+        if (a.guid == guid) return a.enabled;
+    return false;
+}
+
+// The adapter's connection is found by the wide GUID, or without one by the
+// registry's medium of each connection; the repair's cache flushes run
+// whenever the connections manager could be used.
+TEST_F(DriverBase, RepairCyclesTheWiFiConnectionAndFlushesTheCaches) {
+    auto fillArp = [] {
+        zuvo::sim::Update([](zuvo::sim::Model& m) {
+            m.arp["10.0.0.1"] = {1, 2, 3, 4, 5, 6};
+            return true;
+        });
+    };
+    m_wifi->SetWideGuid(u"{11111111-aaaa-4bbb-8ccc-000000000001}");
+    EXPECT_TRUE(m_wifi->EnableAdapter(false));
+    EXPECT_FALSE(Enabled(kWifiGuid));
+    EXPECT_TRUE(Enabled(kWiredGuid));
+    fillArp();
+    EXPECT_TRUE(m_driver->RepairAdaptor());
+    EXPECT_TRUE(Enabled(kWifiGuid));
+    EXPECT_TRUE(zuvo::sim::Load().arp.empty());  // "arp -d *" ran
+
+    // Without a wide GUID, the connection whose medium the registry names
+    // wireless is the one.
+    CTestWiFi* bySubType = new CTestWiFi(kWifiGuid);
+    CDriverInt other(NFileOpers::GetInstallPath(), bySubType, nullptr);
+    EXPECT_TRUE(bySubType->EnableAdapter(false));
+    EXPECT_TRUE(Enabled(kWifiGuid));  // nothing matched
+    const std::u16string key =
+        u"SYSTEM\\CurrentControlSet\\Control\\Network\\{4D36E972-E325-11CE-BFC1-08002BE10318}\\"
+        u"{11111111-AAAA-4BBB-8CCC-000000000001}\\Connection";
+    CMachineProperty(u"MediaSubType", 2, true, key.c_str());
+    EXPECT_TRUE(bySubType->EnableAdapter(false));
+    EXPECT_FALSE(Enabled(kWifiGuid));
+    EXPECT_TRUE(Enabled(kWiredGuid));
+    fillArp();
+    EXPECT_TRUE(other.RepairAdaptor());
+    EXPECT_TRUE(Enabled(kWifiGuid));
+    EXPECT_TRUE(zuvo::sim::Load().arp.empty());
 }
 
 TEST_F(DriverBase, DhcpClientServiceIsStartedWhenStopped) {

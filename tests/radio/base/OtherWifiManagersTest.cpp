@@ -45,6 +45,20 @@ void StartProcess(uint32_t pid, const std::string& path) {
     });
 }
 
+// Another process can start the program again by its path.
+void Install(const std::string& path) {
+    zuvo::sim::Update([&](zuvo::sim::Model& m) {
+        m.programs.push_back(path);
+        return true;
+    });
+}
+
+bool RunsProgram(const std::string& path) {
+    for (const auto& p : zuvo::sim::Load().processes)
+        if (p.path == path) return true;
+    return false;
+}
+
 bool Runs(uint32_t pid, const std::string& path) {
     for (const auto& p : zuvo::sim::Load().processes)
         if (p.pid == pid && p.path == path) return true;
@@ -82,6 +96,7 @@ protected:
         ASSERT_TRUE(zuvo::services::SetSimulatedServiceState(u"VendorWifiSvc", SERVICE_RUNNING));
         StartProcess(500, kServicePath);
         StartProcess(501, kTrayPath);
+        Install(kTrayPath);
         CRuntimeDatabase::GetInstance().SetIgnoreOtherWifiManager(false);
         CRuntimeDatabase::GetInstance().SetOtherWifiManager("");
         m_driver = std::make_unique<CDriverInt>(NFileOpers::GetInstallPath(), new CTestWiFi(kWifiGuid), nullptr);
@@ -130,7 +145,9 @@ TEST_F(OtherWifiManagers, EndedAtFirstSightingReportedWhenBackRestoredAtTheEnd) 
 
     // Deleting the driver object starts the ended program by its recorded
     // path and gives the service back its start type, running.
+    ASSERT_FALSE(RunsProgram(kTrayPath));
     m_driver.reset();
+    EXPECT_TRUE(RunsProgram(kTrayPath));  // the whole path, spaces and all, is the program
     EXPECT_EQ(ServiceState(u"VendorWifiSvc").startType, SERVICE_DEMAND_START);
     EXPECT_EQ(ServiceState(u"VendorWifiSvc").state, SERVICE_RUNNING);
 }

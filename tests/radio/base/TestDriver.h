@@ -13,7 +13,16 @@ namespace zuvo::test {
 
 class CTestWiFi : public CWiFiInterface {
 public:
-    explicit CTestWiFi(std::string guid) : m_guid(std::move(guid)) {}
+    explicit CTestWiFi(std::string guid) : m_guid(std::move(guid)) {
+        // The adapter's settling is watched once, briefly.
+        m_statusTraceCount = 1;
+        m_statusTraceIntervalMs = 1;
+    }
+    // Names the adapter among the network connections by its wide GUID.
+    void SetWideGuid(const std::u16string& guid) {
+        m_wide = guid;
+        m_wideGuid = m_wide.c_str();
+    }
     WORD Config(bool) override {
         m_adapterName = m_guid.data();
         return 0;
@@ -33,6 +42,7 @@ public:
     WORD SetProfilesConnectionMode(const std::vector<SProfileName>&) override { return 0; }
 
     std::string m_guid;
+    std::u16string m_wide;
     WORD m_profilesStatus = 0;
     WORD m_disconnectStatus = 0;
     std::string m_deleted;

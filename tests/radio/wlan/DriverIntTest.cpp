@@ -134,9 +134,9 @@ TEST_F(DriverIntTest, ScansConnectsWithTheKeyGetsTheLeaseAndDisconnects) {
     // The profile written is the adapter's document, byte for byte.
     const zuvo::sim::Profile* stored = StoredProfile(*zuvo::sim::Snapshot(), u"HomeNet");
     ASSERT_NE(stored, nullptr);
-    EXPECT_EQ(stored->xml, zuvo::text::ToUtf8(CWlanProfileXml::Compose(u"HomeNet", ENC_TYPE_AES,
-                                                                       ROUTER_TYPE_INFRASTRUCTURE, AUTH_MODE_RSNA_PSK,
-                                                                       "correct horse", false)));
+    EXPECT_EQ(stored->xml,
+              zuvo::text::ToUtf8(CWlanProfileXml::Compose(u"HomeNet", ENC_TYPE_AES, ROUTER_TYPE_INFRASTRUCTURE,
+                                                          AUTH_MODE_RSNA_PSK, "correct horse", false)));
 
     BYTE bssid[8] = {}, gateway[8] = {}, mask[8] = {}, ip[8] = {};
     ASSERT_EQ(m_wifi->F3Dhcp(bssid, gateway, mask, ip, 10000), 0);
@@ -279,9 +279,10 @@ TEST_F(DriverIntTest, ConfigurationSelectsTheFirstAdapterAndCountsThemInUsageHit
         WORD status;
         std::multiset<std::string> hits;
     };
-    const std::string wifi = std::string(R"({"guid": ")") + kWifiGuid + R"(", "kind": "wifi", "mac": "00:1b:77:10:20:30"})";
-    const std::string second =
-        std::string(R"({"guid": ")") + kSecondWifiGuid + R"(", "kind": "wifi", "mac": "00:1b:77:10:20:31"})";
+    const std::string wifi = std::string(R"({"guid": ")") + kWifiGuid +
+                             R"(", "kind": "wifi", "mac": "00:1b:77:10:20:30"})";
+    const std::string second = std::string(R"({"guid": ")") + kSecondWifiGuid +
+                               R"(", "kind": "wifi", "mac": "00:1b:77:10:20:31"})";
     const Case cases[] = {
         {wifi, "true", true, 0, {"514"}},
         {"", "true", true, 69, {"513"}},

@@ -59,9 +59,7 @@ protected:
         ASSERT_TRUE(zuvo::sim::ParseGuid(kWifiGuid, m_iface));
         m_client = std::make_unique<CWlanClient>();
     }
-    void TearDown() override {
-        m_client.reset();
-    }
+    void TearDown() override { m_client.reset(); }
 
     GUID m_iface{};
     std::unique_ptr<CWlanClient> m_client;
@@ -116,9 +114,9 @@ TEST_F(WlanClientTest, CollectionRepeatsAccessPointsPerQueryAndCorrectsTheSignal
             if (BssidOf(r.m_bssid) != e.bssid) continue;
             ++times;
             EXPECT_EQ(SsidOf(r), e.ssid);
-            EXPECT_EQ(r.m_rssi, e.rssi);
+            EXPECT_EQ(int32_t{r.m_rssi}, e.rssi);  // copied: the records are packed
             EXPECT_EQ(r.m_encType, e.enc);
-            EXPECT_EQ(r.m_authMode, e.auth);
+            EXPECT_EQ(EAuthMode{r.m_authMode}, e.auth);
             EXPECT_EQ(r.m_routerType, ROUTER_TYPE_INFRASTRUCTURE);
         }
         EXPECT_EQ(times, e.times);
@@ -171,16 +169,16 @@ TEST_F(WlanClientTest, ProfilesAreCheckedListedSwitchedAndDeleted) {
     std::vector<SProfileName> profiles;
     EXPECT_EQ(m_client->GetProfiles(m_iface, profiles), 0);
     ASSERT_EQ(profiles.size(), 1u);
-    EXPECT_EQ(std::u16string(profiles[0].m_name), name);
-    EXPECT_EQ(profiles[0].m_nameLength, 7u);
+    EXPECT_EQ(CWlanClient::NameOf(profiles[0]), name);
+    EXPECT_EQ(uint32_t{profiles[0].m_nameLength}, 7u);
     EXPECT_STREQ(profiles[0].m_ssid, "HomeNet");
-    EXPECT_EQ(profiles[0].m_ssidLength, 7u);
+    EXPECT_EQ(uint32_t{profiles[0].m_ssidLength}, 7u);
     EXPECT_TRUE(profiles[0].m_manual);
     EXPECT_EQ(profiles[0].m_encType, ENC_TYPE_AES);
 
     // To automatic and back; an unknown name is skipped.
     SProfileName unknown{};
-    std::memcpy(unknown.m_name, u"Nope", 10);
+    CWlanClient::SetName(unknown, u"Nope");
     profiles[0].m_manual = false;
     EXPECT_EQ(m_client->SetConnectionModes(m_iface, {unknown, profiles[0]}), 0);
     std::vector<SProfileName> now;
@@ -207,8 +205,8 @@ TEST_F(WlanClientTest, LongProfileNamesAreCutInTheListing) {
     std::vector<SProfileName> profiles;
     EXPECT_EQ(m_client->GetProfiles(m_iface, profiles), 0);
     ASSERT_EQ(profiles.size(), 1u);
-    EXPECT_EQ(std::u16string(profiles[0].m_name), std::u16string(32, u'n'));
-    EXPECT_EQ(profiles[0].m_nameLength, 40u);
+    EXPECT_EQ(CWlanClient::NameOf(profiles[0]), std::u16string(32, u'n'));
+    EXPECT_EQ(uint32_t{profiles[0].m_nameLength}, 40u);
 }
 
 TEST_F(WlanClientTest, AssociationSignalsTheTableAndReportsTheCurrentNetwork) {

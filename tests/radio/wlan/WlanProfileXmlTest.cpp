@@ -57,9 +57,9 @@ TEST(WlanProfileXml, ComposedDocumentsMatchTheGoldenTexts) {
                                               AUTH_MODE_RSNA_PSK, "k<e>y&1", false)),
               kWpa2Golden);
     // An open network gets no key element even when a key is given.
-    EXPECT_EQ(ToUtf8(CWlanProfileXml::Compose(u" lobby", ENC_TYPE_NONE, ROUTER_TYPE_ADHOC, AUTH_MODE_OPEN, "ignored",
-                                              true)),
-              kOpenHiddenGolden);
+    EXPECT_EQ(
+        ToUtf8(CWlanProfileXml::Compose(u" lobby", ENC_TYPE_NONE, ROUTER_TYPE_ADHOC, AUTH_MODE_OPEN, "ignored", true)),
+        kOpenHiddenGolden);
 }
 
 // The parts of a document chosen from the request, one case per row.
@@ -72,21 +72,24 @@ TEST(WlanProfileXml, ElementsChosenFromTheRequest) {
         std::string absent;   // must not occur (empty: nothing checked)
     };
     const Case cases[] = {
-        {u"n", 1, 0, 1, "k", "<encryption>none</encryption>\r\n<useOneX>false</useOneX>\r\n</authEncryption>\r\n"
-                            "<sharedKey>\r\n<keyType>passPhrase</keyType>",
+        {u"n", 1, 0, 1, "k",
+         "<encryption>none</encryption>\r\n<useOneX>false</useOneX>\r\n</authEncryption>\r\n"
+         "<sharedKey>\r\n<keyType>passPhrase</keyType>",
          ""},
         {u"n", 2, 0, 2, "0102030405", "<authentication>shared</authentication>\r\n<encryption>WEP</encryption>",
          "passPhrase"},
-        {u"n", 2, 0, 1, "abcde", "<keyType>networkKey</keyType>\r\n<protected>false</protected>\r\n"
-                                "<keyMaterial>abcde</keyMaterial>",
+        {u"n", 2, 0, 1, "abcde",
+         "<keyType>networkKey</keyType>\r\n<protected>false</protected>\r\n"
+         "<keyMaterial>abcde</keyMaterial>",
          ""},
         {u"n", 3, 0, 4, "k", "<authentication>WPAPSK</authentication>\r\n<encryption>TKIP</encryption>", ""},
         {u"n", 3, 0, 3, "k", "<authentication>WPA</authentication>", ""},
         {u"n", 4, 0, 6, "k", "<authentication>WPA2</authentication>", ""},
         {u"n", 4, 0, 5, "k", "<authentication>none</authentication>", ""},
         {u"n", 4, 0, 9, "k", "<authentication>unknown</authentication>", ""},
-        {u"n", 9, 2, 0, "k", "<connectionType>ESS</connectionType>\r\n<connectionMode>manual</connectionMode>\r\n"
-                             "<autoSwitch>false</autoSwitch>",
+        {u"n", 9, 2, 0, "k",
+         "<connectionType>ESS</connectionType>\r\n<connectionMode>manual</connectionMode>\r\n"
+         "<autoSwitch>false</autoSwitch>",
          "IBSS"},
         {u"n", 9, 0, 0, "k", "<authentication>unknown</authentication>\r\n<encryption>none</encryption>", ""},
         // A 64-digit hexadecimal key is still a pass phrase.

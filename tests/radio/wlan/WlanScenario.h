@@ -27,7 +27,8 @@ inline std::string ScenarioText(const std::string& extra = "") {
     return R"({
   "delays": {"scanMs": 20, "associationMs": 20, "dhcpMs": 40},
   "adapters": [
-    {"guid": ")" + std::string(kWifiGuid) +
+    {"guid": ")" +
+           std::string(kWifiGuid) +
            R"(", "kind": "wifi", "description": "Simulated Wireless Adapter", "mac": "00:1b:77:10:20:30"},
     {"guid": "{0B1C2D3E-4F50-6172-8394-A5B6C7D8E9F0}", "kind": "wired", "description": "Simulated Ethernet",
      "mac": "00:1b:21:40:50:60"}
@@ -39,7 +40,8 @@ inline std::string ScenarioText(const std::string& extra = "") {
      "key": "correct horse", "ip": "192.168.1.23", "gateway": "192.168.1.1", "dhcpServer": "192.168.1.1"},
     {"ssid": "Backroom", "bssid": "02:00:00:00:03:01", "rssi": -70, "auth": "wpa-psk", "cipher": "tkip",
      "key": "hidden-key", "hidden": true},
-    {"ssid": ")" + kLongSsid +
+    {"ssid": ")" +
+           kLongSsid +
            R"(", "bssid": "02:00:00:00:04:01", "rssi": -60, "auth": "open", "cipher": "none",
      "ip": "10.0.4.9", "gateway": "10.0.4.1", "dhcpServer": "10.0.4.1"}
   ])" + extra +

@@ -157,6 +157,11 @@ uint32_t TakeFault(Model& m, const std::string& call);
 // Ends the association of an adapter: lease lost, ACM disconnected.
 void Disassociate(Model& m, Adapter& a, uint32_t reason);
 
+// Enables or disables an adapter (false when it already was so). A Wi-Fi
+// adapter that is disabled leaves its network and gives up its lease; WLAN
+// clients hear the interface go and come back.
+bool EnableAdapter(Model& m, Adapter& a, bool enable);
+
 Adapter* FindAdapter(Model& m, const std::string& guid);
 AccessPoint* FindAp(Model& m, const Mac& bssid);
 bool ParseMac(const std::string& text, Mac& mac);
