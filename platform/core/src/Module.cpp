@@ -100,7 +100,8 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
     }
-    void* p = entry->builtIn ? (entry->builtIn->find ? entry->builtIn->find(name) : nullptr) : dlsym(entry->shared, name);
+    void* p = entry->builtIn ? (entry->builtIn->find ? entry->builtIn->find(name) : nullptr)
+                             : dlsym(entry->shared, name);
     if (!p) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;

@@ -101,8 +101,7 @@ public:
             if (!seen.empty()) std::memcpy(list.data() + 4, seen.data(), seen.size() * sizeof(NDIS_WLAN_BSSID));
             return Answer(list.data(), static_cast<DWORD>(list.size()), out, outSize, returned);
         }
-        default:
-            return ERROR_NOT_SUPPORTED;
+        default: return ERROR_NOT_SUPPORTED;
         }
     }
 

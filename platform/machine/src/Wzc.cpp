@@ -123,11 +123,11 @@ ULONG PrivacyOf(uint32_t cipher) {
 // The 802.11 authentication numbering of the machine to the NDIS one.
 ULONG NdisAuthOf(uint32_t auth) {
     switch (auth) {
-    case 2: return 1;  // shared key
-    case 3: return 3;  // WPA
-    case 4: return 4;  // WPA-PSK
-    case 6: return 6;  // WPA2
-    case 7: return 7;  // WPA2-PSK
+    case 2: return 1;   // shared key
+    case 3: return 3;   // WPA
+    case 4: return 4;   // WPA-PSK
+    case 6: return 6;   // WPA2
+    case 7: return 7;   // WPA2-PSK
     default: return 0;  // open
     }
 }
@@ -135,7 +135,10 @@ ULONG NdisAuthOf(uint32_t auth) {
 bool Hex(const std::string& s, std::string& out) {
     if (s.size() % 2) return false;
     auto digit = [](char c) {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        return c >= '0' && c <= '9'   ? c - '0'
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                      : -1;
     };
     out.clear();
     for (size_t i = 0; i < s.size(); i += 2) {
@@ -197,7 +200,11 @@ void Join(Model& m, Adapter& a, const WZC_WLAN_CONFIG& c) {
     a.profile.clear();
     // The adapter's DHCP client gets its lease from the network at once.
     a.haveLease = true;
-    a.lease = {best->ip, best->mask, best->gateway, best->dhcpServer, static_cast<int64_t>(std::time(nullptr)),
+    a.lease = {best->ip,
+               best->mask,
+               best->gateway,
+               best->dhcpServer,
+               static_cast<int64_t>(std::time(nullptr)),
                static_cast<int64_t>(std::time(nullptr)) + 86400};
     m.arp[best->gateway] = best->bssid;
 }

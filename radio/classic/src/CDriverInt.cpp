@@ -112,8 +112,8 @@ WORD CDriverInt::Scan(EScanType type, std::vector<SWiFiApInfo>& results, unsigne
     return status;
 }
 
-WORD CDriverInt::F1Association(const CSsid& ssid, EEncType enc, const CEncKey& key, EAuthMode auth,
-                               ERouterType router, unsigned timeoutMs, bool* profileWritten) {
+WORD CDriverInt::F1Association(const CSsid& ssid, EEncType enc, const CEncKey& key, EAuthMode auth, ERouterType router,
+                               unsigned timeoutMs, bool* profileWritten) {
     if (ssid.GetAsStdString().size() > MAX_SSID_BYTES) {
         RC_TRACE(FILE_ID, LOG_LEVEL_ERROR, MSG_SSID_TOO_LONG, "%d|", 0);
         return CS_SSID_OR_KEY_INVALID;

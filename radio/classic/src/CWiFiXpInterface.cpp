@@ -198,7 +198,7 @@ WORD CWiFiXpInterface::Scan(EScanType type, std::vector<SWiFiApInfo>& results) {
     DWORD returned = 0;
     if (QueryOid(OID_802_11_BSSID_LIST, list.get(), BSSID_LIST_BYTES, returned) != ERROR_SUCCESS)
         return CS_GENERAL_FAILURE;
-    CBssidListReader::Read(list.get(), returned, [&](const BYTE (&mac)[6], const std::string& ssid) {
+    CBssidListReader::Read(list.get(), returned, [&](const BYTE(&mac)[6], const std::string& ssid) {
         SWiFiApInfo info;
         std::memcpy(info.m_ssid, ssid.data(), ssid.size());
         std::memcpy(info.m_bssid, mac, sizeof mac);

@@ -4,9 +4,8 @@
 
 #include "CLogger.h"
 
-#define RC_TRACE(file, level, id, ...)                                                           \
-    do {                                                                                         \
-        CLogger& rcLogger = CLogger::GetInstance();                                              \
-        if (rcLogger.IsEnabled())                                                                \
-            rcLogger.LogTrace(LOG_MODULE_WIFI_ADAPTERS, file, __LINE__, level, id, __VA_ARGS__); \
+#define RC_TRACE(file, level, id, ...)                                                                                 \
+    do {                                                                                                               \
+        CLogger& rcLogger = CLogger::GetInstance();                                                                    \
+        if (rcLogger.IsEnabled()) rcLogger.LogTrace(LOG_MODULE_WIFI_ADAPTERS, file, __LINE__, level, id, __VA_ARGS__); \
     } while (0)

@@ -141,10 +141,10 @@ protected:
 };
 
 TEST_F(WzcTest, LibraryLoadsByNameWithItsVersionAndMissingPiecesFailAsInjected) {
-    const char* names[] = {"MIDL_user_allocate",         "MIDL_user_free",     "WZCEnumInterfaces",
-                           "WZCQueryInterface",          "WZCSetInterface",    "WZCRefreshInterface",
-                           "WZCDeleteIntfObj",           "WZCPassword2Key",    "WZCEapolGetInterfaceParams",
-                           "WZCEapolSetInterfaceParams", "WZCQueryContext",    "WZCSetContext"};
+    const char* names[] = {"MIDL_user_allocate",         "MIDL_user_free",  "WZCEnumInterfaces",
+                           "WZCQueryInterface",          "WZCSetInterface", "WZCRefreshInterface",
+                           "WZCDeleteIntfObj",           "WZCPassword2Key", "WZCEapolGetInterfaceParams",
+                           "WZCEapolSetInterfaceParams", "WZCQueryContext", "WZCSetContext"};
     for (const char* n : names) EXPECT_NE(GetProcAddress(m_lib.module, n), nullptr) << n;
     EXPECT_EQ(GetProcAddress(m_lib.module, "WZCNoSuchCall"), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);

@@ -37,7 +37,7 @@ std::vector<BYTE> List(uint32_t count, const std::vector<Record>& records, size_
 
 std::vector<std::string> Read(const std::vector<BYTE>& bytes) {
     std::vector<std::string> seen;
-    unsigned n = CBssidListReader::Read(bytes.data(), bytes.size(), [&](const BYTE (&mac)[6], const std::string& ssid) {
+    unsigned n = CBssidListReader::Read(bytes.data(), bytes.size(), [&](const BYTE(&mac)[6], const std::string& ssid) {
         seen.push_back(std::to_string(mac[5]) + ":" + ssid);
     });
     EXPECT_EQ(n, seen.size());
@@ -54,10 +54,10 @@ TEST(BssidListReader, RecordsAreReadOnlyWhereTheyFit) {
         {"two records of the driver's size", List(2, {{104, 1, 4, "Home"}, {104, 2, 3, "Cafe"}}), {"1:Home", "2:Caf"}},
         {"a 32-byte name", List(1, {{0, 1, 32, name32}}), {"1:" + name32}},
         {"a name longer than 32 bytes is refused, the next read",
-         List(2, {{60, 1, 40, std::string(40, 'x')}, {0, 2, 2, "Ok"}}), {"2:Ok"}},
+         List(2, {{60, 1, 40, std::string(40, 'x')}, {0, 2, 2, "Ok"}}),
+         {"2:Ok"}},
         {"a name longer than its record is refused", List(2, {{20, 1, 8, "Abcd"}, {0, 2, 2, "Ok"}}), {"2:Ok"}},
-        {"a record running past the data ends the list", List(2, {{0, 1, 2, "Ok"}, {500, 2, 2, "No"}}, 482),
-         {"1:Ok"}},
+        {"a record running past the data ends the list", List(2, {{0, 1, 2, "Ok"}, {500, 2, 2, "No"}}, 482), {"1:Ok"}},
         {"a record too short for its fields ends the list", List(2, {{0, 1, 2, "Ok"}, {8, 2, 0, ""}}), {"1:Ok"}},
         {"an empty name", List(1, {{0, 1, 0, ""}}), {"1:"}},
         {"more records claimed than present", List(1000, {{0, 1, 2, "Ok"}}), {"1:Ok"}},

@@ -75,8 +75,7 @@ protected:
         ASSERT_NE(m_wifi, nullptr);
     }
 
-    WORD Associate(const std::string& ssid, EEncType enc, const std::string& key, unsigned timeoutMs,
-                   bool* written) {
+    WORD Associate(const std::string& ssid, EEncType enc, const std::string& key, unsigned timeoutMs, bool* written) {
         EAuthMode auth = enc == ENC_TYPE_AES ? AUTH_MODE_RSNA_PSK : static_cast<EAuthMode>(0);
         return m_wifi->F1Association(Ssid(ssid), enc, Key(key), auth, ROUTER_TYPE_INFRASTRUCTURE, timeoutMs, written);
     }
@@ -94,7 +93,8 @@ protected:
 };
 
 TEST_F(XpDriverTest, ConfigurationCountsAdaptersSelectsTheFirstAndMakesTheServiceManageIt) {
-    const std::string second = R"({"guid": "{7A2B3C4D-5E6F-4071-8293-A4B5C6D7E8F9}", "kind": "wifi", "mac": "00:1b:77:10:20:31"},)";
+    const std::string second =
+        R"({"guid": "{7A2B3C4D-5E6F-4071-8293-A4B5C6D7E8F9}", "kind": "wifi", "mac": "00:1b:77:10:20:31"},)";
     struct Case {
         std::string scenario;
         bool initial;
@@ -102,19 +102,29 @@ TEST_F(XpDriverTest, ConfigurationCountsAdaptersSelectsTheFirstAndMakesTheServic
         std::multiset<std::string> hits;
     } cases[] = {
         {kXpScenario, true, 0, {"514"}},
-        {std::string(kXpScenario).insert(std::string(kXpScenario).find("\"adapters\": [") + 13, second), true, 0,
+        {std::string(kXpScenario).insert(std::string(kXpScenario).find("\"adapters\": [") + 13, second),
+         true,
+         0,
          {"515"}},
-        {std::string(kXpScenario).replace(std::string(kXpScenario).find("\"kind\": \"wifi\""), 14, "\"kind\": \"wired\""),
-         true, CS_NO_WIFI_ADAPTER, {"513"}},
+        {std::string(kXpScenario)
+             .replace(std::string(kXpScenario).find("\"kind\": \"wifi\""), 14, "\"kind\": \"wired\""),
+         true,
+         CS_NO_WIFI_ADAPTER,
+         {"513"}},
         // The service stopped: no adapter is looked for and no hit is sent.
-        {std::string(kXpScenario).replace(std::string(kXpScenario).find("{\"name\": \"WZCSVC\"}"), 18,
-                                          "{\"name\": \"WZCSVC\", \"running\": false}"),
-         false, CS_WIFI_SERVICE_DOWN, {}},
+        {std::string(kXpScenario)
+             .replace(std::string(kXpScenario).find("{\"name\": \"WZCSVC\"}"), 18,
+                      "{\"name\": \"WZCSVC\", \"running\": false}"),
+         false,
+         CS_WIFI_SERVICE_DOWN,
+         {}},
         // The service does not manage the adapter: only the initial configuration makes it.
-        {std::string(kXpScenario).replace(std::string(kXpScenario).find("\"wzc\": {"), 8,
-                                          "\"wzc\": {\"interfaces\": [{\"iface\": \"" + kXpWifi +
-                                              "\", \"managed\": false}], "),
-         false, CS_WIFI_SERVICE_DOWN, {"514"}},
+        {std::string(kXpScenario)
+             .replace(std::string(kXpScenario).find("\"wzc\": {"), 8,
+                      "\"wzc\": {\"interfaces\": [{\"iface\": \"" + kXpWifi + "\", \"managed\": false}], "),
+         false,
+         CS_WIFI_SERVICE_DOWN,
+         {"514"}},
     };
     size_t before = 0;
     for (const Case& c : cases) {
@@ -235,8 +245,8 @@ TEST_F(XpDriverTest, ScanReportsWhatTheDriverSeesWithTheServiceValuesOfItsSsid) 
     ASSERT_EQ(count, 4u);
     std::vector<std::string> macs;
     for (const SWiFiApInfo& r : found) {
-        macs.push_back(sim::MacText({r.m_bssid[0], r.m_bssid[1], r.m_bssid[2], r.m_bssid[3], r.m_bssid[4],
-                                     r.m_bssid[5]}));
+        macs.push_back(
+            sim::MacText({r.m_bssid[0], r.m_bssid[1], r.m_bssid[2], r.m_bssid[3], r.m_bssid[4], r.m_bssid[5]}));
         if (Name(r.m_ssid) == "HomeNet") {
             // The record is packed: its fields are read into locals first.
             const int32_t rssi = r.m_rssi, auth = r.m_authMode;

@@ -61,9 +61,9 @@ TEST_P(WZCClientLayoutTest, LayoutFollowsTheLibraryBuild) {
 TEST_P(WZCClientLayoutTest, WritingANewProfileGrowsTheListAtItsFrontAndTurns8021xOff) {
     SetPreferred({PreferredEntry("A", 1), PreferredEntry("B", 1), PreferredEntry("C", 6)}, 1);
     CWZCClient client;
-    ASSERT_EQ(client.WriteProfile(Guid(), RequestFor("OldNet", ENC_TYPE_WEP, AUTH_MODE_OPEN),
-                                  "0102030405060708090a0b0c0d"),
-              CS_SUCCESS);
+    ASSERT_EQ(
+        client.WriteProfile(Guid(), RequestFor("OldNet", ENC_TYPE_WEP, AUTH_MODE_OPEN), "0102030405060708090a0b0c0d"),
+        CS_SUCCESS);
     uint32_t index = 0;
     auto list = Preferred(&index);
     ASSERT_EQ(list.size(), 4u);
@@ -132,7 +132,8 @@ TEST_P(WZCClientLayoutTest, ConnectJoinsTheNetworkAndDisconnectLeavesIt) {
 }
 
 TEST_P(WZCClientLayoutTest, ProfilesListWithTheirModesAndModesAreSetByName) {
-    SetPreferred({PreferredEntry("Auto", 6), PreferredEntry("Manual", 0, WZC_NET_MANUAL), PreferredEntry("Auto", 1)}, 0);
+    SetPreferred({PreferredEntry("Auto", 6), PreferredEntry("Manual", 0, WZC_NET_MANUAL), PreferredEntry("Auto", 1)},
+                 0);
     CWZCClient client;
     std::vector<SProfileName> profiles;
     ASSERT_EQ(client.ListProfiles(Guid(), profiles), CS_SUCCESS);
@@ -186,7 +187,7 @@ TEST_F(WZCClientTest, KeysConvertByPrivacyAndOversizedKeysAreRefused) {
         {0, "0x0G05", true, 6, WZC_NET_KEY_PRESENT, "0x0"},  // not one of the hexadecimal lengths: its bytes
         {0, "zz0102030405060708090a0b0c", true, 13, WZC_NET_KEY_PRESENT | WZC_NET_KEY_HEX, std::string("\x00\x01", 2)},
         {6, hex64, true, 32, WZC_NET_KEY_PRESENT | WZC_NET_KEY_HEX, "\xa0\xa1\xa2"},
-        {4, "", true, 0, WZC_NET_KEY_HEX, ""},  // only the key-present flag is cleared
+        {4, "", true, 0, WZC_NET_KEY_HEX, ""},       // only the key-present flag is cleared
         {0, std::string(33, 'k'), false, 0, 0, ""},  // a WEP key longer than the key material
         {6, std::string(100, 'f'), false, 0, 0, ""},
         {6, "short", false, 0, 0, ""},  // not a pass phrase the service accepts

@@ -75,11 +75,12 @@ TEST_F(DriverWalkTest, FactoryDriverScansConnectsGetsTheAddressAndDisconnects) {
     ssid.FromStdString("HomeNet");
     CEncKey key;
     const std::string phrase = "correct horse";
-    for (size_t i = 0; i < phrase.size(); ++i) key.SetAt(static_cast<unsigned>(i), static_cast<unsigned char>(phrase[i]));
+    for (size_t i = 0; i < phrase.size(); ++i)
+        key.SetAt(static_cast<unsigned>(i), static_cast<unsigned char>(phrase[i]));
     bool written = false;
-    ASSERT_EQ(wifi->F1Association(ssid, ENC_TYPE_AES, key, AUTH_MODE_RSNA_PSK, ROUTER_TYPE_INFRASTRUCTURE, 10000,
-                                  &written),
-              0);
+    ASSERT_EQ(
+        wifi->F1Association(ssid, ENC_TYPE_AES, key, AUTH_MODE_RSNA_PSK, ROUTER_TYPE_INFRASTRUCTURE, 10000, &written),
+        0);
     EXPECT_TRUE(written);
 
     BYTE bssid[8] = {}, gateway[8] = {}, mask[8] = {}, ip[8] = {};

@@ -99,8 +99,8 @@ struct Fault {
 struct WzcInterface {
     std::string iface;  // adapter GUID
     bool managed = true;
-    uint32_t index = 0;     // of the preferred list
-    std::string preferred;  // the preferred networks: 712-byte entries as the service keeps them
+    uint32_t index = 0;                          // of the preferred list
+    std::string preferred;                       // the preferred networks: 712-byte entries as the service keeps them
     std::map<std::string, uint32_t> eapolFlags;  // 802.1X flags by SSID (unset: on)
 };
 

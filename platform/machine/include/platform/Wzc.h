@@ -24,13 +24,13 @@
 #define RPC_S_SERVER_UNAVAILABLE 1722u
 
 // Request flags (input: what is asked or set; output: what was answered).
-#define WZC_INTF_CTL_MANAGED 0x00008000u      // control flag: the service manages the interface
-#define WZC_INTF_ALL_CTL_FLAGS 0x0000FFFFu    // every control flag
-#define WZC_INTF_PREFERRED_LIST 0x00040000u   // the preferred-network list
-#define WZC_INTF_ENCRYPTION 0x00800000u       // the encryption state of the association
-#define WZC_INTF_SSID 0x01000000u             // the SSID of the association
-#define WZC_INTF_VISIBLE_LIST 0x04000000u     // the visible-network list
-#define WZC_INTF_SCAN 0x08000000u             // a new scan (refresh only)
+#define WZC_INTF_CTL_MANAGED 0x00008000u     // control flag: the service manages the interface
+#define WZC_INTF_ALL_CTL_FLAGS 0x0000FFFFu   // every control flag
+#define WZC_INTF_PREFERRED_LIST 0x00040000u  // the preferred-network list
+#define WZC_INTF_ENCRYPTION 0x00800000u      // the encryption state of the association
+#define WZC_INTF_SSID 0x01000000u            // the SSID of the association
+#define WZC_INTF_VISIBLE_LIST 0x04000000u    // the visible-network list
+#define WZC_INTF_SCAN 0x08000000u            // a new scan (refresh only)
 
 // Control flags of a network entry.
 #define WZC_NET_KEY_PRESENT 0x001u
@@ -60,7 +60,7 @@ struct INTF_ENTRY {
     DWORD guidSlot;  // 0
     DWORD descrSlot;
     BYTE mediaState[28];
-    DWORD dwCtlFlags;  // 36
+    DWORD dwCtlFlags;     // 36
     BYTE newerFields[8];  // 40: absent from the older layout
     BYTE reserved1[8];
     DWORD ssidLength;  // 56
@@ -116,9 +116,9 @@ struct WZC_WLAN_CONFIG {
     NDIS_802_11_CONFIGURATION Configuration;
     ULONG InfrastructureMode;  // 96: 0 independent, 1 infrastructure, 2 automatic
     BYTE SupportedRates[8];
-    ULONG KeyIndex;         // 108
-    ULONG KeyLength;        // 112
-    BYTE KeyMaterial[32];   // 116
+    ULONG KeyIndex;            // 108
+    ULONG KeyLength;           // 112
+    BYTE KeyMaterial[32];      // 116
     ULONG AuthenticationMode;  // 148: 0 open, 1 shared, 2 automatic, 3 WPA, 4 WPA-PSK, 5 WPA-None, 6 WPA2, 7 WPA2-PSK
     BYTE serviceData[712 - 152];
 };
