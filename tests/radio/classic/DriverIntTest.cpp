@@ -341,3 +341,26 @@ TEST_F(XpDriverTest, CellularModemIsTheSlowWorkingAdapterThatIsNotWireless) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(XpDriverTest, NameOf31BytesIsReportedWithoutAStaleLastByte) {
+    const std::string name31 = "ThirtyOneBytesLongNetworkName01";
+    sim::Update([&](sim::Model& m) {
+        sim::AccessPoint ap = m.accessPoints[0];
+        ap.ssid = name31;
+        ap.bssid = {2, 0, 0, 0, 6, 1};
+        m.accessPoints.push_back(ap);
+        return true;
+    });
+    MakeDriver();
+    ASSERT_EQ(m_wifi->Config(false), 0);
+    bool written = false;
+    ASSERT_EQ(Associate(name31, ENC_TYPE_NONE, "", 10000, &written), CS_SUCCESS);
+    BYTE name[32];
+    std::memset(name, 0xAA, sizeof name);
+    ASSERT_EQ(m_wifi->GetSSID(name), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(name), 32), name31 + std::string(1, '\0'));
+}
+
+}  // namespace
