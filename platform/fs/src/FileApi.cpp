@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ShareLock.h"
+#include "platform/Devices.h"
 #include "platform/KernelObject.h"
 #include "platform/MachineRoot.h"
 #include "platform/Paths.h"
@@ -241,6 +242,8 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES*
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
+    // "\\.\<name>" opens a device of a simulated driver, not a file.
+    if (std::u16string device; zuvo::kernel::IsDevicePath(path, device)) return zuvo::kernel::OpenDevice(device);
     std::string host;
     if (!ToHostPath(path, host)) return INVALID_HANDLE_VALUE;
     unsigned bits = AccessBits(access);

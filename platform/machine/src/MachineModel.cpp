@@ -161,6 +161,16 @@ json ToJson(const Model& m) {
             {{"name", s.name}, {"display", s.display}, {"startDelayMs", s.startDelayMs}, {"running", s.running}});
     j["faults"] = json::array();
     for (auto& f : m.faults) j["faults"].push_back({{"call", f.call}, {"error", f.error}, {"remaining", f.remaining}});
+    j["wzc"] = {{"version", m.wzc.version}, {"timers", m.wzc.timers}, {"interfaces", json::array()}};
+    for (auto& w : m.wzc.interfaces) {
+        json eapol = json::object();
+        for (auto& [ssid, flags] : w.eapolFlags) eapol[Hex(ssid)] = flags;
+        j["wzc"]["interfaces"].push_back({{"iface", w.iface},
+                                          {"managed", w.managed},
+                                          {"index", w.index},
+                                          {"preferredHex", Hex(w.preferred)},
+                                          {"eapolBySsidHex", eapol}});
+    }
     j["events"] = json::array();
     for (auto& e : m.events)
         j["events"].push_back({{"seq", e.seq},
@@ -293,6 +303,27 @@ Model FromJson(const json& j) {
     for (auto& jf : j.value("faults", json::array()))
         m.faults.push_back(
             {jf.at("call").get<std::string>(), jf.at("error").get<uint32_t>(), jf.value("remaining", 1u)});
+    if (j.contains("wzc")) {
+        const json& jw = j.at("wzc");
+        m.wzc.version = jw.value("version", m.wzc.version);
+        m.wzc.timers = jw.value("timers", std::vector<uint32_t>{});
+        for (auto& ji : jw.value("interfaces", json::array())) {
+            WzcInterface w;
+            w.iface = ji.at("iface").get<std::string>();
+            for (auto& c : w.iface) c = text::FoldUpper(c);
+            w.managed = ji.value("managed", true);
+            w.index = ji.value("index", 0u);
+            w.preferred = BytesField(ji, "preferred", "preferredHex");
+            if (w.preferred.size() % 712) throw std::runtime_error("preferred networks are 712-byte entries");
+            const json eapol = ji.value("eapolBySsidHex", json::object());
+            for (auto& [ssid, flags] : eapol.items()) {
+                std::string raw;
+                if (!Unhex(ssid, raw)) throw std::runtime_error("bad hex in eapolBySsidHex");
+                w.eapolFlags[raw] = flags.get<uint32_t>();
+            }
+            m.wzc.interfaces.push_back(w);
+        }
+    }
     for (auto& je : j.value("events", json::array())) {
         Event e;
         e.seq = je.at("seq").get<uint64_t>();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Module.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/VersionRecord.h"
@@ -37,6 +38,26 @@ bool ReadAt(int fd, uint64_t offset, void* out, size_t size, uint64_t fileSize) 
 // Finds our record in a 64-bit little-endian ELF file; every offset and count
 // is checked against the file's size before it is read.
 bool LoadRecord(LPCWSTR file, ZuvoVersionRecord& rec) {
+    // A library our platform provides in-process, named without a folder,
+    // carries its version in its registration.
+    if (const zuvo::modules::BuiltIn* lib = zuvo::modules::FindBuiltIn(file)) {
+        DWORD ms = 0, ls = 0;
+        if (!lib->version || !lib->version(ms, ls)) {
+            SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+            return false;
+        }
+        rec = ZuvoVersionRecord{};
+        std::memcpy(rec.magic, kMagic, sizeof kMagic);
+        rec.fixed.dwSignature = VS_FFI_SIGNATURE;
+        rec.fixed.dwStrucVersion = VS_FFI_STRUCVERSION;
+        rec.fixed.dwFileVersionMS = rec.fixed.dwProductVersionMS = ms;
+        rec.fixed.dwFileVersionLS = rec.fixed.dwProductVersionLS = ls;
+        rec.fixed.dwFileOS = VOS_NT_WINDOWS32;
+        rec.fixed.dwFileType = VFT_DLL;
+        rec.language = 0x0409;
+        rec.codePage = 1200;
+        return true;
+    }
     std::string host;
     if (!file || !zuvo::fs::ToHostPath(file, host)) {
         SetLastError(ERROR_FILE_NOT_FOUND);

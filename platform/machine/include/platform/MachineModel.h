@@ -95,6 +95,23 @@ struct Fault {
     uint32_t remaining = 1;
 };
 
+// The Wireless Zero Configuration service's state of one Wi-Fi adapter.
+struct WzcInterface {
+    std::string iface;  // adapter GUID
+    bool managed = true;
+    uint32_t index = 0;                          // of the preferred list
+    std::string preferred;                       // the preferred networks: 712-byte entries as the service keeps them
+    std::map<std::string, uint32_t> eapolFlags;  // 802.1X flags by SSID (unset: on)
+};
+
+// The Wireless Zero Configuration service: the version of its client
+// library, the timers last set through it, its adapters' state.
+struct Wzc {
+    std::string version = "5.1.2600.2180";
+    std::vector<uint32_t> timers;
+    std::vector<WzcInterface> interfaces;
+};
+
 struct Model {
     std::vector<Adapter> adapters;
     std::vector<AccessPoint> accessPoints;
@@ -113,6 +130,7 @@ struct Model {
     uint64_t nextSeq = 1;
     uint32_t scanDelayMs = 100, associationDelayMs = 50, dhcpDelayMs = 100;
     bool registrationFails = false;
+    Wzc wzc;
 };
 
 inline constexpr size_t kMaxEvents = 256;

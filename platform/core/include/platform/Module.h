@@ -1,0 +1,46 @@
+// Libraries loaded by name at run time. A few libraries the product loads
+// this way (the Wi-Fi service's client library) are provided in-process by
+// our platform: each registers itself in a table by its file name, and
+// LoadLibraryW answers them from the table. Any other name is a real shared
+// object opened with the dynamic loader.
+#pragma once
+
+#include "platform/WinTypes.h"
+
+struct HINSTANCE__;
+using HINSTANCE = HINSTANCE__*;
+using HMODULE = HINSTANCE;
+using FARPROC = void (*)();
+
+#ifndef ERROR_MOD_NOT_FOUND
+#define ERROR_MOD_NOT_FOUND 126u
+#endif
+#define ERROR_PROC_NOT_FOUND 127u
+
+// Null with the last error (ERROR_MOD_NOT_FOUND, or the error the library
+// refused to load with) when the library cannot be loaded.
+HMODULE LoadLibraryW(LPCWSTR name);
+// Null with ERROR_PROC_NOT_FOUND when the library has no such entry point.
+FARPROC GetProcAddress(HMODULE module, LPCSTR name);
+BOOL FreeLibrary(HMODULE module);
+
+namespace zuvo::modules {
+
+// An in-process library of the platform.
+struct BuiltIn {
+    const char16_t* fileName;  // compared without regard to ASCII case
+    // 0 when the library may load now, otherwise the error of the load.
+    DWORD (*load)();
+    // The entry point of that name, or null.
+    void* (*find)(const char* name);
+    // The file version as the version resource gives it (most and least
+    // significant halves); false when the library carries none.
+    bool (*version)(DWORD& ms, DWORD& ls);
+};
+
+// Registers a library (from a static initialiser of the area that provides it).
+void Register(const BuiltIn& library);
+// The registered library of this file name (a bare name, without folders), or null.
+const BuiltIn* FindBuiltIn(LPCWSTR fileName);
+
+}  // namespace zuvo::modules

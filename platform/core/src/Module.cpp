@@ -1,0 +1,128 @@
+#include "platform/Module.h"
+
+#include <dlfcn.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/Text.h"
+#include "platform/WinError.h"
+
+namespace zuvo::modules {
+
+namespace {
+
+struct Loaded {
+    const BuiltIn* builtIn = nullptr;  // or
+    void* shared = nullptr;            // a dlopen handle
+};
+
+struct Table {
+    std::mutex lock;
+    std::vector<BuiltIn> builtIns;
+    // Keyed by the HMODULE handed out: the address of the record.
+    std::map<HMODULE, Loaded*> loaded;
+};
+
+Table& TheTable() {
+    static auto* table = new Table;  // lives until the process ends
+    return *table;
+}
+
+}  // namespace
+
+void Register(const BuiltIn& library) {
+    Table& t = TheTable();
+    std::lock_guard<std::mutex> guard(t.lock);
+    t.builtIns.push_back(library);
+}
+
+const BuiltIn* FindBuiltIn(LPCWSTR fileName) {
+    if (!fileName) return nullptr;
+    std::u16string name(fileName);
+    if (name.find_first_of(u"\\/") != std::u16string::npos) return nullptr;
+    Table& t = TheTable();
+    std::lock_guard<std::mutex> guard(t.lock);
+    for (auto& b : t.builtIns)
+        if (text::EqualsNoCase(name, std::u16string(b.fileName))) return &b;
+    return nullptr;
+}
+
+}  // namespace zuvo::modules
+
+using namespace zuvo::modules;
+
+HMODULE LoadLibraryW(LPCWSTR name) {
+    if (!name || !*name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto* entry = new Loaded;
+    if (const BuiltIn* b = FindBuiltIn(name)) {
+        if (DWORD err = b->load ? b->load() : 0) {
+            delete entry;
+            SetLastError(err);
+            return nullptr;
+        }
+        entry->builtIn = b;
+    } else {
+        // A real shared object, found as the dynamic loader finds it.
+        std::string narrow = zuvo::text::ToUtf8(name);
+        entry->shared = dlopen(narrow.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!entry->shared) {
+            delete entry;
+            SetLastError(ERROR_MOD_NOT_FOUND);
+            return nullptr;
+        }
+    }
+    auto h = reinterpret_cast<HMODULE>(entry);
+    Table& t = TheTable();
+    std::lock_guard<std::mutex> guard(t.lock);
+    t.loaded[h] = entry;
+    return h;
+}
+
+FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
+    Loaded* entry = nullptr;
+    {
+        Table& t = TheTable();
+        std::lock_guard<std::mutex> guard(t.lock);
+        auto it = t.loaded.find(module);
+        if (it != t.loaded.end()) entry = it->second;
+    }
+    if (!entry) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    if (!name) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    void* p = entry->builtIn ? (entry->builtIn->find ? entry->builtIn->find(name) : nullptr)
+                             : dlsym(entry->shared, name);
+    if (!p) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    return reinterpret_cast<FARPROC>(p);
+}
+
+BOOL FreeLibrary(HMODULE module) {
+    Loaded* entry = nullptr;
+    {
+        Table& t = TheTable();
+        std::lock_guard<std::mutex> guard(t.lock);
+        auto it = t.loaded.find(module);
+        if (it == t.loaded.end()) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        entry = it->second;
+        t.loaded.erase(it);
+    }
+    if (entry->shared) dlclose(entry->shared);
+    delete entry;
+    return TRUE;
+}
