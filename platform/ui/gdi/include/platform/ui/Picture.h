@@ -5,39 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/Com.h"
 #include "platform/ComTypes.h"
 #include "platform/FileApi.h"
 #include "platform/Variant.h"
 #include "platform/ui/Gdi.h"
 
-#ifndef ZUVO_GUID_DEFINED
-#define ZUVO_GUID_DEFINED
-struct GUID {
-    uint32_t Data1;
-    uint16_t Data2;
-    uint16_t Data3;
-    uint8_t Data4[8];
-};
-static_assert(sizeof(GUID) == 16);
-inline bool operator==(const GUID& a, const GUID& b) {
-    for (int i = 0; i < 8; ++i)
-        if (a.Data4[i] != b.Data4[i]) return false;
-    return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3;
-}
-#endif
-using IID = GUID;
-using REFIID = const IID&;
 using HGLOBAL = HANDLE;
-
-// The COM base interfaces the picture object needs.
-struct IUnknown {
-    virtual HRESULT QueryInterface(REFIID iid, void** out) = 0;
-    virtual ULONG AddRef() = 0;
-    virtual ULONG Release() = 0;
-
-protected:
-    ~IUnknown() = default;
-};
 
 #define STREAM_SEEK_SET 0u
 #define STREAM_SEEK_CUR 1u
@@ -87,7 +61,6 @@ protected:
     ~IPicture() = default;
 };
 
-extern const IID IID_IUnknown;
 extern const IID IID_IDispatch;
 extern const IID IID_IPicture;
 extern const IID IID_IStream;
