@@ -515,6 +515,26 @@ uint32_t TakeFault(Model& m, const std::string& call) {
     return 0;
 }
 
+uint32_t InjectedFault(const std::string& call) {
+    if (Snapshot()->faults.empty()) return 0;
+    uint32_t err = 0;
+    Update([&](Model& m) {
+        err = TakeFault(m, call);
+        return err != 0;
+    });
+    return err;
+}
+
+bool ServiceRunning(const char16_t* name) {
+    SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE svc = scm ? OpenServiceW(scm, name, SERVICE_QUERY_STATUS) : nullptr;
+    SERVICE_STATUS st{};
+    bool running = svc && QueryServiceStatus(svc, &st) && st.dwCurrentState == SERVICE_RUNNING;
+    if (svc) CloseServiceHandle(svc);
+    if (scm) CloseServiceHandle(scm);
+    return running;
+}
+
 void Disassociate(Model& m, Adapter& a, uint32_t reason) {
     if (a.state == 0) return;
     Event e;

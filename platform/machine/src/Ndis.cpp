@@ -18,16 +18,6 @@ namespace zuvo::sim {
 
 namespace {
 
-uint32_t InjectedFault(const char* call) {
-    if (Snapshot()->faults.empty()) return 0;
-    uint32_t err = 0;
-    Update([&](Model& m) {
-        err = TakeFault(m, call);
-        return err != 0;
-    });
-    return err;
-}
-
 const Adapter* WifiAdapter(const Model& m, const std::string& guid) {
     const Adapter* a = FindAdapter(const_cast<Model&>(m), guid);
     return a && a->kind == "wifi" && a->enabled ? a : nullptr;

@@ -88,27 +88,6 @@ bool Pause(int stopFd, uint32_t productMs) {
     return poll(&p, 1, ms) == 0;
 }
 
-// The error a call must fail with now: an injected fault, or none.
-uint32_t InjectedFault(const char* call) {
-    if (Snapshot()->faults.empty()) return 0;
-    uint32_t err = 0;
-    Update([&](Model& m) {
-        err = TakeFault(m, call);
-        return err != 0;
-    });
-    return err;
-}
-
-bool WlanServiceRuns() {
-    SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
-    SC_HANDLE svc = scm ? OpenServiceW(scm, u"Wlansvc", SERVICE_QUERY_STATUS) : nullptr;
-    SERVICE_STATUS st{};
-    bool running = svc && QueryServiceStatus(svc, &st) && st.dwCurrentState == SERVICE_RUNNING;
-    if (svc) CloseServiceHandle(svc);
-    if (scm) CloseServiceHandle(scm);
-    return running;
-}
-
 Adapter* WifiAdapter(Model& m, const GUID* iface) {
     if (!iface) return nullptr;
     Adapter* a = FindAdapter(m, GuidText(*iface));
@@ -311,7 +290,7 @@ DWORD WlanOpenHandle(DWORD clientVersion, PVOID reserved, DWORD* negotiatedVersi
     if (reserved || !negotiatedVersion || !client || clientVersion < 1 || clientVersion > 2)
         return ERROR_INVALID_PARAMETER;
     if (uint32_t err = InjectedFault("WlanOpenHandle")) return err;
-    if (!WlanServiceRuns()) return ERROR_SERVICE_NOT_ACTIVE_WLAN;
+    if (!ServiceRunning(u"Wlansvc")) return ERROR_SERVICE_NOT_ACTIVE_WLAN;
     auto* c = new Client;
     c->stopFd = eventfd(0, EFD_CLOEXEC);
     {

@@ -48,31 +48,11 @@ bool NewLayout() {
     return static_cast<int32_t>(ls) > WZC_NEW_LAYOUT_ABOVE_BUILD;
 }
 
-uint32_t InjectedFault(const std::string& call) {
-    if (Snapshot()->faults.empty()) return 0;
-    uint32_t err = 0;
-    Update([&](Model& m) {
-        err = TakeFault(m, call);
-        return err != 0;
-    });
-    return err;
-}
-
-bool ServiceRuns() {
-    SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
-    SC_HANDLE svc = scm ? OpenServiceW(scm, u"WZCSVC", SERVICE_QUERY_STATUS) : nullptr;
-    SERVICE_STATUS st{};
-    bool running = svc && QueryServiceStatus(svc, &st) && st.dwCurrentState == SERVICE_RUNNING;
-    if (svc) CloseServiceHandle(svc);
-    if (scm) CloseServiceHandle(scm);
-    return running;
-}
-
 // What every service call checks first.
 DWORD Begin(const char* call, LPWSTR server) {
     if (uint32_t err = InjectedFault(call)) return err;
     if (server && *server) return RPC_S_SERVER_UNAVAILABLE;  // only this machine's service is reachable
-    return ServiceRuns() ? ERROR_SUCCESS : RPC_S_SERVER_UNAVAILABLE;
+    return ServiceRunning(u"WZCSVC") ? ERROR_SUCCESS : RPC_S_SERVER_UNAVAILABLE;
 }
 
 // The fields of an interface record, whichever layout it has.

@@ -154,6 +154,11 @@ bool ParseScenario(const std::string& text, Model& model, std::string& error);
 void AddEvent(Model& m, Event e);
 // Takes one failure of `call`, or 0.
 uint32_t TakeFault(Model& m, const std::string& call);
+// The error a call of the machine's facades must fail with now: an injected
+// fault of that call (taken), or 0.
+uint32_t InjectedFault(const std::string& call);
+// Whether one of the machine's services (e.g. u"Wlansvc") is running now.
+bool ServiceRunning(const char16_t* name);
 // Ends the association of an adapter: lease lost, ACM disconnected.
 void Disassociate(Model& m, Adapter& a, uint32_t reason);
 
