@@ -21,6 +21,8 @@
 #include "platform/Guid.h"
 #include "platform/WinTypes.h"
 
+struct WLAN_CONNECTION_ATTRIBUTES;
+
 class ILock;
 class ITrigger;
 struct WLAN_NOTIFICATION_DATA;
@@ -100,6 +102,9 @@ private:
     // frees what a failed first call may have returned.
     template <class Call, class Release>
     DWORD Guarded(unsigned messageId, Call call, Release release);
+    // The current connection's attributes: ERROR_SUCCESS with them copied,
+    // ERROR_INVALID_STATE when not connected, another error on failure.
+    DWORD QueryCurrentConnection(const GUID& iface, WLAN_CONNECTION_ATTRIBUTES& attributes);
 
     HANDLE m_handle = nullptr;
     ILock* m_lock = nullptr;

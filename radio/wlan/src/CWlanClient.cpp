@@ -323,63 +323,47 @@ WORD CWlanClient::Disconnect(const GUID& iface) {
     return error == ERROR_SUCCESS ? 0 : 1;
 }
 
+DWORD CWlanClient::QueryCurrentConnection(const GUID& iface, WLAN_CONNECTION_ATTRIBUTES& attributes) {
+    DWORD size = 0;
+    void* data = nullptr;
+    auto release = [&] {
+        if (data) WlanFreeMemory(data);
+        data = nullptr;
+    };
+    DWORD error = Guarded(
+        MSG_QUERY_FAILED,
+        [&] {
+            return WlanQueryInterface(m_handle, &iface, wlan_intf_opcode_current_connection, nullptr, &size, &data,
+                                      nullptr);
+        },
+        release);
+    if (error == ERROR_SUCCESS && !data) error = ERROR_INVALID_DATA;
+    if (error == ERROR_SUCCESS) attributes = *static_cast<WLAN_CONNECTION_ATTRIBUTES*>(data);
+    release();
+    return error;
+}
+
 WORD CWlanClient::QueryCurrentSsid(const GUID& iface, unsigned char* ssid) {
     if (!ssid) return 1;
     // Zero-filled first: a name shorter than the last one leaves none of
     // the last one's bytes behind.
     std::memset(ssid, 0, 32);
-    DWORD size = 0;
-    void* data = nullptr;
-    auto release = [&] {
-        if (data) WlanFreeMemory(data);
-        data = nullptr;
-    };
-    DWORD error = Guarded(
-        MSG_QUERY_FAILED,
-        [&] {
-            return WlanQueryInterface(m_handle, &iface, wlan_intf_opcode_current_connection, nullptr, &size, &data,
-                                      nullptr);
-        },
-        release);
-    if (error == ERROR_INVALID_STATE) {
-        release();
-        return 0;
-    }
-    if (error != ERROR_SUCCESS || !data) {
-        release();
-        return 1;
-    }
-    const DOT11_SSID& current = static_cast<WLAN_CONNECTION_ATTRIBUTES*>(data)->wlanAssociationAttributes.dot11Ssid;
-    std::memcpy(ssid, current.ucSSID, std::min<ULONG>(current.uSSIDLength, 32));
-    release();
+    WLAN_CONNECTION_ATTRIBUTES current{};
+    const DWORD error = QueryCurrentConnection(iface, current);
+    if (error == ERROR_INVALID_STATE) return 0;
+    if (error != ERROR_SUCCESS) return 1;
+    const DOT11_SSID& name = current.wlanAssociationAttributes.dot11Ssid;
+    std::memcpy(ssid, name.ucSSID, std::min<ULONG>(name.uSSIDLength, 32));
     return 0;
 }
 
 bool CWlanClient::QueryCurrentBssid(const GUID& iface, unsigned char* bssid) {
     if (!bssid) return false;
-    DWORD size = 0;
-    void* data = nullptr;
-    auto release = [&] {
-        if (data) WlanFreeMemory(data);
-        data = nullptr;
-    };
-    DWORD error = Guarded(
-        MSG_QUERY_FAILED,
-        [&] {
-            return WlanQueryInterface(m_handle, &iface, wlan_intf_opcode_current_connection, nullptr, &size, &data,
-                                      nullptr);
-        },
-        release);
-    if (error == ERROR_INVALID_STATE) {
-        release();
-        return true;
-    }
-    if (error != ERROR_SUCCESS || !data) {
-        release();
-        return false;
-    }
-    std::memcpy(bssid, static_cast<WLAN_CONNECTION_ATTRIBUTES*>(data)->wlanAssociationAttributes.dot11Bssid, 6);
-    release();
+    WLAN_CONNECTION_ATTRIBUTES current{};
+    const DWORD error = QueryCurrentConnection(iface, current);
+    if (error == ERROR_INVALID_STATE) return true;
+    if (error != ERROR_SUCCESS) return false;
+    std::memcpy(bssid, current.wlanAssociationAttributes.dot11Bssid, 6);
     return true;
 }
 
