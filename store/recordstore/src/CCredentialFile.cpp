@@ -17,7 +17,9 @@ void Wipe(std::vector<BYTE>& bytes) { std::fill(bytes.begin(), bytes.end(), BYTE
 // destructors. Bringing the crypto library up before a store exists makes
 // its exit clean-up registered first, so it runs after the store's
 // destructor instead of pulling the cipher away underneath it.
-CCredentialFile::CCredentialFile() { OPENSSL_init_crypto(0, nullptr); }
+CCredentialFile::CCredentialFile() {
+    OPENSSL_init_crypto(OPENSSL_INIT_ADD_ALL_CIPHERS | OPENSSL_INIT_ADD_ALL_DIGESTS, nullptr);
+}
 
 CCredentialFile::~CCredentialFile() { Wipe(m_stored); }
 
