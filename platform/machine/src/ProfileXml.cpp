@@ -1,6 +1,6 @@
 #include "ProfileXml.h"
 
-#include <cstdlib>
+#include "platform/Text.h"
 
 namespace zuvo::sim {
 
@@ -30,15 +30,54 @@ std::string Decode(const std::string& s) {
     return out;
 }
 
-// The text of the first <tag> element at or after `from`; npos when none.
-size_t Element(const std::string& xml, const std::string& tag, size_t from, std::string& text) {
+// The text of the first <tag> element at or after `from` that ends before
+// `limit`; npos when none. A text wrapped as character data is taken as it
+// stands, without entity decoding.
+size_t Element(const std::string& xml, const std::string& tag, size_t from, std::string& text,
+               size_t limit = std::string::npos) {
     std::string open = "<" + tag + ">", close = "</" + tag + ">";
     size_t a = xml.find(open, from);
     if (a == std::string::npos) return a;
     size_t b = xml.find(close, a + open.size());
-    if (b == std::string::npos) return std::string::npos;
-    text = Decode(xml.substr(a + open.size(), b - a - open.size()));
+    if (b == std::string::npos || (limit != std::string::npos && b + close.size() > limit)) return std::string::npos;
+    std::string raw = xml.substr(a + open.size(), b - a - open.size());
+    static const std::string cdataOpen = "<![CDATA[", cdataClose = "]]>";
+    if (raw.size() >= cdataOpen.size() + cdataClose.size() && raw.compare(0, cdataOpen.size(), cdataOpen) == 0 &&
+        raw.compare(raw.size() - cdataClose.size(), cdataClose.size(), cdataClose) == 0)
+        text = raw.substr(cdataOpen.size(), raw.size() - cdataOpen.size() - cdataClose.size());
+    else text = Decode(raw);
     return a;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// An SSID's bytes from its hex form; false unless it is hex digits in pairs.
+bool HexBytes(const std::string& hex, std::string& out) {
+    if (hex.empty() || hex.size() % 2) return false;
+    out.clear();
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        int hi = HexDigit(hex[i]), lo = HexDigit(hex[i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        out.push_back(static_cast<char>(hi * 16 + lo));
+    }
+    return true;
+}
+
+// The raw text of the first keyMaterial element: [begin, end) of its text.
+bool KeySpan(const std::string& xml, size_t& begin, size_t& end) {
+    static const std::string open = "<keyMaterial>", close = "</keyMaterial>";
+    size_t a = xml.find(open);
+    if (a == std::string::npos) return false;
+    size_t b = xml.find(close, a + open.size());
+    if (b == std::string::npos) return false;
+    begin = a + open.size();
+    end = b;
+    return true;
 }
 
 }  // namespace
@@ -47,23 +86,25 @@ bool ParseProfile(const std::string& xml, ProfileFields& out) {
     ProfileFields f;
     if (Element(xml, "name", 0, f.name) == std::string::npos || f.name.empty()) return false;
     size_t ssid = xml.find("<SSID>");
-    std::string hex;
     if (ssid == std::string::npos) return false;
-    if (Element(xml, "name", ssid, f.ssid) == std::string::npos) {
-        if (Element(xml, "hex", ssid, hex) == std::string::npos) return false;
-        f.ssid.clear();
-        for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-            char pair[3] = {hex[i], hex[i + 1], 0};
-            char* end = nullptr;
-            long v = std::strtol(pair, &end, 16);
-            if (*end) return false;
-            f.ssid.push_back(static_cast<char>(v));
-        }
+    size_t ssidEnd = xml.find("</SSID>", ssid);
+    if (ssidEnd == std::string::npos) return false;
+    ssidEnd += 7;
+    std::string hex, name;
+    if (Element(xml, "hex", ssid, hex, ssidEnd) != std::string::npos) {
+        if (!HexBytes(hex, f.ssid)) return false;
+    } else if (Element(xml, "name", ssid, name, ssidEnd) != std::string::npos) {
+        // Clients write each SSID byte as the character of that value; only a
+        // name no byte-per-character form can hold is matched as UTF-8.
+        if (!text::Narrow(text::FromUtf8(name), f.ssid)) f.ssid = name;
+    } else {
+        return false;
     }
     Element(xml, "authentication", 0, f.authentication);
     Element(xml, "encryption", 0, f.encryption);
     Element(xml, "keyMaterial", 0, f.keyMaterial);
     std::string flag;
+    if (Element(xml, "protected", 0, flag) != std::string::npos) f.keyProtected = flag == "true";
     if (Element(xml, "nonBroadcast", 0, flag) != std::string::npos) f.nonBroadcast = flag == "true";
     if (Element(xml, "connectionMode", 0, flag) != std::string::npos) f.manual = flag == "manual";
     out = f;
@@ -72,15 +113,24 @@ bool ParseProfile(const std::string& xml, ProfileFields& out) {
 
 std::string ProtectKey(const std::string& xml) {
     std::string out = xml;
-    size_t a = out.find("<keyMaterial>");
-    if (a == std::string::npos) return out;
-    a += 13;
-    size_t b = out.find("</keyMaterial>", a);
-    if (b == std::string::npos) return out;
+    size_t a, b;
+    if (!KeySpan(out, a, b)) return out;
     // Not the key: a marker of the same kind a protected key carries.
     out.replace(a, b - a, std::string(64, '0'));
     size_t p = out.find("<protected>false</protected>");
     if (p != std::string::npos) out.replace(p, 28, "<protected>true</protected>");
+    else if (out.find("<protected>true</protected>") == std::string::npos)
+        out.insert(out.rfind("<keyMaterial>", a), "<protected>true</protected>");
+    return out;
+}
+
+std::string TakeKey(const std::string& xml, const std::string& keyHolder) {
+    size_t ha, hb, a, b;
+    if (!KeySpan(keyHolder, ha, hb) || !KeySpan(xml, a, b)) return xml;
+    std::string out = xml;
+    out.replace(a, b - a, keyHolder, ha, hb - ha);
+    size_t p = out.find("<protected>true</protected>");
+    if (p != std::string::npos) out.replace(p, 27, "<protected>false</protected>");
     return out;
 }
 

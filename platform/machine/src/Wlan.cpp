@@ -32,6 +32,12 @@
 #define ERROR_BAD_PROFILE 1206u
 #define ERROR_SERVICE_NOT_ACTIVE_WLAN 1062u
 
+// Reasons given with a refused profile document.
+constexpr DWORD kReasonProfileInvalid = 0x00080002u;  // the document is not a valid profile
+// The document carries a protected key the service has no key for: a marker
+// is only taken back for the profile it was handed out with.
+constexpr DWORD kReasonProtectedKeyUnknown = 0x00048010u;
+
 namespace zuvo::sim {
 
 namespace {
@@ -629,7 +635,7 @@ DWORD WlanSetProfile(HANDLE client, const GUID* iface, DWORD, LPCWSTR xml, LPCWS
     std::string doc = zuvo::text::ToUtf8(xml);
     ProfileFields f;
     if (!ParseProfile(doc, f) || f.name.size() >= WLAN_MAX_NAME_LENGTH) {
-        *reasonCode = 0x00080002u;  // the profile document is not valid
+        *reasonCode = kReasonProfileInvalid;
         return ERROR_BAD_PROFILE;
     }
     DWORD result = ERROR_SUCCESS;
@@ -647,9 +653,21 @@ DWORD WlanSetProfile(HANDLE client, const GUID* iface, DWORD, LPCWSTR xml, LPCWS
                 result = ERROR_ALREADY_EXISTS;
                 return false;
             }
+            // A document read back without the plain key carries a marker
+            // in place of the key: the stored key material stays.
+            if (f.keyProtected) {
+                ProfileFields stored;
+                if (!ParseProfile(p.xml, stored) || stored.keyProtected || stored.keyMaterial.empty()) break;
+                doc = TakeKey(doc, p.xml);
+            }
             p.name = name;
             p.xml = doc;
             return true;
+        }
+        if (f.keyProtected) {
+            result = ERROR_BAD_PROFILE;
+            *reasonCode = kReasonProtectedKeyUnknown;
+            return false;
         }
         m.profiles.push_back({a->guid, name, doc});
         return true;

@@ -72,10 +72,13 @@ struct Recorder {
     }
 };
 
-std::u16string ProfileXml(const std::string& name, const std::string& auth, const std::string& enc,
-                          const std::string& key, bool hidden) {
-    std::string x = "<?xml version=\"1.0\"?><WLANProfile><name>" + name + "</name><SSIDConfig><SSID><name>" + name +
-                    "</name></SSID>" + (hidden ? "<nonBroadcast>true</nonBroadcast>" : "") +
+// A profile document as 8-bit text; `ssidElements` replaces the SSID's own
+// name element when given.
+std::string ProfileText(const std::string& name, const std::string& auth, const std::string& enc,
+                        const std::string& key, bool hidden, const std::string& ssidElements = "") {
+    std::string x = "<?xml version=\"1.0\"?><WLANProfile><name>" + name + "</name><SSIDConfig><SSID>" +
+                    (ssidElements.empty() ? "<name>" + name + "</name>" : ssidElements) + "</SSID>" +
+                    (hidden ? "<nonBroadcast>true</nonBroadcast>" : "") +
                     "</SSIDConfig><connectionType>ESS</connectionType><connectionMode>auto</connectionMode><MSM>"
                     "<security><authEncryption><authentication>" +
                     auth + "</authentication><encryption>" + enc +
@@ -84,7 +87,12 @@ std::u16string ProfileXml(const std::string& name, const std::string& auth, cons
         x += "<sharedKey><keyType>passPhrase</keyType><protected>false</protected><keyMaterial>" + key +
              "</keyMaterial></sharedKey>";
     x += "</security></MSM></WLANProfile>";
-    return zuvo::text::FromUtf8(x);
+    return x;
+}
+
+std::u16string ProfileXml(const std::string& name, const std::string& auth, const std::string& enc,
+                          const std::string& key, bool hidden) {
+    return zuvo::text::FromUtf8(ProfileText(name, auth, enc, key, hidden));
 }
 
 class MachineTest : public zuvo::test::MachineRootTest {
@@ -113,7 +121,11 @@ protected:
         DWORD reason = 0;
         std::u16string xml = ProfileXml(ssid, auth, enc, key, hidden);
         EXPECT_EQ(WlanSetProfile(m_client, &m_iface, 0, xml.c_str(), nullptr, TRUE, nullptr, &reason), ERROR_SUCCESS);
-        std::u16string name = zuvo::text::FromUtf8(ssid);
+        return ConnectStored(zuvo::text::FromUtf8(ssid));
+    }
+
+    // Connects through a stored profile, without naming the SSID.
+    DWORD ConnectStored(const std::u16string& name) {
         WLAN_CONNECTION_PARAMETERS p{};
         p.wlanConnectionMode = wlan_connection_mode_profile;
         p.strProfile = name.c_str();
@@ -197,6 +209,124 @@ TEST_F(MachineTest, WrongKeyAssociatesButFailsWithoutALease) {
     EXPECT_EQ(WifiAddress(), "0.0.0.0");
     Model m = Load();
     EXPECT_FALSE(FindAdapter(m, kWifiGuid)->haveLease);
+}
+
+TEST_F(MachineTest, AProfileReadBackWithItsKeyProtectedAndStoredAgainKeepsItsKey) {
+    Open();
+    DWORD reason = 0;
+    std::u16string home = ProfileXml("HomeNet", "WPA2PSK", "AES", "correct horse", false);
+    std::u16string open = ProfileXml("CoffeeShop", "open", "none", "", false);
+    ASSERT_EQ(WlanSetProfile(m_client, &m_iface, 0, home.c_str(), nullptr, TRUE, nullptr, &reason), ERROR_SUCCESS);
+    ASSERT_EQ(WlanSetProfile(m_client, &m_iface, 0, open.c_str(), nullptr, TRUE, nullptr, &reason), ERROR_SUCCESS);
+    auto read = [&](const char16_t* name, DWORD flags) {
+        LPWSTR xml = nullptr;
+        EXPECT_EQ(WlanGetProfile(m_client, &m_iface, name, nullptr, &xml, &flags, nullptr), ERROR_SUCCESS);
+        std::string out = xml ? zuvo::text::ToUtf8(xml) : "";
+        WlanFreeMemory(xml);
+        return out;
+    };
+    auto replace = [](std::string s, const std::string& from, const std::string& to) {
+        size_t at = s.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) s.replace(at, from.size(), to);
+        return s;
+    };
+    // Read without the plain key and switched to manual, as a client does.
+    std::string shown = read(u"HomeNet", 0);
+    EXPECT_EQ(shown.find("correct horse"), std::string::npos);
+    EXPECT_NE(shown.find("<protected>true</protected>"), std::string::npos);
+    std::string manual = replace(shown, "<connectionMode>auto</connectionMode>",
+                                 "<connectionMode>manual</connectionMode>");
+    ASSERT_EQ(
+        WlanSetProfile(m_client, &m_iface, 0, zuvo::text::FromUtf8(manual).c_str(), nullptr, TRUE, nullptr, &reason),
+        ERROR_SUCCESS);
+    std::string stored = read(u"HomeNet", WLAN_PROFILE_GET_PLAINTEXT_KEY);
+    EXPECT_NE(stored.find("<keyMaterial>correct horse</keyMaterial>"), std::string::npos);
+    EXPECT_NE(stored.find("<protected>false</protected>"), std::string::npos);
+    EXPECT_NE(stored.find("<connectionMode>manual</connectionMode>"), std::string::npos);
+    ASSERT_EQ(ConnectStored(u"HomeNet"), ERROR_SUCCESS);
+    Seen complete{};
+    ASSERT_TRUE(m_recorder.WaitFor(WLAN_NOTIFICATION_SOURCE_ACM, wlan_notification_acm_connection_complete, &complete));
+    EXPECT_EQ(complete.reason, WLAN_REASON_CODE_SUCCESS);
+
+    // A marker is taken back only for the same profile that holds a key.
+    const std::string refused[] = {"Elsewhere", "CoffeeShop"};
+    for (const std::string& name : refused) {
+        std::string doc = replace(replace(shown, "<name>HomeNet</name>", "<name>" + name + "</name>"),
+                                  "<name>HomeNet</name>", "<name>" + name + "</name>");
+        reason = 0;
+        EXPECT_EQ(
+            WlanSetProfile(m_client, &m_iface, 0, zuvo::text::FromUtf8(doc).c_str(), nullptr, TRUE, nullptr, &reason),
+            1206u)
+            << name;
+        EXPECT_NE(reason, 0u) << name;
+    }
+    LPWSTR xml = nullptr;
+    DWORD flags = 0;
+    EXPECT_EQ(WlanGetProfile(m_client, &m_iface, u"Elsewhere", nullptr, &xml, &flags, nullptr), ERROR_NOT_FOUND);
+    EXPECT_EQ(read(u"CoffeeShop", WLAN_PROFILE_GET_PLAINTEXT_KEY), zuvo::text::ToUtf8(open));
+}
+
+TEST_F(MachineTest, ProfilesMatchNetworksWithHighSsidBytesByTheirBytes) {
+    ASSERT_TRUE(Update([](Model& m) {
+        for (const char* ssid : {"Caf\xe9", " Caf\xe9"}) {
+            AccessPoint ap;
+            ap.ssid = ssid;
+            ap.bssid = {2, 0, 0, 0, 0x0e, static_cast<uint8_t>(ssid[0] == ' ' ? 2 : 1)};
+            ap.auth = 7;
+            ap.cipher = 4;
+            ap.key = "croissant";
+            m.accessPoints.push_back(ap);
+        }
+        return true;
+    }));
+    Open();
+    struct Case {
+        const char* what;
+        std::string ssid;  // the access point's bytes
+        std::u16string profile;
+        std::u16string xml;
+    };
+    const std::string cafe = "Caf\xe9";
+    const Case cases[] = {
+        // A client writes each SSID byte as the character of that value.
+        {"name byte per character", cafe, zuvo::text::Widen(cafe),
+         zuvo::text::Widen(ProfileText(cafe, "WPA2PSK", "AES", "croissant", false))},
+        {"name as character data", " " + cafe, zuvo::text::Widen(" " + cafe),
+         zuvo::text::Widen(ProfileText("<![CDATA[ " + cafe + "]]>", "WPA2PSK", "AES", "croissant", false))},
+        {"hex only", cafe, u"ByHex",
+         zuvo::text::FromUtf8(ProfileText("ByHex", "WPA2PSK", "AES", "croissant", false, "<hex>436166e9</hex>"))},
+        {"hex before a differing name", cafe, u"HexWins",
+         zuvo::text::FromUtf8(
+             ProfileText("HexWins", "WPA2PSK", "AES", "croissant", false, "<hex>436166E9</hex><name>Cafe</name>"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::lock_guard<std::mutex> guard(m_recorder.lock);
+            m_recorder.seen.clear();
+        }
+        DWORD reason = 0;
+        ASSERT_EQ(WlanSetProfile(m_client, &m_iface, 0, c.xml.c_str(), nullptr, TRUE, nullptr, &reason), ERROR_SUCCESS);
+        WLAN_AVAILABLE_NETWORK_LIST* list = nullptr;
+        ASSERT_EQ(WlanGetAvailableNetworkList(m_client, &m_iface, 0, nullptr, &list), ERROR_SUCCESS);
+        std::u16string listed = u"(not listed)";
+        for (DWORD i = 0; i < list->dwNumberOfItems; ++i) {
+            auto& n = list->Network[i];
+            if (std::string(reinterpret_cast<char*>(n.dot11Ssid.ucSSID), n.dot11Ssid.uSSIDLength) == c.ssid)
+                listed = n.strProfileName;
+        }
+        WlanFreeMemory(list);
+        EXPECT_EQ(listed, c.profile);
+        ASSERT_EQ(ConnectStored(c.profile), ERROR_SUCCESS);
+        Seen complete{};
+        ASSERT_TRUE(
+            m_recorder.WaitFor(WLAN_NOTIFICATION_SOURCE_ACM, wlan_notification_acm_connection_complete, &complete));
+        EXPECT_EQ(complete.reason, WLAN_REASON_CODE_SUCCESS);
+        Model m = Load();
+        EXPECT_EQ(FindAdapter(m, kWifiGuid)->ssid, c.ssid);
+        EXPECT_EQ(WlanDeleteProfile(m_client, &m_iface, c.profile.c_str(), nullptr), ERROR_SUCCESS);
+    }
 }
 
 TEST_F(MachineTest, ListsFilterBySsidSecurityAndHiddenProfiles) {

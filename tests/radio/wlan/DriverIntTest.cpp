@@ -271,6 +271,30 @@ TEST_F(DriverIntTest, ProfileModesAreRestoredAtTheEndEvenWithoutTheRestoreCall) 
               withoutBreaks(OpenProfileXml("Auto1", false)));
 }
 
+TEST_F(DriverIntTest, ASecuredStoredProfileKeepsItsKeyThroughTheModeSwitches) {
+    std::u16string doc = CWlanProfileXml::Compose(u"HomeNet", ENC_TYPE_AES, ROUTER_TYPE_INFRASTRUCTURE,
+                                                  AUTH_MODE_RSNA_PSK, "correct horse", false);
+    zuvo::sim::Update([&](Model& m) {
+        m.profiles.push_back({kWifiGuid, u"HomeNet", zuvo::text::ToUtf8(CWlanProfileXml::ToAutomatic(doc))});
+        return true;
+    });
+    MakeDriver();
+    ASSERT_EQ(m_wifi->Config(false), 0);
+    EXPECT_EQ(m_wifi->SetAllProfilesToManual(), 0);
+    EXPECT_EQ(m_wifi->SetAllProfilesToOriginalMode(), 0);
+    EXPECT_EQ(Modes({"HomeNet"}), (std::vector<bool>{false}));
+    // The stored profile is reused without a key and still passes the key
+    // check: the lease comes.
+    bool written = false;
+    ASSERT_EQ(m_wifi->F1Association(Ssid("HomeNet"), ENC_TYPE_AES, Key(""), AUTH_MODE_RSNA_PSK,
+                                    ROUTER_TYPE_INFRASTRUCTURE, 10000, &written),
+              0);
+    EXPECT_FALSE(written);
+    BYTE bssid[8] = {}, gateway[8] = {}, mask[8] = {}, ip[8] = {};
+    ASSERT_EQ(m_wifi->F3Dhcp(bssid, gateway, mask, ip, 10000), 0);
+    EXPECT_EQ(std::vector<BYTE>(ip, ip + 4), (std::vector<BYTE>{192, 168, 1, 23}));
+}
+
 TEST_F(DriverIntTest, ConfigurationSelectsTheFirstAdapterAndCountsThemInUsageHits) {
     struct Case {
         std::string adapters;  // replaces the scenario's adapter list
