@@ -287,6 +287,13 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
         }
         return FALSE;
     }
+    // A newer hook that did not pass the notice on kept ours from joining:
+    // subclass now, as for any existing window.
+    if (joined == nullptr && !SubclassWindow(hwnd)) {
+        ::DestroyWindow(hwnd);
+        PostNcDestroy();
+        return FALSE;
+    }
     return TRUE;
 }
 
