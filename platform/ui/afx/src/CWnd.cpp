@@ -54,6 +54,43 @@ bool RegisterFrameworkClass(LPCWSTR name, UINT style, HCURSOR cursor, HBRUSH bac
     return RegisterClassExW(&wc) != 0 || GetClassInfoExW(nullptr, name, &wc);
 }
 
+// Joins the object being created to its window before the window's first
+// message, whatever the window's class: the window is subclassed to the
+// framework here and its class procedure is what the object's Default calls.
+LRESULT CreationHook(int code, WPARAM wParam, LPARAM lParam) {
+    auto& state = State();
+    CWnd* waiting = state.creating;
+    if (code == HCBT_CREATEWND && waiting != nullptr) {
+        // Only the first window made: any other is made inside this one's creation.
+        state.creating = nullptr;
+        auto hwnd = reinterpret_cast<HWND>(wParam);
+        if (waiting->Attach(hwnd)) {
+            state.joined = hwnd;
+            waiting->PreSubclassWindow();
+            auto old = reinterpret_cast<WNDPROC>(
+                ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
+            if (old != nullptr && old != &AfxWndProc) AfxWndAccess::Super(waiting) = old;
+        }
+    }
+    return ::CallNextHookEx(state.creationHook, code, wParam, lParam);
+}
+
+// One hook per thread, however deep CreateEx calls nest.
+bool HookCreation(zuvo::afx::ThreadState& state) {
+    if (state.creationDepth == 0) {
+        state.creationHook = ::SetWindowsHookExW(WH_CBT, &CreationHook, nullptr, GetCurrentThreadId());
+        if (state.creationHook == nullptr) return false;
+    }
+    ++state.creationDepth;
+    return true;
+}
+
+void UnhookCreation(zuvo::afx::ThreadState& state) {
+    if (--state.creationDepth > 0) return;
+    ::UnhookWindowsHookEx(state.creationHook);
+    state.creationHook = nullptr;
+}
+
 std::mutex& ClassLock() {
     static std::mutex lock;
     return lock;
@@ -220,24 +257,39 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
         PostNcDestroy();
         return FALSE;
     }
-    const bool ours = IsFrameworkClass(cs.hInstance, cs.lpszClass);
+    // A framework class answers DefWindowProc itself; any other class keeps
+    // its own procedure behind the object (set when the hook subclasses it).
+    if (IsFrameworkClass(cs.hInstance, cs.lpszClass) && m_pfnSuper == nullptr) m_pfnSuper = &DefWindowProcW;
     auto& state = State();
-    CWnd* outer = state.creating;
-    if (ours) {
-        state.creating = this;
-        if (m_pfnSuper == nullptr) m_pfnSuper = &DefWindowProcW;
-    }
-    HWND hwnd = ::CreateWindowExW(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style), cs.x, cs.y,
-                                  cs.cx, cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
-    const bool neverAttached = ours && state.creating == this;
-    state.creating = outer;
-    if (hwnd == nullptr) {
-        // A window that got as far as its first message was cleaned up by
-        // its WM_NCDESTROY; otherwise clean up here.
-        if (!ours || neverAttached) PostNcDestroy();
+    CWnd* const outer = state.creating;
+    HWND const outerJoined = state.joined;
+    if (!HookCreation(state)) {
+        PostNcDestroy();
         return FALSE;
     }
-    if (!ours && !SubclassWindow(hwnd)) {
+    state.creating = this;
+    state.joined = nullptr;
+    HWND hwnd = ::CreateWindowExW(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style), cs.x, cs.y,
+                                  cs.cx, cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
+    UnhookCreation(state);
+    HWND const joined = state.joined;
+    state.creating = outer;
+    state.joined = outerJoined;
+    if (hwnd == nullptr) {
+        // A window that got as far as its first message was cleaned up by
+        // its WM_NCDESTROY (and the object may be gone); one refused before
+        // it (or never made) is cleaned up here.
+        if (joined == nullptr) {
+            PostNcDestroy();
+        } else if (!::IsWindow(joined) && LookupPermanent(joined) == this) {
+            Detach();
+            PostNcDestroy();
+        }
+        return FALSE;
+    }
+    // A newer hook that did not pass the notice on kept ours from joining:
+    // subclass now, as for any existing window.
+    if (joined == nullptr && !SubclassWindow(hwnd)) {
         ::DestroyWindow(hwnd);
         PostNcDestroy();
         return FALSE;
@@ -266,13 +318,9 @@ LRESULT AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto& state = State();
     CWnd* wnd = LookupPermanent(hwnd);
     if (wnd == nullptr) {
-        // The first message of a window being made for an object.
-        CWnd* waiting = state.creating;
-        if (waiting == nullptr || (message != WM_GETMINMAXINFO && message != WM_NCCREATE) || !waiting->Attach(hwnd))
-            return ::DefWindowProcW(hwnd, message, wParam, lParam);
-        state.creating = nullptr;
-        wnd = waiting;
-        wnd->PreSubclassWindow();
+        // A window of a framework class made without an object (the
+        // creation hook joins objects before any message).
+        return ::DefWindowProcW(hwnd, message, wParam, lParam);
     }
     MSG saved = state.current;
     state.current = MSG{hwnd, message, wParam, lParam, 0, {0, 0}};

@@ -98,6 +98,7 @@ struct ThreadUi {
     HWND focus = nullptr;
     HWND active = nullptr;
     int inSend = 0;  // depth of messages from other threads being handled
+    std::vector<std::pair<HHOOK, HOOKPROC>> cbtHooks;  // newest first
 };
 
 struct State {
@@ -178,5 +179,8 @@ void Activate(HWND hwnd, UINT how);
 void StartCaptionDrag(HWND hwnd);
 void EndCaptionDrag();
 bool RectEmpty(const RECT& r);
+// Without the lock: offers a notice to the calling thread's WH_CBT chain
+// (0 when the thread has no hooks).
+LRESULT CallCbtHooks(int code, WPARAM wParam, LPARAM lParam);
 
 }  // namespace zuvo::ui::detail

@@ -129,6 +129,17 @@ void RemoveRecord(HWND hwnd) {
     if (top) TheBackend().WindowDestroyed(hwnd);
 }
 
+// Removes a window and anything made inside it, children first, without messages.
+void RemoveTree(HWND hwnd) {
+    std::vector<HWND> kids;
+    {
+        Guard g(S().lock);
+        if (Wnd* w = Find(hwnd)) kids = w->children;
+    }
+    for (HWND c : kids) RemoveTree(c);
+    RemoveRecord(hwnd);
+}
+
 void SendDestroy(HWND hwnd) {
     Send(hwnd, WM_DESTROY, 0, 0);
     std::vector<HWND> kids;
@@ -387,6 +398,15 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     CREATESTRUCTW cs{param,     instance, menu, parent ? parent : owner,  height,
                      width,     y,        x,    static_cast<LONG>(style), windowName,
                      className, exStyle};
+    // The thread's creation hooks see the window before its first message; a
+    // refusal undoes the creation without any message reaching the window.
+    CBT_CREATEWNDW cbt{&cs, (style & WS_CHILD) ? HWND_BOTTOM : HWND_TOP};
+    if (CallCbtHooks(HCBT_CREATEWND, reinterpret_cast<WPARAM>(h), reinterpret_cast<LPARAM>(&cbt))) {
+        RemoveTree(h);
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (!IsWindow(h)) return nullptr;  // a hook destroyed it
     if (!(style & WS_CHILD) && (style & (WS_THICKFRAME | WS_CAPTION))) {
         MINMAXINFO mm{};
         mm.ptMaxSize = POINT{work.right - work.left, work.bottom - work.top};

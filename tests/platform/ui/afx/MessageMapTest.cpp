@@ -275,6 +275,100 @@ TEST_F(Windows, ControlNotificationsGoToTheControlFirst) {
     EXPECT_EQ(color(plain), system);
 }
 
+// A control class registered by someone else whose procedure sets the
+// control up when it is created (and may refuse).
+UINT g_classRefuses = 0;
+LRESULT SelfDrawnProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+    switch (msg) {
+    case WM_NCCREATE:
+        Log().push_back("class:nccreate");
+        if (g_classRefuses == WM_NCCREATE) return FALSE;
+        break;
+    case WM_NCCALCSIZE: Log().push_back("class:nccalcsize"); break;
+    case WM_CREATE:
+        Log().push_back("class:create");
+        if (g_classRefuses == WM_CREATE) return -1;
+        break;
+    case WM_USER + 9: return 99;
+    }
+    return DefWindowProcW(hwnd, msg, w, l);
+}
+
+LRESULT RefusingHook(int, WPARAM, LPARAM) { return 1; }
+
+class CSelfDrawn : public CWnd {
+public:
+    void PreSubclassWindow() override { Log().push_back("object:presubclass"); }
+    void PostNcDestroy() override { Log().push_back("object:postncdestroy"); }
+    LRESULT OnNcCreateMsg(WPARAM, LPARAM) {
+        Log().push_back("object:nccreate");
+        return Default();
+    }
+    void OnNcCalcSize(BOOL calc, NCCALCSIZE_PARAMS* params) {
+        Log().push_back("object:nccalcsize");
+        CWnd::OnNcCalcSize(calc, params);
+    }
+    int OnCreate(LPCREATESTRUCTW cs) {
+        Log().push_back("object:create");
+        return CWnd::OnCreate(cs);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CSelfDrawn, CWnd)
+    ON_MESSAGE(WM_NCCREATE, &CSelfDrawn::OnNcCreateMsg)
+    ON_WM_NCCALCSIZE()
+    ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+TEST_F(Windows, ObjectsOfForeignClassesSeeTheirWindowsFirstMessages) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = SelfDrawnProc;
+    wc.lpszClassName = u"AfxTestSelfDrawn";
+    RegisterClassExW(&wc);
+    using L = std::vector<std::string>;
+    const L made{"object:presubclass", "object:nccreate",  "class:nccreate", "object:nccalcsize",
+                 "class:nccalcsize",   "object:create",    "class:create"};
+    struct {
+        const char* what;
+        UINT classRefuses;
+        bool hookRefuses;
+        L log;
+    } cases[] = {
+        {"made", 0, false, made},
+        {"class refuses WM_NCCREATE", WM_NCCREATE, false,
+         L{"object:presubclass", "object:nccreate", "class:nccreate", "object:postncdestroy"}},
+        {"class refuses WM_CREATE", WM_CREATE, false, L(made.begin(), made.end())},
+        // An older hook refuses after the framework joined the object: no message reached it.
+        {"older hook refuses", 0, true, L{"object:presubclass", "object:postncdestroy"}},
+    };
+    cases[2].log.push_back("object:postncdestroy");
+    for (const auto& c : cases) {
+        g_classRefuses = c.classRefuses;
+        HHOOK hook = c.hookRefuses ? SetWindowsHookExW(WH_CBT, &RefusingHook, nullptr, GetCurrentThreadId()) : nullptr;
+        Log().clear();
+        CSelfDrawn control;
+        const BOOL ok = control.Create(u"AfxTestSelfDrawn", u"", WS_VISIBLE, CRect(0, 0, 20, 20), &parent, 5);
+        if (hook) UnhookWindowsHookEx(hook);
+        EXPECT_EQ(Log(), c.log) << c.what;
+        EXPECT_EQ(ok, c.log == made) << c.what;
+        if (!ok) {
+            EXPECT_EQ(control.m_hWnd, nullptr) << c.what;
+            EXPECT_EQ(parent.GetDlgItem(5), nullptr) << c.what;
+            continue;
+        }
+        EXPECT_EQ(CWnd::FromHandlePermanent(control.m_hWnd), &control);
+        EXPECT_EQ(control.SendMessage(WM_USER + 9), 99);  // the class procedure answers behind the object
+        HWND hwnd = control.m_hWnd;
+        Log().clear();
+        EXPECT_TRUE(control.DestroyWindow());
+        EXPECT_EQ(Log(), L{"object:postncdestroy"});
+        EXPECT_EQ(CWnd::FromHandlePermanent(hwnd), nullptr);
+    }
+    g_classRefuses = 0;
+}
+
 TEST_F(Windows, HandleMapsKeepObjectsAndTemporaries) {
     HWND plain = Child(kPlainButton);
     EXPECT_EQ(CWnd::FromHandlePermanent(plain), nullptr);

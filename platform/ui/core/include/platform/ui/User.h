@@ -2,6 +2,7 @@
 // Windows API.
 #pragma once
 
+#include "platform/ui/Hook.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Paint.h"
