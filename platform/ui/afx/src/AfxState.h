@@ -14,9 +14,9 @@ struct ThreadState {
     ThreadState& operator=(const ThreadState&) = delete;
     ~ThreadState();
 
-    MSG current{};             // the message the innermost WindowProc handles
-    CWnd* creating = nullptr;  // the object waiting for its window's first message
-    HWND joined = nullptr;     // the window the creation hook joined `creating` to
+    MSG current{};                 // the message the innermost WindowProc handles
+    CWnd* creating = nullptr;      // the object waiting for its window's first message
+    HWND joined = nullptr;         // the window the creation hook joined `creating` to
     HHOOK creationHook = nullptr;  // installed while any CreateEx of the thread runs
     int creationDepth = 0;
     std::unordered_map<HWND, CWnd*> temporaries;

@@ -97,7 +97,7 @@ struct ThreadUi {
     std::vector<Timer> timers;
     HWND focus = nullptr;
     HWND active = nullptr;
-    int inSend = 0;  // depth of messages from other threads being handled
+    int inSend = 0;                                    // depth of messages from other threads being handled
     std::vector<std::pair<HHOOK, HOOKPROC>> cbtHooks;  // newest first
 };
 

@@ -328,8 +328,8 @@ TEST_F(Windows, ObjectsOfForeignClassesSeeTheirWindowsFirstMessages) {
     wc.lpszClassName = u"AfxTestSelfDrawn";
     RegisterClassExW(&wc);
     using L = std::vector<std::string>;
-    const L made{"object:presubclass", "object:nccreate",  "class:nccreate", "object:nccalcsize",
-                 "class:nccalcsize",   "object:create",    "class:create"};
+    const L made{"object:presubclass", "object:nccreate", "class:nccreate", "object:nccalcsize",
+                 "class:nccalcsize",   "object:create",   "class:create"};
     struct {
         const char* what;
         UINT classRefuses;
