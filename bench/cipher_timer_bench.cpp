@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFolder.h"
 #include "CClassFactory.h"
 #include "DCipher.h"
 #include "IZuvoTimer.h"
@@ -33,11 +34,10 @@ constexpr size_t kFileSize = 10u << 20;
 
 // A folder of its own with the 10 MiB plain file, removed at the end.
 struct Workspace {
-    std::filesystem::path dir;
+    BenchFolder folder{BenchFolder::kPlain};
+    std::filesystem::path dir = folder.path();
     std::string plain, ours, theirs;
     Workspace() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "zuvo-bench-XXXXXX").string();
-        dir = mkdtemp(tmpl.data());
         plain = (dir / "plain.bin").string();
         ours = (dir / "ours.inf").string();
         theirs = (dir / "theirs.bin").string();
@@ -45,10 +45,6 @@ struct Workspace {
         std::mt19937 gen(42);
         for (auto& c : data) c = static_cast<char>(gen());
         std::ofstream(plain, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
-    }
-    ~Workspace() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
 };
 

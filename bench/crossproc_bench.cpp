@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchFolder.h"
 #include "platform/Messages.h"
 #include "platform/SharedMemory.h"
 #include "platform/Sync.h"
@@ -160,14 +161,9 @@ BENCHMARK(BM_PostToGetAcrossThreads)->UseRealTime()->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], kChildFlag) == 0) return RunWaiter();
-    // A machine root of the benchmark's own, never the real one.
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zuvo-bench-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) return 1;
-    setenv("ZUVO_ROOT", tmpl.c_str(), 1);
+    BenchFolder root;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::error_code ec;
-    std::filesystem::remove_all(tmpl, ec);
     return 0;
 }

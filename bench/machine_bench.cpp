@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFolder.h"
 #include "platform/MachineModel.h"
 #include "platform/Services.h"
 #include "platform/WinError.h"
@@ -145,14 +146,10 @@ BENCHMARK(BM_Change_SeenByNotification);
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zuvo-bench-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) return 1;
-    setenv("ZUVO_ROOT", tmpl.c_str(), 1);
+    BenchFolder root;
     MakeMachine();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::error_code ec;
-    std::filesystem::remove_all(tmpl, ec);
     return 0;
 }

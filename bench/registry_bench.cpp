@@ -23,6 +23,7 @@
 #include <fstream>
 #include <string>
 
+#include "BenchFolder.h"
 #include "CProperty.h"
 #include "platform/PrivateProfile.h"
 
@@ -145,13 +146,9 @@ BENCHMARK(BM_IniReadOneKeyOf200)->ReportAggregatesOnly(true)->Unit(benchmark::kM
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zuvo-bench-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) return 1;
-    setenv("ZUVO_ROOT", tmpl.c_str(), 1);
+    BenchFolder root;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::error_code ec;
-    std::filesystem::remove_all(tmpl, ec);
     return 0;
 }

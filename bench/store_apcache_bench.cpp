@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFolder.h"
 #include "CAPCache.h"
 #include "NFileOpers.h"
 
@@ -22,19 +23,13 @@ using Clock = std::chrono::steady_clock;
 
 // A machine root of its own, removed at the end.
 struct Workspace {
-    std::filesystem::path root;
+    BenchFolder folder;
+    std::filesystem::path root = folder.path();
     std::string baselineFile, baselineTemp;
     Workspace() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "zuvo-bench-XXXXXX").string();
-        root = mkdtemp(tmpl.data());
-        setenv("ZUVO_ROOT", root.c_str(), 1);
         NFileOpers::GetInstallPath();  // creates the data folder
         baselineFile = (root / "baseline.inf").string();
         baselineTemp = baselineFile + ".tmp";
-    }
-    ~Workspace() {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
     }
 };
 

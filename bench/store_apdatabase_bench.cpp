@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "BenchFolder.h"
 #include "CAPDatabase.h"
 #include "CMeasurementParams.h"
 #include "CRuntimeDatabase.h"
@@ -38,21 +39,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Workspace {
-    std::filesystem::path root;
+    BenchFolder folder;
+    std::filesystem::path root = folder.path();
     Workspace() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "zuvo-bench-XXXXXX").string();
-        root = mkdtemp(tmpl.data());
-        setenv("ZUVO_ROOT", root.c_str(), 1);
         NFileOpers::GetInstallPath();
         CMeasurementParams params;
         params.SetCoreValues();
         params.SetNMaxAging(1000);  // nothing ages out while the benchmark runs
         CRuntimeDatabase::GetInstance().SetMeasurementParams(params, false);
         CRuntimeDatabase::GetInstance().SetAutoOther(true);
-    }
-    ~Workspace() {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
     }
 };
 

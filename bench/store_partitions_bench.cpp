@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFolder.h"
 #include "CPartitionsDatabase.h"
 #include "CZuvoBloomFilter.h"
 #include "CZuvoPCClientFileHandler.h"
@@ -39,17 +40,9 @@ using Clock = std::chrono::steady_clock;
 using zuvo::partition::Mac;
 
 struct Workspace {
-    std::filesystem::path root;
-    Workspace() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "zuvo-bench-XXXXXX").string();
-        root = mkdtemp(tmpl.data());
-        setenv("ZUVO_ROOT", root.c_str(), 1);
-        NFileOpers::GetInstallPath();
-    }
-    ~Workspace() {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
+    BenchFolder folder;
+    std::filesystem::path root = folder.path();
+    Workspace() { NFileOpers::GetInstallPath(); }
 };
 
 std::vector<Mac> Macs(size_t n, unsigned seed) {

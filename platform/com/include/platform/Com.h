@@ -64,7 +64,7 @@ namespace zuvo::com {
 // Makes an object of a registered class for `iid` (the class's own
 // QueryInterface result).
 using ClassFactory = std::function<HRESULT(REFIID iid, void** object)>;
-// Adds a class of the simulated operating system (replacing one of the same id).
+// Adds a class of the simulated operating system; a class of the same id is replaced.
 void RegisterSystemClass(REFCLSID clsid, ClassFactory factory);
 
 }  // namespace zuvo::com

@@ -97,7 +97,7 @@
 
 int GetSystemMetrics(int index);
 DWORD GetSysColor(int index);
-// A brush of a system colour, owned by the system (never deleted).
+// A brush of a system colour, owned by the window system: never deleted.
 HBRUSH GetSysColorBrush(int index);
 // SPI_GETWORKAREA (RECT), SPI_GETNONCLIENTMETRICS (NONCLIENTMETRICSW with
 // cbSize set), SPI_GETSCREENSAVERRUNNING and SPI_GETSCREENSAVEACTIVE (BOOL).
