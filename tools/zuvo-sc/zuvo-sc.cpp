@@ -9,13 +9,16 @@
 //   zuvo-sc resume  NAME          (the continue control)
 //   zuvo-sc query   NAME          state, accepted controls, exit code, start type, binary, dependencies
 //
-// Exit codes: 0 done, 1 no such service, 2 bad usage, 3 failed.
+// Exit codes: 0 done, 1 no such service, 2 bad usage, 3 failed; a failure is
+// told in words on standard error, with the service's name and the error's
+// number.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "ToolArgs.h"
+#include "platform/Registry.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "platform/WinError.h"
@@ -41,9 +44,34 @@ int Usage() {
     return 2;
 }
 
-int Fail(const char* what) {
+const char* ErrorText(DWORD err) {
+    switch (err) {
+    case ERROR_FILE_NOT_FOUND: return "the service's program was not found";
+    case ERROR_ACCESS_DENIED:
+        return "access denied (only root and the machine root's owner start, stop, suspend and resume a service "
+               "that runs a program; members of the product's group may query it)";
+    case ERROR_INVALID_PARAMETER: return "invalid argument";
+    case ERROR_INVALID_NAME: return "not a valid service name";
+    case ERROR_WRITE_FAULT: return "the service's status cannot be written";
+    case ERROR_INVALID_SERVICE_CONTROL: return "the service does not accept this control now";
+    case ERROR_SERVICE_REQUEST_TIMEOUT: return "the service did not answer in time";
+    case ERROR_SERVICE_NO_THREAD: return "the service's control channel could not be made";
+    case ERROR_SERVICE_DATABASE_LOCKED: return "the service's status is locked by another process; try again";
+    case ERROR_SERVICE_ALREADY_RUNNING: return "the service is already running";
+    case ERROR_SERVICE_DISABLED: return "the service is disabled (zuvo-sc config NAME --start demand enables it)";
+    case ERROR_SERVICE_DOES_NOT_EXIST: return "no such service";
+    case ERROR_SERVICE_CANNOT_ACCEPT_CTRL: return "the service is starting or stopping and takes no control now";
+    case ERROR_SERVICE_NOT_ACTIVE: return "the service is not running";
+    case ERROR_SERVICE_EXISTS: return "a service of that name exists already";
+    case ERROR_CANTWRITE: return "the service table cannot be written";
+    default: return "failed";
+    }
+}
+
+// "zuvo-sc: <what>: <words> (error N)"; no such service gives 1, anything else 3.
+int Fail(const std::string& what) {
     DWORD err = GetLastError();
-    std::fprintf(stderr, "zuvo-sc: %s: error %u\n", what, static_cast<unsigned>(err));
+    std::fprintf(stderr, "zuvo-sc: %s: %s (error %u)\n", what.c_str(), ErrorText(err), static_cast<unsigned>(err));
     return err == ERROR_SERVICE_DOES_NOT_EXIST ? 1 : 3;
 }
 
@@ -104,14 +132,14 @@ bool ParseOptions(int argc, char** argv, int from, Options& o) {
     return true;
 }
 
-int Query(SC_HANDLE svc) {
+int Query(SC_HANDLE svc, const std::string& label) {
     SERVICE_STATUS st{};
-    if (!QueryServiceStatus(svc, &st)) return Fail("query");
+    if (!QueryServiceStatus(svc, &st)) return Fail(label);
     DWORD needed = 0;
     QueryServiceConfigW(svc, nullptr, 0, &needed);
     std::vector<unsigned char> buf(needed ? needed : 1);
     auto* cfg = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buf.data());
-    if (!QueryServiceConfigW(svc, cfg, needed, &needed)) return Fail("query");
+    if (!QueryServiceConfigW(svc, cfg, needed, &needed)) return Fail(label);
     std::printf("STATE\t%u %s\n", static_cast<unsigned>(st.dwCurrentState), StateName(st.dwCurrentState));
     std::printf("CONTROLS\t0x%x\n", static_cast<unsigned>(st.dwControlsAccepted));
     std::printf("EXIT_CODE\t%u\n", static_cast<unsigned>(st.dwWin32ExitCode));
@@ -125,9 +153,9 @@ int Query(SC_HANDLE svc) {
     return 0;
 }
 
-int Control(SC_HANDLE svc, DWORD control, const char* what) {
+int Control(SC_HANDLE svc, DWORD control, const std::string& label) {
     SERVICE_STATUS st{};
-    if (!ControlService(svc, control, &st)) return Fail(what);
+    if (!ControlService(svc, control, &st)) return Fail(label);
     std::printf("STATE\t%u %s\n", static_cast<unsigned>(st.dwCurrentState), StateName(st.dwCurrentState));
     return 0;
 }
@@ -142,6 +170,8 @@ int main(int argc, char** argv) {
     if (argc < 3) return Usage();
     std::string verb = argv[1];
     std::u16string name = FromUtf8(argv[2]);
+    // Every error names the service it is about.
+    const std::string label = verb + " " + argv[2];
     SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
     if (!scm) return Fail("open the service manager");
     int rc;
@@ -156,7 +186,7 @@ int main(int argc, char** argv) {
                                        SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS, o.start, SERVICE_ERROR_NORMAL,
                                        bin.c_str(), nullptr, nullptr, o.haveDepend ? o.depend.c_str() : nullptr,
                                        nullptr, nullptr);
-        rc = svc ? 0 : Fail("create");
+        rc = svc ? 0 : Fail(label);
         if (svc) CloseServiceHandle(svc);
         CloseServiceHandle(scm);
         return rc;
@@ -170,7 +200,7 @@ int main(int argc, char** argv) {
     }
     SC_HANDLE svc = OpenServiceW(scm, name.c_str(), SERVICE_ALL_ACCESS);
     if (!svc) {
-        rc = Fail("open");
+        rc = Fail(label);
         CloseServiceHandle(scm);
         return rc;
     }
@@ -181,7 +211,7 @@ int main(int argc, char** argv) {
                                        SERVICE_NO_CHANGE, o.haveBin ? o.bin.c_str() : nullptr, nullptr, nullptr,
                                        o.haveDepend ? o.depend.c_str() : nullptr, nullptr, nullptr,
                                        o.haveDisplay ? o.display.c_str() : nullptr))
-            rc = Fail("config");
+            rc = Fail(label);
         else rc = 0;
     } else if (verb == "start") {
         std::vector<std::u16string> args;
@@ -189,15 +219,15 @@ int main(int argc, char** argv) {
         std::vector<LPCWSTR> ptrs;
         for (auto& a : args) ptrs.push_back(a.c_str());
         rc = StartServiceW(svc, static_cast<DWORD>(ptrs.size()), ptrs.empty() ? nullptr : ptrs.data()) ? 0
-                                                                                                       : Fail("start");
+                                                                                                       : Fail(label);
     } else if (verb == "stop") {
-        rc = argc == 3 ? Control(svc, SERVICE_CONTROL_STOP, "stop") : Usage();
+        rc = argc == 3 ? Control(svc, SERVICE_CONTROL_STOP, label) : Usage();
     } else if (verb == "suspend") {
-        rc = argc == 3 ? Control(svc, SERVICE_CONTROL_PAUSE, "suspend") : Usage();
+        rc = argc == 3 ? Control(svc, SERVICE_CONTROL_PAUSE, label) : Usage();
     } else if (verb == "resume") {
-        rc = argc == 3 ? Control(svc, SERVICE_CONTROL_CONTINUE, "resume") : Usage();
+        rc = argc == 3 ? Control(svc, SERVICE_CONTROL_CONTINUE, label) : Usage();
     } else {
-        rc = argc == 3 ? Query(svc) : Usage();
+        rc = argc == 3 ? Query(svc, label) : Usage();
     }
     CloseServiceHandle(svc);
     CloseServiceHandle(scm);

@@ -21,7 +21,10 @@ namespace zuvo::machine {
 namespace {
 
 constexpr mode_t kRootMode = 02750;  // the group reads; set-group-id passes the group on
-constexpr mode_t kRunMode = 02770;   // every member of the group makes named objects
+// Every member of the group makes named objects; the sticky bit keeps each
+// member's names its own: nobody but their maker (and the folder's owner)
+// may remove or replace them.
+constexpr mode_t kRunMode = 03770;
 
 // The umask, read without changing it (other threads may be creating files).
 mode_t ProcessUmask() {
@@ -180,7 +183,12 @@ std::string RunPath() {
     if (root.empty()) return {};
     std::string run = root + "/run";
     // Only the service's user and group may reach the named objects.
-    return MakeTrustedFolder(run, kRunMode) ? run : std::string();
+    if (!MakeTrustedFolder(run, kRunMode)) return {};
+    // A run folder made before it was sticky becomes so at its owner's first use.
+    struct stat st {};
+    if (lstat(run.c_str(), &st) == 0 && !(st.st_mode & S_ISVTX) && st.st_uid == geteuid())
+        chmod(run.c_str(), (st.st_mode & 07777) | S_ISVTX);
+    return run;
 }
 
 std::string RunObjectPath(const char* kind, const char16_t* name) {

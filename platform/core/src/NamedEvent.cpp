@@ -12,6 +12,7 @@
 #include "NamedObject.h"
 #include "platform/KernelObject.h"
 #include "platform/MachineRoot.h"
+#include "platform/SafeOpen.h"
 #include "platform/WinError.h"
 
 namespace zuvo::kernel {
@@ -111,12 +112,10 @@ ObjectPtr Open(const WCHAR* name, bool create, bool manualReset, bool initiallyS
                 return false;
             }
         }
-        fifo = open(fifoPath.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        struct stat st {};
-        if (fifo < 0 || fstat(fifo, &st) != 0 || !S_ISFIFO(st.st_mode)) {
-            SetLastError(fifo < 0 ? ZuvoErrorFromErrno(errno) : ERROR_INVALID_HANDLE);
-            if (fifo >= 0) close(fifo);
-            fifo = -1;
+        // Never a link or another kind of file a member put in its place.
+        fifo = safeopen::OpenExisting(fifoPath, O_RDWR | O_NONBLOCK, {safeopen::Kind::Fifo, safeopen::Owner::Anyone});
+        if (fifo < 0) {
+            SetLastError(ZuvoErrorFromErrno(errno));
             return false;
         }
         if (fresh) {

@@ -8,12 +8,14 @@
 
 #include "platform/FileLock.h"
 #include "platform/KernelObject.h"
+#include "platform/SafeOpen.h"
 #include "platform/WinError.h"
 
 namespace zuvo::kernel::named {
 
 namespace {
 constexpr mode_t kObjectMode = 0660;  // the service's user and group, nobody else
+constexpr safeopen::Expect kPresence{safeopen::Kind::File, safeopen::Owner::Anyone};
 
 // A holder sets an object up in a few system calls; one that keeps the
 // exclusive lock longer than this is stuck, and the open fails rather than
@@ -30,7 +32,7 @@ bool LockPresence(int fd, short type, bool wait) {
 bool StillAt(int fd, const std::string& path) {
     struct stat a {
     }, b{};
-    return fstat(fd, &a) == 0 && stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return fstat(fd, &a) == 0 && lstat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 }  // namespace
 
@@ -57,7 +59,11 @@ int OpenPresence(const std::string& path, bool create, bool& existed, const Setu
     int fd = -1;
     bool fresh = false;
     for (int attempt = 0;; ++attempt) {
-        fd = open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), kObjectMode);
+        // Any member may have made the file: it must be a plain file of the
+        // run folder, never a link a member planted to a file of root's.
+        bool made = false;
+        fd = create ? safeopen::OpenOrCreate(path, O_RDWR, kObjectMode, kPresence, made)
+                    : safeopen::OpenExisting(path, O_RDWR, kPresence);
         if (fd < 0) {
             SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ZuvoErrorFromErrno(errno));
             return -1;

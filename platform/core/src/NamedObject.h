@@ -37,7 +37,8 @@ void ClosePresence(int fd, const std::string& path, std::initializer_list<const 
 bool NameFits(const WCHAR* name);
 
 // Gives a file of the run folder the rights of the service's user and group
-// only, whatever the process's umask.
+// only, whatever the process's umask. Only for a descriptor that
+// safeopen::Check accepted.
 void RestrictToOwnerAndGroup(int fd);
 
 }  // namespace zuvo::kernel::named

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "ControlPeer.h"
 #include "ServiceStatusFile.h"
 #include "ServiceTable.h"
 #include "platform/KernelObject.h"
@@ -24,6 +25,10 @@
 #include "platform/WinError.h"
 
 #define ERROR_SERVICE_NOT_IN_EXE 1083u
+
+namespace {
+constexpr mode_t kSocketMode = 0660;  // members connect to query; the folder admits no one else
+}
 
 struct ZuvoServiceStatusHandle {
     int unused;
@@ -49,15 +54,6 @@ struct Dispatcher {
 
 Dispatcher g_dispatcher;
 ZuvoServiceStatusHandle g_statusHandle{0};
-
-// Only the service's own user, root and members of the service's group may
-// send controls (the run folder admits no one else either).
-bool PeerAllowed(int fd) {
-    ucred cred{};
-    socklen_t len = sizeof cred;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
-    return cred.uid == 0 || cred.uid == geteuid() || cred.gid == getegid();
-}
 
 DWORD CallHandler(DWORD control) {
     LPHANDLER_FUNCTION_EX ex;
@@ -86,15 +82,21 @@ DWORD CallHandler(DWORD control) {
 void ServeOne(int listenFd) {
     int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) return;
-    uint32_t answer = ERROR_ACCESS_DENIED;
-    if (PeerAllowed(fd)) {
-        // A sender that connects and says nothing must not stall the
-        // dispatcher: its request has a short deadline.
-        pollfd p{fd, POLLIN, 0};
-        uint32_t control = 0;
-        if (poll(&p, 1, 2000) == 1 && recv(fd, &control, sizeof control, 0) == sizeof control)
-            answer = CallHandler(control);
-        else answer = ERROR_INVALID_PARAMETER;
+    // The request is read before any answer, a refusal included: a socket
+    // closed with its request unread would reach the caller as a reset
+    // instead of the refusal. A sender that connects and says nothing must
+    // not stall the dispatcher: its request has a short deadline.
+    pollfd p{fd, POLLIN, 0};
+    uint32_t control = 0;
+    bool asked = poll(&p, 1, 2000) == 1 && recv(fd, &control, sizeof control, 0) == sizeof control;
+    uint32_t answer = ERROR_INVALID_PARAMETER;
+    if (asked) {
+        // Members of the product's group may ask how the service is; only
+        // root and the service's user may change it.
+        PeerRights rights = RightsOfPeer(fd);
+        bool allowed = rights == PeerRights::Manage ||
+                       (rights == PeerRights::Query && control == SERVICE_CONTROL_INTERROGATE);
+        answer = allowed ? CallHandler(control) : ERROR_ACCESS_DENIED;
     }
     send(fd, &answer, sizeof answer, MSG_NOSIGNAL);
     close(fd);
@@ -132,15 +134,18 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table) {
     std::u16string name = zuvo::text::FromUtf8(marker);
     int stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     int listenFd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    // In the services folder, where only the service's user and root make
+    // names: a member running the program by hand cannot serve it.
     std::string path = SocketPath(name);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    bool ok = stopFd >= 0 && listenFd >= 0 && path.size() < sizeof addr.sun_path;
+    bool ok = stopFd >= 0 && listenFd >= 0 && !path.empty() && path.size() < sizeof addr.sun_path;
     if (ok) {
         std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
         unlink(path.c_str());
-        ok = bind(listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && chmod(path.c_str(), 0660) == 0 &&
-             listen(listenFd, 8) == 0;
+        // Members connect to query the service.
+        ok = bind(listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+             chmod(path.c_str(), kSocketMode) == 0 && listen(listenFd, 8) == 0;
     }
     {
         std::lock_guard<std::mutex> lock(g_dispatcher.lock);
@@ -243,10 +248,11 @@ BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, LPSERVICE_STATUS status) {
     rec.pid = static_cast<uint32_t>(getpid());
     rec.pidStartTicks = ProcessStartTicks(rec.pid);
     rec.pendingSinceMs = zuvo::kernel::MonotonicMs();
-    bool written;
+    DWORD failure = ERROR_SUCCESS;
     {
-        StatusLock lock(name);
-        written = WriteStatus(name, rec);
+        StatusLock lock(name, false);
+        if (!lock.Held()) failure = ERROR_SERVICE_DATABASE_LOCKED;
+        else if (!WriteStatus(name, false, rec)) failure = ERROR_WRITE_FAULT;
     }
     if (status->dwCurrentState == SERVICE_STOPPED && stopFd >= 0) {
         uint64_t one = 1;
@@ -254,8 +260,8 @@ BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, LPSERVICE_STATUS status) {
             // The counter cannot overflow from one write; nothing to do.
         }
     }
-    if (!written) {
-        SetLastError(ERROR_WRITE_FAULT);
+    if (failure != ERROR_SUCCESS) {
+        SetLastError(failure);
         return FALSE;
     }
     return TRUE;

@@ -12,11 +12,14 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <thread>
 
+#include "ControlPeer.h"
 #include "ServiceStatusFile.h"
 #include "ServiceTable.h"
 #include "platform/KernelObject.h"
+#include "platform/MachineRoot.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/Services.h"
@@ -40,6 +43,8 @@ namespace {
 
 // A control the service has not answered within this time fails, as on Windows.
 constexpr uint64_t kControlTimeoutMs = 30000;
+// The program search path a service gets (never the starter's).
+constexpr const char* kServicePath = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
 
 std::mutex g_handlesLock;
 std::set<SC_HANDLE> g_handles;
@@ -109,10 +114,16 @@ DWORD Spawn(const ServiceEntry& e, DWORD argc, LPCWSTR* argv, pid_t& pid) {
     if (access(program.c_str(), X_OK) != 0) return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
     std::vector<std::string> args{program};
     for (size_t i = 1; i < parts.size(); ++i) args.push_back(Utf8(parts[i]));
-    std::vector<std::string> env;
-    auto dropped = [](const char* entry) { return std::strncmp(entry, "ZUVO_SERVICE_", 13) == 0; };
-    for (char** p = environ; *p; ++p)
-        if (!dropped(*p)) env.emplace_back(*p);
+    // A clean environment: nothing of the caller's but the machine root, the
+    // time scale and the locale. The root is passed as the path in use, so
+    // the service finds it whatever told the starter where it was.
+    std::vector<std::string> env{"ZUVO_ROOT=" + machine::RootPath(), "PATH=" + std::string(kServicePath)};
+    for (char** p = environ; *p; ++p) {
+        std::string_view entry(*p);
+        if (entry.rfind("ZUVO_TIME_SCALE=", 0) == 0 || entry.rfind("LANG=", 0) == 0 ||
+            entry.rfind("LANGUAGE=", 0) == 0 || entry.rfind("LC_", 0) == 0)
+            env.emplace_back(entry);
+    }
     env.push_back(std::string(kServiceMarker) + "=" + Utf8(e.name));
     env.push_back("ZUVO_SERVICE_ARGC=" + std::to_string(argv ? argc : 0));
     for (DWORD i = 0; argv && i < argc; ++i)
@@ -129,6 +140,9 @@ DWORD Spawn(const ServiceEntry& e, DWORD argc, LPCWSTR* argv, pid_t& pid) {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // Nor any other descriptor of its starter (a pipe a caller reads to its
+    // end, a lock, a socket), close-on-exec or not.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     // The service outlives the program that started it and has no terminal.
@@ -142,13 +156,15 @@ DWORD Spawn(const ServiceEntry& e, DWORD argc, LPCWSTR* argv, pid_t& pid) {
 }
 
 // Sends one control over the service's socket and waits for its answer.
-DWORD SendControl(const std::u16string& name, DWORD control) {
+// `pid` is the service's process: a socket served by anyone else is not the
+// service's, and gets nothing.
+DWORD SendControl(const std::u16string& name, DWORD control, uint32_t pid) {
     int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     if (fd < 0) return ERROR_SERVICE_REQUEST_TIMEOUT;
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::string path = SocketPath(name);
-    if (path.size() >= sizeof addr.sun_path) {
+    if (path.empty() || path.size() >= sizeof addr.sun_path) {
         close(fd);
         return ERROR_SERVICE_REQUEST_TIMEOUT;
     }
@@ -156,6 +172,12 @@ DWORD SendControl(const std::u16string& name, DWORD control) {
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         close(fd);
         return ERROR_SERVICE_NOT_ACTIVE;
+    }
+    if (!PeerIsService(fd, pid)) {
+        // The service's process lives (its record says so) but does not
+        // serve this socket: as a service that does not answer.
+        close(fd);
+        return ERROR_SERVICE_REQUEST_TIMEOUT;
     }
     uint32_t request = control;
     if (send(fd, &request, sizeof request, MSG_NOSIGNAL) != sizeof request) {
@@ -195,11 +217,12 @@ BOOL SetSimulatedServiceState(LPCWSTR service, DWORD state) {
     if (!service) return Fail(ERROR_INVALID_PARAMETER);
     if (DWORD err = LoadEntry(service, e)) return Fail(err);
     if (!e.simulated) return Fail(ERROR_INVALID_PARAMETER);
-    StatusLock lock(e.name);
+    StatusLock lock(e.name, true);
+    if (!lock.Held()) return Fail(ERROR_SERVICE_DATABASE_LOCKED);
     StatusRecord rec = FreshRecord(e.type, state);
     if (state == SERVICE_RUNNING || state == SERVICE_PAUSED)
         rec.status.dwControlsAccepted = SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_PAUSE_CONTINUE;
-    return WriteStatus(e.name, rec) ? TRUE : Fail(ERROR_WRITE_FAULT);
+    return WriteStatus(e.name, true, rec) ? TRUE : Fail(ERROR_WRITE_FAULT);
 }
 
 BOOL InstallSimulatedService(LPCWSTR name, LPCWSTR displayName, DWORD startType, DWORD startDelayMs,
@@ -260,27 +283,6 @@ BOOL AddServiceAccess(SC_HANDLE service, LPCWSTR trustee, DWORD access) {
                          static_cast<DWORD>(data.size() * 2));
     RegCloseKey(key);
     return err == ERROR_SUCCESS ? TRUE : Fail(static_cast<DWORD>(err));
-}
-
-DWORD ServiceAccessOf(LPCWSTR service, LPCWSTR trustee) {
-    if (!service || !trustee) return 0;
-    std::u16string keyPath = std::u16string(kServicesKey) + u"\\" + service;
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
-    DWORD type = 0, size = 0, mask = 0;
-    if (RegQueryValueExW(key, u"Access", nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_MULTI_SZ) {
-        std::u16string buf(size / 2 + 1, u'\0');
-        RegQueryValueExW(key, u"Access", nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &size);
-        std::vector<std::u16string> grants;
-        FromMulti(buf.c_str(), grants);
-        for (auto& g : grants) {
-            size_t eq = g.rfind(u'=');
-            if (eq != std::u16string::npos && text::EqualsNoCase(g.substr(0, eq), trustee))
-                mask |= static_cast<DWORD>(std::strtoul(Utf8(g.substr(eq + 1)).c_str(), nullptr, 10));
-        }
-    }
-    RegCloseKey(key);
-    return mask;
 }
 
 }  // namespace zuvo::services
@@ -365,7 +367,10 @@ BOOL DeleteService(SC_HANDLE service) {
     ZuvoScHandle* s = CheckService(service, DELETE);
     if (!s) return FALSE;
     if (DWORD err = DeleteEntry(s->name)) return Fail(err);
-    unlink(StatusPath(s->name).c_str());
+    for (bool simulated : {false, true}) {
+        std::string path = StatusPath(s->name, simulated);
+        if (!path.empty()) unlink(path.c_str());
+    }
     return TRUE;
 }
 
@@ -375,7 +380,11 @@ BOOL StartServiceW(SC_HANDLE service, DWORD argc, LPCWSTR* argv) {
     ServiceEntry e;
     if (DWORD err = LoadEntry(s->name, e)) return Fail(err);
     if (e.start == SERVICE_DISABLED) return Fail(ERROR_SERVICE_DISABLED);
-    StatusLock lock(e.name);
+    // A program runs as its starter: only root and the machine root's owner
+    // (the service's user) start one.
+    if (!e.simulated && !MayManagePrograms()) return Fail(ERROR_ACCESS_DENIED);
+    StatusLock lock(e.name, e.simulated);
+    if (!lock.Held()) return Fail(ERROR_SERVICE_DATABASE_LOCKED);
     SERVICE_STATUS now = EffectiveStatus(e.name, e.type, e.simulated);
     if (now.dwCurrentState != SERVICE_STOPPED) return Fail(ERROR_SERVICE_ALREADY_RUNNING);
     StatusRecord rec = FreshRecord(e.type, SERVICE_START_PENDING);
@@ -384,7 +393,7 @@ BOOL StartServiceW(SC_HANDLE service, DWORD argc, LPCWSTR* argv) {
     if (e.simulated) {
         rec.readyAtMs = rec.pendingSinceMs + (e.startDelayMs ? zuvo::timescale::ToReal(e.startDelayMs) : 0);
         rec.status.dwWaitHint = e.startDelayMs;
-        return WriteStatus(e.name, rec) ? TRUE : Fail(ERROR_WRITE_FAULT);
+        return WriteStatus(e.name, true, rec) ? TRUE : Fail(ERROR_WRITE_FAULT);
     }
     pid_t pid = -1;
     if (DWORD err = Spawn(e, argc, argv, pid)) {
@@ -397,7 +406,7 @@ BOOL StartServiceW(SC_HANDLE service, DWORD argc, LPCWSTR* argv) {
     for (int i = 0; i < 50 && !(rec.pidStartTicks = ProcessStartTicks(rec.pid)); ++i) usleep(1000);
     if (!rec.pidStartTicks) rec.pid = 0;  // already gone: the orphan rule below ends the start
     if (!rec.pid) rec.status.dwCurrentState = SERVICE_STOPPED, rec.status.dwWin32ExitCode = ERROR_PROCESS_ABORTED;
-    if (!WriteStatus(e.name, rec)) return Fail(ERROR_WRITE_FAULT);
+    if (!WriteStatus(e.name, false, rec)) return Fail(ERROR_WRITE_FAULT);
     return TRUE;
 }
 
@@ -417,7 +426,12 @@ BOOL ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS status) {
     if (!s || !status) return s ? Fail(ERROR_INVALID_PARAMETER) : FALSE;
     ServiceEntry e;
     if (DWORD err = LoadEntry(s->name, e)) return Fail(err);
-    SERVICE_STATUS now = EffectiveStatus(e.name, e.type, e.simulated);
+    // Members of the product's group may ask a program's service how it is;
+    // stopping it and its power controls are for root and its own user.
+    if (!e.simulated && control != SERVICE_CONTROL_INTERROGATE && !MayManagePrograms())
+        return Fail(ERROR_ACCESS_DENIED);
+    uint32_t pid = 0;
+    SERVICE_STATUS now = EffectiveStatus(e.name, e.type, e.simulated, &pid);
     *status = now;
     if (now.dwCurrentState == SERVICE_STOPPED) return Fail(ERROR_SERVICE_NOT_ACTIVE);
     if (now.dwCurrentState == SERVICE_START_PENDING || now.dwCurrentState == SERVICE_STOP_PENDING)
@@ -433,7 +447,7 @@ BOOL ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS status) {
                      : control == SERVICE_CONTROL_INTERROGATE ? now.dwCurrentState
                                                               : SERVICE_STOPPED;
         if (!SetSimulatedServiceState(e.name.c_str(), next)) return FALSE;
-    } else if (DWORD err = SendControl(e.name, control)) {
+    } else if (DWORD err = SendControl(e.name, control, pid)) {
         return Fail(err);
     }
     *status = EffectiveStatus(e.name, e.type, e.simulated);

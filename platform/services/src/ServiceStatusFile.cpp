@@ -6,13 +6,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "platform/KernelObject.h"
 #include "platform/MachineRoot.h"
+#include "platform/SafeOpen.h"
 #include "platform/Text.h"
 
 namespace zuvo::services::detail {
@@ -21,8 +26,29 @@ namespace {
 
 // A start whose process never reported back is given up after this long.
 constexpr uint64_t kOrphanPendingMs = 30000;
+// A holder of the status lock reads and rewrites a 64-byte record; one that
+// keeps it longer than this is stuck, and nobody waits for it any longer.
+constexpr uint64_t kStatusLockWaitMs = 3000;
+constexpr mode_t kServicesFolderMode = 02750;  // the group reads and reaches the sockets
+constexpr mode_t kStatusMode = 0640;           // the group reads the status; writers replace it whole
+constexpr mode_t kProgramLockMode = 0600;      // only the service's user and root may hold it
+constexpr mode_t kSimulatedLockMode = 0660;    // every member changes the simulated machine
 
-std::string HashedBase(const std::u16string& name) {
+safeopen::Expect RecordExpect(bool simulated) {
+    return {safeopen::Kind::File, simulated ? safeopen::Owner::Anyone : safeopen::Owner::Trusted};
+}
+
+// Root makes files of the services folder for the root's owner, who runs the
+// services as well.
+void GiveToRootOwner(int fd) {
+    if (geteuid() != 0) return;
+    uid_t owner = safeopen::RootOwner();
+    if (owner != 0) (void)fchown(fd, owner, static_cast<gid_t>(-1));
+}
+
+std::string Folder(bool simulated) { return simulated ? machine::RunPath() : ServicesFolder(); }
+
+std::string HashedBase(const std::u16string& name, bool simulated) {
     std::string folded = FoldedName(name);
     uint64_t h = 14695981039346656037ull;  // FNV-1a
     for (unsigned char c : folded) {
@@ -31,7 +57,19 @@ std::string HashedBase(const std::u16string& name) {
     }
     char buf[40];
     std::snprintf(buf, sizeof buf, "svc-%016llx", static_cast<unsigned long long>(h));
-    return machine::RunPath() + "/" + buf;
+    std::string folder = Folder(simulated);
+    return folder.empty() ? std::string() : folder + "/" + buf;
+}
+
+// Once per folder and process: the temporaries of writers that died.
+void SweepOnce(const std::string& folder) {
+    static std::mutex lock;
+    static auto* swept = new std::set<std::string>;  // never destroyed: writes may run during exit
+    {
+        std::lock_guard<std::mutex> g(lock);
+        if (!swept->insert(folder).second) return;
+    }
+    safeopen::SweepTemporaries(folder, "svc-");
 }
 
 bool WriteAll(int fd, const void* data, size_t size) {
@@ -56,11 +94,37 @@ std::string FoldedName(const std::u16string& name) {
     return text::ToUtf8(folded);
 }
 
-std::string StatusPath(const std::u16string& name) { return HashedBase(name) + ".status"; }
-std::string SocketPath(const std::u16string& name) { return HashedBase(name) + ".sock"; }
+std::string ServicesFolder() {
+    std::string root = machine::RootPath();
+    if (root.empty()) return {};
+    std::string folder = root + "/services";
+    if (!machine::MakeTrustedFolder(folder, kServicesFolderMode)) return {};
+    if (geteuid() == 0) {
+        // Made by root for a root owned by the service's user: that user
+        // writes it as well.
+        struct stat st {};
+        uid_t owner = safeopen::RootOwner();
+        if (owner != 0 && lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == 0)
+            (void)lchown(folder.c_str(), owner, static_cast<gid_t>(-1));
+    }
+    return folder;
+}
 
-bool ReadStatus(const std::u16string& name, StatusRecord& rec) {
-    int fd = open(StatusPath(name).c_str(), O_RDONLY | O_CLOEXEC);
+std::string StatusPath(const std::u16string& name, bool simulated) {
+    std::string base = HashedBase(name, simulated);
+    return base.empty() ? base : base + ".status";
+}
+std::string SocketPath(const std::u16string& name) {
+    std::string base = HashedBase(name, false);
+    return base.empty() ? base : base + ".sock";
+}
+
+bool MayManagePrograms() { return geteuid() == 0 || geteuid() == safeopen::RootOwner(); }
+
+bool ReadStatus(const std::u16string& name, bool simulated, StatusRecord& rec) {
+    std::string path = StatusPath(name, simulated);
+    if (path.empty()) return false;
+    int fd = safeopen::OpenExisting(path, O_RDONLY, RecordExpect(simulated));
     if (fd < 0) return false;
     StatusRecord tmp{};
     ssize_t n;
@@ -76,37 +140,48 @@ bool ReadStatus(const std::u16string& name, StatusRecord& rec) {
     return true;
 }
 
-bool WriteStatus(const std::u16string& name, const StatusRecord& rec) {
-    std::string path = StatusPath(name);
-    std::string tmp = path + ".tmp." + std::to_string(getpid());
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0640);
-    if (fd < 0) return false;
+bool WriteStatus(const std::u16string& name, bool simulated, const StatusRecord& rec) {
+    std::string path = StatusPath(name, simulated);
+    if (path.empty()) return false;
+    SweepOnce(Folder(simulated));
     // Every member of the product's group reads the status (zuvo-sc, the
-    // desktop application) and may start or stop the service, so the record
-    // carries the group's write right too, within the process's umask.
-    bool ok = fchmod(fd, machine::CreationMode(kStatusFileMode)) == 0;
-    ok = ok && WriteAll(fd, &rec, sizeof rec) && fsync(fd) == 0;
+    // desktop application); writers replace the record whole.
+    std::string tmp;
+    int fd = safeopen::CreateTemporary(path, machine::CreationMode(kStatusMode), tmp);
+    if (fd < 0) return false;
+    if (!simulated) GiveToRootOwner(fd);
+    bool ok = WriteAll(fd, &rec, sizeof rec) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (ok && rename(tmp.c_str(), path.c_str()) == 0) return true;
     unlink(tmp.c_str());
     return false;
 }
 
-StatusLock::StatusLock(const std::u16string& name) {
-    std::string path = HashedBase(name) + ".lock";
-    m_fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0640);
-    if (m_fd >= 0) {
-        // Made by whoever first needed it; the group must open it too. On a
-        // lock file of another member this fails and changes nothing.
-        (void)fchmod(m_fd, machine::CreationMode(kStatusFileMode));
-    } else if (errno == EACCES) {
-        // A lock file made before the group could write it: a read-only
-        // descriptor takes the same lock.
-        m_fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+StatusLock::StatusLock(const std::u16string& name, bool simulated) {
+    std::string base = HashedBase(name, simulated);
+    if (base.empty()) return;
+    std::string path = base + ".lock";
+    bool created = false;
+    m_fd = safeopen::OpenOrCreate(path, O_RDWR,
+                                  simulated ? machine::CreationMode(kSimulatedLockMode) : kProgramLockMode,
+                                  RecordExpect(simulated), created);
+    if (m_fd >= 0 && created && !simulated) GiveToRootOwner(m_fd);
+    if (m_fd < 0 && errno == EACCES && simulated) {
+        // A lock file another member made without the group's write right:
+        // a read-only descriptor takes the same lock.
+        m_fd = safeopen::OpenExisting(path, O_RDONLY, RecordExpect(simulated));
     }
-    if (m_fd >= 0) {
-        while (flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+    if (m_fd < 0) return;
+    // A conflict never blocks without an end: short tries until the deadline.
+    uint64_t deadline = kernel::MonotonicMs() + kStatusLockWaitMs;
+    for (unsigned pause = 1;; pause = pause < 16 ? pause * 2 : pause) {
+        if (flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+            m_held = true;
+            return;
         }
+        if (errno != EWOULDBLOCK && errno != EINTR) return;
+        if (kernel::MonotonicMs() >= deadline) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
     }
 }
 
@@ -136,12 +211,13 @@ uint64_t ProcessStartTicks(uint32_t pid) {
     return ticks;
 }
 
-SERVICE_STATUS EffectiveStatus(const std::u16string& name, DWORD serviceType, bool simulated) {
+SERVICE_STATUS EffectiveStatus(const std::u16string& name, DWORD serviceType, bool simulated, uint32_t* pid) {
     SERVICE_STATUS out{};
     out.dwServiceType = serviceType;
     out.dwCurrentState = SERVICE_STOPPED;
+    if (pid) *pid = 0;
     StatusRecord rec;
-    if (!ReadStatus(name, rec)) return out;
+    if (!ReadStatus(name, simulated, rec)) return out;
     out = rec.status;
     out.dwServiceType = serviceType;
     if (out.dwCurrentState == SERVICE_STOPPED) return out;
@@ -164,6 +240,8 @@ SERVICE_STATUS EffectiveStatus(const std::u16string& name, DWORD serviceType, bo
         out.dwCheckPoint = 0;
         out.dwWaitHint = 0;
         out.dwWin32ExitCode = ERROR_PROCESS_ABORTED;
+    } else if (pid) {
+        *pid = rec.pid;
     }
     return out;
 }

@@ -1,7 +1,15 @@
-// The status record of one service in the run folder, and its control
-// socket's path. Both are named after a hash of the service's name folded to
+// The status record of one service, its status lock and its control
+// socket's path. They are named after a hash of the service's name folded to
 // lower case (names are case-insensitive), which also keeps the socket's path
 // within the host's limit for socket names.
+//
+// Where they live decides who may forge them. A service that runs a program
+// keeps them in the services folder of the machine root (0750, written only
+// by the root's owner and root: the service's user and the manager), so no
+// member of the product's group can create, replace or lock them. A service
+// of the simulated machine has no process: every member changes the
+// simulated machine, so its record and lock stay in the run folder, opened
+// through safeopen like every name there.
 #pragma once
 
 #include <cstdint>
@@ -24,31 +32,43 @@ static_assert(sizeof(StatusRecord) == 64);
 
 inline constexpr uint32_t kStatusMagic = 0x5356535Au;  // "ZSVS"
 inline constexpr uint32_t kStatusVersion = 1;
-// The status record and its lock file: owner and group read and write.
-inline constexpr unsigned kStatusFileMode = 0660;
+
+// The folder of the services that run a program: "<root>/services", made
+// when missing. Empty when the root is refused.
+std::string ServicesFolder();
 
 std::string FoldedName(const std::u16string& name);
-std::string StatusPath(const std::u16string& name);
+// `simulated` chooses the folder (see above).
+std::string StatusPath(const std::u16string& name, bool simulated);
 std::string SocketPath(const std::u16string& name);
+
+// Whether this process may start, stop and send power controls to a service
+// that runs a program, and write its status: root or the root's owner.
+bool MayManagePrograms();
 
 // Reads the record as stored; false when there is none (never started) or it
 // is not a whole record of ours.
-bool ReadStatus(const std::u16string& name, StatusRecord& rec);
-// Replaces the record atomically (temporary file, flush, rename).
-bool WriteStatus(const std::u16string& name, const StatusRecord& rec);
+bool ReadStatus(const std::u16string& name, bool simulated, StatusRecord& rec);
+// Replaces the record atomically (temporary file, flush, rename). The first
+// write of a process also removes the temporaries of writers that are gone.
+bool WriteStatus(const std::u16string& name, bool simulated, const StatusRecord& rec);
 
 // Holds the service's status lock (a lock file beside the record) so that a
 // read-change-write of the record by the starter and by the service itself
-// never interleave.
+// never interleave. A lock that another holder keeps past a few seconds is
+// not waited for: Held() is then false and the caller fails with
+// ERROR_SERVICE_DATABASE_LOCKED.
 class StatusLock {
 public:
-    explicit StatusLock(const std::u16string& name);
+    StatusLock(const std::u16string& name, bool simulated);
     ~StatusLock();
     StatusLock(const StatusLock&) = delete;
     StatusLock& operator=(const StatusLock&) = delete;
+    bool Held() const { return m_held; }
 
 private:
     int m_fd = -1;
+    bool m_held = false;
 };
 
 // Start time of a live process (field 22 of its stat record); 0 when the
@@ -58,6 +78,7 @@ uint64_t ProcessStartTicks(uint32_t pid);
 // The status as callers see it: a dead process reads as stopped, a simulated
 // start completes after its delay, a start whose process never appeared
 // gives up after a while.
-SERVICE_STATUS EffectiveStatus(const std::u16string& name, DWORD serviceType, bool simulated);
+// `pid` (when given) receives the service's process when it lives, else 0.
+SERVICE_STATUS EffectiveStatus(const std::u16string& name, DWORD serviceType, bool simulated, uint32_t* pid = nullptr);
 
 }  // namespace zuvo::services::detail

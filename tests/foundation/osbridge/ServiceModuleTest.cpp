@@ -12,6 +12,7 @@
 #include "IServiceManager.h"
 #include "MachineRootFixture.h"
 #include "platform/Paths.h"
+#include "platform/Registry.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "platform/VersionRecord.h"
@@ -89,7 +90,16 @@ TEST_F(ServiceManagerTest, SecurityGrantsReadAndExecuteToTheSystemAccount) {
     auto sm = Make<IServiceManager>(EInterfaceType::ServiceManager);
     EXPECT_TRUE(sm->EnableServiceSecurity(u"WZCSVC"));
     EXPECT_TRUE(sm->EnableServiceSecurity(u"WZCSVC"));  // a second grant merges
-    EXPECT_EQ(zuvo::services::ServiceAccessOf(u"WZCSVC", u"system"), GENERIC_READ | GENERIC_EXECUTE);
+    // The grant is recorded in the service's access list, once.
+    WCHAR list[64] = {};
+    DWORD size = sizeof list - 2 * sizeof(WCHAR);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Services\\WZCSVC", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegQueryValueExW(key, u"Access", nullptr, nullptr, reinterpret_cast<BYTE*>(list), &size), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(std::u16string(list), u"SYSTEM=" + zuvo::text::FromUtf8(std::to_string(GENERIC_READ | GENERIC_EXECUTE)));
+    EXPECT_EQ(list[std::u16string(list).size() + 1], u'\0');
     EXPECT_FALSE(sm->EnableServiceSecurity(u"NoSuchService"));
 }
 

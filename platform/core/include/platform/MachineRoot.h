@@ -6,8 +6,9 @@
 //
 // Who may reach it: the root is made 0750 with the set-group-id bit, so that
 // everything made inside belongs to the root's group (the product's group);
-// files are 0640, secrets 0600, the run folder and the files every member of
-// the group writes 0770/0660. A root that another user (not the caller, not
+// files are 0640, secrets 0600, the run folder 03770 (sticky, so that a
+// member's names there stay its own) and the files every member of the group
+// writes 0660. A root that another user (not the caller, not
 // root) owns, or that others may write, is refused.
 #pragma once
 

@@ -92,6 +92,7 @@ using SERVICE_STATUS_HANDLE = ZuvoServiceStatusHandle*;
 #define ERROR_INVALID_SERVICE_CONTROL 1052u
 #define ERROR_SERVICE_REQUEST_TIMEOUT 1053u
 #define ERROR_SERVICE_NO_THREAD 1054u
+#define ERROR_SERVICE_DATABASE_LOCKED 1055u
 #define ERROR_SERVICE_ALREADY_RUNNING 1056u
 #define ERROR_SERVICE_DISABLED 1058u
 #define ERROR_SERVICE_DOES_NOT_EXIST 1060u
@@ -171,13 +172,16 @@ inline constexpr const char* kServiceMarker = "ZUVO_SERVICE_NAME";
 // The service table's key under HKLM.
 inline constexpr const char16_t* kServicesKey = u"SYSTEM\\CurrentControlSet\\Services";
 
-// Grants `access` to the account `trustee` in the service's access list
-// (values "Access" of its table entry: "trustee=mask" lines). The handle needs
-// READ_CONTROL and WRITE_DAC. An existing grant to the trustee gains the new
-// rights. FALSE with the last error set on failure.
+// Records a grant of `access` to the account `trustee` in the service's
+// access list (value "Access" of its table entry: "trustee=mask" lines). The
+// handle needs READ_CONTROL and WRITE_DAC. An existing grant to the trustee
+// gains the new rights. FALSE with the last error set on failure.
+//
+// The list is a record, not a rule: who may do what to a service is fixed
+// (see the README, "Who may use a machine"), and no grant widens it. The one
+// grant the product makes, to the system account, names root, which may do
+// everything already.
 BOOL AddServiceAccess(SC_HANDLE service, LPCWSTR trustee, DWORD access);
-// The mask granted to `trustee`, 0 when none.
-DWORD ServiceAccessOf(LPCWSTR service, LPCWSTR trustee);
 
 // Adds or replaces a service of the simulated machine in the table: no
 // program, a start that takes `startDelayMs` product milliseconds. The state
