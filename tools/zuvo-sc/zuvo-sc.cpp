@@ -47,9 +47,7 @@ int Usage() {
 const char* ErrorText(DWORD err) {
     switch (err) {
     case ERROR_FILE_NOT_FOUND: return "the service's program was not found";
-    case ERROR_ACCESS_DENIED:
-        return "access denied (only root and the machine root's owner start, stop, suspend and resume a service "
-               "that runs a program; members of the product's group may query it)";
+    case ERROR_ACCESS_DENIED: return "access denied";
     case ERROR_INVALID_PARAMETER: return "invalid argument";
     case ERROR_INVALID_NAME: return "not a valid service name";
     case ERROR_WRITE_FAULT: return "the service's status cannot be written";

@@ -13,6 +13,7 @@
 #include "platform/FileLock.h"
 #include "platform/KernelObject.h"
 #include "platform/MachineRoot.h"
+#include "platform/SafeOpen.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/WinError.h"
@@ -189,9 +190,11 @@ public:
     explicit WriteGuard(const std::string& host) {
         std::string path = zuvo::machine::RunObjectPath("ini", zuvo::text::FromUtf8(host).c_str());
         if (path.empty()) return;
-        m_fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0660);
+        // Never through a link or onto another file a member put there.
+        bool created = false;
+        m_fd = zuvo::safeopen::OpenOrCreate(path, O_RDWR, zuvo::machine::CreationMode(0660),
+                                            {zuvo::safeopen::Kind::File, zuvo::safeopen::Owner::Anyone}, created);
         if (m_fd < 0) return;
-        (void)fchmod(m_fd, zuvo::machine::CreationMode(0660));  // fails harmlessly on another member's file
         m_locked = zuvo::kernel::LockFileRange(m_fd, F_WRLCK, 0, 1, zuvo::kernel::DeadlineAfter(kWaitMs));
     }
     ~WriteGuard() {

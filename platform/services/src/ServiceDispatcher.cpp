@@ -136,7 +136,7 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table) {
     int listenFd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     // In the services folder, where only the service's user and root make
     // names: a member running the program by hand cannot serve it.
-    std::string path = SocketPath(name);
+    std::string path = SocketPath(name, true);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     bool ok = stopFd >= 0 && listenFd >= 0 && !path.empty() && path.size() < sizeof addr.sun_path;
@@ -251,7 +251,7 @@ BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, LPSERVICE_STATUS status) {
     DWORD failure = ERROR_SUCCESS;
     {
         StatusLock lock(name, false);
-        if (!lock.Held()) failure = ERROR_SERVICE_DATABASE_LOCKED;
+        if (!lock.Held()) failure = lock.Error();
         else if (!WriteStatus(name, false, rec)) failure = ERROR_WRITE_FAULT;
     }
     if (status->dwCurrentState == SERVICE_STOPPED && stopFd >= 0) {

@@ -218,7 +218,7 @@ BOOL SetSimulatedServiceState(LPCWSTR service, DWORD state) {
     if (DWORD err = LoadEntry(service, e)) return Fail(err);
     if (!e.simulated) return Fail(ERROR_INVALID_PARAMETER);
     StatusLock lock(e.name, true);
-    if (!lock.Held()) return Fail(ERROR_SERVICE_DATABASE_LOCKED);
+    if (!lock.Held()) return Fail(lock.Error());
     StatusRecord rec = FreshRecord(e.type, state);
     if (state == SERVICE_RUNNING || state == SERVICE_PAUSED)
         rec.status.dwControlsAccepted = SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_PAUSE_CONTINUE;
@@ -384,7 +384,7 @@ BOOL StartServiceW(SC_HANDLE service, DWORD argc, LPCWSTR* argv) {
     // (the service's user) start one.
     if (!e.simulated && !MayManagePrograms()) return Fail(ERROR_ACCESS_DENIED);
     StatusLock lock(e.name, e.simulated);
-    if (!lock.Held()) return Fail(ERROR_SERVICE_DATABASE_LOCKED);
+    if (!lock.Held()) return Fail(lock.Error());
     SERVICE_STATUS now = EffectiveStatus(e.name, e.type, e.simulated);
     if (now.dwCurrentState != SERVICE_STOPPED) return Fail(ERROR_SERVICE_ALREADY_RUNNING);
     StatusRecord rec = FreshRecord(e.type, SERVICE_START_PENDING);

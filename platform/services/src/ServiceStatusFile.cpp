@@ -31,6 +31,7 @@ constexpr uint64_t kOrphanPendingMs = 30000;
 constexpr uint64_t kStatusLockWaitMs = 3000;
 constexpr mode_t kServicesFolderMode = 02750;  // the group reads and reaches the sockets
 constexpr mode_t kStatusMode = 0640;           // the group reads the status; writers replace it whole
+constexpr mode_t kSimulatedStatusMode = 0660;  // every member may have to rewrite it in place
 constexpr mode_t kProgramLockMode = 0600;      // only the service's user and root may hold it
 constexpr mode_t kSimulatedLockMode = 0660;    // every member changes the simulated machine
 
@@ -46,9 +47,9 @@ void GiveToRootOwner(int fd) {
     if (owner != 0) (void)fchown(fd, owner, static_cast<gid_t>(-1));
 }
 
-std::string Folder(bool simulated) { return simulated ? machine::RunPath() : ServicesFolder(); }
+std::string Folder(bool simulated, bool make) { return simulated ? machine::RunPath() : ServicesFolder(make); }
 
-std::string HashedBase(const std::u16string& name, bool simulated) {
+std::string HashedBase(const std::u16string& name, bool simulated, bool make) {
     std::string folded = FoldedName(name);
     uint64_t h = 14695981039346656037ull;  // FNV-1a
     for (unsigned char c : folded) {
@@ -57,7 +58,7 @@ std::string HashedBase(const std::u16string& name, bool simulated) {
     }
     char buf[40];
     std::snprintf(buf, sizeof buf, "svc-%016llx", static_cast<unsigned long long>(h));
-    std::string folder = Folder(simulated);
+    std::string folder = Folder(simulated, make);
     return folder.empty() ? std::string() : folder + "/" + buf;
 }
 
@@ -94,10 +95,13 @@ std::string FoldedName(const std::u16string& name) {
     return text::ToUtf8(folded);
 }
 
-std::string ServicesFolder() {
+std::string ServicesFolder(bool make) {
     std::string root = machine::RootPath();
     if (root.empty()) return {};
+    // Only the root's owner and root may make names in the root, so a
+    // folder found there is theirs.
     std::string folder = root + "/services";
+    if (!make) return folder;
     if (!machine::MakeTrustedFolder(folder, kServicesFolderMode)) return {};
     if (geteuid() == 0) {
         // Made by root for a root owned by the service's user: that user
@@ -110,55 +114,83 @@ std::string ServicesFolder() {
     return folder;
 }
 
-std::string StatusPath(const std::u16string& name, bool simulated) {
-    std::string base = HashedBase(name, simulated);
+std::string StatusPath(const std::u16string& name, bool simulated, bool make) {
+    std::string base = HashedBase(name, simulated, make);
     return base.empty() ? base : base + ".status";
 }
-std::string SocketPath(const std::u16string& name) {
-    std::string base = HashedBase(name, false);
+std::string SocketPath(const std::u16string& name, bool make) {
+    std::string base = HashedBase(name, false, make);
     return base.empty() ? base : base + ".sock";
 }
 
 bool MayManagePrograms() { return geteuid() == 0 || geteuid() == safeopen::RootOwner(); }
 
-bool ReadStatus(const std::u16string& name, bool simulated, StatusRecord& rec) {
-    std::string path = StatusPath(name, simulated);
-    if (path.empty()) return false;
-    int fd = safeopen::OpenExisting(path, O_RDONLY, RecordExpect(simulated));
-    if (fd < 0) return false;
+namespace {
+
+// One whole record from the start of fd; false for anything else.
+bool ReadRecord(int fd, StatusRecord& rec) {
     StatusRecord tmp{};
     ssize_t n;
     do {
-        n = read(fd, &tmp, sizeof tmp);
+        n = pread(fd, &tmp, sizeof tmp, 0);
     } while (n < 0 && errno == EINTR);
     char extra;
-    bool more = n == static_cast<ssize_t>(sizeof tmp) && read(fd, &extra, 1) > 0;
-    close(fd);
+    bool more = n == static_cast<ssize_t>(sizeof tmp) && pread(fd, &extra, 1, sizeof tmp) > 0;
     if (n != static_cast<ssize_t>(sizeof tmp) || more || tmp.magic != kStatusMagic || tmp.version != kStatusVersion)
         return false;
     rec = tmp;
     return true;
 }
 
-bool WriteStatus(const std::u16string& name, bool simulated, const StatusRecord& rec) {
+// A simulated service's record that another member made cannot be replaced
+// in the sticky run folder: it is rewritten where it is (the group may
+// write it), under the status lock.
+bool RewriteInPlace(const std::string& path, const StatusRecord& rec) {
+    int fd = safeopen::OpenExisting(path, O_WRONLY, RecordExpect(true));
+    if (fd < 0) return false;
+    bool ok = pwrite(fd, &rec, sizeof rec, 0) == static_cast<ssize_t>(sizeof rec) && fsync(fd) == 0;
+    return close(fd) == 0 && ok;
+}
+
+}  // namespace
+
+bool ReadStatus(const std::u16string& name, bool simulated, StatusRecord& rec) {
     std::string path = StatusPath(name, simulated);
     if (path.empty()) return false;
-    SweepOnce(Folder(simulated));
+    int fd = safeopen::OpenExisting(path, O_RDONLY, RecordExpect(simulated));
+    if (fd < 0) return false;
+    // A record rewritten in place could be read half old, half new: two
+    // equal reads in a row are taken.
+    StatusRecord first{}, second{};
+    bool ok = false;
+    for (int attempt = 0; attempt < 10 && !ok; ++attempt)
+        ok = ReadRecord(fd, first) && ReadRecord(fd, second) && std::memcmp(&first, &second, sizeof first) == 0;
+    close(fd);
+    if (ok) rec = first;
+    return ok;
+}
+
+bool WriteStatus(const std::u16string& name, bool simulated, const StatusRecord& rec) {
+    std::string path = StatusPath(name, simulated, true);
+    if (path.empty()) return false;
+    SweepOnce(Folder(simulated, true));
     // Every member of the product's group reads the status (zuvo-sc, the
     // desktop application); writers replace the record whole.
     std::string tmp;
-    int fd = safeopen::CreateTemporary(path, machine::CreationMode(kStatusMode), tmp);
+    int fd = safeopen::CreateTemporary(path, machine::CreationMode(simulated ? kSimulatedStatusMode : kStatusMode),
+                                       tmp);
     if (fd < 0) return false;
     if (!simulated) GiveToRootOwner(fd);
     bool ok = WriteAll(fd, &rec, sizeof rec) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (ok && rename(tmp.c_str(), path.c_str()) == 0) return true;
+    int err = errno;
     unlink(tmp.c_str());
-    return false;
+    return ok && simulated && (err == EPERM || err == EACCES) && RewriteInPlace(path, rec);
 }
 
 StatusLock::StatusLock(const std::u16string& name, bool simulated) {
-    std::string base = HashedBase(name, simulated);
+    std::string base = HashedBase(name, simulated, true);
     if (base.empty()) return;
     std::string path = base + ".lock";
     bool created = false;
@@ -172,11 +204,13 @@ StatusLock::StatusLock(const std::u16string& name, bool simulated) {
         m_fd = safeopen::OpenExisting(path, O_RDONLY, RecordExpect(simulated));
     }
     if (m_fd < 0) return;
+    m_error = ERROR_SERVICE_DATABASE_LOCKED;
     // A conflict never blocks without an end: short tries until the deadline.
     uint64_t deadline = kernel::MonotonicMs() + kStatusLockWaitMs;
     for (unsigned pause = 1;; pause = pause < 16 ? pause * 2 : pause) {
         if (flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
             m_held = true;
+            m_error = ERROR_SUCCESS;
             return;
         }
         if (errno != EWOULDBLOCK && errno != EINTR) return;

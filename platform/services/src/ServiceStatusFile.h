@@ -34,13 +34,14 @@ inline constexpr uint32_t kStatusMagic = 0x5356535Au;  // "ZSVS"
 inline constexpr uint32_t kStatusVersion = 1;
 
 // The folder of the services that run a program: "<root>/services", made
-// when missing. Empty when the root is refused.
-std::string ServicesFolder();
+// when missing if `make` is set (by a writer: readers find no record in a
+// folder that is not there). Empty when the root is refused.
+std::string ServicesFolder(bool make);
 
 std::string FoldedName(const std::u16string& name);
-// `simulated` chooses the folder (see above).
-std::string StatusPath(const std::u16string& name, bool simulated);
-std::string SocketPath(const std::u16string& name);
+// `simulated` chooses the folder (see above); `make` makes it when missing.
+std::string StatusPath(const std::u16string& name, bool simulated, bool make = false);
+std::string SocketPath(const std::u16string& name, bool make = false);
 
 // Whether this process may start, stop and send power controls to a service
 // that runs a program, and write its status: root or the root's owner.
@@ -56,8 +57,9 @@ bool WriteStatus(const std::u16string& name, bool simulated, const StatusRecord&
 // Holds the service's status lock (a lock file beside the record) so that a
 // read-change-write of the record by the starter and by the service itself
 // never interleave. A lock that another holder keeps past a few seconds is
-// not waited for: Held() is then false and the caller fails with
-// ERROR_SERVICE_DATABASE_LOCKED.
+// not waited for: Held() is then false and the caller fails with Error()
+// (ERROR_SERVICE_DATABASE_LOCKED; ERROR_ACCESS_DENIED when the lock file
+// cannot be opened, or is not a file this process may trust).
 class StatusLock {
 public:
     StatusLock(const std::u16string& name, bool simulated);
@@ -65,10 +67,12 @@ public:
     StatusLock(const StatusLock&) = delete;
     StatusLock& operator=(const StatusLock&) = delete;
     bool Held() const { return m_held; }
+    DWORD Error() const { return m_error; }
 
 private:
     int m_fd = -1;
     bool m_held = false;
+    DWORD m_error = ERROR_ACCESS_DENIED;
 };
 
 // Start time of a live process (field 22 of its stat record); 0 when the

@@ -75,9 +75,9 @@ TEST_F(Hardening, TheRootAndWhatIsMadeInItAreForTheProductsGroupOnly) {
         unsigned root, folder, file, secret, ini, iniLock, run, rewritten;
     } cases[] = {
         // The usual umask: the group reads; it writes only where every member must.
-        {022, 02750, 02750, 0640, 0600, 0640, 0660, 02770, 0640},
+        {022, 02750, 02750, 0640, 0600, 0640, 0660, 03770, 0640},
         // A stricter umask is respected: nothing for the group.
-        {077, 02700, 02700, 0600, 0600, 0600, 0600, 02700, 0640},
+        {077, 02700, 02700, 0600, 0600, 0600, 0600, 03700, 0640},
     };
     int n = 0;
     for (const auto& c : cases) {

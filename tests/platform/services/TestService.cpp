@@ -1,12 +1,16 @@
 // A service for the tests: runs under the dispatcher, records every control
 // it receives (one number a line) in the file named by --log, and behaves as
 // --mode says: "normal" runs until stopped; "exit-early" reports running and
-// then ends its process without reporting stopped.
+// then ends its process without reporting stopped. With --environ FILE it
+// writes its environment there (one entry a line) and, after a line "--",
+// the descriptors it holds above 2 at its start.
 // Run by hand (without the manager's marker) it prints the dispatcher's
 // error and exits with 4.
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -17,6 +21,7 @@ namespace {
 
 std::string g_log;
 std::string g_mode = "normal";
+std::string g_environ;
 SERVICE_STATUS_HANDLE g_handle = nullptr;
 SERVICE_STATUS g_status{};
 
@@ -57,11 +62,35 @@ void ServiceMain(DWORD argc, LPWSTR* argv) {
 
 }  // namespace
 
+extern "C" char** environ;
+
+// Written before anything of the service is set up, so every descriptor
+// listed came from the starter.
+void WriteEnvironment() {
+    std::string text;
+    for (char** p = environ; *p; ++p) text += std::string(*p) + "\n";
+    text += "--\n";
+    if (DIR* d = opendir("/proc/self/fd")) {
+        int own = dirfd(d);
+        while (dirent* e = readdir(d)) {
+            int fd = std::atoi(e->d_name);
+            if (e->d_name[0] != '.' && fd > 2 && fd != own) text += std::string(e->d_name) + "\n";
+        }
+        closedir(d);
+    }
+    if (FILE* f = std::fopen(g_environ.c_str(), "w")) {
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+    }
+}
+
 int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--log")) g_log = argv[i + 1];
         else if (!std::strcmp(argv[i], "--mode")) g_mode = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--environ")) g_environ = argv[i + 1];
     }
+    if (!g_environ.empty()) WriteEnvironment();
     WCHAR name[] = u"ZuvoTest";
     SERVICE_TABLE_ENTRYW table[] = {{name, ServiceMain}, {nullptr, nullptr}};
     if (!StartServiceCtrlDispatcherW(table)) {
