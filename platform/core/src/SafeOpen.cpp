@@ -21,10 +21,10 @@ int Refuse(int fd) {
     return -1;
 }
 
-// Open's answer to a final link under O_NOFOLLOW is ELOOP (for a path
-// opened with O_PATH it would be the link itself): either way a refusal.
+// Open's answer to a final link under O_NOFOLLOW is ELOOP, to a folder
+// opened for writing EISDIR: either is a name of the wrong kind, refused.
 int OpenAnswer(int fd) {
-    if (fd < 0 && errno == ELOOP) errno = EACCES;
+    if (fd < 0 && (errno == ELOOP || errno == EISDIR)) errno = EACCES;
     return fd;
 }
 
