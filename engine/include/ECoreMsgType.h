@@ -40,8 +40,35 @@ enum ECoreMsgType : uint16_t {
 // The message id a message's trace writes, by type; 0 where a type writes
 // nothing (25, 26 and every value beyond the table).
 inline constexpr uint16_t kCoreMsgTraceIds[] = {
-    125, 126, 127, 128, 130, 131, 132, 133, 129, 124, 123, 134, 135, 136, 137,
-    138, 139, 140, 132 /* a login shares the login result's id */, 141, 142, 143, 144, 145, 146, 0, 0, 147, 148,
+    125,
+    126,
+    127,
+    128,
+    130,
+    131,
+    132,
+    133,
+    129,
+    124,
+    123,
+    134,
+    135,
+    136,
+    137,
+    138,
+    139,
+    140,
+    132 /* a login shares the login result's id */,
+    141,
+    142,
+    143,
+    144,
+    145,
+    146,
+    0,
+    0,
+    147,
+    148,
 };
 
 inline constexpr uint16_t CoreMsgTraceId(unsigned type) {

@@ -124,11 +124,13 @@ WORD CDrvResource::InitDriver() {
     }
     m_pDriver = driver;
     const bool otherManager = driver->IsOtherWifiManagerExist();
-    ENGINE_TRACE(LOG_MODULE_DRV_RESOURCE, FILE_ID, LOG_LEVEL_TRACE, MSG_INIT_OTHER_MANAGER, "%d|", otherManager ? 1 : 0);
+    ENGINE_TRACE(LOG_MODULE_DRV_RESOURCE, FILE_ID, LOG_LEVEL_TRACE, MSG_INIT_OTHER_MANAGER, "%d|",
+                 otherManager ? 1 : 0);
     SendHitUtil::SendURL(otherManager ? eHitOtherWiFiManager : eHitNoOtherWiFiManager);
     TerminateOtherWifiManagers();
     WORD status = driver->Config(true);
-    ENGINE_TRACE(LOG_MODULE_DRV_RESOURCE, FILE_ID, LOG_LEVEL_TRACE, MSG_INIT_CONFIG, "%u|", static_cast<unsigned>(status));
+    ENGINE_TRACE(LOG_MODULE_DRV_RESOURCE, FILE_ID, LOG_LEVEL_TRACE, MSG_INIT_CONFIG, "%u|",
+                 static_cast<unsigned>(status));
     if (status != 0) {
         ENGINE_TRACE(LOG_MODULE_DRV_RESOURCE, FILE_ID, LOG_LEVEL_ERROR, MSG_INIT_CONFIG_FAILED, "%u|",
                      static_cast<unsigned>(status));

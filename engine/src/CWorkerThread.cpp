@@ -48,8 +48,12 @@ CWorkerThread::~CWorkerThread() {
 }
 
 uintptr_t CWorkerThread::Start() {
+    m_running = true;
     uintptr_t handle = NSystemFunc::BeginThread(ThreadProc, this);
-    if (handle == static_cast<uintptr_t>(-1)) return handle;
+    if (handle == static_cast<uintptr_t>(-1)) {
+        m_running = false;
+        return handle;
+    }
     m_hThread = handle;
     if (m_pStarted) m_pStarted->Set();
     return handle;
@@ -79,7 +83,6 @@ void CWorkerThread::DropQueued() {
 void CWorkerThread::ThreadProc(void* self) { static_cast<CWorkerThread*>(self)->Run(); }
 
 void CWorkerThread::Run() {
-    m_running = true;
     // The starter stores the handle after BeginThread returns; the thread
     // registers under it, so it waits until it is there.
     NTriggers::WaitForTrigger(m_pStarted, INFINITE);
@@ -108,7 +111,8 @@ void CWorkerThread::Run() {
             break;
         }
         if (msg && msg->GetMsgType() == CORE_MSG_TIMER &&
-            CTimer::GetInstance().IsTimerCancelled(static_cast<int>(static_cast<CC2CRescueTimerMsg*>(msg)->GetEventID()))) {
+            CTimer::GetInstance().IsTimerCancelled(
+                static_cast<int>(static_cast<CC2CRescueTimerMsg*>(msg)->GetEventID()))) {
             ENGINE_TRACE(LOG_MODULE_GENERAL, FILE_ID, LOG_LEVEL_WARNING, MSG_TIMER_DROPPED, "%u|",
                          static_cast<CC2CRescueTimerMsg*>(msg)->GetEventID());
             delete msg;

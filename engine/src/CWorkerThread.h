@@ -33,7 +33,7 @@ public:
     UINT GetIndex() const { return m_index; }
     void SetIndex(UINT index) { m_index = index; }
     const CZuvoString& GetName() const { return m_name; }
-    // Between the start of the procedure and its end.
+    // From Start until the procedure has ended.
     bool IsRunning() const { return m_running.load(); }
     // Messages waiting in the queue.
     size_t QueuedCount() const;

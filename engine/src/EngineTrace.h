@@ -4,11 +4,10 @@
 
 #include "CLogger.h"
 
-#define ENGINE_TRACE(module, fileId, level, id, ...)                                          \
-    do {                                                                                      \
-        CLogger& engineLogger = CLogger::GetInstance();                                       \
-        if (engineLogger.IsEnabled())                                                         \
-            engineLogger.LogTrace(module, fileId, __LINE__, level, id, __VA_ARGS__);          \
+#define ENGINE_TRACE(module, fileId, level, id, ...)                                                           \
+    do {                                                                                                       \
+        CLogger& engineLogger = CLogger::GetInstance();                                                        \
+        if (engineLogger.IsEnabled()) engineLogger.LogTrace(module, fileId, __LINE__, level, id, __VA_ARGS__); \
     } while (0)
 
 // Source-file ids of the engine's trace records.
