@@ -5,8 +5,12 @@
 #include <chrono>
 #include <thread>
 
+#include "CC2CSrvResLoginEvt.h"
+#include "CCommonDBman.h"
 #include "CLogger.h"
 #include "CMachineProperty.h"
+#include "CMeasurementParams.h"
+#include "CRuntimeDatabase.h"
 #include "CZuvoClientManager.h"
 #include "EngineMachines.h"
 #include "EngineRunner.h"
@@ -78,6 +82,32 @@ TEST(ClientManager, ATypeItDoesNotHandleIsDeletedWithoutEffect) {
     EXPECT_TRUE(engine.Traces().Seen(TraceKey{0, kCoreMsgFile, 131, std::nullopt}));
     for (const SParsedRecord& record : engine.Traces().Records())
         EXPECT_NE(record.FileId(), kClientManagerFile) << "message id " << record.MessageId();
+    EXPECT_TRUE(engine.Stop());
+}
+
+TEST(ClientManager, LoginResultStoresTheCacheServerOnlyOnSuccessAndAlwaysTellsTheClients) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(zuvo::test::machines::kOneWifiAdapter);
+    if (!scenario.RunBody()) return;
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    const CMeasurementParams* params = CRuntimeDatabase::GetInstance().GetMeasurementParams();
+    ASSERT_NE(params, nullptr);
+    const CIPAddr cacheServer = params->GetCacheServerIPAddr();
+    // A slot 5 that differs from the cache server's address.
+    const BYTE other[8] = {static_cast<BYTE>(cacheServer.GetAsUINT() == 0x01020304 ? 5 : 4), 3, 2, 1};
+    CCommonDBman& servers = CCommonDBman::GetInstance();
+    servers.SetSrvIPAddr(SERVER_CACHE, CIPAddr(other));
+    const UINT before = servers.GetSrvIPAddr(SERVER_CACHE).GetAsUINT();
+
+    (new CC2CSrvResLoginEvt(0, 3))->Send(CCoreMsg::DEFAULT_THREAD_INDEX);
+    // C2A 0 with the status.
+    EXPECT_TRUE(engine.Traces().WaitFor(TraceKey{6, 99, 9904, std::vector<std::string>{"0", "3"}}));
+    EXPECT_EQ(servers.GetSrvIPAddr(SERVER_CACHE).GetAsUINT(), before);
+
+    (new CC2CSrvResLoginEvt(0, 0))->Send(CCoreMsg::DEFAULT_THREAD_INDEX);
+    EXPECT_TRUE(engine.Traces().WaitFor(TraceKey{6, 99, 9904, std::vector<std::string>{"0", "0"}}));
+    EXPECT_EQ(servers.GetSrvIPAddr(SERVER_CACHE).GetAsUINT(), cacheServer.GetAsUINT());
     EXPECT_TRUE(engine.Stop());
 }
 
