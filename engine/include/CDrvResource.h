@@ -58,9 +58,10 @@ private:
 
     WORD InitDriver();
     bool CloseDriver();
-    // Deletes the driver object once no call is inside it; false (the object
-    // left alive) while one is.
-    bool Terminate();
+    // Deletes the driver object once closing, when every thread that calls
+    // it has left (callersLeft) and no call is inside it; otherwise the
+    // object is left alive (traced) and the result is false.
+    bool Terminate(bool callersLeft);
     void SetAllProfilesToManual();
     void AddDeleteProfile(const CSsid& ssid);
     void DeleteProfiles();

@@ -95,7 +95,7 @@ CDrvResource& CDrvResource::GetInstance() {
 CDrvResource::CDrvResource() : m_pLock(dynamic_cast<ILock*>(CClassFactory::GetInterface(EInterfaceType::Lock))) {}
 
 CDrvResource::~CDrvResource() {
-    Terminate();
+    Terminate(true);
     delete m_pLock;
 }
 
@@ -195,13 +195,14 @@ bool CDrvResource::CloseDriver() {
     return status == 0;
 }
 
-bool CDrvResource::Terminate() {
+bool CDrvResource::Terminate(bool callersLeft) {
     IWiFi* driver = m_pDriver.load();
     if (!driver) return true;
-    // Nothing new gets in once closing; a call already inside keeps the
-    // object alive.
-    if (!m_bClosing.load() || m_inUse.load() != 0) {
-        ENGINE_TRACE(LOG_MODULE_DRV_RESOURCE, FILE_ID, LOG_LEVEL_WARNING, MSG_DRIVER_KEPT, "%d|", m_inUse.load());
+    // Nothing new gets in once closing; a caller still running, or a call
+    // already inside, keeps the object alive.
+    if (!callersLeft || !m_bClosing.load() || m_inUse.load() != 0) {
+        ENGINE_TRACE(LOG_MODULE_DRV_RESOURCE, FILE_ID, LOG_LEVEL_WARNING, MSG_DRIVER_KEPT, "%d|%d|",
+                     callersLeft ? 1 : 0, m_inUse.load());
         return false;
     }
     m_pDriver = nullptr;

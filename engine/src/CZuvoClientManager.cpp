@@ -87,8 +87,7 @@ bool CZuvoClientManager::ReleaseDriver() {
     // The detectors call the driver; they leave on the exit trigger.
     bool apLeft = m_apDetectStarter.WaitUntilLeft(THREAD_TIMEOUT);
     bool httpLeft = m_httpHandlerStarter.WaitUntilLeft(THREAD_TIMEOUT);
-    if (!apLeft || !httpLeft) return false;
-    return CDrvResource::GetInstance().Terminate();
+    return CDrvResource::GetInstance().Terminate(apLeft && httpLeft);
 }
 
 WORD CZuvoClientManager::AssignTransactionId(WORD id) { return id != 0 ? id : m_transactions.NewTransactionId(); }

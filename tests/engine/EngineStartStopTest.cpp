@@ -4,8 +4,11 @@
 
 #include <atomic>
 #include <filesystem>
+#include <string>
 
 #include "CCoreMsgRouter.h"
+#include "CDrvResource.h"
+#include "CSsid.h"
 #include "CGuiCoreAPI.h"
 #include "CServerResource.h"
 #include "CZuvoClientManager.h"
@@ -61,6 +64,16 @@ TEST(EngineStart, OneWifiAdapterStartsTheWholeEngineAndStopsItCleanly) {
     for (UINT i = 0; i < 4; ++i) EXPECT_FALSE(CZuvoClientManager::GetInstance().GetRouter().GetThread(i)->IsRunning());
     EXPECT_TRUE(engine.Traces().Seen(kTerminationEvent));
     EXPECT_TRUE(std::filesystem::exists(scenario.Root() + "/c/ProgramData/Zuvo/ZuvoClient.inf"));
+    // The driver object is gone, and the resource refuses from now on.
+    EXPECT_TRUE(engine.Traces().Seen(TraceKey{3, 43, 338, std::nullopt}));
+    engine.Traces().Clear();
+    CDrvResource& driver = CDrvResource::GetInstance();
+    INT64 rx = 0, tx = 0;
+    EXPECT_FALSE(driver.GetRxTxUsage(rx, tx));
+    EXPECT_FALSE(driver.GetCellularRxTxUsage(rx, tx));
+    EXPECT_EQ(driver.DeleteProfile(CSsid()), 1);
+    EXPECT_FALSE(driver.PrepareToClose());
+    EXPECT_EQ(engine.Traces().Count(TraceKey{3, 43, 320, std::nullopt}), 4u);
     // A core message after the stop is not delivered.
     std::atomic<int> deletions{0};
     (new zuvo::test::CountedMsg(CORE_MSG_LOGIN, deletions))->Send(CCoreMsg::DEFAULT_THREAD_INDEX);
@@ -79,6 +92,26 @@ TEST(EngineStart, WithoutAWifiAdapterTheEngineRunsWithoutItsDriver) {
     // Recorded in LoadCore or never.
     EXPECT_FALSE(engine.Traces().Seen(kStartUpEvent));
     EXPECT_TRUE(engine.Stop());
+}
+
+TEST(EngineStart, AProfileWhoseDeletionFailedIsDeletedAgainAtTheStop) {
+    zuvo::test::EngineScenario scenario;
+    std::string machine = machines::kOneWifiAdapter;
+    machine.insert(machine.rfind('}'), R"(, "faults": [{"call": "WlanDeleteProfile", "error": 5, "remaining": 1}])");
+    scenario.Machine(machine);
+    if (!scenario.RunBody()) return;
+
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    CSsid ssid;
+    ssid.assign("CoffeeShop", 10);
+    EXPECT_EQ(CDrvResource::GetInstance().DeleteProfile(ssid), 1);
+    EXPECT_TRUE(engine.Stop());
+    // Remembered, then tried again (and deleted) while closing.
+    EXPECT_TRUE(engine.Traces().WaitForSequence(
+        {TraceKey{3, 43, 409, std::vector<std::string>{"1"}}, TraceKey{3, 43, 410, std::vector<std::string>{"1"}},
+         TraceKey{3, 43, 403, std::vector<std::string>{"0"}}},
+        0));
 }
 
 // The driver ends a manager it sees for the first time without reporting
