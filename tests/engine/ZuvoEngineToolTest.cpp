@@ -22,7 +22,11 @@ TEST(ZuvoEngineTool, RunsForTheGivenSecondsPrintsItsEventsAndStopsCleanly) {
     EXPECT_TRUE(scenario.WaitForWebRequest("sid=517"));
 }
 
-TEST(ZuvoEngineTool, RefusesBadArguments) {
+TEST(ZuvoEngineTool, HelpPrintsTheUsageAndBadArgumentsAreBadUsage) {
+    zuvo::test::ProgramResult help = zuvo::test::RunProgram({std::string(ZUVO_BIN_DIR) + "/zuvo-engine", "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.output.rfind("usage: zuvo-engine", 0), 0u) << help.output;
+
     const char* cases[][2] = {{"--seconds", "abc"}, {"--seconds", "-1"}, {"--frobnicate", "1"}};
     for (const auto& c : cases) {
         zuvo::test::ProgramResult run = zuvo::test::RunProgram(
