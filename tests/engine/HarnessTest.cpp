@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "CClassFactory.h"
+#include "CThreadsMan.h"
 #include "ClientEvents.h"
 #include "EngineScenario.h"
 #include "IExtInterface.h"
@@ -47,6 +48,23 @@ TEST(TraceWatchHarness, FindsRecordsByFieldsAndInOrder) {
     EXPECT_TRUE(traces.WaitForSequence({TraceKey{3, 43, 316, std::nullopt}, TraceKey{0, 38, 151, std::nullopt}}));
     EXPECT_FALSE(traces.WaitForSequence({TraceKey{0, 38, 151, std::nullopt}, TraceKey{3, 43, 316, std::nullopt}}, 0));
     EXPECT_EQ(traces.Count(TraceKey{3, 43, 316, std::nullopt}), 1u);
+}
+
+// What EngineRunner and zuvo-engine check after a stop: a registered
+// thread that never reports its exit is counted as left running.
+TEST(ThreadsLeftAfterTheStop, ARegisteredThreadThatNeverLeavesIsCounted) {
+    zuvo::test::EngineScenario scenario;
+    if (!scenario.RunBody()) return;
+    CThreadsMan& threads = CThreadsMan::GetInstance();
+    EXPECT_EQ(threads.GetThreadsLeft(), 0u);
+    threads.AddThread(424242, u"never leaves");
+    threads.AddThread(424243, u"leaves");
+    threads.ThreadExitting(424243);
+    testing::internal::CaptureStderr();
+    threads.Terminate();  // waits the stop's time, scaled
+    std::string reported = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(threads.GetThreadsLeft(), 1u);
+    EXPECT_NE(reported.find("never leaves"), std::string::npos) << reported;
 }
 
 }  // namespace
