@@ -86,7 +86,7 @@ void CWorkerThread::Run() {
     // The starter stores the handle after BeginThread returns; the thread
     // registers under it, so it waits until it is there.
     NTriggers::WaitForTrigger(m_pStarted, INFINITE);
-    const unsigned key = static_cast<unsigned>(m_hThread);
+    const unsigned key = static_cast<unsigned>(m_hThread.load());
     CThreadNamer::SetCurrentThreadName(m_name.c_str());
     CThreadsMan& threads = CThreadsMan::GetInstance();
     threads.AddThread(key, m_name.c_str());

@@ -30,7 +30,7 @@ public:
     // Appends the message and wakes the worker. Any thread.
     void PostMsg(CCoreMsg* msg);
 
-    UINT GetIndex() const { return m_index; }
+    UINT GetIndex() const { return m_index.load(); }
     void SetIndex(UINT index) { m_index = index; }
     const CZuvoString& GetName() const { return m_name; }
     // From Start until the procedure has ended.
@@ -47,8 +47,9 @@ private:
     static void ThreadProc(void* self);
     void Run();
 
-    uintptr_t m_hThread = 0;
-    UINT m_index = 0;
+    // Stored by the starter, read by the thread once m_pStarted is set.
+    std::atomic<uintptr_t> m_hThread{0};
+    std::atomic<UINT> m_index{0};
     std::deque<CCoreMsg*> m_queue;
     CZuvoString m_name;
     ITrigger* m_pStopEvent;
