@@ -51,7 +51,7 @@ void CDetectorThreadStarter::ThreadProc(void* argument) {
     PENDING_TRACE(NPendingTrace::MSG_DETECTOR_THREAD, "%u|%u|", self->m_detector, 1u);
     NTriggers::WaitForTrigger(CThreadsMan::GetInstance().GetExitTrigger(), INFINITE);
     PENDING_TRACE(NPendingTrace::MSG_DETECTOR_THREAD, "%u|%u|", self->m_detector, 0u);
-    self->m_pLeft->Set();
+    if (self->m_pLeft) self->m_pLeft->Set();
 }
 
 CAPDetectThreadStarter::CAPDetectThreadStarter() : CDetectorThreadStarter(u"AP Connectivity Detect Thread", 0) {}
