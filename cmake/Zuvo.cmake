@@ -50,10 +50,26 @@ function(zuvo_platform_library name)
   zuvo_install_library(${name})
 endfunction()
 
-# zuvo_deliverable_library(<Name> <EXPORT_MACRO_DEFINE> SOURCES ... [LINKS ...])
+# zuvo_deliverable_library(<Name> <EXPORT_MACRO_DEFINE> [OBJECT_LIBRARY] SOURCES ... [LINKS ...])
 # A deliverable shared library; symbols are hidden unless exported with its API macro.
+# With OBJECT_LIBRARY the sources are compiled once into <Name>_objects, from
+# which the shared library is linked; the deliverable's test binaries link
+# <Name>_objects too, and so reach its hidden classes (and its src/ headers)
+# without a second compilation.
 function(zuvo_deliverable_library name export_define)
-  cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(A "OBJECT_LIBRARY" "" "SOURCES;LINKS" ${ARGN})
+  if(A_OBJECT_LIBRARY)
+    add_library(${name}_objects OBJECT ${A_SOURCES})
+    target_compile_definitions(${name}_objects PRIVATE ${export_define})
+    target_include_directories(${name}_objects PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+                                                      ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    target_link_libraries(${name}_objects PUBLIC ${A_LINKS})
+    add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_link_libraries(${name} PUBLIC ${A_LINKS})
+    zuvo_install_library(${name})
+    return()
+  endif()
   add_library(${name} SHARED ${A_SOURCES})
   target_compile_definitions(${name} PRIVATE ${export_define})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include

@@ -54,11 +54,15 @@ public:
     // registered thread; reports the ones that did not leave, then forgets
     // every record. Runs once; later calls return at once.
     void Terminate();
+    // How many registered threads the stop left running (read-only; 0
+    // before the stop).
+    unsigned GetThreadsLeft() const { return m_threadsLeft; }
 
 private:
     ILock* m_lock;
     ITrigger* m_exitTrigger;
     bool m_stopping = false;
     bool m_terminated = false;
+    unsigned m_threadsLeft = 0;
     std::list<SThreadEntry*> m_threads;
 };

@@ -126,6 +126,7 @@ void CThreadsMan::Terminate() {
             CAutoLock hold(m_lock);
             for (SThreadEntry* entry : m_threads) {
                 if (!entry->running) continue;
+                ++m_threadsLeft;
                 // No thread is ended by force here: it is reported and left
                 // to finish on its own.
                 std::string name = zuvo::text::ToUtf8(entry->name.c_str());

@@ -1,0 +1,23 @@
+// Trace calls of the engine's files: numbers only. The arguments are built
+// only while tracing is on.
+#pragma once
+
+#include "CLogger.h"
+
+#define ENGINE_TRACE(module, fileId, level, id, ...)                                                           \
+    do {                                                                                                       \
+        CLogger& engineLogger = CLogger::GetInstance();                                                        \
+        if (engineLogger.IsEnabled()) engineLogger.LogTrace(module, fileId, __LINE__, level, id, __VA_ARGS__); \
+    } while (0)
+
+// Source-file ids of the engine's trace records.
+namespace NEngineTrace {
+constexpr unsigned FILE_CORE_MSG = 36;
+constexpr unsigned FILE_CLIENT_MANAGER = 38;
+constexpr unsigned FILE_DRV_RESOURCE = 43;
+constexpr unsigned FILE_ROUTER = 61;
+constexpr unsigned FILE_TIMER = 62;
+constexpr unsigned FILE_WORKER_THREAD = 71;
+// The placeholders of the workers and helpers that later parts of the engine fill in.
+constexpr unsigned FILE_PENDING_PARTS = 99;
+}  // namespace NEngineTrace

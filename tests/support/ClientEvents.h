@@ -1,0 +1,56 @@
+// A client of the engine's client-event channel in the engine's process:
+// registers under a name (as a public or an internal client), opens the
+// named events the channel made for it and records, in order, the event
+// numbers it sees. Waits with a deadline, or checks at once.
+#pragma once
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/WinTypes.h"
+
+class IExtInterface;
+
+namespace zuvo::test {
+
+class ClientEvents {
+public:
+    ClientEvents(const std::string& name, bool internal);
+    // Stops watching and unregisters.
+    ~ClientEvents();
+    ClientEvents(const ClientEvents&) = delete;
+    ClientEvents& operator=(const ClientEvents&) = delete;
+
+    // Whether registration made every event of the client.
+    bool Registered() const { return m_registered; }
+    // Waits until the event (its number in the event's name) has been seen
+    // at least `times` times, or the deadline.
+    bool WaitFor(int eventNumber, size_t times = 1, int timeoutMs = 20000);
+    size_t Count(int eventNumber) const;
+    // Every event seen, in order.
+    std::vector<int> Seen() const;
+
+    // The event numbers a public client has, and those only internal clients have.
+    static const std::vector<int>& PublicEvents();
+    static const std::vector<int>& InternalEvents();
+
+private:
+    void Watch();
+
+    std::string m_name;
+    IExtInterface* m_channel = nullptr;
+    bool m_registered = false;
+    std::vector<int> m_numbers;
+    std::vector<HANDLE> m_handles;  // per number, then the stop event last
+    HANDLE m_stop = nullptr;
+    mutable std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<int> m_seen;
+    std::thread m_watcher;
+};
+
+}  // namespace zuvo::test

@@ -1,0 +1,42 @@
+// Starts and stops the engine inside a test's body (the child of an
+// EngineScenario) as the engine core does, with the logger in capture mode
+// instead of its log file: start-up (usage hits on, LoadCore, the first scan
+// request to the connection manager) and the stop order (client-event
+// channel closed, registered threads stopped, TerminateEngine). A stop that
+// leaves a registered thread running fails the test.
+#pragma once
+
+#include "NEngineExports.h"
+#include "TraceWatch.h"
+
+class CA2CMsg;
+
+namespace zuvo::test {
+
+class EngineRunner {
+public:
+    EngineRunner();
+    // Stops the engine when the test has not.
+    ~EngineRunner();
+    EngineRunner(const EngineRunner&) = delete;
+    EngineRunner& operator=(const EngineRunner&) = delete;
+
+    // LoadCore's result; the first scan request is posted when it is 0 or 2.
+    ECinitStatus Start();
+    // TerminateEngine's result. Once; adds a test failure when a registered
+    // thread did not leave in time.
+    bool Stop();
+    // Posts an A2C request (core message 0) to the GUI Core API, as the
+    // engine core does; the engine owns msg afterwards.
+    void PostA2C(CA2CMsg* msg);
+
+    bool Started() const { return m_started; }
+    TraceWatch& Traces() { return m_traces; }
+
+private:
+    bool m_started = false;
+    bool m_stopped = false;
+    TraceWatch m_traces;
+};
+
+}  // namespace zuvo::test

@@ -1,0 +1,163 @@
+#include "EngineScenario.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "CMachineProperty.h"
+#include "ChildProcess.h"
+#include "FreePort.h"
+#include "FtpFixture.h"
+#include "MachineRootFixture.h"
+#include "NRegEntries.h"
+#include "platform/MachineModel.h"
+
+namespace zuvo::test {
+
+namespace {
+
+// Marks the body's child; its value is the parent's time scale and window flag.
+constexpr const char* kChildMark = "ZUVO_ENGINE_SCENARIO_CHILD";
+constexpr const char* kTechWindowMark = "ZUVO_ENGINE_TECH_WINDOW";
+constexpr const char* kRole = "engine_scenario_body";
+
+std::string WebLog(const std::string& root) { return root + "/test-fixtures/web-requests.log"; }
+
+// The child: runs exactly the one test it was given, with gtest, so that the
+// body's assertions count; its exit code is the parent's result.
+ZUVO_CHILD_ROLE(engine_scenario_body) {
+    if (args.empty()) return 125;
+    std::string filter = "--gtest_filter=" + args[0];
+    std::string program = "engine-scenario-body";
+    char* argv[] = {program.data(), filter.data(), nullptr};
+    int argc = 2;
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
+
+}  // namespace
+
+EngineScenario::EngineScenario() {
+    if (InChild()) {
+        const char* root = std::getenv("ZUVO_ROOT");
+        m_root = root ? root : "";
+        m_prepared = true;
+        return;
+    }
+    m_ownRoot = std::make_unique<MachineRoot>();
+    m_root = m_ownRoot->Path();
+}
+
+EngineScenario::~EngineScenario() {
+    m_ftpFixture.reset();
+    m_web.reset();
+}
+
+bool EngineScenario::InChild() { return std::getenv(kChildMark) != nullptr; }
+
+void EngineScenario::Machine(const std::string& scenarioJson) { m_machine = scenarioJson; }
+void EngineScenario::TimeScale(int scale) { m_timeScale = scale; }
+void EngineScenario::TechnicianWindow(bool open) { m_techWindow = open; }
+void EngineScenario::WithFtp() { m_ftp = true; }
+void EngineScenario::Host(const std::string& name, const std::string& hostPort) { m_hosts[name] = hostPort; }
+
+bool EngineScenario::Prepare() {
+    if (m_prepared) return true;
+    m_prepared = true;
+    std::error_code ec;
+    std::filesystem::create_directories(m_root + "/test-fixtures", ec);
+    std::filesystem::create_directories(m_root + "/machine", ec);
+
+    if (!m_machine.empty()) {
+        std::string path = m_root + "/test-fixtures/scenario.json";
+        std::ofstream(path) << m_machine;
+        std::string error;
+        if (!zuvo::sim::LoadScenario(path, error)) {
+            ADD_FAILURE() << "the scenario cannot be loaded: " << error;
+            return false;
+        }
+    }
+
+    try {
+        m_web = std::make_unique<ScriptServer>();
+        m_web->Start("http_fixture.py", {"--host", "127.0.0.1", "--port", "0", "--log", WebLog(m_root)},
+                     "HTTP fixture");
+        if (m_ftp) m_ftpFixture = std::make_unique<FtpFixture>();
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+        return false;
+    }
+    const std::string web = "127.0.0.1:" + std::to_string(m_web->Port());
+    std::map<std::string, std::string> hosts{{"WEB", web}, {"SERVER", web}, {"DOWNLOAD", web}};
+    // Without an FTP fixture, a port where nothing listens: an upload fails at once.
+    hosts["FTP"] = m_ftpFixture ? m_ftpFixture->Endpoint() : "127.0.0.1:" + std::to_string(FreePort());
+    for (const auto& [name, value] : m_hosts) hosts[name] = value;
+    {
+        std::ofstream ini(m_root + "/machine/hosts.ini");
+        for (const auto& [name, value] : hosts) ini << name << '=' << value << '\n';
+    }
+
+    // Tracing on, as the technician would have it.
+    CMachineProperty diagMode(NRegEntries::PROP_DIAG_MODE_VAL, 1, true, NRegEntries::APP_PROP_PATH);
+    return true;
+}
+
+std::vector<std::string> EngineScenario::Environment() const {
+    return {"ZUVO_ROOT=" + m_root, "ZUVO_TIME_SCALE=" + std::to_string(m_timeScale)};
+}
+
+bool EngineScenario::RunBody() {
+    if (InChild()) return true;
+    if (!Prepare()) return false;
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    std::vector<std::string> env = Environment();
+    env.push_back(std::string(kChildMark) + "=1");
+    env.push_back(std::string(kTechWindowMark) + "=" + (m_techWindow ? "1" : "0"));
+    ChildProcess child(kRole, {name}, env);
+    EXPECT_EQ(child.Wait(), 0) << "the body of " << name << " failed in its child (its output is above)";
+    return false;
+}
+
+std::vector<RecordedRequest> EngineScenario::WebRequests() const {
+    std::vector<RecordedRequest> out;
+    std::ifstream in(WebLog(m_root));
+    std::string line;
+    RecordedRequest current;
+    bool open = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("REQ ", 0) == 0) {
+            current = RecordedRequest{};
+            size_t sp = line.find(' ', 4);
+            current.method = line.substr(4, sp - 4);
+            current.target = sp == std::string::npos ? "" : line.substr(sp + 1);
+            open = true;
+        } else if (open && line.rfind("H ", 0) == 0) {
+            size_t colon = line.find(": ", 2);
+            if (colon != std::string::npos)
+                current.headers.emplace_back(line.substr(2, colon - 2), line.substr(colon + 2));
+        } else if (open && line.rfind("B ", 0) == 0) {
+            current.bodyLength = static_cast<size_t>(std::strtoull(line.c_str() + 2, nullptr, 10));
+        } else if (open && line == "END") {
+            out.push_back(current);
+            open = false;
+        }
+    }
+    return out;
+}
+
+bool EngineScenario::WaitForWebRequest(const std::string& part, int timeoutMs) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        for (const RecordedRequest& request : WebRequests())
+            if (request.target.find(part) != std::string::npos) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+}  // namespace zuvo::test

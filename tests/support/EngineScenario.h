@@ -1,0 +1,92 @@
+// One engine test's world: a fresh machine root with the simulated machine
+// of the test's scenario, "machine/hosts.ini" pointing the service's web,
+// server and download hosts at a loopback HTTP fixture of the test's own
+// and the FTP host at an FTP fixture (or at a port where nothing listens),
+// the time scale, "Diag Mode" 1 and, on request, the technician window
+// open. The hosts behind the joined access point (SITE, PROBE1, PROBE2)
+// keep their defaults, so the world behind that access point answers them.
+//
+// The body of the test runs in a child of the test binary with its own
+// singletons and exit trigger, while the parent keeps the root and the
+// fixtures and checks the child's exit code; the child's output is the
+// test's. A test is written once and runs in both processes:
+//
+//   TEST(EngineStart, ...) {
+//       zuvo::test::EngineScenario scenario;
+//       scenario.Machine(R"({"adapters": [...]})");
+//       if (!scenario.RunBody()) return;  // the parent ends here
+//       zuvo::test::EngineRunner engine;   // the child: the body
+//       ...
+//   }
+//
+// Prepare() alone makes the root ready (machine, hosts.ini, fixtures,
+// registry) without starting anything, for a test that then starts the
+// service or a program there itself.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HttpFixture.h"
+
+namespace zuvo::test {
+
+class MachineRoot;
+class FtpFixture;
+
+class EngineScenario {
+public:
+    // The parent makes a fresh root; the child adopts the parent's.
+    EngineScenario();
+    ~EngineScenario();
+    EngineScenario(const EngineScenario&) = delete;
+    EngineScenario& operator=(const EngineScenario&) = delete;
+
+    // Set-up, read by the parent (the child ignores it: its world is ready).
+    // The scenario JSON of the simulated machine (the format of zuvo-machine load).
+    void Machine(const std::string& scenarioJson);
+    // ZUVO_TIME_SCALE of the body (default 20).
+    void TimeScale(int scale);
+    // The technician window is open in the body (EngineRunner sets the flag).
+    void TechnicianWindow(bool open);
+    // Starts an FTP fixture for the FTP host.
+    void WithFtp();
+    // Points an outside host at host:port (replacing the scenario's own entry).
+    void Host(const std::string& name, const std::string& hostPort);
+
+    // Makes the root ready; once (later calls do nothing). False, with a
+    // test failure added, when the machine or a fixture cannot be set up.
+    bool Prepare();
+    // Parent: Prepare, run this same test in a child and check that it
+    // exited 0; false. Child: true, the rest of the test is the body.
+    bool RunBody();
+
+    // Whether this process is a body's child.
+    static bool InChild();
+    const std::string& Root() const { return m_root; }
+    // The environment a program started on this root needs ("NAME=value").
+    std::vector<std::string> Environment() const;
+
+    // The requests the web fixture has received (parent or child).
+    std::vector<RecordedRequest> WebRequests() const;
+    // Polls until a request whose target contains `part` came, or the
+    // deadline passes; whether one came.
+    bool WaitForWebRequest(const std::string& part, int timeoutMs = 20000) const;
+
+private:
+    std::unique_ptr<MachineRoot> m_ownRoot;
+    std::string m_root;
+    std::string m_machine;
+    int m_timeScale = 20;
+    bool m_techWindow = false;
+    bool m_ftp = false;
+    bool m_prepared = false;
+    std::map<std::string, std::string> m_hosts;
+    std::unique_ptr<ScriptServer> m_web;
+    std::unique_ptr<FtpFixture> m_ftpFixture;
+};
+
+}  // namespace zuvo::test

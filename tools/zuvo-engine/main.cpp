@@ -1,0 +1,180 @@
+// Runs the connection engine on the machine of ZUVO_ROOT the way the engine
+// core will: the trace log configured, usage hits on, the engine loaded, the
+// first scan request posted to the connection manager. It registers as an
+// internal client of the client-event channel and prints each event it
+// receives. On SIGINT or SIGTERM, or after --seconds N, it stops in the
+// engine core's order: the client-event channel closed, the registered
+// threads stopped, the engine terminated.
+//
+//   zuvo-engine [--seconds N]
+//
+// Exit codes: 0 stopped cleanly, 1 the engine did not start or a registered
+// thread did not leave in time, 2 bad usage.
+#include <signal.h>
+#include <time.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CClassFactory.h"
+#include "CCoreMsg.h"
+#include "CLogger.h"
+#include "CSendHit.h"
+#include "CThreadsMan.h"
+#include "CZuvoString.h"
+#include "IExtInterface.h"
+#include "NEngineExports.h"
+#include "ToolArgs.h"
+#include "platform/Sync.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: zuvo-engine [--seconds N]\n"
+    "Runs the connection engine on the simulated machine of ZUVO_ROOT as the engine core does,\n"
+    "prints each client event it receives and stops on SIGINT or SIGTERM, or after N seconds.\n"
+    "  --seconds N  stop after N seconds (a whole number, 0 to 86400)\n"
+    "  -h, --help   this text; -- ends the options\n"
+    "Exit codes: 0 stopped cleanly, 1 the engine did not start or a registered thread did not\n"
+    "leave in time, 2 bad usage.\n";
+
+// The name the tool registers under on the client-event channel.
+constexpr const char16_t* kClientName = u"zuvo-engine";
+
+struct EventName {
+    int number;
+    const char* name;
+};
+// Every event of an internal client, by the number in its name.
+constexpr EventName kEvents[] = {
+    {1, "status changed"},        {2, "connection state"},     {3, "failed to connect"}, {4, "refresh list"},
+    {5, "connected to AP"},       {7, "disconnected from AP"}, {9, "connection mode"},   {10, "login result"},
+    {11, "password result"},      {12, "version update"},      {13, "auto login"},       {15, "roam failed"},
+    {16, "hotspot found"},        {18, "open browser"},        {20, "internal 20"},      {21, "show disclaimer"},
+    {22, "premium notification"},
+};
+
+// Watches the client's named events and prints each as it comes.
+class EventPrinter {
+public:
+    bool Open() {
+        for (const EventName& e : kEvents) {
+            CZuvoString name(u"Global\\ZUVO_CALLBACK");
+            name += CZuvoString::FromInt(e.number).c_str();
+            name += u"_";
+            name += kClientName;
+            HANDLE h = OpenEventW(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, name.c_str());
+            if (!h) return false;
+            m_handles.push_back(h);
+        }
+        m_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (!m_stop) return false;
+        m_thread = std::thread([this] { Run(); });
+        return true;
+    }
+    void Close() {
+        if (m_stop) SetEvent(m_stop);
+        if (m_thread.joinable()) m_thread.join();
+        for (HANDLE h : m_handles) CloseHandle(h);
+        m_handles.clear();
+        if (m_stop) CloseHandle(m_stop);
+        m_stop = nullptr;
+    }
+
+private:
+    void Run() {
+        std::vector<HANDLE> waitOn = m_handles;
+        waitOn.push_back(m_stop);
+        for (;;) {
+            DWORD r = WaitForMultipleObjects(static_cast<DWORD>(waitOn.size()), waitOn.data(), FALSE, INFINITE);
+            if (r >= WAIT_OBJECT_0 + m_handles.size()) return;
+            const EventName& e = kEvents[r - WAIT_OBJECT_0];
+            std::printf("event %d: %s\n", e.number, e.name);
+            std::fflush(stdout);
+        }
+    }
+
+    std::vector<HANDLE> m_handles;
+    HANDLE m_stop = nullptr;
+    std::thread m_thread;
+};
+
+bool ParseSeconds(const std::string& text, long& out) {
+    if (text.empty() || text.size() > 5) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    out = std::strtol(text.c_str(), nullptr, 10);
+    return out <= 86400;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    zuvo::tools::ToolArgs args = zuvo::tools::ParseToolArgs(argc, argv, {"--seconds"});
+    if (args.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    long seconds = -1;
+    if (args.error.empty() && !args.operands.empty()) args.error = "unexpected operand '" + args.operands[0] + "'";
+    for (const auto& [name, value] : args.options)
+        if (args.error.empty() && !ParseSeconds(value, seconds))
+            args.error = "--seconds needs a whole number from 0 to 86400, not '" + value + "'";
+    if (!args.error.empty()) {
+        std::fprintf(stderr, "zuvo-engine: %s\n", args.error.c_str());
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+
+    // The stop signals are taken here only, by the main thread's wait; every
+    // thread started from now on inherits the mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    CLogger::GetInstance().Config(false);
+    CSendHit::GetInstance().SetActive(true);
+    ECinitStatus status = NEngineExports::LoadCore();
+    const unsigned low = status & 0xFFFF;
+    std::printf("engine started: %u%s\n", low,
+                low == ECINIT_DRIVER_NOT_CONFIGURED ? " (the Wi-Fi driver could not be configured)" : "");
+    std::fflush(stdout);
+    if (low != ECINIT_OK && low != ECINIT_DRIVER_NOT_CONFIGURED) return 1;
+    CCoreMsg::SendCmm(CORE_MSG_SCAN, 0, nullptr);
+
+    std::unique_ptr<IBaseInt> made(CClassFactory::GetInterface(EInterfaceType::ExtInterface));
+    auto* channel = dynamic_cast<IExtInterface*>(made.get());
+    EventPrinter printer;
+    if (!channel || !channel->RegisterExtInterface(CZuvoString(kClientName), false, true) || !printer.Open())
+        std::fprintf(stderr, "zuvo-engine: the client events cannot be watched; running without them\n");
+
+    int signal = 0;
+    if (seconds < 0) {
+        sigwait(&stopSignals, &signal);
+    } else {
+        timespec limit{static_cast<time_t>(seconds), 0};
+        int got = sigtimedwait(&stopSignals, nullptr, &limit);
+        signal = got > 0 ? got : 0;
+    }
+    std::printf("stopping%s\n", signal == SIGINT ? " (SIGINT)" : signal == SIGTERM ? " (SIGTERM)" : "");
+    std::fflush(stdout);
+
+    if (channel) channel->Terminate();
+    printer.Close();
+    CThreadsMan& threads = CThreadsMan::GetInstance();
+    threads.Terminate();
+    bool closed = NEngineExports::TerminateEngine();
+    const unsigned left = threads.GetThreadsLeft();
+    std::printf("engine stopped: driver %s, %u registered thread(s) left running\n", closed ? "closed" : "not closed",
+                left);
+    std::fflush(stdout);
+    return left == 0 ? 0 : 1;
+}
