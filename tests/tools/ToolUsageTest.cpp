@@ -24,6 +24,7 @@ const Tool kTools[] = {
     {"zuvo-machine", ZUVO_MACHINE_PROGRAM},
     {"zuvo-partition", ZUVO_PARTITION_PROGRAM},
     {"zuvo-wlan-demo", ZUVO_WLAN_DEMO_PROGRAM},
+    {"zuvo-engine", ZUVO_ENGINE_PROGRAM},
 };
 
 bool IsEmptyFolder(const std::string& path) {
