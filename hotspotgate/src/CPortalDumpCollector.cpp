@@ -6,6 +6,7 @@
 #include "CAutoLock.h"
 #include "CClassFactory.h"
 #include "CSendCaptiveInfo.h"
+#include "DCipher.h"
 #include "HotspotGateTrace.h"
 #include "CCaptiveDumpList.h"
 #include "ICaptiveDumpList.h"
@@ -25,17 +26,25 @@ std::u16string Widen(const std::string& text) {
     return out;
 }
 
-std::mutex g_instanceLock;
-std::unique_ptr<CPortalDumpCollector> g_instance;
-std::unique_ptr<ICaptiveDumpList> g_nextList;
-
-// Saves the list at process exit.
-struct InstanceReaper {
-    ~InstanceReaper() {
-        std::lock_guard<std::mutex> hold(g_instanceLock);
-        g_instance.reset();
+// The process-wide collector and the list the next one takes. Made on first
+// use, after the crypto library is up: its destruction (the collector's
+// save of the encrypted list) is then registered after the library's own
+// exit clean-up, if any, and runs before it.
+struct InstanceHolder {
+    std::mutex lock;
+    std::unique_ptr<CPortalDumpCollector> instance;
+    std::unique_ptr<ICaptiveDumpList> nextList;
+    ~InstanceHolder() {
+        std::lock_guard<std::mutex> hold(lock);
+        instance.reset();
     }
-} g_reaper;
+};
+
+InstanceHolder& Holder() {
+    DCipher::StartCryptoLibrary();
+    static InstanceHolder holder;
+    return holder;
+}
 
 }  // namespace
 
@@ -54,22 +63,24 @@ CPortalDumpCollector::~CPortalDumpCollector() {
 }
 
 CPortalDumpCollector& CPortalDumpCollector::Instance() {
-    std::lock_guard<std::mutex> hold(g_instanceLock);
-    if (!g_instance) {
+    InstanceHolder& holder = Holder();
+    std::lock_guard<std::mutex> hold(holder.lock);
+    if (!holder.instance) {
         const WCHAR* path = CSendCaptiveInfo::GetCaptiveDumpFile();
         // Without a list of its own the collector keeps the data store's, so
         // a page is dumped once per access point across restarts.
-        std::unique_ptr<ICaptiveDumpList> list = g_nextList ? std::move(g_nextList)
-                                                            : std::make_unique<CCaptiveDumpList>();
-        g_instance = std::make_unique<CPortalDumpCollector>(path ? path : u"", std::move(list));
+        std::unique_ptr<ICaptiveDumpList> list = holder.nextList ? std::move(holder.nextList)
+                                                                 : std::make_unique<CCaptiveDumpList>();
+        holder.instance = std::make_unique<CPortalDumpCollector>(path ? path : u"", std::move(list));
     }
-    return *g_instance;
+    return *holder.instance;
 }
 
 void CPortalDumpCollector::Restart(std::unique_ptr<ICaptiveDumpList> list) {
-    std::lock_guard<std::mutex> hold(g_instanceLock);
-    g_instance.reset();
-    g_nextList = std::move(list);
+    InstanceHolder& holder = Holder();
+    std::lock_guard<std::mutex> hold(holder.lock);
+    holder.instance.reset();
+    holder.nextList = std::move(list);
 }
 
 void CPortalDumpCollector::Load() {
@@ -133,7 +144,6 @@ void CPortalDumpCollector::Dump(int16_t stage, const std::string& bssid, const s
     m_bChanged = true;
     m_dumped[key] = stage;
     // Written at once, not only at exit: a crash must not make the next run
-    // dump the same page again, and the save at exit may come after the
-    // crypto library has shut down.
+    // dump the same page again.
     Save();
 }
