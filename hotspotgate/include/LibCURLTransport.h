@@ -29,6 +29,10 @@ public:
     bool Perform(std::string& headers, std::string& body, int32_t* httpStatus) override;
     bool AddHeader(const std::string& line) override;
     std::string GetErrorText() const override;
+    bool SetTimeLimit(uint32_t milliseconds) override;
+
+    // Each request's own limits, for the connection and the whole transfer.
+    static constexpr uint32_t REQUEST_TIMEOUT_MS = 60000;
 
     // The longest response body or header block kept; a gateway that sends
     // more fails the request rather than filling memory.

@@ -2,12 +2,15 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "HotspotGateSettings.h"
 #include "HotspotGateTrace.h"
 
 IHTTPTransport::~IHTTPTransport() = default;
+
+bool IHTTPTransport::SetTimeLimit(uint32_t) { return true; }
 
 LibCURLTransport::LibCURLTransport() {
     m_errorBuffer[0] = '\0';
@@ -66,8 +69,8 @@ bool LibCURLTransport::Prepare() {
     curl_easy_setopt(m_handle, CURLOPT_HEADERFUNCTION, &LibCURLTransport::OnData);
     curl_easy_setopt(m_handle, CURLOPT_HEADERDATA, &m_headers);
     curl_easy_setopt(m_handle, CURLOPT_COOKIEFILE, "");
-    curl_easy_setopt(m_handle, CURLOPT_TIMEOUT, 60L);
-    curl_easy_setopt(m_handle, CURLOPT_CONNECTTIMEOUT, 60L);
+    curl_easy_setopt(m_handle, CURLOPT_TIMEOUT_MS, static_cast<long>(REQUEST_TIMEOUT_MS));
+    curl_easy_setopt(m_handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(REQUEST_TIMEOUT_MS));
     curl_easy_setopt(m_handle, CURLOPT_NOSIGNAL, 1L);
     // Only web schemes: a gateway's Location or NextURL never reaches a file
     // or another protocol.
@@ -139,3 +142,12 @@ bool LibCURLTransport::Perform(std::string& headers, std::string& body, int32_t*
 }
 
 std::string LibCURLTransport::GetErrorText() const { return m_lastError; }
+
+bool LibCURLTransport::SetTimeLimit(uint32_t milliseconds) {
+    if (!m_bInitialized || !m_handle) return false;
+    // libcurl reads 0 as "no limit": the shortest limit it keeps is 1 ms.
+    long ms = static_cast<long>(std::max<uint32_t>(1, std::min(milliseconds, REQUEST_TIMEOUT_MS)));
+    curl_easy_setopt(m_handle, CURLOPT_TIMEOUT_MS, ms);
+    curl_easy_setopt(m_handle, CURLOPT_CONNECTTIMEOUT_MS, ms);
+    return true;
+}

@@ -36,10 +36,19 @@ TEST_F(Classification, EachKindOfNetwork) {
         size_t requests;
         bool stageTwo;
     } cases[] = {
-        {"wispr200", true, false, "/login", 1, false}, {"wispr302", true, false, "/login", 1, false},
-        {"terms", false, true, "", 2, true},           {"twofields", false, false, "", 2, true},
-        {"redirect", true, false, "/login", 2, true},  {"plain", false, false, "", 2, true},
-        {"nolocation", false, false, "", 1, false},    {"open", false, false, "", 1, false},
+        {"wispr200", true, false, "/login", 1, false},
+        {"wispr302", true, false, "/login", 1, false},
+        {"terms", false, true, "", 2, true},
+        {"twofields", false, false, "", 2, true},
+        {"redirect", true, false, "/login", 2, true},
+        {"plain", false, false, "", 2, true},
+        {"nolocation", false, false, "", 1, false},
+        {"open", false, false, "", 1, false},
+        // A relative Location is followed; "Content-Location" is another header.
+        {"relterms", false, true, "", 2, true},
+        {"contentloc", false, true, "", 2, true},
+        // An XHTML form whose DOCTYPE names a DTD that is never fetched.
+        {"doctype", false, true, "", 2, true},
     };
     int n = 0;
     HotspotGatewayFixture gw({});

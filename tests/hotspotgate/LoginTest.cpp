@@ -62,6 +62,23 @@ TEST_F(Login, EveryPathOfTheExchange) {
          false},
         {"140 answered to the login", {.page = "wispr200", .login = "140"}, true, WISPR_NO_ERROR, {}, false, true},
         {"abort 150", {.page = "wispr200", .login = "150"}, false, WISPR_NO_ERROR, {}, false, false},
+        // After the credentials only 120, 140 or 150 may come: a login page
+        // or a proxy notification would have them sent again.
+        {"POST answered 100 again",
+         {.page = "wispr200", .login = "again"},
+         false,
+         WISPR_UNEXPECTED_REPLY,
+         {},
+         false,
+         false},
+        {"POST answered 110", {.page = "wispr200", .login = "proxy"}, false, WISPR_UNEXPECTED_REPLY, {}, false, false},
+        {"success after relative redirect",
+         {.page = "relredirect", .login = "50"},
+         true,
+         WISPR_NO_ERROR,
+         {},
+         false,
+         true},
         {"proxy 110 with delay 5", {.page = "proxy", .login = "50", .delay = 5}, true, WISPR_NO_ERROR, {5}, true, true},
         {"proxy 110 delay 6",
          {.page = "proxy", .login = "50", .delay = 6},
@@ -92,8 +109,11 @@ TEST_F(Login, EveryPathOfTheExchange) {
         EXPECT_EQ(client.WISPrLogin("alice", "s3cret pw&"), c.ok);
         EXPECT_EQ(client.GetLastError(), c.error);
         EXPECT_EQ(RecordingSleep::Slept(), c.slept);
-        // A refused delay or a refused plain-http login stops before the next request.
+        // A refused delay or a refused plain-http login stops before the next
+        // request, and the credentials are sent once at most.
+        size_t posts = 0;
         for (const auto& r : gw.Requests()) {
+            posts += r.method == "POST";
             if (c.error == WISPR_DELAY_TOO_LONG) {
                 EXPECT_NE(r.target, "/next");
             }
@@ -101,6 +121,7 @@ TEST_F(Login, EveryPathOfTheExchange) {
                 EXPECT_NE(r.method, "POST");
             }
         }
+        EXPECT_LE(posts, 1u);
         std::string base, location, url, abortUrl, logoff;
         bool proxied = !c.proxied;
         client.GetWISPrData(base, location, url, abortUrl, logoff, proxied);
@@ -112,6 +133,31 @@ TEST_F(Login, EveryPathOfTheExchange) {
             EXPECT_FALSE(info.m_bWISPr);
             EXPECT_FALSE(info.m_bAcceptTerms);
         }
+    }
+}
+
+// The whole exchange has a time limit of its own: a gateway that holds its
+// answer is cut at the limit, and a delay the limit cannot hold is refused
+// without waiting.
+TEST_F(Login, WholeExchangeEndsAtItsTimeLimit) {
+    struct Case {
+        const char* name;
+        GatewayScenario scenario;
+        eWISPrErrors error;
+    } cases[] = {
+        {"answer held", {.page = "wispr200", .login = "hold"}, WISPR_SEND_FAILED},
+        {"delay beyond the limit", {.page = "wispr200", .login = "201", .delay = 5}, WISPR_DELAY_TOO_LONG},
+    };
+    CWISPrSession::SetLoginTimeLimit(3000);
+    HotspotGatewayFixture gw({});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSleep::Slept().clear();
+        gw.SetScenario(c.scenario);
+        CHotspotGateClient client;
+        EXPECT_FALSE(client.WISPrLogin("alice", "pw"));
+        EXPECT_EQ(client.GetLastError(), c.error);
+        EXPECT_TRUE(RecordingSleep::Slept().empty());
     }
 }
 
