@@ -7,9 +7,12 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "CHotspotGateClient.h"
 #include "HotspotGatewayFixture.h"
 #include "HotspotTestBase.h"
+#include "ZuvoLogger.h"
 
 namespace zuvo::test {
 namespace {
@@ -211,6 +214,37 @@ TEST_F(Login, TextLogOfTheExchangeHoldsNoPassword) {
     EXPECT_NE(text.str().find("Error: expected XML tag [ResponseCode] is missing"), std::string::npos);
     EXPECT_NE(text.str().find("Login completed. Status: [0], Error code: [8]"), std::string::npos);
     EXPECT_EQ(text.str().find("TopSecret42"), std::string::npos);
+}
+
+// The text log holds gateway replies with their cookies: it is made 0640
+// like every file of the product, and it is bounded as the trace log is.
+TEST_F(Login, TextLogIsPrivateToTheGroupAndBounded) {
+    mode_t previous = umask(022);
+    std::string path = m_root.Path() + "/wispr.log";
+    {
+        ZuvoLogger logger;
+        ASSERT_TRUE(logger.Open(path));
+        const std::string line(999, 'r');
+        for (uint64_t written = 0; written < 3 * ZuvoLogger::MAX_LOG_BYTES; written += line.size() + 1)
+            logger.Write(line);
+        logger.Write("last line");
+    }
+    umask(previous);
+    // The log and its one backup, the backup full up to a line.
+    for (const std::string& file : {path, path + ".bak"}) {
+        SCOPED_TRACE(file);
+        struct stat st {};
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u);
+        EXPECT_LE(static_cast<uint64_t>(st.st_size), ZuvoLogger::MAX_LOG_BYTES);
+        if (file != path) {
+            EXPECT_GT(static_cast<uint64_t>(st.st_size), ZuvoLogger::MAX_LOG_BYTES - 1000);
+        }
+    }
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str().substr(text.str().size() - 10), "last line\n");
 }
 
 TEST_F(Login, Logout) {
