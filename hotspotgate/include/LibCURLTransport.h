@@ -1,4 +1,5 @@
-// IHTTPTransport over libcurl: a fresh easy handle per request, so no cookie,
+// IHTTPTransport over libcurl: every request starts from libcurl's defaults
+// on a connection of its own, with no cookie, so no cookie, connection,
 // redirect setting or extra header outlives its request. Certificate and
 // host verification are on unless a request switches them off; a CA file
 // named by the machine setting "Captive CA File" is trusted besides the
@@ -46,8 +47,9 @@ private:
     std::string m_headers;
     std::string m_body;
     char m_errorBuffer[1028];
-    CURL* m_handle = nullptr;
+    CURL* m_handle = nullptr;  // made on the first request, reset for each
     bool m_bInitialized = false;
+    bool m_bPrepared = false;
     curl_slist* m_extraHeaders = nullptr;
     std::string m_caFile;
     std::string m_lastError;
