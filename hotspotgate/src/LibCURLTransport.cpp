@@ -60,6 +60,10 @@ bool LibCURLTransport::Prepare() {
     // request on a near gateway. What a handle would keep across requests
     // is dropped: the cookies here, the connection after each transfer.
     if (m_handle) {
+        // Dropping the cookie engine discards the cookies and frees the
+        // cookie-file list, which a reset alone leaves behind (and some
+        // libcurl versions then leak).
+        curl_easy_setopt(m_handle, CURLOPT_COOKIEFILE, nullptr);
         curl_easy_reset(m_handle);
     } else if (!(m_handle = curl_easy_init())) {
         HGTRACE(LOG_LEVEL_ERROR, 5002, "curl_easy_init failed|");
@@ -72,7 +76,6 @@ bool LibCURLTransport::Prepare() {
     curl_easy_setopt(m_handle, CURLOPT_HEADERFUNCTION, &LibCURLTransport::OnData);
     curl_easy_setopt(m_handle, CURLOPT_HEADERDATA, &m_headers);
     curl_easy_setopt(m_handle, CURLOPT_COOKIEFILE, "");
-    curl_easy_setopt(m_handle, CURLOPT_COOKIELIST, "ALL");
     curl_easy_setopt(m_handle, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(m_handle, CURLOPT_TIMEOUT_MS, static_cast<long>(REQUEST_TIMEOUT_MS));
     curl_easy_setopt(m_handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(REQUEST_TIMEOUT_MS));
