@@ -103,8 +103,8 @@ TEST(Xml, RefusesEntitiesSoNothingExpandsOrIsFetched) {
         u"<!DOCTYPE a [<!ENTITY n SYSTEM \"x\" NDATA gif>]><a/>",
         u"<!DOCTYPE a [<!ENTITY a0 \"x\"><!ENTITY a1 \"&a0;&a0;&a0;&a0;\">]><a>&a1;</a>",
         // An entity the named DTD would declare: that DTD is never read.
-        u"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
-        u"\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\"><html>&nbsp;</html>",
+        (u"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+         u"\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\"><html>&nbsp;</html>"),
         u"<a>&undeclared;</a>",
     };
     for (const char16_t* text : refused) {
