@@ -38,6 +38,15 @@ public:
     // The highest stage written for the BSSID; 0 when none.
     int16_t DumpedStage(const std::string& bssid);
 
+    // Each value of the dump file (SSID, headers, body) is written on one
+    // line: a backslash is written as "\\", a carriage return as "\r", a line
+    // feed as "\n" and a zero byte as "\0"; every other byte stays as it is.
+    // The encoded form of text, taking at most room characters (room is
+    // reduced by what it takes; an escape is never cut in two).
+    static std::u16string EncodeValue(const std::string& text, size_t& room);
+    // Undoes EncodeValue for a value read back from the dump file.
+    static std::string DecodeValue(const std::string& value);
+
 private:
     void Load();
     void Save();

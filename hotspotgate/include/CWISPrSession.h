@@ -2,6 +2,7 @@
 // login succeeds or fails. Made on the stack by CHotspotGateClient.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -37,6 +38,15 @@ public:
     using SleeperFactory = ISleep* (*)();
     static void SetSleeperFactory(SleeperFactory factory);
 
+    // The longest a whole login exchange may take, requests and delays
+    // together, so a gateway holds the caller's thread no longer than this:
+    // each request keeps its own time-outs and is cut at the login's end, a
+    // delay that would run past it is refused.
+    static constexpr uint32_t DEFAULT_LOGIN_TIME_LIMIT_MS = 120000;
+    // Sets the limit for the logins that start afterwards (0: the default);
+    // for tests.
+    static void SetLoginTimeLimit(uint32_t milliseconds);
+
 private:
     bool Start();
     bool Authenticate();
@@ -48,6 +58,9 @@ private:
     bool Get(const std::string& url, bool askStatus, const char* sending, const char* failed);
     bool Request(bool askStatus, const char* failed);
     bool FollowLocationAfterParseFailure();
+    // Milliseconds left of the login's time limit; negative or zero when it
+    // has passed. Only meaningful while a login runs.
+    int64_t TimeLeftMs() const;
     void SetError(eWISPrErrors e) { m_error = e; }
     void Log(const std::string& line);
     void LogMissingTag(const char* tag);
@@ -55,6 +68,9 @@ private:
 
     IHTTPTransport* m_pTransport;
     ILogger* m_pLogger;
+    std::string m_requestURL;  // of the last request: relative Locations resolve against it
+    bool m_bHasDeadline = false;
+    std::chrono::steady_clock::time_point m_deadline;
     std::string m_user;
     std::string m_password;
     std::string m_headers;

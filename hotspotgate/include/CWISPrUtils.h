@@ -10,9 +10,14 @@
 class HOTSPOTGATE_API CWISPrUtils {
 public:
     CWISPrUtils() = delete;
-    // The value of the first "name:" (case-sensitive) after any spaces, up to
-    // the next CR, LF or end; empty when absent.
+    // The value of the first header line named name (ASCII case ignored, as
+    // HTTP header names are): "name:" at the start of a line, then any
+    // spaces; up to the next CR, LF or end. Empty when absent.
     static std::string GetHttpHeader(const std::string& headers, const std::string& name);
+    // The URL reference (a Location value, absolute or relative) resolved
+    // against the absolute URL base as RFC 3986 section 5.2 says, without
+    // its fragment; empty when the result is not an http or https URL.
+    static std::string ResolveUrl(const std::string& base, const std::string& reference);
     // The text between the first "<tag>" and the first "</tag>" after it;
     // empty when either is missing. No entity decoding.
     static std::string GetTagValue(const std::string& text, const std::string& tag);

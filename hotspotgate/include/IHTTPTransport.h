@@ -26,4 +26,9 @@ public:
     virtual bool AddHeader(const std::string& line) = 0;
     // Why the last Perform failed (empty when it did not).
     virtual std::string GetErrorText() const = 0;
+    // Cuts the prepared request's whole time (connect included) to this many
+    // milliseconds when that is shorter than its own time-outs; false
+    // without a prepared request. A transport without time-outs of its own
+    // may ignore it.
+    virtual bool SetTimeLimit(uint32_t milliseconds);
 };

@@ -1,4 +1,5 @@
-// IHTTPTransport over libcurl: a fresh easy handle per request, so no cookie,
+// IHTTPTransport over libcurl: every request starts from libcurl's defaults
+// on a connection of its own, with no cookie, so no cookie, connection,
 // redirect setting or extra header outlives its request. Certificate and
 // host verification are on unless a request switches them off; a CA file
 // named by the machine setting "Captive CA File" is trusted besides the
@@ -29,6 +30,10 @@ public:
     bool Perform(std::string& headers, std::string& body, int32_t* httpStatus) override;
     bool AddHeader(const std::string& line) override;
     std::string GetErrorText() const override;
+    bool SetTimeLimit(uint32_t milliseconds) override;
+
+    // Each request's own limits, for the connection and the whole transfer.
+    static constexpr uint32_t REQUEST_TIMEOUT_MS = 60000;
 
     // The longest response body or header block kept; a gateway that sends
     // more fails the request rather than filling memory.
@@ -42,8 +47,9 @@ private:
     std::string m_headers;
     std::string m_body;
     char m_errorBuffer[1028];
-    CURL* m_handle = nullptr;
+    CURL* m_handle = nullptr;  // made on the first request, reset for each
     bool m_bInitialized = false;
+    bool m_bPrepared = false;
     curl_slist* m_extraHeaders = nullptr;
     std::string m_caFile;
     std::string m_lastError;

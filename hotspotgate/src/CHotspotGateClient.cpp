@@ -73,13 +73,17 @@ SCaptiveInfo CHotspotGateClient::GetCaptiveInfo(const char* bssid, const char* s
     std::string s = ssid ? ssid : "";
     std::string headers, body;
     int32_t status = 0;
-    if (!GetCaptiveInfoInternal(NHotspotGateSettings::TestPageUrl(), headers, body, status, info)) {
+    const std::string testPage = NHotspotGateSettings::TestPageUrl();
+    if (!GetCaptiveInfoInternal(testPage, headers, body, status, info)) {
         HGTRACE(LOG_LEVEL_WARNING, 5052, "test page fetch failed|");
         return info;
     }
     CPortalDumpCollector::Instance().Dump(1, b, s, headers, body);
     if (status == 302 && !info.m_bWISPr && !info.m_bAcceptTerms) {
+        // A relative reference is resolved against the test page; only an
+        // http or https target is followed.
         std::string location = CWISPrUtils::GetHttpHeader(headers, "Location");
+        if (!location.empty()) location = CWISPrUtils::ResolveUrl(testPage, location);
         if (!location.empty()) {
             std::string headers2, body2;
             int32_t status2 = 0;

@@ -9,6 +9,11 @@
 #include "IZuvoXml.h"
 
 bool CPageClassifier::IsAcceptTermsPortal(const std::string& body) {
+    // The cheap check first: a form of the kind needs an element named
+    // "input", whose name no reference can spell. Most pages judged (the open
+    // test page, WISPr pages) have none, and building a document is the
+    // costly part.
+    if (body.find("input") == std::string::npos) return false;
     std::unique_ptr<IBaseInt> base(CClassFactory::GetInterface(EInterfaceType::Xml));
     auto* xml = dynamic_cast<IZuvoXml*>(base.get());
     if (!xml) {

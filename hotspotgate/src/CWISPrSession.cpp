@@ -1,5 +1,7 @@
 #include "CWISPrSession.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +40,7 @@ enum : int32_t {
 ISleep* MakeWin32Sleep() { return new (std::nothrow) Win32Sleep(); }
 
 CWISPrSession::SleeperFactory g_sleeperFactory = &MakeWin32Sleep;
+std::atomic<uint32_t> g_loginTimeLimitMs{CWISPrSession::DEFAULT_LOGIN_TIME_LIMIT_MS};
 
 std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Printf(const char* format, ...) {
@@ -53,6 +56,14 @@ std::string Printf(const char* format, ...) {
 
 void CWISPrSession::SetSleeperFactory(SleeperFactory factory) {
     g_sleeperFactory = factory ? factory : &MakeWin32Sleep;
+}
+
+void CWISPrSession::SetLoginTimeLimit(uint32_t milliseconds) {
+    g_loginTimeLimitMs = milliseconds ? milliseconds : DEFAULT_LOGIN_TIME_LIMIT_MS;
+}
+
+int64_t CWISPrSession::TimeLeftMs() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now()).count();
 }
 
 CWISPrSession::CWISPrSession(IHTTPTransport* transport, ILogger* logger) : m_pTransport(transport), m_pLogger(logger) {}
@@ -88,6 +99,17 @@ bool CWISPrSession::ParseReply(const std::string* body) {
 }
 
 bool CWISPrSession::Request(bool askStatus, const char* failed) {
+    if (m_bHasDeadline) {
+        int64_t left = TimeLeftMs();
+        if (left <= 0 || !m_pTransport->SetTimeLimit(static_cast<uint32_t>(std::min<int64_t>(left, UINT32_MAX)))) {
+            m_errorText = "The login's time limit has passed";
+            if (failed) Log(failed);
+            Log(m_errorText);
+            HGTRACE(LOG_LEVEL_WARNING, 5022, "login time limit|");
+            SetError(WISPR_SEND_FAILED);
+            return false;
+        }
+    }
     if (!m_pTransport->Perform(m_headers, m_body, askStatus ? &m_httpStatus : nullptr)) {
         m_errorText = m_pTransport->GetErrorText();
         if (failed) Log(failed);
@@ -104,6 +126,7 @@ bool CWISPrSession::Get(const std::string& url, bool askStatus, const char* send
     m_headers.clear();
     m_body.clear();
     m_errorText.clear();
+    m_requestURL = url;
     if (sending) Log(sending);
     // Certificate and host checks stay on for every request: a gateway that
     // cannot prove who it is gets no credentials and no logoff.
@@ -117,7 +140,10 @@ bool CWISPrSession::Get(const std::string& url, bool askStatus, const char* send
 
 bool CWISPrSession::FollowLocationAfterParseFailure() {
     SetError(WISPR_NO_ERROR);
+    // A relative reference is resolved against the request that answered;
+    // only an http or https target is followed.
     std::string location = CWISPrUtils::GetHttpHeader(m_headers, "Location");
+    if (!location.empty()) location = CWISPrUtils::ResolveUrl(m_requestURL, location);
     if (location.empty()) {
         SetError(WISPR_NO_LOCATION);
         return false;
@@ -136,6 +162,8 @@ bool CWISPrSession::Login(const char* user, const char* password) {
         return false;
     }
     m_bContinue = true;
+    m_bHasDeadline = true;
+    m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_loginTimeLimitMs.load());
     m_user = user;
     m_password = password;
     bool result = Start();
@@ -154,6 +182,7 @@ bool CWISPrSession::Login(const char* user, const char* password) {
         }
     }
     Log(Printf("Login completed. Status: [%d], Error code: [%d]", result ? 1 : 0, static_cast<int>(m_error)));
+    m_bHasDeadline = false;
     // The password is not kept beyond the exchange.
     m_password.assign(m_password.size(), '\0');
     m_password.clear();
@@ -215,6 +244,7 @@ bool CWISPrSession::Authenticate() {
     m_headers.clear();
     m_body.clear();
     m_errorText.clear();
+    m_requestURL = m_loginURLBase;
     Log("Sending authentication request");
     bool sent = m_pTransport->SetPost(m_loginURLBase, body) &&
                 m_pTransport->AddHeader("Content-Type: application/x-www-form-urlencoded") &&
@@ -229,18 +259,30 @@ bool CWISPrSession::Authenticate() {
         if (m_httpStatus != 302) return false;
         result = FollowLocationAfterParseFailure();
     }
-    if (result) {
-        Log(Printf("Got authentication response. Message Type: [%d], Response Code: [%d]", m_messageType,
-                   m_responseCode));
-        m_logoffURL = Tag("LogoffURL");
+    if (!result) return false;
+    Log(Printf("Got authentication response. Message Type: [%d], Response Code: [%d]", m_messageType, m_responseCode));
+    // The credentials go out once: after them only an authentication reply,
+    // a poll reply or an abort may come. A gateway answering with a new
+    // login page (100) or a proxy notification (110) would otherwise have
+    // them sent again and again.
+    if (m_messageType != MSG_AUTH_REPLY && m_messageType != MSG_POLL_REPLY && m_messageType != MSG_ABORT_REPLY) {
+        HGTRACE(LOG_LEVEL_WARNING, 5023, "%d|", static_cast<int>(m_messageType));
+        SetError(WISPR_UNEXPECTED_REPLY);
+        return false;
     }
-    return result;
+    m_logoffURL = Tag("LogoffURL");
+    return true;
 }
 
 bool CWISPrSession::DelayFor(const std::string& delayText) {
     // Read as unsigned: a negative delay is above the limit.
     uint32_t seconds = static_cast<uint32_t>(std::atoi(delayText.c_str()));
     if (seconds > static_cast<uint32_t>(m_maxDelay)) {
+        SetError(WISPR_DELAY_TOO_LONG);
+        return false;
+    }
+    // A wait the login's time limit cannot hold, with a request after it.
+    if (m_bHasDeadline && static_cast<int64_t>(seconds) * 1000 >= TimeLeftMs()) {
         SetError(WISPR_DELAY_TOO_LONG);
         return false;
     }

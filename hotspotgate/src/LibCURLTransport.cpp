@@ -2,12 +2,15 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "HotspotGateSettings.h"
 #include "HotspotGateTrace.h"
 
 IHTTPTransport::~IHTTPTransport() = default;
+
+bool IHTTPTransport::SetTimeLimit(uint32_t) { return true; }
 
 LibCURLTransport::LibCURLTransport() {
     m_errorBuffer[0] = '\0';
@@ -18,6 +21,7 @@ LibCURLTransport::LibCURLTransport() {
 LibCURLTransport::~LibCURLTransport() {
     if (!m_bInitialized) return;
     ClearRequest();
+    if (m_handle) curl_easy_cleanup(m_handle);
     curl_global_cleanup();
 }
 
@@ -30,10 +34,7 @@ void LibCURLTransport::ClearRequest() {
     m_headers.clear();
     m_body.clear();
     m_errorBuffer[0] = '\0';
-    if (m_handle) {
-        curl_easy_cleanup(m_handle);
-        m_handle = nullptr;
-    }
+    m_bPrepared = false;
     if (m_extraHeaders) {
         curl_slist_free_all(m_extraHeaders);
         m_extraHeaders = nullptr;
@@ -54,8 +55,17 @@ bool LibCURLTransport::Prepare() {
     if (!m_bInitialized) return false;
     ClearRequest();
     m_lastError.clear();
-    m_handle = curl_easy_init();
-    if (!m_handle) {
+    // One easy handle serves every request, each starting from libcurl's
+    // defaults (a reset): a new handle per request costs far more than the
+    // request on a near gateway. What a handle would keep across requests
+    // is dropped: the cookies here, the connection after each transfer.
+    if (m_handle) {
+        // Dropping the cookie engine discards the cookies and frees the
+        // cookie-file list, which a reset alone leaves behind (and some
+        // libcurl versions then leak).
+        curl_easy_setopt(m_handle, CURLOPT_COOKIEFILE, nullptr);
+        curl_easy_reset(m_handle);
+    } else if (!(m_handle = curl_easy_init())) {
         HGTRACE(LOG_LEVEL_ERROR, 5002, "curl_easy_init failed|");
         return false;
     }
@@ -66,8 +76,9 @@ bool LibCURLTransport::Prepare() {
     curl_easy_setopt(m_handle, CURLOPT_HEADERFUNCTION, &LibCURLTransport::OnData);
     curl_easy_setopt(m_handle, CURLOPT_HEADERDATA, &m_headers);
     curl_easy_setopt(m_handle, CURLOPT_COOKIEFILE, "");
-    curl_easy_setopt(m_handle, CURLOPT_TIMEOUT, 60L);
-    curl_easy_setopt(m_handle, CURLOPT_CONNECTTIMEOUT, 60L);
+    curl_easy_setopt(m_handle, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(m_handle, CURLOPT_TIMEOUT_MS, static_cast<long>(REQUEST_TIMEOUT_MS));
+    curl_easy_setopt(m_handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(REQUEST_TIMEOUT_MS));
     curl_easy_setopt(m_handle, CURLOPT_NOSIGNAL, 1L);
     // Only web schemes: a gateway's Location or NextURL never reaches a file
     // or another protocol.
@@ -78,6 +89,7 @@ bool LibCURLTransport::Prepare() {
     curl_easy_setopt(m_handle, CURLOPT_SSL_VERIFYHOST, 2L);
     m_caFile = NHotspotGateSettings::CaFile();
     if (!m_caFile.empty()) curl_easy_setopt(m_handle, CURLOPT_CAINFO, m_caFile.c_str());
+    m_bPrepared = true;
     return true;
 }
 
@@ -98,7 +110,7 @@ bool LibCURLTransport::SetPost(const std::string& url, const std::string& body) 
 }
 
 bool LibCURLTransport::SetOption(int option, bool on) {
-    if (!m_bInitialized || !m_handle) return false;
+    if (!m_bInitialized || !m_bPrepared) return false;
     if (option == HTTP_OPTION_VERIFY_TLS) {
         curl_easy_setopt(m_handle, CURLOPT_SSL_VERIFYPEER, on ? 1L : 0L);
         curl_easy_setopt(m_handle, CURLOPT_SSL_VERIFYHOST, on ? 2L : 0L);
@@ -110,7 +122,7 @@ bool LibCURLTransport::SetOption(int option, bool on) {
 }
 
 bool LibCURLTransport::AddHeader(const std::string& line) {
-    if (!m_bInitialized || !m_handle) return false;
+    if (!m_bInitialized || !m_bPrepared) return false;
     curl_slist* list = curl_slist_append(nullptr, line.c_str());
     if (!list) return false;
     curl_easy_setopt(m_handle, CURLOPT_HTTPHEADER, list);
@@ -120,7 +132,7 @@ bool LibCURLTransport::AddHeader(const std::string& line) {
 }
 
 bool LibCURLTransport::Perform(std::string& headers, std::string& body, int32_t* httpStatus) {
-    if (!m_bInitialized || !m_handle) return false;
+    if (!m_bInitialized || !m_bPrepared) return false;
     CURLcode rc = curl_easy_perform(m_handle);
     bool ok = rc == CURLE_OK;
     if (ok) {
@@ -139,3 +151,12 @@ bool LibCURLTransport::Perform(std::string& headers, std::string& body, int32_t*
 }
 
 std::string LibCURLTransport::GetErrorText() const { return m_lastError; }
+
+bool LibCURLTransport::SetTimeLimit(uint32_t milliseconds) {
+    if (!m_bInitialized || !m_bPrepared) return false;
+    // libcurl reads 0 as "no limit": the shortest limit it keeps is 1 ms.
+    long ms = static_cast<long>(std::max<uint32_t>(1, std::min(milliseconds, REQUEST_TIMEOUT_MS)));
+    curl_easy_setopt(m_handle, CURLOPT_TIMEOUT_MS, ms);
+    curl_easy_setopt(m_handle, CURLOPT_CONNECTTIMEOUT_MS, ms);
+    return true;
+}

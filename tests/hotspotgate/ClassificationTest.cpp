@@ -23,7 +23,7 @@ protected:
         std::u16string buffer(300000, u'\0');
         DWORD n = GetPrivateProfileStringW(section, key, u"", buffer.data(), static_cast<DWORD>(buffer.size()),
                                            CSendCaptiveInfo::GetCaptiveDumpFile());
-        return std::string(buffer.begin(), buffer.begin() + n);
+        return CPortalDumpCollector::DecodeValue(std::string(buffer.begin(), buffer.begin() + n));
     }
 };
 
@@ -36,10 +36,19 @@ TEST_F(Classification, EachKindOfNetwork) {
         size_t requests;
         bool stageTwo;
     } cases[] = {
-        {"wispr200", true, false, "/login", 1, false}, {"wispr302", true, false, "/login", 1, false},
-        {"terms", false, true, "", 2, true},           {"twofields", false, false, "", 2, true},
-        {"redirect", true, false, "/login", 2, true},  {"plain", false, false, "", 2, true},
-        {"nolocation", false, false, "", 1, false},    {"open", false, false, "", 1, false},
+        {"wispr200", true, false, "/login", 1, false},
+        {"wispr302", true, false, "/login", 1, false},
+        {"terms", false, true, "", 2, true},
+        {"twofields", false, false, "", 2, true},
+        {"redirect", true, false, "/login", 2, true},
+        {"plain", false, false, "", 2, true},
+        {"nolocation", false, false, "", 1, false},
+        {"open", false, false, "", 1, false},
+        // A relative Location is followed; "Content-Location" is another header.
+        {"relterms", false, true, "", 2, true},
+        {"contentloc", false, true, "", 2, true},
+        // An XHTML form whose DOCTYPE names a DTD that is never fetched.
+        {"doctype", false, true, "", 2, true},
     };
     int n = 0;
     HotspotGatewayFixture gw({});
@@ -82,7 +91,7 @@ TEST_F(Classification, DumpStagesAreWrittenOncePerAccessPoint) {
     }
     EXPECT_EQ(DumpValue(u"00:11:22:33:44:55", u"Ssid"), "Cafe");
     EXPECT_NE(DumpValue(u"00:11:22:33:44:55", u"Header1").find("302"), std::string::npos);
-    // Pages are written as received, line breaks included.
+    // Pages are written as received, each on its line.
     std::string host;
     ASSERT_TRUE(zuvo::fs::ToHostPath(CSendCaptiveInfo::GetCaptiveDumpFile(), host));
     std::ifstream in(host, std::ios::binary);
@@ -110,6 +119,50 @@ TEST_F(Classification, DumpedAccessPointsAreRememberedAcrossRestarts) {
     EXPECT_TRUE(CCaptiveDump().IsFileExist());
     CPortalDumpCollector::Restart();
     EXPECT_EQ(CPortalDumpCollector::Instance().DumpedStage("00:11:22:33:44:66"), 1);
+}
+
+// A page, its headers or an SSID holding line breaks cannot write into the
+// dump file's structure: each value stays on its line and reads back whole.
+TEST_F(Classification, DumpValuesKeepTheirLineBreaksInsideTheirLine) {
+    const std::string injected = "\r\n[00:99:99:99:99:99]\r\nSsid=Evil\r\nBody1=forged\r\n";
+    const std::string ssid = "Cafe" + injected;
+    const std::string headers = "HTTP/1.1 200 OK\r\nServer: gw\\x\r\nX-A: " + injected;
+    const std::string body = "<html>\\n is not a line feed" + injected + std::string(1, '\0') + "after a zero</html>";
+    CPortalDumpCollector::Instance().Dump(1, "00:11:22:33:44:88", ssid, headers, body);
+    EXPECT_EQ(DumpValue(u"00:11:22:33:44:88", u"Ssid"), ssid);
+    EXPECT_EQ(DumpValue(u"00:11:22:33:44:88", u"Header1"), headers);
+    EXPECT_EQ(DumpValue(u"00:11:22:33:44:88", u"Body1"), body);
+    EXPECT_EQ(DumpValue(u"00:99:99:99:99:99", u"Ssid"), "");
+    EXPECT_EQ(DumpValue(u"00:99:99:99:99:99", u"Body1"), "");
+    std::u16string names(1000, u'\0');
+    DWORD n = GetPrivateProfileStringW(nullptr, nullptr, u"", names.data(), static_cast<DWORD>(names.size()),
+                                       CSendCaptiveInfo::GetCaptiveDumpFile());
+    EXPECT_EQ(names.substr(0, n), std::u16string(u"00:11:22:33:44:88") + u'\0');
+}
+
+TEST(DumpValues, EncodingIsUndoneAndNeverCutInsideAnEscape) {
+    struct Case {
+        std::string text;
+        size_t room;
+        const char16_t* encoded;
+    } cases[] = {
+        {"a\r\nb", 100, u"a\\r\\nb"},
+        {"C:\\dir\\n", 100, u"C:\\\\dir\\\\n"},
+        {std::string("x\0y", 3), 100, u"x\\0y"},
+        {"ab\ncd", 3, u"ab"},  // the escape would not fit whole
+        {"ab\ncd", 4, u"ab\\n"},
+        {"", 10, u""},
+    };
+    for (const auto& c : cases) {
+        size_t room = c.room;
+        std::u16string encoded = CPortalDumpCollector::EncodeValue(c.text, room);
+        EXPECT_EQ(encoded, c.encoded);
+        EXPECT_EQ(room, c.room - encoded.size());
+        std::string narrow(encoded.begin(), encoded.end());
+        if (c.room >= c.text.size() * 2) {
+            EXPECT_EQ(CPortalDumpCollector::DecodeValue(narrow), c.text);
+        }
+    }
 }
 
 TEST_F(Classification, DumpFileSizeLimit) {

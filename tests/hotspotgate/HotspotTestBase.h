@@ -31,6 +31,7 @@ protected:
     }
     void TearDown() override {
         CWISPrSession::SetSleeperFactory(nullptr);
+        CWISPrSession::SetLoginTimeLimit(0);
         CPortalDumpCollector::Restart();
     }
 };

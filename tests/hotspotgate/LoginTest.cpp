@@ -7,9 +7,12 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "CHotspotGateClient.h"
 #include "HotspotGatewayFixture.h"
 #include "HotspotTestBase.h"
+#include "ZuvoLogger.h"
 
 namespace zuvo::test {
 namespace {
@@ -62,6 +65,23 @@ TEST_F(Login, EveryPathOfTheExchange) {
          false},
         {"140 answered to the login", {.page = "wispr200", .login = "140"}, true, WISPR_NO_ERROR, {}, false, true},
         {"abort 150", {.page = "wispr200", .login = "150"}, false, WISPR_NO_ERROR, {}, false, false},
+        // After the credentials only 120, 140 or 150 may come: a login page
+        // or a proxy notification would have them sent again.
+        {"POST answered 100 again",
+         {.page = "wispr200", .login = "again"},
+         false,
+         WISPR_UNEXPECTED_REPLY,
+         {},
+         false,
+         false},
+        {"POST answered 110", {.page = "wispr200", .login = "proxy"}, false, WISPR_UNEXPECTED_REPLY, {}, false, false},
+        {"success after relative redirect",
+         {.page = "relredirect", .login = "50"},
+         true,
+         WISPR_NO_ERROR,
+         {},
+         false,
+         true},
         {"proxy 110 with delay 5", {.page = "proxy", .login = "50", .delay = 5}, true, WISPR_NO_ERROR, {5}, true, true},
         {"proxy 110 delay 6",
          {.page = "proxy", .login = "50", .delay = 6},
@@ -92,8 +112,11 @@ TEST_F(Login, EveryPathOfTheExchange) {
         EXPECT_EQ(client.WISPrLogin("alice", "s3cret pw&"), c.ok);
         EXPECT_EQ(client.GetLastError(), c.error);
         EXPECT_EQ(RecordingSleep::Slept(), c.slept);
-        // A refused delay or a refused plain-http login stops before the next request.
+        // A refused delay or a refused plain-http login stops before the next
+        // request, and the credentials are sent once at most.
+        size_t posts = 0;
         for (const auto& r : gw.Requests()) {
+            posts += r.method == "POST";
             if (c.error == WISPR_DELAY_TOO_LONG) {
                 EXPECT_NE(r.target, "/next");
             }
@@ -101,6 +124,7 @@ TEST_F(Login, EveryPathOfTheExchange) {
                 EXPECT_NE(r.method, "POST");
             }
         }
+        EXPECT_LE(posts, 1u);
         std::string base, location, url, abortUrl, logoff;
         bool proxied = !c.proxied;
         client.GetWISPrData(base, location, url, abortUrl, logoff, proxied);
@@ -112,6 +136,31 @@ TEST_F(Login, EveryPathOfTheExchange) {
             EXPECT_FALSE(info.m_bWISPr);
             EXPECT_FALSE(info.m_bAcceptTerms);
         }
+    }
+}
+
+// The whole exchange has a time limit of its own: a gateway that holds its
+// answer is cut at the limit, and a delay the limit cannot hold is refused
+// without waiting.
+TEST_F(Login, WholeExchangeEndsAtItsTimeLimit) {
+    struct Case {
+        const char* name;
+        GatewayScenario scenario;
+        eWISPrErrors error;
+    } cases[] = {
+        {"answer held", {.page = "wispr200", .login = "hold"}, WISPR_SEND_FAILED},
+        {"delay beyond the limit", {.page = "wispr200", .login = "201", .delay = 5}, WISPR_DELAY_TOO_LONG},
+    };
+    CWISPrSession::SetLoginTimeLimit(3000);
+    HotspotGatewayFixture gw({});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSleep::Slept().clear();
+        gw.SetScenario(c.scenario);
+        CHotspotGateClient client;
+        EXPECT_FALSE(client.WISPrLogin("alice", "pw"));
+        EXPECT_EQ(client.GetLastError(), c.error);
+        EXPECT_TRUE(RecordingSleep::Slept().empty());
     }
 }
 
@@ -165,6 +214,37 @@ TEST_F(Login, TextLogOfTheExchangeHoldsNoPassword) {
     EXPECT_NE(text.str().find("Error: expected XML tag [ResponseCode] is missing"), std::string::npos);
     EXPECT_NE(text.str().find("Login completed. Status: [0], Error code: [8]"), std::string::npos);
     EXPECT_EQ(text.str().find("TopSecret42"), std::string::npos);
+}
+
+// The text log holds gateway replies with their cookies: it is made 0640
+// like every file of the product, and it is bounded as the trace log is.
+TEST_F(Login, TextLogIsPrivateToTheGroupAndBounded) {
+    mode_t previous = umask(022);
+    std::string path = m_root.Path() + "/wispr.log";
+    {
+        ZuvoLogger logger;
+        ASSERT_TRUE(logger.Open(path));
+        const std::string line(999, 'r');
+        for (uint64_t written = 0; written < 3 * ZuvoLogger::MAX_LOG_BYTES; written += line.size() + 1)
+            logger.Write(line);
+        logger.Write("last line");
+    }
+    umask(previous);
+    // The log and its one backup, the backup full up to a line.
+    for (const std::string& file : {path, path + ".bak"}) {
+        SCOPED_TRACE(file);
+        struct stat st {};
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u);
+        EXPECT_LE(static_cast<uint64_t>(st.st_size), ZuvoLogger::MAX_LOG_BYTES);
+        if (file != path) {
+            EXPECT_GT(static_cast<uint64_t>(st.st_size), ZuvoLogger::MAX_LOG_BYTES - 1000);
+        }
+    }
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str().substr(text.str().size() - 10), "last line\n");
 }
 
 TEST_F(Login, Logout) {

@@ -18,11 +18,62 @@ TEST(WISPrText, HeaderLookup) {
         {"HTTP/1.1 302 Found\r\nLocation:    http://gw/x\r\nServer: s\r\n", "Location", "http://gw/x"},
         {"HTTP/1.1 302 Found\r\nLocation:http://gw/y\n", "Location", "http://gw/y"},
         {"HTTP/1.1 302 Found\r\nLocation: http://gw/z", "Location", "http://gw/z"},
-        {"HTTP/1.1 302 Found\r\nlocation: http://gw/\r\n", "Location", ""},  // case-sensitive
+        // Header names are case-insensitive (an HTTP/2 gateway sends them in lower case).
+        {"HTTP/1.1 302 Found\r\nlocation: http://gw/\r\n", "Location", "http://gw/"},
+        {"HTTP/1.1 302 Found\r\nLOCATION: http://gw/u\r\n", "Location", "http://gw/u"},
         {"HTTP/1.1 200 OK\r\n\r\n", "Location", ""},
+        // Only a name at the start of a line: never inside another header's
+        // name or value.
         {"X-Location-Hint: 1\r\nLocation: a\r\n", "Location", "a"},
+        {"HTTP/1.1 302 Found\r\nContent-Location: /captive\r\nLocation: /terms\r\n", "Location", "/terms"},
+        {"HTTP/1.1 302 Found\r\nX-Note: see Location: /x\r\n", "Location", ""},
+        {"Location: first\r\nLocation: second\r\n", "Location", "first"},
+        {"HTTP/1.1 302 Found\r\nLocations: /no\r\n", "Location", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(CWISPrUtils::GetHttpHeader(c.headers, c.name), c.expected) << c.headers;
+}
+
+TEST(WISPrText, LocationsResolveAgainstTheRequest) {
+    // The examples of RFC 3986 section 5.4, and the schemes that are followed.
+    const std::string base = "http://a/b/c/d;p?q";
+    struct Case {
+        const char* reference;
+        const char* expected;
+    } cases[] = {
+        {"g", "http://a/b/c/g"},
+        {"./g", "http://a/b/c/g"},
+        {"g/", "http://a/b/c/g/"},
+        {"/g", "http://a/g"},
+        {"//g", "http://g"},
+        {"?y", "http://a/b/c/d;p?y"},
+        {"g?y", "http://a/b/c/g?y"},
+        {"#s", "http://a/b/c/d;p?q"},
+        {"g#s", "http://a/b/c/g"},
+        {";x", "http://a/b/c/;x"},
+        {"", "http://a/b/c/d;p?q"},
+        {".", "http://a/b/c/"},
+        {"..", "http://a/b/"},
+        {"../g", "http://a/b/g"},
+        {"../..", "http://a/"},
+        {"../../../g", "http://a/g"},
+        {"/./g", "http://a/g"},
+        {"/../g", "http://a/g"},
+        {"g.", "http://a/b/c/g."},
+        {"..g", "http://a/b/c/..g"},
+        {"./../g", "http://a/b/g"},
+        {"g/./h", "http://a/b/c/g/h"},
+        {"g/../h", "http://a/b/c/h"},
+        {"g;x=1/../y", "http://a/b/c/y"},
+        {"https://gw.example:8443/terms?x=1", "https://gw.example:8443/terms?x=1"},
+        {"HTTP://gw/T", "HTTP://gw/T"},
+        {"g:h", ""},
+        {"ftp://gw/file", ""},
+        {"javascript:alert(1)", ""},
+        {"file:///etc/passwd", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CWISPrUtils::ResolveUrl(base, c.reference), c.expected) << c.reference;
+    EXPECT_EQ(CWISPrUtils::ResolveUrl("http://gw:8080", "terms"), "http://gw:8080/terms");
+    EXPECT_EQ(CWISPrUtils::ResolveUrl("not a url", "/terms"), "");
 }
 
 TEST(WISPrText, TagValues) {

@@ -65,6 +65,18 @@ TEST_F(Transport, EmptyBodyAndFailedRequests) {
     EXPECT_FALSE(t.Perform(h2, b2, nullptr));
 }
 
+TEST_F(Transport, NoCookieOutlivesItsRequest) {
+    HotspotGatewayFixture gw({});
+    LibCURLTransport& t = LibCURLTransport::Instance();
+    std::string headers, body;
+    ASSERT_TRUE(t.SetGet(gw.HttpUrl("/set-cookie")));
+    ASSERT_TRUE(t.Perform(headers, body, nullptr));
+    EXPECT_NE(headers.find("Set-Cookie: session=s3cr3t"), std::string::npos);
+    ASSERT_TRUE(t.SetGet(gw.HttpUrl("/echo-cookie")));
+    ASSERT_TRUE(t.Perform(headers, body, nullptr));
+    EXPECT_EQ(body, "");
+}
+
 TEST_F(Transport, CertificatesAreCheckedAgainstTheConfiguredCa) {
     HotspotGatewayFixture gw({.logoff = "150"});
     std::string headers, body;

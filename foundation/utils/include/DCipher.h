@@ -81,6 +81,19 @@ public:
     // The standard MD5 digest (RFC 1321) of length bytes, 16 bytes to digest.
     static void CalcMD5(unsigned char* digest, const unsigned char* data, unsigned int length);
 
+    // Brings the crypto library up for the whole process and asks it to
+    // leave out its own clean-up at exit. The rule for every object that
+    // may encrypt while the process exits (a process-wide store saving in
+    // its destructor): call this before the object is made, and register
+    // its exit step only afterwards. When this is the process's first use
+    // of the library, nothing tears the library down at exit; when another
+    // library (libcurl, say) brought it up first with its clean-up, that
+    // clean-up was registered earlier and so runs after the object's exit
+    // step. Every encrypted-file object (CPrefFile) does this when it is
+    // made. Cheap after the first call; false when the library cannot be
+    // brought up (it has already been shut down).
+    static bool StartCryptoLibrary();
+
     // Draws a fresh tag of 19 digits from a generator of the cipher's own.
     static void NewTag(int* tag);
 

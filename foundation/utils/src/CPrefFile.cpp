@@ -50,7 +50,10 @@ void Wipe(std::vector<BYTE>& data) {
 
 }  // namespace
 
+// Encrypted-file objects live as process-wide stores that save at exit:
+// the crypto library comes up before any of them exists.
 CPrefFile::CPrefFile() {
+    DCipher::StartCryptoLibrary();
     std::fill(std::begin(m_tag), std::end(m_tag), 0);
     std::memset(m_passPhrase, 0, sizeof m_passPhrase);
 }

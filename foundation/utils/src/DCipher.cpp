@@ -461,6 +461,11 @@ void DCipher::CalcMD5(unsigned char* digest, const unsigned char* data, unsigned
     std::memcpy(digest, out, sizeof out);
 }
 
+bool DCipher::StartCryptoLibrary() {
+    return OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT | OPENSSL_INIT_ADD_ALL_CIPHERS | OPENSSL_INIT_ADD_ALL_DIGESTS,
+                               nullptr) == 1;
+}
+
 void DCipher::NewTag(int* tag) {
     if (!tag) return;
     // Tags only tell one save from another; they are drawn from a generator

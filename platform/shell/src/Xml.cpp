@@ -2,6 +2,8 @@
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/SAX2.h>
+#include <libxml/entities.h>
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
 #include <libxml/xpath.h>
@@ -30,12 +32,36 @@ void InitLibrary() {
 
 void IgnoreStructuredError(void*, xmlErrorPtr) {}
 
-// A document type declaration ends the parse: with no DTD there is no entity
-// to expand and no external subset to fetch.
-void RefuseDocumentType(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+// Documents from outside may carry a document type declaration (XHTML
+// pages do): it is taken as a name, and nothing it names is ever loaded.
+// Entities are refused: a declaration of one ends the parse, and so does a
+// reference to any entity but the five predefined ones, so nothing expands
+// and nothing is fetched.
+void Refuse(void* ctx) {
     auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
     ctxt->wellFormed = 0;
     xmlStopParser(ctxt);
+}
+
+void AcceptDocumentType(void* ctx, const xmlChar* name, const xmlChar* externalId, const xmlChar* systemId) {
+    xmlSAX2InternalSubset(ctx, name, externalId, systemId);
+}
+
+void NeverLoadExternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
+
+void RefuseEntityDeclaration(void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) { Refuse(ctx); }
+
+void RefuseUnparsedEntity(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*, const xmlChar*) { Refuse(ctx); }
+
+xmlEntityPtr PredefinedEntityOnly(void* ctx, const xmlChar* name) {
+    if (xmlEntityPtr predefined = xmlGetPredefinedEntity(name)) return predefined;
+    Refuse(ctx);
+    return nullptr;
+}
+
+xmlEntityPtr RefuseParameterEntity(void* ctx, const xmlChar*) {
+    Refuse(ctx);
+    return nullptr;
 }
 
 // forceUtf8: the bytes are UTF-8 whatever the declaration names.
@@ -43,8 +69,12 @@ xmlDocPtr ParseBytes(const char* data, size_t size, bool forceUtf8) {
     if (size > static_cast<size_t>(INT32_MAX)) return nullptr;
     xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(data, static_cast<int>(size));
     if (!ctxt) return nullptr;
-    ctxt->sax->internalSubset = RefuseDocumentType;
-    ctxt->sax->externalSubset = RefuseDocumentType;
+    ctxt->sax->internalSubset = AcceptDocumentType;
+    ctxt->sax->externalSubset = NeverLoadExternalSubset;
+    ctxt->sax->entityDecl = RefuseEntityDeclaration;
+    ctxt->sax->unparsedEntityDecl = RefuseUnparsedEntity;
+    ctxt->sax->getEntity = PredefinedEntityOnly;
+    ctxt->sax->getParameterEntity = RefuseParameterEntity;
     int options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     if (forceUtf8) {
         options |= XML_PARSE_IGNORE_ENC;

@@ -1,9 +1,7 @@
 // The file steps both credential stores share: the encrypted file is read
 // into memory and written from memory, is its owner's alone (0600), and a
-// write that would store the bytes already on disk is skipped. The skip
-// matters at process exit: the stores save in their destructors, which may
-// run after the crypto library has shut down, so only unsaved changes may
-// reach it then.
+// write that would store the bytes already on disk is skipped, so a store's
+// save in its destructor at exit writes only unsaved changes.
 #pragma once
 
 #include <vector>

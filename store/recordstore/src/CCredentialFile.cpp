@@ -1,6 +1,5 @@
 #include "CCredentialFile.h"
 
-#include <openssl/crypto.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,13 +12,9 @@ namespace {
 void Wipe(std::vector<BYTE>& bytes) { std::fill(bytes.begin(), bytes.end(), BYTE{0}); }
 }  // namespace
 
-// The stores are process-wide objects that save unsaved changes in their
-// destructors. Bringing the crypto library up before a store exists makes
-// its exit clean-up registered first, so it runs after the store's
-// destructor instead of pulling the cipher away underneath it.
-CCredentialFile::CCredentialFile() {
-    OPENSSL_init_crypto(OPENSSL_INIT_ADD_ALL_CIPHERS | OPENSSL_INIT_ADD_ALL_DIGESTS, nullptr);
-}
+// The crypto library is up before a store exists (the CPrefFile base brings
+// it up), so a store's save in its destructor at exit still has it.
+CCredentialFile::CCredentialFile() = default;
 
 CCredentialFile::~CCredentialFile() { Wipe(m_stored); }
 

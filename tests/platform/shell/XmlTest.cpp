@@ -94,11 +94,53 @@ TEST(Xml, QueriesThatSelectNoNodeFail) {
     }
 }
 
-TEST(Xml, RefusesDocumentTypesSoNoEntityExpands) {
+TEST(Xml, RefusesEntitiesSoNothingExpandsOrIsFetched) {
+    const char16_t* refused[] = {
+        u"<!DOCTYPE a [<!ENTITY e \"boom\">]><a>&e;</a>",
+        u"<!DOCTYPE a [<!ENTITY e \"boom\">]><a/>",
+        u"<!DOCTYPE a [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><a>&x;</a>",
+        u"<!DOCTYPE a [<!ENTITY % p SYSTEM \"file:///etc/passwd\"> %p;]><a/>",
+        u"<!DOCTYPE a [<!ENTITY n SYSTEM \"x\" NDATA gif>]><a/>",
+        u"<!DOCTYPE a [<!ENTITY a0 \"x\"><!ENTITY a1 \"&a0;&a0;&a0;&a0;\">]><a>&a1;</a>",
+        // An entity the named DTD would declare: that DTD is never read.
+        (u"<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+         u"\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\"><html>&nbsp;</html>"),
+        u"<a>&undeclared;</a>",
+    };
+    for (const char16_t* text : refused) {
+        XmlDocument doc;
+        EXPECT_FALSE(doc.LoadXml(text)) << std::string(text, text + std::char_traits<char16_t>::length(text));
+        EXPECT_FALSE(doc.Loaded());
+    }
+}
+
+class XmlDocumentType : public zuvo::test::MachineRootTest {};
+
+// A document type declaration is a name only: the document loads, and the
+// DTD it names is neither fetched nor read.
+TEST_F(XmlDocumentType, IsAcceptedWithoutLoadingWhatItNames) {
+    std::string dtd = m_root.Path() + "/page.dtd";
+    std::ofstream(dtd) << "<!ATTLIST a b CDATA \"loaded\">\n<!ENTITY e \"from the file\">\n";
+    std::u16string dtdUrl = u"file://";
+    for (char c : dtd) dtdUrl.push_back(static_cast<char16_t>(c));
+    const std::u16string accepted[] = {
+        u"<!DOCTYPE a SYSTEM \"" + dtdUrl + u"\"><a>x &amp; y</a>",
+        u"<?xml version=\"1.0\"?>\n<!DOCTYPE a PUBLIC \"-//Zuvo//Test//EN\" \"" + dtdUrl + u"\">\n<a>x &amp; y</a>",
+        u"<!DOCTYPE a><a>x &amp; y</a>",
+        u"<!DOCTYPE a [<!ELEMENT a (#PCDATA)>]><a>x &amp; y</a>",
+    };
+    for (const std::u16string& text : accepted) {
+        SCOPED_TRACE(std::string(text.begin(), text.end()));
+        XmlDocument doc;
+        ASSERT_TRUE(doc.LoadXml(text));
+        XmlNode node;
+        ASSERT_TRUE(doc.SelectSingleNode(u"/a", node));
+        EXPECT_EQ(node.text, u"x & y");
+        EXPECT_FALSE(doc.SelectSingleNode(u"/a/@b", node));
+    }
+    // Referring to what the file declares does not make it read.
     XmlDocument doc;
-    EXPECT_FALSE(doc.LoadXml(u"<!DOCTYPE a [<!ENTITY e \"boom\">]><a>&e;</a>"));
-    EXPECT_FALSE(doc.LoadXml(u"<!DOCTYPE a SYSTEM \"file:///etc/passwd\"><a/>"));
-    EXPECT_FALSE(doc.Loaded());
+    EXPECT_FALSE(doc.LoadXml(u"<!DOCTYPE a SYSTEM \"" + dtdUrl + u"\"><a>&e;</a>"));
 }
 
 TEST(Xml, CopiesShareOneDocument) {
