@@ -59,8 +59,26 @@ void AppendWide(CZuvoString& out, std::u16string_view text) { out.Append(text.da
 
 void AppendNarrow(CZuvoString& out, std::string_view text) { AppendWide(out, zuvo::text::Widen(text)); }
 
+namespace {
+
+// Whether XML 1.0 can carry the code unit at `i` at all, even as a character
+// reference: not the C0 controls other than TAB, LF and CR, not U+FFFE and
+// U+FFFF, and not half of a surrogate pair without its other half.
+bool XmlCarries(std::u16string_view text, size_t i) {
+    const char16_t c = text[i];
+    if (c < 0x20) return c == u'\t' || c == u'\n' || c == u'\r';
+    if (c == 0xFFFE || c == 0xFFFF) return false;
+    if (c >= 0xD800 && c <= 0xDBFF) return i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+    if (c >= 0xDC00 && c <= 0xDFFF) return i > 0 && text[i - 1] >= 0xD800 && text[i - 1] <= 0xDBFF;
+    return true;
+}
+
+}  // namespace
+
 // The five characters that would change the markup, and CR, which a parser
-// would otherwise turn into LF.
+// would otherwise turn into LF. A character XML cannot carry becomes '?', as
+// a character without an 8-bit form does in the narrowing: the rest of the
+// value still reads back.
 void AppendEscaped(CZuvoString& out, std::u16string_view text) {
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -71,7 +89,9 @@ void AppendEscaped(CZuvoString& out, std::u16string_view text) {
         case u'>': entity = "&gt;"; break;
         case u'"': entity = "&quot;"; break;
         case u'\r': entity = "&#13;"; break;
-        default: continue;
+        default:
+            if (XmlCarries(text, i)) continue;
+            entity = "?";
         }
         out.Append(text.data() + start, i - start);
         out += entity;
