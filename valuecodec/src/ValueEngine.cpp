@@ -51,6 +51,23 @@ VARIANT* Cell(SAFEARRAY* psa, const LONG* indices) {
     return SUCCEEDED(SafeArrayPtrOfIndex(psa, indices, &p)) ? static_cast<VARIANT*>(p) : nullptr;
 }
 
+// The two columns of the first `rows` rows of a field matrix: row i is
+// numbers[i] and values[i], since the first index varies fastest. Looked up
+// once per matrix rather than once per cell; false when the array does not
+// hold rows 0 to rows - 1 in both columns.
+bool Columns(SAFEARRAY* psa, size_t rows, VARIANT*& numbers, VARIANT*& values) {
+    if (rows == 0) {
+        numbers = values = nullptr;
+        return true;
+    }
+    if (rows > static_cast<size_t>(std::numeric_limits<LONG>::max())) return false;
+    const LONG last = static_cast<LONG>(rows - 1);
+    const LONG firstNumber[2] = {0, 0}, firstValue[2] = {0, 1}, lastNumber[2] = {last, 0}, lastValue[2] = {last, 1};
+    numbers = Cell(psa, firstNumber);
+    values = Cell(psa, firstValue);
+    return numbers && values && Cell(psa, lastNumber) == numbers + last && Cell(psa, lastValue) == values + last;
+}
+
 }  // namespace
 
 // ---- Text helpers ----
@@ -245,13 +262,11 @@ bool EncodeMatrix(const ValueDesc& desc, const void* obj, VARIANT* out) {
     // First dimension the rows, second the two columns (number, value).
     SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(desc.count), 0}, {2, 0}};
     ArrayOwner array(SafeArrayCreate(VT_VARIANT, 2, bounds));
-    if (!array.psa) return false;
+    VARIANT *numbers, *values;
+    if (!array.psa || !Columns(array.psa, desc.count, numbers, values)) return false;
     for (size_t i = 0; i < desc.count; ++i) {
-        LONG at[2] = {static_cast<LONG>(i), 0};
-        VARIANT* number = Cell(array.psa, at);
-        at[1] = 1;
-        VARIANT* value = Cell(array.psa, at);
-        if (!number || !value) return false;
+        VARIANT* number = numbers + i;
+        VARIANT* value = values + i;
         number->vt = VT_I4;
         number->lVal = static_cast<LONG>(i);
         // The cell is filled in place: the array owns it from the start.
@@ -265,13 +280,10 @@ bool EncodeMatrix(const ValueDesc& desc, const void* obj, VARIANT* out) {
 
 bool DecodeMatrix(const ValueDesc& desc, void* obj, const VARIANT& in) {
     SAFEARRAY* psa = VariantArray(Target(in), 2);
-    if (!psa) return false;
+    VARIANT *numbers, *values;
+    if (!psa || !Columns(psa, desc.count, numbers, values)) return false;
     for (size_t i = 0; i < desc.count; ++i) {
-        LONG at[2] = {static_cast<LONG>(i), 0};
-        const VARIANT* number = Cell(psa, at);
-        at[1] = 1;
-        const VARIANT* value = Cell(psa, at);
-        if (!number || !value || !DecodeRow(desc, obj, *number, *value)) return false;
+        if (!DecodeRow(desc, obj, numbers[i], values[i])) return false;
     }
     return true;
 }
