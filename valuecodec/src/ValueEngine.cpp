@@ -299,10 +299,10 @@ bool EncodeList(const ValueDesc& desc, const void* first, size_t stride, size_t 
     if (!out || count > static_cast<size_t>(std::numeric_limits<LONG>::max())) return false;
     ArrayOwner array(SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(count)));
     if (!array.psa) return false;
+    // A new vector of VARIANTs from index 0: its cells in order.
+    VARIANT* cells = static_cast<VARIANT*>(array.psa->pvData);
     for (size_t k = 0; k < count; ++k) {
-        LONG at = static_cast<LONG>(k);
-        VARIANT* cell = Cell(array.psa, &at);
-        if (!cell || !EncodeMatrix(desc, static_cast<const char*>(first) + k * stride, cell)) return false;
+        if (!EncodeMatrix(desc, static_cast<const char*>(first) + k * stride, cells + k)) return false;
     }
     out->vt = kArrayOfVariants;
     out->parray = array.Release();
