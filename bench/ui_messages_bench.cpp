@@ -1,12 +1,23 @@
 // Speed goals of the window system's messages, each against its baseline in
 // the same run:
-// - SendMessageW to a window of another thread, against PostThreadMessageW
-//   to that thread with the answer returned through an event (goal: within
-//   2x of the baseline);
+// - SendMessageW to a window of another thread (goal: within 2x of the
+//   floor), against the floor of any cross-thread call: two POSIX semaphores
+//   passing the turn between the threads, the answer in a shared variable
+//   (BM_Baseline_TwoSemaphorePingPong). PostThreadMessageW with the answer
+//   returned through an event is shown beside them (no goal);
 // - dispatching posted messages to a window on one thread (goal: at least
 //   2 million messages per second), against a plain queue of records handed
 //   to the procedure through a function pointer.
+// The cross-thread cases report wall time per call (`Time`), the calling
+// thread's CPU time (`CPU`) and the CPU time of the whole process, both
+// threads, per call (`process_cpu_ns`). Nothing here allocates per message
+// beyond what the queues themselves do.
+//
+//   bench_ui_messages --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
+
+#include <semaphore.h>
+#include <time.h>
 
 #include <deque>
 #include <thread>
@@ -72,31 +83,97 @@ private:
     DWORD m_id = 0;
 };
 
+double ProcessCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+// The CPU time of every thread of the process over the timed loop, per call.
+class ProcessCpu {
+public:
+    explicit ProcessCpu(benchmark::State& state) : m_state(state) {}
+    void Start() { m_start = ProcessCpuNs(); }
+    void Stop() {
+        m_state.counters["process_cpu_ns"] = benchmark::Counter(ProcessCpuNs() - m_start,
+                                                                benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    benchmark::State& m_state;
+    double m_start = 0;
+};
+
 void BM_SendMessageAcrossThreads(benchmark::State& state) {
     LoopThread other;
     WPARAM i = 0;
+    ProcessCpu cpu(state);
+    cpu.Start();
     for (auto _ : state) {
         LRESULT r = SendMessageW(other.hwnd(), kPing, i, 0);
         if (r != static_cast<LRESULT>(i) + 1) state.SkipWithError("wrong answer");
         ++i;
     }
+    cpu.Stop();
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SendMessageAcrossThreads)->UseRealTime();
 
-void BM_Baseline_PostThreadMessageAndEventReply(benchmark::State& state) {
+// The floor: the caller hands the argument over and wakes the other thread
+// through one semaphore, the other thread answers through a second one.
+void BM_Baseline_TwoSemaphorePingPong(benchmark::State& state) {
+    sem_t request, answer;
+    sem_init(&request, 0, 0);
+    sem_init(&answer, 0, 0);
+    WPARAM argument = 0;
+    LRESULT result = 0;
+    bool stop = false;
+    std::thread other([&] {
+        for (;;) {
+            while (sem_wait(&request) != 0) {
+            }
+            if (stop) return;
+            result = static_cast<LRESULT>(argument) + 1;
+            sem_post(&answer);
+        }
+    });
+    WPARAM i = 0;
+    ProcessCpu cpu(state);
+    cpu.Start();
+    for (auto _ : state) {
+        argument = i;
+        sem_post(&request);
+        while (sem_wait(&answer) != 0) {
+        }
+        if (result != static_cast<LRESULT>(i) + 1) state.SkipWithError("wrong answer");
+        ++i;
+    }
+    cpu.Stop();
+    stop = true;
+    sem_post(&request);
+    other.join();
+    sem_destroy(&request);
+    sem_destroy(&answer);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Baseline_TwoSemaphorePingPong)->UseRealTime();
+
+void BM_PostThreadMessageAndEventReply(benchmark::State& state) {
     HANDLE reply = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     {
         LoopThread other(reply);
+        ProcessCpu cpu(state);
+        cpu.Start();
         for (auto _ : state) {
             PostThreadMessageW(other.id(), kPing, 0, 0);
             WaitForSingleObject(reply, INFINITE);
         }
+        cpu.Stop();
     }
     CloseHandle(reply);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_Baseline_PostThreadMessageAndEventReply)->UseRealTime();
+BENCHMARK(BM_PostThreadMessageAndEventReply)->UseRealTime();
 
 // One iteration posts and dispatches a million messages, in batches that
 // fit the queue's limit of posted messages.

@@ -184,6 +184,45 @@ TEST(XmlForm, WritesSecretsInFullEscapesMarkupAndReadsNamesBack) {
     EXPECT_FALSE(read.GetGeneralReport().GetVerifiedPartitionInfoVec()[0].IsExistTimestamp());
 }
 
+// SSIDs are raw bytes and may hold control characters that XML cannot carry
+// even as references: each becomes '?' and the value still reads back whole,
+// nested and listed ones too. TAB, LF and CR are carried as they are.
+TEST(XmlForm, CharactersXmlCannotCarryBecomeQuestionMarksAndTheRestReadsBack) {
+    std::string controls;
+    for (char c = 1; c < 0x20; ++c) controls += c;
+    std::string expected;
+    for (char c = 1; c < 0x20; ++c) expected += (c == '\t' || c == '\n' || c == '\r') ? c : '?';
+    const std::string ssid = "a" + controls + std::string(1, '\0') + "\x7F\xFFz";
+    const std::string ssidBack = "a" + expected + "?\x7F\xFFz";
+    const std::u16string key = u"k\u0001\uFFFE\uFFFF\xD800x\xDC00\U0001F600";
+    const std::u16string keyBack =
+        u"k???"
+        u"?x?\U0001F600";
+
+    CApInfo ap("0011aabbccdd", ssid, ENC_TYPE_WPA, key, AP_TYPE_VERIFIED, true, "sk\x02", static_cast<EERROR_CODE>(7));
+    CApInfo back;
+    ASSERT_TRUE(back.FromXml(CZuvoString(Xml(ap).c_str())));
+    EXPECT_EQ(back.GetBssid(), "0011aabbccdd");
+    EXPECT_EQ(back.GetSsid(), ssidBack);
+    EXPECT_EQ(back.GetEncKey(), keyBack);
+    EXPECT_TRUE(back.GetIsPrefered());
+    EXPECT_EQ(back.GetIntKey(), "sk?");
+    EXPECT_TRUE(back.IsExistErrorCode());
+
+    CConnectionStatus status(CONNECTION_STATUS_IP, ap, ERROR_CODE_NONE);
+    CConnectionStatus statusBack;
+    ASSERT_TRUE(statusBack.FromXml(CZuvoString(Xml(status).c_str())));
+    ASSERT_TRUE(statusBack.IsExistApInfo());
+    EXPECT_EQ(statusBack.GetApInfo().GetSsid(), ssidBack);
+    EXPECT_EQ(statusBack.GetApInfo().GetBssid(), "0011aabbccdd");
+
+    CSsidVec list;
+    list.SetSsidVec({"one", "t\x03wo", "three"});
+    CSsidVec listBack;
+    ASSERT_TRUE(listBack.FromXml(CZuvoString(Xml(list).c_str())));
+    EXPECT_EQ(listBack.GetSsidVec(), (std::vector<std::string>{"one", "t?wo", "three"}));
+}
+
 TEST(XmlForm, ReadingTakesWhatIsThereAndRefusesWhatDoesNotParse) {
     struct Case {
         const char16_t* xml;

@@ -59,8 +59,15 @@ int main(int argc, char** argv) {
         bool ok = true;
         const char* text = value.c_str();
         if (option == "--exponent") ok = Number(text, 3, 31, v), bloom.exponent = static_cast<int>(v);
-        else if (option == "--hashes") ok = Number(text, 0, 64, v), bloom.hashCount = static_cast<int>(v);
-        else if (option == "--timestamp") {
+        else if (option == "--hashes") {
+            // A filter of no hash functions sets no bit to test, so it would
+            // claim every access point.
+            if (Number(text, 0, 0, v))
+                return Usage(
+                    "option --hashes: 0 hash functions would make a filter that matches every access "
+                    "point; give 1 to 64");
+            ok = Number(text, 1, 64, v), bloom.hashCount = static_cast<int>(v);
+        } else if (option == "--timestamp") {
             ok = Number(text, 0, INT64_MAX, v);
             bloom.timestamp = v;
             category.timestamp = static_cast<uint64_t>(v);

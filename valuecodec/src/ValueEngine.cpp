@@ -51,6 +51,23 @@ VARIANT* Cell(SAFEARRAY* psa, const LONG* indices) {
     return SUCCEEDED(SafeArrayPtrOfIndex(psa, indices, &p)) ? static_cast<VARIANT*>(p) : nullptr;
 }
 
+// The two columns of the first `rows` rows of a field matrix: row i is
+// numbers[i] and values[i], since the first index varies fastest. Looked up
+// once per matrix rather than once per cell; false when the array does not
+// hold rows 0 to rows - 1 in both columns.
+bool Columns(SAFEARRAY* psa, size_t rows, VARIANT*& numbers, VARIANT*& values) {
+    if (rows == 0) {
+        numbers = values = nullptr;
+        return true;
+    }
+    if (rows > static_cast<size_t>(std::numeric_limits<LONG>::max())) return false;
+    const LONG last = static_cast<LONG>(rows - 1);
+    const LONG firstNumber[2] = {0, 0}, firstValue[2] = {0, 1}, lastNumber[2] = {last, 0}, lastValue[2] = {last, 1};
+    numbers = Cell(psa, firstNumber);
+    values = Cell(psa, firstValue);
+    return numbers && values && Cell(psa, lastNumber) == numbers + last && Cell(psa, lastValue) == values + last;
+}
+
 }  // namespace
 
 // ---- Text helpers ----
@@ -59,8 +76,26 @@ void AppendWide(CZuvoString& out, std::u16string_view text) { out.Append(text.da
 
 void AppendNarrow(CZuvoString& out, std::string_view text) { AppendWide(out, zuvo::text::Widen(text)); }
 
+namespace {
+
+// Whether XML 1.0 can carry the code unit at `i` at all, even as a character
+// reference: not the C0 controls other than TAB, LF and CR, not U+FFFE and
+// U+FFFF, and not half of a surrogate pair without its other half.
+bool XmlCarries(std::u16string_view text, size_t i) {
+    const char16_t c = text[i];
+    if (c < 0x20) return c == u'\t' || c == u'\n' || c == u'\r';
+    if (c == 0xFFFE || c == 0xFFFF) return false;
+    if (c >= 0xD800 && c <= 0xDBFF) return i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+    if (c >= 0xDC00 && c <= 0xDFFF) return i > 0 && text[i - 1] >= 0xD800 && text[i - 1] <= 0xDBFF;
+    return true;
+}
+
+}  // namespace
+
 // The five characters that would change the markup, and CR, which a parser
-// would otherwise turn into LF.
+// would otherwise turn into LF. A character XML cannot carry becomes '?', as
+// a character without an 8-bit form does in the narrowing: the rest of the
+// value still reads back.
 void AppendEscaped(CZuvoString& out, std::u16string_view text) {
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -71,7 +106,9 @@ void AppendEscaped(CZuvoString& out, std::u16string_view text) {
         case u'>': entity = "&gt;"; break;
         case u'"': entity = "&quot;"; break;
         case u'\r': entity = "&#13;"; break;
-        default: continue;
+        default:
+            if (XmlCarries(text, i)) continue;
+            entity = "?";
         }
         out.Append(text.data() + start, i - start);
         out += entity;
@@ -225,13 +262,11 @@ bool EncodeMatrix(const ValueDesc& desc, const void* obj, VARIANT* out) {
     // First dimension the rows, second the two columns (number, value).
     SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(desc.count), 0}, {2, 0}};
     ArrayOwner array(SafeArrayCreate(VT_VARIANT, 2, bounds));
-    if (!array.psa) return false;
+    VARIANT *numbers, *values;
+    if (!array.psa || !Columns(array.psa, desc.count, numbers, values)) return false;
     for (size_t i = 0; i < desc.count; ++i) {
-        LONG at[2] = {static_cast<LONG>(i), 0};
-        VARIANT* number = Cell(array.psa, at);
-        at[1] = 1;
-        VARIANT* value = Cell(array.psa, at);
-        if (!number || !value) return false;
+        VARIANT* number = numbers + i;
+        VARIANT* value = values + i;
         number->vt = VT_I4;
         number->lVal = static_cast<LONG>(i);
         // The cell is filled in place: the array owns it from the start.
@@ -245,13 +280,10 @@ bool EncodeMatrix(const ValueDesc& desc, const void* obj, VARIANT* out) {
 
 bool DecodeMatrix(const ValueDesc& desc, void* obj, const VARIANT& in) {
     SAFEARRAY* psa = VariantArray(Target(in), 2);
-    if (!psa) return false;
+    VARIANT *numbers, *values;
+    if (!psa || !Columns(psa, desc.count, numbers, values)) return false;
     for (size_t i = 0; i < desc.count; ++i) {
-        LONG at[2] = {static_cast<LONG>(i), 0};
-        const VARIANT* number = Cell(psa, at);
-        at[1] = 1;
-        const VARIANT* value = Cell(psa, at);
-        if (!number || !value || !DecodeRow(desc, obj, *number, *value)) return false;
+        if (!DecodeRow(desc, obj, numbers[i], values[i])) return false;
     }
     return true;
 }
@@ -267,10 +299,10 @@ bool EncodeList(const ValueDesc& desc, const void* first, size_t stride, size_t 
     if (!out || count > static_cast<size_t>(std::numeric_limits<LONG>::max())) return false;
     ArrayOwner array(SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(count)));
     if (!array.psa) return false;
+    // A new vector of VARIANTs from index 0: its cells in order.
+    VARIANT* cells = static_cast<VARIANT*>(array.psa->pvData);
     for (size_t k = 0; k < count; ++k) {
-        LONG at = static_cast<LONG>(k);
-        VARIANT* cell = Cell(array.psa, &at);
-        if (!cell || !EncodeMatrix(desc, static_cast<const char*>(first) + k * stride, cell)) return false;
+        if (!EncodeMatrix(desc, static_cast<const char*>(first) + k * stride, cells + k)) return false;
     }
     out->vt = kArrayOfVariants;
     out->parray = array.Release();

@@ -72,10 +72,13 @@ bool DecodeValues(const VARIANT& in, std::vector<C>* target) {
     return ForEachListItem(
         in,
         [](void* ctx, const VARIANT& element) {
-            C item;
-            if (!DecodeMatrix(C::Desc(), &item, element)) return false;
-            static_cast<std::vector<C>*>(ctx)->push_back(std::move(item));
-            return true;
+            // Read in place: a value class has no move, so a finished item
+            // pushed into the list would be copied text by text.
+            auto* items = static_cast<std::vector<C>*>(ctx);
+            items->emplace_back();
+            if (DecodeMatrix(C::Desc(), &items->back(), element)) return true;
+            items->pop_back();
+            return false;
         },
         target);
 }

@@ -47,19 +47,23 @@ size_t MinElementBytes(VARTYPE base) {
 // On a little-endian host the stream's byte order is the memory order.
 constexpr bool kLittleEndianHost = std::endian::native == std::endian::little;
 
-void PutLE(std::vector<uint8_t>& out, uint64_t v, size_t n) {
-    size_t at = out.size();
-    out.resize(at + n);
+// Stores the n low bytes of v at p, little-endian, and moves p past them.
+void PutLE(uint8_t*& p, uint64_t v, size_t n) {
     if constexpr (kLittleEndianHost) {
-        std::memcpy(out.data() + at, &v, n);
+        std::memcpy(p, &v, n);
     } else {
-        for (size_t i = 0; i < n; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        for (size_t i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
     }
+    p += n;
 }
 
 uint64_t GetLE(const uint8_t* p, size_t n) {
     uint64_t v = 0;
-    for (size_t i = 0; i < n; ++i) v |= static_cast<uint64_t>(p[i]) << (8 * i);
+    if constexpr (kLittleEndianHost) {
+        std::memcpy(&v, p, n);
+    } else {
+        for (size_t i = 0; i < n; ++i) v |= static_cast<uint64_t>(p[i]) << (8 * i);
+    }
     return v;
 }
 
@@ -70,13 +74,18 @@ uint64_t ScalarBits(const void* p, size_t n) {
     return v;
 }
 
+// Encoding takes two passes over the tree: the first checks it against the
+// limits and counts its bytes, the second stores them through a cursor into
+// output made once at its full size.
 class Encoder {
 public:
-    Encoder(std::vector<uint8_t>& out, const VariantCodecLimits& limits) : m_out(out), m_limits(limits) {}
+    Encoder(const VariantCodecLimits& limits, size_t start) : m_limits(limits), m_size(start) {}
     std::string error;
     HRESULT hr = S_OK;
 
-    bool Node(const VARIANT& v, uint32_t depth) {
+    // The first pass: the size of the whole output, or false with hr and
+    // error set.
+    bool Measure(const VARIANT& v, uint32_t depth) {
         if (depth > m_limits.maxDepth)
             return Fail(E_INVALIDARG, "nesting deeper than " + std::to_string(m_limits.maxDepth));
         VARTYPE vt = v.vt;
@@ -84,23 +93,41 @@ public:
         if (vt & VT_BYREF) {
             if (!v.byref) return Fail(E_INVALIDARG, "null reference in a VT_BYREF value");
             VARTYPE base = vt & VT_TYPEMASK;
-            if (vt & VT_ARRAY) return Array(static_cast<VARTYPE>(VT_ARRAY | base), *v.pparray, depth);
-            if (base == VT_VARIANT) return Node(*v.pvarVal, depth + 1);
-            PutLE(m_out, base, 2);
-            if (base == VT_BSTR) return String(*v.pbstrVal) && Room();
-            PutLE(m_out, ScalarBits(v.byref, ScalarSize(base)), ScalarSize(base));
+            if (vt & VT_ARRAY) return MeasureArray(static_cast<VARTYPE>(VT_ARRAY | base), *v.pparray, depth);
+            if (base == VT_VARIANT) return Measure(*v.pvarVal, depth + 1);
+            m_size += 2;
+            if (base == VT_BSTR) return MeasureString(*v.pbstrVal) && Room();
+            m_size += ScalarSize(base);
             return Room();
         }
-        if (vt & VT_ARRAY) return Array(vt, v.parray, depth);
-        PutLE(m_out, vt, 2);
-        if (vt == VT_BSTR) return String(v.bstrVal) && Room();
-        if (vt != VT_EMPTY) PutLE(m_out, ScalarBits(&v.llVal, ScalarSize(vt)), ScalarSize(vt));
+        if (vt & VT_ARRAY) return MeasureArray(vt, v.parray, depth);
+        m_size += 2;
+        if (vt == VT_BSTR) return MeasureString(v.bstrVal) && Room();
+        if (vt != VT_EMPTY) m_size += ScalarSize(vt);
         return Room();
+    }
+    size_t Size() const { return m_size; }
+
+    // The second pass, over a tree the first pass accepted.
+    static void Write(const VARIANT& v, uint8_t*& p) {
+        VARTYPE vt = v.vt;
+        if (vt & VT_BYREF) {
+            VARTYPE base = vt & VT_TYPEMASK;
+            if (vt & VT_ARRAY) return WriteArray(static_cast<VARTYPE>(VT_ARRAY | base), *v.pparray, p);
+            if (base == VT_VARIANT) return Write(*v.pvarVal, p);
+            PutLE(p, base, 2);
+            if (base == VT_BSTR) return WriteString(*v.pbstrVal, p);
+            return PutLE(p, ScalarBits(v.byref, ScalarSize(base)), ScalarSize(base));
+        }
+        if (vt & VT_ARRAY) return WriteArray(vt, v.parray, p);
+        PutLE(p, vt, 2);
+        if (vt == VT_BSTR) return WriteString(v.bstrVal, p);
+        if (vt != VT_EMPTY) PutLE(p, ScalarBits(&v.llVal, ScalarSize(vt)), ScalarSize(vt));
     }
 
 private:
-    std::vector<uint8_t>& m_out;
     const VariantCodecLimits& m_limits;
+    uint64_t m_size;
     uint64_t m_elements = 0;
 
     bool Fail(HRESULT code, std::string why) {
@@ -109,36 +136,24 @@ private:
         return false;
     }
     bool Room() {
-        return m_out.size() <= m_limits.maxBytes ||
+        return m_size <= m_limits.maxBytes ||
                Fail(E_INVALIDARG, "encoded form larger than " + std::to_string(m_limits.maxBytes) + " bytes");
     }
 
-    bool String(BSTR s) {
-        if (!s) {
-            PutLE(m_out, kNullString, 4);
-            return true;
-        }
+    bool MeasureString(BSTR s) {
+        m_size += 4;
+        if (!s) return true;
         UINT len = SysStringLen(s);
         if (static_cast<uint64_t>(len) * 2 > m_limits.maxBytes) return Room() && Fail(E_INVALIDARG, "string too long");
-        PutLE(m_out, len, 4);
-        size_t at = m_out.size();
-        m_out.resize(at + static_cast<size_t>(len) * 2);
-        if constexpr (kLittleEndianHost) {
-            std::memcpy(m_out.data() + at, s, static_cast<size_t>(len) * 2);
-        } else {
-            for (UINT i = 0; i < len; ++i) {
-                m_out[at + 2 * i] = static_cast<uint8_t>(s[i]);
-                m_out[at + 2 * i + 1] = static_cast<uint8_t>(s[i] >> 8);
-            }
-        }
+        m_size += static_cast<uint64_t>(len) * 2;
         return true;
     }
 
-    bool Array(VARTYPE vt, SAFEARRAY* psa, uint32_t depth) {
+    bool MeasureArray(VARTYPE vt, SAFEARRAY* psa, uint32_t depth) {
         VARTYPE base = vt & VT_TYPEMASK;
-        PutLE(m_out, vt, 2);
+        m_size += 2;
         if (!psa) {
-            PutLE(m_out, 0, 2);
+            m_size += 2;
             return Room();
         }
         VARTYPE actual = VT_EMPTY;
@@ -150,28 +165,67 @@ private:
         m_elements += count;
         if (m_elements > m_limits.maxElements)
             return Fail(E_INVALIDARG, "more than " + std::to_string(m_limits.maxElements) + " array elements");
-        PutLE(m_out, psa->cDims, 2);
-        for (UINT k = 1; k <= psa->cDims; ++k) {
-            const SAFEARRAYBOUND& b = psa->rgsabound[psa->cDims - k];
-            PutLE(m_out, b.cElements, 4);
-            PutLE(m_out, static_cast<uint32_t>(b.lLbound), 4);
-        }
+        m_size += 2 + static_cast<uint64_t>(psa->cDims) * 8;
         const char* data = static_cast<const char*>(psa->pvData);
         if (base == VT_VARIANT) {
             const VARIANT* items = reinterpret_cast<const VARIANT*>(data);
             for (ULONG i = 0; i < count; ++i)
-                if (!Node(items[i], depth + 1)) return false;
+                if (!Measure(items[i], depth + 1)) return false;
         } else if (base == VT_BSTR) {
             const BSTR* items = reinterpret_cast<const BSTR*>(data);
             for (ULONG i = 0; i < count; ++i)
-                if (!String(items[i]) || !Room()) return false;
+                if (!MeasureString(items[i]) || !Room()) return false;
         } else {
             size_t n = ScalarSize(base);
             if (static_cast<uint64_t>(count) * n > m_limits.maxBytes)
                 return Room() && Fail(E_INVALIDARG, "array too large");
-            for (ULONG i = 0; i < count; ++i) PutLE(m_out, ScalarBits(data + i * n, n), n);
+            m_size += static_cast<uint64_t>(count) * n;
         }
         return Room();
+    }
+
+    static void WriteString(BSTR s, uint8_t*& p) {
+        if (!s) return PutLE(p, kNullString, 4);
+        UINT len = SysStringLen(s);
+        PutLE(p, len, 4);
+        if constexpr (kLittleEndianHost) {
+            std::memcpy(p, s, static_cast<size_t>(len) * 2);
+        } else {
+            for (UINT i = 0; i < len; ++i) {
+                p[2 * i] = static_cast<uint8_t>(s[i]);
+                p[2 * i + 1] = static_cast<uint8_t>(s[i] >> 8);
+            }
+        }
+        p += static_cast<size_t>(len) * 2;
+    }
+
+    static void WriteArray(VARTYPE vt, SAFEARRAY* psa, uint8_t*& p) {
+        VARTYPE base = vt & VT_TYPEMASK;
+        PutLE(p, vt, 2);
+        if (!psa) return PutLE(p, 0, 2);
+        ULONG count = ZuvoSafeArrayElementCount(psa);
+        PutLE(p, psa->cDims, 2);
+        for (UINT k = 1; k <= psa->cDims; ++k) {
+            const SAFEARRAYBOUND& b = psa->rgsabound[psa->cDims - k];
+            PutLE(p, b.cElements, 4);
+            PutLE(p, static_cast<uint32_t>(b.lLbound), 4);
+        }
+        const char* data = static_cast<const char*>(psa->pvData);
+        if (base == VT_VARIANT) {
+            const VARIANT* items = reinterpret_cast<const VARIANT*>(data);
+            for (ULONG i = 0; i < count; ++i) Write(items[i], p);
+        } else if (base == VT_BSTR) {
+            const BSTR* items = reinterpret_cast<const BSTR*>(data);
+            for (ULONG i = 0; i < count; ++i) WriteString(items[i], p);
+        } else {
+            size_t n = ScalarSize(base);
+            if constexpr (kLittleEndianHost) {
+                if (count) std::memcpy(p, data, static_cast<size_t>(count) * n);
+                p += static_cast<size_t>(count) * n;
+            } else {
+                for (ULONG i = 0; i < count; ++i) PutLE(p, ScalarBits(data + i * n, n), n);
+            }
+        }
     }
 };
 
@@ -311,10 +365,15 @@ private:
                 if (!String(items[i])) return false;
         } else {
             size_t n = ScalarSize(base);
-            for (uint64_t i = 0; i < count; ++i) {
-                uint64_t bits = GetLE(m_p, n);
-                std::memcpy(data + i * n, &bits, n);
-                m_p += n;
+            if constexpr (kLittleEndianHost) {
+                if (count) std::memcpy(data, m_p, static_cast<size_t>(count) * n);
+                m_p += static_cast<size_t>(count) * n;
+            } else {
+                for (uint64_t i = 0; i < count; ++i) {
+                    uint64_t bits = GetLE(m_p, n);
+                    std::memcpy(data + i * n, &bits, n);
+                    m_p += n;
+                }
             }
         }
         return true;
@@ -325,16 +384,18 @@ private:
 
 HRESULT EncodeVariant(const VARIANT& value, std::vector<uint8_t>& out, const VariantCodecLimits& limits,
                       std::string* error) {
-    size_t start = out.size();
-    out.push_back(kMagic0);
-    out.push_back(kMagic1);
-    out.push_back(kVersion);
-    Encoder enc(out, limits);
-    if (!enc.Node(value, 1)) {
-        out.resize(start);
+    const size_t start = out.size();
+    Encoder enc(limits, start + 3);
+    if (!enc.Measure(value, 1)) {
         if (error) *error = enc.error;
         return enc.hr;
     }
+    out.resize(enc.Size());
+    uint8_t* p = out.data() + start;
+    *p++ = kMagic0;
+    *p++ = kMagic1;
+    *p++ = kVersion;
+    Encoder::Write(value, p);
     return S_OK;
 }
 

@@ -29,10 +29,11 @@ public:
     // pass; any other "&" stays as it is.
     static std::u16string Unescape(const std::u16string& text);
 
-    // The profile's own name: the first name element; empty when missing.
+    // The profile's own name: the first name element, with its CDATA
+    // sections as they stand and the rest unescaped; empty when missing.
     static std::u16string ReadProfileName(const std::u16string& doc);
-    // The network's name: the first name element after the SSID element;
-    // empty when missing.
+    // The network's name: the first name element after the SSID element,
+    // read the same way; empty when missing.
     static std::u16string ReadNetworkName(const std::u16string& doc);
     // Whether the profile connects only on demand.
     static bool IsManual(const std::u16string& doc);

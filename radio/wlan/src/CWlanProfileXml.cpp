@@ -36,26 +36,53 @@ const char16_t* EncryptionElement(EEncType enc) {
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f'; }
 
-// The name as it stands in the document: escaped, and kept inside a CDATA
-// section when it begins or ends with white space, which a reader would
-// otherwise trim.
+constexpr const char16_t* kCdataOpen = u"<![CDATA[";
+constexpr const char16_t* kCdataClose = u"]]>";
+
+// The name as it stands in the document. A name that begins or ends with
+// white space, which a reader would otherwise trim, goes into a CDATA
+// section as it stands: text there is literal, so an escape inside it would
+// become part of the name. A "]]>" in such a name ends one section and
+// starts the next between its "]]" and ">". Any other name is escaped.
 std::u16string NameText(const std::u16string& name) {
-    std::u16string escaped = CWlanProfileXml::Escape(name);
-    if (!escaped.empty() && (IsBlank(escaped.front()) || IsBlank(escaped.back())))
-        return u"<![CDATA[" + escaped + u"]]>";
-    return escaped;
+    if (name.empty() || !(IsBlank(name.front()) || IsBlank(name.back()))) return CWlanProfileXml::Escape(name);
+    std::u16string out = kCdataOpen;
+    size_t start = 0;
+    for (size_t at = name.find(kCdataClose); at != std::u16string::npos; at = name.find(kCdataClose, at + 1)) {
+        out.append(name, start, at + 2 - start);
+        out += kCdataClose;
+        out += kCdataOpen;
+        start = at + 2;
+    }
+    out.append(name, start, std::u16string::npos);
+    out += kCdataClose;
+    return out;
 }
 
-// The text between the first `open` at or after `from` and the next `close`;
-// empty when either is missing.
-std::u16string Between(const std::u16string& doc, const std::u16string& open, const std::u16string& close,
-                       size_t from = 0) {
-    size_t a = doc.find(open, from);
-    if (a == std::u16string::npos) return {};
-    a += open.size();
-    size_t b = doc.find(close, a);
-    if (b == std::u16string::npos) return {};
-    return doc.substr(a, b - a);
+// The characters of the first name element at or after `from`: CDATA
+// sections taken as they stand (a "</name>" inside one is part of the
+// name), the text around them unescaped. Empty when the element is missing
+// or never closed.
+std::u16string NameElement(const std::u16string& doc, size_t from) {
+    static const std::u16string open = u"<name>", close = u"</name>", cdataOpen = kCdataOpen, cdataClose = kCdataClose;
+    size_t at = doc.find(open, from);
+    if (at == std::u16string::npos) return {};
+    at += open.size();
+    std::u16string out, plain;
+    while (at < doc.size()) {
+        if (doc.compare(at, close.size(), close) == 0) return out + CWlanProfileXml::Unescape(plain);
+        if (doc.compare(at, cdataOpen.size(), cdataOpen) == 0) {
+            size_t end = doc.find(cdataClose, at + cdataOpen.size());
+            if (end == std::u16string::npos) return {};
+            out += CWlanProfileXml::Unescape(plain);
+            plain.clear();
+            out.append(doc, at + cdataOpen.size(), end - at - cdataOpen.size());
+            at = end + cdataClose.size();
+            continue;
+        }
+        plain += doc[at++];
+    }
+    return {};
 }
 
 // Replaces every occurrence; the count of replacements.
@@ -156,14 +183,12 @@ std::u16string CWlanProfileXml::Compose(const std::u16string& name, EEncType enc
     return doc;
 }
 
-std::u16string CWlanProfileXml::ReadProfileName(const std::u16string& doc) {
-    return Unescape(Between(doc, u"<name>", u"</name>"));
-}
+std::u16string CWlanProfileXml::ReadProfileName(const std::u16string& doc) { return NameElement(doc, 0); }
 
 std::u16string CWlanProfileXml::ReadNetworkName(const std::u16string& doc) {
     size_t ssid = doc.find(u"<SSID>");
     if (ssid == std::u16string::npos) return {};
-    return Unescape(Between(doc, u"<name>", u"</name>", ssid));
+    return NameElement(doc, ssid);
 }
 
 bool CWlanProfileXml::IsManual(const std::u16string& doc) { return doc.find(kManual) != std::u16string::npos; }

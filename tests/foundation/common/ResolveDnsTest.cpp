@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,15 +18,28 @@
 namespace {
 
 // Answers "slow.test" only when released (or after half a minute), every
-// other name at once.
+// other name at once. The lookup that outlasts its time-out goes on in a
+// thread the caller no longer waits for: the state that thread uses is
+// shared with it, not the fixture's, and the fixture ends only after that
+// thread has left the resolver, so nothing of the test outlives it.
 class SlowResolver : public zuvo::test::MachineRootTest {
 protected:
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool released = false;
+        int inside = 0;  // lookups waiting in the resolver
+    };
+
     void SetUp() override {
         m_previous = zuvo::net::SetDnsResolver(
-            [this](const std::string& name, WORD, std::vector<zuvo::net::DnsAnswer>& answers) -> DNS_STATUS {
+            [gate = m_gate](const std::string& name, WORD, std::vector<zuvo::net::DnsAnswer>& answers) -> DNS_STATUS {
                 if (name == "slow.test") {
-                    std::unique_lock<std::mutex> hold(m_lock);
-                    m_released.wait_for(hold, std::chrono::seconds(30), [this] { return m_release; });
+                    std::unique_lock<std::mutex> hold(gate->lock);
+                    ++gate->inside;
+                    gate->changed.wait_for(hold, std::chrono::seconds(30), [&] { return gate->released; });
+                    --gate->inside;
+                    gate->changed.notify_all();
                 }
                 answers.push_back({name, DNS_TYPE_A, htonl(0x0A000007), {}});
                 return 0;
@@ -33,22 +47,24 @@ protected:
     }
     void TearDown() override {
         Release();
+        {
+            std::unique_lock<std::mutex> hold(m_gate->lock);
+            EXPECT_TRUE(m_gate->changed.wait_for(hold, std::chrono::seconds(30), [&] { return m_gate->inside == 0; }));
+        }
         zuvo::net::SetDnsResolver(m_previous);
     }
     void Release() {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_release = true;
-        m_released.notify_all();
+        std::lock_guard<std::mutex> hold(m_gate->lock);
+        m_gate->released = true;
+        m_gate->changed.notify_all();
     }
     bool Released() {
-        std::lock_guard<std::mutex> hold(m_lock);
-        return m_release;
+        std::lock_guard<std::mutex> hold(m_gate->lock);
+        return m_gate->released;
     }
 
     zuvo::net::DnsResolver m_previous;
-    std::mutex m_lock;
-    std::condition_variable m_released;
-    bool m_release = false;
+    std::shared_ptr<Gate> m_gate = std::make_shared<Gate>();
 };
 
 TEST_F(SlowResolver, LookupThatOutlastsTheTimeOutFailsAndLeavesTheAddress) {

@@ -295,6 +295,39 @@ TEST_F(DriverIntTest, ASecuredStoredProfileKeepsItsKeyThroughTheModeSwitches) {
     EXPECT_EQ(std::vector<BYTE>(ip, ip + 4), (std::vector<BYTE>{192, 168, 1, 23}));
 }
 
+// Names with a blank at either end are kept in CDATA sections, where an
+// ampersand stands as it is: such profiles are listed under their own names,
+// so their modes switch and come back, and a network of such a name joins.
+TEST_F(DriverIntTest, NamesWithOuterBlanksAndAmpersandsAreListedSwitchedAndJoined) {
+    std::string scenario = ScenarioText();
+    scenario.replace(scenario.find("\"accessPoints\": ["), 17,
+                     R"("accessPoints": [
+    {"ssid": " Fish & Chips", "bssid": "02:00:00:00:05:01", "rssi": -50, "auth": "wpa2-psk", "cipher": "ccmp",
+     "key": "salt & vinegar", "ip": "10.0.5.7", "gateway": "10.0.5.1", "dhcpServer": "10.0.5.1"},)");
+    Load(scenario);
+    const std::vector<std::string> names = {" lobby", "Corner & Co ", "\tboth & ends "};
+    AddProfiles({{names[0], false}, {names[1], false}, {names[2], false}});
+    MakeDriver();
+    ASSERT_EQ(m_wifi->Config(false), 0);
+    EXPECT_EQ(m_wifi->SetAllProfilesToManual(), 0);
+    EXPECT_EQ(Modes(names), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(m_wifi->SetAllProfilesToOriginalMode(), 0);
+    EXPECT_EQ(Modes(names), (std::vector<bool>{false, false, false}));
+
+    bool written = false;
+    ASSERT_EQ(m_wifi->F1Association(Ssid(" Fish & Chips"), ENC_TYPE_AES, Key("salt & vinegar"), AUTH_MODE_RSNA_PSK,
+                                    ROUTER_TYPE_INFRASTRUCTURE, 10000, &written),
+              0);
+    EXPECT_TRUE(written);
+    ASSERT_NE(StoredProfile(*zuvo::sim::Snapshot(), u" Fish & Chips"), nullptr);
+    BYTE bssid[8] = {}, gateway[8] = {}, mask[8] = {}, ip[8] = {};
+    ASSERT_EQ(m_wifi->F3Dhcp(bssid, gateway, mask, ip, 10000), 0);
+    EXPECT_EQ(std::vector<BYTE>(ip, ip + 4), (std::vector<BYTE>{10, 0, 5, 7}));
+    BYTE ssid[32] = {};
+    ASSERT_EQ(m_wifi->GetSSID(ssid), 0);
+    EXPECT_EQ(SsidOf(ssid), " Fish & Chips");
+}
+
 TEST_F(DriverIntTest, ConfigurationSelectsTheFirstAdapterAndCountsThemInUsageHits) {
     struct Case {
         std::string adapters;  // replaces the scenario's adapter list

@@ -199,6 +199,25 @@ TEST_F(WlanClientTest, ProfilesAreCheckedListedSwitchedAndDeleted) {
     EXPECT_TRUE(now.empty());
 }
 
+// A listed name is the profile's own name, whatever markup its document
+// needed to keep it, and the network's name reads back the same.
+TEST_F(WlanClientTest, ListedNamesAreTheProfilesNames) {
+    const std::string names[] = {" lobby", " Fish & Chips", "tail <&> ", "plain & simple", " a]]>b "};
+    for (const std::string& name : names)
+        ASSERT_EQ(m_client->WriteProfile(m_iface, zuvo::text::Widen(name), Request(name, ENC_TYPE_NONE, AUTH_MODE_OPEN),
+                                         "", false),
+                  0)
+            << name;
+    std::vector<SProfileName> profiles;
+    EXPECT_EQ(m_client->GetProfiles(m_iface, profiles), 0);
+    ASSERT_EQ(profiles.size(), std::size(names));
+    for (size_t i = 0; i < profiles.size(); ++i) {
+        EXPECT_EQ(CWlanClient::NameOf(profiles[i]), zuvo::text::Widen(names[i]));
+        EXPECT_EQ(std::string(profiles[i].m_ssid), names[i]);
+        EXPECT_EQ(uint32_t{profiles[i].m_nameLength}, names[i].size());
+    }
+}
+
 TEST_F(WlanClientTest, LongProfileNamesAreCutInTheListing) {
     const std::u16string longName(40, u'n');
     ASSERT_EQ(m_client->WriteProfile(m_iface, longName, Request("short", ENC_TYPE_NONE, AUTH_MODE_OPEN), "", false), 0);

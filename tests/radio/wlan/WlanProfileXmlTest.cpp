@@ -96,6 +96,10 @@ TEST(WlanProfileXml, ElementsChosenFromTheRequest) {
         {u"n", 4, 0, 7, std::string(64, 'a'), "<keyType>passPhrase</keyType>", "networkKey"},
         // Trailing white space also takes the CDATA form; inner blanks do not.
         {u"tail\t", 0, 0, 1, "", "<name><![CDATA[tail\t]]></name>", ""},
+        // Text in a CDATA section is literal: nothing is escaped there, and a
+        // "]]>" of the name splits the section.
+        {u" Fish & Chips", 0, 0, 1, "", "<name><![CDATA[ Fish & Chips]]></name>", "&amp;"},
+        {u" <a>]]>b ", 0, 0, 1, "", "<name><![CDATA[ <a>]]]]><![CDATA[>b ]]></name>", "&lt;"},
         {u"in side", 0, 0, 1, "", "<name>in side</name>", "CDATA"},
         // Only the three characters are escaped.
         {u"a\"b'c<d>", 0, 0, 1, "", "<name>a\"b'c&lt;d&gt;</name>", ""},
@@ -149,6 +153,16 @@ TEST(WlanProfileXml, ReadsNamesModeAndCipherOfStoredDocuments) {
         // Entity references other than the three stay as they are, and the
         // rest of the name is read.
         {u"<name>a&quot;b&amp;amp;c&</name>", u"a&quot;b&amp;c&", u"", false, ENC_TYPE_OTHER},
+        // CDATA sections are read as they stand, the text around them
+        // unescaped; a "</name>" inside a section is part of the name.
+        {CWlanProfileXml::Compose(u" Fish & Chips", ENC_TYPE_NONE, ROUTER_TYPE_INFRASTRUCTURE, AUTH_MODE_OPEN, "",
+                                  false),
+         u" Fish & Chips", u" Fish & Chips", true, ENC_TYPE_NONE},
+        {CWlanProfileXml::Compose(u" x</name>]]>&amp; ", ENC_TYPE_AES, ROUTER_TYPE_INFRASTRUCTURE, AUTH_MODE_OPEN, "k",
+                                  false),
+         u" x</name>]]>&amp; ", u" x</name>]]>&amp; ", true, ENC_TYPE_AES},
+        {u"<name>a&amp;<![CDATA[ &amp; ]]>&lt;</name><SSID><name><![CDATA[never closed</name>", u"a& &amp; <", u"",
+         false, ENC_TYPE_OTHER},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ToUtf8(c.doc));

@@ -68,16 +68,16 @@ bool ServeIncoming() {
 // Queues the record for the owner thread; with `wait`, blocks until it is
 // answered (serving what is sent to this thread meanwhile unless `block`)
 // or the deadline passes. False on time-out or when the owner is gone.
-bool Deliver(DWORD owner, const std::shared_ptr<SendRecord>& r, bool wait, uint64_t deadline, bool block) {
-    auto target = Shared(owner);
+// The owner's record is given by a caller that already looked it up.
+bool Deliver(const std::shared_ptr<ThreadUi>& target, const std::shared_ptr<SendRecord>& r, bool wait,
+             uint64_t deadline, bool block) {
     if (!target) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return false;
     }
     std::shared_ptr<ThreadUi> me;
     if (wait) {
-        Me();
-        me = Shared(GetCurrentThreadId());
+        me = MeShared();
         r->sender = me.get();
         r->senderKeep = me;
     }
@@ -91,7 +91,7 @@ bool Deliver(DWORD owner, const std::shared_ptr<SendRecord>& r, bool wait, uint6
         target->pending.fetch_add(1, std::memory_order_release);
     }
     target->cv.notify_all();  // the owner may itself be waiting for an answer
-    zuvo::msg::WakeThread(owner);
+    zuvo::msg::WakeThread(target->thread);
     if (!wait) return true;
     std::unique_lock<std::mutex> l(me->lock);
     while (!r->done) {
@@ -116,6 +116,10 @@ bool Deliver(DWORD owner, const std::shared_ptr<SendRecord>& r, bool wait, uint6
         }
     }
     return true;
+}
+
+bool Deliver(DWORD owner, const std::shared_ptr<SendRecord>& r, bool wait, uint64_t deadline, bool block) {
+    return Deliver(Shared(owner), r, wait, deadline, block);
 }
 
 bool WantsPaint(const Wnd& w) {
@@ -332,7 +336,11 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     DWORD owner = 0;
     WNDPROC proc = nullptr;
+    std::shared_ptr<ThreadUi> target;
+    const DWORD self = GetCurrentThreadId();
     {
+        // One pass under the lock finds the window and, for another
+        // thread's window, that thread's record.
         Guard g(S().lock);
         Wnd* w = Find(hwnd);
         if (!w) {
@@ -341,11 +349,15 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         owner = w->thread;
         proc = w->proc;
+        if (owner != self) {
+            auto it = S().threads.find(owner);
+            if (it != S().threads.end()) target = it->second;
+        }
     }
-    if (owner == GetCurrentThreadId()) return proc ? proc(hwnd, msg, wParam, lParam) : 0;
+    if (owner == self) return proc ? proc(hwnd, msg, wParam, lParam) : 0;
     auto r = std::make_shared<SendRecord>();
     r->hwnd = hwnd, r->msg = msg, r->wParam = wParam, r->lParam = lParam;
-    return Deliver(owner, r, true, UINT64_MAX, false) ? r->result : 0;
+    return Deliver(target, r, true, UINT64_MAX, false) ? r->result : 0;
 }
 
 LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,

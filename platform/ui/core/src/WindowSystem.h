@@ -136,6 +136,8 @@ Wnd* Find(HWND hwnd);
 ThreadUi* ThreadOf(DWORD thread);
 // The calling thread's record, made on first use (takes the lock itself).
 ThreadUi& Me();
+// The same record as a shared pointer, without taking the lock once made.
+std::shared_ptr<ThreadUi> MeShared();
 // Offset of the window's parent client area on the screen.
 POINT ParentOrigin(const Wnd& w);
 POINT ClientOrigin(const Wnd& w);

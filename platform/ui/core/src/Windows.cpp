@@ -201,6 +201,11 @@ ThreadUi& Me() {
     return *t_holder.me;
 }
 
+std::shared_ptr<ThreadUi> MeShared() {
+    Me();
+    return t_holder.me;
+}
+
 std::vector<HWND>& Siblings(const Wnd& w) {
     if (w.parent)
         if (Wnd* p = Find(w.parent)) return p->children;

@@ -5,6 +5,7 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -128,6 +129,39 @@ bool ValidDib(const uint8_t* dib, size_t bytes, size_t pixelsAt, bool icon) {
     return need <= bytes - pixelsAt;
 }
 
+}  // namespace
+
+bool JpegFrameSize(const void* data, size_t size, int& width, int& height) {
+    auto* p = static_cast<const uint8_t*>(data);
+    if (!p || size < 4 || p[0] != 0xFF || p[1] != 0xD8) return false;
+    size_t at = 2;
+    for (;;) {
+        if (at >= size || p[at] != 0xFF) return false;
+        while (at < size && p[at] == 0xFF) ++at;  // fill bytes before a marker
+        if (at >= size) return false;
+        const uint8_t marker = p[at++];
+        // Markers that stand alone, without a length.
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+        // The image data or its end before any frame header: no frame.
+        if (marker == 0xDA || marker == 0xD9 || marker == 0xD8 || marker == 0x00) return false;
+        if (at + 2 > size) return false;
+        const size_t length = static_cast<size_t>(p[at] << 8 | p[at + 1]);
+        if (length < 2 || length > size - at) return false;
+        // Every start-of-frame marker (baseline, progressive, lossless,
+        // arithmetic) except the three that share its range: the Huffman
+        // tables, the JPEG extension and the arithmetic conditioning.
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            if (length < 8) return false;
+            height = p[at + 3] << 8 | p[at + 4];
+            width = p[at + 5] << 8 | p[at + 6];
+            return true;
+        }
+        at += length;
+    }
+}
+
+namespace {
+
 // The sizes a header states are checked before any decoder allocates for
 // them.
 bool HeaderAllowed(PictureFormat format, const uint8_t* p, size_t size) {
@@ -142,6 +176,13 @@ bool HeaderAllowed(PictureFormat format, const uint8_t* p, size_t size) {
     case PictureFormat::Png:
         // The first chunk is the image header: width and height, big-endian.
         return size >= 24 && std::memcmp(p + 12, "IHDR", 4) == 0 && SizeAllowed(Be32(p + 16), Be32(p + 20));
+    case PictureFormat::Jpeg: {
+        // The decoder would work through a huge frame at a reduced scale
+        // before its size could be refused: read the frame header first. A
+        // height of 0 (given later by the data) is refused too.
+        int width = 0, height = 0;
+        return JpegFrameSize(p, size, width, height) && SizeAllowed(width, height);
+    }
     default: return true;
     }
 }
@@ -203,11 +244,14 @@ cairo_surface_t* DecodeSurface(const void* data, size_t size, int want) {
     case PictureFormat::Png:
         if (!HeaderAllowed(PictureFormat::Png, static_cast<const uint8_t*>(data), size)) return nullptr;
         return DecodeWithPixbuf(data, size, "png");
-    case PictureFormat::Jpeg: return DecodeWithPixbuf(data, size, "jpeg");
+    case PictureFormat::Jpeg:
+        if (!HeaderAllowed(PictureFormat::Jpeg, static_cast<const uint8_t*>(data), size)) return nullptr;
+        return DecodeWithPixbuf(data, size, "jpeg");
     case PictureFormat::Gif: {
-        // The first image alone, cut out by our own block reader.
+        // The first image alone, cut out by our own block reader, which
+        // stops there: the frames after it are never drawn.
         zuvo::ui::GifFile gif;
-        if (!zuvo::ui::ReadGifFrames(data, size, gif) || gif.frames.empty()) return nullptr;
+        if (!zuvo::ui::ReadGifFrames(data, size, gif, 1) || gif.frames.empty()) return nullptr;
         const auto& first = gif.frames[0];
         if (!SizeAllowed(gif.width, gif.height) || (first.width && !SizeAllowed(first.width, first.height)))
             return nullptr;
@@ -312,8 +356,10 @@ struct GifReader {
 
 }  // namespace
 
-bool ReadGifFrames(const void* data, size_t size, GifFile& out) {
+bool ReadGifFrames(const void* data, size_t size, GifFile& out, size_t maxFrames) {
     out = GifFile{};
+    maxFrames = std::min(maxFrames, kGifMaxFrames);
+    uint64_t pixels = 0;  // of the frames kept
     auto* p = static_cast<const uint8_t*>(data);
     if (!p || size < 13 || std::memcmp(p, "GIF", 3) != 0) return false;
     size_t table = (p[10] & 0x80) ? 3u << ((p[10] & 7) + 1) : 0;
@@ -331,7 +377,7 @@ bool ReadGifFrames(const void* data, size_t size, GifFile& out) {
     GifReader r{p, size};
     size_t at = 13 + table;
     std::string head(reinterpret_cast<const char*>(p), 13 + table);
-    while (at < size && p[at] != 0x3B) {
+    while (at < size && p[at] != 0x3B && out.frames.size() < maxFrames) {
         GifFrame frame;
         size_t start = at;
         // Blocks before the frame's control extension or image (application
@@ -361,6 +407,10 @@ bool ReadGifFrames(const void* data, size_t size, GifFile& out) {
             frame.width = p[at + 5] | p[at + 6] << 8;
             frame.height = p[at + 7] | p[at + 8] << 8;
         }
+        // Each frame kept is a GIF of its own that a caller may decode: the
+        // frames stop where their pixels together would pass the bound.
+        pixels += static_cast<uint64_t>(frame.width) * static_cast<uint64_t>(frame.height);
+        if (pixels > kGifMaxFramePixels) break;
         at += n;
         frame.gif = head;
         frame.gif.append(reinterpret_cast<const char*>(p + start), at - start);

@@ -18,6 +18,10 @@ PictureFormat FormatOf(const void* data, size_t size);
 // for an icon, the entry nearest `want` pixels wide, or the first when
 // want is 0); null when the bytes are not a whole picture.
 cairo_surface_t* DecodeSurface(const void* data, size_t size, int want = 0);
+// The width and height a JPEG's frame header (its start-of-frame segment)
+// states, read by walking the segments before it; false when there is no
+// whole frame header before the image data.
+bool JpegFrameSize(const void* data, size_t size, int& width, int& height);
 // A bitmap object owning a copy of the surface's pixels.
 Bitmap* BitmapFromSurface(cairo_surface_t* surface);
 // Reads a whole picture file (at most 64 MB) named by a Windows path.

@@ -2,6 +2,8 @@
 // JPEG, ICO), and the frames of an animated GIF.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -100,9 +102,18 @@ struct GifFile {
     std::vector<GifFrame> frames;
 };
 
+// The most frames a GIF gives, and the most pixels its frames give together
+// (by their image descriptors): every frame kept is a copy of the file's
+// header and the frame's blocks, so a file of many small frames would
+// otherwise cost many times its own size.
+inline constexpr size_t kGifMaxFrames = 1024;
+inline constexpr uint64_t kGifMaxFramePixels = uint64_t(1) << 24;
+
 // Walks a GIF's blocks; false when it is not a GIF or has no whole frame.
-// Every length is checked against the bytes present.
-bool ReadGifFrames(const void* data, size_t size, GifFile& out);
+// Every length is checked against the bytes present. Reading stops after
+// `maxFrames` frames (at most kGifMaxFrames), or before the frame that
+// would take the frames past kGifMaxFramePixels; the frames before stay.
+bool ReadGifFrames(const void* data, size_t size, GifFile& out, size_t maxFrames = kGifMaxFrames);
 
 // Decodes any picture format we read into a new 32-bit bitmap; null when the
 // bytes are not a picture.
