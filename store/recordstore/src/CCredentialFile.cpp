@@ -1,13 +1,11 @@
 #include "CCredentialFile.h"
 
 #include <openssl/crypto.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
 
 #include "NFileOpers.h"
-#include "platform/Paths.h"
 
 namespace {
 void Wipe(std::vector<BYTE>& bytes) { std::fill(bytes.begin(), bytes.end(), BYTE{0}); }
@@ -19,6 +17,7 @@ void Wipe(std::vector<BYTE>& bytes) { std::fill(bytes.begin(), bytes.end(), BYTE
 // destructor instead of pulling the cipher away underneath it.
 CCredentialFile::CCredentialFile() {
     OPENSSL_init_crypto(OPENSSL_INIT_ADD_ALL_CIPHERS | OPENSSL_INIT_ADD_ALL_DIGESTS, nullptr);
+    KeepToOwner();
 }
 
 CCredentialFile::~CCredentialFile() { Wipe(m_stored); }
@@ -37,8 +36,6 @@ bool CCredentialFile::WriteCredentials(std::vector<BYTE>& plain) {
     bool saved = true;
     if (!m_haveStored || plain != m_stored) {
         saved = EncryptFromMemory(plain.data(), static_cast<DWORD>(plain.size()));
-        std::string host;
-        if (saved && zuvo::fs::ToHostPath(m_encryptedPath.c_str(), host)) chmod(host.c_str(), 0600);
         if (saved) KeepAsStored(plain);
     }
     Wipe(plain);
