@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <list>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -255,17 +256,17 @@ TEST_F(StoreFileSafety, NoOneButTheOwnerCanReadASecretFileAtAnyMomentOfItsSaves)
     NFileOpers::CreateFolder(NFileOpers::GetFullPath(u"Users"));
     zuvo::test::ChildProcess saver("secret_saves");
     const std::string data = DataFolder(), users = data + "/Users";
-    std::vector<std::string> seen;
+    std::set<std::string> seen;
     int looks = 0;
     for (bool done = false; !done;) {
         done = saver.HasExited();  // one more look after the last save
-        for (const std::string& name : OpenSecrets(data, false)) seen.push_back(name);
-        for (const std::string& name : OpenSecrets(users, true)) seen.push_back(name);
+        for (const std::string& name : OpenSecrets(data, false)) seen.insert(name);
+        for (const std::string& name : OpenSecrets(users, true)) seen.insert(name);
         ++looks;
     }
     EXPECT_EQ(saver.Wait(), 0);
     EXPECT_GT(looks, 1);
-    EXPECT_EQ(seen, std::vector<std::string>{});
+    EXPECT_EQ(seen, std::set<std::string>{});
 }
 
 ZUVO_CHILD_ROLE(store_load) {
