@@ -27,6 +27,9 @@ class UTILS_API CPrefFile {
 public:
     // The pass phrase field's size, the value of MAX_ENC_PASS.
     static constexpr unsigned int PASS_PHRASE_SIZE = 30;
+    // The most plain bytes a file is read with unless its subclass sets the
+    // bound of its own format: preference and list files are far smaller.
+    static constexpr DWORD DEFAULT_MAX_PLAIN_BYTES = 4u << 20;
 
     CPrefFile();
     ~CPrefFile();
@@ -49,7 +52,8 @@ protected:
     // cannot be read.
     bool Decrypt();
     // Decrypts the encrypted file into plain (replaced); false, with plain
-    // empty, when the file is missing, not encrypted or damaged.
+    // empty, when the file is missing, not encrypted, damaged or holds more
+    // than the content limit.
     bool DecryptToMemory(std::vector<BYTE>& plain);
     // Encrypts the plain file at the encrypted file's path in place, with a
     // fresh tag; a failure leaves the plain file as it was.
@@ -76,10 +80,6 @@ protected:
     char m_passPhrase[PASS_PHRASE_SIZE];
     CZuvoString m_plainPath;
     CZuvoString m_encryptedPath;
-
-    // Preference and list files are small: far below this unless a subclass
-    // sets a bound of its own format.
-    static constexpr DWORD DEFAULT_MAX_PLAIN_BYTES = 4u << 20;
 
 private:
     // False (and nothing read) when the encrypted file is larger than the

@@ -128,7 +128,11 @@ bool CPrefFile::DecryptToMemory(std::vector<BYTE>& plain) {
     const char* signature = cipher.GetSignature(sealed.data(), sealed.size());
     if (!signature) return false;
     MakeTag(signature);
-    return cipher.DecryptBuffer(sealed.data(), sealed.size(), m_passPhrase, m_tag, plain) == DCipher::CIPHER_OK;
+    if (cipher.DecryptBuffer(sealed.data(), sealed.size(), m_passPhrase, m_tag, plain) != DCipher::CIPHER_OK)
+        return false;
+    if (plain.size() <= m_maxPlainBytes) return true;
+    Wipe(plain);
+    return false;
 }
 
 void CPrefFile::Encrypt() {
