@@ -1,6 +1,9 @@
 #include "CPrefFile.h"
 
+#include <fcntl.h>
 #include <openssl/crypto.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -9,6 +12,7 @@
 
 #include "CFileReplacement.h"
 #include "platform/FileApi.h"
+#include "platform/Paths.h"
 #include "platform/Sync.h"
 #include "platform/Text.h"
 
@@ -20,16 +24,19 @@ namespace {
 constexpr size_t kMaxConverted = 259;
 
 // The whole file, read while others may still read or replace it; false
-// when it cannot be opened or read.
-bool ReadWhole(const WCHAR* path, std::vector<BYTE>& data) {
+// when it cannot be opened or read, or holds more than `most` bytes of
+// content besides the cipher's header and padding.
+bool ReadWhole(const WCHAR* path, std::vector<BYTE>& data, uint64_t most) {
     data.clear();
     HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     bool ok = false;
     LARGE_INTEGER size;
-    // Preference files are small; a size beyond 32 bits is no file of ours.
-    if (GetFileSizeEx(file, &size) && size.QuadPart >= 0 && size.QuadPart <= 0xffffffffLL) {
+    // Checked again on the open file: it may have been replaced meanwhile.
+    const uint64_t limit = most + DCipher::HEADER_SIZE + 16;
+    if (GetFileSizeEx(file, &size) && size.QuadPart >= 0 && static_cast<uint64_t>(size.QuadPart) <= limit &&
+        size.QuadPart <= 0xffffffffLL) {
         try {
             data.resize(static_cast<size_t>(size.QuadPart));
             DWORD read = 0;
@@ -60,7 +67,11 @@ CPrefFile::CPrefFile() {
 
 CPrefFile::~CPrefFile() { OPENSSL_cleanse(m_passPhrase, sizeof m_passPhrase); }
 
-CPrefFile::CPrefFile(const CPrefFile& other) : m_plainPath(other.m_plainPath), m_encryptedPath(other.m_encryptedPath) {
+CPrefFile::CPrefFile(const CPrefFile& other)
+    : m_plainPath(other.m_plainPath),
+      m_encryptedPath(other.m_encryptedPath),
+      m_ownerOnly(other.m_ownerOnly),
+      m_maxPlainBytes(other.m_maxPlainBytes) {
     std::copy(std::begin(other.m_tag), std::end(other.m_tag), m_tag);
     std::memcpy(m_passPhrase, other.m_passPhrase, sizeof m_passPhrase);
 }
@@ -71,8 +82,29 @@ CPrefFile& CPrefFile::operator=(const CPrefFile& other) {
         std::memcpy(m_passPhrase, other.m_passPhrase, sizeof m_passPhrase);
         m_plainPath = other.m_plainPath;
         m_encryptedPath = other.m_encryptedPath;
+        m_ownerOnly = other.m_ownerOnly;
+        m_maxPlainBytes = other.m_maxPlainBytes;
     }
     return *this;
+}
+
+bool CPrefFile::CheckBeforeReading() {
+    std::string host;
+    if (!zuvo::fs::ToHostPath(m_encryptedPath.c_str(), host)) return false;
+    int fd = open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    // A secret file another save left open to the group (an earlier
+    // version's, or one whose mode was changed) is narrowed now rather than
+    // at its next change, which may never come. A file of another owner
+    // stays as it is (and fails the change harmlessly).
+    if (ok && m_ownerOnly && (st.st_mode & 077) != 0) (void)fchmod(fd, 0600);
+    close(fd);
+    if (!ok) return false;
+    // The header, the content and at most one block of padding.
+    const uint64_t most = static_cast<uint64_t>(DCipher::HEADER_SIZE) + m_maxPlainBytes + 16;
+    return static_cast<uint64_t>(st.st_size) <= most;
 }
 
 void CPrefFile::UsePassPhrase(NPassPhrases::EPassPhrase phrase) {
@@ -81,6 +113,7 @@ void CPrefFile::UsePassPhrase(NPassPhrases::EPassPhrase phrase) {
 
 bool CPrefFile::Decrypt() {
     CFileReplacement::SweepLeftovers(m_encryptedPath.c_str(), true);
+    if (!CheckBeforeReading()) return false;
     DCipher cipher;
     const char* signature = cipher.GetSignature(m_encryptedPath.c_str());
     if (!signature) return false;
@@ -91,13 +124,18 @@ bool CPrefFile::Decrypt() {
 bool CPrefFile::DecryptToMemory(std::vector<BYTE>& plain) {
     CFileReplacement::SweepLeftovers(m_encryptedPath.c_str(), true);
     Wipe(plain);
+    if (!CheckBeforeReading()) return false;
     std::vector<BYTE> sealed;
-    if (!ReadWhole(m_encryptedPath.c_str(), sealed)) return false;
+    if (!ReadWhole(m_encryptedPath.c_str(), sealed, m_maxPlainBytes)) return false;
     DCipher cipher;
     const char* signature = cipher.GetSignature(sealed.data(), sealed.size());
     if (!signature) return false;
     MakeTag(signature);
-    return cipher.DecryptBuffer(sealed.data(), sealed.size(), m_passPhrase, m_tag, plain) == DCipher::CIPHER_OK;
+    if (cipher.DecryptBuffer(sealed.data(), sealed.size(), m_passPhrase, m_tag, plain) != DCipher::CIPHER_OK)
+        return false;
+    if (plain.size() <= m_maxPlainBytes) return true;
+    Wipe(plain);
+    return false;
 }
 
 void CPrefFile::Encrypt() {
@@ -113,7 +151,7 @@ bool CPrefFile::EncryptFromMemory(const void* plain, DWORD length) {
     if (DCipher().EncryptBuffer(static_cast<const uint8_t*>(plain), length, m_passPhrase, m_tag, sealed) !=
         DCipher::CIPHER_OK)
         return false;
-    CFileReplacement out(m_encryptedPath.c_str(), FILE_ATTRIBUTE_NORMAL);
+    CFileReplacement out(m_encryptedPath.c_str(), m_ownerOnly ? FILE_ATTRIBUTE_ENCRYPTED : FILE_ATTRIBUTE_NORMAL);
     return out.Write(sealed.data(), sealed.size()) && out.Commit();
 }
 
@@ -129,7 +167,7 @@ bool CPrefFile::CreatePlainCopy() {
 
 bool CPrefFile::EncryptPlainCopy() {
     std::vector<BYTE> plain;
-    bool ok = ReadWhole(m_plainPath.c_str(), plain);
+    bool ok = ReadWhole(m_plainPath.c_str(), plain, m_maxPlainBytes);
     DeleteUnEncryptedFile();
     ok = ok && EncryptFromMemory(plain.data(), static_cast<DWORD>(plain.size()));
     Wipe(plain);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -89,13 +90,17 @@ FILETIME ToFileTime(const timespec& ts) {
 }
 
 // One open file. A rewrite (CREATE_ALWAYS, TRUNCATE_EXISTING) writes to a
-// temporary file that replaces the target when the handle closes.
+// temporary file that replaces the target when the handle closes, unless a
+// write, truncation or flush through the handle failed: the caller was told
+// then, and the half-written temporary is dropped with the target left whole.
 class FileObject : public kernel::Object {
 public:
     ~FileObject() override {
         if (fd >= 0) {
             if (!tempPath.empty()) {
-                if (fdatasync(fd) != 0 || rename(tempPath.c_str(), targetPath.c_str()) != 0) {
+                if (failed) {
+                    unlink(tempPath.c_str());
+                } else if (fdatasync(fd) != 0 || rename(tempPath.c_str(), targetPath.c_str()) != 0) {
                     std::fprintf(stderr, "zuvo: rewrite of %s failed (%s); previous content kept\n", targetPath.c_str(),
                                  std::strerror(errno));
                     unlink(tempPath.c_str());
@@ -103,6 +108,11 @@ public:
             }
             close(fd);
         }
+    }
+    // A failed step of a rewrite: the new content is incomplete and must
+    // never replace the target.
+    void Fail() {
+        if (!tempPath.empty()) failed = true;
     }
     DWORD TryAcquire() override { return WAIT_OBJECT_0; }
     bool IsSignalled() override { return true; }
@@ -112,6 +122,7 @@ public:
     bool isDir = false;
     std::string tempPath;
     std::string targetPath;
+    std::atomic<bool> failed{false};
     ShareLock share;
 };
 
@@ -368,6 +379,7 @@ BOOL WriteFile(HANDLE h, LPCVOID buffer, DWORD toWrite, LPDWORD written, OVERLAP
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             SetErrno(errno);
+            file->Fail();
             if (written) *written = done;
             return FALSE;
         }
@@ -453,6 +465,7 @@ BOOL SetEndOfFile(HANDLE h) {
     off_t pos = lseek(file->fd, 0, SEEK_CUR);
     if (pos < 0 || ftruncate(file->fd, pos) != 0) {
         SetErrno(errno);
+        file->Fail();
         return FALSE;
     }
     return TRUE;
@@ -463,6 +476,7 @@ BOOL FlushFileBuffers(HANDLE h) {
     if (!file) return FALSE;
     if (fsync(file->fd) != 0) {
         SetErrno(errno);
+        file->Fail();
         return FALSE;
     }
     return TRUE;

@@ -119,6 +119,13 @@ bool ToHostPath(const WCHAR* path, std::string& host) {
     } else if (IsSep(p[0])) {
         base = "/";
     } else {
+        // A relative path is the product's own path whose known folder could
+        // not be found (its root was refused): it must not land in whatever
+        // folder the process happens to run in.
+        if (machine::RootPath().empty()) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return false;
+        }
         rooted = false;
     }
     if (!Components(p, rooted, parts)) {

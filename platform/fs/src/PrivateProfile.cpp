@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <optional>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/FileApi.h"
@@ -80,10 +82,9 @@ struct IniFile {
     static constexpr size_t npos = static_cast<size_t>(-1);
 };
 
-bool Load(const std::string& host, IniFile& ini) {
+bool ReadBytes(const std::string& host, std::string& bytes) {
     int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return false;
-    std::string bytes;
     char buf[65536];
     for (;;) {
         ssize_t n = read(fd, buf, sizeof buf);
@@ -92,6 +93,11 @@ bool Load(const std::string& host, IniFile& ini) {
         bytes.append(buf, static_cast<size_t>(n));
     }
     close(fd);
+    return true;
+}
+
+// The lines of an ini file's bytes: 8-bit text, or UTF-16LE after its mark.
+void Decode(std::string_view bytes, IniFile& ini) {
     ini.exists = true;
     std::u16string text;
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
@@ -113,7 +119,36 @@ bool Load(const std::string& host, IniFile& ini) {
         ini.lines.emplace_back(text.substr(i, j - i));
         i = j + (text[j] == u'\r' && j + 1 < text.size() && text[j + 1] == u'\n' ? 2 : 1);
     }
+}
+
+bool Load(const std::string& host, IniFile& ini) {
+    std::string bytes;
+    if (!ReadBytes(host, bytes)) return false;
+    Decode(bytes, ini);
     return true;
+}
+
+// A value as a signed decimal number: blanks first, then one sign, then
+// digits up to the first other character; no digits at all read as 0.
+// Arithmetic wraps as the 32-bit result does.
+UINT ParseInt(std::u16string_view v) {
+    size_t i = 0;
+    while (i < v.size() && IsBlank(v[i])) ++i;
+    bool negative = false;
+    if (i < v.size() && (v[i] == u'-' || v[i] == u'+')) negative = v[i++] == u'-';
+    UINT n = 0;
+    for (; i < v.size() && v[i] >= u'0' && v[i] <= u'9'; ++i) n = n * 10 + static_cast<UINT>(v[i] - u'0');
+    return negative ? 0u - n : n;
+}
+
+// The index key of a section and key name: both trimmed, ASCII letters
+// folded, joined by a character no name holds.
+std::u16string IndexKey(std::u16string_view section, std::u16string_view key) {
+    std::u16string out;
+    for (WCHAR c : Trim(section)) out += zuvo::text::FoldLower(c);
+    out += u'\0';
+    for (WCHAR c : Trim(key)) out += zuvo::text::FoldLower(c);
+    return out;
 }
 
 std::string Serialise(const IniFile& ini) {
@@ -213,6 +248,49 @@ private:
 
 namespace zuvo::fs {
 
+ProfileContent::ProfileContent(std::string_view bytes) {
+    IniFile ini;
+    Decode(bytes, ini);
+    // Only the first section of a name counts, and in it the first key of a
+    // name, as the file readers find them.
+    std::unordered_set<std::u16string> sections;
+    std::u16string section;
+    bool counted = false;
+    for (const auto& line : ini.lines) {
+        std::u16string_view name, k, v;
+        if (IniFile::SectionName(line, name)) {
+            section = name;
+            counted = sections.insert(IndexKey(name, u"")).second;
+        } else if (counted && IniFile::KeyValue(line, k, v)) {
+            m_values.try_emplace(IndexKey(section, k), v);
+        }
+    }
+}
+
+bool ProfileContent::Read(LPCWSTR file, ProfileContent& content) {
+    std::string host, bytes;
+    if (!HostOf(file, host)) return false;
+    if (!ReadBytes(host, bytes)) {
+        SetLastError(ZuvoErrorFromErrno(errno));
+        return false;
+    }
+    content = ProfileContent(bytes);
+    return true;
+}
+
+bool ProfileContent::Value(std::u16string_view section, std::u16string_view key, std::u16string& value) const {
+    auto found = m_values.find(IndexKey(section, key));
+    if (found == m_values.end()) return false;
+    value = found->second;
+    return true;
+}
+
+UINT ProfileContent::Int(std::u16string_view section, std::u16string_view key, INT defaultValue) const {
+    auto found = m_values.find(IndexKey(section, key));
+    if (found == m_values.end() || found->second.empty()) return static_cast<UINT>(defaultValue);
+    return ParseInt(found->second);
+}
+
 bool ReadProfileValue(const std::string& hostPath, std::u16string_view section, std::u16string_view key,
                       std::u16string& value) {
     IniFile ini;
@@ -278,16 +356,7 @@ UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWS
     std::u16string_view k, v;
     IniFile::KeyValue(ini.lines[line], k, v);
     if (v.empty()) return static_cast<UINT>(defaultValue);
-    // A signed decimal number: blanks first, then one sign, then digits up to
-    // the first other character; no digits at all read as 0. Arithmetic
-    // wraps as the 32-bit result does.
-    size_t i = 0;
-    while (i < v.size() && IsBlank(v[i])) ++i;
-    bool negative = false;
-    if (i < v.size() && (v[i] == u'-' || v[i] == u'+')) negative = v[i++] == u'-';
-    UINT n = 0;
-    for (; i < v.size() && v[i] >= u'0' && v[i] <= u'9'; ++i) n = n * 10 + static_cast<UINT>(v[i] - u'0');
-    return negative ? 0u - n : n;
+    return ParseInt(v);
 }
 
 BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR file) {

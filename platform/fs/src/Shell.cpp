@@ -95,6 +95,9 @@ HRESULT SHGetFolderPathW(void*, int csidl, HANDLE, DWORD, LPWSTR path) {
     std::u16string folder;
     if (!path || !KnownFolder(csidl & ~CSIDL_FLAG_CREATE, folder)) return E_INVALIDARG;
     std::string host;
+    // A refused machine root has no known folders: the caller gets an empty
+    // path with the failure.
+    path[0] = 0;
     if (!zuvo::fs::ToHostPath(folder.c_str(), host)) return E_FAIL;
     MakeDirs(host);
     std::char_traits<char16_t>::copy(path, folder.c_str(), folder.size() + 1);

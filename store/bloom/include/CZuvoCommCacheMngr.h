@@ -23,8 +23,10 @@ public:
     // Loads the file into its kind (reload: read again when loaded), or
     // makes a loaded file current. An unrecognised name is ignored (0).
     EZuvo_CC_Errs AddOrSetFileAsCurrent(const char* path, bool reload);
-    // Puts a downloaded file in place of target and loads it. The file at
-    // target is replaced only by a complete copy of the download.
+    // Puts a downloaded file in place of target and loads it. The download
+    // is checked first: one that does not load (its error is returned) is
+    // removed and the file at target stays as it was; a good one replaces
+    // it only as a complete copy.
     EZuvo_CC_Errs AddDownloadedFileAndRename(const char* downloaded, const char* target);
     bool IsExists(const unsigned char* mac, EZuvoApTypes kind);
     // The first free slot of the kind, N when none is free.

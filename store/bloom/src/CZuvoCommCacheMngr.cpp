@@ -156,7 +156,22 @@ EZuvo_CC_Errs CZuvoCommCacheMngr::AddDownloadedFileAndRename(const char* downloa
         release();
         return EZuvo_CC_Success;
     }
-    // The download is copied next to the target and renamed over it, so the
+    // The download is checked before it goes near the file in place: a
+    // damaged one (cut short, a header that does not fit) is removed, and
+    // the partition in place keeps answering.
+    EZuvo_CC_Errs checked = source->OpenFileForReadShare();  // a missing or empty download: -2
+    if (checked == EZuvo_CC_Success) {
+        CZuvoBloomFilter* check = CZuvoBloomFilter::Create(downloaded, &m_factory);
+        checked = check ? check->GetErrCode() : EZuvo_CC_NoMemory;
+        delete check;
+    }
+    if (checked != EZuvo_CC_Success) {
+        source->DeleteFileW();
+        release();
+        m_lastError = checked;
+        return checked;
+    }
+    // Then it is copied next to the target and renamed over it, so the
     // file in place is replaced only by a complete copy: a failed copy keeps
     // the previous partition. The platform's copy writes a temporary file
     // and renames it over the target.

@@ -9,7 +9,11 @@ public:
     CBehaviorRecord() = default;
 
     int GetRecordType() const override { return eBehaviorNone; }
-    void SetServerTime(INT64 offset) override { m_creationTimeServer = m_creationTimeLocal - offset; }
+    // Any offset is accepted, also one read from a damaged file: the
+    // difference wraps around in 64 bits instead of overflowing.
+    void SetServerTime(INT64 offset) override {
+        m_creationTimeServer = WrappingDifference(m_creationTimeLocal, offset);
+    }
 
     INT64 GetCreationTimeServer() const { return m_creationTimeServer; }
     INT64 GetCreationTimeLocal() const { return m_creationTimeLocal; }
@@ -20,6 +24,11 @@ public:
     // Milliseconds since 1970 plus the standard time-zone offset as whole
     // hours times 3600: the local clock the service's records are kept in.
     static INT64 LocalNow();
+    // a - b in two's complement, wrapping where the true difference does not
+    // fit in 64 bits (as the product's 64-bit arithmetic always did).
+    static INT64 WrappingDifference(INT64 a, INT64 b) {
+        return static_cast<INT64>(static_cast<UINT64>(a) - static_cast<UINT64>(b));
+    }
 
 protected:
     // The three base fields after the type, in file order.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <list>
+#include <vector>
 
 #include "CPrefFile.h"
 #include "RecordStoreApi.h"
@@ -32,5 +33,6 @@ public:
 
 private:
     void SetPrefsPath();
-    void ReadFile(std::list<SHotspotGate>* list);
+    // The entries of the decrypted file, read in one pass over its content.
+    void ReadList(const std::vector<BYTE>& plain, std::list<SHotspotGate>* list);
 };

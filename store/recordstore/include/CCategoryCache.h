@@ -60,6 +60,9 @@ public:
     ~CCategoryCache();
 
     void Load(const CZuvoString& path);
+    // Whether the file is a partition whose counts and offsets all fit its
+    // length (a download is checked so before it is installed).
+    static bool IsWholePartition(const CZuvoString& path);
     bool GetAP(const CMacAddr& mac, CCategoryCacheItem* item);
     DWORD GetNumOfAps();
     void GetPartitionsTimestamp(std::map<CZuvoString, UINT64>* out);

@@ -11,6 +11,10 @@
 #include "RecordStoreApi.h"
 #include "platform/WinTypes.h"
 
+namespace zuvo::fs {
+class ProfileContent;
+}
+
 class RECORDSTORE_API CWhiteList : protected CPrefFile {
 public:
     static const WCHAR* const pszWhiteListFile;       // "ZuvoWhiteList.inf"
@@ -34,7 +38,7 @@ private:
     CWhiteList(const CWhiteList&);
     CWhiteList& operator=(const CWhiteList&);
     void Load(const std::u16string& folder);
-    void ReadFile(const WCHAR* path);
+    void ReadList(const zuvo::fs::ProfileContent& ini);
 
     std::vector<std::u16string> m_entries;
 };
@@ -64,7 +68,7 @@ public:
 
 private:
     void Load(const std::u16string& folder);
-    void ReadFile(const WCHAR* path);
+    void ReadList(const zuvo::fs::ProfileContent& ini);
     void SetPrefsPath(const std::u16string& folder);
 
     std::list<SOtherWifiManager> m_managers;

@@ -16,6 +16,10 @@ struct RECORDSTORE_API CProviderLiteralConstants {
     static const WCHAR* const pszPwdPlaceHolder;   // "%PASS%"
 };
 
+namespace zuvo::fs {
+class ProfileContent;
+}
+
 class RECORDSTORE_API IWiFiProviderData {
 public:
     IWiFiProviderData() = default;
@@ -119,7 +123,7 @@ private:
     CZuvoWiFiProvider(const CZuvoWiFiProvider&);
     CZuvoWiFiProvider& operator=(const CZuvoWiFiProvider&);
     void Load(const std::u16string& folder);
-    void ReadFile(const WCHAR* path);
+    void ReadList(const zuvo::fs::ProfileContent& ini);
 
     std::map<std::u16string, IWiFiProviderData*> m_providers;
 };

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "CClassFactory.h"
+#include "CFileReplacement.h"
 #include "CLogger.h"
 #include "IBinaryFile.h"
 #include "ILock.h"
 #include "NFileOpers.h"
 #include "TraceIds.h"
+#include "platform/FileApi.h"
 
 namespace {
 constexpr unsigned FILE_ID = NRecordStoreTrace::FILE_AP_CACHE;
@@ -259,17 +261,14 @@ bool CAPCache::Save() {
                                         "%d|", REJECT_NO_MEMORY);
         return false;
     }
-    std::unique_ptr<IBinaryFile> file(
-        static_cast<IBinaryFile*>(CClassFactory::GetInterface(EInterfaceType::BinaryFile)));
-    // A file created anew is written to a temporary file and renamed over
-    // the old one when it is closed.
-    if (!file || !file->Create(m_path.c_str(), EAccessWrite, EOpenCreate, false)) {
+    // Written to a temporary file that replaces the old one only when every
+    // byte is on disk: a full disk reports the failure and keeps the old file.
+    CFileReplacement file(m_path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!file.Write(bytes.data(), bytes.size()) || !file.Commit()) {
         CLogger::GetInstance().LogTrace(LOG_MODULE_AP_DATABASE, FILE_ID, __LINE__, LOG_LEVEL_ERROR, MSG_SAVE_FAILED,
                                         "%d|", REJECT_OPEN);
         return false;
     }
-    file->Write(bytes.data(), static_cast<DWORD>(bytes.size()));
-    file->Close();
     CLogger::GetInstance().LogTrace(LOG_MODULE_AP_DATABASE, FILE_ID, __LINE__, LOG_LEVEL_TRACE, MSG_SAVED, "%u|",
                                     static_cast<unsigned>((bytes.size() - HEADER_BYTES) / ITEM_BYTES));
     return true;

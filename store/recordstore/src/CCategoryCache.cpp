@@ -31,6 +31,41 @@ DWORD Get32(const BYTE* p) {
 }
 UINT64 Get64(const BYTE* p) { return static_cast<UINT64>(Get32(p)) << 32 | Get32(p + 4); }
 
+// The whole file in one read; false when it cannot be opened or read.
+bool ReadWhole(const CZuvoString& path, std::vector<BYTE>& data) {
+    std::unique_ptr<IBinaryFile> file(
+        static_cast<IBinaryFile*>(CClassFactory::GetInterface(EInterfaceType::BinaryFile)));
+    if (!file || !file->Create(path.c_str(), EAccessRead, EOpenExisting, false)) return false;
+    DWORD length = file->GetSize();
+    try {
+        data.resize(length);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    DWORD got = 0;
+    while (got < length) {
+        DWORD n = file->Read(data.data() + got, length - got);
+        if (n == 0) break;
+        got += n;
+    }
+    file->Close();
+    data.resize(got);
+    return true;
+}
+
+// Whether every count and offset of a partition fits the bytes present:
+// the header, the index and each record it points at.
+bool IsWellFormed(const BYTE* data, DWORD length) {
+    if (length < HEADER_BYTES || length < TRAILER_BYTES) return false;
+    DWORD entries = Get32(data + 16), indexOffset = Get32(data + 20);
+    if (indexOffset >= length || static_cast<UINT64>(indexOffset) + static_cast<UINT64>(entries) * ENTRY_BYTES > length)
+        return false;
+    const BYTE* entry = data + indexOffset;
+    for (DWORD i = 0; i < entries; ++i, entry += ENTRY_BYTES)
+        if (static_cast<UINT64>(Get32(entry + 8)) + RECORD_BYTES > length) return false;
+    return true;
+}
+
 UINT64 MacKey(const CMacAddr& mac) {
     UINT64 key = 0;
     for (unsigned i = 0; i < 6; ++i) key = key << 8 | mac.GetAt(i);
@@ -41,6 +76,11 @@ UINT64 MacKey(const CMacAddr& mac) {
 CCategoryCache::CCategoryCache() : m_lock(static_cast<ILock*>(CClassFactory::GetInterface(EInterfaceType::Lock))) {}
 
 CCategoryCache::~CCategoryCache() { delete m_lock; }
+
+bool CCategoryCache::IsWholePartition(const CZuvoString& path) {
+    std::vector<BYTE> data;
+    return ReadWhole(path, data) && IsWellFormed(data.data(), static_cast<DWORD>(data.size()));
+}
 
 void CCategoryCache::Load(const CZuvoString& path) {
     std::unique_ptr<IBinaryFile> file(

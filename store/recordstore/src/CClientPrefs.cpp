@@ -1,7 +1,5 @@
 #include "CClientPrefs.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <memory>
 
@@ -15,7 +13,6 @@
 #include "NRegEntries.h"
 #include "UsageTraceIds.h"
 #include "WideField.h"
-#include "platform/Paths.h"
 
 const WORD CLIENT_PREFS_VERSION1 = 1;
 const WORD CLIENT_PREFS_VERSION2 = 2;
@@ -73,6 +70,8 @@ CClientPrefs& CClientPrefs::GetInstance() {
 
 CClientPrefs::CClientPrefs() : m_version(CLIENT_PREFS_CURRENT_VERSION), m_osVersion(IsVista() ? 1 : 0) {
     UsePassPhrase(NPassPhrases::PASS_PHRASE_COMMON);
+    // The file holds the private access points' keys.
+    KeepToOwner();
     SetPaths();
 }
 
@@ -161,9 +160,6 @@ void CClientPrefs::Save() {
 
     bool saved = EncryptFromMemory(plain.data(), static_cast<DWORD>(plain.size()));
     std::fill(plain.begin(), plain.end(), BYTE{0});
-    // The file holds the private access points' keys.
-    std::string host;
-    if (saved && zuvo::fs::ToHostPath(m_encryptedPath.c_str(), host)) chmod(host.c_str(), 0600);
     if (!saved) Trace(LOG_LEVEL_ERROR, MSG_SAVE_FAILED);
     m_version = CLIENT_PREFS_CURRENT_VERSION;
 }

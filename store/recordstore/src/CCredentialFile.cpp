@@ -1,20 +1,18 @@
 #include "CCredentialFile.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <string>
 
 #include "NFileOpers.h"
-#include "platform/Paths.h"
 
 namespace {
 void Wipe(std::vector<BYTE>& bytes) { std::fill(bytes.begin(), bytes.end(), BYTE{0}); }
 }  // namespace
 
 // The crypto library is up before a store exists (the CPrefFile base brings
-// it up), so a store's save in its destructor at exit still has it.
-CCredentialFile::CCredentialFile() = default;
+// it up), so a store's save in its destructor at exit still has it. The
+// stores hold secrets: their files are the owner's alone from the first byte.
+CCredentialFile::CCredentialFile() { KeepToOwner(); }
 
 CCredentialFile::~CCredentialFile() { Wipe(m_stored); }
 
@@ -32,8 +30,6 @@ bool CCredentialFile::WriteCredentials(std::vector<BYTE>& plain) {
     bool saved = true;
     if (!m_haveStored || plain != m_stored) {
         saved = EncryptFromMemory(plain.data(), static_cast<DWORD>(plain.size()));
-        std::string host;
-        if (saved && zuvo::fs::ToHostPath(m_encryptedPath.c_str(), host)) chmod(host.c_str(), 0600);
         if (saved) KeepAsStored(plain);
     }
     Wipe(plain);

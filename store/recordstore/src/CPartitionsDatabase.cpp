@@ -15,6 +15,7 @@ namespace {
 constexpr unsigned FILE_ID = NRecordStoreTrace::FILE_PARTITIONS_DATABASE;
 constexpr unsigned MSG_NAME_REFUSED = 4121;
 constexpr unsigned MSG_PATH_REFUSED = 4122;
+constexpr unsigned MSG_DOWNLOAD_DAMAGED = 4123;
 
 bool IsCategoryName(const WCHAR* name) { return name[0] == u'P' && name[1] == u'_'; }
 
@@ -105,8 +106,15 @@ void CPartitionsDatabase::Load(const CZuvoString& folder, const CZuvoString& nam
     CZuvoString target = m_folder;
     target += name.c_str();
     if (IsCategoryName(name.c_str())) {
-        // A copy renamed over the target, then the download removed: the
-        // folder never holds half a file.
+        // Checked first: a damaged download is dropped and the partition in
+        // place keeps answering. A good one is copied and renamed over the
+        // target, then the download removed: the folder never holds half a
+        // file.
+        if (!CCategoryCache::IsWholePartition(source)) {
+            TraceRefused(MSG_DOWNLOAD_DAMAGED, source);
+            NFileOpers::EraseFile(source.c_str());
+            return;
+        }
         if (NFileOpers::CloneFile(source.c_str(), target.c_str())) {
             NFileOpers::EraseFile(source.c_str());
             m_categories.Load(target);
@@ -118,7 +126,10 @@ void CPartitionsDatabase::Load(const CZuvoString& folder, const CZuvoString& nam
         TraceRefused(MSG_PATH_REFUSED, source);
         return;
     }
-    if (m_manager) m_manager->AddDownloadedFileAndRename(narrowSource.c_str(), narrowTarget.c_str());
+    // The manager checks the download before it replaces anything.
+    if (m_manager &&
+        m_manager->AddDownloadedFileAndRename(narrowSource.c_str(), narrowTarget.c_str()) != EZuvo_CC_Success)
+        TraceRefused(MSG_DOWNLOAD_DAMAGED, source);
 }
 
 bool CPartitionsDatabase::IsApVerified(CMacAddr mac) {

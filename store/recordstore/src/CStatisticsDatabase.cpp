@@ -1,14 +1,17 @@
 #include "CStatisticsDatabase.h"
 
 #include <memory>
+#include <new>
 
 #include "CAutoLock.h"
 #include "CClassFactory.h"
 #include "CClientPrefs.h"
 #include "CEventRecord.h"
+#include "CFileReplacement.h"
 #include "CLogger.h"
 #include "CMachineProperty.h"
 #include "CMeasurementRecord.h"
+#include "CMemoryFile.h"
 #include "CProviderRecord.h"
 #include "IBinaryFile.h"
 #include "ILock.h"
@@ -150,21 +153,23 @@ void CStatisticsDatabase::SaveData(IBinaryFile* file) const {
 
 bool CStatisticsDatabase::Save() {
     CAutoLock hold(m_lock);
-    // The new content goes to a file beside the old one and replaces it in
-    // one step, so no crash leaves a half file.
-    CZuvoString temp = m_path;
-    temp += u".new";
-    std::unique_ptr<IBinaryFile> file = NewFile();
-    if (!file || !file->Create(temp.c_str(), EAccessWrite, EOpenCreate, false)) {
+    // The whole content is built first and then replaces the file in one
+    // step: a crash, a full disk or any failed write leaves the previous
+    // file whole, and the failure is reported.
+    CMemoryFile content;
+    try {
+        SaveHeader(&content);
+        SaveData(&content);
+    } catch (const std::bad_alloc&) {
         Trace(LOG_LEVEL_ERROR, MSG_SAVE_FAILED, 0);
         return false;
     }
-    SaveHeader(file.get());
-    SaveData(file.get());
-    file->FlushToDisk();
-    file->Close();
-    if (!MoveFileExW(temp.c_str(), m_path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        NFileOpers::EraseFile(temp.c_str());
+    CFileReplacement file(m_path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!file.IsValid()) {
+        Trace(LOG_LEVEL_ERROR, MSG_SAVE_FAILED, 0);
+        return false;
+    }
+    if (!file.Write(content.Bytes().data(), content.Bytes().size()) || !file.Commit()) {
         Trace(LOG_LEVEL_ERROR, MSG_SAVE_FAILED, 1);
         return false;
     }
@@ -237,7 +242,7 @@ void CStatisticsDatabase::AddFileRecoveredRecord() {
 INT64 CStatisticsDatabase::ComputeDuration(const WCHAR* valueName) {
     auto then = static_cast<INT64>(AppValue(valueName).Get64());
     if (then == 0) return 0;
-    return static_cast<INT64>(NTimeMan::GetMilliSecSince1970()) - then;
+    return CBehaviorRecord::WrappingDifference(static_cast<INT64>(NTimeMan::GetMilliSecSince1970()), then);
 }
 
 void CStatisticsDatabase::SetPropertyTime(const WCHAR* valueName) {
@@ -273,7 +278,7 @@ void CStatisticsDatabase::Purge() {
 
 void CStatisticsDatabase::SetServerTime(INT64 serverTime) {
     CAutoLock hold(m_lock);
-    m_serverTimeOffset = CBehaviorRecord::LocalNow() - serverTime;
+    m_serverTimeOffset = CBehaviorRecord::WrappingDifference(CBehaviorRecord::LocalNow(), serverTime);
 }
 
 INT64 CStatisticsDatabase::GetServerTimeOffset() const {

@@ -1,7 +1,5 @@
 #include "CUserPrefs.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -13,7 +11,6 @@
 #include "NRegEntries.h"
 #include "UsageTraceIds.h"
 #include "WideField.h"
-#include "platform/Paths.h"
 
 const WCHAR* const PREFS_FOLDER = u"Users";
 const WCHAR* const PREFS_FILE_EXT = u".inf";
@@ -30,6 +27,7 @@ constexpr unsigned MSG_MISSING = 1159;
 constexpr unsigned MSG_LOADED = 1160;
 constexpr unsigned MSG_SAVED = 1161;
 constexpr unsigned MSG_BAD_NAME = 4231;
+constexpr unsigned MSG_DAMAGED = 4234;
 
 // The password the service's servers hold for the guest account; the
 // default of GUEST_PASSWORD_SETTING.
@@ -71,7 +69,12 @@ CUserPrefs& CUserPrefs::GetInstance() {
     return instance;
 }
 
-CUserPrefs::CUserPrefs() { UsePassPhrase(NPassPhrases::PASS_PHRASE_PER_USER); }
+CUserPrefs::CUserPrefs() {
+    UsePassPhrase(NPassPhrases::PASS_PHRASE_PER_USER);
+    // The profile holds the user's password; its layout has a fixed size.
+    KeepToOwner();
+    LimitContent(FILE_BYTES);
+}
 
 CUserPrefs::~CUserPrefs() { Terminate(); }
 
@@ -150,6 +153,17 @@ bool CUserPrefs::Load(const WCHAR* userName, bool setRegistryPath) {
     }
     std::vector<BYTE> plain;
     if (!DecryptToMemory(plain)) return false;
+    // Every field has its place in the layout: content cut short (or empty)
+    // is a damaged profile, not one of blank fields, and leaves the fields
+    // reset.
+    if (plain.size() < FILE_BYTES) {
+        std::fill(plain.begin(), plain.end(), BYTE{0});
+        CLogger& logger = CLogger::GetInstance();
+        if (logger.IsEnabled())
+            logger.LogTrace(LOG_MODULE_GENERAL, FILE_ID, __LINE__, LOG_LEVEL_WARNING, MSG_DAMAGED, "%S|%u|",
+                            m_encryptedPath.c_str(), static_cast<unsigned>(plain.size()));
+        return false;
+    }
 
     NLittleEndian::CReader in(plain);
     in.Get(m_version);
@@ -197,11 +211,9 @@ void CUserPrefs::Save(const WCHAR* userName) {
     NWideField::Put(plain, m_password, NAME_UNITS);
     plain.insert(plain.end(), RESERVED_MAC_BYTES + RESERVED_IP_BYTES, BYTE{0});
 
-    bool saved = EncryptFromMemory(plain.data(), static_cast<DWORD>(plain.size()));
+    // A failed save leaves the previous profile whole.
+    EncryptFromMemory(plain.data(), static_cast<DWORD>(plain.size()));
     std::fill(plain.begin(), plain.end(), BYTE{0});
-    // The profile holds the user's password.
-    std::string host;
-    if (saved && zuvo::fs::ToHostPath(m_encryptedPath.c_str(), host)) chmod(host.c_str(), 0600);
     CLogger& logger = CLogger::GetInstance();
     if (logger.IsEnabled())
         logger.LogTrace(LOG_MODULE_GENERAL, FILE_ID, __LINE__, LOG_LEVEL_TRACE, MSG_SAVED, "%S|%d|", name.c_str(),

@@ -1,12 +1,15 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "CCaptiveConnectFile.h"
 #include "CCaptiveDump.h"
 #include "CClassFactory.h"
 #include "IConfFile.h"
 #include "NFileOpers.h"
+#include "platform/PrivateProfile.h"
 
 const WCHAR* const CCaptiveConnectFile::FILE_NAME = u"ZuvoCaptive.inf";
 const WCHAR* const CCaptiveConnectFile::PLAIN_NAME = u"ZuvoCaptive.inf.enc";
@@ -45,6 +48,21 @@ int EntryCount(IConfFile* ini, const WCHAR* section, const WCHAR* plainPath) {
     DWORD bytes = 0;
     if (n <= 0 || !NFileOpers::GetFileSize(plainPath, &bytes)) return 0;
     return static_cast<int>(std::min<DWORD>(static_cast<DWORD>(n), bytes));
+}
+
+// A value of parsed ini content as the ini reader gives it: at most 255
+// characters.
+CZuvoString ContentText(const zuvo::fs::ProfileContent& ini, const WCHAR* section, const WCHAR* key) {
+    constexpr size_t MAX_VALUE_CHARS = 255;
+    std::u16string value;
+    if (!ini.Value(section, key, value)) return CZuvoString();
+    return CZuvoString(value.c_str(), std::min(value.size(), MAX_VALUE_CHARS));
+}
+
+// EntryCount over parsed content of `bytes` plain bytes.
+size_t ContentEntryCount(const zuvo::fs::ProfileContent& ini, const WCHAR* section, size_t bytes) {
+    int n = static_cast<int>(ini.Int(section, KEY_COUNT, 0));
+    return n <= 0 ? 0 : std::min(static_cast<size_t>(n), bytes);
 }
 
 bool HasLineBreak(const CZuvoString& text) {
@@ -102,19 +120,22 @@ bool CCaptiveConnectFile::IsFileExist() { return NFileOpers::FileExists(m_encryp
 void CCaptiveConnectFile::Load(std::list<SHotspotGate>* list) {
     if (!list) return;
     list->clear();
-    if (!IsFileExist() || !Decrypt()) return;
-    ReadFile(list);
-    DeleteUnEncryptedFile();
+    SetPrefsPath();
+    // Decrypted in memory: no plain copy that a second reader could delete
+    // under this one, and the ini is parsed once, not once per entry.
+    std::vector<BYTE> plain;
+    if (!IsFileExist() || !DecryptToMemory(plain)) return;
+    ReadList(plain, list);
+    std::fill(plain.begin(), plain.end(), BYTE{0});
 }
 
-void CCaptiveConnectFile::ReadFile(std::list<SHotspotGate>* list) {
-    std::unique_ptr<IConfFile> ini = Ini(m_plainPath.c_str());
-    if (!ini) return;
-    int n = EntryCount(ini.get(), SECTION, m_plainPath.c_str());
-    for (int i = 0; i < n; ++i) {
-        CZuvoString name = Text(ini.get(), SECTION, WithIndex(KEY_PORTAL, static_cast<size_t>(i)).c_str());
+void CCaptiveConnectFile::ReadList(const std::vector<BYTE>& plain, std::list<SHotspotGate>* list) {
+    zuvo::fs::ProfileContent ini(std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size()));
+    size_t n = ContentEntryCount(ini, SECTION, plain.size());
+    for (size_t i = 0; i < n; ++i) {
+        CZuvoString name = ContentText(ini, SECTION, WithIndex(KEY_PORTAL, i).c_str());
         if (name.IsEmpty()) continue;
-        CZuvoString url = Text(ini.get(), SECTION, name.c_str());
+        CZuvoString url = ContentText(ini, SECTION, name.c_str());
         if (url.IsEmpty()) continue;
         SHotspotGate entry;
         entry.m_name = name;
@@ -135,10 +156,16 @@ void CCaptiveConnectFile::Save(const std::list<SHotspotGate>& list) {
         std::vector<const SHotspotGate*> kept;
         for (const SHotspotGate& entry : list)
             if (IsWritablePortalName(entry.m_name) && !HasLineBreak(entry.m_url)) kept.push_back(&entry);
-        ini->Write(SECTION, KEY_COUNT, WithIndex(u"", kept.size()).c_str());
-        for (size_t i = 0; i < kept.size(); ++i) {
-            ini->Write(SECTION, WithIndex(KEY_PORTAL, i).c_str(), kept[i]->m_name.c_str());
-            ini->Write(SECTION, kept[i]->m_name.c_str(), kept[i]->m_url.c_str());
+        // A write that fails (a full disk, a conflict) leaves a list cut
+        // short: it must not replace the whole one on disk.
+        bool written = ini->Write(SECTION, KEY_COUNT, WithIndex(u"", kept.size()).c_str());
+        for (size_t i = 0; written && i < kept.size(); ++i) {
+            written = ini->Write(SECTION, WithIndex(KEY_PORTAL, i).c_str(), kept[i]->m_name.c_str()) &&
+                      ini->Write(SECTION, kept[i]->m_name.c_str(), kept[i]->m_url.c_str());
+        }
+        if (!written) {
+            DeleteUnEncryptedFile();
+            return;
         }
     }
     EncryptPlainCopy();

@@ -1,15 +1,17 @@
 // The Wi-Fi provider list, the white list and the Wi-Fi managers list.
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "CClassFactory.h"
 #include "CLogger.h"
 #include "CWhiteList.h"
 #include "CZuvoWiFiProvider.h"
-#include "IConfFile.h"
 #include "NFileOpers.h"
 #include "NTrustedFiles.h"
 #include "TraceIds.h"
+#include "platform/PrivateProfile.h"
 
 const WCHAR* const CProviderLiteralConstants::pszUserPlaceHolder = u"%USER%";
 const WCHAR* const CProviderLiteralConstants::pszPwdPlaceHolder = u"%PASS%";
@@ -49,30 +51,40 @@ std::u16string WithIndex(const WCHAR* prefix, int index) {
     return key;
 }
 
-// An ini reader bound to a full path; null when none can be made.
+// An ini file read once, its values taken as the product's ini reader
+// gives them: at most 255 characters, and numbers below 0 read as 0.
 class CIni {
 public:
-    explicit CIni(const WCHAR* path)
-        : m_file(static_cast<IConfFile*>(CClassFactory::GetInterface(EInterfaceType::ConfFile))) {
-        if (m_file) m_file->SetConfFileName(path);
+    explicit CIni(const zuvo::fs::ProfileContent& content) : m_content(content) {}
+    std::u16string Text(const WCHAR* section, const std::u16string& key) const {
+        std::u16string value;
+        if (!m_content.Value(section, key, value)) return {};
+        if (value.size() > MAX_VALUE_CHARS) value.resize(MAX_VALUE_CHARS);
+        return value;
     }
-    ~CIni() { delete m_file; }
-    CIni(const CIni&) = delete;
-    CIni& operator=(const CIni&) = delete;
-    bool IsValid() const { return m_file != nullptr; }
-    std::u16string Text(const WCHAR* section, const std::u16string& key) {
-        WCHAR buffer[257];
-        int n = m_file->Read(section, key.c_str(), buffer, u"");
-        return n > 0 ? std::u16string(buffer, static_cast<size_t>(n)) : std::u16string();
-    }
-    int Number(const WCHAR* section, const std::u16string& key) {
-        int n = m_file->Read(section, key.c_str(), 0);
+    int Number(const WCHAR* section, const std::u16string& key) const {
+        int n = static_cast<int>(m_content.Int(section, key, 0));
         return n < 0 ? 0 : n;
     }
 
 private:
-    IConfFile* m_file;
+    static constexpr size_t MAX_VALUE_CHARS = 255;
+    const zuvo::fs::ProfileContent& m_content;
 };
+
+// The ini content of a decrypted list; the plain bytes are wiped. Lists are
+// decrypted in memory, never into a plain copy on disk, which readers in
+// other processes would share and delete under each other.
+zuvo::fs::ProfileContent ContentOf(std::vector<BYTE>& plain) {
+    zuvo::fs::ProfileContent content(std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size()));
+    std::fill(plain.begin(), plain.end(), BYTE{0});
+    return content;
+}
+
+// The plain custom list beside the shipped one, when it may be trusted.
+bool ReadCustom(const std::u16string& path, zuvo::fs::ProfileContent& content) {
+    return NTrustedFiles::IsTrustedPlainFile(path.c_str()) && zuvo::fs::ProfileContent::Read(path.c_str(), content);
+}
 
 // The ini file's entries are bounded by what a file can hold, whatever its
 // count says: an absent key ends nothing but reads empty.
@@ -134,18 +146,14 @@ CZuvoWiFiProvider::~CZuvoWiFiProvider() {
 void CZuvoWiFiProvider::Load(const std::u16string& folder) {
     UsePassPhrase(NPassPhrases::PASS_PHRASE_COMMON);
     m_encryptedPath = Join(folder, pszWiFiProviderFile).c_str();
-    m_plainPath = NFileOpers::GetFullPath(pszWiFiProviderFileUnenc);
-    if (NFileOpers::FileExists(m_encryptedPath.c_str()) && Decrypt()) {
-        ReadFile(m_plainPath.c_str());
-        DeleteUnEncryptedFile();
-    }
-    std::u16string custom = Join(folder, pszWiFiProviderCustFile);
-    if (NTrustedFiles::IsTrustedPlainFile(custom.c_str())) ReadFile(custom.c_str());
+    std::vector<BYTE> plain;
+    if (NFileOpers::FileExists(m_encryptedPath.c_str()) && DecryptToMemory(plain)) ReadList(ContentOf(plain));
+    zuvo::fs::ProfileContent custom;
+    if (ReadCustom(Join(folder, pszWiFiProviderCustFile), custom)) ReadList(custom);
 }
 
-void CZuvoWiFiProvider::ReadFile(const WCHAR* path) {
-    CIni ini(path);
-    if (!ini.IsValid()) return;
+void CZuvoWiFiProvider::ReadList(const zuvo::fs::ProfileContent& content) {
+    CIni ini(content);
     int count = std::min(ini.Number(pszWiFiProvidersSection, pszWiFiProviderCount), MAX_ENTRIES);
     for (int i = 0; i < count; ++i) {
         std::u16string name = ini.Text(pszWiFiProvidersSection, WithIndex(u"Provider", i));
@@ -224,18 +232,14 @@ void CWhiteList::Load(const std::u16string& folder) {
     m_entries.clear();
     UsePassPhrase(NPassPhrases::PASS_PHRASE_COMMON);
     m_encryptedPath = Join(folder, pszWhiteListFile).c_str();
-    m_plainPath = NFileOpers::GetFullPath(pszWhiteListUnencFile);
-    if (NFileOpers::FileExists(m_encryptedPath.c_str()) && Decrypt()) {
-        ReadFile(m_plainPath.c_str());
-        DeleteUnEncryptedFile();
-    }
-    std::u16string custom = Join(folder, pszWhiteListCustFile);
-    if (NTrustedFiles::IsTrustedPlainFile(custom.c_str())) ReadFile(custom.c_str());
+    std::vector<BYTE> plain;
+    if (NFileOpers::FileExists(m_encryptedPath.c_str()) && DecryptToMemory(plain)) ReadList(ContentOf(plain));
+    zuvo::fs::ProfileContent custom;
+    if (ReadCustom(Join(folder, pszWhiteListCustFile), custom)) ReadList(custom);
 }
 
-void CWhiteList::ReadFile(const WCHAR* path) {
-    CIni ini(path);
-    if (!ini.IsValid()) return;
+void CWhiteList::ReadList(const zuvo::fs::ProfileContent& content) {
+    CIni ini(content);
     int count = std::min(ini.Number(pszWhiteListSection, pszWhiteListCount), MAX_ENTRIES);
     for (int i = 0; i < count; ++i) {
         std::u16string entry = ini.Text(pszWhiteListSection, WithIndex(u"WhiteList", i));
@@ -262,17 +266,14 @@ void CWifiFile::Load(const std::u16string& folder) {
     m_managers.clear();
     UsePassPhrase(NPassPhrases::PASS_PHRASE_COMMON);
     SetPrefsPath(folder);
-    if (NFileOpers::FileExists(m_encryptedPath.c_str()) && Decrypt()) {
-        ReadFile(m_plainPath.c_str());
-        DeleteUnEncryptedFile();
-    }
-    std::u16string custom = Join(folder, pszManagersCustFile);
-    if (NTrustedFiles::IsTrustedPlainFile(custom.c_str())) ReadFile(custom.c_str());
+    std::vector<BYTE> plain;
+    if (NFileOpers::FileExists(m_encryptedPath.c_str()) && DecryptToMemory(plain)) ReadList(ContentOf(plain));
+    zuvo::fs::ProfileContent custom;
+    if (ReadCustom(Join(folder, pszManagersCustFile), custom)) ReadList(custom);
 }
 
-void CWifiFile::ReadFile(const WCHAR* path) {
-    CIni ini(path);
-    if (!ini.IsValid()) return;
+void CWifiFile::ReadList(const zuvo::fs::ProfileContent& content) {
+    CIni ini(content);
     const WCHAR* section = u"OtherWifiManagers";
     int count = std::min(ini.Number(section, u"Num"), MAX_ENTRIES);
     CLogger& logger = CLogger::GetInstance();

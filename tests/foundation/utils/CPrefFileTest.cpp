@@ -56,6 +56,7 @@ public:
     using CPrefFile::DeleteUnEncryptedFile;
     using CPrefFile::Encrypt;
     using CPrefFile::EncryptPlainCopy;
+    using CPrefFile::LimitContent;
     using CPrefFile::m_encryptedPath;
     using CPrefFile::m_plainPath;
     using CPrefFile::MakeTag;
@@ -120,6 +121,34 @@ TEST_F(PrefFile, AMissingOrPlainFileDoesNotLoad) {
     EXPECT_FALSE(file.Load(data));
     EXPECT_FALSE(file.Decrypt());
     EXPECT_FALSE(fsys::exists(HostOf(file.m_plainPath)));
+}
+
+TEST_F(PrefFile, ContentBeyondWhatTheFormatCanHoldIsRefused) {
+    struct Case {
+        DWORD limit;
+        size_t size;
+        bool loads;
+    } cases[] = {
+        {1000, 1000, true},
+        {1000, 1001, false},  // within the cipher's padding: caught after decrypting
+        {1000, 5000, false},  // refused by the file's size, before anything is read
+        {CPrefFile::DEFAULT_MAX_PLAIN_BYTES, CPrefFile::DEFAULT_MAX_PLAIN_BYTES, true},
+        {CPrefFile::DEFAULT_MAX_PLAIN_BYTES, CPrefFile::DEFAULT_MAX_PLAIN_BYTES + 100, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.limit) + "/" + std::to_string(c.size));
+        ASSERT_TRUE(TestPrefFile(u"Capped.inf").Save(Pattern(c.size, 5)));
+        TestPrefFile reader(u"Capped.inf");
+        if (c.limit != CPrefFile::DEFAULT_MAX_PLAIN_BYTES) reader.LimitContent(c.limit);
+        std::vector<BYTE> data{1};
+        EXPECT_EQ(reader.Load(data), c.loads);
+        EXPECT_EQ(data.size(), c.loads ? c.size : 0u);
+        if (c.size > c.limit + 16) {
+            // Nor is it decrypted for a reader that needs a file.
+            EXPECT_FALSE(reader.Decrypt());
+            EXPECT_FALSE(fsys::exists(HostOf(reader.m_plainPath)));
+        }
+    }
 }
 
 ZUVO_CHILD_ROLE(pref_file_read_then_write) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,6 +15,7 @@
 #include "MachineRootFixture.h"
 #include "platform/FileApi.h"
 #include "platform/Paths.h"
+#include "platform/PrivateProfile.h"
 #include "platform/Shell.h"
 #include "platform/Sync.h"
 #include "platform/Text.h"
@@ -204,6 +208,58 @@ TEST_F(FileApi, ARewriteReplacesTheFileOnlyWhenClosed) {
     int entries = 0;
     for (auto& e : fsys::directory_iterator(m_root.Path() + "/c/t")) entries += e.is_regular_file();
     EXPECT_EQ(entries, 1);
+}
+
+// Rewrites every kind of file of the product while the process may write no
+// more than 100 bytes to a file, as a full disk would stop it; SIGXFSZ is
+// ignored so that the writes fail instead of ending the process. Returns the
+// number of the first rewrite that did not report its failure.
+ZUVO_CHILD_ROLE(rewrite_under_size_limit) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {
+        100, 100
+    };
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 100;
+    const std::string big(5000, 'n');
+    HANDLE h = CreateFileW(u"C:\\full\\handle.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) return 101;
+    DWORD n = 0;
+    bool wrote = WriteFile(h, big.data(), static_cast<DWORD>(big.size()), &n, nullptr);
+    CloseHandle(h);
+    if (wrote) return 1;
+    h = CreateFileW(u"C:\\full\\truncated.bin", GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                    nullptr);
+    if (h == INVALID_HANDLE_VALUE) return 102;
+    bool parts = true;
+    for (int i = 0; i < 50 && parts; ++i) parts = WriteFile(h, big.data(), 100, &n, nullptr);
+    CloseHandle(h);
+    if (parts) return 2;
+    std::string host;
+    zuvo::fs::ToHostPath(u"C:\\full\\replaced.bin", host);
+    if (zuvo::fs::ReplaceFileContent(host, big)) return 3;
+    if (CopyFileW(u"C:\\full\\source.bin", u"C:\\full\\copied.bin", FALSE)) return 4;
+    if (WritePrivateProfileStringW(u"Section", u"Key", std::u16string(3000, u'v').c_str(), u"C:\\full\\ini.ini"))
+        return 5;
+    return 0;
+}
+
+TEST_F(FileApi, ARewriteThatCannotWriteEverythingReportsItAndKeepsTheOldFile) {
+    const std::string folder = m_root.Path() + "/c/full";
+    fsys::create_directories(folder);
+    const char* names[] = {"handle.bin", "truncated.bin", "replaced.bin", "copied.bin", "ini.ini"};
+    for (const char* name : names) std::ofstream(folder + "/" + name) << "[Section]\nKey=old\n";
+    std::ofstream(folder + "/source.bin") << std::string(5000, 's');
+
+    zuvo::test::ChildProcess child("rewrite_under_size_limit");
+    EXPECT_EQ(child.Wait(), 0);
+    for (const char* name : names) EXPECT_EQ(Slurp(folder + "/" + name), "[Section]\nKey=old\n") << name;
+    // No temporary file is left behind.
+    std::vector<std::string> left;
+    for (auto& e : fsys::directory_iterator(folder)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"copied.bin", "handle.bin", "ini.ini", "replaced.bin", "source.bin",
+                                              "truncated.bin"}));
 }
 
 TEST_F(FileApi, MoveFileExReplacesInOneStepUnlessTheTargetIsHeld) {

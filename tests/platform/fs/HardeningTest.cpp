@@ -22,6 +22,7 @@
 #include "platform/MachineRoot.h"
 #include "platform/Paths.h"
 #include "platform/PrivateProfile.h"
+#include "platform/Shell.h"
 #include "platform/Sync.h"
 #include "platform/Text.h"
 
@@ -151,6 +152,18 @@ TEST_F(Hardening, ARootOfAnotherUserOrOpenToEveryoneIsRefused) {
         EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.accepted);
         if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
         else EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+        // Nor does a relative path fall back to the working folder, nor a
+        // known folder give a path.
+        std::string host;
+        EXPECT_EQ(zuvo::fs::ToHostPath(u"Zuvo\\Planted.inf", host), c.accepted);
+        if (!c.accepted) {
+            EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+        }
+        WCHAR known[MAX_PATH] = u"unchanged";
+        EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, known) == S_OK, c.accepted);
+        if (!c.accepted) {
+            EXPECT_EQ(known[0], 0);
+        }
         HANDLE e = CreateEventW(nullptr, FALSE, FALSE, u"Refused");
         EXPECT_EQ(e != nullptr, c.accepted);
         if (e) CloseHandle(e);

@@ -62,6 +62,39 @@ TEST_F(PrivateProfile, ReadsFollowWindowsRules) {
     EXPECT_EQ(GetPrivateProfileStringW(u"s", u"k", u"def", buf, 8, u"C:\\ini\\none.ini"), 3u);
 }
 
+TEST_F(PrivateProfile, ContentParsedOnceReadsAsTheFileFunctionsDo) {
+    const std::string wide = "\xFF\xFE[\0w\0]\0\r\0\n\0k\0=\0\xE5\x65\r\0\n\0";
+    const std::string files[] = {
+        "top=ignored\r\n[General]\r\nName = Zuvo \r\nQuoted=\"  padded  \"\r\nEmpty=\r\nNumber=-42abc\r\n"
+        "Name=second\r\n[ Other ]\nname=other\n[general]\r\nLate=1\r\n",
+        std::string(wide.data(), wide.size()),
+        "",
+    };
+    const std::pair<const char16_t*, const char16_t*> queries[] = {
+        {u"General", u"Name"},  {u"GENERAL", u"nAME"},   {u" General ", u" Name "}, {u"General", u"Quoted"},
+        {u"General", u"Empty"}, {u"General", u"Number"}, {u"General", u"Missing"},  {u"Missing", u"Name"},
+        {u"other", u"NAME"},    {u"General", u"top"},    {u"General", u"Late"},     {u"w", u"k"},
+    };
+    for (const std::string& file : files) {
+        Put(file);
+        zuvo::fs::ProfileContent content(file);
+        zuvo::fs::ProfileContent read;
+        ASSERT_TRUE(zuvo::fs::ProfileContent::Read(kFile, read));
+        for (const auto& [section, key] : queries) {
+            SCOPED_TRACE(zuvo::text::ToUtf8(section) + "/" + zuvo::text::ToUtf8(key));
+            std::u16string value = u"\u0001", fromFile = u"\u0001";
+            bool present = content.Value(section, key, value);
+            EXPECT_EQ(read.Value(section, key, fromFile), present);
+            EXPECT_EQ(fromFile, value);
+            EXPECT_EQ(present ? value : u"dflt", Read(section, key, u"dflt", 512));
+            EXPECT_EQ(content.Int(section, key, 7), GetPrivateProfileIntW(section, key, 7, kFile));
+        }
+    }
+    zuvo::fs::ProfileContent none;
+    EXPECT_FALSE(zuvo::fs::ProfileContent::Read(u"C:\\ini\\none.ini", none));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
 TEST_F(PrivateProfile, NumbersAreReadSigned) {
     Put("[N]\r\nminus=-5\r\nplus=+7\r\nminusOne=-1\r\nblanks=\"   -12x\"\r\nsignOnly=-\r\n"
         "twoSigns=--3\r\nsignBlank=- 4\r\nbig=4294967295\r\nminInt=-2147483648\r\n");

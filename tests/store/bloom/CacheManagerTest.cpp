@@ -103,6 +103,16 @@ TEST_F(CacheManager, DownloadReplacesTheLoadedFileInPlace) {
               EZuvo_CC_FileError);
     EXPECT_TRUE(manager->IsExists(macs[1].data(), EZuvoApVerified));
     EXPECT_TRUE(DataFileExists("Vlist"));
+    // So does a damaged one, which is checked before anything is replaced and then dropped.
+    const std::string installed = ReadDataFile(u"Vlist");
+    const std::string whole = Partition({macs[0]}, 9);
+    ASSERT_TRUE(WritePartition("download.tmp", whole.substr(0, whole.size() - 1)));
+    EXPECT_NE(
+        manager->AddDownloadedFileAndRename(PartitionPath("download.tmp").c_str(), PartitionPath("Vlist").c_str()),
+        EZuvo_CC_Success);
+    EXPECT_FALSE(DataFileExists("download.tmp"));
+    EXPECT_EQ(ReadDataFile(u"Vlist"), installed);
+    EXPECT_TRUE(manager->IsExists(macs[1].data(), EZuvoApVerified));
 }
 
 TEST_F(CacheManager, BlackListedMacsAreNeverReported) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <list>
 #include <memory>
@@ -10,6 +12,7 @@
 #include "CCaptiveDump.h"
 #include "CRuntimeDatabase.h"
 #include "CTechWinDatabase.h"
+#include "ChildProcess.h"
 #include "MachineRootFixture.h"
 #include "NFileOpers.h"
 #include "StoreFiles.h"
@@ -122,6 +125,39 @@ TEST_F(CaptiveLists, DamagedFilesLoadAsEmptyOrWhatTheyHold) {
     std::list<SHotspotGate> gates{Gate(u"x", u"y")};
     CCaptiveConnectFile().Load(&gates);
     EXPECT_TRUE(gates.empty());
+}
+
+// Loads the URL list; 0 when it holds exactly the n portals the test wrote.
+ZUVO_CHILD_ROLE(captive_list_load) {
+    const size_t n = std::stoul(args.at(0));
+    std::list<SHotspotGate> gates;
+    CCaptiveConnectFile().Load(&gates);
+    if (gates.size() != n) return 1;
+    size_t i = 0;
+    for (const SHotspotGate& g : gates) {
+        std::u16string name = u"Portal";
+        for (char c : std::to_string(i++)) name += static_cast<char16_t>(c);
+        if (std::u16string(g.m_name.c_str()) != name) return 2;
+    }
+    return 0;
+}
+
+TEST_F(CaptiveLists, AListWhoseCountFarExceedsItsEntriesIsReadInOnePass) {
+    // About 100 KB whose count asks for 100,000 entries: a reader that went
+    // through the file once per entry would take hours.
+    const size_t n = 1500;
+    std::string text = "[HotspotGateUrls]\r\nNum=100000\r\n";
+    for (size_t i = 0; i < n; ++i) {
+        std::string name = "Portal" + std::to_string(i);
+        text += "HotspotGate" + std::to_string(i) + "=" + name + "\r\n" + name + "=https://portal.example/" +
+                std::string(20, 'x') + "\r\n";
+    }
+    WritePlain(u"ZuvoCaptive.inf", text);
+    zuvo::test::ChildProcess reader("captive_list_load", {std::to_string(n)});
+    // A generous bound: the load ends in a blink, the old reader never did.
+    for (int i = 0; i < 12000 && !reader.HasExited(); ++i) usleep(10000);
+    if (!reader.HasExited()) reader.Kill(SIGKILL);
+    EXPECT_EQ(reader.Wait(), 0);
 }
 
 // --- technician window ---

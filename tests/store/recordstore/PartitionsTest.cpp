@@ -211,15 +211,59 @@ TEST_F(PartitionsDatabase, DownloadedNamesMustBePlainPartitionNames) {
 }
 
 TEST_F(PartitionsDatabase, DamagedVerifiedFileIsListedWithZeros) {
-    ASSERT_TRUE(WritePartition("V_bad", "xy"));
+    // Found in the partitions folder at start (a download is checked first).
+    ASSERT_TRUE(NFileOpers::CreateFolder(DataPath(u"Partitions").c_str()));
+    ASSERT_TRUE(WriteDataFile(u"Partitions\\V_bad", "xy"));
     auto db = CPartitionsDatabaseProbe::Make();
-    db->Load(Downloads(), CZuvoString(u"V_bad"));
     std::vector<CPartitionData> list;
     db->GetPartitionsVector(EZuvoApVerified, list);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].GetPid(), 0u);
     EXPECT_EQ(list[0].GetTimestamp(), 0u);
     EXPECT_EQ(db->GetLatestPartitionSize(), 0u);
+}
+
+TEST_F(PartitionsDatabase, ADamagedDownloadNeverReplacesTheInstalledPartition) {
+    auto macs = RandomMacs(3, 15);
+    SBloomSpec verified;
+    verified.timestamp = 100;
+    verified.partitionId = 3;
+    SCategorySpec category;
+    category.timestamp = 30;
+    category.partitionId = 2;
+    const std::string good[] = {BloomFile(verified, {macs[0]}), CategoryFile(category, {{macs[1], 11, 1, 0, 1}})};
+    const char* names[] = {"V_sites", "P_sites"};
+    auto db = CPartitionsDatabaseProbe::Make();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(WritePartition(names[i], good[i]));
+        db->Load(Downloads(), CZuvoString(std::u16string(names[i], names[i] + 7).c_str()));
+    }
+    ASSERT_TRUE(db->IsApVerified(ToMac(macs[0])));
+    ASSERT_TRUE(db->GetAPCategory(ToMac(macs[1]), nullptr));
+
+    // Cut short, or with an index that points past the end.
+    std::string badCategory = good[1];
+    Put32(badCategory, 20, static_cast<uint32_t>(badCategory.size()) - 4);
+    const std::string damaged[][2] = {
+        {good[0].substr(0, good[0].size() - 3), good[1].substr(0, 20)},
+        {std::string("garbage"), badCategory},
+    };
+    for (const auto& pair : damaged) {
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(names[i]);
+            ASSERT_TRUE(WritePartition(names[i], pair[i]));
+            db->Load(Downloads(), CZuvoString(std::u16string(names[i], names[i] + 7).c_str()));
+            EXPECT_FALSE(DataFileExists(names[i]));  // the damaged download is dropped
+            EXPECT_EQ(ReadDataFile((u"Partitions\\" + std::u16string(names[i], names[i] + 7)).c_str()), good[i]);
+        }
+        EXPECT_TRUE(db->IsApVerified(ToMac(macs[0])));
+        EXPECT_TRUE(db->GetAPCategory(ToMac(macs[1]), nullptr));
+    }
+    // The installed files answer after a restart too.
+    db.reset();
+    auto again = CPartitionsDatabaseProbe::Make();
+    EXPECT_TRUE(again->IsApVerified(ToMac(macs[0])));
+    EXPECT_TRUE(again->GetAPCategory(ToMac(macs[1]), nullptr));
 }
 
 }  // namespace

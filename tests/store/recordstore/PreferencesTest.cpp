@@ -321,6 +321,38 @@ TEST_F(UserPrefs, AProfileRoundTripsWhatTheFileHolds) {
     EXPECT_STREQ(third.GetACNRInfo().m_text, "");
 }
 
+TEST_F(UserPrefs, AProfileCutShortOrLongerThanItsLayoutIsRefused) {
+    CUserPrefs prefs;
+    prefs.SetUserName(u"ann");
+    prefs.SetPassword(u"secret");
+    prefs.SetUserID(7);
+    prefs.Save(nullptr);
+    const std::vector<BYTE> whole = Plain(u"ann");
+    ASSERT_EQ(whole.size(), CUserPrefs::FILE_BYTES);
+    struct SCase {
+        size_t size;
+        bool loads;
+    } cases[] = {{0, false},
+                 {1, false},
+                 {CUserPrefs::FILE_BYTES - 1, false},
+                 {CUserPrefs::FILE_BYTES, true},
+                 {CUserPrefs::FILE_BYTES + 1, false},
+                 {CUserPrefs::FILE_BYTES + 4000, false}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::vector<BYTE> plain = whole;
+        plain.resize(c.size, BYTE{1});
+        ASSERT_TRUE(EncryptedDataFile(ProfilePath(u"ann").c_str(), NPassPhrases::PASS_PHRASE_PER_USER).Write(plain));
+        CUserPrefs loaded;
+        loaded.SetUserName(u"before");
+        EXPECT_EQ(loaded.Load(u"ann", false), c.loads);
+        // A refused profile leaves the fields reset, not read from a part.
+        EXPECT_TRUE(loaded.GetUserNameW() == CZuvoString(c.loads ? u"ann" : u""));
+        EXPECT_TRUE(loaded.GetPassword() == CZuvoString(c.loads ? u"secret" : u""));
+        EXPECT_EQ(loaded.GetUserID(), c.loads ? 7u : 0u);
+    }
+}
+
 TEST_F(UserPrefs, EveryUserNameStaysInsideTheUsersFolderUnderItsOwnFile) {
     const std::u16string names[] = {u"ann",    u"Ann", u"../evil", u"..",  u".",      u"a/b",    u"a\\b",
                                     u"x%0041", u"xA",  u"C:x",     u"a b", u"\u4e2d", u".hidden"};

@@ -4,12 +4,15 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CWhiteList.h"
 #include "CZuvoWiFiProvider.h"
+#include "ChildProcess.h"
 #include "MachineRootFixture.h"
 #include "NFileOpers.h"
 #include "StoreFiles.h"
+#include "UsageHelpers.h"
 #include "platform/Paths.h"
 
 class CZuvoWiFiProviderProbe {
@@ -179,6 +182,45 @@ TEST_F(ProviderLists, CustomFilesWritableByOthersAreIgnored) {
     EXPECT_TRUE(managers.empty());
     Chmod(u"WiFiProvidersCustom.inf", 0640);
     EXPECT_NE(CZuvoWiFiProviderProbe::Make(Folder())->GetProviderData(u"Alpha"), nullptr);
+}
+
+// A provider list of n providers "P0".."P<n-1>" with a few spots each.
+std::string ManyProviders(int n) {
+    std::string text = "[WiFiProviders]\r\nCount=" + std::to_string(n) + "\r\n";
+    for (int i = 0; i < n; ++i) text += "Provider" + std::to_string(i) + "=P" + std::to_string(i) + "\r\n";
+    for (int i = 0; i < n; ++i) {
+        text += "[P" + std::to_string(i) + "]\r\nNumSpots=3\r\n";
+        for (int j = 0; j < 3; ++j) text += "Spot" + std::to_string(j) + "=Spot " + std::to_string(i * 3 + j) + "\r\n";
+    }
+    return text;
+}
+
+// Loads the list of the data folder again and again; 1 when a load missed
+// one of the providers.
+ZUVO_CHILD_ROLE(provider_list_loads) {
+    const int n = std::stoi(args.at(0));
+    for (int round = 0; round < 25; ++round) {
+        auto list = CZuvoWiFiProviderProbe::Make(NFileOpers::GetInstallPath());
+        for (int i = 0; i < n; ++i) {
+            std::u16string name = u"P";
+            for (char c : std::to_string(i)) name += static_cast<char16_t>(c);
+            if (!list->GetProviderData(name)) return 1;
+        }
+    }
+    return 0;
+}
+
+TEST_F(ProviderLists, TwoProcessesLoadingTheListAtOnceBothGetEveryEntry) {
+    const int n = 400;
+    const std::string text = ManyProviders(n);
+    zuvo::test::EncryptedDataFile list(DataPath(u"WiFiProviders.inf").c_str(), NPassPhrases::PASS_PHRASE_COMMON);
+    ASSERT_TRUE(list.Write(std::vector<BYTE>(text.begin(), text.end())));
+    zuvo::test::ChildProcess a("provider_list_loads", {std::to_string(n)});
+    zuvo::test::ChildProcess b("provider_list_loads", {std::to_string(n)});
+    EXPECT_EQ(a.Wait(), 0);
+    EXPECT_EQ(b.Wait(), 0);
+    // The list never lay on disk in the clear.
+    EXPECT_FALSE(NFileOpers::FileExists(DataPath(u"WiFiProviders.inf.enc").c_str()));
 }
 
 }  // namespace

@@ -176,6 +176,34 @@ TEST_F(Statistics, ServerTimeOffsetTurnsLocalTimesIntoTheServers) {
     EXPECT_EQ(db->GetServerTimeOffset(), offset);
 }
 
+TEST_F(Statistics, OffsetsAndTimesAtTheEndsOfTheRangeWrapInsteadOfOverflowing) {
+    // A damaged last exit time as well: the start record's duration wraps too.
+    AppSetting(NRegEntries::PROP_TERMINATION_TIME).Set64(0x8000000000000000ull);
+    for (INT64 offset : {INT64_MIN, INT64_MAX, INT64{-1}}) {
+        SCOPED_TRACE(offset);
+        std::string file;
+        zuvo::test::PutLe<DWORD>(file, 0xC3C3C3C3);
+        zuvo::test::PutLe<DWORD>(file, 3800);
+        zuvo::test::PutLe<INT64>(file, offset);
+        zuvo::test::PutLe<DWORD>(file, 0);
+        zuvo::test::PutLe<DWORD>(file, 0x3C3C3C3C);
+        ASSERT_TRUE(zuvo::test::WriteDataFile(u"Statistics.inf", file));
+        auto db = CStatisticsDatabaseProbe::Make();  // loads, and adds its start record
+        ASSERT_EQ(db->GetServerTimeOffset(), offset);
+        CStatisticsDatabaseProbe::Clear(*db);
+        CEventRecord event(eBehaviorExit);
+        ASSERT_TRUE(db->AddRecord(&event));
+        std::vector<SReportedElement> report = Report(*db);
+        ASSERT_EQ(report.size(), 1u);
+        EXPECT_EQ(report[0].values[2], CBehaviorRecord::WrappingDifference(report[0].values[3], offset));
+        // A server clock at either end of the range.
+        db->SetServerTime(INT64_MIN);
+        EXPECT_LT(db->GetServerTimeOffset(), 0);  // the local time plus 2^63, wrapped
+        db->SetServerTime(INT64_MAX);
+        EXPECT_LT(db->GetServerTimeOffset(), 0);
+    }
+}
+
 // A statistics file with the given header count and records.
 std::string StatisticsFile(DWORD count, const std::vector<std::string>& records, DWORD start = 0xC3C3C3C3) {
     std::string out;

@@ -7,7 +7,10 @@
 // Rewrites are atomic: a file opened with CREATE_ALWAYS or TRUNCATE_EXISTING
 // is written to a temporary file in the same folder, which is flushed and
 // renamed over the target when the handle is closed, so no reader ever sees
-// a half-written file and a crash leaves the previous content in place.
+// a half-written file and a crash leaves the previous content in place. When
+// a write, SetEndOfFile or FlushFileBuffers through such a handle fails (a
+// full disk, a file-size limit), that call reports it and the close drops the
+// temporary file: the target keeps its previous content whole.
 #pragma once
 
 #include <string>

@@ -8,7 +8,11 @@
 // - Drive Z: is the host's own tree, and a path that begins with a separator
 //   is a host path as it stands: "Z:\usr\bin" and "/usr/bin" are one folder.
 //   Host paths handed to the product (the running program's file) use Z:.
-// - Other paths are relative to the working folder.
+// - Other paths are relative to the working folder, as long as the machine
+//   root is usable: with a refused root they fail (ERROR_ACCESS_DENIED) as
+//   every path in the root does, since such a path is one the product built
+//   from a known folder it could not get, and nothing may be written in
+//   whatever folder the process runs in instead.
 // - Names are case-insensitive as on Windows: when a path does not exist as
 //   written, each component is looked up without regard to ASCII case.
 #pragma once
@@ -21,7 +25,8 @@ namespace zuvo::fs {
 
 // The host path of a Windows path; false (with the last error set to
 // ERROR_PATH_NOT_FOUND or ERROR_INVALID_NAME) for a null, empty or
-// unrepresentable path.
+// unrepresentable path, and (ERROR_ACCESS_DENIED) for a path in the machine
+// root or a relative path while the root is refused.
 bool ToHostPath(const WCHAR* path, std::string& host);
 // The Windows form of a host path: "Z:\..." for an absolute one.
 std::u16string ToWindowsPath(const std::string& host);

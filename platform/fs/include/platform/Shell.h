@@ -40,7 +40,8 @@
 #define SW_SHOW 5
 
 // The folder's path (MAX_PATH characters) in its Windows form; E_INVALIDARG
-// for a folder that is not known here. The window and token are not used.
+// for a folder that is not known here, E_FAIL with an empty path when the
+// machine root is refused. The window and token are not used.
 HRESULT SHGetFolderPathW(void* window, int csidl, HANDLE token, DWORD flags, LPWSTR path);
 
 // The program that opens `file`: the desktop's opener for a file that

@@ -9,12 +9,14 @@
 #include <cstddef>
 #include <string>
 
+#include "UtilsApi.h"
 #include "platform/WinTypes.h"
 
-class CFileReplacement {
+class UTILS_API CFileReplacement {
 public:
     // attributes: FILE_ATTRIBUTE_ENCRYPTED for content that only the owner
-    // may read.
+    // may read: the temporary file is created 0600 before its first byte,
+    // so the secret is never readable by anyone else, not even while saved.
     explicit CFileReplacement(const WCHAR* target, DWORD attributes);
     // Removes the temporary file unless committed.
     ~CFileReplacement();
@@ -32,7 +34,8 @@ public:
     bool IsValid() const;
     bool Write(const void* data, size_t length);
     // Flushes and closes the temporary file and moves it over the target.
-    // False (and the target untouched) when any step fails.
+    // False (and the target untouched, the temporary file removed) when any
+    // step failed, a Write before it included.
     bool Commit();
 
 private:
