@@ -328,7 +328,24 @@ void CAPDatabase::MergeAPResultsToOurWorkingCopy(const std::vector<SWiFiApInfo>&
     // order is the database lock, then this one).
     CHold preferHold(m_preferedLock);
     unsigned added = 0;
-    for (const SWiFiApInfo& entry : scan) {
+    // Records of a large knowledge base are rarely in the processor's cache
+    // when their access point is reported again: the records of the entries
+    // a few places ahead are fetched while this one is merged.
+    constexpr size_t AHEAD = 6;
+    auto prefetch = [this, &scan](size_t at) {
+        if (at >= scan.size()) return;
+        UINT64 key = 0;
+        for (unsigned char byte : scan[at].m_bssid) key = key << 8 | byte;
+        if (const SAPInfo* r = m_byBssid.Find(key)) {
+            // The first cache lines hold what the merge touches (see SAPInfo).
+            const char* bytes = reinterpret_cast<const char*>(r);
+            for (size_t line = 0; line < 4; ++line) __builtin_prefetch(bytes + 64 * line, 1);
+        }
+    };
+    for (size_t at = 0; at < AHEAD; ++at) prefetch(at);
+    for (size_t index = 0; index < scan.size(); ++index) {
+        prefetch(index + AHEAD);
+        const SWiFiApInfo& entry = scan[index];
         if ((entry.m_routerType != ROUTER_TYPE_INFRASTRUCTURE && entry.m_routerType != ROUTER_TYPE_ADHOC) ||
             entry.m_ssid[0] == 0) {
             Trace(LOG_LEVEL_TRACE, MSG_SKIP_ENTRY, __LINE__, "%d|%d|", static_cast<int>(entry.m_routerType),
