@@ -123,7 +123,15 @@ void CAPCache::Clear() {
 }
 
 bool CAPCache::Load() {
-    Clear();
+    {
+        // Emptied, and the memory of the items just dropped (the most
+        // recently used, likely still in the processor's cache) becomes the
+        // read buffer.
+        CLockHold hold(m_lock);
+        m_items.clear();
+        m_items.swap(m_readBuffer);
+        m_items.clear();
+    }
     m_headerBytesRead = 0;
     std::unique_ptr<IBinaryFile> file(
         static_cast<IBinaryFile*>(CClassFactory::GetInterface(EInterfaceType::BinaryFile)));
@@ -158,14 +166,18 @@ bool CAPCache::Load() {
     DWORD got = 0;
     size_t checked = 0;
     unsigned clean = 1;
+    UINT64 last = 0;  // the key of the item before the next one checked
     BYTE* into = reinterpret_cast<BYTE*>(items.data());
     while (got < itemBytes) {
         DWORD n = file->Read(into + got, itemBytes - got);
         if (n == 0) break;
         got += n;
-        for (size_t whole = got / ITEM_BYTES; checked < whole; ++checked)
+        for (size_t whole = got / ITEM_BYTES; checked < whole; ++checked) {
+            const UINT64 key = MacKey(items[checked]);
             clean &= static_cast<unsigned>(ValidBytes(items[checked].bytes)) &
-                     static_cast<unsigned>(checked == 0 || MacKey(items[checked - 1]) < MacKey(items[checked]));
+                     static_cast<unsigned>((checked == 0) | (last < key));
+            last = key;
+        }
     }
     // One byte more than the size said also makes the file damaged.
     BYTE extra;
