@@ -14,15 +14,17 @@
 //   wall time on this machine swings with other work.
 // - ordering 1,000 candidates, against a stable sort of the same records by
 //   precomputed keys ("order_vs_sort", goal <= 5).
-// Memory per record ("bytes_per_record") is reported beside the record's own
-// size ("record_size").
+// Memory per record ("bytes_per_record": how much the process's resident
+// memory grows while 10,000 records are made) is reported beside the
+// record's own size ("record_size").
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <cstring>
@@ -286,9 +288,19 @@ BENCHMARK(BM_OrderCandidates)->Unit(benchmark::kMicrosecond);
 void BM_MemoryPerRecord(benchmark::State& state) {
     Workspace w;
     for (auto _ : state) {
-        size_t before = mallinfo2().uordblks;
+        // The process's resident memory: the heap and the blocks the
+        // database maps for its records alike.
+        auto used = [] {
+            long pages = 0, resident = 0;
+            if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+                std::fclose(f);
+            }
+            return static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        };
+        size_t before = used();
         auto db = Knowledge(10000);
-        size_t after = mallinfo2().uordblks;
+        size_t after = used();
         state.counters["bytes_per_record"] = static_cast<double>(after - before) / 10000;
         state.counters["record_size"] = static_cast<double>(sizeof(SAPInfo));
     }

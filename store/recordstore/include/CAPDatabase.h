@@ -35,6 +35,7 @@
 #include "ApEnums.h"
 #include "CAPCache.h"
 #include "CBssidIndex.h"
+#include "CRecordArena.h"
 #include "CMacAddr.h"
 #include "CSsid.h"
 #include "CZuvoString.h"
@@ -182,6 +183,9 @@ private:
     void ApCacheLoad();
     void ApCacheSave();
 
+    // Where the records live (declared first: destroyed after everything
+    // that points to them).
+    CRecordArena<SAPInfo> m_records;
     std::vector<SAPInfo*> m_autoConnectList;
     ILock* m_lock;
     std::map<CMacAddr, SAPInfo*> m_apMap;

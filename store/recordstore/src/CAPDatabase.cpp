@@ -87,6 +87,13 @@ bool IsSibling(const SAPInfo* record, const SAPInfo* other) {
     return other && other != record && other->MacAddress() != record->MacAddress() && SameSsid(record, other);
 }
 
+// Asks the processor to fetch the record's first cache lines, which hold
+// what a merge and a list build touch (see SAPInfo), before they are read.
+void PrefetchRecord(const SAPInfo* record) {
+    const char* bytes = reinterpret_cast<const char*>(record);
+    for (size_t line = 0; line < 4; ++line) __builtin_prefetch(bytes + 64 * line, 1);
+}
+
 std::string BssidDigits(const CMacAddr& bssid) {
     std::string out;
     bssid.ToStdString(out);
@@ -167,7 +174,7 @@ void CAPDatabase::StoreScanResults(const std::vector<SWiFiApInfo>& scan, SAPInfo
             m_retired.push_back(retired);
             continue;
         }
-        delete retired.record;
+        m_records.Delete(retired.record);
         FreeSlot(retired.slot);
     }
     ResetAllAPs();
@@ -336,11 +343,7 @@ void CAPDatabase::MergeAPResultsToOurWorkingCopy(const std::vector<SWiFiApInfo>&
         if (at >= scan.size()) return;
         UINT64 key = 0;
         for (unsigned char byte : scan[at].m_bssid) key = key << 8 | byte;
-        if (const SAPInfo* r = m_byBssid.Find(key)) {
-            // The first cache lines hold what the merge touches (see SAPInfo).
-            const char* bytes = reinterpret_cast<const char*>(r);
-            for (size_t line = 0; line < 4; ++line) __builtin_prefetch(bytes + 64 * line, 1);
-        }
+        if (const SAPInfo* r = m_byBssid.Find(key)) PrefetchRecord(r);
     };
     for (size_t at = 0; at < AHEAD; ++at) prefetch(at);
     for (size_t index = 0; index < scan.size(); ++index) {
@@ -364,7 +367,11 @@ void CAPDatabase::MergeAPResultsToOurWorkingCopy(const std::vector<SWiFiApInfo>&
             LONG average = record->m_measure.GetRSSIAverage();
             record->m_measure.SetRSSIAverage((average * alpha + (100 - alpha) * rssi) / 100);
             record->m_topology.SetAPEncryptType(entry.m_encType);
-            if (entry.m_encType != ENC_TYPE_NONE) record->m_runtime.SetProvider(std::u16string());
+            // An encrypted network is nobody's premium spot. The provider is
+            // empty whenever the premium flag is clear, so its line of the
+            // record is only touched when there is one to drop.
+            if (entry.m_encType != ENC_TYPE_NONE && record->m_runtime.IsPremiumSpot())
+                record->m_runtime.SetProvider(std::u16string());
             if (static_cast<const CSsid::Base&>(record->m_topology.GetCNRSSID()) !=
                 static_cast<const CSsid::Base&>(ssid))
                 m_apListChanged = true;
@@ -396,7 +403,7 @@ void CAPDatabase::MergeAPResultsToOurWorkingCopy(const std::vector<SWiFiApInfo>&
             m_apListChanged = true;
             CZuvoIni& ini = CZuvoIni::GetInstance();
             if (ini.GetDebugAPSize() > 0 && !ini.IsDebugAP(WideSsid(ssid).c_str())) continue;
-            record = new (std::nothrow) SAPInfo();
+            record = m_records.New();
             if (!record) {
                 TRACE_ERROR(MSG_NO_MEMORY);
                 continue;
@@ -470,7 +477,7 @@ void CAPDatabase::MergeAPResultsToOurWorkingCopy(const std::vector<SWiFiApInfo>&
             record->m_topology.Print();
             if (!AddRecord(record)) {
                 TRACE_ERROR(MSG_NO_MEMORY);
-                delete record;
+                m_records.Delete(record);
                 continue;
             }
             record->m_runtime.SetSeenInLastScan(true);
@@ -504,9 +511,9 @@ void CAPDatabase::RemoveMACFromPriorityList(const CMacAddr& bssid, std::vector<S
 void CAPDatabase::ClearAllAPs() {
     CHold hold(m_lock);
     ResetAllAPs();
-    for (auto& [bssid, record] : m_apMap) delete record;
+    for (auto& [bssid, record] : m_apMap) m_records.Delete(record);
     m_apMap.clear();
-    for (auto& retired : m_retired) delete retired.record;
+    for (auto& retired : m_retired) m_records.Delete(retired.record);
     m_retired.clear();
     m_networks.clear();
     m_byBssid.Clear();
@@ -735,8 +742,11 @@ void CAPDatabase::BuildAutoConnectList(const std::vector<SAPInfo*>& fresh) {
     } else {
         // A record the last scan missed is never a candidate: only the
         // records with aging 0 are looked at.
-        for (SAPInfo* record : fresh)
-            if (IsAPAutoConnect(record)) m_autoConnectList.push_back(record);
+        constexpr size_t AHEAD = 4;
+        for (size_t i = 0; i < fresh.size(); ++i) {
+            if (i + AHEAD < fresh.size()) PrefetchRecord(fresh[i + AHEAD]);
+            if (IsAPAutoConnect(fresh[i])) m_autoConnectList.push_back(fresh[i]);
+        }
     }
     for (SAPInfo* record : m_autoConnectList) record->m_runtime.SetIsAutoConnect(true);
     m_flagged = m_autoConnectList;

@@ -209,7 +209,7 @@ TEST_F(APDatabase, ConnectedRecordOutlivesScansThatMissIt) {
     SAPInfo* connected = At(1);
     for (int missed = 1; missed <= 10; ++missed) {
         Scan({Entry(2, "other", -60 - missed % 2)}, connected);
-        ASSERT_EQ(At(1), connected) << missed;
+        EXPECT_EQ(At(1), connected) << missed;
         EXPECT_EQ(connected->m_runtime.GetAging(), missed < 3 ? missed : 3) << missed;
         EXPECT_EQ(connected->MacAddress(), Mac(1));
     }
