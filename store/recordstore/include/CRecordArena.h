@@ -16,6 +16,15 @@
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
+#define ZUVO_ARENA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZUVO_ARENA_ASAN 1
+#endif
+#endif
+// Under AddressSanitizer a free slot is poisoned: a read of a freed record is
+// reported as it would be for the heap.
+#if defined(ZUVO_ARENA_ASAN)
 #include <sanitizer/asan_interface.h>
 #define ZUVO_ARENA_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
 #define ZUVO_ARENA_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
