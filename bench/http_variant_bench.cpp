@@ -1,11 +1,18 @@
 // Speed goals of the web client and the VARIANT tree encoding:
 // - a GET of a 1 MiB body through SendHTTPReq from a fast loopback server in
-//   this process, against libcurl itself doing the same GET the fastest way
-//   it can (a new easy handle per request, the body written into one new
-//   buffer of the body's size, as SendHTTPReq hands one out), interleaved in
-//   the same run (goal: within 1.2x
-//   of libcurl). Run with --benchmark_repetitions=7
-//   --benchmark_enable_random_interleaving=true;
+//   this process (BM_SendHTTPReqGet1MiB) takes at most 1.2 times libcurl
+//   itself doing the same GET the fastest way it can
+//   (BM_LibcurlGet1MiBLargeBuffer: a new easy handle per request with a
+//   512 KiB receive buffer, the body written into one new buffer of the
+//   body's size, as SendHTTPReq hands one out). BM_LibcurlGet1MiB, libcurl
+//   with its default 16 KiB receive buffer, is shown beside them. Run them
+//   interleaved:
+//       --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
+//   Heap: each side allocates the caller's 1 MiB body buffer per request
+//   (and libcurl its receive buffer); glibc hands such blocks out with mmap,
+//   so every request faults in fresh pages on both sides alike. The rows
+//   give wall time (UseRealTime) and CPU time; compare both: the server
+//   thread's work is in neither side's CPU time.
 // - encode + decode of a field matrix of 100 rows x 2 columns (field number,
 //   string) through the binary form that out-of-process calls carry (goal:
 //   over 50,000 per second).
@@ -137,11 +144,14 @@ size_t CurlWrite(char* data, size_t size, size_t n, void* user) {
     return bytes;
 }
 
-void BM_LibcurlGet1MiB(benchmark::State& state) {
+// One libcurl GET per iteration, with the given receive buffer (0: libcurl's
+// default).
+void LibcurlGet1MiB(benchmark::State& state, long receiveBuffer) {
     std::string url = "http://127.0.0.1:" + std::to_string(Server().Port()) + "/bytes";
     curl_global_init(CURL_GLOBAL_DEFAULT);
     for (auto _ : state) {
         CURL* e = curl_easy_init();
+        if (receiveBuffer) curl_easy_setopt(e, CURLOPT_BUFFERSIZE, receiveBuffer);
         // The caller's buffer of the result, as SendHTTPReq hands one out.
         CurlBody body;
         body.size = kBodyBytes + 1;
@@ -157,6 +167,11 @@ void BM_LibcurlGet1MiB(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * kBodyBytes);
 }
+
+void BM_LibcurlGet1MiBLargeBuffer(benchmark::State& state) { LibcurlGet1MiB(state, 512 * 1024); }
+BENCHMARK(BM_LibcurlGet1MiBLargeBuffer)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_LibcurlGet1MiB(benchmark::State& state) { LibcurlGet1MiB(state, 0); }
 BENCHMARK(BM_LibcurlGet1MiB)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // A field matrix as the engine interface carries it: row i holds (VT_I4 i,

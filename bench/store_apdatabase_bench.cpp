@@ -1,19 +1,32 @@
-// Speed goals of the access-point database, each against a plain container
-// doing the same work in the same run (goal: ratio <= 5):
+// Speed goals of the access-point database:
 // - merging a scan of 200 known access points into a knowledge base of
 //   10,000 records (the merge, the aging walk over every record and the
-//   rebuilt auto-connect list), against a hash map updated for the same 200
-//   entries and walked once for the aging ("merge_vs_hashmap");
+//   rebuilt auto-connect list: BM_MergeScan) takes at most 3 times a flat
+//   array of the merge's fields with a hash index by BSSID doing the same 200
+//   updates and the same aging walk (BM_MergeScanFlatBaseline). The hash map
+//   of records updated and walked the same way (BM_MergeScanHashMap) is
+//   shown beside them. The three are separate cases, to be run interleaved:
+//       --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
+//   Heap: every container of all three is built and grown before the timed
+//   loop, and none of them allocates while it runs; the counter
+//   "allocs_per_merge" counts the allocations our merge makes (goal: 0), so
+//   page faults of fresh heap do not enter the times. Compare CPU time first:
+//   wall time on this machine swings with other work.
 // - ordering 1,000 candidates, against a stable sort of the same records by
-//   precomputed keys ("order_vs_sort").
-// Memory per record ("bytes_per_record") is reported beside the record's own
-// size ("record_size").
+//   precomputed keys ("order_vs_sort", goal <= 5).
+// Memory per record ("bytes_per_record": how much the process's resident
+// memory grows while 10,000 records are made) is reported beside the
+// record's own size ("record_size").
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -27,6 +40,33 @@
 #include "CMeasurementParams.h"
 #include "CRuntimeDatabase.h"
 #include "NFileOpers.h"
+
+// Every allocation of the program (the libraries' too) is counted, so a case
+// can say how many its timed work made.
+namespace {
+std::atomic<unsigned long long> g_allocations{0};
+}
+#define BENCH_EXPORT __attribute__((visibility("default")))
+BENCH_EXPORT void* operator new(size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+BENCH_EXPORT void* operator new[](size_t size) { return operator new(size); }
+BENCH_EXPORT void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+BENCH_EXPORT void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+BENCH_EXPORT void operator delete(void* p) noexcept { std::free(p); }
+BENCH_EXPORT void operator delete[](void* p) noexcept { std::free(p); }
+BENCH_EXPORT void operator delete(void* p, size_t) noexcept { std::free(p); }
+BENCH_EXPORT void operator delete[](void* p, size_t) noexcept { std::free(p); }
+BENCH_EXPORT void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+BENCH_EXPORT void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 class CAPDatabaseProbe {
 public:
@@ -71,7 +111,7 @@ UINT64 Key(const SWiFiApInfo& e) {
     return k;
 }
 
-// The plain baseline's record: the fields a merge touches.
+// The baselines' record: the fields a merge of a known access point touches.
 struct PlainRecord {
     unsigned char ssid[32];
     LONG average = 0, last = 0;
@@ -79,6 +119,40 @@ struct PlainRecord {
     bool seen = false;
     EEncType enc = ENC_TYPE_NONE;
 };
+
+constexpr unsigned kRecords = 10000;
+constexpr unsigned kScanSize = 200;
+constexpr uint32_t kMaxAging = 1000;  // as the workspace sets: nothing ages out
+
+// The eight scans the cases cycle through: 200 of the 10,000 access points
+// each, with changing signals.
+const std::vector<std::vector<SWiFiApInfo>>& Scans() {
+    static const std::vector<std::vector<SWiFiApInfo>> scans = [] {
+        std::vector<std::vector<SWiFiApInfo>> out(8);
+        for (unsigned s = 0; s < out.size(); ++s)
+            for (unsigned i = 0; i < kScanSize; ++i)
+                out[s].push_back(Entry(i * 50 + s, -40 - static_cast<int>((i + s) % 40)));
+        return out;
+    }();
+    return scans;
+}
+
+// One merged entry, as a baseline does it.
+inline void Update(PlainRecord& r, const SWiFiApInfo& e) {
+    r.average = (r.average * 75 + 25 * e.m_rssi) / 100;
+    r.enc = e.m_encType;
+    std::memcpy(r.ssid, e.m_ssid, 32);
+    r.last = e.m_rssi;
+    r.aging = 0;
+    r.seen = true;
+}
+
+// One record's step of the aging walk; false: it expired.
+inline bool Age(PlainRecord& r) {
+    if (!r.seen && ++r.aging > kMaxAging) return false;
+    r.seen = false;
+    return true;
+}
 
 // Fills a database of n records through scans of 200.
 std::unique_ptr<CAPDatabase> Knowledge(unsigned n) {
@@ -94,47 +168,87 @@ std::unique_ptr<CAPDatabase> Knowledge(unsigned n) {
 
 void BM_MergeScan(benchmark::State& state) {
     Workspace w;
-    auto db = Knowledge(10000);
+    auto db = Knowledge(kRecords);
+    const auto& scans = Scans();
+    // Each scan once, so that every container has grown to its size.
+    for (const auto& scan : scans) db->StoreScanResults(scan, nullptr, {});
+    unsigned round = 0;
+    const unsigned long long before = g_allocations.load();
+    for (auto _ : state) db->StoreScanResults(scans[round++ % scans.size()], nullptr, {});
+    state.counters["allocs_per_merge"] = static_cast<double>(g_allocations.load() - before) /
+                                         static_cast<double>(state.iterations());
+    state.counters["records"] = db->GetApNum();
+}
+BENCHMARK(BM_MergeScan)->Unit(benchmark::kMicrosecond);
+
+// The fastest plain form: the records in one array, a hash index from BSSID
+// to position (reserved for every record), and the aging walk over the array
+// collecting the fresh records and the expired ones as ours does.
+void BM_MergeScanFlatBaseline(benchmark::State& state) {
+    std::vector<PlainRecord> records(kRecords);
+    std::unordered_map<UINT64, uint32_t> index;
+    index.reserve(kRecords);
+    for (unsigned i = 0; i < kRecords; ++i) {
+        SWiFiApInfo e = Entry(i, -50);
+        std::memcpy(records[i].ssid, e.m_ssid, 32);
+        index.emplace(Key(e), i);
+    }
+    std::vector<PlainRecord*> fresh, expired;
+    fresh.reserve(kRecords);
+    expired.reserve(kRecords);
+    const auto& scans = Scans();
+    unsigned round = 0;
+    for (auto _ : state) {
+        const auto& scan = scans[round++ % scans.size()];
+        for (const SWiFiApInfo& e : scan) {
+            auto found = index.find(Key(e));
+            if (found != index.end()) Update(records[found->second], e);
+        }
+        fresh.clear();
+        expired.clear();
+        for (PlainRecord& r : records) {
+            if (!Age(r)) expired.push_back(&r);
+            else if (r.aging == 0) fresh.push_back(&r);
+        }
+        benchmark::DoNotOptimize(fresh.data());
+        benchmark::DoNotOptimize(expired.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MergeScanFlatBaseline)->Unit(benchmark::kMicrosecond);
+
+// The records in a hash map by BSSID, updated and walked the same way.
+void BM_MergeScanHashMap(benchmark::State& state) {
     std::unordered_map<UINT64, PlainRecord> plain;
-    for (unsigned i = 0; i < 10000; ++i) {
+    for (unsigned i = 0; i < kRecords; ++i) {
         SWiFiApInfo e = Entry(i, -50);
         PlainRecord r;
         std::memcpy(r.ssid, e.m_ssid, 32);
         plain.emplace(Key(e), r);
     }
-    std::vector<std::vector<SWiFiApInfo>> scans(8);
-    for (unsigned s = 0; s < scans.size(); ++s)
-        for (unsigned i = 0; i < 200; ++i) scans[s].push_back(Entry(i * 50 + s, -40 - static_cast<int>((i + s) % 40)));
-    double ours = 0, base = 0;
+    std::vector<PlainRecord*> fresh, expired;
+    fresh.reserve(kRecords);
+    expired.reserve(kRecords);
+    const auto& scans = Scans();
     unsigned round = 0;
     for (auto _ : state) {
         const auto& scan = scans[round++ % scans.size()];
-        auto t0 = Clock::now();
-        db->StoreScanResults(scan, nullptr, {});
-        auto t1 = Clock::now();
         for (const SWiFiApInfo& e : scan) {
-            PlainRecord& r = plain[Key(e)];
-            r.average = (r.average * 75 + 25 * e.m_rssi) / 100;
-            r.enc = e.m_encType;
-            std::memcpy(r.ssid, e.m_ssid, 32);
-            r.last = e.m_rssi;
-            r.aging = 0;
-            r.seen = true;
+            auto found = plain.find(Key(e));
+            if (found != plain.end()) Update(found->second, e);
         }
+        fresh.clear();
+        expired.clear();
         for (auto& [key, r] : plain) {
-            if (!r.seen) ++r.aging;
-            r.seen = false;
+            if (!Age(r)) expired.push_back(&r);
+            else if (r.aging == 0) fresh.push_back(&r);
         }
-        benchmark::DoNotOptimize(plain);
-        auto t2 = Clock::now();
-        ours += std::chrono::duration<double>(t1 - t0).count();
-        base += std::chrono::duration<double>(t2 - t1).count();
+        benchmark::DoNotOptimize(fresh.data());
+        benchmark::DoNotOptimize(expired.data());
+        benchmark::ClobberMemory();
     }
-    state.counters["ours_us"] = ours / state.iterations() * 1e6;
-    state.counters["hashmap_us"] = base / state.iterations() * 1e6;
-    state.counters["merge_vs_hashmap"] = ours / base;
 }
-BENCHMARK(BM_MergeScan)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MergeScanHashMap)->Unit(benchmark::kMicrosecond);
 
 void BM_OrderCandidates(benchmark::State& state) {
     Workspace w;
@@ -174,9 +288,19 @@ BENCHMARK(BM_OrderCandidates)->Unit(benchmark::kMicrosecond);
 void BM_MemoryPerRecord(benchmark::State& state) {
     Workspace w;
     for (auto _ : state) {
-        size_t before = mallinfo2().uordblks;
+        // The process's resident memory: the heap and the blocks the
+        // database maps for its records alike.
+        auto used = [] {
+            long pages = 0, resident = 0;
+            if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+                std::fclose(f);
+            }
+            return static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        };
+        size_t before = used();
         auto db = Knowledge(10000);
-        size_t after = mallinfo2().uordblks;
+        size_t after = used();
         state.counters["bytes_per_record"] = static_cast<double>(after - before) / 10000;
         state.counters["record_size"] = static_cast<double>(sizeof(SAPInfo));
     }

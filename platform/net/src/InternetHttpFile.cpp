@@ -35,6 +35,11 @@ constexpr int kMaxPollMs = 1000;
 // a byte at a time keeps the idle time-out from ever running out; this ends it.
 constexpr uint64_t kLowSpeedBytesPerSecond = 1024;
 constexpr uint64_t kMinSpeedWindowMs = 1000;
+// Receive buffer of a transfer: with curl's default of 16 KiB a large body
+// costs a receive call, a write callback and a poll per 16 KiB; a larger
+// buffer takes what the socket holds in one go. Allocated by curl once per
+// request, so its size is paid per request, not per byte.
+constexpr long kReceiveBufferBytes = 512 * 1024;
 // Piece of body the transfer buffer is made for up front, so that it does
 // not grow by doubling: curl hands over at most this much at once.
 constexpr size_t kBodyPiece = CURL_MAX_WRITE_SIZE;
@@ -560,6 +565,7 @@ BOOL CHttpFile::SendRequest(const WCHAR* headers, DWORD headersLength, const voi
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http");
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     if (m.connectTo) curl_easy_setopt(e, CURLOPT_CONNECT_TO, m.connectTo);
     if (t.session.direct) curl_easy_setopt(e, CURLOPT_PROXY, "");
     if (!t.session.agent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, t.session.agent.c_str());

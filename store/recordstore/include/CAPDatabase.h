@@ -12,7 +12,9 @@
 // it is freed only after two more scans have been merged (see Retire), and
 // never while anybody holds CAPInfoMapLocker. A pointer taken from a lookup
 // therefore stays readable for the rest of the current scan period and the
-// next, and for as long as its holder keeps the map locked.
+// next, and for as long as its holder keeps the map locked. The record passed
+// to StoreScanResults as the connected one never ages out of the map during
+// that call, and if it had already left, it is not freed while it is passed.
 //
 // Beside the map the database keeps two indexes in step with it, so that a
 // scan merge costs in proportion to the scan, not to the knowledge base: a
@@ -28,11 +30,12 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "ApEnums.h"
 #include "CAPCache.h"
+#include "CBssidIndex.h"
+#include "CRecordArena.h"
 #include "CMacAddr.h"
 #include "CSsid.h"
 #include "CZuvoString.h"
@@ -121,27 +124,21 @@ private:
     void RemoveMACFromPriorityList(const CMacAddr& bssid, std::vector<SAPInfo*>* list);
     void ClearAllAPs();
     void Retire(SAPInfo* record, uint32_t slot);
-    // Ages the records the scan missed and retires the expired ones; leaves
-    // in m_fresh every record of the map whose aging is then 0.
-    void AgeRecords();
+    // Ages the records the scan missed and retires the expired ones, never
+    // the connected one; leaves in m_fresh every record of the map whose
+    // aging is then 0.
+    void AgeRecords(const SAPInfo* connected);
 
-    // Slots and the network index (callers hold the database lock).
-    struct SSlot {
-        SAPAgingState state;  // the record's aging fields while it has the slot
-        bool inMap = false;   // false: free, or the record has been retired
-        SAPInfo* record = nullptr;
-    };
+    // Slots and the network index (callers hold the database lock). A chunk
+    // keeps its slots' fields in separate arrays, so the aging walk reads
+    // three bytes per record and nothing else.
     static constexpr uint32_t SLOT_CHUNK = 1024;
-    SSlot& Slot(uint32_t index) { return m_slotChunks[index / SLOT_CHUNK][index % SLOT_CHUNK]; }
-    // Calls visit(slot, index) for every slot handed out, in index order.
-    template <class Visit>
-    void ForEachSlot(Visit visit) {
-        uint32_t index = 0;
-        for (auto& chunk : m_slotChunks) {
-            const uint32_t end = std::min(index + SLOT_CHUNK, m_slotsUsed);
-            for (SSlot* slot = chunk.get(); index < end; ++slot, ++index) visit(*slot, index);
-        }
-    }
+    struct SSlotChunk {
+        SAPAgingState state[SLOT_CHUNK];  // the record's aging fields while it has the slot
+        bool inMap[SLOT_CHUNK] = {};      // false: free, or the record has been retired
+        SAPInfo* record[SLOT_CHUNK] = {};
+    };
+    SSlotChunk& Chunk(uint32_t index) { return *m_slotChunks[index / SLOT_CHUNK]; }
     bool AddRecord(SAPInfo* record);
     void FreeSlot(uint32_t index);
     struct SNetworkKey {
@@ -155,7 +152,11 @@ private:
     static SNetworkKey NetworkKey(const SAPInfo* record);
     // The BSSID's six bytes as a number, the first byte highest: numbers
     // order as the map orders the addresses.
-    static UINT64 BssidKey(const CMacAddr& bssid);
+    static UINT64 BssidKey(const CMacAddr& bssid) {
+        UINT64 key = 0;
+        for (unsigned char byte : static_cast<const unsigned char(&)[6]>(bssid)) key = key << 8 | byte;
+        return key;
+    }
     // The records of the record's network other than itself, in BSSID order.
     std::vector<SAPInfo*> SiblingsOf(const SAPInfo* record) const;
     template <class Change>
@@ -172,6 +173,8 @@ private:
     void SetSameSettingForMultipleSsid(SAPInfo* record, const bool& fromServer);
     void UpdatePreferedNameList(const std::vector<SProfileName>& profiles);
     void SetIsPrefered(SAPInfo* record);
+    // The same, for callers that hold the preferred-name lock.
+    void SetIsPreferedLocked(SAPInfo* record, bool useCategories);
 
     void UpdateApCache(const SAPInfo* record, const bool& fromServer);
     void ApCacheStoreAp(CAPCacheItem& item, const bool& fromServer);
@@ -180,6 +183,9 @@ private:
     void ApCacheLoad();
     void ApCacheSave();
 
+    // Where the records live (declared first: destroyed after everything
+    // that points to them).
+    CRecordArena<SAPInfo> m_records;
     std::vector<SAPInfo*> m_autoConnectList;
     ILock* m_lock;
     std::map<CMacAddr, SAPInfo*> m_apMap;
@@ -189,15 +195,25 @@ private:
     CAPCache m_cache;
 
     // Slots live in chunks that never move: records point into them.
-    std::vector<std::unique_ptr<SSlot[]>> m_slotChunks;
+    std::vector<std::unique_ptr<SSlotChunk>> m_slotChunks;
     uint32_t m_slotsUsed = 0;  // slots ever handed out; free ones are listed
     std::vector<uint32_t> m_freeSlots;
     std::map<SNetworkKey, SAPInfo*> m_networks;
     // The map's records by BSSID (see BssidKey), for lookups by address.
-    std::unordered_map<UINT64, SAPInfo*> m_byBssid;
+    CBssidIndex<SAPInfo> m_byBssid;
     // Records whose auto-connect flag the last list build set.
     std::vector<SAPInfo*> m_flagged;
     std::vector<SAPInfo*> m_fresh;
+    // Working arrays of each scan, kept so that a merge of known access
+    // points allocates nothing.
+    std::vector<std::pair<SAPInfo*, uint32_t>> m_expired;
+    struct SKeyed {
+        uint32_t lacks;  // one bit per ordering criterion, the first highest; set: lacks it
+        SHORT quality;
+        UINT64 bssid;  // BssidKey
+        SAPInfo* record;
+    };
+    std::vector<SKeyed> m_keyed;
 
     // Records that left the map, with the scan count at which they left and
     // the slot they keep until freed.

@@ -14,10 +14,11 @@
 #include "SAPRuntimeParams.h"
 
 struct RECORDSTORE_API SAPInfo {
+    // The parts a scan merge touches first, next to each other.
     CTopologyBasic m_topology;
-    SAPRuntimeParams m_runtime;
     CApMeasure m_measure;
     CApConectivityParams m_connectivity;
+    SAPRuntimeParams m_runtime;
     CApLocation m_location;
     CApDataNewTopology m_apData;
     CApWisprInformation m_wispr;

@@ -151,38 +151,42 @@ public:
     void SetConnectedToStatus(const bool& value) { m_connectedTo = value; }
 
 private:
+    // What every scan merge and auto-connect list build reads or writes comes
+    // first, so that it shares the record's first cache lines with the
+    // topology fields.
     SAPAgingField m_agingState;
-    bool m_selected = false;
-    CEncKey m_passKey;
     LONG m_lastRssi = 0;
     DWORD m_sameRssiCount = 0;
     SHORT m_accessibilityToReport = 0;
-    bool m_roamConnectTrial = false;
     SHORT m_updatedSystemQuality = 0;
+    EAuthMode m_authMode = AUTH_MODE_OPEN;
+    EAPCaptiveType m_captiveType = AP_CAPTIVE_NONE;
+    eDiscalimerData m_confirmation = DISCLAIMER_NO_ANSWER;
+    bool m_preferred = false;
+    bool m_haveProfile = false;
+    bool m_autoConnect = false;
+    bool m_premiumSpot = false;
+    bool m_inWhiteList = false;
+    std::u16string m_provider;
+    // The rest.
+    bool m_selected = false;
+    CEncKey m_passKey;
+    bool m_roamConnectTrial = false;
     WORD m_f1Status = 0;
     WORD m_f3Status = 0;
     bool m_gotF3Dhcp = false;
     DWORD m_optimizeFavoriteTrials = 0;
     SAPFiStatistics m_f1Stats;
     SAPFiStatistics m_f3Stats;
-    EAuthMode m_authMode = AUTH_MODE_OPEN;
-    bool m_preferred = false;
-    bool m_haveProfile = false;
     bool m_browserOpen = false;
     bool m_cpBrowserOpen = false;
-    EAPCaptiveType m_captiveType = AP_CAPTIVE_NONE;
     bool m_dialogOpen = false;
     bool m_doNotShowDialog = false;
-    bool m_autoConnect = false;
     DWORD m_roamIndex = 0;
     NStatusDefs::EAPConState m_conState = NStatusDefs::AP_CON_IDLE;
-    bool m_inWhiteList = false;
-    bool m_premiumSpot = false;
-    std::u16string m_provider;
     EAPCredentialsStatus m_premiumCredentialsStatus = AP_CREDENTIALS_NONE;
     eWisprError m_wisprError = WISPR_ERROR_NONE;
     bool m_wisprLogin = false;
-    eDiscalimerData m_confirmation = DISCLAIMER_NO_ANSWER;
     bool m_removeProfileOnNoInternet = false;
     std::string m_wisprFirst;
     std::string m_wisprLocation;

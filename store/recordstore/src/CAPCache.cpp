@@ -91,19 +91,28 @@ inline __attribute__((always_inline)) UINT64 MacKey(const T& item) {
     return __builtin_bswap64(word) >> 16;
 }
 
-// The classification bytes 6-11 in one little-endian word (byte 6 lowest).
-inline __attribute__((always_inline)) bool ValidBytes(const BYTE* b) {
+// The classification bytes 6-11 in one little-endian word read from byte 5
+// (byte 5, the BSSID's last, lowest), each checked against its most with
+// one addition: for a byte x and a most m, ((x & 0x7F) + (0x7F - m)) | x has
+// its top bit set exactly when x > m, and no byte carries into the next.
+// Pay type 2 (unknown) is the value of every record the server has not
+// classified; the cache keeps such items (portals and open networks the
+// engine learnt by itself), so it is valid here.
+constexpr UINT64 ByteAt(int offset, UINT64 value) { return value << (8 * (offset - 5)); }
+constexpr UINT64 ByteMost(int offset, unsigned most) { return ByteAt(offset, 0x7F - most); }
+constexpr UINT64 VALID_BIAS = ByteMost(OFFSET_CATEGORY, 29) | ByteMost(OFFSET_LOGIN, 3) | ByteMost(OFFSET_PAY, 2) |
+                              ByteMost(OFFSET_ENC, 4) | ByteMost(OFFSET_CAPTIVE, 3);
+constexpr UINT64 VALID_TOPS = ByteAt(OFFSET_CATEGORY, 0x80) | ByteAt(OFFSET_LOGIN, 0x80) | ByteAt(OFFSET_PAY, 0x80) |
+                              ByteAt(OFFSET_ENC, 0x80) | ByteAt(OFFSET_CAPTIVE, 0x80);
+
+// Not zero when a byte is out of its range.
+inline __attribute__((always_inline)) UINT64 InvalidBits(const BYTE* b) {
     UINT64 word;
     std::memcpy(&word, b + 5, 8);
-    auto at = [word](int offset) { return static_cast<unsigned>((word >> (8 * (offset - 5))) & 0xFF); };
-    // Pay type 2 (unknown) is the value of every record the server has not
-    // classified; the cache keeps such items (portals and open networks the
-    // engine learnt by itself), so it is valid here.
-    // One branch-free test of the five ranges: the load checks every item.
-    auto within = [](unsigned value, unsigned most) { return static_cast<unsigned>(value <= most); };
-    return (within(at(OFFSET_CATEGORY), 29) & within(at(OFFSET_LOGIN), 3) & within(at(OFFSET_PAY), 2) &
-            within(at(OFFSET_ENC), 4) & within(at(OFFSET_CAPTIVE), 3)) != 0;
+    return (((word & 0x7F7F7F7F7F7F7F7Full) + VALID_BIAS) | word) & VALID_TOPS;
 }
+
+inline __attribute__((always_inline)) bool ValidBytes(const BYTE* b) { return InvalidBits(b) == 0; }
 }  // namespace
 
 bool CAPCacheItem::ValidateCacheItem() const { return ValidBytes(reinterpret_cast<const BYTE*>(this)); }
@@ -125,7 +134,15 @@ void CAPCache::Clear() {
 }
 
 bool CAPCache::Load() {
-    Clear();
+    {
+        // Emptied, and the memory of the items just dropped (the most
+        // recently used, likely still in the processor's cache) becomes the
+        // read buffer.
+        CLockHold hold(m_lock);
+        m_items.clear();
+        m_items.swap(m_readBuffer);
+        m_items.clear();
+    }
     m_headerBytesRead = 0;
     std::unique_ptr<IBinaryFile> file(
         static_cast<IBinaryFile*>(CClassFactory::GetInterface(EInterfaceType::BinaryFile)));
@@ -157,18 +174,26 @@ bool CAPCache::Load() {
     }
     // Whatever arrived is checked right away: the usual file (every item
     // valid, BSSIDs ascending) then needs no further pass.
+    // Without a branch per item: the range bits of every item are gathered
+    // in one word, and key - last - 1 has its top bit set (keys are 48 bits)
+    // exactly when an item does not follow the one before in BSSID order.
     DWORD got = 0;
     size_t checked = 0;
-    unsigned clean = 1;
+    UINT64 invalid = 0, unordered = 0;
+    UINT64 last = ~UINT64(0);  // before the first item: any key follows it
     BYTE* into = reinterpret_cast<BYTE*>(items.data());
     while (got < itemBytes) {
         DWORD n = file->Read(into + got, itemBytes - got);
         if (n == 0) break;
         got += n;
-        for (size_t whole = got / ITEM_BYTES; checked < whole; ++checked)
-            clean &= static_cast<unsigned>(ValidBytes(items[checked].bytes)) &
-                     static_cast<unsigned>(checked == 0 || MacKey(items[checked - 1]) < MacKey(items[checked]));
+        for (size_t whole = got / ITEM_BYTES; checked < whole; ++checked) {
+            const UINT64 key = MacKey(items[checked]);
+            invalid |= InvalidBits(items[checked].bytes);
+            unordered |= key - last - 1;
+            last = key;
+        }
     }
+    const bool clean = invalid == 0 && (unordered >> 63) == 0;
     // One byte more than the size said also makes the file damaged.
     BYTE extra;
     if (got != itemBytes || file->Read(&extra, 1) != 0) {
@@ -179,7 +204,7 @@ bool CAPCache::Load() {
     CLockHold hold(m_lock);
     m_items.swap(items);
     items.clear();
-    LoadAccessPoints(clean != 0);
+    LoadAccessPoints(clean);
     return true;
 }
 

@@ -1,8 +1,12 @@
 #include "CAPDatabase.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <ctime>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "CAutoLoginData.h"
 #include "CClassFactory.h"
@@ -83,6 +87,13 @@ bool IsSibling(const SAPInfo* record, const SAPInfo* other) {
     return other && other != record && other->MacAddress() != record->MacAddress() && SameSsid(record, other);
 }
 
+// Asks the processor to fetch the record's first cache lines, which hold
+// what a merge and a list build touch (see SAPInfo), before they are read.
+void PrefetchRecord(const SAPInfo* record) {
+    const char* bytes = reinterpret_cast<const char*>(record);
+    for (size_t line = 0; line < 4; ++line) __builtin_prefetch(bytes + 64 * line, 1);
+}
+
 std::string BssidDigits(const CMacAddr& bssid) {
     std::string out;
     bssid.ToStdString(out);
@@ -153,43 +164,101 @@ void CAPDatabase::StoreScanResults(const std::vector<SWiFiApInfo>& scan, SAPInfo
           static_cast<unsigned>(profiles.size()));
     ++m_scanCount;
     // Records retired two scans ago are no longer reachable through any
-    // lookup a caller could still be using.
+    // lookup a caller could still be using; the one the caller passes as
+    // connected is, so it waits for a later scan.
     while (!m_retired.empty() && m_scanCount - m_retired.front().scan > RETIRE_SCANS) {
-        delete m_retired.front().record;
-        FreeSlot(m_retired.front().slot);
+        SRetired retired = m_retired.front();
         m_retired.pop_front();
+        if (retired.record == connected) {
+            retired.scan = m_scanCount;
+            m_retired.push_back(retired);
+            continue;
+        }
+        m_records.Delete(retired.record);
+        FreeSlot(retired.slot);
     }
     ResetAllAPs();
     UpdatePreferedNameList(profiles);
     MergeAPResultsToOurWorkingCopy(scan, connected);
-    AgeRecords();
+    AgeRecords(connected);
     BuildAutoConnectList(m_fresh);
 }
 
-void CAPDatabase::AgeRecords() {
+void CAPDatabase::AgeRecords(const SAPInfo* connected) {
     const CMeasurementParams* params = CRuntimeDatabase::GetInstance().GetMeasurementParams();
     const SHORT maxAging = params ? params->GetNMaxAging() : 50;
     // Compared as unsigned numbers: a negative maximum never deletes.
     const uint32_t limit = static_cast<uint32_t>(static_cast<int32_t>(maxAging));
-    std::vector<std::pair<SAPInfo*, uint32_t>> expired;
+    m_expired.clear();
     m_fresh.clear();
-    ForEachSlot([&](SSlot& slot, uint32_t index) {
-        if (!slot.inMap) return;
-        if (!slot.state.seenInLastScan) {
-            slot.state.aging = static_cast<BYTE>(slot.state.aging + 1);
-            if (slot.state.aging > limit) {
-                expired.push_back({slot.record, index});
-                return;
+    // The engine is using the connected record: it ages, but never out of
+    // the map (the caller goes on reading it), and stops one past the
+    // maximum so the count never wraps to "fresh". Marked seen, the walk
+    // below leaves its count alone.
+    if (connected && m_byBssid.Find(BssidKey(connected->MacAddress())) == connected) {
+        SAPRuntimeParams& runtime = const_cast<SAPInfo*>(connected)->m_runtime;
+        if (!runtime.GetSeenInLastScan() && runtime.GetAging() > limit) runtime.SetSeenInLastScan(true);
+    }
+    // Counts above 255 never pass the maximum.
+    const unsigned most = limit < 255 ? limit : 255;
+    uint32_t base = 0;
+    for (auto& chunk : m_slotChunks) {
+        const uint32_t end = std::min(SLOT_CHUNK, m_slotsUsed - base);
+        SAPAgingState* state = chunk->state;
+        const bool* inMap = chunk->inMap;
+        // A slot needs a look of its own when it is in the map and either
+        // fresh (the scan saw it) or past the maximum: few per scan.
+        auto visit = [&](uint32_t i) {
+            const unsigned aging = state[i].aging;
+            if (!inMap[i] || (aging != 0 && aging <= most)) return;
+            SAPInfo* record = chunk->record[i];
+            if (aging == 0) m_fresh.push_back(record);
+            else if (record != connected) m_expired.push_back({record, base + i});
+        };
+        uint32_t i = 0;
+#if defined(__SSE2__)
+        static_assert(sizeof(SAPAgingState) == 2 && offsetof(SAPAgingState, seenInLastScan) == 1);
+        // Sixteen slots at a time, without a branch: a record of the map
+        // that the scan missed ages by one (modulo 256), and every record of
+        // the map is made ready for the next scan.
+        const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+        const __m128i one = _mm_set1_epi8(1);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i past = _mm_set1_epi8(static_cast<char>(most + 1));  // unused when most is 255
+        for (; i + 16 <= end; i += 16) {
+            __m128i* at = reinterpret_cast<__m128i*>(state + i);
+            const __m128i lo = _mm_loadu_si128(at), hi = _mm_loadu_si128(at + 1);
+            const __m128i aging = _mm_packus_epi16(_mm_and_si128(lo, lowBytes), _mm_and_si128(hi, lowBytes));
+            const __m128i seen = _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8));
+            const __m128i in = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(inMap + i)), one);
+            const __m128i aged = _mm_add_epi8(aging, _mm_andnot_si128(seen, in));
+            const __m128i kept = _mm_andnot_si128(in, seen);
+            _mm_storeu_si128(at, _mm_unpacklo_epi8(aged, kept));
+            _mm_storeu_si128(at + 1, _mm_unpackhi_epi8(aged, kept));
+            __m128i look = _mm_cmpeq_epi8(aged, zero);
+            if (most < 255) look = _mm_or_si128(look, _mm_cmpeq_epi8(_mm_max_epu8(aged, past), aged));
+            unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(look, _mm_cmpeq_epi8(in, one))));
+            while (mask) {
+                visit(i + static_cast<uint32_t>(__builtin_ctz(mask)));
+                mask &= mask - 1;
             }
         }
-        slot.state.seenInLastScan = false;
-        if (slot.state.aging == 0) m_fresh.push_back(slot.record);
-    });
-    if (expired.empty()) return;
+#endif
+        for (; i < end; ++i) {
+            SAPAgingState& st = state[i];
+            if (inMap[i]) {
+                if (!st.seenInLastScan) st.aging = static_cast<BYTE>(st.aging + 1);
+                st.seenInLastScan = false;
+            }
+            visit(i);
+        }
+        base += SLOT_CHUNK;
+    }
+    if (m_expired.empty()) return;
     // In BSSID order, as a walk of the map meets them.
-    std::sort(expired.begin(), expired.end(),
+    std::sort(m_expired.begin(), m_expired.end(),
               [](const auto& a, const auto& b) { return a.first->MacAddress() < b.first->MacAddress(); });
-    for (const auto& [record, slot] : expired) {
+    for (const auto& [record, slot] : m_expired) {
         NFixedText::SSsidText ssid(record->m_topology.GetCNRSSID());
         Trace(LOG_LEVEL_TRACE, MSG_DELETE_AP, __LINE__, "Delete the AP [%s] from the database|", ssid.text);
         m_apListChanged = true;
@@ -197,7 +266,7 @@ void CAPDatabase::AgeRecords() {
         RemoveMACFromPriorityList(bssid, &m_autoConnectList);
         m_networks.erase(NetworkKey(record));
         m_apMap.erase(bssid);
-        m_byBssid.erase(BssidKey(bssid));
+        m_byBssid.Erase(BssidKey(bssid));
         Retire(record, slot);
     }
 }
@@ -205,43 +274,43 @@ void CAPDatabase::AgeRecords() {
 void CAPDatabase::Retire(SAPInfo* record, uint32_t slot) {
     record->m_runtime.SetIsAutoConnect(false);
     // The record keeps reading its aging fields from the slot until freed.
-    Slot(slot).inMap = false;
+    Chunk(slot).inMap[slot % SLOT_CHUNK] = false;
     m_retired.push_back({record, m_scanCount, slot});
 }
 
 bool CAPDatabase::AddRecord(SAPInfo* record) {
+    const UINT64 key = BssidKey(record->MacAddress());
+    if (!m_byBssid.Put(key, record)) return false;
     uint32_t index;
     if (!m_freeSlots.empty()) {
         index = m_freeSlots.back();
         m_freeSlots.pop_back();
     } else {
         if (m_slotsUsed % SLOT_CHUNK == 0) {
-            SSlot* chunk = new (std::nothrow) SSlot[SLOT_CHUNK];
-            if (!chunk) return false;
+            SSlotChunk* chunk = new (std::nothrow) SSlotChunk;
+            if (!chunk) {
+                m_byBssid.Erase(key);
+                return false;
+            }
             m_slotChunks.emplace_back(chunk);
         }
         index = m_slotsUsed++;
     }
-    SSlot& slot = Slot(index);
-    slot.inMap = true;
-    slot.record = record;
-    record->m_runtime.AgingField().MoveTo(&slot.state);
+    SSlotChunk& chunk = Chunk(index);
+    chunk.inMap[index % SLOT_CHUNK] = true;
+    chunk.record[index % SLOT_CHUNK] = record;
+    record->m_runtime.AgingField().MoveTo(&chunk.state[index % SLOT_CHUNK]);
     m_apMap[record->MacAddress()] = record;
-    m_byBssid[BssidKey(record->MacAddress())] = record;
     m_networks[NetworkKey(record)] = record;
     return true;
 }
 
 void CAPDatabase::FreeSlot(uint32_t index) {
-    SSlot& slot = Slot(index);
-    slot = SSlot();
+    SSlotChunk& chunk = Chunk(index);
+    chunk.state[index % SLOT_CHUNK] = SAPAgingState();
+    chunk.inMap[index % SLOT_CHUNK] = false;
+    chunk.record[index % SLOT_CHUNK] = nullptr;
     m_freeSlots.push_back(index);
-}
-
-UINT64 CAPDatabase::BssidKey(const CMacAddr& bssid) {
-    UINT64 key = 0;
-    for (unsigned char byte : static_cast<const unsigned char(&)[6]>(bssid)) key = key << 8 | byte;
-    return key;
 }
 
 CAPDatabase::SNetworkKey CAPDatabase::NetworkKey(const SAPInfo* record) {
@@ -260,8 +329,26 @@ void CAPDatabase::MergeAPResultsToOurWorkingCopy(const std::vector<SWiFiApInfo>&
     const CMeasurementParams* params = CRuntimeDatabase::GetInstance().GetMeasurementParams();
     const int32_t alpha = params ? params->GetAlphaRssi() : 75;
     const int32_t constRssi = params ? params->GetNConstRSSI() : 5;
+    const CMacAddr connectedBssid = connected ? connected->MacAddress() : CMacAddr();
+    const bool useCategories = CConfiguration::GetUseCategories();
+    // Taken once for the whole merge rather than once per entry (the lock
+    // order is the database lock, then this one).
+    CHold preferHold(m_preferedLock);
     unsigned added = 0;
-    for (const SWiFiApInfo& entry : scan) {
+    // Records of a large knowledge base are rarely in the processor's cache
+    // when their access point is reported again: the records of the entries
+    // a few places ahead are fetched while this one is merged.
+    constexpr size_t AHEAD = 6;
+    auto prefetch = [this, &scan](size_t at) {
+        if (at >= scan.size()) return;
+        UINT64 key = 0;
+        for (unsigned char byte : scan[at].m_bssid) key = key << 8 | byte;
+        if (const SAPInfo* r = m_byBssid.Find(key)) PrefetchRecord(r);
+    };
+    for (size_t at = 0; at < AHEAD; ++at) prefetch(at);
+    for (size_t index = 0; index < scan.size(); ++index) {
+        prefetch(index + AHEAD);
+        const SWiFiApInfo& entry = scan[index];
         if ((entry.m_routerType != ROUTER_TYPE_INFRASTRUCTURE && entry.m_routerType != ROUTER_TYPE_ADHOC) ||
             entry.m_ssid[0] == 0) {
             Trace(LOG_LEVEL_TRACE, MSG_SKIP_ENTRY, __LINE__, "%d|%d|", static_cast<int>(entry.m_routerType),
@@ -274,13 +361,17 @@ void CAPDatabase::MergeAPResultsToOurWorkingCopy(const std::vector<SWiFiApInfo>&
         const EAuthMode authMode = entry.m_authMode;
         const CMacAddr bssid(entry.m_bssid);
         const CSsid ssid(entry.m_ssid);
-        SAPInfo* record = GetAPByMacAddr(bssid, false);
+        SAPInfo* record = m_byBssid.Find(BssidKey(bssid));
         if (record) {
-            SetIsPrefered(record);
+            SetIsPreferedLocked(record, useCategories);
             LONG average = record->m_measure.GetRSSIAverage();
             record->m_measure.SetRSSIAverage((average * alpha + (100 - alpha) * rssi) / 100);
             record->m_topology.SetAPEncryptType(entry.m_encType);
-            if (entry.m_encType != ENC_TYPE_NONE) record->m_runtime.SetProvider(std::u16string());
+            // An encrypted network is nobody's premium spot. The provider is
+            // empty whenever the premium flag is clear, so its line of the
+            // record is only touched when there is one to drop.
+            if (entry.m_encType != ENC_TYPE_NONE && record->m_runtime.IsPremiumSpot())
+                record->m_runtime.SetProvider(std::u16string());
             if (static_cast<const CSsid::Base&>(record->m_topology.GetCNRSSID()) !=
                 static_cast<const CSsid::Base&>(ssid))
                 m_apListChanged = true;
@@ -294,7 +385,7 @@ void CAPDatabase::MergeAPResultsToOurWorkingCopy(const std::vector<SWiFiApInfo>&
             record->m_topology.SetNetworkBand(entry.m_routerType);
             record->m_runtime.SetAuthMode(authMode);
             record->m_runtime.SetSeenInLastScan(true);
-            const bool isConnected = connected && connected->MacAddress() == bssid;
+            const bool isConnected = connected && connectedBssid == bssid;
             if (rssi == record->m_runtime.GetLastRSSIMeasure() && rssi < -75 && !isConnected) {
                 // A weak reading that repeats exactly is taken as stale: the
                 // record ages as if this scan had not seen it.
@@ -312,7 +403,7 @@ void CAPDatabase::MergeAPResultsToOurWorkingCopy(const std::vector<SWiFiApInfo>&
             m_apListChanged = true;
             CZuvoIni& ini = CZuvoIni::GetInstance();
             if (ini.GetDebugAPSize() > 0 && !ini.IsDebugAP(WideSsid(ssid).c_str())) continue;
-            record = new (std::nothrow) SAPInfo();
+            record = m_records.New();
             if (!record) {
                 TRACE_ERROR(MSG_NO_MEMORY);
                 continue;
@@ -326,7 +417,7 @@ void CAPDatabase::MergeAPResultsToOurWorkingCopy(const std::vector<SWiFiApInfo>&
             WORD accessibility = 0;
             EAPCaptiveType captive = AP_CAPTIVE_NONE;
             bool learnt = false;
-            SetIsPrefered(record);
+            SetIsPreferedLocked(record, useCategories);
 
             CCategoryCacheItem category;
             const bool hasCategory = CPartitionsDatabase::GetInstance().GetAPCategory(bssid, &category);
@@ -386,7 +477,7 @@ void CAPDatabase::MergeAPResultsToOurWorkingCopy(const std::vector<SWiFiApInfo>&
             record->m_topology.Print();
             if (!AddRecord(record)) {
                 TRACE_ERROR(MSG_NO_MEMORY);
-                delete record;
+                m_records.Delete(record);
                 continue;
             }
             record->m_runtime.SetSeenInLastScan(true);
@@ -420,12 +511,12 @@ void CAPDatabase::RemoveMACFromPriorityList(const CMacAddr& bssid, std::vector<S
 void CAPDatabase::ClearAllAPs() {
     CHold hold(m_lock);
     ResetAllAPs();
-    for (auto& [bssid, record] : m_apMap) delete record;
+    for (auto& [bssid, record] : m_apMap) m_records.Delete(record);
     m_apMap.clear();
-    for (auto& retired : m_retired) delete retired.record;
+    for (auto& retired : m_retired) m_records.Delete(retired.record);
     m_retired.clear();
     m_networks.clear();
-    m_byBssid.clear();
+    m_byBssid.Clear();
     m_flagged.clear();
     m_slotChunks.clear();
     m_freeSlots.clear();
@@ -434,8 +525,7 @@ void CAPDatabase::ClearAllAPs() {
 
 SAPInfo* CAPDatabase::GetAPByMacAddr(const CMacAddr& bssid, bool warn) {
     CHold hold(m_lock);
-    auto found = m_byBssid.find(BssidKey(bssid));
-    if (found != m_byBssid.end()) return found->second;
+    if (SAPInfo* found = m_byBssid.Find(BssidKey(bssid))) return found;
     if (warn) Trace(LOG_LEVEL_WARNING, MSG_NOT_FOUND, __LINE__, "%S|", bssid.ToString().c_str());
     return nullptr;
 }
@@ -624,9 +714,13 @@ bool CAPDatabase::IsAPAutoConnect(SAPInfo* record) const {
 void CAPDatabase::CreateAutoConnectList() {
     CHold hold(m_lock);
     m_fresh.clear();
-    ForEachSlot([this](const SSlot& slot, uint32_t) {
-        if (slot.inMap && slot.state.aging == 0) m_fresh.push_back(slot.record);
-    });
+    uint32_t base = 0;
+    for (auto& chunk : m_slotChunks) {
+        const uint32_t end = std::min(SLOT_CHUNK, m_slotsUsed - base);
+        for (uint32_t i = 0; i < end; ++i)
+            if (chunk->inMap[i] && chunk->state[i].aging == 0) m_fresh.push_back(chunk->record[i]);
+        base += SLOT_CHUNK;
+    }
     BuildAutoConnectList(m_fresh);
 }
 
@@ -648,23 +742,20 @@ void CAPDatabase::BuildAutoConnectList(const std::vector<SAPInfo*>& fresh) {
     } else {
         // A record the last scan missed is never a candidate: only the
         // records with aging 0 are looked at.
-        for (SAPInfo* record : fresh)
-            if (IsAPAutoConnect(record)) m_autoConnectList.push_back(record);
+        constexpr size_t AHEAD = 4;
+        for (size_t i = 0; i < fresh.size(); ++i) {
+            if (i + AHEAD < fresh.size()) PrefetchRecord(fresh[i + AHEAD]);
+            if (IsAPAutoConnect(fresh[i])) m_autoConnectList.push_back(fresh[i]);
+        }
     }
     for (SAPInfo* record : m_autoConnectList) record->m_runtime.SetIsAutoConnect(true);
     m_flagged = m_autoConnectList;
     // The order is that of AutoConnectOrder, ties in BSSID order; each
     // candidate's criteria are worked out once instead of at every comparison.
-    struct SKeyed {
-        uint32_t lacks;  // one bit per criterion, the first criterion highest; set: lacks it
-        SHORT quality;
-        UINT64 bssid;  // BssidKey
-        SAPInfo* record;
-    };
     const bool categories = CConfiguration::GetUseCategories();
     const bool premiumUser = CProviderAutoLoginData::GetInstance().IsPremiumUser();
-    std::vector<SKeyed> keyed;
-    keyed.reserve(m_autoConnectList.size());
+    std::vector<SKeyed>& keyed = m_keyed;
+    keyed.clear();
     for (SAPInfo* r : m_autoConnectList) {
         const EConType group = GetApGroup(r);
         const bool preferred = r->m_runtime.GetIsPrefered();
@@ -1047,15 +1138,17 @@ void CAPDatabase::SetIsPrefered(SAPInfo* record) {
         TRACE_ERROR(MSG_NULL_RECORD);
         return;
     }
+    CHold hold(m_preferedLock);
+    SetIsPreferedLocked(record, CConfiguration::GetUseCategories());
+}
+
+void CAPDatabase::SetIsPreferedLocked(SAPInfo* record, bool useCategories) {
     const bool secured = record->m_topology.IsEncrypted();
-    const bool mayPrefer = CConfiguration::GetUseCategories() ? true : secured;
+    const bool mayPrefer = useCategories ? true : secured;
     bool preferred = false, haveProfile = false;
-    {
-        CHold hold(m_preferedLock);
+    if (!m_preferedNames.empty()) {
         // The wide name is made only when there is a profile to compare with.
-        const CZuvoString name = m_preferedNames.empty()
-                                     ? CZuvoString()
-                                     : CZuvoString(WideSsid(record->m_topology.GetCNRSSID()).c_str());
+        const CZuvoString name(WideSsid(record->m_topology.GetCNRSSID()).c_str());
         for (const SPreferedName& entry : m_preferedNames) {
             if (entry.name == name && entry.secured == secured) {
                 haveProfile = true;

@@ -157,6 +157,29 @@ TEST_F(APCache, UnknownClassificationsAreDroppedOneByOne) {
     EXPECT_EQ(first.GetCategory(), 7);
 }
 
+// Every value of each checked byte is judged by its own range alone, whatever
+// the unchecked bytes around it hold (all of them at 0xFF here, so that no
+// high value can leak into a neighbour's check).
+TEST(APCacheItem, EveryValueOfEachCheckedByteIsJudgedByItsRange) {
+    struct Field {
+        int offset;
+        unsigned most;
+    };
+    const Field fields[] = {{6, 3}, {8, 29}, {9, 3}, {10, 2}, {11, 4}};
+    for (const Field& field : fields) {
+        for (unsigned value = 0; value < 256; ++value) {
+            CAPCacheItem item = Item(0xFFFFFFFFFFFFull, 0, 0, 0);
+            item.SetAccessbility(0xFF);
+            unsigned char bytes[sizeof item];
+            std::memcpy(bytes, &item, sizeof item);
+            bytes[12] = 0xFF;  // the from-server byte is not checked either
+            bytes[field.offset] = static_cast<unsigned char>(value);
+            std::memcpy(static_cast<void*>(&item), bytes, sizeof item);
+            EXPECT_EQ(item.ValidateCacheItem(), value <= field.most) << "offset " << field.offset << " value " << value;
+        }
+    }
+}
+
 TEST_F(APCache, FromServerMarkStaysUntilDeleted) {
     CAPCache cache;
     CAPCacheItem item = Item(5);

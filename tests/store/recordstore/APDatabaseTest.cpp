@@ -198,6 +198,43 @@ TEST_F(APDatabase, RecordAgesOutAtThe51stMissedScan) {
     EXPECT_EQ(CAPDatabaseProbe::Retired(*m_db), 0u);
 }
 
+// The record the engine passes as connected stays in the map through scans
+// that miss it (its aging stops one past the maximum), and leaves at the
+// first missed scan once it is no longer passed. A record that has already
+// left is not freed while it is passed as connected (the asan build checks
+// every read the merge makes of it).
+TEST_F(APDatabase, ConnectedRecordOutlivesScansThatMissIt) {
+    SetMaxAging(2);
+    Scan({Entry(1, "home", -60), Entry(2, "other", -60)});
+    SAPInfo* connected = At(1);
+    for (int missed = 1; missed <= 10; ++missed) {
+        Scan({Entry(2, "other", -60 - missed % 2)}, connected);
+        EXPECT_EQ(At(1), connected) << missed;
+        EXPECT_EQ(connected->m_runtime.GetAging(), missed < 3 ? missed : 3) << missed;
+        EXPECT_EQ(connected->MacAddress(), Mac(1));
+    }
+    EXPECT_EQ(ListBytes(), std::vector<int>{2});  // aged: never a candidate
+    Scan({Entry(2, "other", -60)});
+    EXPECT_EQ(At(1), nullptr);
+    EXPECT_EQ(m_db->GetApNum(), 1u);
+    // Left the map; the engine still passes it for ten scans, one of which
+    // reports its BSSID again (a new record takes the address).
+    for (int scan = 1; scan <= 10; ++scan) {
+        if (scan == 5) {
+            Scan({Entry(2, "other", -60), Entry(1, "home", -60)}, connected);
+            ASSERT_NE(At(1), nullptr);
+            EXPECT_NE(At(1), connected);
+        } else {
+            Scan({Entry(2, "other", -60 - scan % 2)}, connected);
+        }
+        EXPECT_EQ(connected->m_topology.GetCNRSSID(), Ssid("home")) << scan;
+    }
+    // The new record of the address aged out at the third scan that missed it.
+    EXPECT_EQ(At(1), nullptr);
+    for (int scan = 0; scan < 3; ++scan) Scan({Entry(2, "other", -60)});
+    EXPECT_EQ(CAPDatabaseProbe::Retired(*m_db), 0u);
+}
+
 // Records renamed, deleted and added in later scans: lookups, changes passed
 // to the records of one network and the auto-connect order (equal candidates
 // in BSSID order) follow the map, whatever order the records came in.
