@@ -217,8 +217,15 @@ void CCaptiveDump::Save(const std::list<CZuvoString>& list) {
         std::vector<const CZuvoString*> kept;
         for (const CZuvoString& name : list)
             if (!name.IsEmpty() && !HasLineBreak(name)) kept.push_back(&name);
-        ini->Write(SECTION, KEY_COUNT, WithIndex(u"", kept.size()).c_str());
-        for (size_t i = 0; i < kept.size(); ++i) ini->Write(SECTION, WithIndex(KEY_DUMP, i).c_str(), kept[i]->c_str());
+        // As for the portal list: a list cut short by a failed write never
+        // replaces the whole one on disk.
+        bool written = ini->Write(SECTION, KEY_COUNT, WithIndex(u"", kept.size()).c_str());
+        for (size_t i = 0; written && i < kept.size(); ++i)
+            written = ini->Write(SECTION, WithIndex(KEY_DUMP, i).c_str(), kept[i]->c_str());
+        if (!written) {
+            DeleteUnEncryptedFile();
+            return;
+        }
     }
     EncryptPlainCopy();
 }

@@ -204,6 +204,7 @@ TEST_F(APDatabase, RecordAgesOutAtThe51stMissedScan) {
 // left is not freed while it is passed as connected (the asan build checks
 // every read the merge makes of it).
 TEST_F(APDatabase, ConnectedRecordOutlivesScansThatMissIt) {
+    CRuntimeDatabase::GetInstance().SetAutoOther(true);  // "other" may be a candidate
     SetMaxAging(2);
     Scan({Entry(1, "home", -60), Entry(2, "other", -60)});
     SAPInfo* connected = At(1);

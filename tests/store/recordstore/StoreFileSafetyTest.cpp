@@ -22,6 +22,7 @@
 #include "CAPCache.h"
 #include "CAutoLoginData.h"
 #include "CCaptiveConnectFile.h"
+#include "CCaptiveDump.h"
 #include "CClientPrefs.h"
 #include "CProviderAutoLoginData.h"
 #include "CStatisticsDatabase.h"
@@ -150,6 +151,16 @@ bool SaveCaptiveList(int round) {
     return true;
 }
 
+bool SaveCaptiveDump(int round) {
+    std::list<CZuvoString> list;
+    for (int i = 0; i <= round * 20; ++i) {
+        std::u16string n = u"00:11:22:33:44:" + std::u16string(static_cast<size_t>(i + 1), u'5');
+        list.push_back(CZuvoString(n.c_str()));
+    }
+    CCaptiveDump().Save(list);
+    return true;
+}
+
 const SStoreFile kStoreFiles[] = {
     {"cache", u"APCache.inf", true, false, SaveCache, [] { CAPCache().Load(); }},
     {"statistics", u"Statistics.inf", true, false, SaveStatistics, [] { CStatisticsDatabase::GetInstance(); }},
@@ -162,6 +173,11 @@ const SStoreFile kStoreFiles[] = {
      [] {
          std::list<SHotspotGate> list;
          CCaptiveConnectFile().Load(&list);
+     }},
+    {"dump-list", u"ZuvoCaptiveDump.inf", false, false, SaveCaptiveDump,
+     [] {
+         std::list<CZuvoString> list;
+         CCaptiveDump().Load(&list);
      }},
 };
 
