@@ -154,6 +154,12 @@ public:
         if (out < min || out > max) throw Range(k, v, min, max);
         return out;
     }
+    uint64_t U64(const char* k, uint64_t def) const {
+        if (!Has(k)) return def;
+        const json& v = m_j.at(k);
+        if (!v.is_number_unsigned()) throw Bad(Name(k), Shown(v) + " is out of range (0 to 18446744073709551615)");
+        return v.get<uint64_t>();
+    }
     uint32_t U32(const char* k, uint32_t max, uint32_t def) const { return static_cast<uint32_t>(Int(k, 0, max, def)); }
     bool Bool(const char* k, bool def) const {
         if (!Has(k)) return def;
@@ -346,8 +352,9 @@ void ReadAccessPoint(const json& jp, size_t i, AccessPoint& p) {
     p.ssid = f.Bytes("ssid", "ssidHex");
     if (p.ssid.size() > 32) throw Bad(f.Name("ssid"), "SSID longer than 32 bytes");
     p.bssid = f.MacOf("bssid");
-    // A signed byte, as adapters report it.
-    p.rssi = static_cast<int32_t>(f.Int("rssi", -128, 127, p.rssi));
+    // Wider than any adapter reports, so that a scenario can test how the
+    // product corrects readings out of the usual range.
+    p.rssi = static_cast<int32_t>(f.Int("rssi", -255, 255, p.rssi));
     std::string band = f.Str("band", "2.4");
     if (band != "2.4" && band != "5") throw Bad(f.Name("band"), "\"" + band + "\" is not \"2.4\" or \"5\"");
     p.frequencyKhz = static_cast<uint32_t>(f.Int("frequencyKhz", 2400000, 6000000, band == "5" ? 5180000 : 2437000));
@@ -427,7 +434,7 @@ Model FromJson(const json& j) {
         else a.mac = f.MacOf("mac");
         a.index = static_cast<uint32_t>(f.Int("index", 1, 0xFFFFFFFE, nextIndex));
         nextIndex = a.index + 1;
-        a.speed = static_cast<uint64_t>(f.Int("speed", 0, INT64_MAX, static_cast<int64_t>(a.speed)));
+        a.speed = f.U64("speed", a.speed);
         a.rxOctets = f.U32("rx", 0xFFFFFFFF, 0);
         a.txOctets = f.U32("tx", 0xFFFFFFFF, 0);
         a.enabled = f.Bool("enabled", true);
@@ -588,6 +595,7 @@ struct Cache {
     timespec mtime{};
     off_t size = -1;
     std::shared_ptr<const Model> model;
+    bool unreadable = false;  // the state file exists but is not a machine's
 };
 Cache g_cache;
 
@@ -619,20 +627,28 @@ bool ReadState(const std::string& path, std::string& out, struct stat& st) {
 std::shared_ptr<const Model> ReadSnapshot() {
     std::string path = StatePath();
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return std::make_shared<const Model>();
     std::lock_guard<std::mutex> lock(g_cache.lock);
+    if (stat(path.c_str(), &st) != 0) {
+        // No machine loaded yet: the empty one.
+        g_cache.model.reset();
+        g_cache.unreadable = false;
+        return std::make_shared<const Model>();
+    }
     if (g_cache.model && g_cache.path == path && g_cache.ino == st.st_ino && g_cache.size == st.st_size &&
         g_cache.mtime.tv_sec == st.st_mtim.tv_sec && g_cache.mtime.tv_nsec == st.st_mtim.tv_nsec)
         return g_cache.model;
     std::string text;
     Model m;
+    bool unreadable = true;
     if (ReadState(path, text, st)) {
         try {
             m = FromJson(json::parse(text));
+            unreadable = false;
         } catch (const std::exception&) {
             m = Model{};
         }
     }
+    g_cache.unreadable = unreadable;
     g_cache.path = path;
     g_cache.ino = st.st_ino;
     g_cache.size = st.st_size;
@@ -822,8 +838,18 @@ bool Update(const std::function<bool(Model&)>& change) {
     if (!lock.Held()) return false;
     SweepLeftovers();
     Model m = *ReadSnapshot();
-    bool advanced = Advance(m, NowMs());
+    {
+        // A state file that cannot be read is never replaced by a change of
+        // the empty machine read in its place.
+        std::lock_guard<std::mutex> guard(g_cache.lock);
+        if (g_cache.unreadable) return false;
+    }
+    int64_t now = NowMs();
+    bool advanced = Advance(m, now);
     bool changed = change(m);
+    // What the change brings about at once (a signal now below the
+    // threshold) happens in the same write.
+    if (changed) Advance(m, now);
     if (!advanced && !changed) return false;
     bool written = WriteState(m);
     if (written && NextDueMs(m) != 0) Air().Kick();
