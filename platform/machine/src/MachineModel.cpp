@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -233,113 +234,259 @@ std::string FoldedGuid(std::string guid, const std::string& where) {
     return guid;
 }
 
+// Writes JSON text straight into a string: the state file is written on
+// every change of the machine, and building a document tree first costs
+// several times the writing. Texts that are not valid UTF-8 get U+FFFD for
+// each bad byte, so the file always parses.
+class JsonText {
+public:
+    // Writes into `out` (emptied first; its capacity is kept).
+    explicit JsonText(std::string& out) : m_out(out) { m_out.clear(); }
+    std::string& Text() { return m_out; }
+
+    JsonText& Begin(char bracket) {
+        Separate();
+        m_out.push_back(bracket);
+        m_first = true;
+        return *this;
+    }
+    JsonText& End(char bracket) {
+        m_out.push_back(bracket);
+        m_first = false;
+        return *this;
+    }
+    JsonText& Key(const char* k) {
+        Separate();
+        m_out.push_back('"');
+        m_out.append(k);
+        m_out.append("\":");
+        m_first = true;  // the value follows without a comma
+        return *this;
+    }
+    // A key of any text (a map's).
+    JsonText& Name(const std::string& k) {
+        Separate();
+        Quote(k);
+        m_out.push_back(':');
+        m_first = true;
+        return *this;
+    }
+    JsonText& Str(const std::string& v) {
+        Separate();
+        Quote(v);
+        return *this;
+    }
+    JsonText& Num(int64_t v) {
+        Separate();
+        char buf[24];
+        m_out.append(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
+        return *this;
+    }
+    JsonText& Unsigned(uint64_t v) {
+        Separate();
+        char buf[24];
+        m_out.append(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
+        return *this;
+    }
+    JsonText& Bool(bool v) {
+        Separate();
+        m_out.append(v ? "true" : "false");
+        return *this;
+    }
+    JsonText& Null() {
+        Separate();
+        m_out.append("null");
+        return *this;
+    }
+    // Shorthands for an object's fields.
+    JsonText& Field(const char* k, const std::string& v) { return Key(k).Str(v); }
+    JsonText& Field(const char* k, bool v) { return Key(k).Bool(v); }
+    JsonText& Field(const char* k, int32_t v) { return Key(k).Num(v); }
+    JsonText& Field(const char* k, int64_t v) { return Key(k).Num(v); }
+    JsonText& Field(const char* k, uint32_t v) { return Key(k).Unsigned(v); }
+    JsonText& Field(const char* k, uint64_t v) { return Key(k).Unsigned(v); }
+
+private:
+    void Separate() {
+        if (!m_first) m_out.push_back(',');
+        m_first = false;
+    }
+    // The length of a valid UTF-8 sequence at `i`, or 0.
+    static size_t Utf8Length(const std::string& v, size_t i) {
+        auto byte = [&](size_t k) { return static_cast<unsigned char>(v[k]); };
+        unsigned char c = byte(i);
+        size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+        if (n == 0 || i + n > v.size()) return 0;
+        for (size_t k = 1; k < n; ++k)
+            if ((byte(i + k) & 0xC0) != 0x80) return 0;
+        uint32_t cp = n == 2 ? c & 0x1Fu : n == 3 ? c & 0x0Fu : c & 0x07u;
+        for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (byte(i + k) & 0x3Fu);
+        bool shortest = (n == 3 && cp >= 0x800) || (n == 4 && cp >= 0x10000) || n == 2;
+        if (!shortest || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return 0;
+        return n;
+    }
+    void Quote(const std::string& v) {
+        m_out.push_back('"');
+        for (size_t i = 0; i < v.size();) {
+            unsigned char c = static_cast<unsigned char>(v[i]);
+            if (c == '"' || c == '\\') {
+                m_out.push_back('\\');
+                m_out.push_back(static_cast<char>(c));
+                ++i;
+            } else if (c < 0x20) {
+                char esc[8];
+                std::snprintf(esc, sizeof esc, "\\u%04x", c);
+                m_out.append(esc);
+                ++i;
+            } else if (c < 0x80) {
+                m_out.push_back(static_cast<char>(c));
+                ++i;
+            } else if (size_t n = Utf8Length(v, i)) {
+                m_out.append(v, i, n);
+                i += n;
+            } else {
+                m_out.append("\xEF\xBF\xBD");
+                ++i;
+            }
+        }
+        m_out.push_back('"');
+    }
+
+    std::string& m_out;
+    bool m_first = true;
+};
+
 // The state file: every field, SSIDs and texts that may hold any byte in hex.
-json ToJson(const Model& m) {
-    json j;
-    j["nextSeq"] = m.nextSeq;
-    j["delays"] = {{"scanMs", m.scanDelayMs},
-                   {"associationMs", m.associationDelayMs},
-                   {"dhcpMs", m.dhcpDelayMs},
-                   {"arpMs", m.arpDelayMs}};
-    if (m.dropBelowRssi != kNoDropThreshold) j["dropBelowRssi"] = m.dropBelowRssi;
-    j["registrationFails"] = m.registrationFails;
-    j["adapters"] = json::array();
+void StateText(const Model& m, std::string& out) {
+    JsonText j(out);
+    j.Begin('{').Field("nextSeq", m.nextSeq);
+    j.Key("delays")
+        .Begin('{')
+        .Field("scanMs", m.scanDelayMs)
+        .Field("associationMs", m.associationDelayMs)
+        .Field("dhcpMs", m.dhcpDelayMs)
+        .Field("arpMs", m.arpDelayMs)
+        .End('}');
+    if (m.dropBelowRssi != kNoDropThreshold) j.Field("dropBelowRssi", m.dropBelowRssi);
+    j.Field("registrationFails", m.registrationFails);
+    j.Key("adapters").Begin('[');
     for (auto& a : m.adapters) {
-        j["adapters"].push_back({{"guid", a.guid},
-                                 {"description", a.description},
-                                 {"kind", a.kind},
-                                 {"mac", a.hasMac ? json(MacText(a.mac)) : json(nullptr)},
-                                 {"index", a.index},
-                                 {"speed", a.speed},
-                                 {"rx", a.rxOctets},
-                                 {"tx", a.txOctets},
-                                 {"enabled", a.enabled},
-                                 {"connected", a.connected},
-                                 {"state", a.state},
-                                 {"bssid", MacText(a.bssid)},
-                                 {"ssidHex", Hex(a.ssid)},
-                                 {"profile", U8(a.profile)},
-                                 {"haveLease", a.haveLease},
-                                 {"ip", a.lease.ip},
-                                 {"mask", a.lease.mask},
-                                 {"gateway", a.lease.gateway},
-                                 {"dhcpServer", a.lease.dhcpServer},
-                                 {"obtained", a.lease.obtained},
-                                 {"expires", a.lease.expires},
-                                 {"step", a.step},
-                                 {"stepDueMs", a.stepDueMs},
-                                 {"leaseEndsMs", a.leaseEndsMs}});
+        j.Begin('{').Field("guid", a.guid).Field("description", a.description).Field("kind", a.kind);
+        if (a.hasMac) j.Field("mac", MacText(a.mac));
+        else j.Key("mac").Null();
+        j.Field("index", a.index)
+            .Field("speed", a.speed)
+            .Field("rx", a.rxOctets)
+            .Field("tx", a.txOctets)
+            .Field("enabled", a.enabled)
+            .Field("connected", a.connected)
+            .Field("state", a.state)
+            .Field("bssid", MacText(a.bssid))
+            .Field("ssidHex", Hex(a.ssid))
+            .Field("profile", U8(a.profile))
+            .Field("haveLease", a.haveLease)
+            .Field("ip", a.lease.ip)
+            .Field("mask", a.lease.mask)
+            .Field("gateway", a.lease.gateway)
+            .Field("dhcpServer", a.lease.dhcpServer)
+            .Field("obtained", a.lease.obtained)
+            .Field("expires", a.lease.expires)
+            .Field("step", a.step)
+            .Field("stepDueMs", a.stepDueMs)
+            .Field("leaseEndsMs", a.leaseEndsMs)
+            .End('}');
     }
-    j["accessPoints"] = json::array();
+    j.End(']');
+    j.Key("accessPoints").Begin('[');
     for (auto& p : m.accessPoints) {
-        json neighbours = json::array();
-        for (auto& n : p.neighbours) neighbours.push_back({{"ip", n.ip}, {"mac", MacText(n.mac)}});
-        json dhcp = {{"never", p.dhcpNever}};
-        if (p.dhcpDelayMs != kMachineDelay) dhcp["delayMs"] = p.dhcpDelayMs;
-        json jp = {{"ssidHex", Hex(p.ssid)},
-                   {"bssid", MacText(p.bssid)},
-                   {"rssi", p.rssi},
-                   {"frequencyKhz", p.frequencyKhz},
-                   {"infrastructure", p.infrastructure},
-                   {"authCode", p.auth},
-                   {"cipherCode", p.cipher},
-                   {"keyHex", Hex(p.key)},
-                   {"hidden", p.hidden},
-                   {"inRange", p.inRange},
-                   {"world", p.world},
-                   {"ip", p.ip},
-                   {"mask", p.mask},
-                   {"gateway", p.gateway},
-                   {"dhcpServer", p.dhcpServer},
-                   {"dhcp", dhcp},
-                   {"leaseSeconds", p.leaseSeconds},
-                   {"neighbours", neighbours},
-                   {"proxyArp", p.proxyArp}};
-        if (p.associationMs != kMachineDelay) jp["associationMs"] = p.associationMs;
-        j["accessPoints"].push_back(jp);
+        j.Begin('{')
+            .Field("ssidHex", Hex(p.ssid))
+            .Field("bssid", MacText(p.bssid))
+            .Field("rssi", p.rssi)
+            .Field("frequencyKhz", p.frequencyKhz)
+            .Field("infrastructure", p.infrastructure)
+            .Field("authCode", p.auth)
+            .Field("cipherCode", p.cipher)
+            .Field("keyHex", Hex(p.key))
+            .Field("hidden", p.hidden)
+            .Field("inRange", p.inRange)
+            .Field("world", p.world)
+            .Field("ip", p.ip)
+            .Field("mask", p.mask)
+            .Field("gateway", p.gateway)
+            .Field("dhcpServer", p.dhcpServer);
+        if (p.associationMs != kMachineDelay) j.Field("associationMs", p.associationMs);
+        j.Key("dhcp").Begin('{').Field("never", p.dhcpNever);
+        if (p.dhcpDelayMs != kMachineDelay) j.Field("delayMs", p.dhcpDelayMs);
+        j.End('}').Field("leaseSeconds", p.leaseSeconds).Field("proxyArp", p.proxyArp);
+        j.Key("neighbours").Begin('[');
+        for (auto& n : p.neighbours) j.Begin('{').Field("ip", n.ip).Field("mac", MacText(n.mac)).End('}');
+        j.End(']').End('}');
     }
-    j["profiles"] = json::array();
-    for (auto& p : m.profiles) j["profiles"].push_back({{"iface", p.iface}, {"name", U8(p.name)}, {"xml", p.xml}});
-    j["arp"] = json::object();
-    for (auto& [ip, mac] : m.arp) j["arp"][ip] = MacText(mac);
-    j["processes"] = json::array();
-    for (auto& p : m.processes) j["processes"].push_back({{"pid", p.pid}, {"path", p.path}});
-    j["programs"] = m.programs;
-    j["worlds"] = m.worlds;
-    j["services"] = json::array();
+    j.End(']');
+    j.Key("profiles").Begin('[');
+    for (auto& p : m.profiles)
+        j.Begin('{').Field("iface", p.iface).Field("name", U8(p.name)).Field("xml", p.xml).End('}');
+    j.End(']');
+    j.Key("arp").Begin('{');
+    for (auto& [ip, mac] : m.arp) j.Name(ip).Str(MacText(mac));
+    j.End('}');
+    j.Key("processes").Begin('[');
+    for (auto& p : m.processes) j.Begin('{').Field("pid", p.pid).Field("path", p.path).End('}');
+    j.End(']');
+    j.Key("programs").Begin('[');
+    for (auto& p : m.programs) j.Str(p);
+    j.End(']');
+    j.Key("worlds").Begin('{');
+    for (auto& [name, endpoint] : m.worlds) j.Name(name).Str(endpoint);
+    j.End('}');
+    j.Key("services").Begin('[');
     for (auto& s : m.services) {
-        json js = {{"name", s.name}, {"display", s.display}, {"startDelayMs", s.startDelayMs}, {"running", s.running}};
-        if (!s.process.empty()) js["process"] = s.process;
-        j["services"].push_back(js);
+        j.Begin('{')
+            .Field("name", s.name)
+            .Field("display", s.display)
+            .Field("startDelayMs", s.startDelayMs)
+            .Field("running", s.running);
+        if (!s.process.empty()) j.Field("process", s.process);
+        j.End('}');
     }
-    j["faults"] = json::array();
+    j.End(']');
+    j.Key("faults").Begin('[');
     for (auto& f : m.faults) {
-        json jf = {{"call", f.call}, {"error", f.error}, {"remaining", f.remaining}};
-        if (!f.adapter.empty()) jf["adapter"] = f.adapter;
-        if (!f.accessPoint.empty()) jf["accessPoint"] = f.accessPoint;
-        j["faults"].push_back(jf);
+        j.Begin('{').Field("call", f.call).Field("error", f.error).Field("remaining", f.remaining);
+        if (!f.adapter.empty()) j.Field("adapter", f.adapter);
+        if (!f.accessPoint.empty()) j.Field("accessPoint", f.accessPoint);
+        j.End('}');
     }
-    j["wzc"] = {{"version", m.wzc.version}, {"timers", m.wzc.timers}, {"interfaces", json::array()}};
+    j.End(']');
+    j.Key("wzc").Begin('{').Field("version", m.wzc.version).Key("timers").Begin('[');
+    for (uint32_t t : m.wzc.timers) j.Unsigned(t);
+    j.End(']').Key("interfaces").Begin('[');
     for (auto& w : m.wzc.interfaces) {
-        json eapol = json::object();
-        for (auto& [ssid, flags] : w.eapolFlags) eapol[Hex(ssid)] = flags;
-        j["wzc"]["interfaces"].push_back({{"iface", w.iface},
-                                          {"managed", w.managed},
-                                          {"index", w.index},
-                                          {"preferredHex", Hex(w.preferred)},
-                                          {"eapolBySsidHex", eapol}});
+        j.Begin('{')
+            .Field("iface", w.iface)
+            .Field("managed", w.managed)
+            .Field("index", w.index)
+            .Field("preferredHex", Hex(w.preferred))
+            .Key("eapolBySsidHex")
+            .Begin('{');
+        for (auto& [ssid, flags] : w.eapolFlags) j.Name(Hex(ssid)).Unsigned(flags);
+        j.End('}').End('}');
     }
-    j["events"] = json::array();
+    j.End(']').End('}');
+    j.Key("events").Begin('[');
     for (auto& e : m.events)
-        j["events"].push_back({{"seq", e.seq},
-                               {"iface", e.iface},
-                               {"source", e.source},
-                               {"code", e.code},
-                               {"reason", e.reason},
-                               {"ssidHex", Hex(e.ssid)},
-                               {"bssid", MacText(e.bssid)},
-                               {"profile", U8(e.profile)}});
-    return j;
+        j.Begin('{')
+            .Field("seq", e.seq)
+            .Field("iface", e.iface)
+            .Field("source", e.source)
+            .Field("code", e.code)
+            .Field("reason", e.reason)
+            .Field("ssidHex", Hex(e.ssid))
+            .Field("bssid", MacText(e.bssid))
+            .Field("profile", U8(e.profile))
+            .End('}');
+    j.End(']').End('}');
 }
 
 void ReadAccessPoint(const json& jp, size_t i, AccessPoint& p) {
@@ -432,7 +579,7 @@ Model FromJson(const json& j) {
             throw Bad(f.Name("kind"), "adapter kind must be wifi, wired, cellular or virtual");
         if (f.Has("mac") && f.At("mac").is_null()) a.hasMac = false;
         else a.mac = f.MacOf("mac");
-        a.index = static_cast<uint32_t>(f.Int("index", 1, 0xFFFFFFFE, nextIndex));
+        a.index = f.U32("index", 0xFFFFFFFE, nextIndex);
         nextIndex = a.index + 1;
         a.speed = f.U64("speed", a.speed);
         a.rxOctets = f.U32("rx", 0xFFFFFFFF, 0);
@@ -487,7 +634,7 @@ Model FromJson(const json& j) {
     const json& processes = top.List("processes");
     for (size_t i = 0; i < processes.size(); ++i) {
         Fields f(processes[i], Item("processes", i), {"pid", "path"});
-        m.processes.push_back({static_cast<uint32_t>(f.Int("pid", 1, 0x7fffffff, 0)), f.Need("path")});
+        m.processes.push_back({f.U32("pid", 0xFFFFFFFF, 0), f.Need("path")});
         if (!f.Has("pid")) throw Bad(f.Name("pid"), "missing");
     }
     const json& programs = top.List("programs");
@@ -653,7 +800,7 @@ std::shared_ptr<const Model> ReadSnapshot() {
     g_cache.ino = st.st_ino;
     g_cache.size = st.st_size;
     g_cache.mtime = st.st_mtim;
-    g_cache.model = std::make_shared<const Model>(std::move(m));
+    g_cache.model = std::make_shared<Model>(std::move(m));
     return g_cache.model;
 }
 
@@ -671,10 +818,14 @@ bool WriteAll(int fd, const std::string& text) {
 // Replaces the state file atomically: a fresh temporary (never an existing
 // file or a link planted under its name), then a rename. No fsync: the
 // state is a test double's, and a crash loses nothing a test relies on.
-bool WriteState(const Model& m) {
+bool WriteState(Model&& m) {
     std::string path = StatePath();
     std::string tmp = path + ".tmp." + std::to_string(getpid());
-    std::string text = ToJson(m).dump(1);
+    // One buffer per thread, kept between writes: a state file of a few
+    // hundred access points is larger than what the allocator keeps, and
+    // mapping and unmapping it on every change costs more than writing it.
+    thread_local std::string text;
+    StateText(m, text);
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0640);
     if (fd < 0 && errno == EEXIST) {
         // Our own leftover (the previous writer with this id is gone).
@@ -683,10 +834,30 @@ bool WriteState(const Model& m) {
     }
     if (fd < 0) return false;
     bool ok = WriteAll(fd, text);
+    struct stat st {};
+    ok = fstat(fd, &st) == 0 && ok;
     ok = close(fd) == 0 && ok;
-    if (ok && rename(tmp.c_str(), path.c_str()) == 0) return true;
-    unlink(tmp.c_str());
-    return false;
+    if (!ok) {
+        unlink(tmp.c_str());
+        return false;
+    }
+    // This process knows what it wrote: its readers need not parse it again.
+    // The rename keeps the inode, size and times the temporary had, and
+    // happens under the cache's lock, so a reader of this process sees
+    // either the old file with the old model or the new file with this one.
+    auto written = std::make_shared<Model>(std::move(m));
+    std::lock_guard<std::mutex> lock(g_cache.lock);
+    if (rename(tmp.c_str(), path.c_str()) != 0) {
+        unlink(tmp.c_str());
+        return false;
+    }
+    g_cache.path = path;
+    g_cache.ino = st.st_ino;
+    g_cache.size = st.st_size;
+    g_cache.mtime = st.st_mtim;
+    g_cache.model = std::move(written);
+    g_cache.unreadable = false;
+    return true;
 }
 
 // How long a change waits for another process's change before it fails: a
@@ -837,12 +1008,24 @@ bool Update(const std::function<bool(Model&)>& change) {
     MachineLock lock;
     if (!lock.Held()) return false;
     SweepLeftovers();
-    Model m = *ReadSnapshot();
+    auto snap = ReadSnapshot();
+    Model m;
+    bool taken = false;
     {
+        std::lock_guard<std::mutex> guard(g_cache.lock);
         // A state file that cannot be read is never replaced by a change of
         // the empty machine read in its place.
-        std::lock_guard<std::mutex> guard(g_cache.lock);
         if (g_cache.unreadable) return false;
+        // Under the machine's lock nobody else changes the model: when no
+        // reader holds the cached one, it is taken instead of copied (it was
+        // made as a modifiable Model), and put back if nothing changes.
+        if (snap == g_cache.model && snap.use_count() == 2) {
+            g_cache.model.reset();
+            m = std::move(const_cast<Model&>(*snap));
+            taken = true;
+        } else {
+            m = *snap;
+        }
     }
     int64_t now = NowMs();
     bool advanced = Advance(m, now);
@@ -850,9 +1033,17 @@ bool Update(const std::function<bool(Model&)>& change) {
     // What the change brings about at once (a signal now below the
     // threshold) happens in the same write.
     if (changed) Advance(m, now);
-    if (!advanced && !changed) return false;
-    bool written = WriteState(m);
-    if (written && NextDueMs(m) != 0) Air().Kick();
+    if (!advanced && !changed) {
+        if (taken) {
+            std::lock_guard<std::mutex> guard(g_cache.lock);
+            const_cast<Model&>(*snap) = std::move(m);
+            if (!g_cache.model) g_cache.model = snap;
+        }
+        return false;
+    }
+    bool pending = NextDueMs(m) != 0;
+    bool written = WriteState(std::move(m));
+    if (written && pending) Air().Kick();
     return changed && written;
 }
 
@@ -936,11 +1127,12 @@ bool LoadScenario(const std::string& hostPath, std::string& error) {
     // Notification numbers go on from the machine's earlier state, so that
     // running clients tell the new machine's events too.
     m.nextSeq = std::max(m.nextSeq, ReadSnapshot()->nextSeq);
-    if (!WriteState(m)) {
+    bool pending = NextDueMs(m) != 0;
+    if (!WriteState(std::move(m))) {
         error = "cannot write " + StatePath();
         return false;
     }
-    if (NextDueMs(m) != 0) Air().Kick();
+    if (pending) Air().Kick();
     return true;
 }
 
@@ -1260,14 +1452,21 @@ bool ParseMac(const std::string& t, Mac& mac) {
 }
 
 std::string MacText(const Mac& mac) {
-    char buf[18];
-    std::snprintf(buf, sizeof buf, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
-    return buf;
+    // Written by hand: the state file holds one for every access point.
+    static const char digits[] = "0123456789abcdef";
+    std::string out(17, ':');
+    for (size_t i = 0; i < 6; ++i) {
+        out[i * 3] = digits[mac[i] >> 4];
+        out[i * 3 + 1] = digits[mac[i] & 15];
+    }
+    return out;
 }
 
+// The state file is only ever replaced by a rename: a temporary being
+// written wakes nobody.
 Watcher::Watcher() {
     m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (m_fd >= 0 && inotify_add_watch(m_fd, MachineDir().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
+    if (m_fd >= 0 && inotify_add_watch(m_fd, MachineDir().c_str(), IN_MOVED_TO) < 0) {
         close(m_fd);
         m_fd = -1;
     }
