@@ -1047,6 +1047,12 @@ bool Update(const std::function<bool(Model&)>& change) {
     return changed && written;
 }
 
+std::string StateFileText(const Model& model) {
+    std::string text;
+    StateText(model, text);
+    return text;
+}
+
 bool ParseScenario(const std::string& text, Model& model, std::string& error) {
     try {
         json j = json::parse(text);

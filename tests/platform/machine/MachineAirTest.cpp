@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -653,6 +654,30 @@ TEST(MachineInputTest, BadScenariosAreRefusedNamingTheKeyOrValue) {
         EXPECT_FALSE(ParseScenario(c.text, m, error)) << c.text;
         EXPECT_NE(error.find(c.names), std::string::npos) << c.text << " -> " << error;
     }
+}
+
+// Texts that are not UTF-8 (a profile document from a caller) are written
+// with a replacement character, so the state file always reads back.
+TEST(MachineStateTest, TextsThatAreNotUtf8KeepTheStateReadable) {
+    zuvo::test::MachineRoot root;
+    ASSERT_TRUE(Update([](Model& m) {
+        m.adapters.push_back({});
+        m.adapters.back().guid = kWifiGuid;
+        m.profiles.push_back({kWifiGuid, u"Cafe", "<a>\xff\xc3(\xed\xa0\x80\"\\\x01</a>"});
+        return true;
+    }));
+    // What another process reads: the file itself.
+    std::ifstream in(StatePath(), std::ios::binary);
+    std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Model m;
+    std::string error;
+    ASSERT_TRUE(ParseScenario(file, m, error)) << error;
+    ASSERT_EQ(m.profiles.size(), 1u);
+    EXPECT_EQ(m.profiles[0].xml, "<a>\xEF\xBF\xBD\xEF\xBF\xBD(\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"\\\x01</a>");
+    std::string text = StateFileText(m);
+    Model again;
+    ASSERT_TRUE(ParseScenario(text, again, error)) << error;
+    EXPECT_EQ(StateFileText(again), text);
 }
 
 TEST_F(MachineAirTest, TheToolRefusesBadInputNamingItAndKeepsTheMachine) {

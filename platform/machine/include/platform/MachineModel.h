@@ -210,8 +210,10 @@ bool Update(const std::function<bool(Model&)>& change);
 // service table. False with a readable reason for a bad file (the machine
 // is then left as it was).
 bool LoadScenario(const std::string& hostPath, std::string& error);
-// Parses scenario text (the same format) into a model.
+// Parses scenario text (the same format) into a model, in memory.
 bool ParseScenario(const std::string& text, Model& model, std::string& error);
+// The text of the state file for a model (which ParseScenario reads back).
+std::string StateFileText(const Model& model);
 
 // Appends a notification (inside an Update).
 void AddEvent(Model& m, Event e);
