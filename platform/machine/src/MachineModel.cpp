@@ -962,8 +962,9 @@ private:
             guard.lock();
             if (m_stop || m_kicked) continue;
             // Due work that could not be done (the machine's lock was held
-            // past its deadline) is retried after a short pause.
-            int64_t wait = due == 0 ? 60000 : std::clamp<int64_t>(due - now, 1, 60000);
+            // past its deadline, or cannot be taken) is retried after a
+            // short pause.
+            int64_t wait = due == 0 ? 60000 : due <= now ? 20 : std::min<int64_t>(due - now, 60000);
             m_cv.wait_for(guard, std::chrono::milliseconds(wait), [&] { return m_stop || m_kicked; });
         }
     }

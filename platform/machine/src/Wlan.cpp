@@ -171,7 +171,11 @@ void NotifierLoop(Client* c) {
         auto snap = Snapshot();
         const Model& m = *snap;
         int64_t due = NextDueMs(m);
-        timeout = due == 0 ? 500 : static_cast<int>(std::clamp<int64_t>(due - NowMs(), 0, 500));
+        // Work still due after the read could not be done here (a member
+        // of the root's group reads but never changes the machine): look
+        // again a little later instead of spinning.
+        int64_t wait = due == 0 ? 500 : due - NowMs();
+        timeout = static_cast<int>(wait <= 0 ? 50 : std::min<int64_t>(wait, 500));
         uint64_t last;
         {
             std::lock_guard<std::mutex> lock(c->lock);
