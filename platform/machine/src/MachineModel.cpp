@@ -328,6 +328,18 @@ private:
     void Quote(const std::string& v) {
         m_out.push_back('"');
         for (size_t i = 0; i < v.size();) {
+            // Plain ASCII goes over in one piece.
+            size_t plain = i;
+            while (plain < v.size()) {
+                unsigned char p = static_cast<unsigned char>(v[plain]);
+                if (p < 0x20 || p >= 0x80 || p == '"' || p == '\\') break;
+                ++plain;
+            }
+            if (plain > i) {
+                m_out.append(v, i, plain - i);
+                i = plain;
+                continue;
+            }
             unsigned char c = static_cast<unsigned char>(v[i]);
             if (c == '"' || c == '\\') {
                 m_out.push_back('\\');
