@@ -783,8 +783,8 @@ bool ReadState(const std::string& path, std::string& out, struct stat& st) {
 }
 
 // The model as the state file holds it now, without doing due work.
-std::shared_ptr<const Model> ReadSnapshot() {
-    std::string path = StatePath();
+std::shared_ptr<const Model> ReadSnapshot(const std::string& dir) {
+    std::string path = dir + "/state.json";
     struct stat st {};
     std::lock_guard<std::mutex> lock(g_cache.lock);
     if (stat(path.c_str(), &st) != 0) {
@@ -830,8 +830,8 @@ bool WriteAll(int fd, const std::string& text) {
 // Replaces the state file atomically: a fresh temporary (never an existing
 // file or a link planted under its name), then a rename. No fsync: the
 // state is a test double's, and a crash loses nothing a test relies on.
-bool WriteState(Model&& m) {
-    std::string path = StatePath();
+bool WriteState(const std::string& dir, Model&& m) {
+    std::string path = dir + "/state.json";
     std::string tmp = path + ".tmp." + std::to_string(getpid());
     // One buffer per thread, kept between writes: a state file of a few
     // hundred access points is larger than what the allocator keeps, and
@@ -880,8 +880,8 @@ constexpr int kLockDeadlineMs = 5000;
 // member can hold it), taken without blocking and retried up to a deadline.
 class MachineLock {
 public:
-    MachineLock() {
-        std::string path = MachineDir() + "/state.lock";
+    explicit MachineLock(const std::string& dir) {
+        std::string path = dir + "/state.lock";
         int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         struct stat st {};
         if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
@@ -914,10 +914,9 @@ private:
 
 // Removes the temporaries of writers that died between writing and
 // renaming; once per machine folder and process, by the first writer.
-void SweepLeftovers() {
+void SweepLeftovers(const std::string& dir) {
     static std::mutex lock;
     static std::set<std::string> swept;
-    std::string dir = MachineDir();
     {
         std::lock_guard<std::mutex> guard(lock);
         if (!swept.insert(dir).second) return;
@@ -936,6 +935,8 @@ void SweepLeftovers() {
     closedir(d);
 }
 
+bool UpdateIn(const std::string& dir, const std::function<bool(Model&)>& change);
+
 // Runs the machine's due work for a process that has scheduled some, so
 // that it is done on time even when nobody of this process watches; other
 // processes' readers catch up with due work too (Snapshot).
@@ -949,10 +950,13 @@ public:
         m_cv.notify_all();
         if (m_thread.joinable()) m_thread.join();
     }
-    void Kick() {
+    // Work is due in the machine folder `dir`: the thread serves the folder
+    // kicked last (never the environment, which tests change between roots).
+    void Kick(const std::string& dir) {
         {
             std::lock_guard<std::mutex> guard(m_lock);
             m_kicked = true;
+            m_dir = dir;
             if (!m_thread.joinable()) m_thread = std::thread([this] { Run(); });
         }
         m_cv.notify_all();
@@ -963,12 +967,13 @@ private:
         std::unique_lock<std::mutex> guard(m_lock);
         while (!m_stop) {
             m_kicked = false;
+            const std::string dir = m_dir;
             guard.unlock();
-            int64_t due = NextDueMs(*ReadSnapshot());
+            int64_t due = NextDueMs(*ReadSnapshot(dir));
             int64_t now = NowMs();
             if (due != 0 && due <= now) {
-                Update([](Model&) { return false; });
-                due = NextDueMs(*ReadSnapshot());
+                UpdateIn(dir, [](Model&) { return false; });
+                due = NextDueMs(*ReadSnapshot(dir));
                 now = NowMs();
             }
             guard.lock();
@@ -984,6 +989,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_cv;
     bool m_stop = false, m_kicked = false;
+    std::string m_dir;
     std::thread m_thread;
 };
 
@@ -1007,21 +1013,26 @@ int64_t NowMs() {
 Model Load() { return *Snapshot(); }
 
 std::shared_ptr<const Model> Snapshot() {
-    auto snap = ReadSnapshot();
+    const std::string dir = MachineDir();
+    auto snap = ReadSnapshot(dir);
     int64_t due = NextDueMs(*snap);
     // Work that fell due while nobody watched is done before anyone reads.
     if (due != 0 && due <= NowMs()) {
-        Update([](Model&) { return false; });
-        snap = ReadSnapshot();
+        UpdateIn(dir, [](Model&) { return false; });
+        snap = ReadSnapshot(dir);
     }
     return snap;
 }
 
-bool Update(const std::function<bool(Model&)>& change) {
-    MachineLock lock;
+bool Update(const std::function<bool(Model&)>& change) { return UpdateIn(MachineDir(), change); }
+
+namespace {
+
+bool UpdateIn(const std::string& dir, const std::function<bool(Model&)>& change) {
+    MachineLock lock(dir);
     if (!lock.Held()) return false;
-    SweepLeftovers();
-    auto snap = ReadSnapshot();
+    SweepLeftovers(dir);
+    auto snap = ReadSnapshot(dir);
     Model m;
     bool taken = false;
     {
@@ -1055,10 +1066,12 @@ bool Update(const std::function<bool(Model&)>& change) {
         return false;
     }
     bool pending = NextDueMs(m) != 0;
-    bool written = WriteState(std::move(m));
-    if (written && pending) Air().Kick();
+    bool written = WriteState(dir, std::move(m));
+    if (written && pending) Air().Kick(dir);
     return changed && written;
 }
+
+}  // namespace
 
 std::string StateFileText(const Model& model) {
     std::string text;
@@ -1138,20 +1151,21 @@ bool LoadScenario(const std::string& hostPath, std::string& error) {
         const AccessPoint* ap = a.kind == "wifi" && a.state == 3 ? FindAp(m, a.bssid) : nullptr;
         if (ap && a.haveLease) a.leaseEndsMs = now + LeaseRealMs(*ap);
     }
-    MachineLock lock;
+    const std::string dir = MachineDir();
+    MachineLock lock(dir);
     if (!lock.Held()) {
-        error = "cannot take the machine's lock (" + MachineDir() + "/state.lock)";
+        error = "cannot take the machine's lock (" + dir + "/state.lock)";
         return false;
     }
     // Notification numbers go on from the machine's earlier state, so that
     // running clients tell the new machine's events too.
-    m.nextSeq = std::max(m.nextSeq, ReadSnapshot()->nextSeq);
+    m.nextSeq = std::max(m.nextSeq, ReadSnapshot(dir)->nextSeq);
     bool pending = NextDueMs(m) != 0;
-    if (!WriteState(std::move(m))) {
-        error = "cannot write " + StatePath();
+    if (!WriteState(dir, std::move(m))) {
+        error = "cannot write " + dir + "/state.json";
         return false;
     }
-    if (pending) Air().Kick();
+    if (pending) Air().Kick(dir);
     return true;
 }
 
@@ -1279,7 +1293,7 @@ uint32_t TakeFault(Model& m, const std::string& call, const std::string& adapter
 }
 
 uint32_t InjectedFault(const std::string& call, const std::string& adapter, const std::string& accessPoint) {
-    if (ReadSnapshot()->faults.empty()) return 0;
+    if (ReadSnapshot(MachineDir())->faults.empty()) return 0;
     uint32_t err = 0;
     Update([&](Model& m) {
         err = TakeFault(m, call, adapter, accessPoint);

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <latch>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -378,7 +379,7 @@ TEST_F(MachineAirTest, EachParallelArpProbeTakesTheProbeDelay) {
     Client c(false);
     ASSERT_EQ(c.Connect("HomeNet"), ERROR_SUCCESS);
     ASSERT_TRUE(WaitForAddress("192.168.1.23"));
-    constexpr int kDelayMs = 400;
+    constexpr int kDelayMs = 1000;
     ASSERT_EQ(Tool({"arp-delay", std::to_string(kDelayMs)}).exitCode, 0);
     struct Probe {
         Clock::time_point start, end;
@@ -386,8 +387,12 @@ TEST_F(MachineAirTest, EachParallelArpProbeTakesTheProbeDelay) {
     };
     std::vector<Probe> probes(15);
     std::vector<std::thread> threads;
+    // Every thread is up before any probes, so that only the probes'
+    // own waits can keep them apart.
+    std::latch ready(static_cast<std::ptrdiff_t>(probes.size()));
     for (size_t i = 0; i < probes.size(); ++i)
-        threads.emplace_back([&probes, i] {
+        threads.emplace_back([&probes, &ready, i] {
+            ready.arrive_and_wait();
             probes[i].start = Clock::now();
             // Answered or not, each probe takes its delay.
             probes[i].rc = Arp(i % 2 ? "192.168.1.40" : "192.168.1.99");
