@@ -1,16 +1,25 @@
 // Speed goals of the simulated machine's facades: WlanScan with
-// WlanGetNetworkBssList over 200 access points, and a change of the machine
-// seen by a running client's notification, each against the model's own data
-// copy in the same run (goal: the facade adds at most 2x over copying the
-// records). Runs in a machine root of its own, removed at the end.
+// WlanGetNetworkBssList over 200 access points against the model's own data
+// copy (goal: the facade adds at most 2x over copying the records); and a
+// change of the machine seen by a running client's notification against an
+// inotify watcher thread told of a file of the same size written and renamed
+// into place (goal: at most 1.5x). Runs in a machine root of its own, removed
+// at the end.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -100,15 +109,58 @@ void Change(Model& m) {
     m.accessPoints[0].rssi = m.accessPoints[0].rssi == -40 ? -41 : -40;
 }
 
-// The baseline: the change written and read back.
-void BM_Change_ModelCopy(benchmark::State& state) {
-    for (auto _ : state) {
-        Update([](Model& m) {
-            Change(m);
-            return true;
-        });
-        benchmark::DoNotOptimize(Load().accessPoints.size());
+// The baseline: the least the platform needs to tell another thread of a
+// change through a file: a file of the state file's size written beside its
+// target and renamed over it, and a thread blocked on inotify that wakes the
+// writer's condition variable.
+void BM_Change_RenameSeenByInotify(benchmark::State& state) {
+    std::string dir = std::string(std::getenv("ZUVO_ROOT")) + "/baseline";
+    std::filesystem::create_directories(dir);
+    std::string target = dir + "/state.json", tmp = dir + "/state.json.tmp";
+    std::string text;
+    {
+        std::ifstream in(StatePath(), std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        text = s.str();
     }
+    int in = inotify_init1(IN_CLOEXEC);
+    int stop = eventfd(0, EFD_CLOEXEC);
+    if (in < 0 || stop < 0 || inotify_add_watch(in, dir.c_str(), IN_MOVED_TO) < 0) {
+        state.SkipWithError("no inotify");
+        return;
+    }
+    Waiter w;
+    std::thread watcher([&] {
+        alignas(inotify_event) char buf[4096];
+        for (;;) {
+            pollfd fds[2] = {{in, POLLIN, 0}, {stop, POLLIN, 0}};
+            if (poll(fds, 2, -1) <= 0 || fds[1].revents) return;
+            if (read(in, buf, sizeof buf) <= 0) continue;
+            std::lock_guard<std::mutex> g(w.lock);
+            ++w.seen;
+            w.cv.notify_all();
+        }
+    });
+    for (auto _ : state) {
+        uint64_t before;
+        {
+            std::lock_guard<std::mutex> g(w.lock);
+            before = w.seen;
+        }
+        int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0640);
+        bool ok = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        if (fd >= 0) close(fd);
+        if (!ok || rename(tmp.c_str(), target.c_str()) != 0) state.SkipWithError("cannot write");
+        std::unique_lock<std::mutex> g(w.lock);
+        if (!w.cv.wait_for(g, std::chrono::seconds(5), [&] { return w.seen > before; }))
+            state.SkipWithError("no inotify event");
+    }
+    uint64_t one = 1;
+    if (write(stop, &one, sizeof one) != sizeof one) state.SkipWithError("cannot stop the watcher");
+    watcher.join();
+    close(in);
+    close(stop);
 }
 
 void BM_Change_SeenByNotification(benchmark::State& state) {
@@ -140,8 +192,8 @@ void BM_Change_SeenByNotification(benchmark::State& state) {
 
 BENCHMARK(BM_BssList_ModelCopy);
 BENCHMARK(BM_BssList_ScanAndFacade);
-BENCHMARK(BM_Change_ModelCopy);
-BENCHMARK(BM_Change_SeenByNotification);
+BENCHMARK(BM_Change_RenameSeenByInotify)->UseRealTime();
+BENCHMARK(BM_Change_SeenByNotification)->UseRealTime();
 
 }  // namespace
 

@@ -5,6 +5,15 @@
 //   zuvo-machine show                         adapters, access points, processes, faults
 //   zuvo-machine ap-range BSSID in|out        move an access point into or out of range
 //   zuvo-machine ap-signal BSSID RSSI         change its signal (dBm)
+//   zuvo-machine roam ADAPTER BSSID           the association moves to another access point
+//                                             of its network, keeping the lease
+//   zuvo-machine drop-below RSSI|off          associations under this signal are dropped
+//   zuvo-machine ap-association BSSID MS|-    an access point's own association delay
+//   zuvo-machine ap-dhcp BSSID MS|never|-     its DHCP server's delay, or no answer ever
+//   zuvo-machine ap-lease BSSID SECONDS       the lease time it grants
+//   zuvo-machine neighbour BSSID IP MAC|-     a host on its network that answers ARP
+//   zuvo-machine proxy-arp BSSID on|off       its gateway answers ARP for the whole subnet
+//   zuvo-machine arp-delay MS                 how long each ARP probe takes
 //   zuvo-machine drop-lease ADAPTER           the adapter loses its DHCP lease
 //   zuvo-machine adapter ADAPTER enable|disable  as Network Connections does it
 //   zuvo-machine link ADAPTER up|down         a wired, cellular or virtual adapter's link
@@ -14,10 +23,15 @@
 //   zuvo-machine start-service NAME
 //   zuvo-machine add-process PID PATH         another vendor's program starts running (and is
 //                                             installed, so it can be started again)
-//   zuvo-machine fault CALL ERROR [COUNT]     CALL fails COUNT times (default 1) with ERROR
+//   zuvo-machine fault CALL ERROR [COUNT [ADAPTER|BSSID]]
+//                                             CALL fails COUNT times (default 1) with ERROR,
+//                                             only for that adapter or access point if named
 //
 // Exit codes: 0 done, 1 not found, 2 bad usage, 3 failed.
+#include <arpa/inet.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +54,14 @@ const char kUsage[] =
     "       zuvo-machine show\n"
     "       zuvo-machine ap-range BSSID in|out\n"
     "       zuvo-machine ap-signal BSSID RSSI\n"
+    "       zuvo-machine roam ADAPTER BSSID\n"
+    "       zuvo-machine drop-below RSSI|off\n"
+    "       zuvo-machine ap-association BSSID MS|-\n"
+    "       zuvo-machine ap-dhcp BSSID MS|never|-\n"
+    "       zuvo-machine ap-lease BSSID SECONDS\n"
+    "       zuvo-machine neighbour BSSID IP MAC|-\n"
+    "       zuvo-machine proxy-arp BSSID on|off\n"
+    "       zuvo-machine arp-delay MS\n"
     "       zuvo-machine drop-lease ADAPTER\n"
     "       zuvo-machine adapter ADAPTER enable|disable\n"
     "       zuvo-machine link ADAPTER up|down\n"
@@ -47,21 +69,34 @@ const char kUsage[] =
     "       zuvo-machine world WORLD HOST:PORT|-\n"
     "       zuvo-machine stop-service NAME | start-service NAME\n"
     "       zuvo-machine add-process PID PATH\n"
-    "       zuvo-machine fault CALL ERROR [COUNT]\n"
+    "       zuvo-machine fault CALL ERROR [COUNT [ADAPTER|BSSID]]\n"
     "The simulated machine of the root named by ZUVO_ROOT. BSSID as aa:bb:cc:dd:ee:ff,\n"
-    "ADAPTER as its GUID {...}. Exit codes: 0 done, 1 not found, 2 bad usage, 3 failed.\n";
+    "ADAPTER as its GUID {...}, MS in milliseconds (scaled by ZUVO_TIME_SCALE).\n"
+    "Exit codes: 0 done, 1 not found, 2 bad usage, 3 failed.\n";
 
 int Usage() {
     std::fputs(kUsage, stderr);
     return 2;
 }
 
+// Bad usage: the argument named, then the usage.
+int BadArgument(const std::string& why) {
+    std::fprintf(stderr, "zuvo-machine: %s\n", why.c_str());
+    return Usage();
+}
+
 bool Number(const char* text, long min, long max, long& out) {
     char* end = nullptr;
+    errno = 0;
     long v = std::strtol(text, &end, 0);
-    if (!*text || *end || v < min || v > max) return false;
+    if (!*text || *end || errno == ERANGE || v < min || v > max) return false;
     out = v;
     return true;
+}
+
+std::string Range(const char* what, const char* text, long min, long max) {
+    return std::string(what) + " \"" + text + "\" is not a number from " + std::to_string(min) + " to " +
+           std::to_string(max);
 }
 
 // Applies a change; 1 when `found` stays false.
@@ -70,6 +105,26 @@ int Change(const std::function<bool(Model&, bool&)>& fn) {
     bool written = Update([&](Model& m) { return fn(m, found); });
     if (!found) {
         std::fputs("zuvo-machine: not found\n", stderr);
+        return 1;
+    }
+    if (!written) {
+        std::fputs("zuvo-machine: cannot write the machine's state\n", stderr);
+        return 3;
+    }
+    return 0;
+}
+
+// A change of one access point.
+int ChangeAp(const Mac& bssid, const std::function<void(AccessPoint&)>& fn) {
+    bool found = false;
+    bool written = Update([&](Model& m) {
+        AccessPoint* ap = FindAp(m, bssid);
+        if (!(found = ap != nullptr)) return false;
+        fn(*ap);
+        return true;
+    });
+    if (!found) {
+        std::fprintf(stderr, "zuvo-machine: no access point %s\n", MacText(bssid).c_str());
         return 1;
     }
     if (!written) {
@@ -88,12 +143,17 @@ int Show() {
     for (auto& p : m.accessPoints) {
         std::string ssid;
         for (unsigned char c : p.ssid) ssid += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
-        std::printf("ap %s \"%s\" rssi=%d %s%s world=%s\n", MacText(p.bssid).c_str(), ssid.c_str(), p.rssi,
-                    p.inRange ? "in-range" : "out-of-range", p.hidden ? " hidden" : "", p.world.c_str());
+        std::printf("ap %s \"%s\" rssi=%d %s%s world=%s dhcp=%s lease=%us%s\n", MacText(p.bssid).c_str(), ssid.c_str(),
+                    p.rssi, p.inRange ? "in-range" : "out-of-range", p.hidden ? " hidden" : "", p.world.c_str(),
+                    p.dhcpNever ? "never" : p.ip.c_str(), p.leaseSeconds, p.proxyArp ? " proxy-arp" : "");
+        for (auto& n : p.neighbours) std::printf("  neighbour %s %s\n", n.ip.c_str(), MacText(n.mac).c_str());
     }
     for (auto& [name, endpoint] : m.worlds) std::printf("world %s %s\n", name.c_str(), endpoint.c_str());
     for (auto& p : m.processes) std::printf("process %u %s\n", p.pid, p.path.c_str());
-    for (auto& f : m.faults) std::printf("fault %s %u x%u\n", f.call.c_str(), f.error, f.remaining);
+    for (auto& f : m.faults)
+        std::printf("fault %s %u x%u%s%s\n", f.call.c_str(), f.error, f.remaining, f.adapter.empty() ? "" : " ",
+                    !f.adapter.empty() ? f.adapter.c_str() : f.accessPoint.c_str());
+    if (m.dropBelowRssi != kNoDropThreshold) std::printf("drop-below %d\n", m.dropBelowRssi);
     return 0;
 }
 
@@ -101,28 +161,36 @@ int Show() {
 
 int main(int argc, char** argv) {
     if (int rc = zuvo::tools::PrepareToolArgs("zuvo-machine", argc, argv, {}, kUsage); rc >= 0) return rc;
-    if (argc < 2) return Usage();
+    if (argc < 2) return BadArgument("no command given");
     std::string verb = argv[1];
-    if (verb == "load" && argc == 3) {
+    // The operands a verb takes, as a range.
+    auto operands = [&](int min, int max) { return argc - 2 >= min && argc - 2 <= max; };
+    auto bssidOf = [&](const char* text, Mac& out) { return ParseMac(text, out); };
+    if (verb == "load" && operands(1, 1)) {
         std::string error;
         if (!LoadScenario(argv[2], error)) {
-            std::fprintf(stderr, "zuvo-machine: %s\n", error.c_str());
-            return 3;
+            std::fprintf(stderr, "zuvo-machine: %s (the machine is unchanged)\n", error.c_str());
+            // A file that is no scenario is bad input; one that cannot be
+            // read or written is a failure.
+            return error.rfind("cannot ", 0) == 0 ? 3 : 2;
         }
         return 0;
     }
-    if (verb == "show" && argc == 2) return Show();
-    if ((verb == "ap-range" || verb == "ap-signal") && argc == 4) {
+    if (verb == "show" && operands(0, 0)) return Show();
+    if ((verb == "ap-range" || verb == "ap-signal") && operands(2, 2)) {
         Mac bssid{};
         long rssi = 0;
         std::string what = argv[3];
-        if (!ParseMac(argv[2], bssid)) return Usage();
-        if (verb == "ap-range" && what != "in" && what != "out") return Usage();
-        if (verb == "ap-signal" && !Number(argv[3], -127, 0, rssi)) return Usage();
+        if (!bssidOf(argv[2], bssid)) return BadArgument(std::string("bad BSSID \"") + argv[2] + "\"");
+        if (verb == "ap-range" && what != "in" && what != "out")
+            return BadArgument("\"" + what + "\" is not in or out");
+        if (verb == "ap-signal" && !Number(argv[3], -127, 0, rssi)) return BadArgument(Range("RSSI", argv[3], -127, 0));
         return Change([&](Model& m, bool& found) {
             AccessPoint* ap = FindAp(m, bssid);
             if (!(found = ap != nullptr)) return false;
             if (verb == "ap-signal") {
+                // Below the machine's threshold, whoever is joined to it is
+                // dropped as the change is written.
                 ap->rssi = static_cast<int32_t>(rssi);
                 return true;
             }
@@ -134,19 +202,127 @@ int main(int argc, char** argv) {
             return true;
         });
     }
-    if (verb == "drop-lease" && argc == 3) {
+    if (verb == "roam" && operands(2, 2)) {
+        Mac bssid{};
+        if (!bssidOf(argv[3], bssid)) return BadArgument(std::string("bad BSSID \"") + argv[3] + "\"");
+        std::string error;
+        bool found = false;
+        bool written = Update([&](Model& m) {
+            Adapter* a = FindAdapter(m, argv[2]);
+            if (!(found = a != nullptr)) return false;
+            return Roam(m, *a, bssid, error);
+        });
+        if (!found) {
+            std::fprintf(stderr, "zuvo-machine: no adapter %s\n", argv[2]);
+            return 1;
+        }
+        if (!error.empty()) {
+            std::fprintf(stderr, "zuvo-machine: cannot roam: %s\n", error.c_str());
+            return 2;
+        }
+        if (!written) {
+            std::fputs("zuvo-machine: cannot write the machine's state\n", stderr);
+            return 3;
+        }
+        return 0;
+    }
+    if (verb == "drop-below" && operands(1, 1)) {
+        long rssi = kNoDropThreshold;
+        if (std::string(argv[2]) != "off" && !Number(argv[2], -127, 0, rssi))
+            return BadArgument(Range("RSSI", argv[2], -127, 0) + " or off");
+        return Change([&](Model& m, bool& found) {
+            found = true;
+            m.dropBelowRssi = static_cast<int32_t>(rssi);
+            return true;
+        });
+    }
+    if ((verb == "ap-association" || verb == "ap-dhcp" || verb == "ap-lease" || verb == "proxy-arp") &&
+        operands(2, 2)) {
+        Mac bssid{};
+        if (!bssidOf(argv[2], bssid)) return BadArgument(std::string("bad BSSID \"") + argv[2] + "\"");
+        std::string what = argv[3];
+        long value = kMachineDelay;
+        if (verb == "proxy-arp") {
+            if (what != "on" && what != "off") return BadArgument("\"" + what + "\" is not on or off");
+            return ChangeAp(bssid, [&](AccessPoint& ap) { ap.proxyArp = what == "on"; });
+        }
+        if (verb == "ap-lease") {
+            if (!Number(argv[3], 1, 366L * 86400, value))
+                return BadArgument(Range("lease time", argv[3], 1, 366L * 86400));
+            return ChangeAp(bssid, [&](AccessPoint& ap) { ap.leaseSeconds = static_cast<uint32_t>(value); });
+        }
+        bool never = verb == "ap-dhcp" && what == "never";
+        if (!never && what != "-" && !Number(argv[3], 0, 3600000, value))
+            return BadArgument(Range("delay", argv[3], 0, 3600000) + (verb == "ap-dhcp" ? ", never or -" : " or -"));
+        return ChangeAp(bssid, [&](AccessPoint& ap) {
+            if (verb == "ap-association") {
+                ap.associationMs = value;
+                return;
+            }
+            ap.dhcpNever = never;
+            if (!never) ap.dhcpDelayMs = value;
+        });
+    }
+    if (verb == "neighbour" && operands(3, 3)) {
+        Mac bssid{}, mac{};
+        in_addr addr{};
+        std::string ip = argv[3], macText = argv[4];
+        if (!bssidOf(argv[2], bssid)) return BadArgument(std::string("bad BSSID \"") + argv[2] + "\"");
+        if (inet_pton(AF_INET, ip.c_str(), &addr) != 1) return BadArgument("\"" + ip + "\" is not an IPv4 address");
+        if (macText != "-" && !ParseMac(macText, mac)) return BadArgument("bad MAC \"" + macText + "\"");
+        std::string outside;
+        int rc = ChangeAp(bssid, [&](AccessPoint& ap) {
+            in_addr apIp{}, mask{};
+            inet_pton(AF_INET, ap.ip.c_str(), &apIp);
+            inet_pton(AF_INET, ap.mask.c_str(), &mask);
+            if ((addr.s_addr & mask.s_addr) != (apIp.s_addr & mask.s_addr)) {
+                outside = ap.ip + "/" + ap.mask;
+                return;
+            }
+            auto it = std::find_if(ap.neighbours.begin(), ap.neighbours.end(),
+                                   [&](const Neighbour& n) { return n.ip == ip; });
+            if (macText == "-") {
+                if (it != ap.neighbours.end()) ap.neighbours.erase(it);
+            } else if (it != ap.neighbours.end()) {
+                it->mac = mac;
+            } else {
+                ap.neighbours.push_back({ip, mac});
+            }
+        });
+        // Refused after the look-up, so an unknown access point still says
+        // "not found"; the machine is written unchanged then.
+        if (!outside.empty()) {
+            std::fprintf(stderr, "zuvo-machine: %s is outside the access point's subnet %s\n", ip.c_str(),
+                         outside.c_str());
+            return 2;
+        }
+        return rc;
+    }
+    if (verb == "arp-delay" && operands(1, 1)) {
+        long ms = 0;
+        if (!Number(argv[2], 0, 3600000, ms)) return BadArgument(Range("delay", argv[2], 0, 3600000));
+        return Change([&](Model& m, bool& found) {
+            found = true;
+            m.arpDelayMs = static_cast<uint32_t>(ms);
+            return true;
+        });
+    }
+    if (verb == "drop-lease" && operands(1, 1)) {
         return Change([&](Model& m, bool& found) {
             Adapter* a = FindAdapter(m, argv[2]);
             if (!(found = a != nullptr)) return false;
             a->haveLease = false;
             a->lease = Lease{};
+            a->leaseEndsMs = 0;
             return true;
         });
     }
-    if ((verb == "adapter" || verb == "link") && argc == 4) {
+    if ((verb == "adapter" || verb == "link") && operands(2, 2)) {
         std::string what = argv[3];
-        bool on = what == (verb == "adapter" ? "enable" : "up");
-        if (!on && what != (verb == "adapter" ? "disable" : "down")) return Usage();
+        const char* onWord = verb == "adapter" ? "enable" : "up";
+        const char* offWord = verb == "adapter" ? "disable" : "down";
+        bool on = what == onWord;
+        if (!on && what != offWord) return BadArgument("\"" + what + "\" is not " + onWord + " or " + offWord);
         return Change([&](Model& m, bool& found) {
             Adapter* a = FindAdapter(m, argv[2]);
             if (!(found = a != nullptr)) return false;
@@ -164,23 +340,20 @@ int main(int argc, char** argv) {
             return true;
         });
     }
-    if (verb == "ap-world" && argc == 4) {
+    if (verb == "ap-world" && operands(2, 2)) {
         Mac bssid{};
-        if (!ParseMac(argv[2], bssid) || !*argv[3]) return Usage();
-        return Change([&](Model& m, bool& found) {
-            AccessPoint* ap = FindAp(m, bssid);
-            if (!(found = ap != nullptr)) return false;
-            ap->world = argv[3];
-            return true;
-        });
+        if (!bssidOf(argv[2], bssid)) return BadArgument(std::string("bad BSSID \"") + argv[2] + "\"");
+        if (!*argv[3]) return BadArgument("the world has no name");
+        return ChangeAp(bssid, [&](AccessPoint& ap) { ap.world = argv[3]; });
     }
-    if (verb == "world" && argc == 4) {
+    if (verb == "world" && operands(2, 2)) {
         std::string name = argv[2], endpoint = argv[3];
         // "none" is the world without an uplink and never has a server.
         std::string host;
         uint16_t port = 0;
-        if (name.empty() || name == "none" || (endpoint != "-" && !ParseWorldEndpoint(endpoint, host, port)))
-            return Usage();
+        if (name.empty() || name == "none") return BadArgument("the world \"" + name + "\" takes no server");
+        if (endpoint != "-" && !ParseWorldEndpoint(endpoint, host, port))
+            return BadArgument("\"" + endpoint + "\" is not a loopback HOST:PORT or -");
         return Change([&](Model& m, bool& found) {
             found = true;
             if (endpoint == "-") m.worlds.erase(name);
@@ -188,7 +361,7 @@ int main(int argc, char** argv) {
             return true;
         });
     }
-    if ((verb == "stop-service" || verb == "start-service") && argc == 3) {
+    if ((verb == "stop-service" || verb == "start-service") && operands(1, 1)) {
         std::u16string name = zuvo::text::FromUtf8(argv[2]);
         if (!zuvo::services::SetSimulatedServiceState(name.c_str(),
                                                       verb == "stop-service" ? SERVICE_STOPPED : SERVICE_RUNNING)) {
@@ -197,9 +370,10 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    if (verb == "add-process" && argc == 4) {
+    if (verb == "add-process" && operands(2, 2)) {
         long pid = 0;
-        if (!Number(argv[2], 1, 0x7fffffff, pid) || !*argv[3]) return Usage();
+        if (!Number(argv[2], 1, 0x7fffffff, pid)) return BadArgument(Range("process id", argv[2], 1, 0x7fffffff));
+        if (!*argv[3]) return BadArgument("the process has no path");
         return Change([&](Model& m, bool& found) {
             found = true;
             for (auto& p : m.processes)
@@ -213,15 +387,32 @@ int main(int argc, char** argv) {
             return true;
         });
     }
-    if (verb == "fault" && (argc == 4 || argc == 5)) {
+    if (verb == "fault" && operands(2, 4)) {
         long error = 0, count = 1;
-        if (!*argv[2] || !Number(argv[3], 1, 0x7fffffff, error) || (argc == 5 && !Number(argv[4], 1, 1000000, count)))
-            return Usage();
+        if (!IsFaultName(argv[2])) return BadArgument(std::string("unknown call \"") + argv[2] + "\"");
+        if (!Number(argv[3], 1, 0x7fffffff, error)) return BadArgument(Range("error", argv[3], 1, 0x7fffffff));
+        if (argc >= 5 && !Number(argv[4], 1, 1000000, count)) return BadArgument(Range("count", argv[4], 1, 1000000));
+        Fault f{argv[2], static_cast<uint32_t>(error), static_cast<uint32_t>(count), {}, {}};
+        if (argc == 6) {
+            Mac bssid{};
+            std::string which = argv[5];
+            GUID g{};
+            if (ParseMac(which, bssid)) f.accessPoint = MacText(bssid);
+            else if (ParseGuid(which, g)) f.adapter = GuidText(g);
+            else return BadArgument("\"" + which + "\" is neither an adapter {GUID} nor a BSSID");
+        }
         return Change([&](Model& m, bool& found) {
             found = true;
-            m.faults.push_back({argv[2], static_cast<uint32_t>(error), static_cast<uint32_t>(count)});
+            m.faults.push_back(f);
             return true;
         });
     }
-    return Usage();
+    if (verb.empty() || verb[0] == '-') return BadArgument("\"" + verb + "\" is not a command");
+    static const char* const kVerbs[] = {
+        "load",    "show",     "ap-range",  "ap-signal",    "roam",          "drop-below",  "ap-association",
+        "ap-dhcp", "ap-lease", "neighbour", "proxy-arp",    "arp-delay",     "drop-lease",  "adapter",
+        "link",    "ap-world", "world",     "stop-service", "start-service", "add-process", "fault"};
+    for (const char* v : kVerbs)
+        if (verb == v) return BadArgument("wrong number of arguments for " + verb);
+    return BadArgument("unknown command \"" + verb + "\"");
 }

@@ -11,7 +11,6 @@
 // Exit codes: 0 every step passed, 1 a step failed, 2 bad usage.
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,8 +19,10 @@
 #include "CClassDriverEnvFactory.h"
 #include "CEncKey.h"
 #include "CSsid.h"
+#include "ECStatus.h"
 #include "IWiFi.h"
 #include "ToolArgs.h"
+#include "platform/MachineModel.h"
 
 namespace {
 
@@ -34,6 +35,61 @@ constexpr const char* kUsage =
     "the sample scenario of zuvo-machine.\n"
     "  -h, --help  this text; -- ends the options\n"
     "Exit codes: 0 every step passed, 1 a step failed, 2 bad usage.\n";
+
+// The driver's status codes in words.
+struct StatusWords {
+    WORD status;
+    const char* words;
+};
+constexpr StatusWords kStatusWords[] = {
+    {NStatusDefs::CS_SUCCESS, "done"},
+    {NStatusDefs::CS_GENERAL_FAILURE, "a system call failed"},
+    {NStatusDefs::CS_SSID_OR_KEY_INVALID, "the network name or the key is not usable"},
+    {NStatusDefs::CS_NOT_ASSOCIATED, "the adapter is not joined to a network"},
+    {NStatusDefs::CS_DISCONNECT_TIMEOUT, "the disconnection was not reported in time"},
+    {NStatusDefs::CS_PROFILE_REFUSED, "the system refused the profile"},
+    {NStatusDefs::CS_ASSOCIATION_TIMEOUT, "the connection was not reported in time"},
+    {NStatusDefs::CS_WIFI_SERVICE_DOWN, "the system's Wi-Fi service is not running"},
+    {NStatusDefs::CS_NO_WIFI_ADAPTER, "there is no Wi-Fi adapter"},
+    {NStatusDefs::CS_DHCP_SERVICE_DOWN, "the DHCP client service is not running"},
+    {NStatusDefs::CS_PROFILE_CIPHER_MISMATCH, "a stored profile of that name names another cipher"},
+    {NStatusDefs::CS_CANCELLED, "the wait was cancelled"},
+};
+
+// "done", or the failure in words with its number.
+std::string Words(WORD status) {
+    for (const StatusWords& w : kStatusWords)
+        if (w.status == status)
+            return status == 0 ? w.words : std::string(w.words) + " (" + std::to_string(status) + ")";
+    return "failed with status " + std::to_string(status);
+}
+
+// Why the machine's last connection attempt failed, when it says so: the
+// access point refused the key, or the network was not there.
+std::string AttemptFailure() {
+    constexpr uint32_t kConnectionComplete = 10, kSourceAcm = 8;
+    constexpr uint32_t kKeyRefused = 0x00048009u, kNotAvailable = 0x00028002u;
+    zuvo::sim::Model m = zuvo::sim::Load();
+    for (auto it = m.events.rbegin(); it != m.events.rend(); ++it) {
+        if (it->source != kSourceAcm || it->code != kConnectionComplete) continue;
+        if (it->reason == kKeyRefused) return "; the access point refused the key: is it the right one?";
+        if (it->reason == kNotAvailable) return "; the network was not in range";
+        return "";
+    }
+    return "";
+}
+
+// The key: the first line of standard input, read no further than one byte
+// past the longest key (a pass phrase has at most 63 bytes).
+constexpr size_t kMaxKeyBytes = 63;
+bool ReadKey(std::string& key) {
+    key.clear();
+    int c;
+    while (key.size() <= kMaxKeyBytes + 1 && (c = std::getchar()) != EOF && c != '\n')
+        key.push_back(static_cast<char>(c));
+    if (!key.empty() && key.back() == '\r') key.pop_back();
+    return key.size() <= kMaxKeyBytes;
+}
 
 constexpr unsigned kAssociationMs = 15000;
 constexpr unsigned kLeaseMs = 15000;
@@ -116,9 +172,7 @@ int main(int argc, char** argv) {
     }
     const std::string ssidBytes = args.operands[0];
     std::string keyText;
-    std::getline(std::cin, keyText);
-    if (!keyText.empty() && keyText.back() == '\r') keyText.pop_back();
-    if (keyText.size() > 63) {
+    if (!ReadKey(keyText)) {
         std::fprintf(stderr, "zuvo-wlan-demo: the key on standard input is longer than 63 bytes\n%s", kUsage);
         return 2;
     }
@@ -130,18 +184,18 @@ int main(int argc, char** argv) {
         return walk.Finish();
 
     WORD status = wifi->Config(true);
-    if (!walk.Step("configure", status == 0, "Config(true) returned " + std::to_string(status))) return walk.Finish();
+    if (!walk.Step("configure", status == 0, "Config(true): " + Words(status))) return walk.Finish();
     status = wifi->SetAllProfilesToManual();
     std::vector<SProfileName> profiles;
     const unsigned stored = wifi->GetProfilesNames(profiles);
     walk.Step("profiles", status == 0,
-              "SetAllProfilesToManual returned " + std::to_string(status) + "; " + std::to_string(stored) +
+              "SetAllProfilesToManual: " + Words(status) + "; " + std::to_string(stored) +
                   " stored profile(s), all manual while the driver runs");
 
     std::vector<SWiFiApInfo> found;
     unsigned count = 0;
     status = wifi->Scan(SCAN_TYPE_START, found, count);
-    walk.Step("scan", status == 0, "Scan(1) asked the adapter for a scan: " + std::to_string(status));
+    walk.Step("scan", status == 0, "Scan(1) asked the adapter for a scan: " + Words(status));
     count = 0;
     status = wifi->Scan(SCAN_TYPE_COLLECT, found, count);
     // One line per access point (the collection repeats them per query).
@@ -152,7 +206,7 @@ int main(int argc, char** argv) {
         if (SsidText(r.m_ssid) == ssidBytes && (!target || r.m_encType > target->m_encType)) target = &r;
     }
     walk.Step("networks", status == 0 && !found.empty(),
-              "Scan(0) returned " + std::to_string(status) + " with " + std::to_string(count) + " records of " +
+              "Scan(0): " + Words(status) + ", " + std::to_string(count) + " records of " +
                   std::to_string(byBssid.size()) + " access points:");
     for (const auto& [bssid, r] : byBssid)
         std::printf("                  %-34s %s  %4d dBm  %s\n", ("\"" + Printable(SsidText(r->m_ssid)) + "\"").c_str(),
@@ -168,16 +222,17 @@ int main(int argc, char** argv) {
     status = wifi->F1Association(ssid, target->m_encType, key, target->m_authMode, target->m_routerType, kAssociationMs,
                                  &written);
     if (!walk.Step("associate", status == 0,
-                   "F1Association with the key from standard input returned " + std::to_string(status) +
-                       (written ? "; a profile was written" : "; a stored profile was used")))
+                   "F1Association with the key from standard input: " + Words(status) +
+                       (written ? "; a profile was written" : "; a stored profile was used") +
+                       (status != 0 ? AttemptFailure() : std::string())))
         return walk.Finish();
 
     BYTE bssid[8] = {}, gateway[8] = {}, mask[8] = {}, ip[8] = {};
     std::memcpy(bssid, target->m_bssid, 6);
     status = wifi->F3Dhcp(bssid, gateway, mask, ip, kLeaseMs);
     walk.Step("lease", status == 0,
-              "F3Dhcp returned " + std::to_string(status) + ": address " + Dotted(ip) + ", mask " + Dotted(mask) +
-                  ", gateway " + Dotted(gateway));
+              "F3Dhcp: " + Words(status) + ": address " + Dotted(ip) + ", mask " + Dotted(mask) + ", gateway " +
+                  Dotted(gateway) + (status != 0 ? AttemptFailure() : std::string()));
 
     BYTE current[32] = {};
     BYTE currentBssid[6] = {};
@@ -187,12 +242,11 @@ int main(int argc, char** argv) {
     walk.Step("current", sameSsid, "GetSSID gave \"" + Printable(SsidText(current)) + "\" at " + Mac(currentBssid));
 
     status = wifi->ApDisconnect(kDisconnectMs);
-    walk.Step("disconnect", status == 0,
-              "ApDisconnect(" + std::to_string(kDisconnectMs) + ") returned " + std::to_string(status));
+    walk.Step("disconnect", status == 0, "ApDisconnect(" + std::to_string(kDisconnectMs) + "): " + Words(status));
 
     status = wifi->SetAllProfilesToOriginalMode();
     wifi->PrepareToClose();
-    walk.Step("close", status == 0, "SetAllProfilesToOriginalMode returned " + std::to_string(status));
+    walk.Step("close", status == 0, "SetAllProfilesToOriginalMode: " + Words(status));
     made.reset();
     return walk.Finish();
 }

@@ -3,12 +3,15 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <ctime>
+#include <thread>
 #include <vector>
 
 #include "platform/MachineModel.h"
+#include "platform/TimeScale.h"
 #include "platform/Text.h"
 #include "platform/WinError.h"
 #include "platform/Wlan.h"
@@ -23,17 +26,56 @@ void SetAddr(IP_ADDR_STRING& out, const std::string& ip, const std::string& mask
     std::strncpy(out.IpMask.String, mask.empty() ? "0.0.0.0" : mask.c_str(), 15);
 }
 
+NDIS_PHYSICAL_MEDIUM MediumOf(const Adapter& a) {
+    if (a.kind == "wifi") return NdisPhysicalMediumNative802_11;
+    if (a.kind == "wired") return NdisPhysicalMedium802_3;
+    if (a.kind == "cellular") return NdisPhysicalMediumWirelessWan;
+    return NdisPhysicalMediumUnspecified;
+}
+
+// A Wi-Fi adapter's medium is connected while it is associated; the others'
+// while their link is up.
+bool MediaUp(const Adapter& a) {
+    if (!a.enabled) return false;
+    return a.kind == "wifi" ? a.state >= 2 : a.connected;
+}
+
+// The adapter (GUID) of an interface index, for faults naming one.
+std::string AdapterOfIndex(uint32_t index) {
+    for (auto& a : Snapshot()->adapters)
+        if (a.index == index) return a.guid;
+    return {};
+}
+
+uint32_t HostOrder(const std::string& dotted) {
+    in_addr a{};
+    return inet_pton(AF_INET, dotted.c_str(), &a) == 1 ? ntohl(a.s_addr) : 0;
+}
+
+bool SameSubnet(const AccessPoint& ap, uint32_t address) {
+    uint32_t mask = HostOrder(ap.mask);
+    return (address & mask) == (HostOrder(ap.ip) & mask);
+}
+
+// The hosts on an access point's network that answer ARP: its neighbours,
+// its gateway (as the access point's BSSID unless a neighbour), and with
+// proxy ARP the gateway's MAC for every other address of the subnet.
+const Mac* HostMac(const AccessPoint& ap, const std::string& address) {
+    const Mac* gateway = &ap.bssid;
+    for (auto& n : ap.neighbours) {
+        if (n.ip == address) return &n.mac;
+        if (n.ip == ap.gateway) gateway = &n.mac;
+    }
+    if (address == ap.gateway || ap.proxyArp) return gateway;
+    return nullptr;
+}
+
 }  // namespace
 
 DWORD GetAdaptersInfo(IP_ADAPTER_INFO* info, ULONG* size) {
     if (!size) return ERROR_INVALID_PARAMETER;
+    if (uint32_t err = InjectedFault("GetAdaptersInfo")) return err;
     Model m = Load();
-    if (uint32_t err = m.faults.empty() ? 0u : [] {
-            uint32_t e = 0;
-            Update([&](Model& mm) { return (e = TakeFault(mm, "GetAdaptersInfo")) != 0; });
-            return e;
-        }())
-        return err;
     std::vector<const Adapter*> list;
     for (auto& a : m.adapters)
         if (a.enabled) list.push_back(&a);
@@ -51,8 +93,9 @@ DWORD GetAdaptersInfo(IP_ADAPTER_INFO* info, ULONG* size) {
         o.ComboIndex = a.index;
         std::strncpy(o.AdapterName, a.guid.c_str(), MAX_ADAPTER_NAME_LENGTH);
         std::strncpy(o.Description, a.description.c_str(), MAX_ADAPTER_DESCRIPTION_LENGTH);
-        o.AddressLength = 6;
-        std::memcpy(o.Address, a.mac.data(), 6);
+        // An adapter without a hardware address reports none.
+        o.AddressLength = a.hasMac ? 6 : 0;
+        if (a.hasMac) std::memcpy(o.Address, a.mac.data(), 6);
         o.Index = a.index;
         o.Type = a.kind == "wifi" ? IF_TYPE_IEEE80211 : a.kind == "cellular" ? IF_TYPE_WWANPP : MIB_IF_TYPE_ETHERNET;
         o.DhcpEnabled = 1;
@@ -72,6 +115,7 @@ DWORD GetAdaptersInfo(IP_ADAPTER_INFO* info, ULONG* size) {
 
 DWORD GetIfEntry(MIB_IFROW* row) {
     if (!row) return ERROR_INVALID_PARAMETER;
+    if (uint32_t err = InjectedFault("GetIfEntry", AdapterOfIndex(row->dwIndex))) return err;
     auto m = Snapshot();
     for (auto& a : m->adapters) {
         if (a.index != row->dwIndex) continue;
@@ -86,10 +130,14 @@ DWORD GetIfEntry(MIB_IFROW* row) {
                                              : MIB_IF_TYPE_ETHERNET;
         row->dwMtu = 1500;
         row->dwSpeed = static_cast<DWORD>(a.speed > 0xFFFFFFFFull ? 0xFFFFFFFFull : a.speed);
-        row->dwPhysAddrLen = 6;
-        std::memcpy(row->bPhysAddr, a.mac.data(), 6);
+        row->dwPhysAddrLen = a.hasMac ? 6 : 0;
+        if (a.hasMac) std::memcpy(row->bPhysAddr, a.mac.data(), 6);
         row->dwAdminStatus = a.enabled ? 1 : 2;
-        row->dwOperStatus = a.enabled ? IF_OPER_STATUS_OPERATIONAL : IF_OPER_STATUS_NON_OPERATIONAL;
+        // A link that is down (cable out, modem offline, Wi-Fi not
+        // associated) is disconnected; a disabled adapter is not operational.
+        row->dwOperStatus = !a.enabled   ? IF_OPER_STATUS_NON_OPERATIONAL
+                            : MediaUp(a) ? IF_OPER_STATUS_OPERATIONAL
+                                         : IF_OPER_STATUS_DISCONNECTED;
         row->dwInOctets = a.rxOctets;
         row->dwOutOctets = a.txOctets;
         size_t d = std::min<size_t>(a.description.size(), MAXLEN_IFDESCR - 1);
@@ -106,16 +154,36 @@ DWORD SendARP(uint32_t destIp, uint32_t, void* mac, ULONG* macLength) {
     a.s_addr = destIp;
     char text[INET_ADDRSTRLEN];
     inet_ntop(AF_INET, &a, text, sizeof text);
-    Model m = Load();
-    auto it = m.arp.find(text);
-    if (it == m.arp.end()) return ERROR_BAD_NET_NAME;
-    std::memcpy(mac, it->second.data(), 6);
+    auto snap = Snapshot();
+    const Model& m = *snap;
+    // The joined network whose subnet holds the address (the first adapter
+    // listed wins), for the answer and for a fault naming either.
+    const Adapter* via = nullptr;
+    const AccessPoint* ap = nullptr;
+    for (auto& ad : m.adapters) {
+        const AccessPoint* p = ad.kind == "wifi" && ad.enabled && ad.state == 3 ? FindAp(m, ad.bssid) : nullptr;
+        if (!p || !p->inRange || !SameSubnet(*p, ntohl(destIp))) continue;
+        via = &ad;
+        ap = p;
+        break;
+    }
+    if (uint32_t err = InjectedFault("SendARP", via ? via->guid : "", ap ? MacText(ap->bssid) : "")) return err;
+    // Each probe takes its time, whatever the answer, in the caller's own
+    // thread: probes in parallel wait side by side.
+    if (m.arpDelayMs) std::this_thread::sleep_for(std::chrono::milliseconds(zuvo::timescale::ToReal(m.arpDelayMs)));
+    const Mac* found = nullptr;
+    auto cached = m.arp.find(text);
+    if (cached != m.arp.end()) found = &cached->second;
+    if (!found && ap) found = HostMac(*ap, text);
+    if (!found) return ERROR_BAD_NET_NAME;
+    std::memcpy(mac, found->data(), 6);
     *macLength = 6;
     return ERROR_SUCCESS;
 }
 
 DWORD GetInterfaceInfo(IP_INTERFACE_INFO* table, ULONG* size) {
     if (!size) return ERROR_INVALID_PARAMETER;
+    if (uint32_t err = InjectedFault("GetInterfaceInfo")) return err;
     auto m = Snapshot();
     std::vector<const Adapter*> list;
     for (auto& a : m->adapters)
@@ -142,6 +210,8 @@ namespace {
 
 DWORD ChangeLease(IP_ADAPTER_INDEX_MAP* map, bool renew) {
     if (!map) return ERROR_INVALID_PARAMETER;
+    if (uint32_t err = InjectedFault(renew ? "IpRenewAddress" : "IpReleaseAddress", AdapterOfIndex(map->Index)))
+        return err;
     DWORD result = ERROR_INVALID_PARAMETER;
     Update([&](Model& m) {
         for (auto& a : m.adapters) {
@@ -150,19 +220,16 @@ DWORD ChangeLease(IP_ADAPTER_INDEX_MAP* map, bool renew) {
                 // A wired or cellular adapter's DHCP server keeps its
                 // address for it: renewing brings the same lease back.
                 a.haveLease = false;
+                a.leaseEndsMs = 0;
                 if (a.kind == "wifi") a.lease = Lease{};
                 result = ERROR_SUCCESS;
                 return true;
             }
             AccessPoint* ap = a.kind == "wifi" && a.state == 3 ? FindAp(m, a.bssid) : nullptr;
-            if (ap && ap->inRange) {
-                a.haveLease = true;
-                a.lease = {ap->ip,
-                           ap->mask,
-                           ap->gateway,
-                           ap->dhcpServer,
-                           static_cast<int64_t>(std::time(nullptr)),
-                           static_cast<int64_t>(std::time(nullptr)) + 86400};
+            // A DHCP server that never answers lets the request time out.
+            if (ap && ap->inRange && !ap->dhcpNever) {
+                a.step = kStepNone;  // a DHCP answer still to come is this one
+                GrantLease(a, *ap, NowMs());
                 result = ERROR_SUCCESS;
                 return true;
             }
@@ -187,26 +254,12 @@ DWORD ChangeLease(IP_ADAPTER_INDEX_MAP* map, bool renew) {
 DWORD IpReleaseAddress(IP_ADAPTER_INDEX_MAP* adapter) { return ChangeLease(adapter, false); }
 DWORD IpRenewAddress(IP_ADAPTER_INDEX_MAP* adapter) { return ChangeLease(adapter, true); }
 
-namespace {
-
-NDIS_PHYSICAL_MEDIUM MediumOf(const Adapter& a) {
-    if (a.kind == "wifi") return NdisPhysicalMediumNative802_11;
-    if (a.kind == "wired") return NdisPhysicalMedium802_3;
-    if (a.kind == "cellular") return NdisPhysicalMediumWirelessWan;
-    return NdisPhysicalMediumUnspecified;
-}
-
-// A Wi-Fi adapter's medium is connected while it is associated; the others'
-// while their link is up.
-bool MediaUp(const Adapter& a) {
-    if (!a.enabled) return false;
-    return a.kind == "wifi" ? a.state >= 2 : a.connected;
-}
-
-}  // namespace
-
 DWORD GetIfEntry2(MIB_IF_ROW2* row) {
     if (!row) return ERROR_INVALID_PARAMETER;
+    if (uint32_t err = InjectedFault(
+            "GetIfEntry2",
+            AdapterOfIndex(row->InterfaceIndex ? row->InterfaceIndex : static_cast<uint32_t>(row->InterfaceLuid))))
+        return err;
     auto m = Snapshot();
     for (auto& a : m->adapters) {
         // The index names the interface; without one the LUID does, which
@@ -220,9 +273,11 @@ DWORD GetIfEntry2(MIB_IF_ROW2* row) {
         std::u16string descr = zuvo::text::Widen(a.description);
         for (size_t i = 0; i < alias.size() && i < IF_MAX_STRING_SIZE; ++i) row->Alias[i] = alias[i];
         for (size_t i = 0; i < descr.size() && i < IF_MAX_STRING_SIZE; ++i) row->Description[i] = descr[i];
-        row->PhysicalAddressLength = 6;
-        std::memcpy(row->PhysicalAddress, a.mac.data(), 6);
-        std::memcpy(row->PermanentPhysicalAddress, a.mac.data(), 6);
+        row->PhysicalAddressLength = a.hasMac ? 6 : 0;
+        if (a.hasMac) {
+            std::memcpy(row->PhysicalAddress, a.mac.data(), 6);
+            std::memcpy(row->PermanentPhysicalAddress, a.mac.data(), 6);
+        }
         row->Mtu = 1500;
         row->Type = a.kind == "wifi" ? IF_TYPE_IEEE80211 : a.kind == "cellular" ? IF_TYPE_WWANPP : MIB_IF_TYPE_ETHERNET;
         row->PhysicalMediumType = MediumOf(a);

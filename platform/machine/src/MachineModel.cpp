@@ -1,6 +1,9 @@
 #include "platform/MachineModel.h"
 
+#include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -8,17 +11,24 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <set>
+#include <thread>
 
+#include "ProfileXml.h"
 #include "platform/MachineRoot.h"
 #include "platform/Registry.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
+#include "platform/TimeScale.h"
 #include "platform/Uplink.h"
 
 namespace zuvo::sim {
@@ -27,8 +37,16 @@ using json = nlohmann::json;
 
 namespace {
 
-// The reason a disconnection by the user's own action carries.
+// The WLAN API's notification sources, codes and reasons the machine raises.
+constexpr uint32_t kSourceAcm = 8, kSourceMsm = 16;
+constexpr uint32_t kAcmConnectionComplete = 10, kAcmDisconnected = 21;
+constexpr uint32_t kMsmAssociated = 2, kMsmRoamingStart = 5, kMsmRoamingEnd = 6;
+// A disconnection by the user's own action.
 constexpr uint32_t kReasonUserDisconnected = 0x00038001u;
+// The network is not in range any more (or never was), or its signal is too weak.
+constexpr uint32_t kReasonNetworkNotAvailable = 0x00028002u;
+// The key was refused during the handshake.
+constexpr uint32_t kReasonPskMismatch = 0x00048009u;
 
 // Scenario files are small; anything larger is not one.
 constexpr size_t kMaxScenarioBytes = 4 * 1024 * 1024;
@@ -93,247 +111,637 @@ uint32_t CipherOf(const std::string& s) {
     throw std::runtime_error("unknown cipher \"" + s + "\" (none, wep, wep40, wep104, tkip, ccmp)");
 }
 
-Mac MacOf(const json& j, const char* field) {
-    Mac m{};
-    if (!ParseMac(j.at(field).get<std::string>(), m)) throw std::runtime_error(std::string("bad MAC in ") + field);
-    return m;
+// A refusal of a scenario or state file: the message names the field.
+std::runtime_error Bad(const std::string& where, const std::string& what) {
+    return std::runtime_error(where + ": " + what);
 }
+
+std::string Shown(const json& v) {
+    std::string text = v.dump();
+    return text.size() > 40 ? text.substr(0, 40) + "..." : text;
+}
+
+// One JSON object of the scenario or the state file, read field by field:
+// an unknown key, a value of the wrong type and a number out of its range
+// are refused with the field's name, so nothing is stored unchecked.
+class Fields {
+public:
+    Fields(const json& j, std::string where, std::initializer_list<const char*> known)
+        : m_j(j), m_where(std::move(where)) {
+        if (!j.is_object()) throw Bad(m_where, "must be an object");
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            bool ok = false;
+            for (const char* k : known) ok = ok || it.key() == k;
+            if (!ok) throw Bad(Name(it.key().c_str()), "unknown key");
+        }
+    }
+    bool Has(const char* k) const { return m_j.contains(k); }
+    std::string Name(const char* k) const { return m_where.empty() ? k : m_where + "." + k; }
+    const json& At(const char* k) const { return m_j.at(k); }
+
+    int64_t Int(const char* k, int64_t min, int64_t max, int64_t def) const {
+        if (!Has(k)) return def;
+        const json& v = m_j.at(k);
+        int64_t out = 0;
+        if (v.is_number_unsigned()) {
+            uint64_t u = v.get<uint64_t>();
+            if (u > static_cast<uint64_t>(max)) throw Range(k, v, min, max);
+            out = static_cast<int64_t>(u);
+        } else if (v.is_number_integer()) {
+            out = v.get<int64_t>();
+        } else {
+            throw Bad(Name(k), Shown(v) + " is not a whole number");
+        }
+        if (out < min || out > max) throw Range(k, v, min, max);
+        return out;
+    }
+    uint64_t U64(const char* k, uint64_t def) const {
+        if (!Has(k)) return def;
+        const json& v = m_j.at(k);
+        if (!v.is_number_unsigned()) throw Bad(Name(k), Shown(v) + " is out of range (0 to 18446744073709551615)");
+        return v.get<uint64_t>();
+    }
+    uint32_t U32(const char* k, uint32_t max, uint32_t def) const { return static_cast<uint32_t>(Int(k, 0, max, def)); }
+    bool Bool(const char* k, bool def) const {
+        if (!Has(k)) return def;
+        if (!m_j.at(k).is_boolean()) throw Bad(Name(k), Shown(m_j.at(k)) + " is not true or false");
+        return m_j.at(k).get<bool>();
+    }
+    std::string Str(const char* k, const std::string& def) const {
+        if (!Has(k)) return def;
+        if (!m_j.at(k).is_string()) throw Bad(Name(k), Shown(m_j.at(k)) + " is not a text");
+        return m_j.at(k).get<std::string>();
+    }
+    std::string Need(const char* k) const {
+        if (!Has(k)) throw Bad(Name(k), "missing");
+        return Str(k, "");
+    }
+    // An array field (empty when absent).
+    const json& List(const char* k) const {
+        static const json empty = json::array();
+        if (!Has(k)) return empty;
+        if (!m_j.at(k).is_array()) throw Bad(Name(k), "must be a list");
+        return m_j.at(k);
+    }
+    Mac MacOf(const char* k) const {
+        Mac mac{};
+        std::string text = Need(k);
+        if (!ParseMac(text, mac)) throw Bad(Name(k), "bad MAC \"" + text + "\"");
+        return mac;
+    }
+    // Bytes given as text or, under the hex key, as hex digits.
+    std::string Bytes(const char* text, const char* hex) const {
+        std::string out;
+        if (Has(hex)) {
+            if (!Unhex(Str(hex, ""), out)) throw Bad(Name(hex), "bad hex");
+        } else {
+            out = Str(text, "");
+        }
+        return out;
+    }
+    // A dotted IPv4 address (empty allowed when `optional`).
+    std::string Address(const char* k, const std::string& def) const {
+        std::string text = Str(k, def);
+        in_addr a{};
+        if (!text.empty() && inet_pton(AF_INET, text.c_str(), &a) != 1)
+            throw Bad(Name(k), "\"" + text + "\" is not an IPv4 address");
+        return text;
+    }
+
+private:
+    std::runtime_error Range(const char* k, const json& v, int64_t min, int64_t max) const {
+        return Bad(Name(k), Shown(v) + " is out of range (" + std::to_string(min) + " to " + std::to_string(max) + ")");
+    }
+    const json& m_j;
+    std::string m_where;
+};
+
+std::string Item(const char* list, size_t i) { return std::string(list) + "[" + std::to_string(i) + "]"; }
+
+uint32_t Ipv4(const std::string& text) {
+    in_addr a{};
+    return inet_pton(AF_INET, text.c_str(), &a) == 1 ? ntohl(a.s_addr) : 0;
+}
+
+// Delays are product milliseconds; an hour is far beyond any real step.
+constexpr int64_t kMaxDelayMs = 3600000;
+constexpr uint32_t kMaxCount = 1000000;
+
+std::string FoldedGuid(std::string guid, const std::string& where) {
+    for (auto& c : guid) c = text::FoldUpper(c);
+    if (guid.size() != 38 || guid.front() != '{' || guid.back() != '}')
+        throw Bad(where, "adapter GUID must be braced: " + guid);
+    return guid;
+}
+
+// Writes JSON text straight into a string: the state file is written on
+// every change of the machine, and building a document tree first costs
+// several times the writing. Texts that are not valid UTF-8 get U+FFFD for
+// each bad byte, so the file always parses.
+class JsonText {
+public:
+    // Writes into `out` (emptied first; its capacity is kept).
+    explicit JsonText(std::string& out) : m_out(out) { m_out.clear(); }
+    std::string& Text() { return m_out; }
+
+    JsonText& Begin(char bracket) {
+        Separate();
+        m_out.push_back(bracket);
+        m_first = true;
+        return *this;
+    }
+    JsonText& End(char bracket) {
+        m_out.push_back(bracket);
+        m_first = false;
+        return *this;
+    }
+    JsonText& Key(const char* k) {
+        Separate();
+        m_out.push_back('"');
+        m_out.append(k);
+        m_out.append("\":");
+        m_first = true;  // the value follows without a comma
+        return *this;
+    }
+    // A key of any text (a map's).
+    JsonText& Name(const std::string& k) {
+        Separate();
+        Quote(k);
+        m_out.push_back(':');
+        m_first = true;
+        return *this;
+    }
+    JsonText& Str(const std::string& v) {
+        Separate();
+        Quote(v);
+        return *this;
+    }
+    JsonText& Num(int64_t v) {
+        Separate();
+        char buf[24];
+        m_out.append(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
+        return *this;
+    }
+    JsonText& Unsigned(uint64_t v) {
+        Separate();
+        char buf[24];
+        m_out.append(buf, static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
+        return *this;
+    }
+    JsonText& Bool(bool v) {
+        Separate();
+        m_out.append(v ? "true" : "false");
+        return *this;
+    }
+    JsonText& Null() {
+        Separate();
+        m_out.append("null");
+        return *this;
+    }
+    // Shorthands for an object's fields.
+    JsonText& Field(const char* k, const std::string& v) { return Key(k).Str(v); }
+    JsonText& Field(const char* k, bool v) { return Key(k).Bool(v); }
+    JsonText& Field(const char* k, int32_t v) { return Key(k).Num(v); }
+    JsonText& Field(const char* k, int64_t v) { return Key(k).Num(v); }
+    JsonText& Field(const char* k, uint32_t v) { return Key(k).Unsigned(v); }
+    JsonText& Field(const char* k, uint64_t v) { return Key(k).Unsigned(v); }
+
+private:
+    void Separate() {
+        if (!m_first) m_out.push_back(',');
+        m_first = false;
+    }
+    // The length of a valid UTF-8 sequence at `i`, or 0.
+    static size_t Utf8Length(const std::string& v, size_t i) {
+        auto byte = [&](size_t k) { return static_cast<unsigned char>(v[k]); };
+        unsigned char c = byte(i);
+        size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+        if (n == 0 || i + n > v.size()) return 0;
+        for (size_t k = 1; k < n; ++k)
+            if ((byte(i + k) & 0xC0) != 0x80) return 0;
+        uint32_t cp = n == 2 ? c & 0x1Fu : n == 3 ? c & 0x0Fu : c & 0x07u;
+        for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (byte(i + k) & 0x3Fu);
+        bool shortest = (n == 3 && cp >= 0x800) || (n == 4 && cp >= 0x10000) || n == 2;
+        if (!shortest || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return 0;
+        return n;
+    }
+    void Quote(const std::string& v) {
+        m_out.push_back('"');
+        for (size_t i = 0; i < v.size();) {
+            // Plain ASCII goes over in one piece.
+            size_t plain = i;
+            while (plain < v.size()) {
+                unsigned char p = static_cast<unsigned char>(v[plain]);
+                if (p < 0x20 || p >= 0x80 || p == '"' || p == '\\') break;
+                ++plain;
+            }
+            if (plain > i) {
+                m_out.append(v, i, plain - i);
+                i = plain;
+                continue;
+            }
+            unsigned char c = static_cast<unsigned char>(v[i]);
+            if (c == '"' || c == '\\') {
+                m_out.push_back('\\');
+                m_out.push_back(static_cast<char>(c));
+                ++i;
+            } else if (c < 0x20) {
+                char esc[8];
+                std::snprintf(esc, sizeof esc, "\\u%04x", c);
+                m_out.append(esc);
+                ++i;
+            } else if (c < 0x80) {
+                m_out.push_back(static_cast<char>(c));
+                ++i;
+            } else if (size_t n = Utf8Length(v, i)) {
+                m_out.append(v, i, n);
+                i += n;
+            } else {
+                m_out.append("\xEF\xBF\xBD");
+                ++i;
+            }
+        }
+        m_out.push_back('"');
+    }
+
+    std::string& m_out;
+    bool m_first = true;
+};
 
 // The state file: every field, SSIDs and texts that may hold any byte in hex.
-json ToJson(const Model& m) {
-    json j;
-    j["nextSeq"] = m.nextSeq;
-    j["delays"] = {{"scanMs", m.scanDelayMs}, {"associationMs", m.associationDelayMs}, {"dhcpMs", m.dhcpDelayMs}};
-    j["registrationFails"] = m.registrationFails;
-    j["adapters"] = json::array();
+void StateText(const Model& m, std::string& out) {
+    JsonText j(out);
+    j.Begin('{').Field("nextSeq", m.nextSeq);
+    j.Key("delays")
+        .Begin('{')
+        .Field("scanMs", m.scanDelayMs)
+        .Field("associationMs", m.associationDelayMs)
+        .Field("dhcpMs", m.dhcpDelayMs)
+        .Field("arpMs", m.arpDelayMs)
+        .End('}');
+    if (m.dropBelowRssi != kNoDropThreshold) j.Field("dropBelowRssi", m.dropBelowRssi);
+    j.Field("registrationFails", m.registrationFails);
+    j.Key("adapters").Begin('[');
     for (auto& a : m.adapters) {
-        j["adapters"].push_back({{"guid", a.guid},
-                                 {"description", a.description},
-                                 {"kind", a.kind},
-                                 {"mac", MacText(a.mac)},
-                                 {"index", a.index},
-                                 {"speed", a.speed},
-                                 {"rx", a.rxOctets},
-                                 {"tx", a.txOctets},
-                                 {"enabled", a.enabled},
-                                 {"connected", a.connected},
-                                 {"state", a.state},
-                                 {"bssid", MacText(a.bssid)},
-                                 {"ssidHex", Hex(a.ssid)},
-                                 {"profile", U8(a.profile)},
-                                 {"haveLease", a.haveLease},
-                                 {"ip", a.lease.ip},
-                                 {"mask", a.lease.mask},
-                                 {"gateway", a.lease.gateway},
-                                 {"dhcpServer", a.lease.dhcpServer},
-                                 {"obtained", a.lease.obtained},
-                                 {"expires", a.lease.expires}});
+        j.Begin('{').Field("guid", a.guid).Field("description", a.description).Field("kind", a.kind);
+        if (a.hasMac) j.Field("mac", MacText(a.mac));
+        else j.Key("mac").Null();
+        j.Field("index", a.index)
+            .Field("speed", a.speed)
+            .Field("rx", a.rxOctets)
+            .Field("tx", a.txOctets)
+            .Field("enabled", a.enabled)
+            .Field("connected", a.connected)
+            .Field("state", a.state)
+            .Field("bssid", MacText(a.bssid))
+            .Field("ssidHex", Hex(a.ssid))
+            .Field("profile", U8(a.profile))
+            .Field("haveLease", a.haveLease)
+            .Field("ip", a.lease.ip)
+            .Field("mask", a.lease.mask)
+            .Field("gateway", a.lease.gateway)
+            .Field("dhcpServer", a.lease.dhcpServer)
+            .Field("obtained", a.lease.obtained)
+            .Field("expires", a.lease.expires)
+            .Field("step", a.step)
+            .Field("stepDueMs", a.stepDueMs)
+            .Field("leaseEndsMs", a.leaseEndsMs)
+            .End('}');
     }
-    j["accessPoints"] = json::array();
+    j.End(']');
+    j.Key("accessPoints").Begin('[');
     for (auto& p : m.accessPoints) {
-        j["accessPoints"].push_back({{"ssidHex", Hex(p.ssid)},
-                                     {"bssid", MacText(p.bssid)},
-                                     {"rssi", p.rssi},
-                                     {"frequencyKhz", p.frequencyKhz},
-                                     {"infrastructure", p.infrastructure},
-                                     {"authCode", p.auth},
-                                     {"cipherCode", p.cipher},
-                                     {"keyHex", Hex(p.key)},
-                                     {"hidden", p.hidden},
-                                     {"inRange", p.inRange},
-                                     {"world", p.world},
-                                     {"ip", p.ip},
-                                     {"mask", p.mask},
-                                     {"gateway", p.gateway},
-                                     {"dhcpServer", p.dhcpServer}});
+        j.Begin('{')
+            .Field("ssidHex", Hex(p.ssid))
+            .Field("bssid", MacText(p.bssid))
+            .Field("rssi", p.rssi)
+            .Field("frequencyKhz", p.frequencyKhz)
+            .Field("infrastructure", p.infrastructure)
+            .Field("authCode", p.auth)
+            .Field("cipherCode", p.cipher)
+            .Field("keyHex", Hex(p.key))
+            .Field("hidden", p.hidden)
+            .Field("inRange", p.inRange)
+            .Field("world", p.world)
+            .Field("ip", p.ip)
+            .Field("mask", p.mask)
+            .Field("gateway", p.gateway)
+            .Field("dhcpServer", p.dhcpServer);
+        if (p.associationMs != kMachineDelay) j.Field("associationMs", p.associationMs);
+        j.Key("dhcp").Begin('{').Field("never", p.dhcpNever);
+        if (p.dhcpDelayMs != kMachineDelay) j.Field("delayMs", p.dhcpDelayMs);
+        j.End('}').Field("leaseSeconds", p.leaseSeconds).Field("proxyArp", p.proxyArp);
+        j.Key("neighbours").Begin('[');
+        for (auto& n : p.neighbours) j.Begin('{').Field("ip", n.ip).Field("mac", MacText(n.mac)).End('}');
+        j.End(']').End('}');
     }
-    j["profiles"] = json::array();
-    for (auto& p : m.profiles) j["profiles"].push_back({{"iface", p.iface}, {"name", U8(p.name)}, {"xml", p.xml}});
-    j["arp"] = json::object();
-    for (auto& [ip, mac] : m.arp) j["arp"][ip] = MacText(mac);
-    j["processes"] = json::array();
-    for (auto& p : m.processes) j["processes"].push_back({{"pid", p.pid}, {"path", p.path}});
-    j["programs"] = m.programs;
-    j["worlds"] = m.worlds;
-    j["services"] = json::array();
-    for (auto& s : m.services)
-        j["services"].push_back(
-            {{"name", s.name}, {"display", s.display}, {"startDelayMs", s.startDelayMs}, {"running", s.running}});
-    j["faults"] = json::array();
-    for (auto& f : m.faults) j["faults"].push_back({{"call", f.call}, {"error", f.error}, {"remaining", f.remaining}});
-    j["wzc"] = {{"version", m.wzc.version}, {"timers", m.wzc.timers}, {"interfaces", json::array()}};
+    j.End(']');
+    j.Key("profiles").Begin('[');
+    for (auto& p : m.profiles)
+        j.Begin('{').Field("iface", p.iface).Field("name", U8(p.name)).Field("xml", p.xml).End('}');
+    j.End(']');
+    j.Key("arp").Begin('{');
+    for (auto& [ip, mac] : m.arp) j.Name(ip).Str(MacText(mac));
+    j.End('}');
+    j.Key("processes").Begin('[');
+    for (auto& p : m.processes) j.Begin('{').Field("pid", p.pid).Field("path", p.path).End('}');
+    j.End(']');
+    j.Key("programs").Begin('[');
+    for (auto& p : m.programs) j.Str(p);
+    j.End(']');
+    j.Key("worlds").Begin('{');
+    for (auto& [name, endpoint] : m.worlds) j.Name(name).Str(endpoint);
+    j.End('}');
+    j.Key("services").Begin('[');
+    for (auto& s : m.services) {
+        j.Begin('{')
+            .Field("name", s.name)
+            .Field("display", s.display)
+            .Field("startDelayMs", s.startDelayMs)
+            .Field("running", s.running);
+        if (!s.process.empty()) j.Field("process", s.process);
+        j.End('}');
+    }
+    j.End(']');
+    j.Key("faults").Begin('[');
+    for (auto& f : m.faults) {
+        j.Begin('{').Field("call", f.call).Field("error", f.error).Field("remaining", f.remaining);
+        if (!f.adapter.empty()) j.Field("adapter", f.adapter);
+        if (!f.accessPoint.empty()) j.Field("accessPoint", f.accessPoint);
+        j.End('}');
+    }
+    j.End(']');
+    j.Key("wzc").Begin('{').Field("version", m.wzc.version).Key("timers").Begin('[');
+    for (uint32_t t : m.wzc.timers) j.Unsigned(t);
+    j.End(']').Key("interfaces").Begin('[');
     for (auto& w : m.wzc.interfaces) {
-        json eapol = json::object();
-        for (auto& [ssid, flags] : w.eapolFlags) eapol[Hex(ssid)] = flags;
-        j["wzc"]["interfaces"].push_back({{"iface", w.iface},
-                                          {"managed", w.managed},
-                                          {"index", w.index},
-                                          {"preferredHex", Hex(w.preferred)},
-                                          {"eapolBySsidHex", eapol}});
+        j.Begin('{')
+            .Field("iface", w.iface)
+            .Field("managed", w.managed)
+            .Field("index", w.index)
+            .Field("preferredHex", Hex(w.preferred))
+            .Key("eapolBySsidHex")
+            .Begin('{');
+        for (auto& [ssid, flags] : w.eapolFlags) j.Name(Hex(ssid)).Unsigned(flags);
+        j.End('}').End('}');
     }
-    j["events"] = json::array();
+    j.End(']').End('}');
+    j.Key("events").Begin('[');
     for (auto& e : m.events)
-        j["events"].push_back({{"seq", e.seq},
-                               {"iface", e.iface},
-                               {"source", e.source},
-                               {"code", e.code},
-                               {"reason", e.reason},
-                               {"ssidHex", Hex(e.ssid)},
-                               {"bssid", MacText(e.bssid)},
-                               {"profile", U8(e.profile)}});
-    return j;
+        j.Begin('{')
+            .Field("seq", e.seq)
+            .Field("iface", e.iface)
+            .Field("source", e.source)
+            .Field("code", e.code)
+            .Field("reason", e.reason)
+            .Field("ssidHex", Hex(e.ssid))
+            .Field("bssid", MacText(e.bssid))
+            .Field("profile", U8(e.profile))
+            .End('}');
+    j.End(']').End('}');
 }
 
-std::string BytesField(const json& j, const char* text, const char* hex) {
-    std::string out;
-    if (j.contains(hex)) {
-        if (!Unhex(j.at(hex).get<std::string>(), out)) throw std::runtime_error(std::string("bad hex in ") + hex);
-    } else if (j.contains(text)) {
-        out = j.at(text).get<std::string>();
+void ReadAccessPoint(const json& jp, size_t i, AccessPoint& p) {
+    const std::string where = Item("accessPoints", i);
+    Fields f(jp, where,
+             {"ssid",    "ssidHex",      "bssid",      "rssi",       "band",    "frequencyKhz", "infrastructure",
+              "auth",    "authCode",     "cipher",     "cipherCode", "key",     "keyHex",       "hidden",
+              "inRange", "world",        "ip",         "mask",       "gateway", "dhcpServer",   "associationMs",
+              "dhcp",    "leaseSeconds", "neighbours", "proxyArp"});
+    p.ssid = f.Bytes("ssid", "ssidHex");
+    if (p.ssid.size() > 32) throw Bad(f.Name("ssid"), "SSID longer than 32 bytes");
+    p.bssid = f.MacOf("bssid");
+    // Wider than any adapter reports, so that a scenario can test how the
+    // product corrects readings out of the usual range.
+    p.rssi = static_cast<int32_t>(f.Int("rssi", -255, 255, p.rssi));
+    std::string band = f.Str("band", "2.4");
+    if (band != "2.4" && band != "5") throw Bad(f.Name("band"), "\"" + band + "\" is not \"2.4\" or \"5\"");
+    p.frequencyKhz = static_cast<uint32_t>(f.Int("frequencyKhz", 2400000, 6000000, band == "5" ? 5180000 : 2437000));
+    p.infrastructure = f.Bool("infrastructure", true);
+    try {
+        p.auth = f.Has("authCode") ? f.U32("authCode", 0xFFFF, 1) : AuthOf(f.Str("auth", "open"));
+        p.cipher = f.Has("cipherCode") ? f.U32("cipherCode", 0xFFFF, 0)
+                                       : CipherOf(f.Str("cipher", p.auth == 1 ? "none" : "ccmp"));
+    } catch (const std::runtime_error& e) {
+        throw Bad(where, e.what());
     }
-    return out;
+    p.key = f.Bytes("key", "keyHex");
+    p.hidden = f.Bool("hidden", false);
+    p.inRange = f.Bool("inRange", true);
+    p.world = f.Str("world", "internet");
+    std::string net = "10." + std::to_string((i + 1) % 250) + ".0.";
+    p.ip = f.Address("ip", net + "100");
+    p.mask = f.Address("mask", "255.255.255.0");
+    p.gateway = f.Address("gateway", net + "1");
+    p.dhcpServer = f.Address("dhcpServer", p.gateway);
+    p.associationMs = f.Int("associationMs", 0, kMaxDelayMs, kMachineDelay);
+    if (f.Has("dhcp")) {
+        Fields d(f.At("dhcp"), f.Name("dhcp"), {"delayMs", "never"});
+        p.dhcpDelayMs = d.Int("delayMs", 0, kMaxDelayMs, kMachineDelay);
+        p.dhcpNever = d.Bool("never", false);
+    }
+    // Up to a year; scaled like every delay.
+    p.leaseSeconds = f.U32("leaseSeconds", 366u * 86400u, p.leaseSeconds);
+    if (p.leaseSeconds == 0) throw Bad(f.Name("leaseSeconds"), "0 is out of range (1 to 31622400)");
+    p.proxyArp = f.Bool("proxyArp", false);
+    const uint32_t mask = Ipv4(p.mask), subnet = Ipv4(p.ip) & mask;
+    const json& neighbours = f.List("neighbours");
+    for (size_t k = 0; k < neighbours.size(); ++k) {
+        Fields n(neighbours[k], f.Name("neighbours") + "[" + std::to_string(k) + "]", {"ip", "mac"});
+        Neighbour nb;
+        nb.ip = n.Address("ip", "");
+        if (nb.ip.empty()) throw Bad(n.Name("ip"), "missing");
+        if ((Ipv4(nb.ip) & mask) != subnet)
+            throw Bad(n.Name("ip"), "\"" + nb.ip + "\" is outside the access point's subnet " + p.ip + "/" + p.mask);
+        nb.mac = n.MacOf("mac");
+        p.neighbours.push_back(nb);
+    }
 }
 
 // Reads the state file's form and the scenario's form alike: a scenario may
 // name auth and cipher ("wpa2-psk", "ccmp") and give SSIDs and keys as text.
 Model FromJson(const json& j) {
     Model m;
-    m.nextSeq = j.value("nextSeq", uint64_t{1});
-    if (j.contains("delays")) {
-        auto& d = j.at("delays");
-        m.scanDelayMs = d.value("scanMs", m.scanDelayMs);
-        m.associationDelayMs = d.value("associationMs", m.associationDelayMs);
-        m.dhcpDelayMs = d.value("dhcpMs", m.dhcpDelayMs);
+    Fields top(j, "",
+               {"nextSeq", "delays", "registrationFails", "dropBelowRssi", "adapters", "accessPoints", "profiles",
+                "arp", "processes", "programs", "worlds", "services", "faults", "wzc", "events"});
+    m.nextSeq = static_cast<uint64_t>(top.Int("nextSeq", 1, INT64_MAX, 1));
+    if (top.Has("delays")) {
+        Fields d(top.At("delays"), "delays", {"scanMs", "associationMs", "dhcpMs", "arpMs"});
+        m.scanDelayMs = static_cast<uint32_t>(d.Int("scanMs", 0, kMaxDelayMs, m.scanDelayMs));
+        m.associationDelayMs = static_cast<uint32_t>(d.Int("associationMs", 0, kMaxDelayMs, m.associationDelayMs));
+        m.dhcpDelayMs = static_cast<uint32_t>(d.Int("dhcpMs", 0, kMaxDelayMs, m.dhcpDelayMs));
+        m.arpDelayMs = static_cast<uint32_t>(d.Int("arpMs", 0, kMaxDelayMs, m.arpDelayMs));
     }
-    m.registrationFails = j.value("registrationFails", false);
+    m.dropBelowRssi = static_cast<int32_t>(top.Int("dropBelowRssi", -127, 0, kNoDropThreshold));
+    m.registrationFails = top.Bool("registrationFails", false);
     uint32_t nextIndex = 11;
-    for (auto& ja : j.value("adapters", json::array())) {
+    const json& adapters = top.List("adapters");
+    for (size_t i = 0; i < adapters.size(); ++i) {
+        Fields f(
+            adapters[i], Item("adapters", i),
+            {"guid",      "description", "kind",     "mac",     "index",   "speed",     "rx",         "tx", "enabled",
+             "connected", "state",       "bssid",    "ssid",    "ssidHex", "profile",   "haveLease",  "ip", "mask",
+             "gateway",   "dhcpServer",  "obtained", "expires", "step",    "stepDueMs", "leaseEndsMs"});
         Adapter a;
-        a.guid = ja.at("guid").get<std::string>();
-        for (auto& c : a.guid) c = text::FoldUpper(c);
-        if (a.guid.size() != 38 || a.guid.front() != '{' || a.guid.back() != '}')
-            throw std::runtime_error("adapter GUID must be braced: " + a.guid);
-        a.description = ja.value("description", std::string("Wireless Network Adapter"));
-        a.kind = ja.value("kind", std::string("wifi"));
+        a.guid = FoldedGuid(f.Need("guid"), f.Name("guid"));
+        a.description = f.Str("description", "Wireless Network Adapter");
+        a.kind = f.Str("kind", "wifi");
         if (a.kind != "wifi" && a.kind != "wired" && a.kind != "cellular" && a.kind != "virtual")
-            throw std::runtime_error("adapter kind must be wifi, wired, cellular or virtual");
-        a.mac = MacOf(ja, "mac");
-        a.index = ja.value("index", nextIndex);
+            throw Bad(f.Name("kind"), "adapter kind must be wifi, wired, cellular or virtual");
+        if (f.Has("mac") && f.At("mac").is_null()) a.hasMac = false;
+        else a.mac = f.MacOf("mac");
+        a.index = f.U32("index", 0xFFFFFFFE, nextIndex);
         nextIndex = a.index + 1;
-        a.speed = ja.value("speed", a.speed);
-        a.rxOctets = ja.value("rx", 0u);
-        a.txOctets = ja.value("tx", 0u);
-        a.enabled = ja.value("enabled", true);
-        a.connected = ja.value("connected", true);
-        a.state = ja.value("state", 0u);
-        if (ja.contains("bssid")) a.bssid = MacOf(ja, "bssid");
-        a.ssid = BytesField(ja, "ssid", "ssidHex");
-        a.profile = U16(ja.value("profile", std::string()));
-        a.haveLease = ja.value("haveLease", false);
-        a.lease.ip = ja.value("ip", std::string());
-        a.lease.mask = ja.value("mask", std::string());
-        a.lease.gateway = ja.value("gateway", std::string());
-        a.lease.dhcpServer = ja.value("dhcpServer", std::string());
-        a.lease.obtained = ja.value("obtained", int64_t{0});
-        a.lease.expires = ja.value("expires", int64_t{0});
-        if (!a.lease.ip.empty() && !ja.contains("haveLease")) a.haveLease = true;
+        a.speed = f.U64("speed", a.speed);
+        a.rxOctets = f.U32("rx", 0xFFFFFFFF, 0);
+        a.txOctets = f.U32("tx", 0xFFFFFFFF, 0);
+        a.enabled = f.Bool("enabled", true);
+        a.connected = f.Bool("connected", true);
+        a.state = f.U32("state", 3, 0);
+        if (f.Has("bssid")) a.bssid = f.MacOf("bssid");
+        a.ssid = f.Bytes("ssid", "ssidHex");
+        if (a.ssid.size() > 32) throw Bad(f.Name("ssid"), "SSID longer than 32 bytes");
+        a.profile = U16(f.Str("profile", ""));
+        a.lease.ip = f.Address("ip", "");
+        a.lease.mask = f.Address("mask", "");
+        a.lease.gateway = f.Address("gateway", "");
+        a.lease.dhcpServer = f.Address("dhcpServer", "");
+        a.lease.obtained = f.Int("obtained", 0, INT64_MAX, 0);
+        a.lease.expires = f.Int("expires", 0, INT64_MAX, 0);
+        a.haveLease = f.Bool("haveLease", !a.lease.ip.empty());
+        a.step = f.U32("step", kStepDhcp, kStepNone);
+        a.stepDueMs = f.Int("stepDueMs", 0, INT64_MAX, 0);
+        a.leaseEndsMs = f.Int("leaseEndsMs", 0, INT64_MAX, 0);
         m.adapters.push_back(a);
     }
-    int n = 0;
-    for (auto& jp : j.value("accessPoints", json::array())) {
+    const json& aps = top.List("accessPoints");
+    for (size_t i = 0; i < aps.size(); ++i) {
         AccessPoint p;
-        ++n;
-        p.ssid = BytesField(jp, "ssid", "ssidHex");
-        if (p.ssid.size() > 32) throw std::runtime_error("SSID longer than 32 bytes");
-        p.bssid = MacOf(jp, "bssid");
-        p.rssi = jp.value("rssi", p.rssi);
-        p.frequencyKhz = jp.value("frequencyKhz", jp.value("band", std::string("2.4")) == "5" ? 5180000u : 2437000u);
-        p.infrastructure = jp.value("infrastructure", true);
-        p.auth = jp.contains("authCode") ? jp.at("authCode").get<uint32_t>()
-                                         : AuthOf(jp.value("auth", std::string("open")));
-        p.cipher = jp.contains("cipherCode") ? jp.at("cipherCode").get<uint32_t>()
-                                             : CipherOf(jp.value("cipher", std::string(p.auth == 1 ? "none" : "ccmp")));
-        p.key = BytesField(jp, "key", "keyHex");
-        p.hidden = jp.value("hidden", false);
-        p.inRange = jp.value("inRange", true);
-        p.world = jp.value("world", std::string("internet"));
-        std::string net = "10." + std::to_string(n % 250) + ".0.";
-        p.ip = jp.value("ip", net + "100");
-        p.mask = jp.value("mask", std::string("255.255.255.0"));
-        p.gateway = jp.value("gateway", net + "1");
-        p.dhcpServer = jp.value("dhcpServer", p.gateway);
+        ReadAccessPoint(aps[i], i, p);
         m.accessPoints.push_back(p);
     }
-    for (auto& jp : j.value("profiles", json::array())) {
+    const json& profiles = top.List("profiles");
+    for (size_t i = 0; i < profiles.size(); ++i) {
+        Fields f(profiles[i], Item("profiles", i), {"iface", "name", "xml"});
         Profile p;
-        p.iface = jp.at("iface").get<std::string>();
-        for (auto& c : p.iface) c = text::FoldUpper(c);
-        p.name = U16(jp.at("name").get<std::string>());
-        p.xml = jp.at("xml").get<std::string>();
+        p.iface = FoldedGuid(f.Need("iface"), f.Name("iface"));
+        p.name = U16(f.Need("name"));
+        p.xml = f.Need("xml");
         m.profiles.push_back(p);
     }
-    const json arp = j.value("arp", json::object());
-    for (auto& [ip, mac] : arp.items()) {
-        Mac mm{};
-        if (!ParseMac(mac.get<std::string>(), mm)) throw std::runtime_error("bad MAC in arp");
-        m.arp[ip] = mm;
+    if (top.Has("arp")) {
+        const json& arp = top.At("arp");
+        if (!arp.is_object()) throw Bad("arp", "must be an object of address: MAC");
+        for (auto it = arp.begin(); it != arp.end(); ++it) {
+            Mac mm{};
+            in_addr addr{};
+            if (inet_pton(AF_INET, it.key().c_str(), &addr) != 1)
+                throw Bad("arp", "\"" + it.key() + "\" is not an IPv4 address");
+            if (!it.value().is_string() || !ParseMac(it.value().get<std::string>(), mm))
+                throw Bad("arp." + it.key(), "bad MAC in arp");
+            m.arp[it.key()] = mm;
+        }
     }
-    for (auto& jp : j.value("processes", json::array()))
-        m.processes.push_back({jp.at("pid").get<uint32_t>(), jp.at("path").get<std::string>()});
-    for (auto& jp : j.value("programs", json::array())) m.programs.push_back(jp.get<std::string>());
+    const json& processes = top.List("processes");
+    for (size_t i = 0; i < processes.size(); ++i) {
+        Fields f(processes[i], Item("processes", i), {"pid", "path"});
+        m.processes.push_back({f.U32("pid", 0xFFFFFFFF, 0), f.Need("path")});
+        if (!f.Has("pid")) throw Bad(f.Name("pid"), "missing");
+    }
+    const json& programs = top.List("programs");
+    for (size_t i = 0; i < programs.size(); ++i) {
+        if (!programs[i].is_string()) throw Bad(Item("programs", i), "is not a text");
+        m.programs.push_back(programs[i].get<std::string>());
+    }
     for (auto& p : m.processes)
         if (std::find(m.programs.begin(), m.programs.end(), p.path) == m.programs.end()) m.programs.push_back(p.path);
-    const json worlds = j.value("worlds", json::object());
-    for (auto& [name, endpoint] : worlds.items()) {
-        if (name == "none") throw std::runtime_error("the world \"none\" has no uplink and takes no server");
-        std::string host;
-        uint16_t port = 0;
-        if (!ParseWorldEndpoint(endpoint.get<std::string>(), host, port))
-            throw std::runtime_error("the world \"" + name + "\" needs a loopback server as host:port");
-        m.worlds[name] = endpoint.get<std::string>();
+    if (top.Has("worlds")) {
+        const json& worlds = top.At("worlds");
+        if (!worlds.is_object()) throw Bad("worlds", "must be an object of world: host:port");
+        for (auto it = worlds.begin(); it != worlds.end(); ++it) {
+            const std::string& name = it.key();
+            if (name == "none") throw Bad("worlds", "the world \"none\" has no uplink and takes no server");
+            std::string host;
+            uint16_t port = 0;
+            if (!it.value().is_string() || !ParseWorldEndpoint(it.value().get<std::string>(), host, port))
+                throw Bad("worlds." + name, "the world \"" + name + "\" needs a loopback server as host:port");
+            m.worlds[name] = it.value().get<std::string>();
+        }
     }
-    for (auto& js : j.value("services", json::array())) {
+    const json& services = top.List("services");
+    for (size_t i = 0; i < services.size(); ++i) {
+        Fields f(services[i], Item("services", i), {"name", "display", "startDelayMs", "running", "process"});
         Service s;
-        s.name = js.at("name").get<std::string>();
-        s.display = js.value("display", s.name);
-        s.startDelayMs = js.value("startDelayMs", 0u);
-        s.running = js.value("running", true);
+        s.name = f.Need("name");
+        s.display = f.Str("display", s.name);
+        s.startDelayMs = static_cast<uint32_t>(f.Int("startDelayMs", 0, kMaxDelayMs, 0));
+        s.running = f.Bool("running", true);
+        s.process = f.Str("process", "");
+        if (!s.process.empty() &&
+            std::none_of(m.processes.begin(), m.processes.end(), [&](const Process& p) { return p.path == s.process; }))
+            throw Bad(f.Name("process"), "\"" + s.process + "\" is not among the processes");
         m.services.push_back(s);
     }
-    for (auto& jf : j.value("faults", json::array()))
-        m.faults.push_back(
-            {jf.at("call").get<std::string>(), jf.at("error").get<uint32_t>(), jf.value("remaining", 1u)});
-    if (j.contains("wzc")) {
-        const json& jw = j.at("wzc");
-        m.wzc.version = jw.value("version", m.wzc.version);
-        m.wzc.timers = jw.value("timers", std::vector<uint32_t>{});
-        for (auto& ji : jw.value("interfaces", json::array())) {
+    const json& faults = top.List("faults");
+    for (size_t i = 0; i < faults.size(); ++i) {
+        Fields f(faults[i], Item("faults", i), {"call", "error", "remaining", "adapter", "accessPoint"});
+        Fault fault;
+        fault.call = f.Need("call");
+        if (!IsFaultName(fault.call)) throw Bad(f.Name("call"), "unknown call \"" + fault.call + "\"");
+        fault.error = static_cast<uint32_t>(f.Int("error", 1, 0xFFFFFFFF, 0));
+        if (!f.Has("error")) throw Bad(f.Name("error"), "missing");
+        fault.remaining = static_cast<uint32_t>(f.Int("remaining", 1, kMaxCount, 1));
+        if (f.Has("adapter")) fault.adapter = FoldedGuid(f.Str("adapter", ""), f.Name("adapter"));
+        if (f.Has("accessPoint")) fault.accessPoint = MacText(f.MacOf("accessPoint"));
+        m.faults.push_back(fault);
+    }
+    if (top.Has("wzc")) {
+        Fields jw(top.At("wzc"), "wzc", {"version", "timers", "interfaces"});
+        m.wzc.version = jw.Str("version", m.wzc.version);
+        const json& timers = jw.List("timers");
+        for (size_t i = 0; i < timers.size(); ++i) {
+            if (!timers[i].is_number_unsigned() || timers[i].get<uint64_t>() > 0xFFFFFFFFu)
+                throw Bad(Item("wzc.timers", i), Shown(timers[i]) + " is out of range (0 to 4294967295)");
+            m.wzc.timers.push_back(timers[i].get<uint32_t>());
+        }
+        const json& interfaces = jw.List("interfaces");
+        for (size_t i = 0; i < interfaces.size(); ++i) {
+            Fields f(interfaces[i], Item("wzc.interfaces", i),
+                     {"iface", "managed", "index", "preferred", "preferredHex", "eapolBySsidHex"});
             WzcInterface w;
-            w.iface = ji.at("iface").get<std::string>();
-            for (auto& c : w.iface) c = text::FoldUpper(c);
-            w.managed = ji.value("managed", true);
-            w.index = ji.value("index", 0u);
-            w.preferred = BytesField(ji, "preferred", "preferredHex");
-            if (w.preferred.size() % 712) throw std::runtime_error("preferred networks are 712-byte entries");
-            const json eapol = ji.value("eapolBySsidHex", json::object());
-            for (auto& [ssid, flags] : eapol.items()) {
-                std::string raw;
-                if (!Unhex(ssid, raw)) throw std::runtime_error("bad hex in eapolBySsidHex");
-                w.eapolFlags[raw] = flags.get<uint32_t>();
+            w.iface = FoldedGuid(f.Need("iface"), f.Name("iface"));
+            w.managed = f.Bool("managed", true);
+            w.index = f.U32("index", 0xFFFFFFFF, 0);
+            w.preferred = f.Bytes("preferred", "preferredHex");
+            if (w.preferred.size() % 712) throw Bad(f.Name("preferred"), "preferred networks are 712-byte entries");
+            if (f.Has("eapolBySsidHex")) {
+                const json& eapol = f.At("eapolBySsidHex");
+                if (!eapol.is_object()) throw Bad(f.Name("eapolBySsidHex"), "must be an object");
+                for (auto it = eapol.begin(); it != eapol.end(); ++it) {
+                    std::string raw;
+                    if (!Unhex(it.key(), raw)) throw Bad(f.Name("eapolBySsidHex"), "bad hex in eapolBySsidHex");
+                    if (!it.value().is_number_unsigned() || it.value().get<uint64_t>() > 0xFFFFFFFFu)
+                        throw Bad(f.Name("eapolBySsidHex"), Shown(it.value()) + " is out of range");
+                    w.eapolFlags[raw] = it.value().get<uint32_t>();
+                }
             }
             m.wzc.interfaces.push_back(w);
         }
     }
-    for (auto& je : j.value("events", json::array())) {
+    const json& events = top.List("events");
+    for (size_t i = 0; i < events.size(); ++i) {
+        Fields f(events[i], Item("events", i),
+                 {"seq", "iface", "source", "code", "reason", "ssid", "ssidHex", "bssid", "profile"});
         Event e;
-        e.seq = je.at("seq").get<uint64_t>();
-        e.iface = je.value("iface", std::string());
-        e.source = je.value("source", 0u);
-        e.code = je.value("code", 0u);
-        e.reason = je.value("reason", 0u);
-        e.ssid = BytesField(je, "ssid", "ssidHex");
-        if (je.contains("bssid")) e.bssid = MacOf(je, "bssid");
-        e.profile = U16(je.value("profile", std::string()));
+        e.seq = static_cast<uint64_t>(f.Int("seq", 0, INT64_MAX, 0));
+        e.iface = f.Str("iface", "");
+        e.source = f.U32("source", 0xFFFFFFFF, 0);
+        e.code = f.U32("code", 0xFFFFFFFF, 0);
+        e.reason = f.U32("reason", 0xFFFFFFFF, 0);
+        e.ssid = f.Bytes("ssid", "ssidHex");
+        if (f.Has("bssid")) e.bssid = f.MacOf("bssid");
+        e.profile = U16(f.Str("profile", ""));
         m.events.push_back(e);
     }
     return m;
@@ -346,94 +754,329 @@ struct Cache {
     timespec mtime{};
     off_t size = -1;
     std::shared_ptr<const Model> model;
+    bool unreadable = false;  // the state file exists but is not a machine's
 };
 Cache g_cache;
 
-bool ReadFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return out.size() <= kMaxScenarioBytes;
+// Reads at most `cap` bytes of an open file: a larger one is refused before
+// the rest is read (a device or a pipe may never end).
+bool ReadCapped(int fd, std::string& out, size_t cap) {
+    out.clear();
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        if (out.size() + static_cast<size_t>(n) > cap) return false;
+        out.append(buf, static_cast<size_t>(n));
+    }
 }
 
-std::shared_ptr<const Model> SnapshotUnlocked() {
-    std::string path = StatePath();
+// The state file: a regular file of the machine folder, never a link.
+bool ReadState(const std::string& path, std::string& out, struct stat& st) {
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ReadCapped(fd, out, kMaxScenarioBytes);
+    close(fd);
+    return ok;
+}
+
+// The model as the state file holds it now, without doing due work.
+std::shared_ptr<const Model> ReadSnapshot(const std::string& dir) {
+    std::string path = dir + "/state.json";
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return std::make_shared<const Model>();
     std::lock_guard<std::mutex> lock(g_cache.lock);
+    if (stat(path.c_str(), &st) != 0) {
+        // No machine loaded yet: the empty one.
+        g_cache.model.reset();
+        g_cache.unreadable = false;
+        return std::make_shared<const Model>();
+    }
     if (g_cache.model && g_cache.path == path && g_cache.ino == st.st_ino && g_cache.size == st.st_size &&
         g_cache.mtime.tv_sec == st.st_mtim.tv_sec && g_cache.mtime.tv_nsec == st.st_mtim.tv_nsec)
         return g_cache.model;
     std::string text;
     Model m;
-    if (ReadFile(path, text)) {
+    bool unreadable = true;
+    if (ReadState(path, text, st)) {
         try {
             m = FromJson(json::parse(text));
+            unreadable = false;
         } catch (const std::exception&) {
             m = Model{};
         }
+    }
+    g_cache.unreadable = unreadable;
+    g_cache.path = path;
+    g_cache.ino = st.st_ino;
+    g_cache.size = st.st_size;
+    g_cache.mtime = st.st_mtim;
+    g_cache.model = std::make_shared<Model>(std::move(m));
+    return g_cache.model;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Replaces the state file atomically: a fresh temporary (never an existing
+// file or a link planted under its name), then a rename. No fsync: the
+// state is a test double's, and a crash loses nothing a test relies on.
+bool WriteState(const std::string& dir, Model&& m) {
+    std::string path = dir + "/state.json";
+    std::string tmp = path + ".tmp." + std::to_string(getpid());
+    // One buffer per thread, kept between writes: a state file of a few
+    // hundred access points is larger than what the allocator keeps, and
+    // mapping and unmapping it on every change costs more than writing it.
+    thread_local std::string text;
+    StateText(m, text);
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0640);
+    if (fd < 0 && errno == EEXIST) {
+        // Our own leftover (the previous writer with this id is gone).
+        unlink(tmp.c_str());
+        fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0640);
+    }
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, text);
+    struct stat st {};
+    ok = fstat(fd, &st) == 0 && ok;
+    ok = close(fd) == 0 && ok;
+    if (!ok) {
+        unlink(tmp.c_str());
+        return false;
+    }
+    // This process knows what it wrote: its readers need not parse it again.
+    // The rename keeps the inode, size and times the temporary had, and
+    // happens under the cache's lock, so a reader of this process sees
+    // either the old file with the old model or the new file with this one.
+    auto written = std::make_shared<Model>(std::move(m));
+    std::lock_guard<std::mutex> lock(g_cache.lock);
+    if (rename(tmp.c_str(), path.c_str()) != 0) {
+        unlink(tmp.c_str());
+        return false;
     }
     g_cache.path = path;
     g_cache.ino = st.st_ino;
     g_cache.size = st.st_size;
     g_cache.mtime = st.st_mtim;
-    g_cache.model = std::make_shared<const Model>(std::move(m));
-    return g_cache.model;
+    g_cache.model = std::move(written);
+    g_cache.unreadable = false;
+    return true;
 }
 
-Model LoadUnlocked() { return *SnapshotUnlocked(); }
+// How long a change waits for another process's change before it fails: a
+// holder that never lets go stalls nobody for longer.
+constexpr int kLockDeadlineMs = 5000;
 
-bool WriteState(const Model& m) {
-    std::string path = StatePath();
-    std::string tmp = path + ".tmp." + std::to_string(getpid());
-    std::string text = ToJson(m).dump(1);
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0640);
-    if (fd < 0) return false;
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
-    }
-    ok = fsync(fd) == 0 && ok;
-    ok = close(fd) == 0 && ok;
-    if (ok && rename(tmp.c_str(), path.c_str()) == 0) return true;
-    unlink(tmp.c_str());
-    return false;
-}
-
+// The machine's change lock: a file only the root's owner can open (so no
+// member can hold it), taken without blocking and retried up to a deadline.
 class MachineLock {
 public:
-    MachineLock() {
-        m_fd = open((MachineDir() + "/state.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0640);
-        if (m_fd >= 0)
-            while (flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+    explicit MachineLock(const std::string& dir) {
+        std::string path = dir + "/state.lock";
+        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        struct stat st {};
+        if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+            if (fd >= 0) close(fd);
+            return;
+        }
+        // A lock file of an older machine was readable by the group.
+        if ((st.st_mode & 077) != 0) fchmod(fd, 0600);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockDeadlineMs);
+        for (;;) {
+            if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                m_fd = fd;
+                return;
             }
+            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        close(fd);
     }
     ~MachineLock() {
         if (m_fd >= 0) close(m_fd);
     }
+    MachineLock(const MachineLock&) = delete;
+    MachineLock& operator=(const MachineLock&) = delete;
+    bool Held() const { return m_fd >= 0; }
 
 private:
     int m_fd = -1;
 };
 
+// Removes the temporaries of writers that died between writing and
+// renaming; once per machine folder and process, by the first writer.
+void SweepLeftovers(const std::string& dir) {
+    static std::mutex lock;
+    static std::set<std::string> swept;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!swept.insert(dir).second) return;
+    }
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    const std::string prefix = "state.json.tmp.";
+    while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        char* end = nullptr;
+        long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+        if (pid <= 0 || *end || pid == getpid()) continue;
+        if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) unlinkat(dirfd(d), name.c_str(), 0);
+    }
+    closedir(d);
+}
+
+bool UpdateIn(const std::string& dir, const std::function<bool(Model&)>& change);
+
+// Runs the machine's due work for a process that has scheduled some, so
+// that it is done on time even when nobody of this process watches; other
+// processes' readers catch up with due work too (Snapshot).
+class AirThread {
+public:
+    ~AirThread() {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_stop = true;
+        }
+        m_cv.notify_all();
+        if (m_thread.joinable()) m_thread.join();
+    }
+    // Work is due in the machine folder `dir`: the thread serves the folder
+    // kicked last (never the environment, which tests change between roots).
+    void Kick(const std::string& dir) {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_kicked = true;
+            m_dir = dir;
+            if (!m_thread.joinable()) m_thread = std::thread([this] { Run(); });
+        }
+        m_cv.notify_all();
+    }
+
+private:
+    void Run() {
+        std::unique_lock<std::mutex> guard(m_lock);
+        while (!m_stop) {
+            m_kicked = false;
+            const std::string dir = m_dir;
+            guard.unlock();
+            int64_t due = NextDueMs(*ReadSnapshot(dir));
+            int64_t now = NowMs();
+            if (due != 0 && due <= now) {
+                UpdateIn(dir, [](Model&) { return false; });
+                due = NextDueMs(*ReadSnapshot(dir));
+                now = NowMs();
+            }
+            guard.lock();
+            if (m_stop || m_kicked) continue;
+            // Due work that could not be done (the machine's lock was held
+            // past its deadline, or cannot be taken) is retried after a
+            // short pause.
+            int64_t wait = due == 0 ? 60000 : due <= now ? 20 : std::min<int64_t>(due - now, 60000);
+            m_cv.wait_for(guard, std::chrono::milliseconds(wait), [&] { return m_stop || m_kicked; });
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_cv;
+    bool m_stop = false, m_kicked = false;
+    std::string m_dir;
+    std::thread m_thread;
+};
+
+AirThread& Air() {
+    // Made on first use, after the machine's other statics, so it stops
+    // before they go.
+    static AirThread air;
+    return air;
+}
+
 }  // namespace
 
 std::string StatePath() { return MachineDir() + "/state.json"; }
 
-Model Load() { return LoadUnlocked(); }
-std::shared_ptr<const Model> Snapshot() { return SnapshotUnlocked(); }
+int64_t NowMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
-bool Update(const std::function<bool(Model&)>& change) {
-    MachineLock lock;
-    Model m = LoadUnlocked();
-    if (!change(m)) return false;
-    return WriteState(m);
+Model Load() { return *Snapshot(); }
+
+std::shared_ptr<const Model> Snapshot() {
+    const std::string dir = MachineDir();
+    auto snap = ReadSnapshot(dir);
+    int64_t due = NextDueMs(*snap);
+    // Work that fell due while nobody watched is done before anyone reads.
+    if (due != 0 && due <= NowMs()) {
+        UpdateIn(dir, [](Model&) { return false; });
+        snap = ReadSnapshot(dir);
+    }
+    return snap;
+}
+
+bool Update(const std::function<bool(Model&)>& change) { return UpdateIn(MachineDir(), change); }
+
+namespace {
+
+bool UpdateIn(const std::string& dir, const std::function<bool(Model&)>& change) {
+    MachineLock lock(dir);
+    if (!lock.Held()) return false;
+    SweepLeftovers(dir);
+    auto snap = ReadSnapshot(dir);
+    Model m;
+    bool taken = false;
+    {
+        std::lock_guard<std::mutex> guard(g_cache.lock);
+        // A state file that cannot be read is never replaced by a change of
+        // the empty machine read in its place.
+        if (g_cache.unreadable) return false;
+        // Under the machine's lock nobody else changes the model: when no
+        // reader holds the cached one, it is taken instead of copied (it was
+        // made as a modifiable Model), and put back if nothing changes.
+        if (snap == g_cache.model && snap.use_count() == 2) {
+            g_cache.model.reset();
+            m = std::move(const_cast<Model&>(*snap));
+            taken = true;
+        } else {
+            m = *snap;
+        }
+    }
+    int64_t now = NowMs();
+    bool advanced = Advance(m, now);
+    bool changed = change(m);
+    // What the change brings about at once (a signal now below the
+    // threshold) happens in the same write.
+    if (changed) Advance(m, now);
+    if (!advanced && !changed) {
+        if (taken) {
+            std::lock_guard<std::mutex> guard(g_cache.lock);
+            const_cast<Model&>(*snap) = std::move(m);
+            if (!g_cache.model) g_cache.model = snap;
+        }
+        return false;
+    }
+    bool pending = NextDueMs(m) != 0;
+    bool written = WriteState(dir, std::move(m));
+    if (written && pending) Air().Kick(dir);
+    return changed && written;
+}
+
+}  // namespace
+
+std::string StateFileText(const Model& model) {
+    std::string text;
+    StateText(model, text);
+    return text;
 }
 
 bool ParseScenario(const std::string& text, Model& model, std::string& error) {
@@ -450,17 +1093,27 @@ bool ParseScenario(const std::string& text, Model& model, std::string& error) {
 
 bool LoadScenario(const std::string& hostPath, std::string& error) {
     std::string text;
-    if (!ReadFile(hostPath, text)) {
-        error = "cannot read " + hostPath;
+    int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot read " + hostPath + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = ReadCapped(fd, text, kMaxScenarioBytes);
+    int readError = errno;
+    close(fd);
+    if (!ok) {
+        error = text.size() > 0 || readError == 0 || readError == EINTR
+                    ? hostPath + " is larger than 4 MiB: not a scenario"
+                    : "cannot read " + hostPath + ": " + std::strerror(readError);
         return false;
     }
     Model m;
     if (!ParseScenario(text, m, error)) return false;
     if (m.services.empty()) {
         // Every machine has the services the Wi-Fi adapters start.
-        m.services = {{"Dhcp", "DHCP Client", 0, true},
-                      {"Wlansvc", "WLAN AutoConfig", 0, true},
-                      {"WZCSVC", "Wireless Zero Configuration", 0, true}};
+        m.services = {{"Dhcp", "DHCP Client", 0, true, {}},
+                      {"Wlansvc", "WLAN AutoConfig", 0, true, {}},
+                      {"WZCSVC", "Wireless Zero Configuration", 0, true, {}}};
     }
     for (auto& s : m.services) {
         std::u16string name = U16(s.name), display = U16(s.display);
@@ -478,24 +1131,41 @@ bool LoadScenario(const std::string& hostPath, std::string& error) {
                              U16(a.guid) + u"\\Connection";
         HKEY h = nullptr;
         DWORD wireless = 2;
-        bool ok = RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr) ==
-                  ERROR_SUCCESS;
-        ok = ok && RegSetValueExW(h, u"MediaSubType", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&wireless),
-                                  sizeof wireless) == ERROR_SUCCESS;
+        bool keyOk = RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr) ==
+                     ERROR_SUCCESS;
+        keyOk = keyOk && RegSetValueExW(h, u"MediaSubType", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&wireless),
+                                        sizeof wireless) == ERROR_SUCCESS;
         if (h) RegCloseKey(h);
-        if (!ok) {
+        if (!keyOk) {
             error = "cannot write the connection key of the adapter " + a.guid;
             return false;
         }
     }
-    MachineLock lock;
-    // Notification numbers go on from the machine's earlier state, so that
-    // running clients tell the new machine's events too.
-    m.nextSeq = std::max(m.nextSeq, LoadUnlocked().nextSeq);
-    if (!WriteState(m)) {
-        error = "cannot write " + StatePath();
+    // The scenario's associations are complete; a lease it gives runs out
+    // after its access point's lease time.
+    int64_t now = NowMs();
+    for (auto& a : m.adapters) {
+        a.step = kStepNone;
+        a.stepDueMs = 0;
+        a.leaseEndsMs = 0;
+        const AccessPoint* ap = a.kind == "wifi" && a.state == 3 ? FindAp(m, a.bssid) : nullptr;
+        if (ap && a.haveLease) a.leaseEndsMs = now + LeaseRealMs(*ap);
+    }
+    const std::string dir = MachineDir();
+    MachineLock lock(dir);
+    if (!lock.Held()) {
+        error = "cannot take the machine's lock (" + dir + "/state.lock)";
         return false;
     }
+    // Notification numbers go on from the machine's earlier state, so that
+    // running clients tell the new machine's events too.
+    m.nextSeq = std::max(m.nextSeq, ReadSnapshot(dir)->nextSeq);
+    bool pending = NextDueMs(m) != 0;
+    if (!WriteState(dir, std::move(m))) {
+        error = "cannot write " + dir + "/state.json";
+        return false;
+    }
+    if (pending) Air().Kick(dir);
     return true;
 }
 
@@ -505,9 +1175,116 @@ void AddEvent(Model& m, Event e) {
     if (m.events.size() > kMaxEvents) m.events.erase(m.events.begin(), m.events.end() - kMaxEvents);
 }
 
-uint32_t TakeFault(Model& m, const std::string& call) {
+namespace {
+
+// The calls of the machine's facades that a fault can make fail.
+const std::set<std::string>& FaultNames() {
+    static const std::set<std::string> names = [] {
+        std::set<std::string> n = {
+            // WLAN API
+            "WlanOpenHandle", "WlanEnumInterfaces", "WlanScan", "WlanGetAvailableNetworkList", "WlanGetNetworkBssList",
+            "WlanConnect", "WlanDisconnect", "WlanQueryInterface", "WlanGetProfileList", "WlanGetProfile",
+            "WlanSetProfile", "WlanDeleteProfile", "WlanRegisterNotification",
+            // Wireless Zero Configuration and the adapter's driver
+            "LoadLibraryW(wzcsapi.dll)", "DeviceIoControl", "CreateFileW(device)",
+            // IP Helper
+            "GetAdaptersInfo", "GetInterfaceInfo", "IpReleaseAddress", "IpRenewAddress", "GetIfEntry", "GetIfEntry2",
+            "SendARP",
+            // Network Connections
+            "INetConnectionManager::EnumConnections", "INetConnection::Connect", "INetConnection::Disconnect",
+            "INetConnection::GetProperties",
+            // processes
+            "EnumProcesses", "OpenProcess", "GetModuleBaseNameW", "GetModuleFileNameExW", "TerminateProcess",
+            "CreateProcessW", "GetExitCodeProcess"};
+        for (const char* e :
+             {"MIDL_user_allocate", "MIDL_user_free", "WZCEnumInterfaces", "WZCQueryInterface", "WZCSetInterface",
+              "WZCRefreshInterface", "WZCDeleteIntfObj", "WZCPassword2Key", "WZCEapolGetInterfaceParams",
+              "WZCEapolSetInterfaceParams", "WZCQueryContext", "WZCSetContext"}) {
+            n.insert(e);
+            n.insert(std::string("wzcsapi.dll!") + e);
+        }
+        return n;
+    }();
+    return names;
+}
+
+int64_t AssociationRealMs(const Model& m, const AccessPoint* ap) {
+    int64_t ms = ap && ap->associationMs != kMachineDelay ? ap->associationMs : m.associationDelayMs;
+    return static_cast<int64_t>(timescale::ToReal(static_cast<uint64_t>(ms)));
+}
+
+int64_t DhcpRealMs(const Model& m, const AccessPoint& ap) {
+    int64_t ms = ap.dhcpDelayMs != kMachineDelay ? ap.dhcpDelayMs : m.dhcpDelayMs;
+    return static_cast<int64_t>(timescale::ToReal(static_cast<uint64_t>(ms)));
+}
+
+// Whether a profile's security lets it join the access point.
+bool KeyAccepted(const AccessPoint& ap, const ProfileFields& f) {
+    if (ap.cipher == 0) return f.encryption.empty() || text::EqualsNoCase(text::Widen(f.encryption), u"none");
+    std::u16string enc = text::Widen(f.encryption);
+    bool cipherOk = (ap.cipher == 4 && text::EqualsNoCase(enc, u"AES")) ||
+                    (ap.cipher == 2 && text::EqualsNoCase(enc, u"TKIP")) ||
+                    ((ap.cipher == 1 || ap.cipher == 5 || ap.cipher == 0x101) && text::EqualsNoCase(enc, u"WEP"));
+    return cipherOk && f.keyMaterial == ap.key;
+}
+
+Event EventOf(const Adapter& a, uint32_t source, uint32_t code, uint32_t reason = 0) {
+    Event e;
+    e.iface = a.guid;
+    e.source = source;
+    e.code = code;
+    e.reason = reason;
+    e.ssid = a.ssid;
+    e.bssid = a.bssid;
+    e.profile = a.profile;
+    return e;
+}
+
+// The association and key check, due now.
+void CompleteAssociation(Model& m, Adapter& a) {
+    AccessPoint* ap = FindAp(m, a.bssid);
+    const Profile* p = FindProfile(m, a.guid, a.profile);
+    ProfileFields f;
+    a.step = kStepNone;
+    if (!ap || !ap->inRange || !p || !ParseProfile(p->xml, f) ||
+        (m.dropBelowRssi != kNoDropThreshold && ap->rssi < m.dropBelowRssi)) {
+        Event e = EventOf(a, kSourceAcm, kAcmConnectionComplete, kReasonNetworkNotAvailable);
+        a.state = 0;
+        a.bssid = {};
+        AddEvent(m, e);
+        return;
+    }
+    // The radio associates before the key is checked.
+    AddEvent(m, EventOf(a, kSourceMsm, kMsmAssociated));
+    if (!KeyAccepted(*ap, f)) {
+        Event e = EventOf(a, kSourceAcm, kAcmConnectionComplete, kReasonPskMismatch);
+        a.state = 0;
+        a.bssid = {};
+        AddEvent(m, e);
+        return;
+    }
+    a.state = 3;
+    AddEvent(m, EventOf(a, kSourceAcm, kAcmConnectionComplete, 0));
+    // A DHCP server that never answers leaves the adapter joined without an
+    // address.
+    if (ap->dhcpNever) return;
+    a.step = kStepDhcp;
+    a.stepDueMs += DhcpRealMs(m, *ap);
+}
+
+}  // namespace
+
+int64_t LeaseRealMs(const AccessPoint& ap) {
+    return static_cast<int64_t>(timescale::ToReal(uint64_t{ap.leaseSeconds} * 1000));
+}
+
+bool IsFaultName(const std::string& call) { return FaultNames().count(call) != 0; }
+
+uint32_t TakeFault(Model& m, const std::string& call, const std::string& adapter, const std::string& accessPoint) {
     for (auto it = m.faults.begin(); it != m.faults.end(); ++it) {
         if (it->call != call || it->remaining == 0) continue;
+        if (!it->adapter.empty() && !text::EqualsNoCase(text::Widen(it->adapter), text::Widen(adapter))) continue;
+        if (!it->accessPoint.empty() && it->accessPoint != accessPoint) continue;
         uint32_t err = it->error;
         if (--it->remaining == 0) m.faults.erase(it);
         return err;
@@ -515,11 +1292,11 @@ uint32_t TakeFault(Model& m, const std::string& call) {
     return 0;
 }
 
-uint32_t InjectedFault(const std::string& call) {
-    if (Snapshot()->faults.empty()) return 0;
+uint32_t InjectedFault(const std::string& call, const std::string& adapter, const std::string& accessPoint) {
+    if (ReadSnapshot(MachineDir())->faults.empty()) return 0;
     uint32_t err = 0;
     Update([&](Model& m) {
-        err = TakeFault(m, call);
+        err = TakeFault(m, call, adapter, accessPoint);
         return err != 0;
     });
     return err;
@@ -535,23 +1312,130 @@ bool ServiceRunning(const char16_t* name) {
     return running;
 }
 
+bool ProcessRunning(const Model& m, const Process& p) {
+    for (auto& s : m.services)
+        if (s.process == p.path) return ServiceRunning(U16(s.name).c_str());
+    return true;
+}
+
 void Disassociate(Model& m, Adapter& a, uint32_t reason) {
     if (a.state == 0) return;
-    Event e;
-    e.iface = a.guid;
-    e.source = 8;  // ACM
-    e.code = 21;   // disconnected
-    e.reason = reason;
-    e.ssid = a.ssid;
-    e.bssid = a.bssid;
-    e.profile = a.profile;
+    Event e = EventOf(a, kSourceAcm, kAcmDisconnected, reason);
     a.state = 0;
     a.bssid = {};
     a.ssid.clear();
     a.profile.clear();
     a.haveLease = false;
     a.lease = Lease{};
+    a.step = kStepNone;
+    a.stepDueMs = 0;
+    a.leaseEndsMs = 0;
     AddEvent(m, e);
+}
+
+void GrantLease(Adapter& a, const AccessPoint& ap, int64_t nowMs) {
+    a.haveLease = true;
+    int64_t now = static_cast<int64_t>(std::time(nullptr));
+    a.lease = {ap.ip, ap.mask, ap.gateway, ap.dhcpServer, now, now + ap.leaseSeconds};
+    a.leaseEndsMs = nowMs + LeaseRealMs(ap);
+}
+
+void BeginAssociation(Model& m, Adapter& a, const AccessPoint* ap) {
+    a.state = 1;
+    a.bssid = ap ? ap->bssid : Mac{};
+    a.step = kStepAssociate;
+    a.stepDueMs = NowMs() + AssociationRealMs(m, ap);
+}
+
+bool Roam(Model& m, Adapter& a, const Mac& bssid, std::string& error) {
+    if (a.kind != "wifi" || !a.enabled || a.state != 3) {
+        error = "the adapter " + a.guid + " is not joined to a network";
+        return false;
+    }
+    const AccessPoint* ap = FindAp(m, bssid);
+    if (!ap) {
+        error = "no access point " + MacText(bssid);
+        return false;
+    }
+    if (bssid == a.bssid) {
+        error = "the adapter is joined to " + MacText(bssid) + " already";
+        return false;
+    }
+    if (ap->ssid != a.ssid || !ap->infrastructure) {
+        error = "the access point " + MacText(bssid) + " is of another network";
+        return false;
+    }
+    if (!ap->inRange || (m.dropBelowRssi != kNoDropThreshold && ap->rssi < m.dropBelowRssi)) {
+        error = "the access point " + MacText(bssid) + " is out of range";
+        return false;
+    }
+    AddEvent(m, EventOf(a, kSourceMsm, kMsmRoamingStart));
+    a.bssid = bssid;
+    AddEvent(m, EventOf(a, kSourceMsm, kMsmRoamingEnd));
+    return true;
+}
+
+int64_t NextDueMs(const Model& m) {
+    int64_t next = 0;
+    auto consider = [&](int64_t due) {
+        if (due > 0 && (next == 0 || due < next)) next = due;
+    };
+    for (auto& a : m.adapters) {
+        if (a.step != kStepNone) consider(a.stepDueMs);
+        if (a.haveLease && a.leaseEndsMs) consider(a.leaseEndsMs);
+    }
+    return next;
+}
+
+bool Advance(Model& m, int64_t nowMs) {
+    bool changed = false;
+    for (;;) {
+        // The earliest due work first; ties go to the adapter listed first,
+        // and an adapter's association step before its lease's end.
+        Adapter* next = nullptr;
+        int64_t due = 0;
+        bool lease = false;
+        for (auto& a : m.adapters) {
+            if (a.step != kStepNone && a.stepDueMs <= nowMs && (!next || a.stepDueMs < due)) {
+                next = &a;
+                due = a.stepDueMs;
+                lease = false;
+            }
+            if (a.haveLease && a.leaseEndsMs && a.leaseEndsMs <= nowMs && (!next || a.leaseEndsMs < due)) {
+                next = &a;
+                due = a.leaseEndsMs;
+                lease = true;
+            }
+        }
+        if (!next) break;
+        changed = true;
+        Adapter& a = *next;
+        if (lease) {
+            // Not renewed in time: the address goes.
+            a.haveLease = false;
+            a.lease = Lease{};
+            a.leaseEndsMs = 0;
+        } else if (a.step == kStepAssociate) {
+            if (a.state == 1) CompleteAssociation(m, a);
+            else a.step = kStepNone;
+        } else {
+            a.step = kStepNone;
+            AccessPoint* ap = FindAp(m, a.bssid);
+            if (a.state == 3 && ap && ap->inRange) GrantLease(a, *ap, due);
+        }
+    }
+    // A signal below the machine's threshold drops the association.
+    if (m.dropBelowRssi != kNoDropThreshold) {
+        for (auto& a : m.adapters) {
+            if (a.kind != "wifi" || a.state == 0 || a.state == 1) continue;
+            const AccessPoint* ap = FindAp(m, a.bssid);
+            if (ap && ap->rssi < m.dropBelowRssi) {
+                Disassociate(m, a, kReasonNetworkNotAvailable);
+                changed = true;
+            }
+        }
+    }
+    return changed;
 }
 
 bool EnableAdapter(Model& m, Adapter& a, bool enable) {
@@ -561,7 +1445,7 @@ bool EnableAdapter(Model& m, Adapter& a, bool enable) {
         if (!enable) Disassociate(m, a, kReasonUserDisconnected);
         Event e;
         e.iface = a.guid;
-        e.source = 8;                 // ACM
+        e.source = kSourceAcm;
         e.code = enable ? 13u : 14u;  // interface arrival, interface removal
         AddEvent(m, e);
     }
@@ -582,6 +1466,14 @@ AccessPoint* FindAp(Model& m, const Mac& bssid) {
     return nullptr;
 }
 
+const AccessPoint* FindAp(const Model& m, const Mac& bssid) { return FindAp(const_cast<Model&>(m), bssid); }
+
+const Profile* FindProfile(const Model& m, const std::string& iface, const std::u16string& name) {
+    for (auto& p : m.profiles)
+        if (text::EqualsNoCase(text::Widen(p.iface), text::Widen(iface)) && text::EqualsNoCase(p.name, name)) return &p;
+    return nullptr;
+}
+
 bool ParseMac(const std::string& t, Mac& mac) {
     unsigned v[6];
     char tail;
@@ -593,14 +1485,21 @@ bool ParseMac(const std::string& t, Mac& mac) {
 }
 
 std::string MacText(const Mac& mac) {
-    char buf[18];
-    std::snprintf(buf, sizeof buf, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
-    return buf;
+    // Written by hand: the state file holds one for every access point.
+    static const char digits[] = "0123456789abcdef";
+    std::string out(17, ':');
+    for (size_t i = 0; i < 6; ++i) {
+        out[i * 3] = digits[mac[i] >> 4];
+        out[i * 3 + 1] = digits[mac[i] & 15];
+    }
+    return out;
 }
 
+// The state file is only ever replaced by a rename: a temporary being
+// written wakes nobody.
 Watcher::Watcher() {
     m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (m_fd >= 0 && inotify_add_watch(m_fd, MachineDir().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
+    if (m_fd >= 0 && inotify_add_watch(m_fd, MachineDir().c_str(), IN_MOVED_TO) < 0) {
         close(m_fd);
         m_fd = -1;
     }

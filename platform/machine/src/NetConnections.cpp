@@ -68,12 +68,19 @@ public:
     explicit Connection(std::string guid) : m_guid(std::move(guid)) {}
     HRESULT QueryInterface(REFIID iid, void** object) override { return Answer(iid, IID_INetConnection, object); }
 
-    HRESULT Connect() override { return SetEnabled(true); }
-    HRESULT Disconnect() override { return SetEnabled(false); }
+    HRESULT Connect() override {
+        if (uint32_t err = InjectedFault("INetConnection::Connect", m_guid)) return HRESULT_FROM_WIN32(err);
+        return SetEnabled(true);
+    }
+    HRESULT Disconnect() override {
+        if (uint32_t err = InjectedFault("INetConnection::Disconnect", m_guid)) return HRESULT_FROM_WIN32(err);
+        return SetEnabled(false);
+    }
 
     HRESULT GetProperties(NETCON_PROPERTIES** properties) override {
         if (!properties) return E_POINTER;
         *properties = nullptr;
+        if (uint32_t err = InjectedFault("INetConnection::GetProperties", m_guid)) return HRESULT_FROM_WIN32(err);
         auto m = Snapshot();
         const Adapter* a = nullptr;
         for (auto& x : m->adapters)
@@ -147,6 +154,7 @@ public:
     }
     HRESULT EnumConnections(NETCONMGR_ENUM_FLAGS, IEnumNetConnection** enumerator) override {
         if (!enumerator) return E_POINTER;
+        if (uint32_t err = InjectedFault("INetConnectionManager::EnumConnections")) return HRESULT_FROM_WIN32(err);
         std::vector<std::string> guids;
         for (auto& a : Snapshot()->adapters) guids.push_back(a.guid);
         *enumerator = new Enumerator(std::move(guids));

@@ -46,8 +46,9 @@ public:
     // command that ran to its end at once never is.
     bool Running() const {
         if (m_ended) return false;
-        for (auto& p : Snapshot()->processes)
-            if (p.pid == m_pid && p.path == m_path) return true;
+        auto m = Snapshot();
+        for (auto& p : m->processes)
+            if (p.pid == m_pid && p.path == m_path) return ProcessRunning(*m, p);
         return false;
     }
     DWORD pid() const { return m_pid; }
@@ -84,6 +85,15 @@ DWORD CopyOut(const std::u16string& text, LPWSTR out, DWORD size) {
     return static_cast<DWORD>(n);
 }
 
+// An injected failure of a process call: its error set, true.
+bool Failed(const char* call) {
+    if (uint32_t err = InjectedFault(call)) {
+        SetLastError(err);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 BOOL EnumProcesses(DWORD* ids, DWORD bytes, DWORD* bytesReturned) {
@@ -91,9 +101,11 @@ BOOL EnumProcesses(DWORD* ids, DWORD bytes, DWORD* bytesReturned) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    if (Failed("EnumProcesses")) return FALSE;
     auto m = Snapshot();
     DWORD room = bytes / sizeof(DWORD), n = 0;
     for (auto& p : m->processes) {
+        if (!ProcessRunning(*m, p)) continue;
         if (n == room) break;
         ids[n++] = p.pid;
     }
@@ -102,8 +114,10 @@ BOOL EnumProcesses(DWORD* ids, DWORD bytes, DWORD* bytesReturned) {
 }
 
 HANDLE OpenProcess(DWORD access, BOOL, DWORD pid) {
-    for (auto& p : Snapshot()->processes) {
-        if (p.pid != pid) continue;
+    if (Failed("OpenProcess")) return nullptr;
+    auto m = Snapshot();
+    for (auto& p : m->processes) {
+        if (p.pid != pid || !ProcessRunning(*m, p)) continue;
         HANDLE h = zuvo::kernel::Insert(std::make_shared<SimulatedProcess>(pid, access, p.path));
         if (!h) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return h;
@@ -113,6 +127,7 @@ HANDLE OpenProcess(DWORD access, BOOL, DWORD pid) {
 }
 
 DWORD GetModuleBaseNameW(HANDLE process, void* module, LPWSTR name, DWORD size) {
+    if (Failed("GetModuleBaseNameW")) return 0;
     auto p = Lookup(process);
     if (!p) return 0;
     if (module || !(p->access() & (PROCESS_QUERY_INFORMATION | PROCESS_VM_READ))) {
@@ -129,6 +144,7 @@ DWORD GetModuleBaseNameW(HANDLE process, void* module, LPWSTR name, DWORD size) 
 }
 
 DWORD GetModuleFileNameExW(HANDLE process, void* module, LPWSTR name, DWORD size) {
+    if (Failed("GetModuleFileNameExW")) return 0;
     auto p = Lookup(process);
     if (!p) return 0;
     if (module || !(p->access() & (PROCESS_QUERY_INFORMATION | PROCESS_VM_READ))) {
@@ -143,6 +159,7 @@ DWORD GetModuleFileNameExW(HANDLE process, void* module, LPWSTR name, DWORD size
 }
 
 BOOL TerminateProcess(HANDLE process, UINT exitCode) {
+    if (Failed("TerminateProcess")) return FALSE;
     auto p = Lookup(process);
     if (!p) return FALSE;
     if (!(p->access() & PROCESS_TERMINATE)) {
@@ -291,6 +308,7 @@ BOOL CreateProcessW(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUT
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    if (Failed("CreateProcessW")) return FALSE;
     std::string line = commandLine ? zuvo::text::ToUtf8(commandLine) : std::string();
     auto snap = Snapshot();
     std::string program, rest;
@@ -385,6 +403,7 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    if (Failed("GetExitCodeProcess")) return FALSE;
     auto p = Lookup(process);
     if (!p) return FALSE;
     *exitCode = p->Running() ? STILL_ACTIVE : ExitCodeOf(p->pid(), p->path());

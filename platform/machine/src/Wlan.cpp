@@ -117,22 +117,6 @@ void CopyName(WCHAR* out, const std::u16string& name) {
     out[n] = 0;
 }
 
-const Profile* FindProfile(const Model& m, const std::string& iface, const std::u16string& name) {
-    for (auto& p : m.profiles)
-        if (text::EqualsNoCase(text::Widen(p.iface), text::Widen(iface)) && text::EqualsNoCase(p.name, name)) return &p;
-    return nullptr;
-}
-
-// Whether a profile's security lets it join the access point.
-bool KeyAccepted(const AccessPoint& ap, const ProfileFields& f) {
-    if (ap.cipher == 0) return f.encryption.empty() || text::EqualsNoCase(text::Widen(f.encryption), u"none");
-    std::u16string enc = text::Widen(f.encryption);
-    bool cipherOk = (ap.cipher == 4 && text::EqualsNoCase(enc, u"AES")) ||
-                    (ap.cipher == 2 && text::EqualsNoCase(enc, u"TKIP")) ||
-                    ((ap.cipher == 1 || ap.cipher == 5 || ap.cipher == 0x101) && text::EqualsNoCase(enc, u"WEP"));
-    return cipherOk && f.keyMaterial == ap.key;
-}
-
 void Deliver(Client* c, const Event& e) {
     WLAN_NOTIFICATION_CALLBACK cb;
     PVOID ctx;
@@ -175,14 +159,23 @@ void Deliver(Client* c, const Event& e) {
 
 void NotifierLoop(Client* c) {
     Watcher watcher;
+    int timeout = 0;
     for (;;) {
         pollfd fds[2] = {{c->stopFd, POLLIN, 0}, {watcher.Fd(), POLLIN, 0}};
         // The watcher wakes at once on a change; the period only covers a
-        // watcher that could not be set up.
-        int r = poll(fds, watcher.Fd() >= 0 ? 2 : 1, 500);
+        // watcher that could not be set up, and the machine's next due work
+        // (done by whoever reads the machine first once it is due).
+        int r = poll(fds, watcher.Fd() >= 0 ? 2 : 1, timeout);
         if (r > 0 && fds[0].revents) return;
         if (watcher.Fd() >= 0 && r > 0) watcher.Drain();
-        Model m = Load();
+        auto snap = Snapshot();
+        const Model& m = *snap;
+        int64_t due = NextDueMs(m);
+        // Work still due after the read could not be done here (a member
+        // of the root's group reads but never changes the machine): look
+        // again a little later instead of spinning.
+        int64_t wait = due == 0 ? 500 : due - NowMs();
+        timeout = static_cast<int>(wait <= 0 ? 50 : std::min<int64_t>(wait, 500));
         uint64_t last;
         {
             std::lock_guard<std::mutex> lock(c->lock);
@@ -196,67 +189,6 @@ void NotifierLoop(Client* c) {
         std::lock_guard<std::mutex> lock(c->lock);
         c->lastSeq = std::max(c->lastSeq, last);
     }
-}
-
-// What happens on the air after a connect request: association, the key
-// check, then the lease.
-void Associate(int stopFd, std::string iface, Mac bssid) {
-    Model now = Load();
-    if (!Pause(stopFd, now.associationDelayMs)) return;
-    bool joined = false;
-    Update([&](Model& m) {
-        Adapter* a = FindAdapter(m, iface);
-        if (!a || a->state != 1 || a->bssid != bssid) return false;
-        AccessPoint* ap = FindAp(m, bssid);
-        const Profile* p = FindProfile(m, iface, a->profile);
-        ProfileFields f;
-        Event e;
-        e.iface = iface;
-        e.ssid = a->ssid;
-        e.bssid = bssid;
-        e.profile = a->profile;
-        if (!ap || !ap->inRange || !p || !ParseProfile(p->xml, f)) {
-            a->state = 0;
-            a->bssid = {};
-            e.source = WLAN_NOTIFICATION_SOURCE_ACM;
-            e.code = wlan_notification_acm_connection_complete;
-            e.reason = WLAN_REASON_CODE_NETWORK_NOT_AVAILABLE;
-            AddEvent(m, e);
-            return true;
-        }
-        // The radio associates before the key is checked.
-        e.source = WLAN_NOTIFICATION_SOURCE_MSM;
-        e.code = wlan_notification_msm_associated;
-        AddEvent(m, e);
-        e.source = WLAN_NOTIFICATION_SOURCE_ACM;
-        e.code = wlan_notification_acm_connection_complete;
-        if (KeyAccepted(*ap, f)) {
-            a->state = 3;
-            e.reason = WLAN_REASON_CODE_SUCCESS;
-            joined = true;
-        } else {
-            a->state = 0;
-            a->bssid = {};
-            e.reason = WLAN_REASON_CODE_MSMSEC_PSK_MISMATCH_SUSPECTED;
-        }
-        AddEvent(m, e);
-        return true;
-    });
-    if (!joined || !Pause(stopFd, now.dhcpDelayMs)) return;
-    Update([&](Model& m) {
-        Adapter* a = FindAdapter(m, iface);
-        AccessPoint* ap = FindAp(m, bssid);
-        if (!a || a->state != 3 || a->bssid != bssid || !ap) return false;
-        a->haveLease = true;
-        a->lease.ip = ap->ip;
-        a->lease.mask = ap->mask;
-        a->lease.gateway = ap->gateway;
-        a->lease.dhcpServer = ap->dhcpServer;
-        a->lease.obtained = static_cast<int64_t>(std::time(nullptr));
-        a->lease.expires = a->lease.obtained + 86400;
-        m.arp[ap->gateway] = ap->bssid;
-        return true;
-    });
 }
 
 template <class List, class Item>
@@ -357,7 +289,7 @@ DWORD WlanScan(HANDLE client, const GUID* iface, const DOT11_SSID*, const void*,
     Client* c = Lookup(client);
     if (!c) return ERROR_INVALID_HANDLE;
     if (reserved || !iface) return ERROR_INVALID_PARAMETER;
-    if (uint32_t err = InjectedFault("WlanScan")) return err;
+    if (uint32_t err = InjectedFault("WlanScan", GuidText(*iface))) return err;
     auto snap = Snapshot();
     const Adapter* adapter = FindAdapter(const_cast<Model&>(*snap), GuidText(*iface));
     if (!adapter || adapter->kind != "wifi" || !adapter->enabled) return ERROR_INVALID_PARAMETER;
@@ -388,7 +320,7 @@ DWORD WlanGetAvailableNetworkList(HANDLE client, const GUID* iface, DWORD flags,
                                   WLAN_AVAILABLE_NETWORK_LIST** list) {
     if (!Lookup(client)) return ERROR_INVALID_HANDLE;
     if (reserved || !iface || !list || flags > 3) return ERROR_INVALID_PARAMETER;
-    if (uint32_t err = InjectedFault("WlanGetAvailableNetworkList")) return err;
+    if (uint32_t err = InjectedFault("WlanGetAvailableNetworkList", GuidText(*iface))) return err;
     Model m = Load();
     Adapter* a = WifiAdapter(m, iface);
     if (!a) return ERROR_INVALID_PARAMETER;
@@ -452,7 +384,7 @@ DWORD WlanGetNetworkBssList(HANDLE client, const GUID* iface, const DOT11_SSID* 
     if (!Lookup(client)) return ERROR_INVALID_HANDLE;
     if (reserved || !iface || !list || bssType < 1 || bssType > 3 || (ssid && ssid->uSSIDLength > 32))
         return ERROR_INVALID_PARAMETER;
-    if (uint32_t err = InjectedFault("WlanGetNetworkBssList")) return err;
+    if (uint32_t err = InjectedFault("WlanGetNetworkBssList", GuidText(*iface))) return err;
     auto snap = Snapshot();
     const Model& m = *snap;
     const Adapter* adapter = FindAdapter(const_cast<Model&>(m), GuidText(*iface));
@@ -496,10 +428,8 @@ DWORD WlanConnect(HANDLE client, const GUID* iface, const WLAN_CONNECTION_PARAME
     if (reserved || !iface || !params || params->wlanConnectionMode != wlan_connection_mode_profile ||
         !params->strProfile || (params->pDot11Ssid && params->pDot11Ssid->uSSIDLength > 32))
         return ERROR_INVALID_PARAMETER;
-    if (uint32_t err = InjectedFault("WlanConnect")) return err;
+    if (uint32_t err = InjectedFault("WlanConnect", GuidText(*iface))) return err;
     DWORD result = ERROR_SUCCESS;
-    std::string guid = GuidText(*iface);
-    Mac bssid{};
     Update([&](Model& m) {
         Adapter* a = WifiAdapter(m, iface);
         const Profile* p = a ? FindProfile(m, a->guid, params->strProfile) : nullptr;
@@ -516,11 +446,11 @@ DWORD WlanConnect(HANDLE client, const GUID* iface, const WLAN_CONNECTION_PARAME
         for (auto& ap : m.accessPoints)
             if (ap.inRange && ap.ssid == ssid && ap.infrastructure != adhoc && (!best || ap.rssi > best->rssi))
                 best = &ap;
-        a->state = 1;
         a->ssid = ssid;
         a->profile = p->name;
-        a->bssid = best ? best->bssid : Mac{};
-        bssid = a->bssid;
+        // The machine associates on its own from here: the request does
+        // not belong to this client, whose handle may close at once.
+        BeginAssociation(m, *a, best);
         Event e;
         e.iface = a->guid;
         e.source = WLAN_NOTIFICATION_SOURCE_ACM;
@@ -530,17 +460,13 @@ DWORD WlanConnect(HANDLE client, const GUID* iface, const WLAN_CONNECTION_PARAME
         AddEvent(m, e);
         return true;
     });
-    if (result) return result;
-    std::lock_guard<std::mutex> lock(c->lock);
-    int stopFd = c->stopFd;
-    StartWorker(c, [stopFd, guid, bssid] { Associate(stopFd, guid, bssid); });
-    return ERROR_SUCCESS;
+    return result;
 }
 
 DWORD WlanDisconnect(HANDLE client, const GUID* iface, PVOID reserved) {
     if (!Lookup(client)) return ERROR_INVALID_HANDLE;
     if (reserved || !iface) return ERROR_INVALID_PARAMETER;
-    if (uint32_t err = InjectedFault("WlanDisconnect")) return err;
+    if (uint32_t err = InjectedFault("WlanDisconnect", GuidText(*iface))) return err;
     DWORD result = ERROR_SUCCESS;
     Update([&](Model& m) {
         Adapter* a = WifiAdapter(m, iface);
@@ -560,7 +486,7 @@ DWORD WlanQueryInterface(HANDLE client, const GUID* iface, DWORD opcode, PVOID r
     if (!Lookup(client)) return ERROR_INVALID_HANDLE;
     if (reserved || !iface || !dataSize || !data) return ERROR_INVALID_PARAMETER;
     if (opcode != wlan_intf_opcode_current_connection) return ERROR_NOT_SUPPORTED;
-    if (uint32_t err = InjectedFault("WlanQueryInterface")) return err;
+    if (uint32_t err = InjectedFault("WlanQueryInterface", GuidText(*iface))) return err;
     Model m = Load();
     Adapter* a = WifiAdapter(m, iface);
     if (!a) return ERROR_INVALID_PARAMETER;
@@ -590,7 +516,7 @@ DWORD WlanQueryInterface(HANDLE client, const GUID* iface, DWORD opcode, PVOID r
 DWORD WlanGetProfileList(HANDLE client, const GUID* iface, PVOID reserved, WLAN_PROFILE_INFO_LIST** list) {
     if (!Lookup(client)) return ERROR_INVALID_HANDLE;
     if (reserved || !iface || !list) return ERROR_INVALID_PARAMETER;
-    if (uint32_t err = InjectedFault("WlanGetProfileList")) return err;
+    if (uint32_t err = InjectedFault("WlanGetProfileList", GuidText(*iface))) return err;
     Model m = Load();
     Adapter* a = WifiAdapter(m, iface);
     if (!a) return ERROR_INVALID_PARAMETER;
@@ -609,7 +535,7 @@ DWORD WlanGetProfile(HANDLE client, const GUID* iface, LPCWSTR name, PVOID reser
                      DWORD* access) {
     if (!Lookup(client)) return ERROR_INVALID_HANDLE;
     if (reserved || !iface || !name || !xml) return ERROR_INVALID_PARAMETER;
-    if (uint32_t err = InjectedFault("WlanGetProfile")) return err;
+    if (uint32_t err = InjectedFault("WlanGetProfile", GuidText(*iface))) return err;
     Model m = Load();
     Adapter* a = WifiAdapter(m, iface);
     if (!a) return ERROR_INVALID_PARAMETER;
@@ -630,7 +556,7 @@ DWORD WlanSetProfile(HANDLE client, const GUID* iface, DWORD, LPCWSTR xml, LPCWS
                      DWORD* reasonCode) {
     if (!Lookup(client)) return ERROR_INVALID_HANDLE;
     if (reserved || !iface || !xml || !reasonCode) return ERROR_INVALID_PARAMETER;
-    if (uint32_t err = InjectedFault("WlanSetProfile")) return err;
+    if (uint32_t err = InjectedFault("WlanSetProfile", GuidText(*iface))) return err;
     *reasonCode = 0;
     std::string doc = zuvo::text::ToUtf8(xml);
     ProfileFields f;
@@ -678,7 +604,7 @@ DWORD WlanSetProfile(HANDLE client, const GUID* iface, DWORD, LPCWSTR xml, LPCWS
 DWORD WlanDeleteProfile(HANDLE client, const GUID* iface, LPCWSTR name, PVOID reserved) {
     if (!Lookup(client)) return ERROR_INVALID_HANDLE;
     if (reserved || !iface || !name) return ERROR_INVALID_PARAMETER;
-    if (uint32_t err = InjectedFault("WlanDeleteProfile")) return err;
+    if (uint32_t err = InjectedFault("WlanDeleteProfile", GuidText(*iface))) return err;
     DWORD result = ERROR_NOT_FOUND;
     Update([&](Model& m) {
         Adapter* a = WifiAdapter(m, iface);

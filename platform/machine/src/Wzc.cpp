@@ -178,15 +178,9 @@ void Join(Model& m, Adapter& a, const WZC_WLAN_CONFIG& c) {
     a.bssid = best->bssid;
     a.ssid = ssid;
     a.profile.clear();
-    // The adapter's DHCP client gets its lease from the network at once.
-    a.haveLease = true;
-    a.lease = {best->ip,
-               best->mask,
-               best->gateway,
-               best->dhcpServer,
-               static_cast<int64_t>(std::time(nullptr)),
-               static_cast<int64_t>(std::time(nullptr)) + 86400};
-    m.arp[best->gateway] = best->bssid;
+    // The adapter's DHCP client gets its lease from the network at once,
+    // unless its server never answers.
+    if (!best->dhcpNever) GrantLease(a, *best, NowMs());
 }
 
 // The service's reaction to a new preferred list: leave, then join.

@@ -79,6 +79,7 @@ DWORD IpRenewAddress(IP_ADAPTER_INDEX_MAP* adapter);
 #define MAXLEN_PHYSADDR 8
 #define MAXLEN_IFDESCR 256
 #define IF_OPER_STATUS_NON_OPERATIONAL 0u
+#define IF_OPER_STATUS_DISCONNECTED 2u  // the link is down
 #define IF_OPER_STATUS_OPERATIONAL 5u
 
 // One interface's row with its 32-bit counters.

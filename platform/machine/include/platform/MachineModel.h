@@ -12,11 +12,22 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zuvo::sim {
 
 using Mac = std::array<uint8_t, 6>;
+
+// A delay field that defers to the machine-wide delay.
+inline constexpr int64_t kMachineDelay = -1;
+// No signal threshold: associations are never dropped for a weak signal.
+inline constexpr int32_t kNoDropThreshold = -1000;
+
+struct Neighbour {
+    std::string ip;
+    Mac mac{};
+};
 
 struct AccessPoint {
     std::string ssid;  // raw bytes (0 to 32)
@@ -32,7 +43,23 @@ struct AccessPoint {
     std::string world = "internet";  // what lies behind it: internet, captive, wispr, none
     // What its DHCP server hands out.
     std::string ip, mask = "255.255.255.0", gateway, dhcpServer;
+    // Its own association and DHCP delays (product ms; kMachineDelay: the
+    // machine-wide one), whether its DHCP server never answers, and the
+    // lease time it grants (product seconds).
+    int64_t associationMs = kMachineDelay, dhcpDelayMs = kMachineDelay;
+    bool dhcpNever = false;
+    uint32_t leaseSeconds = 86400;
+    // The hosts on its network that answer ARP (the gateway answers with the
+    // access point's BSSID unless listed); with proxy ARP the gateway's MAC
+    // answers for every address of the subnet.
+    std::vector<Neighbour> neighbours;
+    bool proxyArp = false;
 };
+
+// The pending steps of an adapter's association.
+inline constexpr uint32_t kStepNone = 0;
+inline constexpr uint32_t kStepAssociate = 1;  // association and key check
+inline constexpr uint32_t kStepDhcp = 2;       // the DHCP server's answer
 
 struct Lease {
     std::string ip, mask, gateway, dhcpServer;
@@ -44,6 +71,7 @@ struct Adapter {
     std::string description;
     std::string kind = "wifi";  // wifi, wired, cellular, virtual (a medium the system cannot name)
     Mac mac{};
+    bool hasMac = true;  // false: an adapter without a hardware address
     uint32_t index = 0;
     uint64_t speed = 54000000;
     uint32_t rxOctets = 0, txOctets = 0;
@@ -57,6 +85,13 @@ struct Adapter {
     std::u16string profile;
     bool haveLease = false;
     Lease lease;
+    // The machine's own work on the air for this adapter, which outlives the
+    // client that asked for it: the next step and when it is due (real ms
+    // since 1970, so every process of the machine reads one clock), and when
+    // the lease runs out.
+    uint32_t step = kStepNone;
+    int64_t stepDueMs = 0;
+    int64_t leaseEndsMs = 0;
 };
 
 struct Profile {
@@ -83,16 +118,38 @@ struct Process {
 };
 
 struct Service {
+    Service() = default;
+    Service(std::string name_, std::string display_, uint32_t startDelayMs_ = 0, bool running_ = true,
+            std::string process_ = {})
+        : name(std::move(name_)),
+          display(std::move(display_)),
+          startDelayMs(startDelayMs_),
+          running(running_),
+          process(std::move(process_)) {}
     std::string name, display;
     uint32_t startDelayMs = 0;
     bool running = true;
+    // The program (a path among the machine's processes) the service runs
+    // as: it is running exactly while the service is.
+    std::string process;
 };
 
-// A call that fails with `error` the next `remaining` times.
+// A call that fails with `error` the next `remaining` times; with an adapter
+// (GUID) or an access point (BSSID) named, only the calls about that one.
 struct Fault {
+    Fault() = default;
+    Fault(std::string call_, uint32_t error_, uint32_t remaining_ = 1, std::string adapter_ = {},
+          std::string accessPoint_ = {})
+        : call(std::move(call_)),
+          error(error_),
+          remaining(remaining_),
+          adapter(std::move(adapter_)),
+          accessPoint(std::move(accessPoint_)) {}
     std::string call;
     uint32_t error = 0;
     uint32_t remaining = 1;
+    std::string adapter;
+    std::string accessPoint;
 };
 
 // The Wireless Zero Configuration service's state of one Wi-Fi adapter.
@@ -116,7 +173,9 @@ struct Model {
     std::vector<Adapter> adapters;
     std::vector<AccessPoint> accessPoints;
     std::vector<Profile> profiles;
-    std::map<std::string, Mac> arp;  // dotted IPv4 address -> MAC
+    // The ARP cache (dotted IPv4 address -> MAC): answers before the hosts
+    // themselves are asked; "arp -d" flushes it, never the hosts.
+    std::map<std::string, Mac> arp;
     std::vector<Process> processes;
     // The installed programs of other Wi-Fi managers (Windows paths) that can
     // be started again; the scenario's processes count as installed.
@@ -128,7 +187,10 @@ struct Model {
     std::vector<Fault> faults;
     std::vector<Event> events;  // the last kMaxEvents
     uint64_t nextSeq = 1;
-    uint32_t scanDelayMs = 100, associationDelayMs = 50, dhcpDelayMs = 100;
+    uint32_t scanDelayMs = 100, associationDelayMs = 50, dhcpDelayMs = 100, arpDelayMs = 0;
+    // An association whose access point's signal falls below this (dBm) is
+    // dropped, as a real adapter drops it.
+    int32_t dropBelowRssi = kNoDropThreshold;
     bool registrationFails = false;
     Wzc wzc;
 };
@@ -145,18 +207,49 @@ std::shared_ptr<const Model> Snapshot();
 // and, when it returns true, writes the result atomically and wakes watchers.
 bool Update(const std::function<bool(Model&)>& change);
 // Replaces the machine by a scenario file; installs its services in the
-// service table. False with a readable reason for a bad file.
+// service table. False with a readable reason for a bad file (the machine
+// is then left as it was).
 bool LoadScenario(const std::string& hostPath, std::string& error);
-// Parses scenario text (the same format) into a model.
+// Parses scenario text (the same format) into a model, in memory.
 bool ParseScenario(const std::string& text, Model& model, std::string& error);
+// The text of the state file for a model (which ParseScenario reads back).
+std::string StateFileText(const Model& model);
 
 // Appends a notification (inside an Update).
 void AddEvent(Model& m, Event e);
-// Takes one failure of `call`, or 0.
-uint32_t TakeFault(Model& m, const std::string& call);
+// Whether a call of that name can be made to fail ("WlanScan",
+// "wzcsapi.dll!WZCQueryInterface", ...).
+bool IsFaultName(const std::string& call);
+// Takes one failure of `call` (about that adapter and access point, when
+// given), or 0.
+uint32_t TakeFault(Model& m, const std::string& call, const std::string& adapter = {},
+                   const std::string& accessPoint = {});
 // The error a call of the machine's facades must fail with now: an injected
 // fault of that call (taken), or 0.
-uint32_t InjectedFault(const std::string& call);
+uint32_t InjectedFault(const std::string& call, const std::string& adapter = {}, const std::string& accessPoint = {});
+
+// Real milliseconds since 1970: the clock of the machine's pending work.
+int64_t NowMs();
+// Does the machine's due work (association steps, DHCP answers, lease
+// expiry, associations lost to a weak signal) up to `nowMs`; true when
+// anything changed. Every Update runs it first.
+bool Advance(Model& m, int64_t nowMs);
+// When the next pending work is due (real ms), or 0 when none is.
+int64_t NextDueMs(const Model& m);
+// Starts the association of a Wi-Fi adapter with an access point: the
+// machine completes it (or fails it) on its own, whoever asked.
+void BeginAssociation(Model& m, Adapter& a, const AccessPoint* ap);
+// Moves an adapter's association to another access point of the same SSID
+// in range, keeping the lease; false with the reason otherwise.
+bool Roam(Model& m, Adapter& a, const Mac& bssid, std::string& error);
+// Gives an adapter the lease of the access point it is joined to, running
+// out after the access point's lease time from `nowMs`.
+void GrantLease(Adapter& a, const AccessPoint& ap, int64_t nowMs);
+// An access point's lease time in real ms (scaled by the time scale).
+int64_t LeaseRealMs(const AccessPoint& ap);
+// Whether the process runs now: a service's process runs only while the
+// service does.
+bool ProcessRunning(const Model& m, const Process& p);
 // Whether one of the machine's services (e.g. u"Wlansvc") is running now.
 bool ServiceRunning(const char16_t* name);
 // Ends the association of an adapter: lease lost, ACM disconnected.
@@ -169,6 +262,9 @@ bool EnableAdapter(Model& m, Adapter& a, bool enable);
 
 Adapter* FindAdapter(Model& m, const std::string& guid);
 AccessPoint* FindAp(Model& m, const Mac& bssid);
+const AccessPoint* FindAp(const Model& m, const Mac& bssid);
+// A stored profile of an adapter by name (case folded), or null.
+const Profile* FindProfile(const Model& m, const std::string& iface, const std::u16string& name);
 bool ParseMac(const std::string& text, Mac& mac);
 std::string MacText(const Mac& mac);
 

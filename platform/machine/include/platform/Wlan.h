@@ -30,6 +30,9 @@
 #define wlan_notification_acm_disconnected 21u
 #define wlan_notification_msm_associating 1u
 #define wlan_notification_msm_associated 2u
+// An association moving to another access point of its network.
+#define wlan_notification_msm_roaming_start 5u
+#define wlan_notification_msm_roaming_end 6u
 #define wlan_notification_msm_disconnected 9u
 
 // Reason codes.
