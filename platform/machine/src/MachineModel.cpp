@@ -1195,7 +1195,10 @@ const std::set<std::string>& FaultNames() {
             "INetConnection::GetProperties",
             // processes
             "EnumProcesses", "OpenProcess", "GetModuleBaseNameW", "GetModuleFileNameExW", "TerminateProcess",
-            "CreateProcessW", "GetExitCodeProcess"};
+            "CreateProcessW", "GetExitCodeProcess",
+            // the service calls
+            "OpenSCManagerW", "OpenServiceW", "StartServiceW", "ControlService", "QueryServiceStatus",
+            "QueryServiceConfigW", "ChangeServiceConfigW"};
         for (const char* e :
              {"MIDL_user_allocate", "MIDL_user_free", "WZCEnumInterfaces", "WZCQueryInterface", "WZCSetInterface",
               "WZCRefreshInterface", "WZCDeleteIntfObj", "WZCPassword2Key", "WZCEapolGetInterfaceParams",
@@ -1302,7 +1305,24 @@ uint32_t InjectedFault(const std::string& call, const std::string& adapter, cons
     return err;
 }
 
+namespace {
+// Set while the machine asks the service manager about its own services: its
+// own bookkeeping is not a caller that an injected fault is meant for.
+thread_local bool t_ownServiceQuery = false;
+
+DWORD ServiceCallFault(const char* call) { return t_ownServiceQuery ? 0 : InjectedFault(call); }
+
+// The service manager sits under the machine; the machine hands it its fault
+// check as soon as the machine is in the process.
+const bool g_serviceFaultsHooked = (services::SetServiceFaultHook(ServiceCallFault), true);
+}  // namespace
+
 bool ServiceRunning(const char16_t* name) {
+    struct OwnQuery {
+        bool was = t_ownServiceQuery;
+        OwnQuery() { t_ownServiceQuery = true; }
+        ~OwnQuery() { t_ownServiceQuery = was; }
+    } own;
     SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
     SC_HANDLE svc = scm ? OpenServiceW(scm, name, SERVICE_QUERY_STATUS) : nullptr;
     SERVICE_STATUS st{};

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <atomic>
 #include <mutex>
 #include <set>
 #include <string_view>
@@ -79,6 +80,14 @@ ZuvoScHandle* CheckService(SC_HANDLE h, DWORD rights) {
 BOOL Fail(DWORD err) {
     SetLastError(err);
     return FALSE;
+}
+
+std::atomic<ServiceFaultHook> g_faultHook{nullptr};
+
+// The error an injected fault gives the call now, or 0.
+DWORD Injected(const char* call) {
+    ServiceFaultHook hook = g_faultHook.load(std::memory_order_acquire);
+    return hook ? hook(call) : 0;
 }
 
 std::u16string FromMulti(LPCWSTR multi, std::vector<std::u16string>& out) {
@@ -285,12 +294,18 @@ BOOL AddServiceAccess(SC_HANDLE service, LPCWSTR trustee, DWORD access) {
     return err == ERROR_SUCCESS ? TRUE : Fail(static_cast<DWORD>(err));
 }
 
+void SetServiceFaultHook(ServiceFaultHook hook) { g_faultHook.store(hook, std::memory_order_release); }
+
 }  // namespace zuvo::services
 
 using namespace zuvo::services;
 using namespace zuvo::services::detail;
 
 SC_HANDLE OpenSCManagerW(LPCWSTR machine, LPCWSTR database, DWORD access) {
+    if (DWORD err = Injected("OpenSCManagerW")) {
+        SetLastError(err);
+        return nullptr;
+    }
     if (machine && *machine) {
         SetLastError(ERROR_INVALID_NAME);  // only the local machine exists
         return nullptr;
@@ -304,6 +319,10 @@ SC_HANDLE OpenSCManagerW(LPCWSTR machine, LPCWSTR database, DWORD access) {
 }
 
 SC_HANDLE OpenServiceW(SC_HANDLE manager, LPCWSTR name, DWORD access) {
+    if (DWORD err = Injected("OpenServiceW")) {
+        SetLastError(err);
+        return nullptr;
+    }
     if (!Check(manager, true)) return nullptr;
     if (!name) {
         SetLastError(ERROR_INVALID_NAME);
@@ -375,6 +394,7 @@ BOOL DeleteService(SC_HANDLE service) {
 }
 
 BOOL StartServiceW(SC_HANDLE service, DWORD argc, LPCWSTR* argv) {
+    if (DWORD err = Injected("StartServiceW")) return Fail(err);
     ZuvoScHandle* s = CheckService(service, SERVICE_START);
     if (!s) return FALSE;
     ServiceEntry e;
@@ -411,6 +431,7 @@ BOOL StartServiceW(SC_HANDLE service, DWORD argc, LPCWSTR* argv) {
 }
 
 BOOL ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS status) {
+    if (DWORD err = Injected("ControlService")) return Fail(err);
     DWORD rights = 0;
     switch (control) {
     case SERVICE_CONTROL_STOP: rights = SERVICE_STOP; break;
@@ -455,6 +476,7 @@ BOOL ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS status) {
 }
 
 BOOL QueryServiceStatus(SC_HANDLE service, LPSERVICE_STATUS status) {
+    if (DWORD err = Injected("QueryServiceStatus")) return Fail(err);
     ZuvoScHandle* s = CheckService(service, SERVICE_QUERY_STATUS);
     if (!s) return FALSE;
     if (!status) return Fail(ERROR_INVALID_PARAMETER);
@@ -465,6 +487,7 @@ BOOL QueryServiceStatus(SC_HANDLE service, LPSERVICE_STATUS status) {
 }
 
 BOOL QueryServiceConfigW(SC_HANDLE service, LPQUERY_SERVICE_CONFIGW config, DWORD bufSize, LPDWORD bytesNeeded) {
+    if (DWORD err = Injected("QueryServiceConfigW")) return Fail(err);
     ZuvoScHandle* s = CheckService(service, SERVICE_QUERY_CONFIG);
     if (!s) return FALSE;
     if (!bytesNeeded) return Fail(ERROR_INVALID_PARAMETER);
@@ -499,6 +522,7 @@ BOOL QueryServiceConfigW(SC_HANDLE service, LPQUERY_SERVICE_CONFIGW config, DWOR
 BOOL ChangeServiceConfigW(SC_HANDLE service, DWORD serviceType, DWORD startType, DWORD errorControl, LPCWSTR binaryPath,
                           LPCWSTR loadOrderGroup, LPDWORD tagId, LPCWSTR dependencies, LPCWSTR startName,
                           LPCWSTR /*password*/, LPCWSTR displayName) {
+    if (DWORD err = Injected("ChangeServiceConfigW")) return Fail(err);
     ZuvoScHandle* s = CheckService(service, SERVICE_CHANGE_CONFIG);
     if (!s) return FALSE;
     if (tagId || (startType != SERVICE_NO_CHANGE && startType > SERVICE_DISABLED) || (binaryPath && !*binaryPath))

@@ -527,6 +527,19 @@ TEST_F(MachineAirTest, AStoppedServiceEndsItsProcessAndStartingItRunsItAgain) {
     CloseHandle(h);
 }
 
+// A service call on a handle of the service (or of the manager alone when
+// `name` is null): 0 when it worked, else the error it gave.
+DWORD ServiceCall(const char16_t* name, bool (*call)(SC_HANDLE)) {
+    SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    if (!scm) return GetLastError();
+    SC_HANDLE svc = name ? OpenServiceW(scm, name, SERVICE_ALL_ACCESS) : nullptr;
+    DWORD err = name && !svc ? GetLastError() : 0;
+    if (!err && !call(svc ? svc : scm)) err = GetLastError();
+    if (svc) CloseServiceHandle(svc);
+    CloseServiceHandle(scm);
+    return err;
+}
+
 TEST_F(MachineAirTest, EveryInjectionPointFailsItsCountThenWorks) {
     Client c(false);
     ASSERT_EQ(c.Connect("HomeNet"), ERROR_SUCCESS);
@@ -599,6 +612,46 @@ TEST_F(MachineAirTest, EveryInjectionPointFailsItsCountThenWorks) {
              return lastError(ok);
          }},
         {"WlanScan", [&] { return WlanScan(c.handle, &c.iface, nullptr, nullptr, nullptr); }},
+        {"OpenSCManagerW", [] { return ServiceCall(nullptr, [](SC_HANDLE) { return true; }); }},
+        {"OpenServiceW", [] { return ServiceCall(u"Dhcp", [](SC_HANDLE) { return true; }); }},
+        {"QueryServiceStatus",
+         [] {
+             return ServiceCall(u"Dhcp", [](SC_HANDLE h) {
+                 SERVICE_STATUS st{};
+                 return QueryServiceStatus(h, &st) != FALSE;
+             });
+         }},
+        {"QueryServiceConfigW",
+         [] {
+             return ServiceCall(u"Dhcp", [](SC_HANDLE h) {
+                 DWORD needed = 0;
+                 std::vector<unsigned char> buf(8192);
+                 return QueryServiceConfigW(h, reinterpret_cast<LPQUERY_SERVICE_CONFIGW>(buf.data()),
+                                            static_cast<DWORD>(buf.size()), &needed) != FALSE;
+             });
+         }},
+        {"ChangeServiceConfigW",
+         [] {
+             return ServiceCall(u"Dhcp", [](SC_HANDLE h) {
+                 return ChangeServiceConfigW(h, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, nullptr,
+                                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) != FALSE;
+             });
+         }},
+        {"ControlService",
+         [] {
+             return ServiceCall(u"Dhcp", [](SC_HANDLE h) {
+                 SERVICE_STATUS st{};
+                 return ControlService(h, SERVICE_CONTROL_INTERROGATE, &st) != FALSE;
+             });
+         }},
+        {"StartServiceW",
+         [] {
+             // Refused before anything is looked at; once the fault is used
+             // up the running service answers that it already runs.
+             return ServiceCall(u"Dhcp", [](SC_HANDLE h) {
+                 return StartServiceW(h, 0, nullptr) != FALSE || GetLastError() == ERROR_SERVICE_ALREADY_RUNNING;
+             });
+         }},
     };
     constexpr DWORD kError = 1450;  // no system resources
     for (const Case& k : cases) {

@@ -193,4 +193,11 @@ BOOL InstallSimulatedService(LPCWSTR name, LPCWSTR displayName, DWORD startType,
 // a stopped "Wlansvc"). FALSE for an unknown or non-simulated service.
 BOOL SetSimulatedServiceState(LPCWSTR service, DWORD state);
 
+// The seam through which the simulated machine fails the service calls it
+// was told to fail (the machine is built over the services, not under them,
+// so it hands its check in when it is loaded). The hook answers the error the
+// call named ("StartServiceW", ...) must fail with now, or 0; null removes it.
+using ServiceFaultHook = DWORD (*)(const char* call);
+void SetServiceFaultHook(ServiceFaultHook hook);
+
 }  // namespace zuvo::services
