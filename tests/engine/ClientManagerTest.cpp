@@ -102,11 +102,11 @@ TEST(ClientManager, LoginResultStoresTheCacheServerOnlyOnSuccessAndAlwaysTellsTh
 
     (new CC2CSrvResLoginEvt(0, 3))->Send(CCoreMsg::DEFAULT_THREAD_INDEX);
     // C2A 0 with the status.
-    EXPECT_TRUE(engine.Traces().WaitFor(TraceKey{6, 99, 9904, std::vector<std::string>{"0", "3"}}));
+    EXPECT_TRUE(engine.Traces().WaitFor(TraceKey{6, 39, 401, std::vector<std::string>{"0", "3"}}));
     EXPECT_EQ(servers.GetSrvIPAddr(SERVER_CACHE).GetAsUINT(), before);
 
     (new CC2CSrvResLoginEvt(0, 0))->Send(CCoreMsg::DEFAULT_THREAD_INDEX);
-    EXPECT_TRUE(engine.Traces().WaitFor(TraceKey{6, 99, 9904, std::vector<std::string>{"0", "0"}}));
+    EXPECT_TRUE(engine.Traces().WaitFor(TraceKey{6, 39, 401, std::vector<std::string>{"0", "0"}}));
     EXPECT_EQ(servers.GetSrvIPAddr(SERVER_CACHE).GetAsUINT(), cacheServer.GetAsUINT());
     EXPECT_TRUE(engine.Stop());
 }
