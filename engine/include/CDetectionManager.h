@@ -111,7 +111,7 @@ public:
     // running check or a wait between checks is interrupted.
     void WakeUp(bool wake);
     // Manual-reset, created unset with the object; the engine core sets it.
-    ITrigger* GetCaptureHtmlEvent() const { return m_captureHtmlEvent; }
+    ITrigger* GetCaptureHtmlEvent() const;
 
     CInternetDetectionParam(const CInternetDetectionParam&) = delete;
     CInternetDetectionParam& operator=(const CInternetDetectionParam&) = delete;
@@ -142,8 +142,8 @@ class ENGINE_API CDetectionManager {
 public:
     static CDetectionManager& GetInstance();
 
-    CInternetDetectionParam& GetInternetDetect() { return m_internetDetect; }
-    CAPDetectionParam& GetApDetect() { return m_apDetect; }
+    CInternetDetectionParam& GetInternetDetect();
+    CAPDetectionParam& GetApDetect();
     // Internet verified, or verified within the last minute.
     bool IsInternet() const;
     float GetHttpRate() const;

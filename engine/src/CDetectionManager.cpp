@@ -265,6 +265,8 @@ float CInternetDetectionParam::GetHttpRate() {
     return m_httpRate;
 }
 
+ITrigger* CInternetDetectionParam::GetCaptureHtmlEvent() const { return m_captureHtmlEvent; }
+
 int CInternetDetectionParam::SkipNoInternet(bool verified, DWORD nowMs, DWORD verifiedMs) {
     return verified && static_cast<DWORD>(nowMs - verifiedMs) <= SKIP_NO_INTERNET_MS ? 1 : 0;
 }
@@ -300,6 +302,9 @@ CDetectionManager& CDetectionManager::GetInstance() {
     static CDetectionManager* instance = new CDetectionManager;
     return *instance;
 }
+
+CInternetDetectionParam& CDetectionManager::GetInternetDetect() { return m_internetDetect; }
+CAPDetectionParam& CDetectionManager::GetApDetect() { return m_apDetect; }
 
 bool CDetectionManager::IsInternet() const {
     return Traced("internet", m_internetDetect.IsInternet() || m_internetDetect.GetSkipNoInternet() != 0);
