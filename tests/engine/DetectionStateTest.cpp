@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "CDetectionManager.h"
+#include "EngineMachines.h"
+#include "EngineRunner.h"
 #include "EngineScenario.h"
 #include "ITrigger.h"
 #include "NTriggers.h"
@@ -86,6 +88,28 @@ TEST(DetectionState, WakingTwiceSetsEachWakeTriggerOnceAndParkingResetsIt) {
     EXPECT_EQ(internetWake.sets, 2);
     detection.GetApDetect().SetWakeTrigger(nullptr);
     detection.GetInternetDetect().SetWakeTrigger(nullptr);
+}
+
+TEST(DetectionState, TheStartedDetectorThreadsWakeTriggersAreTheOnesWokenAndParked) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(zuvo::test::machines::kOneWifiAdapter);
+    if (!scenario.RunBody()) return;
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    CDetectionManager& detection = CDetectionManager::GetInstance();
+    ITrigger* apWake = detection.GetApDetect().GetWakeTrigger();
+    ITrigger* internetWake = detection.GetInternetDetect().GetWakeTrigger();
+    ASSERT_NE(apWake, nullptr);
+    ASSERT_NE(internetWake, nullptr);
+    EXPECT_NE(apWake, internetWake);
+    EXPECT_FALSE(NTriggers::WaitForTrigger(apWake, 0));
+    detection.WakeUpDetectorThreads(true);
+    EXPECT_TRUE(NTriggers::WaitForTrigger(apWake, 0));
+    EXPECT_TRUE(NTriggers::WaitForTrigger(internetWake, 0));
+    detection.WakeUpDetectorThreads(false);
+    EXPECT_FALSE(NTriggers::WaitForTrigger(apWake, 0));
+    EXPECT_FALSE(NTriggers::WaitForTrigger(internetWake, 0));
+    EXPECT_TRUE(engine.Stop());
 }
 
 TEST(DetectionState, AWakeUpInterruptsADetectorInItsWait) {
