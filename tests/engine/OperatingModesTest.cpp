@@ -254,10 +254,11 @@ TEST(OperatingModes, AccessPointsThatLeaveTheKnowledgeBaseReadAsNone) {
     modes.SetManualAP(aps[0], false);
     modes.SetWaitToUserInput(aps[1]);
     ASSERT_EQ(modes.GetManualAP(), aps[0]);
+    const CMacAddr far = aps[0]->MacAddress();  // the records are freed below
     // Empty scans, past the aging limit and the two merges after it in which
     // the knowledge base still keeps a retired record.
     for (int i = 0; i < 60; ++i) CAPDatabase::GetInstance().StoreScanResults({}, nullptr, {});
-    ASSERT_EQ(CAPDatabase::GetInstance().GetAPByMacAddr(aps[0]->MacAddress(), false), nullptr);
+    ASSERT_EQ(CAPDatabase::GetInstance().GetAPByMacAddr(far, false), nullptr);
     EXPECT_EQ(modes.GetManualAP(), nullptr);
     EXPECT_EQ(modes.GetWaitUserInputAP(), nullptr);
     EXPECT_EQ(modes.GetDefaultAP(), nullptr);
