@@ -37,7 +37,8 @@ constexpr unsigned MSG_CRASH_INFO_RETRY = 404;  // "%d|": the timer was armed (i
 
 // What the events manager does with a C2A type before it signals.
 enum class EHandling : uint8_t {
-    None,           // deleted without effect
+    None,           // not a type of the engine's: deleted without effect
+    Nothing,        // known, and nothing to do: deleted
     Signal,         // only the client event
     LoginResult,    // HandleConnectedToServer
     PassRetResult,  // HandleRetrievePassword
@@ -71,7 +72,7 @@ constexpr SC2AEntry C2A_TABLE[] = {
     {EHandling::Report, EXT_EVENT_INTERNAL_20},                // 11 C2A_AutoConnectReport
     {EHandling::Report, EXT_EVENT_INTERNAL_20},                // 12 C2A_GeneralReport
     {EHandling::Signal, EXT_EVENT_CONNECTION_STATE},           // 13 C2A_DrvResConState
-    {EHandling::None, NO_EVENT},                               // 14 C2A_HandleAskGotoOptimize
+    {EHandling::Nothing, NO_EVENT},                            // 14 C2A_HandleAskGotoOptimize
     {EHandling::Signal, EXT_EVENT_ROAM_FAILED},                // 15 C2A_RoamFailed
     {EHandling::Signal, EXT_EVENT_FOUND_HOTSPOT_GATE},         // 16 C2A_FoundHotspotGate
     {EHandling::AutoLogin, EXT_EVENT_AUTO_LOGIN},              // 17 C2A_AutoLoginMsg
@@ -178,6 +179,7 @@ void CEventsManager::HandleEngineASyncEvent(CC2AMsg* msg) {
     bool handled = true;
     switch (entry.handling) {
     case EHandling::None: handled = false; break;
+    case EHandling::Nothing: break;
     case EHandling::Signal: break;
     case EHandling::LoginResult: HandleConnectedToServer(msg->GetStatus()); break;
     case EHandling::PassRetResult: HandleRetrievePassword(msg->GetStatus()); break;
