@@ -4,7 +4,13 @@
 //   started, its queue emptied after each batch) against a std::deque push
 //   under a mutex plus an event set (goal: at most 2x the baseline's time);
 // - CTimer::SetTimer plus KillTimer against IZuvoTimer::Set plus Kill on
-//   the platform timer manager (goal: at most 1.3x).
+//   the platform timer manager (goal: at most 1.3x);
+// - CEventsManager::HandleEngineASyncEvent of a new C2A 3 (connected) with
+//   eight registered clients against IExtInterface::SetEvent of its client
+//   event alone (goal: at most 1.2x);
+// - ReportHTTP of a 100-character line with the technician window open
+//   against formatting the same line and building its message directly
+//   (goal: at most 1.3x).
 // Run with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true
 // and compare the _median rows of each pair (Time is wall, CPU the process's).
 #include <benchmark/benchmark.h>
@@ -14,12 +20,20 @@
 #include <mutex>
 
 #include "BenchFolder.h"
+#include "CC2AHTTPReportMsg.h"
+#include "CC2AMsg.h"
 #include "CClassFactory.h"
 #include "CCoreMsg.h"
 #include "CCoreMsgRouter.h"
 #include "CTimer.h"
+#include "CEventsManager.h"
+#include "CRuntimeDatabase.h"
+#include "CTechWinDatabase.h"
 #include "CWorkerThread.h"
+#include "CZuvoString.h"
+#include "IExtInterface.h"
 #include "IZuvoTimer.h"
+#include "platform/Format.h"
 #include "platform/Sync.h"
 
 namespace {
@@ -107,6 +121,89 @@ void BM_Baseline_PlatformTimerSetAndKill(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Baseline_PlatformTimerSetAndKill);
+
+// Eight client programs registered on the channel (three internal), as
+// many as a busy machine has; unregistered at the end.
+class EightClients {
+public:
+    EightClients() : m_made(CClassFactory::GetInterface(EInterfaceType::ExtInterface)) {
+        m_channel = dynamic_cast<IExtInterface*>(m_made.get());
+        if (!m_channel) return;
+        for (int i = 0; i < 8; ++i) m_ok = m_channel->RegisterExtInterface(Name(i), false, i < 3) && m_ok;
+    }
+    ~EightClients() {
+        if (!m_channel) return;
+        for (int i = 0; i < 8; ++i) m_channel->UnRegisterExtInterface(Name(i));
+    }
+    bool Ok() const { return m_channel && m_ok; }
+    IExtInterface* Channel() const { return m_channel; }
+
+private:
+    static CZuvoString Name(int i) {
+        CZuvoString name(u"bench-client-");
+        name += CZuvoString::FromInt(i).c_str();
+        return name;
+    }
+    std::unique_ptr<IBaseInt> m_made;
+    IExtInterface* m_channel = nullptr;
+    bool m_ok = true;
+};
+
+void BM_HandleC2AConnectedEightClients(benchmark::State& state) {
+    BenchFolder root;
+    EightClients clients;
+    if (!clients.Ok()) {
+        state.SkipWithError("the clients cannot be registered");
+        return;
+    }
+    CEventsManager& events = CEventsManager::GetInstance();
+    for (auto _ : state) events.HandleEngineASyncEvent(new CC2AMsg(C2A_ConToAPInd, 0));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HandleC2AConnectedEightClients);
+
+// The baseline: the channel's event set alone.
+void BM_Baseline_ChannelSetEventEightClients(benchmark::State& state) {
+    BenchFolder root;
+    EightClients clients;
+    if (!clients.Ok()) {
+        state.SkipWithError("the clients cannot be registered");
+        return;
+    }
+    for (auto _ : state) clients.Channel()->SetEvent(EXT_EVENT_CONNECTED_TO_AP);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Baseline_ChannelSetEventEightClients);
+
+// 100 characters once formatted.
+constexpr const char16_t* kLineFormat = u"Send request [%S] to %S:%d, attempt %d of %d, reply %d";
+constexpr const char* kUrl = "http://probe.zuvo.example/chk?i=4";
+constexpr const char* kHost = "probe.zuvo.example";
+
+void BM_ReportHTTPWindowOpen(benchmark::State& state) {
+    BenchFolder root;
+    CRuntimeDatabase::GetInstance().SetTechWinOpened(true);
+    for (auto _ : state) ReportHTTP(kLineFormat, kUrl, kHost, 80, 1, 3, 200);
+    CTechWinDatabase::GetInstance().ClearBaseReportList();
+    CRuntimeDatabase::GetInstance().SetTechWinOpened(false);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ReportHTTPWindowOpen);
+
+// The baseline: the same line formatted into the same message, built and
+// deleted here.
+void BM_Baseline_FormatAndBuildReport(benchmark::State& state) {
+    for (auto _ : state) {
+        WCHAR line[CHTTPReport::buf_size];
+        ZuvoFormatW(line, CHTTPReport::buf_size, kLineFormat, kUrl, kHost, 80, 1, 3, 200);
+        auto* msg = new CC2AHTTPReportMsg();
+        msg->m_report.SetDescription(line);
+        benchmark::DoNotOptimize(msg);
+        delete msg;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Baseline_FormatAndBuildReport);
 
 }  // namespace
 

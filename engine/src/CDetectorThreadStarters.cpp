@@ -1,6 +1,7 @@
 #include "CDetectorThreadStarters.h"
 
 #include "CClassFactory.h"
+#include "CDetectionManager.h"
 #include "CThreadNamer.h"
 #include "CThreadsMan.h"
 #include "ILock.h"
@@ -34,6 +35,10 @@ CDetectorThreadStarter::~CDetectorThreadStarter() {
 bool CDetectorThreadStarter::Start() {
     if (m_started) return true;
     if (!m_pWakeTrigger) m_pWakeTrigger = NewTrigger(true, false);
+    // The detector's state sets and resets the trigger as it wakes and parks.
+    CDetectionManager& detection = CDetectionManager::GetInstance();
+    if (m_detector == 0) detection.GetApDetect().SetWakeTrigger(m_pWakeTrigger);
+    else detection.GetInternetDetect().SetWakeTrigger(m_pWakeTrigger);
     if (m_pLeft) m_pLeft->Reset();
     if (NSystemFunc::BeginThread(ThreadProc, this) == static_cast<uintptr_t>(-1)) {
         if (m_pLeft) m_pLeft->Set();

@@ -2,8 +2,9 @@
 // detector and the HTTP handler. Neither thread is registered with the
 // thread registry; each tells its starter when it has left, so that the
 // engine's termination can wait for both before it deletes the driver
-// object they call. Until the detectors exist, each thread only waits for
-// the exit trigger.
+// object they call. Each starter hands its wake trigger to its detector's
+// state (CDetectionManager), which sets it while the detector is awake.
+// Until the detectors exist, each thread only waits for the exit trigger.
 #pragma once
 
 #include <cstdint>

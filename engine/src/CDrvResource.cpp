@@ -297,5 +297,5 @@ void CDrvResource::SendTechWinReport(BYTE state, WORD status, DWORD aoTime, DWOR
     msg->m_report.SetSSID(ssid);
     msg->m_report.SetDetails(details ? details : u"");
     msg->m_report.SetAOTime(aoTime);
-    CEventsManager::GetInstance().RaiseC2AMsg(msg);
+    RaiseC2AMsg(msg);
 }

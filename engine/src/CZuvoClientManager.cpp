@@ -1,6 +1,7 @@
 #include "CZuvoClientManager.h"
 
 #include "CAPDatabase.h"
+#include "CC2AMsg.h"
 #include "CC2CRescueTimerMsg.h"
 #include "CCommonDBman.h"
 #include "CCoreInit.h"
@@ -27,10 +28,6 @@ constexpr unsigned MSG_LOGS_SWITCHED = 151;
 constexpr unsigned MSG_RESUME = 152;
 constexpr unsigned MSG_TIMER = 153;
 constexpr unsigned MSG_TRANSACTION_RESULT = 154;
-
-// The C2A types the client manager raises.
-constexpr WORD C2A_LOGIN_RES = 0;
-constexpr WORD C2A_REFRESH_LIST = 1;
 }  // namespace
 
 CZuvoClientManager& CZuvoClientManager::GetInstance() {
@@ -121,7 +118,7 @@ void CZuvoClientManager::OnMessage(CCoreMsg* msg) {
             if (const CMeasurementParams* params = CRuntimeDatabase::GetInstance().GetMeasurementParams())
                 CCommonDBman::GetInstance().SetSrvIPAddr(SERVER_CACHE, params->GetCacheServerIPAddr());
         }
-        CEventsManager::GetInstance().RaiseC2A(C2A_LOGIN_RES, msg->GetStatus());
+        RaiseC2A(C2A_LoginRes, msg->GetStatus());
         break;
     case CORE_MSG_SERVER_CONNECT: StartTransaction(SRV_TRANS_CONNECT); break;
     case CORE_MSG_TRANSACTION_RESULT:
@@ -140,7 +137,7 @@ void CZuvoClientManager::OnMessage(CCoreMsg* msg) {
     case CORE_MSG_POWER_RESUME:
         ENGINE_TRACE(LOG_MODULE_GENERAL, FILE_ID, LOG_LEVEL_TRACE, MSG_RESUME, "");
         ConnectionMgr::GetInstance().OnPowerResume();
-        CEventsManager::GetInstance().RaiseC2A(C2A_REFRESH_LIST, 0);
+        RaiseC2A(C2A_RefreshList, 0);
         StartTransaction(SRV_TRANS_LOGIN);
         break;
     case CORE_MSG_POWER_DOWN: TerminationEvent(); break;

@@ -14,7 +14,11 @@
 namespace NEngineTrace {
 constexpr unsigned FILE_CORE_MSG = 36;
 constexpr unsigned FILE_CLIENT_MANAGER = 38;
+constexpr unsigned FILE_EVENTS_MANAGER = 39;
+constexpr unsigned FILE_DATABASE_MANAGER = 41;
 constexpr unsigned FILE_DRV_RESOURCE = 43;
+constexpr unsigned FILE_DETECTION_MANAGER = 44;
+constexpr unsigned FILE_GUI_CORE_API = 48;
 constexpr unsigned FILE_ROUTER = 61;
 constexpr unsigned FILE_TIMER = 62;
 constexpr unsigned FILE_WORKER_THREAD = 71;

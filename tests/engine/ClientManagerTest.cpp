@@ -12,6 +12,7 @@
 #include "CMeasurementParams.h"
 #include "CRuntimeDatabase.h"
 #include "CZuvoClientManager.h"
+#include "ClientEvents.h"
 #include "EngineMachines.h"
 #include "EngineRunner.h"
 #include "EngineScenario.h"
@@ -99,15 +100,27 @@ TEST(ClientManager, LoginResultStoresTheCacheServerOnlyOnSuccessAndAlwaysTellsTh
     CCommonDBman& servers = CCommonDBman::GetInstance();
     servers.SetSrvIPAddr(SERVER_CACHE, CIPAddr(other));
     const UINT before = servers.GetSrvIPAddr(SERVER_CACHE).GetAsUINT();
+    // The desktop application, woken by the login result, reads slot 5.
+    zuvo::test::ClientEvents desktop("desktop", true);
+    ASSERT_TRUE(desktop.Registered());
+    std::atomic<UINT> slotSeen{0};
+    desktop.OnEvent([&](int number) {
+        if (number == 10) slotSeen = servers.GetSrvIPAddr(SERVER_CACHE).GetAsUINT();
+    });
 
-    (new CC2CSrvResLoginEvt(0, 3))->Send(CCoreMsg::DEFAULT_THREAD_INDEX);
+    (new CC2CSrvResLoginEvt(0, 18))->Send(CCoreMsg::DEFAULT_THREAD_INDEX);
     // C2A 0 with the status.
-    EXPECT_TRUE(engine.Traces().WaitFor(TraceKey{6, 99, 9904, std::vector<std::string>{"0", "3"}}));
+    EXPECT_TRUE(engine.Traces().WaitFor(TraceKey{6, 39, 401, std::vector<std::string>{"0", "18"}}));
+    ASSERT_TRUE(desktop.WaitFor(10, 1));
+    EXPECT_EQ(slotSeen.load(), before);
     EXPECT_EQ(servers.GetSrvIPAddr(SERVER_CACHE).GetAsUINT(), before);
+    EXPECT_EQ(CRuntimeDatabase::GetInstance().GetLoginStatus(), 18);
 
     (new CC2CSrvResLoginEvt(0, 0))->Send(CCoreMsg::DEFAULT_THREAD_INDEX);
-    EXPECT_TRUE(engine.Traces().WaitFor(TraceKey{6, 99, 9904, std::vector<std::string>{"0", "0"}}));
-    EXPECT_EQ(servers.GetSrvIPAddr(SERVER_CACHE).GetAsUINT(), cacheServer.GetAsUINT());
+    EXPECT_TRUE(engine.Traces().WaitFor(TraceKey{6, 39, 401, std::vector<std::string>{"0", "0"}}));
+    ASSERT_TRUE(desktop.WaitFor(10, 2));
+    // Stored before the clients were told.
+    EXPECT_EQ(slotSeen.load(), cacheServer.GetAsUINT());
     EXPECT_TRUE(engine.Stop());
 }
 

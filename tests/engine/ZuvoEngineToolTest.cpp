@@ -19,7 +19,22 @@ TEST(ZuvoEngineTool, RunsForTheGivenSecondsPrintsItsEventsAndStopsCleanly) {
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("engine started: 0"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("engine stopped"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("startup mode: idle"), std::string::npos) << run.output;
     EXPECT_TRUE(scenario.WaitForWebRequest("sid=517"));
+}
+
+TEST(ZuvoEngineTool, StartsInIdleModeWhenTheStartupModeSaysSo) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(zuvo::test::machines::kOneWifiAdapter);
+    scenario.StartupMode(1);
+    ASSERT_TRUE(scenario.Prepare());
+    zuvo::test::ScopedEnv scale("ZUVO_TIME_SCALE", "20");
+    zuvo::test::ProgramResult run = zuvo::test::RunProgram(
+        {std::string(ZUVO_BIN_DIR) + "/zuvo-engine", "--seconds", "1"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    // Idle before the first scan.
+    EXPECT_NE(run.output.find("startup mode: idle"), std::string::npos) << run.output;
+    EXPECT_LT(run.output.find("startup mode: idle"), run.output.find("stopping")) << run.output;
 }
 
 TEST(ZuvoEngineTool, HelpPrintsTheUsageAndBadArgumentsAreBadUsage) {

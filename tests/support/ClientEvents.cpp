@@ -56,8 +56,15 @@ void ClientEvents::Watch() {
     for (;;) {
         DWORD r = WaitForMultipleObjects(static_cast<DWORD>(waitOn.size()), waitOn.data(), FALSE, INFINITE);
         if (r >= WAIT_OBJECT_0 + waitOn.size() - 1) return;  // the stop event, or a failed wait
+        const int number = m_numbers[r - WAIT_OBJECT_0];
+        std::function<void(int)> onEvent;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            onEvent = m_onEvent;
+        }
+        if (onEvent) onEvent(number);
         std::lock_guard<std::mutex> hold(m_lock);
-        m_seen.push_back(m_numbers[r - WAIT_OBJECT_0]);
+        m_seen.push_back(number);
         m_changed.notify_all();
     }
 }
@@ -76,6 +83,11 @@ size_t ClientEvents::Count(int eventNumber) const {
     size_t n = 0;
     for (int seen : m_seen) n += seen == eventNumber ? 1 : 0;
     return n;
+}
+
+void ClientEvents::OnEvent(std::function<void(int)> callback) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_onEvent = std::move(callback);
 }
 
 std::vector<int> ClientEvents::Seen() const {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -33,6 +34,9 @@ public:
     size_t Count(int eventNumber) const;
     // Every event seen, in order.
     std::vector<int> Seen() const;
+    // Called on the watching thread the moment each event is taken (before
+    // it is recorded), as a client program woken by it would run.
+    void OnEvent(std::function<void(int eventNumber)> callback);
 
     // The event numbers a public client has, and those only internal clients have.
     static const std::vector<int>& PublicEvents();
@@ -50,6 +54,7 @@ private:
     mutable std::mutex m_lock;
     std::condition_variable m_changed;
     std::vector<int> m_seen;
+    std::function<void(int)> m_onEvent;
     std::thread m_watcher;
 };
 

@@ -9,6 +9,9 @@
 #include "CA2CMsg.h"
 #include "CClassFactory.h"
 #include "CCoreMsg.h"
+#include "CDatabaseManager.h"
+#include "CMachineProperty.h"
+#include "NRegEntries.h"
 #include "CRuntimeDatabase.h"
 #include "CSendHit.h"
 #include "CThreadsMan.h"
@@ -31,7 +34,12 @@ ECinitStatus EngineRunner::Start() {
     ECinitStatus status = NEngineExports::LoadCore();
     m_started = true;
     const unsigned low = status & 0xFFFF;
-    if (low == ECINIT_OK || low == ECINIT_DRIVER_NOT_CONFIGURED) CCoreMsg::SendCmm(CORE_MSG_SCAN, 0, nullptr);
+    if (low == ECINIT_OK || low == ECINIT_DRIVER_NOT_CONFIGURED) {
+        // "Startup Mode" 1: idle mode before the first scan.
+        if (static_cast<DWORD>(CMachineProperty(u"Startup Mode", NRegEntries::APP_PROP_PATH)) == 1)
+            CDatabaseManager::GetInstance().SetIdleMode();
+        CCoreMsg::SendCmm(CORE_MSG_SCAN, 0, nullptr);
+    }
     return status;
 }
 

@@ -1,7 +1,7 @@
 // Starts and stops the engine inside a test's body (the child of an
 // EngineScenario) as the engine core does, with the logger in capture mode
-// instead of its log file: start-up (usage hits on, LoadCore, the first scan
-// request to the connection manager) and the stop order (client-event
+// instead of its log file: start-up (usage hits on, LoadCore, the startup
+// mode, the first scan request to the connection manager) and the stop order (client-event
 // channel closed, registered threads stopped, TerminateEngine). A stop that
 // leaves a registered thread running fails the test.
 #pragma once

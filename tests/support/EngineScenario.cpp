@@ -23,6 +23,7 @@ namespace {
 // Marks the body's child; its value is the parent's time scale and window flag.
 constexpr const char* kChildMark = "ZUVO_ENGINE_SCENARIO_CHILD";
 constexpr const char* kTechWindowMark = "ZUVO_ENGINE_TECH_WINDOW";
+constexpr const char* kFtpFolderMark = "ZUVO_ENGINE_FTP_FOLDER";
 constexpr const char* kRole = "engine_scenario_body";
 
 std::string WebLog(const std::string& root) { return root + "/test-fixtures/web-requests.log"; }
@@ -45,6 +46,8 @@ EngineScenario::EngineScenario() {
     if (InChild()) {
         const char* root = std::getenv("ZUVO_ROOT");
         m_root = root ? root : "";
+        const char* ftp = std::getenv(kFtpFolderMark);
+        m_ftpFolder = ftp ? ftp : "";
         m_prepared = true;
         return;
     }
@@ -64,6 +67,7 @@ void EngineScenario::TimeScale(int scale) { m_timeScale = scale; }
 void EngineScenario::TechnicianWindow(bool open) { m_techWindow = open; }
 void EngineScenario::WithFtp() { m_ftp = true; }
 void EngineScenario::Host(const std::string& name, const std::string& hostPort) { m_hosts[name] = hostPort; }
+void EngineScenario::StartupMode(unsigned mode) { m_startupMode = static_cast<int>(mode); }
 
 bool EngineScenario::Prepare() {
     if (m_prepared) return true;
@@ -86,7 +90,10 @@ bool EngineScenario::Prepare() {
         m_web = std::make_unique<ScriptServer>();
         m_web->Start("http_fixture.py", {"--host", "127.0.0.1", "--port", "0", "--log", WebLog(m_root)},
                      "HTTP fixture");
-        if (m_ftp) m_ftpFixture = std::make_unique<FtpFixture>();
+        if (m_ftp) {
+            m_ftpFixture = std::make_unique<FtpFixture>();
+            m_ftpFolder = m_ftpFixture->Folder();
+        }
     } catch (const std::exception& e) {
         ADD_FAILURE() << e.what();
         return false;
@@ -103,6 +110,10 @@ bool EngineScenario::Prepare() {
 
     // Tracing on, as the technician would have it.
     CMachineProperty diagMode(NRegEntries::PROP_DIAG_MODE_VAL, 1, true, NRegEntries::APP_PROP_PATH);
+    if (m_startupMode >= 0) {
+        CMachineProperty startupMode(u"Startup Mode", static_cast<DWORD>(m_startupMode), true,
+                                     NRegEntries::APP_PROP_PATH);
+    }
     return true;
 }
 
@@ -118,6 +129,7 @@ bool EngineScenario::RunBody() {
     std::vector<std::string> env = Environment();
     env.push_back(std::string(kChildMark) + "=1");
     env.push_back(std::string(kTechWindowMark) + "=" + (m_techWindow ? "1" : "0"));
+    if (!m_ftpFolder.empty()) env.push_back(std::string(kFtpFolderMark) + "=" + m_ftpFolder);
     ChildProcess child(kRole, {name}, env);
     EXPECT_EQ(child.Wait(), 0) << "the body of " << name << " failed in its child (its output is above)";
     return false;
@@ -148,6 +160,11 @@ std::vector<RecordedRequest> EngineScenario::WebRequests() const {
         }
     }
     return out;
+}
+
+std::map<std::string, std::string> EngineScenario::FtpUploads() const {
+    if (m_ftpFolder.empty()) return {};
+    return FtpFixture::UploadsIn(m_ftpFolder);
 }
 
 bool EngineScenario::WaitForWebRequest(const std::string& part, int timeoutMs) const {

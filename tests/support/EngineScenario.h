@@ -56,6 +56,8 @@ public:
     void WithFtp();
     // Points an outside host at host:port (replacing the scenario's own entry).
     void Host(const std::string& name, const std::string& hostPort);
+    // The machine value "Startup Mode" (1: the engine starts in idle mode).
+    void StartupMode(unsigned mode);
 
     // Makes the root ready; once (later calls do nothing). False, with a
     // test failure added, when the machine or a fixture cannot be set up.
@@ -75,6 +77,9 @@ public:
     // Polls until a request whose target contains `part` came, or the
     // deadline passes; whether one came.
     bool WaitForWebRequest(const std::string& part, int timeoutMs = 20000) const;
+    // The files the FTP fixture has received, by name (parent or child;
+    // empty without WithFtp).
+    std::map<std::string, std::string> FtpUploads() const;
 
 private:
     std::unique_ptr<MachineRoot> m_ownRoot;
@@ -83,6 +88,8 @@ private:
     int m_timeScale = 20;
     bool m_techWindow = false;
     bool m_ftp = false;
+    int m_startupMode = -1;  // -1: no value
+    std::string m_ftpFolder;
     bool m_prepared = false;
     std::map<std::string, std::string> m_hosts;
     std::unique_ptr<ScriptServer> m_web;

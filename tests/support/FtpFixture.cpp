@@ -55,10 +55,12 @@ void FtpFixture::Stop() {
     }
 }
 
-std::map<std::string, std::string> FtpFixture::Uploads() const {
+std::map<std::string, std::string> FtpFixture::Uploads() const { return UploadsIn(m_dir); }
+
+std::map<std::string, std::string> FtpFixture::UploadsIn(const std::string& folder) {
     std::map<std::string, std::string> files;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(m_dir, ec)) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         if (!entry.is_regular_file()) continue;
         std::ifstream in(entry.path(), std::ios::binary);
         std::stringstream s;

@@ -38,6 +38,9 @@ public:
     std::string Endpoint() const { return m_host + ":" + std::to_string(m_port); }
     // The uploaded files by name, with their bytes.
     std::map<std::string, std::string> Uploads() const;
+    // Where the uploads land (another process may read them there).
+    const std::string& Folder() const { return m_dir; }
+    static std::map<std::string, std::string> UploadsIn(const std::string& folder);
 
 private:
     void Stop();

@@ -2,9 +2,9 @@
 // core will: the trace log configured, usage hits on, the engine loaded, the
 // first scan request posted to the connection manager. It registers as an
 // internal client of the client-event channel and prints each event it
-// receives. On SIGINT or SIGTERM, or after --seconds N, it stops in the
-// engine core's order: the client-event channel closed, the registered
-// threads stopped, the engine terminated.
+// receives. The machine value "Startup Mode" 1 starts the engine in idle mode. On SIGINT or SIGTERM, or after --seconds
+// N, it stops in the engine core's order: the client-event channel closed, the registered threads stopped, the engine
+// terminated.
 //
 //   zuvo-engine [--seconds N]
 //
@@ -24,11 +24,14 @@
 
 #include "CClassFactory.h"
 #include "CCoreMsg.h"
+#include "CDatabaseManager.h"
 #include "CLogger.h"
 #include "CSendHit.h"
 #include "CThreadsMan.h"
 #include "CZuvoString.h"
 #include "IExtInterface.h"
+#include "CMachineProperty.h"
+#include "NRegEntries.h"
 #include "NEngineExports.h"
 #include "ToolArgs.h"
 #include "platform/Sync.h"
@@ -148,6 +151,12 @@ int main(int argc, char** argv) {
                 low == ECINIT_DRIVER_NOT_CONFIGURED ? " (the Wi-Fi driver could not be configured)" : "");
     std::fflush(stdout);
     if (low != ECINIT_OK && low != ECINIT_DRIVER_NOT_CONFIGURED) return 1;
+    // "Startup Mode" 1: the engine starts in idle mode, before its first scan.
+    if (static_cast<DWORD>(CMachineProperty(u"Startup Mode", NRegEntries::APP_PROP_PATH)) == 1) {
+        CDatabaseManager::GetInstance().SetIdleMode();
+        std::printf("startup mode: idle\n");
+        std::fflush(stdout);
+    }
     CCoreMsg::SendCmm(CORE_MSG_SCAN, 0, nullptr);
 
     std::unique_ptr<IBaseInt> made(CClassFactory::GetInterface(EInterfaceType::ExtInterface));

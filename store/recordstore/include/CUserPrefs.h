@@ -30,6 +30,8 @@ public:
     static const WCHAR* const GUEST_USER_NAME;
     // Machine-hive setting (application key) holding the guest password.
     static const WCHAR* const GUEST_PASSWORD_SETTING;
+    // The guest password: that setting, or the built-in default.
+    static CZuvoString GuestPassword();
     // Code units of each name field in the file, with its terminator.
     static constexpr unsigned NAME_UNITS = 260;
     // Bytes of a profile's plain content.
@@ -102,7 +104,6 @@ private:
     // False when the name gives no usable path (empty, or too long).
     bool SetPrefsPath(const WCHAR* userName);
     static void SetRegistryPath(UINT userId);
-    static CZuvoString GuestPassword();
     void Reset();
 
     UINT m_userId = 0;
