@@ -2,10 +2,20 @@
 
 #include <new>
 
+namespace {
+// Set once a thread's cache is gone: a trace made later in that thread (a
+// static object's destructor at exit runs after the main thread's
+// thread-locals) takes its block from the shared list instead.
+thread_local bool t_cacheGone = false;
+}  // namespace
+
 // A thread's own blocks; returned to the shared list when the thread ends.
 struct CLogRecordPoolThreadCache {
     std::vector<char*> blocks;
-    ~CLogRecordPoolThreadCache() { CLogRecordPool::Instance().GiveBack(blocks); }
+    ~CLogRecordPoolThreadCache() {
+        t_cacheGone = true;
+        CLogRecordPool::Instance().GiveBack(blocks);
+    }
 };
 
 namespace {
@@ -18,6 +28,13 @@ CLogRecordPool& CLogRecordPool::Instance() {
 }
 
 char* CLogRecordPool::Take() {
+    if (t_cacheGone) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_shared.empty()) return new (std::nothrow) char[BLOCK_BYTES];
+        char* block = m_shared.back();
+        m_shared.pop_back();
+        return block;
+    }
     std::vector<char*>& mine = t_cache.blocks;
     if (mine.empty()) {
         std::lock_guard<std::mutex> hold(m_lock);

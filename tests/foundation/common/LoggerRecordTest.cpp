@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "CLogger.h"
+#include "ChildProcess.h"
 #include "LoggerProbe.h"
 #include "MachineRootFixture.h"
 #include "NTimeMan.h"
@@ -131,6 +133,34 @@ TEST_F(LoggerRecord, EnableLogsSwitchesTracingWhileConfigured) {
     EXPECT_FALSE(logger.IsEnabled());
     logger.EnableLogs(true, false);
     EXPECT_TRUE(logger.IsEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+// A process-wide object whose destructor traces, as a store's does at exit:
+// static destructors run after the main thread's thread-local objects.
+struct TracesAtExit {
+    ~TracesAtExit() { CLogger::GetInstance().LogTrace(LOG_MODULE_GENERAL, 278, 4, LOG_LEVEL_TRACE, 4, "%s|", "bye"); }
+};
+
+ZUVO_CHILD_ROLE(trace_at_exit) {
+    CLoggerProbe::StartCapture();
+    static TracesAtExit tracer;
+    // Records made and emptied twice: this thread's cache has held blocks,
+    // and the shared list holds one for the next refill.
+    for (int i = 0; i < 2; ++i) {
+        CLogger::GetInstance().LogTrace(LOG_MODULE_GENERAL, 278, 5, LOG_LEVEL_TRACE, 5, "%s|", "hello");
+        CLoggerProbe::TakeRecords();
+    }
+    std::exit(0);
+}
+
+TEST(LoggerAtExit, ATraceFromAStaticDestructorAtExitIsSafe) {
+    zuvo::test::MachineRoot root;
+    zuvo::test::ChildProcess child("trace_at_exit", {});
+    EXPECT_EQ(child.Wait(), 0);
 }
 
 }  // namespace
