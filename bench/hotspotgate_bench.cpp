@@ -30,6 +30,7 @@
 #include <thread>
 
 #include "BenchFolder.h"
+#include "LoopbackListener.h"
 #include "CHotspotGateClient.h"
 #include "HotspotGatewayFixture.h"
 
@@ -62,15 +63,7 @@ std::string FetchRaw(uint16_t port) {
 class ReplayServer {
 public:
     explicit ReplayServer(std::string response) : m_response(std::move(response)) {
-        m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (m_listen < 0 || bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(m_listen, 64) != 0)
-            throw std::runtime_error("cannot listen on loopback");
-        getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
-        m_port = ntohs(a.sin_port);
+        m_listen = ListenOnLoopback(m_port);
         m_thread = std::thread([this] { Serve(); });
     }
     ~ReplayServer() {

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "CZuvoHTTP.h"
+#include "LoopbackListener.h"
 #include "platform/Bstr.h"
 #include "platform/SafeArray.h"
 #include "platform/VariantCodec.h"
@@ -49,17 +50,7 @@ public:
                  "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n";
         m_body.resize(kBodyBytes);
         for (size_t i = 0; i < kBodyBytes; ++i) m_body[i] = static_cast<char>(i % 251);
-        m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        int on = 1;
-        setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(m_listen, 64);
-        getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
-        m_port = ntohs(a.sin_port);
+        m_listen = ListenOnLoopback(m_port);
         m_thread = std::thread([this] { Serve(); });
     }
     ~FastServer() {

@@ -135,32 +135,7 @@ bool EngineScenario::RunBody() {
     return false;
 }
 
-std::vector<RecordedRequest> EngineScenario::WebRequests() const {
-    std::vector<RecordedRequest> out;
-    std::ifstream in(WebLog(m_root));
-    std::string line;
-    RecordedRequest current;
-    bool open = false;
-    while (std::getline(in, line)) {
-        if (line.rfind("REQ ", 0) == 0) {
-            current = RecordedRequest{};
-            size_t sp = line.find(' ', 4);
-            current.method = line.substr(4, sp - 4);
-            current.target = sp == std::string::npos ? "" : line.substr(sp + 1);
-            open = true;
-        } else if (open && line.rfind("H ", 0) == 0) {
-            size_t colon = line.find(": ", 2);
-            if (colon != std::string::npos)
-                current.headers.emplace_back(line.substr(2, colon - 2), line.substr(colon + 2));
-        } else if (open && line.rfind("B ", 0) == 0) {
-            current.bodyLength = static_cast<size_t>(std::strtoull(line.c_str() + 2, nullptr, 10));
-        } else if (open && line == "END") {
-            out.push_back(current);
-            open = false;
-        }
-    }
-    return out;
-}
+std::vector<RecordedRequest> EngineScenario::WebRequests() const { return ReadRecordedRequests(WebLog(m_root)); }
 
 std::map<std::string, std::string> EngineScenario::FtpUploads() const {
     if (m_ftpFolder.empty()) return {};

@@ -77,9 +77,9 @@ std::string HttpFixture::Url(const std::string& path) const {
     return "http://" + m_host + ":" + std::to_string(m_port) + path;
 }
 
-std::vector<RecordedRequest> HttpFixture::Requests() const {
+std::vector<RecordedRequest> ReadRecordedRequests(const std::string& logPath) {
     std::vector<RecordedRequest> out;
-    std::ifstream in(m_log);
+    std::ifstream in(logPath);
     std::string line;
     RecordedRequest current;
     bool open = false;
@@ -103,6 +103,8 @@ std::vector<RecordedRequest> HttpFixture::Requests() const {
     }
     return out;
 }
+
+std::vector<RecordedRequest> HttpFixture::Requests() const { return ReadRecordedRequests(m_log); }
 
 std::vector<RecordedRequest> HttpFixture::WaitForRequests(size_t count, int timeoutMs) const {
     uint64_t deadline = NowMs() + static_cast<uint64_t>(timeoutMs);

@@ -25,6 +25,9 @@ struct RecordedRequest {
     std::string Header(const std::string& name) const;
 };
 
+// The requests recorded in a log of http_fixture.py (its --log file), in order.
+std::vector<RecordedRequest> ReadRecordedRequests(const std::string& logPath);
+
 class HttpFixture {
 public:
     // Throws std::runtime_error when the server cannot be started.
