@@ -62,6 +62,11 @@ function(zuvo_deliverable_library name export_define)
   zuvo_install_library(${name})
 endfunction()
 
+# The headers every test binary precompiles (zuvo_test).
+set(ZUVO_TEST_PRECOMPILED_HEADERS
+    <gmock/gmock.h> <gtest/gtest.h> <algorithm> <atomic> <chrono> <cstdint> <cstring> <filesystem> <functional>
+    <map> <memory> <mutex> <set> <string> <thread> <vector>)
+
 # zuvo_test(<target> LABELS ... SOURCES ... LINKS ...)
 # One GoogleTest binary per subsystem, registered with CTest and labelled by
 # its top folder and its kind.
@@ -69,6 +74,9 @@ function(zuvo_test target)
   cmake_parse_arguments(A "" "" "LABELS;SOURCES;LINKS" ${ARGN})
   add_executable(${target} ${A_SOURCES})
   target_link_libraries(${target} PRIVATE ${A_LINKS} zuvo_test_support GTest::gtest GTest::gmock)
+  # GoogleTest's and GoogleMock's headers are most of a test file's compile
+  # time: each test binary parses them once.
+  target_precompile_headers(${target} PRIVATE ${ZUVO_TEST_PRECOMPILED_HEADERS})
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
   # Labels are set after discovery by a script of our own, since a list
   # passed through discovery's properties loses its separators.
