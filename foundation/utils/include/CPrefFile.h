@@ -44,6 +44,8 @@ protected:
     // Decrypts the encrypted file into plain (replaced); false, with plain
     // empty, when the file is missing, not encrypted or damaged.
     bool DecryptToMemory(std::vector<BYTE>& plain);
+    // DecryptToMemory's decryption of the encrypted file's bytes.
+    bool DecryptBytes(const BYTE* sealed, size_t size, std::vector<BYTE>& plain);
     // Encrypts the plain file at the encrypted file's path in place, with a
     // fresh tag; a failure leaves the plain file as it was.
     void Encrypt();

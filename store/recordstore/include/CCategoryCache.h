@@ -60,6 +60,9 @@ public:
     ~CCategoryCache();
 
     void Load(const CZuvoString& path);
+    // Load's parsing of a file's whole content, here given in memory (the
+    // partition is recorded under path).
+    void LoadFromBytes(const CZuvoString& path, const BYTE* data, DWORD length);
     bool GetAP(const CMacAddr& mac, CCategoryCacheItem* item);
     DWORD GetNumOfAps();
     void GetPartitionsTimestamp(std::map<CZuvoString, UINT64>* out);
