@@ -62,6 +62,18 @@ function(zuvo_deliverable_library name export_define)
   zuvo_install_library(${name})
 endfunction()
 
+# How a test binary's own sources compile. Most of a test file's compile
+# time is GoogleTest's and GoogleMock's templates: unoptimised and with line
+# tables only they compile three times faster than optimised with full debug
+# information, and the product's code they test keeps its tree's own flags.
+# Give "-O0;-g" (or nothing) for locals of test code in a debugger.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(zuvo_test_flags -O0 -gline-tables-only)
+else()
+  set(zuvo_test_flags -O0 -g1)
+endif()
+set(ZUVO_TEST_COMPILE_OPTIONS "${zuvo_test_flags}" CACHE STRING "Compile options of the test binaries' own sources")
+
 # The headers every test binary precompiles (zuvo_test).
 set(ZUVO_TEST_PRECOMPILED_HEADERS
     <gmock/gmock.h> <gtest/gtest.h> <algorithm> <atomic> <chrono> <cstdint> <cstring> <filesystem> <functional>
@@ -77,6 +89,7 @@ function(zuvo_test target)
   # GoogleTest's and GoogleMock's headers are most of a test file's compile
   # time: each test binary parses them once.
   target_precompile_headers(${target} PRIVATE ${ZUVO_TEST_PRECOMPILED_HEADERS})
+  target_compile_options(${target} PRIVATE ${ZUVO_TEST_COMPILE_OPTIONS})
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
   # Labels are set after discovery by a script of our own, since a list
   # passed through discovery's properties loses its separators.

@@ -25,11 +25,11 @@ constexpr const char* kPhrase = "MuLiRaFeTo";
 // One KiB chunks: a few KiB of content spans several of them.
 constexpr int kSmallChunkKib = 1;
 
-// Plain content of at least n bytes: the input's bytes over and over.
+// Plain content of n bytes: the input's bytes over and over.
 std::vector<uint8_t> Spread(const uint8_t* data, size_t size, size_t n) {
-    std::vector<uint8_t> out;
-    if (size == 0) return std::vector<uint8_t>(n, 'z');
-    while (out.size() < n) out.insert(out.end(), data, data + size);
+    std::vector<uint8_t> out(n, 'z');
+    if (size == 0) return out;
+    for (size_t i = 0; i < n; ++i) out[i] = data[i % size];
     return out;
 }
 
