@@ -74,7 +74,7 @@ else()
 endif()
 set(ZUVO_TEST_COMPILE_OPTIONS "${zuvo_test_flags}" CACHE STRING "Compile options of the test binaries' own sources")
 
-# The headers every test binary precompiles (zuvo_test).
+# The headers every test binary precompiles with clang (zuvo_test).
 set(ZUVO_TEST_PRECOMPILED_HEADERS
     <gmock/gmock.h> <gtest/gtest.h> <algorithm> <atomic> <chrono> <cstdint> <cstring> <filesystem> <functional>
     <map> <memory> <mutex> <set> <string> <thread> <vector>)
@@ -86,9 +86,12 @@ function(zuvo_test target)
   cmake_parse_arguments(A "" "" "LABELS;SOURCES;LINKS" ${ARGN})
   add_executable(${target} ${A_SOURCES})
   target_link_libraries(${target} PRIVATE ${A_LINKS} zuvo_test_support GTest::gtest GTest::gmock)
-  # GoogleTest's and GoogleMock's headers are most of a test file's compile
-  # time: each test binary parses them once.
-  target_precompile_headers(${target} PRIVATE ${ZUVO_TEST_PRECOMPILED_HEADERS})
+  # With clang, each test binary parses GoogleTest's and GoogleMock's headers
+  # once (a test file then compiles in about half the time). GCC gains
+  # nothing: loading its 120 MB header image costs what parsing saves.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_precompile_headers(${target} PRIVATE ${ZUVO_TEST_PRECOMPILED_HEADERS})
+  endif()
   target_compile_options(${target} PRIVATE ${ZUVO_TEST_COMPILE_OPTIONS})
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
   # Labels are set after discovery by a script of our own, since a list
