@@ -3,18 +3,17 @@
 // hand back no more than the content holds. Four ways in, chosen by the
 // first byte:
 // 0: the input as an encrypted buffer (half of them given a valid header);
-// 1: the input as a file on disk, decrypted to a plain file, its tag and
-//    digest read;
+// 1: the input as a whole file, its tag, digest and content read;
 // 2: a valid file of several small chunks, made from the input's text and
-//    then damaged as the input says, decrypted from disk and from memory;
-// 3: the input's text encrypted in place and decrypted back from disk over
-//    several chunks: the round trip must give the very same bytes.
+//    then damaged as the input says, then decrypted;
+// 3: the input's text encrypted and decrypted back over several chunks: the
+//    round trip must give the very same bytes.
+// Everything runs on buffers: the file forms run the same chunk streams
+// over a file's handle, and the unit tests cover them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "DCipher.h"
@@ -22,22 +21,15 @@
 
 namespace {
 
-using zuvo::fuzz::FuzzRoot;
-
 constexpr const char* kPhrase = "MuLiRaFeTo";
 // One KiB chunks: a few KiB of content spans several of them.
 constexpr int kSmallChunkKib = 1;
 
-std::vector<uint8_t> ReadHostFile(const std::string& name) {
-    std::ifstream in(FuzzRoot::Path() + "/" + name, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Plain content of at least n bytes: the input's bytes over and over.
+// Plain content of n bytes: the input's bytes over and over.
 std::vector<uint8_t> Spread(const uint8_t* data, size_t size, size_t n) {
-    std::vector<uint8_t> out;
-    if (size == 0) return std::vector<uint8_t>(n, 'z');
-    while (out.size() < n) out.insert(out.end(), data, data + size);
+    std::vector<uint8_t> out(n, 'z');
+    if (size == 0) return out;
+    for (size_t i = 0; i < n; ++i) out[i] = data[i % size];
     return out;
 }
 
@@ -66,19 +58,17 @@ void RawBuffer(const uint8_t* data, size_t size) {
     cipher.GetSignature(file.data(), file.size());
 }
 
-void RawFile(const uint8_t* data, size_t size) {
-    FuzzRoot::WriteFile("raw.inf", data, size);
+void WholeFile(const uint8_t* data, size_t size) {
     int tag[DCipher::TAG_LENGTH];
     Tag(data, size, tag);
     DCipher cipher;
     if (size > 0 && (data[size - 1] & 1)) cipher.SetChunkSize(kSmallChunkKib);
-    std::u16string encrypted = FuzzRoot::Wide("raw.inf");
-    std::u16string plain = FuzzRoot::Wide("raw.plain");
-    if (cipher.DecryptFile(encrypted.c_str(), plain.c_str(), kPhrase, tag) == DCipher::CIPHER_OK &&
-        size >= DCipher::HEADER_SIZE && ReadHostFile("raw.plain").size() > size - DCipher::HEADER_SIZE)
+    std::vector<uint8_t> plain;
+    if (cipher.DecryptBuffer(data, size, kPhrase, tag, plain) == DCipher::CIPHER_OK && size >= DCipher::HEADER_SIZE &&
+        plain.size() > size - DCipher::HEADER_SIZE)
         std::abort();
-    cipher.GetSignature(encrypted.c_str());
-    cipher.CalcMD5FromFile(encrypted.c_str());
+    cipher.GetSignature(data, size);
+    cipher.CalcMD5FromBuffer(data, static_cast<unsigned int>(size));
 }
 
 void DamagedChunks(const uint8_t* data, size_t size) {
@@ -94,12 +84,6 @@ void DamagedChunks(const uint8_t* data, size_t size) {
     std::vector<uint8_t> file;
     if (cipher.EncryptBuffer(text.data(), text.size(), kPhrase, tag, file) != DCipher::CIPHER_OK) std::abort();
     zuvo::fuzz::Damage(file, data + used, size - used);
-    FuzzRoot::WriteFile("damaged.inf", file.data(), file.size());
-    std::u16string encrypted = FuzzRoot::Wide("damaged.inf");
-    std::u16string plainPath = FuzzRoot::Wide("damaged.plain");
-    if (cipher.DecryptFile(encrypted.c_str(), plainPath.c_str(), kPhrase, tag) == DCipher::CIPHER_OK &&
-        ReadHostFile("damaged.plain").size() > file.size())
-        std::abort();
     std::vector<uint8_t> plain;
     if (cipher.DecryptBuffer(file.data(), file.size(), kPhrase, tag, plain) == DCipher::CIPHER_OK &&
         plain.size() > file.size())
@@ -114,18 +98,15 @@ void RoundTrip(const uint8_t* data, size_t size) {
     // Encryption refuses what already looks encrypted: a content that
     // starts like a header is left out of the round trip.
     if (text.size() >= 25 && text[21] == 2 && text[22] == 8 && text[23] == 6 && text[24] == 5) return;
-    FuzzRoot::WriteFile("trip.inf", text.data(), text.size());
     int tag[DCipher::TAG_LENGTH];
     Tag(data, size, tag);
     DCipher cipher;
     cipher.SetChunkSize(kSmallChunkKib);
-    std::u16string path = FuzzRoot::Wide("trip.inf");
-    std::u16string back = FuzzRoot::Wide("trip.plain");
-    int encrypted = cipher.EncryptFile(path.c_str(), kPhrase, tag);
-    if (encrypted == DCipher::CIPHER_ALREADY_ENCRYPTED) return;
-    if (encrypted != DCipher::CIPHER_OK) std::abort();
-    if (cipher.DecryptFile(path.c_str(), back.c_str(), kPhrase, tag) != DCipher::CIPHER_OK) std::abort();
-    if (ReadHostFile("trip.plain") != text) std::abort();
+    std::vector<uint8_t> file;
+    if (cipher.EncryptBuffer(text.data(), text.size(), kPhrase, tag, file) != DCipher::CIPHER_OK) std::abort();
+    std::vector<uint8_t> back;
+    if (cipher.DecryptBuffer(file.data(), file.size(), kPhrase, tag, back) != DCipher::CIPHER_OK) std::abort();
+    if (back != text) std::abort();
 }
 
 }  // namespace
@@ -134,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     switch (data[0] % 4) {
     case 0: RawBuffer(data + 1, size - 1); break;
-    case 1: RawFile(data + 1, size - 1); break;
+    case 1: WholeFile(data + 1, size - 1); break;
     case 2: DamagedChunks(data + 1, size - 1); break;
     case 3: RoundTrip(data + 1, size - 1); break;
     }

@@ -6,13 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "CDNSResolve.h"
 #include "CIPAddr.h"
 #include "platform/WinsockDns.h"
+#include "support/FuzzRoot.h"
 
 namespace {
 
@@ -41,10 +41,8 @@ thread_local DNS_STATUS t_status = 0;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The DNS cache file lives in a machine root of its own.
-    std::string root = std::filesystem::temp_directory_path() / "zuvo-fuzz-dns";
-    std::filesystem::create_directories(root);
-    setenv("ZUVO_ROOT", root.c_str(), 1);
+    // The DNS cache file lives in the process's machine root.
+    zuvo::fuzz::FuzzRoot::Path();
     zuvo::net::SetDnsResolver([](const std::string&, WORD, std::vector<zuvo::net::DnsAnswer>& answers) {
         answers = t_answers;
         return t_status;

@@ -7,6 +7,8 @@
 // 1: the key's PEM text, with a signature of the input's next bytes;
 // 2: the DER body of the key (a PEM wrapping of the input), with a
 //    signature of the input's next bytes.
+// The check runs on the bytes in memory, as it does once it has read the
+// file, its signature and the key's setting (the readers have unit tests).
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -16,13 +18,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/Registry.h"
 #include "platform/Trust.h"
-#include "support/FuzzRoot.h"
 
 namespace {
-
-using zuvo::fuzz::FuzzRoot;
 
 // The PEM text of a public key made once per process; no private key of it
 // is kept, so no input can carry a valid signature.
@@ -41,18 +39,6 @@ const std::string& ValidKey() {
         return text;
     }();
     return pem;
-}
-
-void SetKey(const std::string& pem) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, zuvo::shell::kPublisherKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                        &key, nullptr) != ERROR_SUCCESS)
-        return;
-    std::u16string wide(pem.begin(), pem.end());
-    for (char16_t& c : wide) c = static_cast<unsigned char>(c);
-    RegSetValueExW(key, zuvo::shell::kPublisherKeyValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
-                   static_cast<DWORD>((wide.size() + 1) * sizeof(char16_t)));
-    RegCloseKey(key);
 }
 
 std::string Base64Lines(const uint8_t* data, size_t size) {
@@ -74,24 +60,25 @@ std::string Base64Lines(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FuzzRoot::Path();
     if (size < 2) return 0;
     const uint8_t mode = data[0] % 3;
     const size_t split = 2 + data[1] % (size - 1 > 2 ? size - 1 : 2);
     const size_t cut = split < size ? split : size;
-    FuzzRoot::WriteFile("download.bin", reinterpret_cast<const uint8_t*>("the downloaded file"), 19);
+    static const char kContent[] = "the downloaded file";
+    std::string pem;
+    const uint8_t* sig = data + cut;
+    size_t sigSize = size - cut;
     if (mode == 0) {
-        SetKey(ValidKey());
-        FuzzRoot::WriteFile("download.bin.sig", data + 1, size - 1);
+        pem = ValidKey();
+        sig = data + 1;
+        sigSize = size - 1;
     } else if (mode == 1) {
-        SetKey(std::string(reinterpret_cast<const char*>(data + 2), cut - 2));
-        FuzzRoot::WriteFile("download.bin.sig", data + cut, size - cut);
+        pem.assign(reinterpret_cast<const char*>(data + 2), cut - 2);
     } else {
-        SetKey("-----BEGIN PUBLIC KEY-----\n" + Base64Lines(data + 2, cut - 2) + "\n-----END PUBLIC KEY-----\n");
-        FuzzRoot::WriteFile("download.bin.sig", data + cut, size - cut);
+        pem = "-----BEGIN PUBLIC KEY-----\n" + Base64Lines(data + 2, cut - 2) + "\n-----END PUBLIC KEY-----\n";
     }
-    std::u16string path = FuzzRoot::Wide("download.bin");
     // No input holds a signature by a private key it does not have.
-    if (zuvo::shell::VerifyDetachedSignature(path.c_str()) == 0 && mode == 0) std::abort();
+    if (zuvo::shell::VerifyDetachedSignatureBytes(kContent, sizeof kContent - 1, sig, sigSize, pem) == 0 && mode == 0)
+        std::abort();
     return 0;
 }

@@ -1,44 +1,32 @@
 // Bloom-filter partition files (names beginning with V, C or A) come from the
 // service's download host: the reader must bound every count and offset by
 // the file's size and never read outside the file or the digest, whatever
-// the header says.
-#include <stdlib.h>
-#include <unistd.h>
-
+// the header says. The input is the file's content, served from memory by
+// the product's own file handler (the file layer has its unit tests).
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <string>
 
 #include "CZuvoBloomFilter.h"
 #include "CZuvoPCClientFileHandler.h"
-#include "NFileOpers.h"
-#include "platform/FileApi.h"
-#include "platform/Paths.h"
 
 namespace {
-std::string g_windowsPath, g_hostPath;
+
+constexpr const char* kPath = "C:\\ProgramData\\Zuvo\\Vfuzz";
+const uint8_t* g_data = nullptr;
+size_t g_size = 0;
+
+MZuvoFileHandler* NewInputHandler(const char* path) {
+    return CZuvoPCClientFileHandler::NewFromBytes(path, g_data, g_size);
 }
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zuvo-fuzz-XXXXXX").string();
-    setenv("ZUVO_ROOT", mkdtemp(tmpl.data()), 1);
-    std::u16string path = NFileOpers::GetFullPath(u"Vfuzz");
-    g_windowsPath.assign(path.begin(), path.end());
-    zuvo::fs::ToHostPath(path.c_str(), g_hostPath);
-    return 0;
-}
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // A plain write (no flush to the disk): the reader only needs the bytes.
-    if (FILE* f = std::fopen(g_hostPath.c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
-    CZuvoCommCacheFactory factory(CZuvoPCClientFileHandler::NewML, CZuvoPCClientFileHandler::DeleteFileHandler,
-                                  CZuvoPCClientMD5::NewML, CZuvoPCClientMD5::DeleteFileHandler);
-    CZuvoBloomFilter* filter = CZuvoBloomFilter::Create(g_windowsPath.c_str(), &factory);
+    g_data = data;
+    g_size = size;
+    CZuvoCommCacheFactory factory(NewInputHandler, CZuvoPCClientFileHandler::DeleteFileHandler, CZuvoPCClientMD5::NewML,
+                                  CZuvoPCClientMD5::DeleteFileHandler);
+    CZuvoBloomFilter* filter = CZuvoBloomFilter::Create(kPath, &factory);
     if (!filter) return 0;
     const unsigned char macs[3][6] = {
         {0, 1, 2, 3, 4, 5}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, {static_cast<unsigned char>(size), 7, 7, 7, 7, 7}};

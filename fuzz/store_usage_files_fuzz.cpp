@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "CStatisticsDatabase.h"
 #include "NFileOpers.h"
 #include "platform/Paths.h"
+#include "support/FuzzRoot.h"
 
 class CStatisticsDatabaseProbe {
 public:
@@ -36,8 +36,7 @@ CClientPrefs* g_prefs = nullptr;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zuvo-fuzz-XXXXXX").string();
-    setenv("ZUVO_ROOT", mkdtemp(tmpl.data()), 1);
+    zuvo::fuzz::FuzzRoot::Path();
     std::u16string path = NFileOpers::GetFullPath(pszStatisticsFileName);
     zuvo::fs::ToHostPath(path.c_str(), g_statisticsHostPath);
     g_statistics = CStatisticsDatabaseProbe::Make();

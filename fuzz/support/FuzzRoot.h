@@ -1,6 +1,8 @@
-// A private machine root for a fuzz target whose reader works on files or
-// the registry: made once per process under the temporary folder, removed
-// at exit, and named in ZUVO_ROOT before the product's code first looks.
+// The private machine root of a fuzz target's process: made once per
+// process under the temporary folder (scripts/fuzz-smoke points it into
+// build-fuzz), removed at exit, and named in ZUVO_ROOT before the product's
+// code first looks (FuzzRoot.cpp, linked into every target, makes it before
+// anything else runs).
 #pragma once
 
 #include <stdlib.h>

@@ -12,6 +12,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "CPrefFile.h"
 #include "CommonApi.h"
@@ -28,6 +29,8 @@ public:
     // Reads the file into the four slots; a missing or unreadable file
     // leaves them as they are.
     void Load();
+    // Load's reading of the encrypted file's bytes, given in memory.
+    void LoadFromBytes(const BYTE* sealed, size_t size);
     // Writes the four slots to the file; failures are not reported.
     void Save();
     // The slot's address of one of the four host names (exact, whole name);
@@ -57,6 +60,8 @@ private:
 
     void SetPrefsPath();
     void SaveLocked();
+    // The slots from the plain content.
+    void FillSlots(const std::vector<BYTE>& plain);
     // The slot of a host name; -1 for any other.
     int SlotOf(const char* host) const;
     unsigned int GetSlot(int slot);

@@ -62,6 +62,17 @@ void CDNSFile::Load() {
     if (!NFileOpers::FileExists(m_encryptedPath.c_str())) return;
     std::vector<BYTE> plain;
     if (!DecryptToMemory(plain)) return;
+    FillSlots(plain);
+}
+
+void CDNSFile::LoadFromBytes(const BYTE* sealed, size_t size) {
+    std::lock_guard<std::mutex> g(m_lock);
+    std::vector<BYTE> plain;
+    if (!DecryptBytes(sealed, size, plain)) return;
+    FillSlots(plain);
+}
+
+void CDNSFile::FillSlots(const std::vector<BYTE>& plain) {
     // A short content fills only the slots its bytes cover.
     for (size_t i = 0; i < SLOTS && (i + 1) * SLOT_BYTES <= plain.size(); ++i) {
         const BYTE* p = plain.data() + i * SLOT_BYTES;

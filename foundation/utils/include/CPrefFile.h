@@ -55,6 +55,8 @@ protected:
     // empty, when the file is missing, not encrypted, damaged or holds more
     // than the content limit.
     bool DecryptToMemory(std::vector<BYTE>& plain);
+    // DecryptToMemory's decryption of the encrypted file's bytes.
+    bool DecryptBytes(const BYTE* sealed, size_t size, std::vector<BYTE>& plain);
     // Encrypts the plain file at the encrypted file's path in place, with a
     // fresh tag; a failure leaves the plain file as it was.
     void Encrypt();

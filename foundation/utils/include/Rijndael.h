@@ -8,9 +8,11 @@
 
 class UTILS_API Rijndael {
 public:
-    enum Direction { Encrypt = 0, Decrypt = 1 };
-    enum Mode { ECB = 0, CBC = 1, CFB1 = 2 };
-    enum KeyLength { Key16Bytes = 16, Key24Bytes = 24, Key32Bytes = 32 };
+    // Of a fixed type: a caller's value outside the list is a value that
+    // init refuses, not an undefined one.
+    enum Direction : int { Encrypt = 0, Decrypt = 1 };
+    enum Mode : int { ECB = 0, CBC = 1, CFB1 = 2 };
+    enum KeyLength : int { Key16Bytes = 16, Key24Bytes = 24, Key32Bytes = 32 };
 
     // Results below 0.
     static constexpr int RIJNDAEL_SUCCESS = 0;

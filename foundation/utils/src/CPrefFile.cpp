@@ -127,12 +127,16 @@ bool CPrefFile::DecryptToMemory(std::vector<BYTE>& plain) {
     if (!CheckBeforeReading()) return false;
     std::vector<BYTE> sealed;
     if (!ReadWhole(m_encryptedPath.c_str(), sealed, m_maxPlainBytes)) return false;
+    return DecryptBytes(sealed.data(), sealed.size(), plain);
+}
+
+bool CPrefFile::DecryptBytes(const BYTE* sealed, size_t size, std::vector<BYTE>& plain) {
+    Wipe(plain);
     DCipher cipher;
-    const char* signature = cipher.GetSignature(sealed.data(), sealed.size());
+    const char* signature = cipher.GetSignature(sealed, size);
     if (!signature) return false;
     MakeTag(signature);
-    if (cipher.DecryptBuffer(sealed.data(), sealed.size(), m_passPhrase, m_tag, plain) != DCipher::CIPHER_OK)
-        return false;
+    if (cipher.DecryptBuffer(sealed, size, m_passPhrase, m_tag, plain) != DCipher::CIPHER_OK) return false;
     if (plain.size() <= m_maxPlainBytes) return true;
     Wipe(plain);
     return false;

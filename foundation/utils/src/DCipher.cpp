@@ -146,10 +146,12 @@ int DCipherStreams::Encrypt(uint64_t length, int chunk, const char* passPhrase, 
 
     KeyHolder key;
     DCipher::DeriveKey(passPhrase, key.key);
+    // Buffers of one chunk, or of the whole content when it is smaller.
+    const size_t piece = static_cast<size_t>(std::min<uint64_t>(length, static_cast<uint64_t>(chunk)));
     std::vector<uint8_t> plain, sealed;
     try {
-        plain.resize(static_cast<size_t>(chunk));
-        sealed.resize(static_cast<size_t>(chunk) + kBlock);
+        plain.resize(piece);
+        sealed.resize(piece + kBlock);
     } catch (const std::bad_alloc&) {
         return DCipher::CIPHER_NO_MEMORY;
     }
@@ -192,10 +194,12 @@ int DCipherStreams::Decrypt(uint64_t stored, int padValue, int chunk, const char
 
     KeyHolder key;
     DCipher::DeriveKey(passPhrase, key.key);
+    // Buffers of one chunk, or of the whole content when it is smaller.
+    const size_t piece = static_cast<size_t>(std::min<uint64_t>(stored, static_cast<uint64_t>(chunk)));
     std::vector<uint8_t> sealed, plain;
     try {
-        sealed.resize(static_cast<size_t>(chunk));
-        plain.resize(static_cast<size_t>(chunk) + kBlock);
+        sealed.resize(piece);
+        plain.resize(piece + kBlock);
     } catch (const std::bad_alloc&) {
         return DCipher::CIPHER_NO_MEMORY;
     }

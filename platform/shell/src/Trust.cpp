@@ -101,6 +101,31 @@ EVP_PKEY* ParseKey(const std::string& pem) {
 
 bool ReadPublisherKey(std::string& pem) { return KeyFromRegistry(pem) || KeyFromFile(pem); }
 
+namespace {
+
+// The check once the signature is read: the key's text is parsed, and feed
+// hands the content to update, chunk by chunk, false on a read error.
+template <typename Feed>
+LONG VerifyContent(const std::vector<unsigned char>& sig, const std::string& pem, Feed feed) {
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(ParseKey(pem), EVP_PKEY_free);
+    if (!key) return CERT_E_UNTRUSTEDROOT;
+
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha256(), nullptr, key.get()) != 1)
+        return TRUST_E_SUBJECT_NOT_TRUSTED;
+    auto update = [&ctx](const unsigned char* bytes, size_t n) {
+        return EVP_DigestVerifyUpdate(ctx.get(), bytes, n) == 1;
+    };
+    if (!feed(update)) return TRUST_E_SUBJECT_NOT_TRUSTED;
+    // 0 is a signature that does not match, below 0 one that is malformed:
+    // both say the file is not the one the maker signed.
+    bool verified = EVP_DigestVerifyFinal(ctx.get(), sig.data(), sig.size()) == 1;
+    ERR_clear_error();
+    return verified ? 0 : TRUST_E_BAD_DIGEST;
+}
+
+}  // namespace
+
 LONG VerifyDetachedSignature(const WCHAR* path) {
     if (!path || !*path) return TRUST_E_FILE_NOT_FOUND;
     std::u16string file(path);
@@ -112,24 +137,28 @@ LONG VerifyDetachedSignature(const WCHAR* path) {
 
     std::string pem;
     if (!ReadPublisherKey(pem)) return CERT_E_UNTRUSTEDROOT;
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(ParseKey(pem), EVP_PKEY_free);
-    if (!key) return CERT_E_UNTRUSTEDROOT;
+    return VerifyContent(sig, pem, [&data](auto& update) {
+        std::vector<unsigned char> buf(kChunk);
+        for (;;) {
+            DWORD read = 0;
+            if (!ReadFile(data.get(), buf.data(), kChunk, &read, nullptr)) return false;
+            if (read == 0) return true;
+            if (!update(buf.data(), read)) return false;
+        }
+    });
+}
 
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha256(), nullptr, key.get()) != 1)
-        return TRUST_E_SUBJECT_NOT_TRUSTED;
-    std::vector<unsigned char> buf(kChunk);
-    for (;;) {
-        DWORD read = 0;
-        if (!ReadFile(data.get(), buf.data(), kChunk, &read, nullptr)) return TRUST_E_SUBJECT_NOT_TRUSTED;
-        if (read == 0) break;
-        if (EVP_DigestVerifyUpdate(ctx.get(), buf.data(), read) != 1) return TRUST_E_SUBJECT_NOT_TRUSTED;
-    }
-    // 0 is a signature that does not match, below 0 one that is malformed:
-    // both say the file is not the one the maker signed.
-    bool verified = EVP_DigestVerifyFinal(ctx.get(), sig.data(), sig.size()) == 1;
-    ERR_clear_error();
-    return verified ? 0 : TRUST_E_BAD_DIGEST;
+LONG VerifyDetachedSignatureBytes(const void* content, size_t size, const void* signature, size_t signatureSize,
+                                  const std::string& pem) {
+    if (!content && size) return TRUST_E_FILE_NOT_FOUND;
+    // The bounds of a signature file.
+    if (!signature || signatureSize == 0 || signatureSize > kMaxSignatureBytes) return TRUST_E_NOSIGNATURE;
+    if (pem.empty() || pem.size() > kMaxKeyBytes) return CERT_E_UNTRUSTEDROOT;
+    const auto* s = static_cast<const unsigned char*>(signature);
+    std::vector<unsigned char> sig(s, s + signatureSize);
+    return VerifyContent(sig, pem, [content, size](auto& update) {
+        return size == 0 || update(static_cast<const unsigned char*>(content), size);
+    });
 }
 
 }  // namespace zuvo::shell

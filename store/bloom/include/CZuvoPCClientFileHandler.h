@@ -12,6 +12,11 @@ public:
     static CZuvoPCClientFileHandler* NewLC(const char* path);
     static MZuvoFileHandler* NewML(const char* path);
     static void DeleteFileHandler(MZuvoFileHandler* handler);
+    // A handler whose contents are a copy of the bytes given, as if read from
+    // the file at path (it is never opened): the partition parsers run on
+    // them unchanged. Null when out of memory or for an empty or too long
+    // content, which no file gives either. Released with DeleteFileHandler.
+    static MZuvoFileHandler* NewFromBytes(const char* path, const BYTE* bytes, size_t size);
     virtual ~CZuvoPCClientFileHandler();
 
     EZuvo_CC_Errs OpenFileForReadShare() override;
@@ -35,6 +40,8 @@ private:
     void ConstructL(const char* path);
     // The path as the platform takes it: each byte one wide character.
     std::u16string WidePath() const;
+    // Serves the contents (owned from now on) from their start.
+    void Adopt(BYTE* contents, int size, int modified);
 
     std::string m_path;
     BYTE* m_contents = nullptr;

@@ -55,13 +55,33 @@ EZuvo_CC_Errs CZuvoPCClientFileHandler::OpenFileForReadShare() {
         delete[] contents;
         return EZuvo_CC_FileError;
     }
-    m_modified = static_cast<int>(file->GetLatModifiedTime());
+    int modified = static_cast<int>(file->GetLatModifiedTime());
     file->Close();
+    Adopt(contents, static_cast<int>(size), modified);
+    return EZuvo_CC_Success;
+}
+
+void CZuvoPCClientFileHandler::Adopt(BYTE* contents, int size, int modified) {
+    delete[] m_contents;
     m_contents = contents;
-    m_size = static_cast<int>(size);
+    m_size = size;
+    m_modified = modified;
     m_position = 0;
     m_loaded = true;
-    return EZuvo_CC_Success;
+}
+
+MZuvoFileHandler* CZuvoPCClientFileHandler::NewFromBytes(const char* path, const BYTE* bytes, size_t size) {
+    // The same bounds as a file read.
+    if (!bytes || size == 0 || size > 0x7FFFFFFFu) return nullptr;
+    CZuvoPCClientFileHandler* handler = NewL(path);
+    BYTE* contents = handler ? new (std::nothrow) BYTE[size] : nullptr;
+    if (!contents) {
+        delete handler;
+        return nullptr;
+    }
+    std::memcpy(contents, bytes, size);
+    handler->Adopt(contents, static_cast<int>(size), 0);
+    return handler;
 }
 
 EZuvo_CC_Errs CZuvoPCClientFileHandler::CloseFile() { return EZuvo_CC_Success; }

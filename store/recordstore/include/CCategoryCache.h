@@ -63,6 +63,9 @@ public:
     // Whether the file is a partition whose counts and offsets all fit its
     // length (a download is checked so before it is installed).
     static bool IsWholePartition(const CZuvoString& path);
+    // Load's parsing of a file's whole content, here given in memory (the
+    // partition is recorded under path).
+    void LoadFromBytes(const CZuvoString& path, const BYTE* data, DWORD length);
     bool GetAP(const CMacAddr& mac, CCategoryCacheItem* item);
     DWORD GetNumOfAps();
     void GetPartitionsTimestamp(std::map<CZuvoString, UINT64>* out);

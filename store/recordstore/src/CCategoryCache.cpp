@@ -109,9 +109,14 @@ void CCategoryCache::Load(const CZuvoString& path) {
         got += n;
     }
     file->Close();
+    LoadFromBytes(path, data.data(), got);
+}
+
+void CCategoryCache::LoadFromBytes(const CZuvoString& path, const BYTE* data, DWORD got) {
+    CLogger& logger = CLogger::GetInstance();
     CAutoLock hold(m_lock);
     m_fileLength = got;
-    if (!LoadHeader(data.data(), got)) {
+    if (!LoadHeader(data, got)) {
         if (logger.IsEnabled())
             logger.LogTrace(LOG_MODULE_GENERAL, FILE_ID, __LINE__, LOG_LEVEL_WARNING, MSG_REJECTED, "%S|%u|",
                             path.c_str(), m_fileLength);
@@ -121,7 +126,7 @@ void CCategoryCache::Load(const CZuvoString& path) {
     partition.m_path = path;
     partition.m_timestamp = m_timestamp;
     partition.m_entryCount = m_entryCount;
-    if (!LoadCategories(data.data(), got) && logger.IsEnabled())
+    if (!LoadCategories(data, got) && logger.IsEnabled())
         logger.LogTrace(LOG_MODULE_GENERAL, FILE_ID, __LINE__, LOG_LEVEL_WARNING, MSG_REJECTED, "%S|%u|", path.c_str(),
                         m_fileLength);
 }

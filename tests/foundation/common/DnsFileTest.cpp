@@ -93,6 +93,12 @@ TEST_F(DnsFile, AnUpdateOfOneOfTheFourHostsIsSavedOnceAndLoadsBack) {
     EXPECT_EQ(file.GetIp(kGatekeeper.c_str()), 0x0A000005u);
     EXPECT_EQ(file.GetIp(kProbeTwo.c_str()), 0xC0000263u);
     EXPECT_EQ(file.GetlastZuvoCom(), 0u);
+    // The file's bytes from memory (the fuzz target's way in) load the same.
+    ClearSlots();
+    const auto sealed = StoredBytes();
+    file.LoadFromBytes(sealed.data(), sealed.size());
+    EXPECT_EQ(file.GetIp(kGatekeeper.c_str()), 0x0A000005u);
+    EXPECT_EQ(file.GetIp(kProbeTwo.c_str()), 0xC0000263u);
 
     std::vector<unsigned> messages;
     for (const auto& record : CLoggerProbe::TakeRecords()) {

@@ -73,4 +73,38 @@ TEST_F(Trust, FailsClosedWithoutAUsableKeyOrSignature) {
     EXPECT_EQ(VerifyDetachedSignature(nullptr), TRUST_E_FILE_NOT_FOUND);
 }
 
+// The check over bytes in memory (what the fuzz target drives) gives the
+// verdict the file check gives for the same content, signature and key.
+TEST_F(Trust, BytesInMemoryGetTheFileCheckVerdict) {
+    ASSERT_TRUE(maker.Valid() && other.Valid());
+    const std::string notAKey = "-----BEGIN PUBLIC KEY-----\nnot a key\n-----END PUBLIC KEY-----\n";
+    struct Case {
+        const char* what;
+        std::string content, signature, pem;
+        LONG expected;
+    } cases[] = {
+        {"signed by the key", content, maker.Sign(content), maker.PublicPem(), 0},
+        {"signed by another key", content, other.Sign(content), maker.PublicPem(), TRUST_E_BAD_DIGEST},
+        {"changed after signing", content + "!", maker.Sign(content), maker.PublicPem(), TRUST_E_BAD_DIGEST},
+        {"empty content", "", maker.Sign(""), maker.PublicPem(), 0},
+        {"malformed signature", content, "garbage", maker.PublicPem(), TRUST_E_BAD_DIGEST},
+        {"empty signature", content, "", maker.PublicPem(), TRUST_E_NOSIGNATURE},
+        {"signature too long", content, std::string(100000, 'x'), maker.PublicPem(), TRUST_E_NOSIGNATURE},
+        {"no key", content, maker.Sign(content), "", CERT_E_UNTRUSTEDROOT},
+        {"not a key", content, maker.Sign(content), notAKey, CERT_E_UNTRUSTEDROOT},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(zuvo::shell::VerifyDetachedSignatureBytes(c.content.data(), c.content.size(), c.signature.data(),
+                                                            c.signature.size(), c.pem),
+                  c.expected)
+            << c.what;
+        if (c.signature.empty() || c.pem.empty()) continue;
+        // The same case through the files.
+        Write(u"C:\\setup.exe", c.content);
+        Write(u"C:\\setup.exe.sig", c.signature);
+        SetKey(c.pem);
+        EXPECT_EQ(VerifyDetachedSignature(u"C:\\setup.exe"), c.expected) << c.what << " (files)";
+    }
+}
+
 }  // namespace

@@ -159,6 +159,41 @@ TEST_F(BloomFilter, HandlerReadsBigEndianAndStopsAtTheEnd) {
     CZuvoPCClientFileHandler::DeleteFileHandler(nullptr);
 }
 
+// A handler made from bytes in memory (the fuzz target's way in) serves
+// them as the file handler serves a file's, and a filter over it answers as
+// the file's filter does.
+const std::string* g_memoryFile = nullptr;
+MZuvoFileHandler* NewMemoryHandler(const char* path) {
+    return CZuvoPCClientFileHandler::NewFromBytes(path, reinterpret_cast<const BYTE*>(g_memoryFile->data()),
+                                                  g_memoryFile->size());
+}
+
+TEST_F(BloomFilter, FilterFromBytesAnswersAsTheFile) {
+    SBloomSpec spec;
+    spec.exponent = 12;
+    spec.hashCount = 3;
+    auto members = RandomMacs(50, 3);
+    const std::string bytes = BloomFile(spec, members);
+    ASSERT_TRUE(WritePartition("V_file", bytes));
+    Filter fromFile = Load("V_file");
+    g_memoryFile = &bytes;
+    const CZuvoCommCacheFactory memory(NewMemoryHandler, CZuvoPCClientFileHandler::DeleteFileHandler,
+                                       CZuvoPCClientMD5::NewML, CZuvoPCClientMD5::DeleteFileHandler);
+    Filter fromBytes(CZuvoBloomFilter::Create(PartitionPath("V_file").c_str(), &memory));
+    ASSERT_TRUE(fromFile && fromBytes);
+    EXPECT_EQ(fromBytes->GetErrCode(), EZuvo_CC_Success);
+    for (const Mac& mac : members) EXPECT_TRUE(fromBytes->IsMacExists(mac.data()));
+    for (const Mac& mac : RandomMacs(2000, 4))
+        EXPECT_EQ(fromBytes->IsMacExists(mac.data()), fromFile->IsMacExists(mac.data()));
+    char name[32];
+    int length = sizeof name;
+    ASSERT_EQ(fromBytes->GetFileNameOnly(name, length), EZuvo_CC_Success);
+    EXPECT_STREQ(name, "V_file");
+
+    EXPECT_EQ(CZuvoPCClientFileHandler::NewFromBytes("V_empty", reinterpret_cast<const BYTE*>(""), 0), nullptr);
+    g_memoryFile = nullptr;
+}
+
 TEST(BloomHash, IndexesStartAtTheirDigestBit) {
     const unsigned char digest[16] = {0xA5, 0x3C};
     struct Case {

@@ -116,6 +116,14 @@ TEST_F(CategoryCache, FilesThatDoNotFitTheirHeaderAddNothing) {
         cache.GetPartitions(&partitions);
         EXPECT_EQ(partitions.size(), c.partitions) << c.name;
         EXPECT_EQ(cache.GetNumOfAps(), c.aps) << c.name;
+        // The same bytes from memory (the fuzz target's way in) give the same.
+        CCategoryCache fromBytes;
+        fromBytes.LoadFromBytes(Path("P_case"), reinterpret_cast<const BYTE*>(c.bytes.data()),
+                                static_cast<DWORD>(c.bytes.size()));
+        partitions.clear();
+        fromBytes.GetPartitions(&partitions);
+        EXPECT_EQ(partitions.size(), c.partitions) << c.name << " (from bytes)";
+        EXPECT_EQ(fromBytes.GetNumOfAps(), c.aps) << c.name << " (from bytes)";
     }
 }
 

@@ -36,6 +36,12 @@ inline constexpr char kPublisherKeyFile[] = "publisher.pem";
 // TRUST_E_SUBJECT_NOT_TRUSTED for any other failure of the check.
 LONG VerifyDetachedSignature(const WCHAR* path);
 
+// The same check over bytes in memory: the file's content, its signature
+// and the key's PEM text (the check behind VerifyDetachedSignature once it
+// has read them), with the same bounds and codes.
+LONG VerifyDetachedSignatureBytes(const void* content, size_t size, const void* signature, size_t signatureSize,
+                                  const std::string& pem);
+
 // The configured public key's PEM text; false when none is set.
 bool ReadPublisherKey(std::string& pem);
 

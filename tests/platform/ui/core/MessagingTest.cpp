@@ -115,8 +115,11 @@ TEST_F(MessagingTest, BroadcastReachesEveryTopLevelWindowAndABusyOneOnlyDelaysIt
     HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     WindowThread busy([&] { return Make(WS_OVERLAPPED, 0, 0, 10, 10); });
     HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    handler = [&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
-        if (h == busy.hwnd() && m == WM_USER + 9) {
+    // By value: the handler still runs for the windows destroyed after this
+    // body's locals have gone.
+    const HWND busyWindow = busy.hwnd();
+    handler = [busyWindow, entered, release](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (h == busyWindow && m == WM_USER + 9) {
             SetEvent(entered);
             WaitForSingleObject(release, INFINITE);
         }
