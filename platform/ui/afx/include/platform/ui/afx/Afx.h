@@ -1,6 +1,7 @@
 // Everything the application framework offers.
 #pragma once
 
+#include "platform/ui/afx/AfxResources.h"
 #include "platform/ui/afx/CCmdTarget.h"
 #include "platform/ui/afx/CMapPtrToPtr.h"
 #include "platform/ui/afx/CObject.h"
