@@ -237,6 +237,33 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
                     param);
 }
 
+namespace zuvo::afx {
+
+HWND CreateJoined(CWnd* wnd, HWND (*make)(void* context), void* context) {
+    auto& state = State();
+    CWnd* const outer = state.creating;
+    HWND const outerJoined = state.joined;
+    if (!HookCreation(state)) return nullptr;
+    state.creating = wnd;
+    state.joined = nullptr;
+    HWND hwnd = make(context);
+    UnhookCreation(state);
+    HWND const joined = state.joined;
+    state.creating = outer;
+    state.joined = outerJoined;
+    if (hwnd == nullptr) {
+        if (joined != nullptr && !::IsWindow(joined) && LookupPermanent(joined) == wnd) wnd->Detach();
+        return nullptr;
+    }
+    if (joined == nullptr && !wnd->SubclassWindow(hwnd)) {
+        ::DestroyWindow(hwnd);
+        return nullptr;
+    }
+    return hwnd;
+}
+
+}  // namespace zuvo::afx
+
 BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
                     int height, HWND parent, HMENU idOrMenu, LPVOID param) {
     if (m_hWnd != nullptr) return FALSE;

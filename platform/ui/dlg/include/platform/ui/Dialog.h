@@ -79,7 +79,8 @@
 #define BS_GROUPBOX 0x00000007u
 #define BS_AUTORADIOBUTTON 0x00000009u
 #define BS_TYPEMASK 0x0000000Fu
-#define BN_CLICKED 0
+#define BN_CLICKED 0u
+#define BN_DOUBLECLICKED 5u
 #define EM_SETSEL 0x00B1u
 
 // Window data of a dialog (GetWindowLongPtrW).

@@ -3,6 +3,7 @@
 
 #include "platform/ui/afx/AfxResources.h"
 #include "platform/ui/afx/CCmdTarget.h"
+#include "platform/ui/afx/CDialog.h"
 #include "platform/ui/afx/CMapPtrToPtr.h"
 #include "platform/ui/afx/CObject.h"
 #include "platform/ui/afx/CPtrArray.h"
