@@ -5,6 +5,7 @@
 #include <string>
 
 #include "AfxState.h"
+#include "platform/ui/afx/CMenu.h"
 
 using zuvo::afx::LookupPermanent;
 using zuvo::afx::State;
@@ -523,11 +524,24 @@ void CWnd::OnNcDestroy() {
 }
 
 void CWnd::OnDrawItem(int, LPDRAWITEMSTRUCT item) {
+    if (item != nullptr && item->CtlType == ODT_MENU) {
+        if (CMenu* menu = CMenu::FromHandlePermanent(reinterpret_cast<HMENU>(item->hwndItem))) {
+            menu->DrawItem(item);
+            return;
+        }
+    }
     if (item != nullptr && item->CtlType != ODT_MENU && ReflectLastMsg(item->hwndItem)) return;
     Default();
 }
 
 void CWnd::OnMeasureItem(int id, LPMEASUREITEMSTRUCT item) {
+    if (item != nullptr && item->CtlType == ODT_MENU) {
+        // The record names no menu: the permanent menu object that holds the item measures it.
+        if (CMenu* menu = CMenu::FindPermanentWithItem(item->itemID)) {
+            menu->MeasureItem(item);
+            return;
+        }
+    }
     if (item != nullptr && item->CtlType != ODT_MENU) {
         HWND control = ::GetDlgItem(m_hWnd, id);
         if (control != nullptr && ReflectLastMsg(control)) return;

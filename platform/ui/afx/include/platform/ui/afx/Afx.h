@@ -5,6 +5,7 @@
 #include "platform/ui/afx/CCmdTarget.h"
 #include "platform/ui/afx/CDialog.h"
 #include "platform/ui/afx/CMapPtrToPtr.h"
+#include "platform/ui/afx/CMenu.h"
 #include "platform/ui/afx/CObject.h"
 #include "platform/ui/afx/CPtrArray.h"
 #include "platform/ui/afx/CRect.h"
