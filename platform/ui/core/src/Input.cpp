@@ -480,6 +480,20 @@ bool Eligible(const Wnd* w) { return w && (w->style & WS_VISIBLE) && !(w->style 
 
 }  // namespace
 
+namespace zuvo::ui::detail {
+
+void MoveFocusToParent(HWND hwnd, HWND parent) {
+    bool inside = false;
+    {
+        Guard g(S().lock);
+        HWND focus = Me().focus;
+        inside = focus && (focus == hwnd || IsDescendant(hwnd, focus));
+    }
+    if (inside) SetFocus(parent);
+}
+
+}  // namespace zuvo::ui::detail
+
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
     Guard g(S().lock);
     Wnd* d = Find(dialog);

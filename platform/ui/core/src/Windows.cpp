@@ -496,6 +496,10 @@ BOOL DestroyWindow(HWND hwnd) {
     if (visible)
         SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
                      SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // A hidden child with the focus inside gives it to its parent as well.
+    if (child)
+        if (HWND parent = GetAncestor(hwnd, GA_PARENT); parent && parent != GetDesktopWindow())
+            MoveFocusToParent(hwnd, parent);
     ForgetInput(hwnd);
     SendDestroy(hwnd);
     SendNcDestroy(hwnd);
