@@ -1,6 +1,8 @@
 // Dialogs from templates: creation, the "#32770" class's procedure, the
 // modal loop and EndDialog.
 #include <climits>
+#include <map>
+#include <tuple>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -39,6 +41,26 @@ void BaseUnits(HFONT font, int& x, int& y) {
     y = tm.tmHeight;
     if (x <= 0) x = 1;
     if (y <= 0) y = 1;
+}
+
+// Base units of a template's font, measured once per face, size, weight and
+// slant (text measuring is the slow part of making a dialog).
+void FontBaseUnits(const DialogLayout& t, HFONT font, int& x, int& y) {
+    static std::mutex lock;
+    static std::map<std::tuple<std::u16string, WORD, WORD, bool>, std::pair<int, int>> known;
+    auto key = std::make_tuple(t.face, t.pointSize, t.weight, t.italic);
+    {
+        std::lock_guard<std::mutex> g(lock);
+        auto it = known.find(key);
+        if (it != known.end()) {
+            x = it->second.first;
+            y = it->second.second;
+            return;
+        }
+    }
+    BaseUnits(font, x, y);
+    std::lock_guard<std::mutex> g(lock);
+    known[key] = {x, y};
 }
 
 }  // namespace
@@ -81,8 +103,11 @@ HWND Create(HINSTANCE instance, const DialogLayout& t, HWND parent, DLGPROC proc
                                   t.face.c_str());
         state->ownFont = state->font != nullptr;
     }
-    if (!state->font) state->font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    BaseUnits(state->font, state->baseX, state->baseY);
+    if (state->ownFont) FontBaseUnits(t, state->font, state->baseX, state->baseY);
+    else {
+        state->font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+        SystemBaseUnits(state->baseX, state->baseY);
+    }
 
     DWORD style = t.style, ex = t.exStyle;
     const bool child = (style & WS_CHILD) != 0;

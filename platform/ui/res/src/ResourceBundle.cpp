@@ -39,10 +39,12 @@ struct Range {
 bool Bundle::Parse(std::string bytes, std::string* why) {
     entries_.clear();
     numeric_.clear();
+    strings_.clear();
     bytes_.clear();
     auto fail = [&](const char* reason) {
         entries_.clear();
         numeric_.clear();
+        strings_.clear();
         if (why) *why = reason;
         return false;
     };
@@ -110,8 +112,30 @@ bool Bundle::Parse(std::string bytes, std::string* why) {
             for (const ResEntry& other : entries_)
                 if (SameKey(other.type, e.type) && SameKey(other.name, e.name)) return fail("one resource named twice");
         }
+        if (e.type.text.empty() && e.type.id == 6 && e.name.text.empty()) {
+            std::array<std::pair<uint32_t, uint32_t>, 16> texts{};
+            bool whole = true;
+            for (unsigned k = 0; k < 16 && whole; ++k) {
+                const char* units = nullptr;
+                size_t n = 0;
+                whole = StringInBlock(e.data, k, &units, &n);
+                if (whole) texts[k] = {static_cast<uint32_t>(units - bytes_.data()), static_cast<uint32_t>(n)};
+            }
+            // A broken block keeps the texts before its fault.
+            strings_[e.name.id] = texts;
+        }
         entries_.push_back(std::move(e));
     }
+    return true;
+}
+
+bool Bundle::String(unsigned id, const char** units, size_t* count) const {
+    auto it = strings_.find(id / 16 + 1);
+    if (it == strings_.end()) return false;
+    const auto& [offset, n] = it->second[id % 16];
+    if (n == 0) return false;
+    *units = bytes_.data() + offset;
+    *count = n;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/ui/Resources.h"
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -97,7 +98,28 @@ void* OpenBundle(LPCWSTR name, DWORD& error) {
     return nullptr;
 }
 
-void CloseBundle(void* object) { delete static_cast<Bundle*>(object); }
+// Bumped whenever a bundle is closed: a thread's cached module -> bundle
+// answer is good while the generation it was found in lasts.
+std::atomic<uint64_t> g_generation{1};
+
+void CloseBundle(void* object) {
+    g_generation.fetch_add(1);
+    delete static_cast<Bundle*>(object);
+}
+
+const Bundle* BundleOf(HMODULE module) {
+    struct Cache {
+        HMODULE module = nullptr;
+        const Bundle* bundle = nullptr;
+        uint64_t generation = 0;
+    };
+    thread_local Cache cache;
+    uint64_t now = g_generation.load(std::memory_order_acquire);
+    if (cache.module == module && cache.generation == now && cache.bundle) return cache.bundle;
+    auto* bundle = static_cast<const Bundle*>(zuvo::modules::LoadedFileObject(module, &OpenBundle));
+    cache = Cache{module, bundle, now};
+    return bundle;
+}
 
 ResKey KeyOf(LPCWSTR p) {
     ResKey k;
@@ -126,7 +148,7 @@ const ResEntry* FindEntry(HMODULE module, const ResKey& type, const ResKey& name
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }
-    auto* bundle = static_cast<Bundle*>(zuvo::modules::LoadedFileObject(module, &OpenBundle));
+    const Bundle* bundle = BundleOf(module);
     if (!bundle) {
         SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
         return nullptr;
@@ -154,7 +176,7 @@ const ResEntry* EntryOf(HMODULE module, HRSRC resource) {
             if (inside(*b)) return e;
         return nullptr;
     }
-    auto* bundle = static_cast<Bundle*>(zuvo::modules::LoadedFileObject(module, &OpenBundle));
+    const Bundle* bundle = BundleOf(module);
     return bundle && inside(*bundle) ? e : nullptr;
 }
 
@@ -230,13 +252,18 @@ int LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, int size) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return 0;
     }
-    const ResEntry* block = FindEntry(module, ResKey{6, {}}, ResKey{static_cast<uint16_t>(id / 16 + 1), {}});
-    if (!block) return 0;
-    // The block's texts are checked as they are walked: a bundle's structure
-    // is checked on load, the contents of its resources are not.
     const char* units = nullptr;
     size_t n = 0;
-    if (!zuvo::res::StringInBlock(block->data, id % 16, &units, &n) || n == 0) {
+    bool found = false;
+    if (IsProgram(module)) {
+        ProgramResources& p = Program();
+        std::lock_guard<std::mutex> guard(p.lock);
+        for (auto& b : p.bundles)
+            if ((found = b->String(id, &units, &n))) break;
+    } else if (const Bundle* bundle = BundleOf(module)) {
+        found = bundle->String(id, &units, &n);
+    }
+    if (!found) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return 0;
     }

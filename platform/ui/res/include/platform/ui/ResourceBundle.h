@@ -17,6 +17,7 @@
 // names one resource twice (names compared without regard to ASCII case).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -52,12 +53,18 @@ public:
     // The entry of this type and name (each a number or a text), or null.
     const ResEntry* Find(const ResKey& type, const ResKey& name) const;
     const ResEntry* Find(uint16_t type, uint16_t id) const;
+    // Text `id` of the string blocks (RT_STRING number id / 16 + 1): its
+    // units and count; false when there is none (or its block is broken).
+    bool String(unsigned id, const char** units, size_t* count) const;
 
 private:
     std::string bytes_;
     std::vector<ResEntry> entries_;
     // Numeric type and name: (type << 16 | id) -> entry index.
     std::unordered_map<uint32_t, uint32_t> numeric_;
+    // The string blocks walked once: block number -> the 16 texts' offsets
+    // into bytes_ and lengths (0 for a missing text).
+    std::unordered_map<uint32_t, std::array<std::pair<uint32_t, uint32_t>, 16>> strings_;
 };
 
 // Writes a bundle of these resources (the caller keeps keys unique).
