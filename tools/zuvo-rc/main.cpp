@@ -14,11 +14,12 @@ namespace {
 
 void Usage(FILE* to) {
     std::fprintf(to,
-                 "usage: zuvo-rc [--cpp] -o OUTPUT SOURCE...\n"
+                 "usage: zuvo-rc [--cpp] -o OUTPUT [--] SOURCE...\n"
                  "Compiles string tables (.tsv: id, a tab, the text; escapes \\t \\n \\r \\\\ \\uXXXX) and\n"
                  "resource scripts (MENU, DIALOG, BITMAP, ICON, FILE TYPE, STRINGTABLE) into a bundle.\n"
                  "  --cpp      write a C++ source that registers the bundle as the program's resources\n"
-                 "  -o OUTPUT  the file written\n"
+                 "  -o OUTPUT  the file written (replaced whole, never left half written)\n"
+                 "  -h, --help this text; -- ends the options\n"
                  "Exit codes: 0 done, 1 a source is faulty (file:line: reason), 2 usage, 3 output.\n");
 }
 
@@ -28,9 +29,14 @@ int main(int argc, char** argv) {
     bool cpp = false;
     std::string output;
     std::vector<std::string> sources;
+    bool options = true;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--cpp") {
+        if (!options) {
+            sources.push_back(a);
+        } else if (a == "--") {
+            options = false;
+        } else if (a == "--cpp") {
             cpp = true;
         } else if (a == "-o" && i + 1 < argc) {
             output = argv[++i];
