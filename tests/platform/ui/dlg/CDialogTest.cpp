@@ -100,3 +100,52 @@ TEST_F(FrameworkDialog, CloseBoxGivesCancel) {
 }  // namespace
 
 }  // namespace zuvo::test
+
+class TestForm : public CFormView {
+    DECLARE_DYNCREATE(TestForm)
+
+public:
+    TestForm() : CFormView(131) {}
+    void OnDraw(CDC*) override { ++draws; }
+    int draws = 0;
+};
+
+IMPLEMENT_DYNCREATE(TestForm, CFormView)
+
+namespace zuvo::test {
+
+namespace {
+
+TEST_F(FrameworkDialog, FormMadeByItsRuntimeClassSitsInADialogAndDrawsOnPaint) {
+    CObject* made = RUNTIME_CLASS(TestForm)->CreateObject();
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->IsKindOf(RUNTIME_CLASS(CFormView)));
+    EXPECT_FALSE(made->IsKindOf(RUNTIME_CLASS(TestForm)) == FALSE);
+    EXPECT_STREQ(made->GetRuntimeClass()->m_lpszClassName, "TestForm");
+    auto* form = static_cast<TestForm*>(made);
+
+    HWND dlg = ::CreateDialogParamW(bundle_, MAKEINTRESOURCEW(130), nullptr, nullptr, 0);
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(
+        form->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(10, 40, 310, 80), CWnd::FromHandle(dlg), 77));
+    EXPECT_EQ(::GetParent(form->m_hWnd), dlg);
+    EXPECT_EQ(::GetDlgCtrlID(form->m_hWnd), 77);
+    EXPECT_TRUE(::GetWindowLongPtrW(form->m_hWnd, GWL_EXSTYLE) & WS_EX_CONTROLPARENT);
+    EXPECT_FALSE(::GetWindowLongPtrW(form->m_hWnd, GWL_STYLE) & WS_CAPTION);
+    EXPECT_NE(::GetDlgItem(form->m_hWnd, 201), nullptr);
+    EXPECT_EQ(form->draws, 0);
+    ::UpdateWindow(dlg);
+    ::UpdateWindow(form->m_hWnd);
+    EXPECT_EQ(form->draws, 1);
+    // Tab from the dialog's name field goes into the form.
+    ::SetFocus(::GetDlgItem(dlg, 101));
+    EXPECT_EQ(::GetNextDlgTabItem(dlg, ::GetDlgItem(dlg, 101), FALSE), ::GetDlgItem(dlg, 103));
+    form->DestroyWindow();
+    delete form;
+    ::DestroyWindow(dlg);
+    CWnd::DeleteTempMap();
+}
+
+}  // namespace
+
+}  // namespace zuvo::test

@@ -4,6 +4,7 @@
 #include "platform/ui/afx/AfxResources.h"
 #include "platform/ui/afx/CCmdTarget.h"
 #include "platform/ui/afx/CDialog.h"
+#include "platform/ui/afx/CFormView.h"
 #include "platform/ui/afx/CMapPtrToPtr.h"
 #include "platform/ui/afx/CMenu.h"
 #include "platform/ui/afx/CObject.h"
