@@ -180,7 +180,47 @@ const ResEntry* EntryOf(HMODULE module, HRSRC resource) {
     return bundle && inside(*bundle) ? e : nullptr;
 }
 
+// The system's check-mark bitmap (OBM_CHECK), 13 x 13: black tick on white.
+std::string CheckMarkBitmap() {
+    constexpr int kSide = 13;
+    constexpr int kRow = (kSide * 3 + 3) / 4 * 4;
+    auto put16 = [](std::string& b, unsigned v) {
+        b.push_back(static_cast<char>(v & 0xff));
+        b.push_back(static_cast<char>((v >> 8) & 0xff));
+    };
+    auto put32 = [&](std::string& b, uint32_t v) {
+        put16(b, v & 0xffff);
+        put16(b, v >> 16);
+    };
+    std::string b = "BM";
+    put32(b, 54 + kRow * kSide);
+    put32(b, 0);
+    put32(b, 54);
+    put32(b, 40);
+    put32(b, kSide);
+    put32(b, kSide);
+    put16(b, 1);
+    put16(b, 24);
+    for (int i = 0; i < 6; ++i) put32(b, i == 1 ? kRow * kSide : 0);
+    // Rows bottom up; the tick runs down from (3,6) to (5,8) and up to (9,2).
+    for (int y = kSide - 1; y >= 0; --y) {
+        std::string row(kRow, '\0');
+        for (int x = 0; x < kSide; ++x) {
+            bool ink = (x >= 3 && x <= 5 && y - x >= 3 && y - x <= 4) ||
+                       (x >= 5 && x <= 9 && x + y >= 12 && x + y <= 13);
+            for (int c = 0; c < 3; ++c) row[static_cast<size_t>(x * 3 + c)] = ink ? '\0' : '\xff';
+        }
+        b += row;
+    }
+    return b;
+}
+
 bool GdiSource(HINSTANCE module, LPCWSTR name, UINT type, std::string& bytes) {
+    if (module == nullptr && type == IMAGE_BITMAP && IS_INTRESOURCE(name) &&
+        reinterpret_cast<uintptr_t>(name) == OBM_CHECK) {
+        bytes = CheckMarkBitmap();
+        return true;
+    }
     const void* data = nullptr;
     DWORD size = 0;
     bool found = type == IMAGE_BITMAP ? zuvo::res::ResourceBytes(module, name, RT_BITMAP, &data, &size)

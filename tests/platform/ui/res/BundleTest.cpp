@@ -85,6 +85,11 @@ TEST_F(BundleTest, SourcesComeBackFromTheBundleByteForByte) {
     EXPECT_EQ(info.bmWidth, 2);
     DeleteObject(bitmap);
     EXPECT_NE(LoadImageW(module_, MAKEINTRESOURCEW(134), IMAGE_BITMAP, 0, 0, LR_SHARED | LR_LOADTRANSPARENT), nullptr);
+    HBITMAP check = LoadBitmapW(nullptr, MAKEINTRESOURCEW(OBM_CHECK));
+    ASSERT_NE(check, nullptr);
+    GetObjectW(check, sizeof info, &info);
+    EXPECT_EQ(info.bmWidth, 13);
+    DeleteObject(check);
 }
 
 TEST_F(BundleTest, MissingIdsGiveNothing) {

@@ -22,6 +22,9 @@ using HGLOBAL = HANDLE;
 #define LR_LOADTRANSPARENT 0x00000020u
 #endif
 
+// The system bitmap of a menu check mark, for LoadBitmapW(nullptr, ...).
+#define OBM_CHECK 32760
+
 #define RT_CURSOR MAKEINTRESOURCEW(1)
 #define RT_BITMAP MAKEINTRESOURCEW(2)
 #define RT_ICON MAKEINTRESOURCEW(3)
