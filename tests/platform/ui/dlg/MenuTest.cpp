@@ -14,9 +14,13 @@ protected:
     void SetUp() override {
         DialogTest::SetUp();
         RegisterOwner();
+        s_menu = this;
         owner_ = CreateWindowExW(0, u"ZuvoTestMenuOwner", u"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 400,
                                  300, nullptr, nullptr, nullptr, nullptr);
-        s_menu = this;
+    }
+    void TearDown() override {
+        DialogTest::TearDown();
+        s_menu = nullptr;
     }
     static LRESULT OwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         MenuTest* t = s_menu;

@@ -86,7 +86,7 @@ TEST_F(BundleTest, SourcesComeBackFromTheBundleByteForByte) {
     DeleteObject(bitmap);
     EXPECT_NE(LoadImageW(module_, MAKEINTRESOURCEW(134), IMAGE_BITMAP, 0, 0, LR_SHARED | LR_LOADTRANSPARENT), nullptr);
     HBITMAP check = LoadBitmapW(nullptr, MAKEINTRESOURCEW(OBM_CHECK));
-    ASSERT_NE(check, nullptr);
+    ASSERT_NE(check, nullptr) << GetLastError();
     GetObjectW(check, sizeof info, &info);
     EXPECT_EQ(info.bmWidth, 13);
     DeleteObject(check);
