@@ -239,6 +239,15 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         return hook ? hook(hwnd, reinterpret_cast<HDC>(wParam)) : 0;
     }
+    case WM_NCPAINT: {
+        void (*hook)(HWND) = nullptr;
+        {
+            Guard g(S().lock);
+            hook = S().paintHooks.nonClientPaint;
+        }
+        if (hook) hook(hwnd);
+        return 0;
+    }
     case WM_PAINT: {
         void (*hook)(HWND) = nullptr;
         {

@@ -1,4 +1,7 @@
 // Dialogs from templates and the dialog manager's keys, run headless.
+#include <cairo.h>
+
+#include <cstdlib>
 #include <cstring>
 
 #include "DialogTestSupport.h"
@@ -241,13 +244,59 @@ TEST_F(DialogTest, ItemCallsReadAndWriteNumbersTextsAndChecks) {
     EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 2));
 }
 
+COLORREF PngPixel(cairo_surface_t* png, int x, int y) {
+    cairo_surface_flush(png);
+    const unsigned char* data = cairo_image_surface_get_data(png);
+    int stride = cairo_image_surface_get_stride(png);
+    uint32_t px;
+    std::memcpy(&px, data + y * stride + x * 4, 4);
+    return RGB((px >> 16) & 0xff, (px >> 8) & 0xff, px & 0xff);
+}
+
 TEST_F(DialogTest, DumpShowsFrameCaptionAndControls) {
     HWND dlg = CreateDialogParamW(bundle_, MAKEINTRESOURCEW(130), nullptr, &EndingProc, 0);
     ASSERT_NE(dlg, nullptr);
-    UpdateWindow(dlg);
+    ASSERT_EQ(GetActiveWindow(), dlg);
     std::string path = m_root.Path() + "/box.png";
     std::u16string wide(path.begin(), path.end());
     ASSERT_TRUE(DumpWindowToPng(dlg, wide.c_str()));
+    if (const char* keep = std::getenv("ZUVO_DIALOG_PNG")) {
+        std::string k = keep;
+        DumpWindowToPng(dlg, std::u16string(k.begin(), k.end()).c_str());
+    }
+    RECT window, ok;
+    GetWindowRect(dlg, &window);
+    GetWindowRect(GetDlgItem(dlg, IDOK), &ok);
+    POINT client{0, 0};
+    ClientToScreen(dlg, &client);
+    cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    EXPECT_EQ(cairo_image_surface_get_width(png), window.right - window.left);
+    EXPECT_EQ(cairo_image_surface_get_height(png), window.bottom - window.top);
+    const int cx = client.x - window.left, cy = client.y - window.top;
+    struct Check {
+        int x, y;
+        COLORREF expected;
+        const char* what;
+    } checks[] = {
+        {(window.right - window.left) / 2, cy - GetSystemMetrics(SM_CYCAPTION) / 2 + 0,
+         GetSysColor(COLOR_ACTIVECAPTION), "the caption of an active window"},
+        {cx + 2, cy + (window.bottom - window.top - cy) - 6, GetSysColor(COLOR_BTNFACE), "the dialog's background"},
+        {ok.left - window.left + 1, ok.top - window.top + 1, GetSysColor(COLOR_3DHIGHLIGHT),
+         "the OK button's raised edge"},
+    };
+    for (const Check& c : checks) EXPECT_EQ(PngPixel(png, c.x, c.y), c.expected) << c.what;
+    cairo_surface_destroy(png);
+
+    // The window's device context starts at the window's top-left corner.
+    HDC dc = GetWindowDC(dlg);
+    SetPixel(dc, 1, 1, RGB(255, 0, 255));
+    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(255, 0, 255));
+    ReleaseDC(dlg, dc);
+    ASSERT_TRUE(DumpWindowToPng(dlg, wide.c_str()));
+    png = cairo_image_surface_create_from_png(path.c_str());
+    EXPECT_EQ(PngPixel(png, 1, 1), RGB(255, 0, 255));
+    cairo_surface_destroy(png);
 }
 
 }  // namespace

@@ -37,6 +37,8 @@ struct PaintHooks {
     // Sends WM_ERASEBKGND with a device context of the window now (for
     // RedrawWindow's RDW_ERASENOW and GetUpdateRect's erase).
     void (*eraseNow)(HWND hwnd) = nullptr;
+    // DefWindowProc's WM_NCPAINT: draws the frame, caption and edges.
+    void (*nonClientPaint)(HWND hwnd) = nullptr;
 };
 void SetPaintHooks(const PaintHooks& hooks);
 
