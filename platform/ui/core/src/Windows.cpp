@@ -921,6 +921,32 @@ BOOL IsZoomed(HWND hwnd) {
     return w && (w->style & WS_MAXIMIZE) ? TRUE : FALSE;
 }
 
+BOOL SetMenu(HWND hwnd, HMENU menu) {
+    {
+        Guard g(S().lock);
+        Wnd* w = Find(hwnd);
+        if (!w || (w->style & WS_CHILD)) {
+            SetLastError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        w->menu = menu;
+    }
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return TRUE;
+}
+
+HMENU GetMenu(HWND hwnd) {
+    Guard g(S().lock);
+    Wnd* w = Find(hwnd);
+    return w && !(w->style & WS_CHILD) ? w->menu : nullptr;
+}
+
+BOOL DrawMenuBar(HWND hwnd) {
+    if (!GetMenu(hwnd)) return FALSE;
+    InvalidateInternal(hwnd, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
+    return TRUE;
+}
+
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
     bool wasDisabled = false;
     {

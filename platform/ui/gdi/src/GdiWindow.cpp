@@ -164,6 +164,8 @@ void NonClientPaint(HWND hwnd) {
     if (at.y - clientEdge > top) {
         RECT band{frame, top, window.cx - frame, at.y - clientEdge};
         FillRect(dc, &band, GetSysColorBrush(COLOR_MENU));
+        if (auto paint = zuvo::ui::GetMenuBarHooks().paint)
+            if (HMENU menu = GetMenu(hwnd)) paint(hwnd, menu, dc, band);
     }
     if (clientEdge) {
         RECT edge{at.x - 2, at.y - 2, at.x + client.cx + 2, at.y + client.cy + 2};

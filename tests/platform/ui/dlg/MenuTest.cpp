@@ -26,6 +26,7 @@ protected:
         MenuTest* t = s_menu;
         if (t) {
             t->seen.push_back(msg);
+            if (msg == WM_COMMAND) t->lastCommand = LOWORD(wParam);
             if (msg == WM_MEASUREITEM) {
                 auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
                 t->measured.push_back(mi->itemData);
@@ -51,6 +52,7 @@ protected:
     }
     HWND owner_ = nullptr;
     std::vector<UINT> seen;
+    UINT lastCommand = 0;
     std::vector<ULONG_PTR> measured;
     std::vector<std::pair<ULONG_PTR, UINT>> drawn;
     std::function<LRESULT(WCHAR)> menuChar;
@@ -183,6 +185,39 @@ TEST(MenuHandles, BadHandlesAndPositionsAreRefused) {
     EXPECT_TRUE(DeleteMenu(menu, 1, MF_BYPOSITION));
     EXPECT_FALSE(IsMenu(sub));
     DestroyMenu(menu);
+}
+
+}  // namespace
+
+}  // namespace zuvo::test
+
+namespace zuvo::test {
+
+namespace {
+
+TEST_F(MenuTest, MenuBarTakesItsBandAndAPressOpensThePopup) {
+    HMENU bar = LoadMenuW(bundle_, MAKEINTRESOURCEW(12));
+    ASSERT_NE(bar, nullptr);
+    RECT before, after;
+    GetClientRect(owner_, &before);
+    ASSERT_TRUE(SetMenu(owner_, bar));
+    EXPECT_EQ(GetMenu(owner_), bar);
+    GetClientRect(owner_, &after);
+    EXPECT_EQ(before.bottom - after.bottom, GetSystemMetrics(SM_CYMENU));
+    EXPECT_TRUE(DrawMenuBar(owner_));
+    POINT client{0, 0};
+    ClientToScreen(owner_, &client);
+    POINT inBar{client.x + 10, client.y - GetSystemMetrics(SM_CYMENU) / 2};
+    EXPECT_EQ(SendMessageW(owner_, WM_NCHITTEST, 0, MAKELPARAM(inBar.x, inBar.y)), HTMENU);
+
+    seen.clear();
+    Script({[] { KeyPress(VK_DOWN); }, [] { KeyPress(VK_RETURN); }});
+    zuvo::ui::headless::Click(inBar.x, inBar.y);
+    zuvo::ui::headless::DispatchPending();
+    EXPECT_NE(std::find(seen.begin(), seen.end(), static_cast<UINT>(WM_INITMENUPOPUP)), seen.end());
+    EXPECT_EQ(lastCommand, 33020u);
+    SetMenu(owner_, nullptr);
+    DestroyMenu(bar);
 }
 
 }  // namespace

@@ -42,6 +42,16 @@ struct PaintHooks {
 };
 void SetPaintHooks(const PaintHooks& hooks);
 
+// The menu bar of a top-level window, served by the menus' library: drawing
+// its items in the band WM_NCPAINT leaves for it (window coordinates), and a
+// press in it (screen coordinates) that opens the item's popup.
+struct MenuBarHooks {
+    void (*paint)(HWND hwnd, HMENU menu, HDC dc, const RECT& band) = nullptr;
+    void (*press)(HWND hwnd, HMENU menu, POINT screen) = nullptr;
+};
+void SetMenuBarHooks(const MenuBarHooks& hooks);
+MenuBarHooks GetMenuBarHooks();
+
 // The class background of a window (GetClassLongPtr's HBRUSH): a real brush
 // or a system colour index + 1.
 HBRUSH ClassBackground(HWND hwnd);
