@@ -247,3 +247,14 @@ TEST_F(BundleTest, TheToolExitsWithOneOnAFaultySourceAndWritesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProgramResources, CompiledInResourcesAnswerTheProgramsModule) {
+    WCHAR text[16];
+    EXPECT_EQ(LoadStringW(nullptr, 77, text, 16), 8);
+    EXPECT_EQ(std::u16string(text), u"Own text");
+    EXPECT_EQ(LoadStringW(GetModuleHandleW(nullptr), 77, text, 16), 8);
+}
+
+}  // namespace
