@@ -171,8 +171,26 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); return 0;
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
+        case SC_KEYMENU: {
+            // The menu bar of the window (or of its top-level window) from the keyboard.
+            HWND top = GetAncestor(hwnd, GA_ROOT);
+            HMENU menu = top ? GetMenu(top) : nullptr;
+            auto key = zuvo::ui::GetMenuBarHooks().key;
+            if (menu && key) key(top, menu, static_cast<WCHAR>(lParam));
+            return 0;
+        }
         default: return 0;
         }
+    case WM_SYSCHAR:
+        // Alt+letter: the menu bar's item that marks the letter.
+        if (HWND top = GetAncestor(hwnd, GA_ROOT); top && GetMenu(top) && wParam > u' ')
+            SendMessageW(top, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
+        return 0;
+    case WM_SYSKEYDOWN:
+        if (wParam == VK_F10)
+            if (HWND top = GetAncestor(hwnd, GA_ROOT); top && GetMenu(top))
+                SendMessageW(top, WM_SYSCOMMAND, SC_KEYMENU, 0);
+        return 0;
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_SETTEXT: {
         {

@@ -59,8 +59,23 @@ void PaintBar(HWND, HMENU menu, HDC dc, const RECT& band) {
     DeleteObject(font);
 }
 
-void PressBar(HWND hwnd, HMENU menu, POINT screen) {
-    RECT wr, cr;
+char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
+
+char16_t MnemonicOf(const std::u16string& text) {
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != u'&') continue;
+        if (text[i + 1] == u'&') {
+            ++i;
+            continue;
+        }
+        return Upper(text[i + 1]);
+    }
+    return 0;
+}
+
+// The bar's items laid out in window coordinates.
+std::vector<BarItem> LayWindow(HWND hwnd, HMENU menu, RECT& wr) {
+    RECT cr;
     GetWindowRect(hwnd, &wr);
     GetClientRect(hwnd, &cr);
     POINT client{0, 0};
@@ -76,16 +91,36 @@ void PressBar(HWND hwnd, HMENU menu, POINT screen) {
     SelectObject(dc, old);
     DeleteObject(font);
     DeleteDC(dc);
+    return items;
+}
+
+void Open(HWND hwnd, HMENU menu, const BarItem& b, const RECT& wr) {
+    if (!b.sub) {
+        PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(b.id, 0), 0);
+        return;
+    }
+    SendMessageW(hwnd, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+    TrackPopupMenu(b.sub, TPM_LEFTALIGN | TPM_TOPALIGN, wr.left + b.rect.left, wr.top + b.rect.bottom, 0, hwnd,
+                   nullptr);
+}
+
+bool KeyBar(HWND hwnd, HMENU menu, WCHAR ch) {
+    RECT wr;
+    for (const BarItem& b : LayWindow(hwnd, menu, wr)) {
+        if (b.grayed || (ch != 0 && MnemonicOf(b.text) != Upper(ch))) continue;
+        Open(hwnd, menu, b, wr);
+        return true;
+    }
+    return false;
+}
+
+void PressBar(HWND hwnd, HMENU menu, POINT screen) {
+    RECT wr;
+    std::vector<BarItem> items = LayWindow(hwnd, menu, wr);
     POINT at{screen.x - wr.left, screen.y - wr.top};
     for (const BarItem& b : items) {
         if (!PtInRect(&b.rect, at) || b.grayed) continue;
-        if (!b.sub) {
-            PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(b.id, 0), 0);
-            return;
-        }
-        SendMessageW(hwnd, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
-        TrackPopupMenu(b.sub, TPM_LEFTALIGN | TPM_TOPALIGN, wr.left + b.rect.left, wr.top + b.rect.bottom, 0, hwnd,
-                       nullptr);
+        Open(hwnd, menu, b, wr);
         return;
     }
 }
@@ -94,6 +129,7 @@ const bool g_installed = [] {
     zuvo::ui::MenuBarHooks hooks;
     hooks.paint = &PaintBar;
     hooks.press = &PressBar;
+    hooks.key = &KeyBar;
     zuvo::ui::SetMenuBarHooks(hooks);
     return true;
 }();

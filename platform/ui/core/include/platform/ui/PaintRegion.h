@@ -48,6 +48,9 @@ void SetPaintHooks(const PaintHooks& hooks);
 struct MenuBarHooks {
     void (*paint)(HWND hwnd, HMENU menu, HDC dc, const RECT& band) = nullptr;
     void (*press)(HWND hwnd, HMENU menu, POINT screen) = nullptr;
+    // From the keyboard (SC_KEYMENU): the popup of the item that marks `ch`
+    // with '&', or the first popup for 0 (F10). False when no item takes it.
+    bool (*key)(HWND hwnd, HMENU menu, WCHAR ch) = nullptr;
 };
 void SetMenuBarHooks(const MenuBarHooks& hooks);
 MenuBarHooks GetMenuBarHooks();
