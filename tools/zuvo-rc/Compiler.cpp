@@ -478,7 +478,9 @@ bool Compiler::AddScript(const std::string& text, const std::string& name, const
             ++i;
         } else if (kw == "MENU") {
             if (t.size() != 2 || !Number(t[1].value, id) || id < 1 || id > 0xffff) return fail(i, "expected: MENU id");
-            auto [body, next] = block(i);
+            auto blockLines = block(i);
+            const std::vector<size_t>& body = blockLines.first;
+            const size_t next = blockLines.second;
             if (body.empty()) return fail(i, "a MENU without items");
             // Items: POPUP "text" [, flags] | MENUITEM "text", id [, flags] | SEPARATOR.
             std::string out;
@@ -548,7 +550,9 @@ bool Compiler::AddScript(const std::string& text, const std::string& name, const
                 !Number(args[0][1].value, x) || x < -32768 || x > 32767 || !IntArg(args[1], -32768, 32767, y) ||
                 !IntArg(args[2], 0, 32767, cx) || !IntArg(args[3], 0, 32767, cy))
                 return fail(i, "expected: DIALOG id x, y, cx, cy");
-            auto [body, next] = block(i);
+            auto blockLines = block(i);
+            const std::vector<size_t>& body = blockLines.first;
+            const size_t next = blockLines.second;
             uint32_t style = 0x80000000u | 0x00C00000u | 0x00080000u |
                              0x80u;  // WS_POPUP|WS_CAPTION|WS_SYSMENU|DS_MODALFRAME
             uint32_t exStyle = 0;

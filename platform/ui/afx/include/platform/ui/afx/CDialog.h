@@ -23,6 +23,7 @@ public:
     // dialog could not be made or a WM_QUIT ended the loop (the quit is
     // posted again for the loop outside).
     virtual INT_PTR DoModal();
+    using CWnd::Create;
     virtual BOOL Create(UINT templateId, CWnd* parent = nullptr);
     virtual BOOL Create(LPCWSTR templateName, CWnd* parent = nullptr);
     virtual BOOL CreateIndirect(LPCDLGTEMPLATEW dlgTemplate, CWnd* parent = nullptr);
