@@ -187,3 +187,29 @@ __attribute__((section(\".zuvo_version\"), used)) static const ZuvoVersionRecord
     target_sources(${target} PRIVATE ${out})
   endforeach()
 endfunction()
+
+# zuvo_resources(<target> <OUTPUT bundle-file | OWN> SOURCES ...)
+# Compiles resource sources with zuvo-rc: into a bundle file in the build's
+# bin/ (made before <target>), or with OWN into <target> itself as the
+# program's own resources.
+function(zuvo_resources target)
+  cmake_parse_arguments(A "OWN" "OUTPUT" "SOURCES" ${ARGN})
+  set(sources)
+  foreach(s IN LISTS A_SOURCES)
+    get_filename_component(absolute ${s} ABSOLUTE)
+    list(APPEND sources ${absolute})
+  endforeach()
+  if(A_OWN)
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.cpp)
+    add_custom_command(OUTPUT ${out} COMMAND zuvo-rc --cpp -o ${out} ${sources}
+      DEPENDS zuvo-rc ${sources} COMMENT "Compiling the resources of ${target}" VERBATIM)
+    target_sources(${target} PRIVATE ${out})
+    target_link_libraries(${target} PRIVATE zuvo_platform_res)
+  else()
+    set(out ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${A_OUTPUT})
+    add_custom_command(OUTPUT ${out} COMMAND zuvo-rc -o ${out} ${sources}
+      DEPENDS zuvo-rc ${sources} COMMENT "Compiling ${A_OUTPUT}" VERBATIM)
+    add_custom_target(${target}_${A_OUTPUT}_bundle DEPENDS ${out})
+    add_dependencies(${target} ${target}_${A_OUTPUT}_bundle)
+  endif()
+endfunction()

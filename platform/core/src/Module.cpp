@@ -16,12 +16,15 @@ namespace {
 
 struct Loaded {
     const BuiltIn* builtIn = nullptr;  // or
-    void* shared = nullptr;            // a dlopen handle
+    void* shared = nullptr;            // a dlopen handle, or
+    const FileLoader* file = nullptr;  // a file of the platform's own format
+    void* object = nullptr;            // and the loader's object for it
 };
 
 struct Table {
     std::mutex lock;
     std::vector<BuiltIn> builtIns;
+    std::vector<const FileLoader*> fileLoaders;
     // Keyed by the HMODULE handed out: the address of the record.
     std::map<HMODULE, Loaded*> loaded;
 };
@@ -50,9 +53,51 @@ const BuiltIn* FindBuiltIn(LPCWSTR fileName) {
     return nullptr;
 }
 
+void RegisterFileLoader(const FileLoader& loader) {
+    Table& t = TheTable();
+    std::lock_guard<std::mutex> guard(t.lock);
+    t.fileLoaders.push_back(new FileLoader(loader));  // lives until the process ends
+}
+
+void* LoadedFileObject(HMODULE module, void* (*open)(LPCWSTR, DWORD&)) {
+    Table& t = TheTable();
+    std::lock_guard<std::mutex> guard(t.lock);
+    auto it = t.loaded.find(module);
+    if (it == t.loaded.end() || !it->second->file || it->second->file->open != open) return nullptr;
+    return it->second->object;
+}
+
 }  // namespace zuvo::modules
 
 using namespace zuvo::modules;
+
+namespace {
+
+// Offers the name to the file loaders. False (last error set) when one
+// refused it; true otherwise, with `entry` filled when one took it.
+bool OpenFile(LPCWSTR name, Loaded& entry) {
+    std::vector<const FileLoader*> loaders;
+    {
+        Table& t = TheTable();
+        std::lock_guard<std::mutex> guard(t.lock);
+        loaders = t.fileLoaders;
+    }
+    for (const FileLoader* loader : loaders) {
+        DWORD error = 0;
+        if (void* object = loader->open(name, error)) {
+            entry.file = loader;
+            entry.object = object;
+            return true;
+        }
+        if (error) {
+            SetLastError(error);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 HMODULE LoadLibraryW(LPCWSTR name) {
     if (!name || !*name) {
@@ -67,7 +112,10 @@ HMODULE LoadLibraryW(LPCWSTR name) {
             return nullptr;
         }
         entry->builtIn = b;
-    } else {
+    } else if (!OpenFile(name, *entry)) {
+        delete entry;
+        return nullptr;
+    } else if (!entry->file) {
         // A real shared object, found as the dynamic loader finds it.
         std::string narrow = zuvo::text::ToUtf8(name);
         entry->shared = dlopen(narrow.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -100,8 +148,9 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
     }
-    void* p = entry->builtIn ? (entry->builtIn->find ? entry->builtIn->find(name) : nullptr)
-                             : dlsym(entry->shared, name);
+    void* p = entry->builtIn  ? (entry->builtIn->find ? entry->builtIn->find(name) : nullptr)
+              : entry->shared ? dlsym(entry->shared, name)
+                              : nullptr;
     if (!p) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
@@ -123,6 +172,7 @@ BOOL FreeLibrary(HMODULE module) {
         t.loaded.erase(it);
     }
     if (entry->shared) dlclose(entry->shared);
+    if (entry->file) entry->file->close(entry->object);
     delete entry;
     return TRUE;
 }

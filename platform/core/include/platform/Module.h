@@ -43,4 +43,19 @@ void Register(const BuiltIn& library);
 // The registered library of this file name (a bare name, without folders), or null.
 const BuiltIn* FindBuiltIn(LPCWSTR fileName);
 
+// Libraries in a file format of the platform's own (resource bundles): a
+// loader recognises its files and keeps an object for each one loaded. Tried
+// after the built-in libraries and before the dynamic loader.
+struct FileLoader {
+    // The object of the library of this name; null with `error` 0 when the
+    // name is not a file of this format, null with an error when the file is
+    // of this format but refused.
+    void* (*open)(LPCWSTR name, DWORD& error);
+    void (*close)(void* object);
+};
+void RegisterFileLoader(const FileLoader& loader);
+// The object a file loader (named by its open function) keeps for a loaded
+// library; null for any other handle.
+void* LoadedFileObject(HMODULE module, void* (*open)(LPCWSTR, DWORD&));
+
 }  // namespace zuvo::modules

@@ -38,4 +38,8 @@ CWnd* LookupPermanent(HWND hwnd);
 
 CWinApp*& App();
 
+// Runs `make` (which makes one window) with the creation hook that joins
+// `wnd` to the window before its first message. Null when nothing was made.
+HWND CreateJoined(CWnd* wnd, HWND (*make)(void* context), void* context);
+
 }  // namespace zuvo::afx

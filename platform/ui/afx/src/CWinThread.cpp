@@ -4,6 +4,7 @@
 #include "platform/Sync.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/CGdiObject.h"
+#include "platform/ui/afx/CMenu.h"
 
 using zuvo::afx::CurrentThread;
 
@@ -155,6 +156,7 @@ BOOL CWinThread::DispatchThreadMessageEx(MSG* msg) {
 BOOL CWinThread::OnIdle(LONG count) {
     if (count <= 0) return TRUE;  // one more round, then the clean-up
     CWnd::DeleteTempMap();
+    CMenu::DeleteTempMap();
     CDC::DeleteTempMap();
     CGdiObject::DeleteTempMap();
     return FALSE;

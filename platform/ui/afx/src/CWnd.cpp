@@ -5,6 +5,7 @@
 #include <string>
 
 #include "AfxState.h"
+#include "platform/ui/afx/CMenu.h"
 
 using zuvo::afx::LookupPermanent;
 using zuvo::afx::State;
@@ -236,6 +237,33 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
                     rect.bottom - rect.top, HandleOf(parent), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
                     param);
 }
+
+namespace zuvo::afx {
+
+HWND CreateJoined(CWnd* wnd, HWND (*make)(void* context), void* context) {
+    auto& state = State();
+    CWnd* const outer = state.creating;
+    HWND const outerJoined = state.joined;
+    if (!HookCreation(state)) return nullptr;
+    state.creating = wnd;
+    state.joined = nullptr;
+    HWND hwnd = make(context);
+    UnhookCreation(state);
+    HWND const joined = state.joined;
+    state.creating = outer;
+    state.joined = outerJoined;
+    if (hwnd == nullptr) {
+        if (joined != nullptr && !::IsWindow(joined) && LookupPermanent(joined) == wnd) wnd->Detach();
+        return nullptr;
+    }
+    if (joined == nullptr && !wnd->SubclassWindow(hwnd)) {
+        ::DestroyWindow(hwnd);
+        return nullptr;
+    }
+    return hwnd;
+}
+
+}  // namespace zuvo::afx
 
 BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
                     int height, HWND parent, HMENU idOrMenu, LPVOID param) {
@@ -496,11 +524,24 @@ void CWnd::OnNcDestroy() {
 }
 
 void CWnd::OnDrawItem(int, LPDRAWITEMSTRUCT item) {
+    if (item != nullptr && item->CtlType == ODT_MENU) {
+        if (CMenu* menu = CMenu::FromHandlePermanent(reinterpret_cast<HMENU>(item->hwndItem))) {
+            menu->DrawItem(item);
+            return;
+        }
+    }
     if (item != nullptr && item->CtlType != ODT_MENU && ReflectLastMsg(item->hwndItem)) return;
     Default();
 }
 
 void CWnd::OnMeasureItem(int id, LPMEASUREITEMSTRUCT item) {
+    if (item != nullptr && item->CtlType == ODT_MENU) {
+        // The record names no menu: the permanent menu object that holds the item measures it.
+        if (CMenu* menu = CMenu::FindPermanentWithItem(item->itemID)) {
+            menu->MeasureItem(item);
+            return;
+        }
+    }
     if (item != nullptr && item->CtlType != ODT_MENU) {
         HWND control = ::GetDlgItem(m_hWnd, id);
         if (control != nullptr && ReflectLastMsg(control)) return;
@@ -681,26 +722,42 @@ void CWnd::MapWindowPoints(CWnd* to, LPRECT rect) const {
     ::MapWindowPoints(m_hWnd, HandleOf(to), reinterpret_cast<LPPOINT>(rect), 2);
 }
 void CWnd::CenterWindow(CWnd* alternate) {
+    const DWORD style = GetStyle();
+    const bool child = (style & WS_CHILD) != 0;
+    HWND center = HandleOf(alternate);
+    if (center == nullptr) {
+        center = child ? ::GetParent(m_hWnd) : ::GetWindow(m_hWnd, GW_OWNER);
+        // The window centred on may name another to centre on instead.
+        if (center != nullptr)
+            if (auto other = reinterpret_cast<HWND>(::SendMessageW(center, WM_QUERYCENTERWND, 0, 0))) center = other;
+    }
     CRect mine;
     GetWindowRect(&mine);
-    const bool child = (GetStyle() & WS_CHILD) != 0;
-    HWND around = HandleOf(alternate);
-    if (around == nullptr) around = child ? ::GetParent(m_hWnd) : ::GetWindow(m_hWnd, GW_OWNER);
-    CRect area;
-    if (around != nullptr && ::IsWindowVisible(around) && !::IsIconic(around)) {
-        ::GetWindowRect(around, &area);
-    } else {
+    CRect area, around;
+    if (!child) {
+        // Never centred on a hidden or minimised window.
+        if (center != nullptr) {
+            DWORD s = static_cast<DWORD>(::GetWindowLongPtrW(center, GWL_STYLE));
+            if (!(s & WS_VISIBLE) || (s & WS_MINIMIZE)) center = nullptr;
+        }
         ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+        if (center == nullptr) around = area;
+        else ::GetWindowRect(center, &around);
+    } else {
+        HWND parent = ::GetParent(m_hWnd);
+        ::GetClientRect(parent, &area);
+        if (center == nullptr) center = parent;
+        ::GetClientRect(center, &around);
+        ::MapWindowPoints(center, parent, reinterpret_cast<POINT*>(&around), 2);
     }
-    int x = area.left + (area.Width() - mine.Width()) / 2;
-    int y = area.top + (area.Height() - mine.Height()) / 2;
-    if (child) {
-        POINT p{x, y};
-        ::ScreenToClient(::GetParent(m_hWnd), &p);
-        x = p.x;
-        y = p.y;
-    }
-    ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    int x = (around.left + around.right) / 2 - mine.Width() / 2;
+    int y = (around.top + around.bottom) / 2 - mine.Height() / 2;
+    // Moved back inside the area (the work area, or the parent's client area).
+    if (x + mine.Width() > area.right) x = area.right - mine.Width();
+    if (x < area.left) x = area.left;
+    if (y + mine.Height() > area.bottom) y = area.bottom - mine.Height();
+    if (y < area.top) y = area.top;
+    ::SetWindowPos(m_hWnd, nullptr, x, y, -1, -1, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 void CWnd::BringWindowToTop() { ::BringWindowToTop(m_hWnd); }
 

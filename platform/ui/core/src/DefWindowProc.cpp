@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "WindowSystem.h"
+#include "platform/ui/PaintRegion.h"
 #include "platform/WinError.h"
 
 using namespace zuvo::ui::detail;
@@ -28,6 +29,7 @@ RECT ClientFromWindow(HWND hwnd, const RECT& window) {
 LRESULT HitTest(HWND hwnd, POINT pt) {
     RECT r{}, client{};
     DWORD style = 0, ex = 0;
+    bool hasMenu = false;
     {
         Guard g(S().lock);
         Wnd* w = Find(hwnd);
@@ -36,10 +38,16 @@ LRESULT HitTest(HWND hwnd, POINT pt) {
         POINT o = ClientOrigin(*w);
         client = RECT{o.x, o.y, o.x + w->client.right - w->client.left, o.y + w->client.bottom - w->client.top};
         style = w->style, ex = w->exStyle;
+        hasMenu = w->menu != nullptr && !(w->style & WS_CHILD);
     }
     if (!PtInRect(&r, pt)) return HTNOWHERE;
     if (PtInRect(&client, pt)) return HTCLIENT;
     if (style & WS_MINIMIZE) return HTCAPTION;
+    // The menu bar's band, between the caption and the client area.
+    if (hasMenu && pt.y < client.top &&
+        pt.y >= client.top - GetSystemMetrics(SM_CYMENU) - ((ex & WS_EX_CLIENTEDGE) ? 2 : 0) &&
+        pt.x >= client.left - 2 && pt.x < client.right + 2)
+        return HTMENU;
     if ((style & WS_VSCROLL) && pt.x >= client.right && pt.y >= client.top && pt.y < client.bottom) return HTVSCROLL;
     if ((style & WS_HSCROLL) && pt.y >= client.bottom && pt.x >= client.left && pt.x < client.right) return HTHSCROLL;
     RECT f = FrameFor(style & ~(WS_VSCROLL | WS_HSCROLL), ex, false);
@@ -142,6 +150,9 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_NCLBUTTONDOWN:
         if (wParam == HTCAPTION) SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
+        if (wParam == HTMENU)
+            if (auto press = zuvo::ui::GetMenuBarHooks().press)
+                if (HMENU menu = GetMenu(hwnd)) press(hwnd, menu, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return 0;
     case WM_NCLBUTTONUP:
         if (wParam == HTCLOSE) SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
@@ -160,8 +171,26 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); return 0;
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
+        case SC_KEYMENU: {
+            // The menu bar of the window (or of its top-level window) from the keyboard.
+            HWND top = GetAncestor(hwnd, GA_ROOT);
+            HMENU menu = top ? GetMenu(top) : nullptr;
+            auto key = zuvo::ui::GetMenuBarHooks().key;
+            if (menu && key) key(top, menu, static_cast<WCHAR>(lParam));
+            return 0;
+        }
         default: return 0;
         }
+    case WM_SYSCHAR:
+        // Alt+letter: the menu bar's item that marks the letter.
+        if (HWND top = GetAncestor(hwnd, GA_ROOT); top && GetMenu(top) && wParam > u' ')
+            SendMessageW(top, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
+        return 0;
+    case WM_SYSKEYDOWN:
+        if (wParam == VK_F10)
+            if (HWND top = GetAncestor(hwnd, GA_ROOT); top && GetMenu(top))
+                SendMessageW(top, WM_SYSCOMMAND, SC_KEYMENU, 0);
+        return 0;
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_SETTEXT: {
         {
@@ -238,6 +267,15 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             hook = S().paintHooks.eraseBackground;
         }
         return hook ? hook(hwnd, reinterpret_cast<HDC>(wParam)) : 0;
+    }
+    case WM_NCPAINT: {
+        void (*hook)(HWND) = nullptr;
+        {
+            Guard g(S().lock);
+            hook = S().paintHooks.nonClientPaint;
+        }
+        if (hook) hook(hwnd);
+        return 0;
     }
     case WM_PAINT: {
         void (*hook)(HWND) = nullptr;

@@ -395,6 +395,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
             if (active) Activate(NextToActivate(hwnd), WA_ACTIVE);
         }
     }
+    // A hidden child takes the focus from itself and its descendants: the
+    // parent gets it (the focus window hears WM_KILLFOCUS first).
+    if (!isTop && parent && wasVisible && !nowVisible && owner == GetCurrentThreadId()) MoveFocusToParent(hwnd, parent);
     Send(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
     if (isTop) NotifyChanged(hwnd);
     return TRUE;

@@ -480,6 +480,20 @@ bool Eligible(const Wnd* w) { return w && (w->style & WS_VISIBLE) && !(w->style 
 
 }  // namespace
 
+namespace zuvo::ui::detail {
+
+void MoveFocusToParent(HWND hwnd, HWND parent) {
+    bool inside = false;
+    {
+        Guard g(S().lock);
+        HWND focus = Me().focus;
+        inside = focus && (focus == hwnd || IsDescendant(hwnd, focus));
+    }
+    if (inside) SetFocus(parent);
+}
+
+}  // namespace zuvo::ui::detail
+
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
     Guard g(S().lock);
     Wnd* d = Find(dialog);
@@ -487,7 +501,22 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
-    const auto& kids = d->children;
+    // The controls in tab order: children in order, and the controls of a
+    // visible, enabled child with WS_EX_CONTROLPARENT (a form inside the
+    // dialog) in its place instead of the child itself.
+    std::vector<HWND> kids;
+    auto collect = [&](auto&& self, const Wnd& parent, int depth) -> void {
+        for (HWND c : parent.children) {
+            Wnd* w = Find(c);
+            if (!w) continue;
+            if ((w->exStyle & WS_EX_CONTROLPARENT) && depth < 16) {
+                if (Eligible(w)) self(self, *w, depth + 1);
+            } else {
+                kids.push_back(c);
+            }
+        }
+    };
+    collect(collect, *d, 0);
     const int n = static_cast<int>(kids.size());
     if (n == 0) return nullptr;
     int at = static_cast<int>(std::find(kids.begin(), kids.end(), control) - kids.begin());

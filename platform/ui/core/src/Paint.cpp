@@ -268,6 +268,27 @@ void SetPaintHooks(const PaintHooks& hooks) {
     S().paintHooks = hooks;
 }
 
+namespace {
+std::mutex& MenuBarLock() {
+    static auto* m = new std::mutex;  // lives until the process ends
+    return *m;
+}
+MenuBarHooks& MenuBar() {
+    static auto* h = new MenuBarHooks;
+    return *h;
+}
+}  // namespace
+
+void SetMenuBarHooks(const MenuBarHooks& hooks) {
+    std::lock_guard<std::mutex> g(MenuBarLock());
+    MenuBar() = hooks;
+}
+
+MenuBarHooks GetMenuBarHooks() {
+    std::lock_guard<std::mutex> g(MenuBarLock());
+    return MenuBar();
+}
+
 HBRUSH ClassBackground(HWND hwnd) {
     Guard g(S().lock);
     Wnd* w = Find(hwnd);

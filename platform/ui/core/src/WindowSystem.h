@@ -179,6 +179,9 @@ void PaintNow(HWND hwnd, bool children);
 // Activation of a top-level window of the calling thread.
 void Activate(HWND hwnd, UINT how);
 void StartCaptionDrag(HWND hwnd);
+// Without the lock: when the calling thread's focus is `hwnd` or inside it,
+// gives it to `parent`.
+void MoveFocusToParent(HWND hwnd, HWND parent);
 void EndCaptionDrag();
 bool RectEmpty(const RECT& r);
 // Without the lock: offers a notice to the calling thread's WH_CBT chain

@@ -501,6 +501,10 @@ BOOL DestroyWindow(HWND hwnd) {
     if (visible)
         SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
                      SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // A hidden child with the focus inside gives it to its parent as well.
+    if (child)
+        if (HWND parent = GetAncestor(hwnd, GA_PARENT); parent && parent != GetDesktopWindow())
+            MoveFocusToParent(hwnd, parent);
     ForgetInput(hwnd);
     SendDestroy(hwnd);
     SendNcDestroy(hwnd);
@@ -920,6 +924,32 @@ BOOL IsZoomed(HWND hwnd) {
     Guard g(S().lock);
     Wnd* w = Find(hwnd);
     return w && (w->style & WS_MAXIMIZE) ? TRUE : FALSE;
+}
+
+BOOL SetMenu(HWND hwnd, HMENU menu) {
+    {
+        Guard g(S().lock);
+        Wnd* w = Find(hwnd);
+        if (!w || (w->style & WS_CHILD)) {
+            SetLastError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        w->menu = menu;
+    }
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return TRUE;
+}
+
+HMENU GetMenu(HWND hwnd) {
+    Guard g(S().lock);
+    Wnd* w = Find(hwnd);
+    return w && !(w->style & WS_CHILD) ? w->menu : nullptr;
+}
+
+BOOL DrawMenuBar(HWND hwnd) {
+    if (!GetMenu(hwnd)) return FALSE;
+    InvalidateInternal(hwnd, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
+    return TRUE;
 }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {

@@ -9,6 +9,7 @@
 #include "GdiObjects.h"
 #include "platform/Paths.h"
 #include "platform/WinError.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Paint.h"
 #include "platform/ui/PaintRegion.h"
@@ -30,6 +31,9 @@ struct WindowPixels {
 // pixels are freed under a painter that still runs).
 std::mutex& g_lock = *new std::mutex;
 std::unordered_map<HWND, WindowPixels>& g_windows = *new std::unordered_map<HWND, WindowPixels>;
+// The whole window's pixels (frame, caption and edges), for windows that have
+// a non-client area; the client area's own pixels lie over them.
+std::unordered_map<HWND, WindowPixels>& g_frames = *new std::unordered_map<HWND, WindowPixels>;
 size_t g_purgeAt = 64;
 
 // Pixels of windows that are gone are dropped now and then.
@@ -39,6 +43,14 @@ void PurgeLocked() {
         if (!IsWindow(it->first)) {
             cairo_surface_destroy(it->second.surface);
             it = g_windows.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = g_frames.begin(); it != g_frames.end();) {
+        if (!IsWindow(it->first)) {
+            cairo_surface_destroy(it->second.surface);
+            it = g_frames.erase(it);
         } else {
             ++it;
         }
@@ -60,16 +72,129 @@ void DefaultPaint(HWND hwnd) {
     if (BeginPaint(hwnd, &ps)) EndPaint(hwnd, &ps);
 }
 
+// Where the client area lies in the window (its top-left corner) and the window's size.
+bool WindowLayout(HWND hwnd, POINT& clientAt, SIZE& window, SIZE& client) {
+    RECT wr{}, cr{};
+    if (!GetWindowRect(hwnd, &wr) || !GetClientRect(hwnd, &cr)) return false;
+    POINT origin{0, 0};
+    ClientToScreen(hwnd, &origin);
+    clientAt = POINT{origin.x - wr.left, origin.y - wr.top};
+    window = SIZE{wr.right - wr.left, wr.bottom - wr.top};
+    client = SIZE{cr.right, cr.bottom};
+    return true;
+}
+
+bool HasNonClient(HWND hwnd) {
+    POINT at;
+    SIZE window, client;
+    return WindowLayout(hwnd, at, window, client) &&
+           (at.x != 0 || at.y != 0 || window.cx != client.cx || window.cy != client.cy);
+}
+
+cairo_surface_t* FrameSurface(HWND hwnd, RECT& area) {
+    POINT at;
+    SIZE window, client;
+    if (!hwnd || !IsWindow(hwnd) || !WindowLayout(hwnd, at, window, client)) return nullptr;
+    int w = std::max<LONG>(window.cx, 0), h = std::max<LONG>(window.cy, 0);
+    std::lock_guard lock(g_lock);
+    WindowPixels& pixels = g_frames[hwnd];
+    if (!pixels.surface || pixels.width != w || pixels.height != h) {
+        if (pixels.surface) cairo_surface_destroy(pixels.surface);
+        cairo_surface_t* surface = NewSurface(w, h);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        pixels = WindowPixels{surface, w, h};
+    }
+    area = RECT{0, 0, w, h};
+    return cairo_surface_reference(pixels.surface);
+}
+
+// DefWindowProc's WM_NCPAINT in the plain classic look: the frame's edges,
+// the caption with its text and close box, the menu bar's band, the client edge.
+void NonClientPaint(HWND hwnd) {
+    POINT at;
+    SIZE window, client;
+    if (!WindowLayout(hwnd, at, window, client) || !HasNonClient(hwnd)) return;
+    const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE));
+    const DWORD ex = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE));
+    HDC dc = GetWindowDC(hwnd);
+    if (!dc) return;
+    RECT all{0, 0, window.cx, window.cy};
+    FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
+    const int clientEdge = (ex & WS_EX_CLIENTEDGE) ? 2 : 0;
+    const int frame = std::max<int>(0, at.x - clientEdge);
+    if (frame >= 2) {
+        DrawEdge(dc, &all, EDGE_RAISED, BF_RECT);
+    } else if (frame == 1) {
+        HBRUSH b = GetSysColorBrush(COLOR_WINDOWFRAME);
+        FrameRect(dc, &all, b);
+    }
+    int top = frame;
+    if ((style & WS_CAPTION) == WS_CAPTION) {
+        const int height = GetSystemMetrics((ex & WS_EX_TOOLWINDOW) ? SM_CYSMCAPTION : SM_CYCAPTION);
+        RECT caption{frame, frame, window.cx - frame, frame + height - 1};
+        const bool active = GetActiveWindow() == hwnd;
+        FillRect(dc, &caption, GetSysColorBrush(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
+        NONCLIENTMETRICSW metrics{};
+        metrics.cbSize = sizeof metrics;
+        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+        HFONT font = CreateFontIndirectW(&metrics.lfCaptionFont);
+        HGDIOBJ old = SelectObject(dc, font);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
+        WCHAR text[256];
+        int n = GetWindowTextW(hwnd, text, 256);
+        RECT textRect{caption.left + 4, caption.top, caption.right - height - 2, caption.bottom};
+        DrawTextW(dc, text, n, &textRect, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_END_ELLIPSIS | DT_NOPREFIX);
+        if (style & WS_SYSMENU) {
+            // The close box: a raised square with an x.
+            RECT box{caption.right - height + 2, caption.top + 2, caption.right - 2, caption.bottom - 2};
+            FillRect(dc, &box, GetSysColorBrush(COLOR_BTNFACE));
+            DrawEdge(dc, &box, EDGE_RAISED, BF_RECT);
+            SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+            DrawTextW(dc, u"x", 1, &box, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+        }
+        SelectObject(dc, old);
+        DeleteObject(font);
+        top = caption.bottom + 1;
+    }
+    // What lies between the caption and the client area is the menu bar's band.
+    if (at.y - clientEdge > top) {
+        RECT band{frame, top, window.cx - frame, at.y - clientEdge};
+        FillRect(dc, &band, GetSysColorBrush(COLOR_MENU));
+        if (auto paint = zuvo::ui::GetMenuBarHooks().paint)
+            if (HMENU menu = GetMenu(hwnd)) paint(hwnd, menu, dc, band);
+    }
+    if (clientEdge) {
+        RECT edge{at.x - 2, at.y - 2, at.x + client.cx + 2, at.y + client.cy + 2};
+        DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
+    }
+    ReleaseDC(hwnd, dc);
+}
+
 // Background erasing and the default WM_PAINT are ours to give the window system.
 const bool g_hooksInstalled = [] {
     zuvo::ui::PaintHooks hooks;
     hooks.eraseBackground = EraseWithClassBrush;
     hooks.defaultPaint = DefaultPaint;
+    hooks.nonClientPaint = NonClientPaint;
     zuvo::ui::SetPaintHooks(hooks);
     return true;
 }();
 
 void Compose(cairo_t* cr, HWND hwnd, int x, int y) {
+    POINT at;
+    SIZE window, clientSize;
+    if (HasNonClient(hwnd) && WindowLayout(hwnd, at, window, clientSize)) {
+        RECT frameArea{};
+        if (cairo_surface_t* f = FrameSurface(hwnd, frameArea)) {
+            cairo_set_source_surface(cr, f, x - at.x, y - at.y);
+            cairo_paint(cr);
+            cairo_surface_destroy(f);
+        }
+    }
     RECT area{};
     if (cairo_surface_t* s = WindowSurface(hwnd, area)) {
         cairo_save(cr);
@@ -143,7 +268,19 @@ HDC GetDC(HWND hwnd) {
     return hdc;
 }
 
-HDC GetWindowDC(HWND hwnd) { return GetDC(hwnd); }
+HDC GetWindowDC(HWND hwnd) {
+    // A window without a non-client area: its window and client areas are one.
+    if (!hwnd || !HasNonClient(hwnd)) return GetDC(hwnd);
+    RECT area{};
+    cairo_surface_t* surface = FrameSurface(hwnd, area);
+    if (!surface) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    HDC hdc = NewWindowDc(hwnd, surface, area);
+    if (!zuvo::ui::IsDrawable(hwnd)) AsDc(hdc)->state.clip = cairo_region_create();
+    return hdc;
+}
 
 int ReleaseDC(HWND, HDC hdc) {
     Dc* dc = AsDc(hdc);
@@ -182,12 +319,13 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
 
 BOOL DumpWindowToPng(HWND hwnd, LPCWSTR path) {
     std::string host;
-    RECT client{};
-    if (!IsWindow(hwnd) || !GetClientRect(hwnd, &client) || !zuvo::fs::ToHostPath(path, host)) return FALSE;
+    POINT at;
+    SIZE window, client;
+    if (!IsWindow(hwnd) || !WindowLayout(hwnd, at, window, client) || !zuvo::fs::ToHostPath(path, host)) return FALSE;
     RedrawWindow(hwnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-    cairo_surface_t* out = NewSurface(client.right - client.left, client.bottom - client.top);
+    cairo_surface_t* out = NewSurface(std::max<LONG>(window.cx, 0), std::max<LONG>(window.cy, 0));
     cairo_t* cr = cairo_create(out);
-    Compose(cr, hwnd, 0, 0);
+    Compose(cr, hwnd, at.x, at.y);
     cairo_destroy(cr);
     bool written = cairo_surface_write_to_png(out, host.c_str()) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(out);

@@ -15,11 +15,6 @@ public:
     static CDC* FromHandle(HDC dc) { return reinterpret_cast<CDC*>(dc); }
 };
 
-class CMenu {
-public:
-    static CMenu* FromHandle(HMENU menu) { return reinterpret_cast<CMenu*>(menu); }
-};
-
 namespace {
 
 constexpr UINT kNotifyCode = 0xFFF0u;  // a control-defined notification code

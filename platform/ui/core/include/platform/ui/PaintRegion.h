@@ -37,8 +37,23 @@ struct PaintHooks {
     // Sends WM_ERASEBKGND with a device context of the window now (for
     // RedrawWindow's RDW_ERASENOW and GetUpdateRect's erase).
     void (*eraseNow)(HWND hwnd) = nullptr;
+    // DefWindowProc's WM_NCPAINT: draws the frame, caption and edges.
+    void (*nonClientPaint)(HWND hwnd) = nullptr;
 };
 void SetPaintHooks(const PaintHooks& hooks);
+
+// The menu bar of a top-level window, served by the menus' library: drawing
+// its items in the band WM_NCPAINT leaves for it (window coordinates), and a
+// press in it (screen coordinates) that opens the item's popup.
+struct MenuBarHooks {
+    void (*paint)(HWND hwnd, HMENU menu, HDC dc, const RECT& band) = nullptr;
+    void (*press)(HWND hwnd, HMENU menu, POINT screen) = nullptr;
+    // From the keyboard (SC_KEYMENU): the popup of the item that marks `ch`
+    // with '&', or the first popup for 0 (F10). False when no item takes it.
+    bool (*key)(HWND hwnd, HMENU menu, WCHAR ch) = nullptr;
+};
+void SetMenuBarHooks(const MenuBarHooks& hooks);
+MenuBarHooks GetMenuBarHooks();
 
 // The class background of a window (GetClassLongPtr's HBRUSH): a real brush
 // or a system colour index + 1.

@@ -207,6 +207,13 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
 HWND FindWindowExW(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR windowName);
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId);
 
+// The menu bar of a top-level window (the window keeps the handle; the caller
+// destroys a menu it replaces). SetMenu recomputes the frame; DrawMenuBar
+// redraws it.
+BOOL SetMenu(HWND hwnd, HMENU menu);
+HMENU GetMenu(HWND hwnd);
+BOOL DrawMenuBar(HWND hwnd);
+
 // State.
 BOOL IsWindowVisible(HWND hwnd);  // this window and all its ancestors carry WS_VISIBLE
 BOOL IsWindowEnabled(HWND hwnd);

@@ -5,7 +5,8 @@
 #include "platform/ui/Gdi.h"
 
 // Paints whatever is pending (the window and its children, at once, on the
-// calling thread), then writes the client area with every visible child on
-// top in z-order. `path` is a Windows path (a host path starting with "/"
+// calling thread), then writes the whole window (its frame and caption as
+// WM_NCPAINT drew them, then its client area) with every visible child on top
+// in z-order. `path` is a Windows path (a host path starting with "/"
 // stands as it is). FALSE when the window or the file fails.
 BOOL DumpWindowToPng(HWND hwnd, LPCWSTR path);

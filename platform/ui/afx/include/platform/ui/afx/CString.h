@@ -38,6 +38,10 @@ public:
     const WCHAR* GetString() const { return m_text.c_str(); }
     const std::u16string& Str() const { return m_text; }
 
+    // String `id` of the framework's resource search (AfxResources.h); FALSE
+    // and empty when no module has it.
+    BOOL LoadString(UINT id);
+
     int GetLength() const { return static_cast<int>(m_text.size()); }
     bool IsEmpty() const { return m_text.empty(); }
     void Empty() { m_text.clear(); }

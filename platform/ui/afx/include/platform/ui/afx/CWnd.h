@@ -20,6 +20,9 @@
 #include "platform/ui/afx/ControlNotify.h"
 #include "platform/ui/afx/MessageMap.h"
 
+// Asked of the window a dialog would centre on: another window to centre on, or 0.
+#define WM_QUERYCENTERWND 0x036Bu
+
 class CDC;
 class CMenu;
 class CScrollBar;
@@ -152,7 +155,11 @@ public:
     void ScreenToClient(LPRECT rect) const;
     void MapWindowPoints(CWnd* to, LPPOINT points, UINT count) const;
     void MapWindowPoints(CWnd* to, LPRECT rect) const;
-    // Centres on `alternate`, else on the owner or parent, else on the work area.
+    // Centres on `alternate`, else on the parent (a child) or the owner (or
+    // the window that one names in answer to WM_QUERYCENTERWND), else on the
+    // work area; the left edge is (c.left + c.right) / 2 - width / 2, and the
+    // window is moved back inside the work area (a child: inside its
+    // parent's client area).
     void CenterWindow(CWnd* alternate = nullptr);
     void BringWindowToTop();
 

@@ -3,6 +3,7 @@
 // routing and reflection of those messages needs them.
 #pragma once
 
+#include "platform/ui/Menu.h"
 #include "platform/ui/UiTypes.h"
 
 // The header of every WM_NOTIFY record.
@@ -13,31 +14,10 @@ struct NMHDR {
 };
 using LPNMHDR = NMHDR*;
 
-struct DRAWITEMSTRUCT {
-    UINT CtlType;
-    UINT CtlID;
-    UINT itemID;
-    UINT itemAction;
-    UINT itemState;
-    HWND hwndItem;  // the control; an HMENU for menu items
-    HDC hDC;
-    RECT rcItem;
-    ULONG_PTR itemData;
-};
-using LPDRAWITEMSTRUCT = DRAWITEMSTRUCT*;
-
-struct MEASUREITEMSTRUCT {
-    UINT CtlType;
-    UINT CtlID;
-    UINT itemID;
-    UINT itemWidth;
-    UINT itemHeight;
-    ULONG_PTR itemData;
-};
-using LPMEASUREITEMSTRUCT = MEASUREITEMSTRUCT*;
+// DRAWITEMSTRUCT and MEASUREITEMSTRUCT come with the menus.
 
 // Owner-drawn item kinds.
-#ifndef ODT_MENU
+#ifndef ODT_LISTBOX
 #define ODT_MENU 1u
 #define ODT_LISTBOX 2u
 #define ODT_COMBOBOX 3u
@@ -58,10 +38,8 @@ using LPMEASUREITEMSTRUCT = MEASUREITEMSTRUCT*;
 #endif
 
 // Control notification codes used by the map macros.
-#ifndef BN_CLICKED
 #define BN_CLICKED 0u
 #define BN_DOUBLECLICKED 5u
-#endif
 #ifndef EN_CHANGE
 #define EN_SETFOCUS 0x0100u
 #define EN_KILLFOCUS 0x0200u
