@@ -30,10 +30,10 @@
 namespace {
 
 constexpr unsigned FILE_ID = NEngineTrace::FILE_EVENTS_MANAGER;
-constexpr unsigned MSG_C2A = 401;               // "%u|%u|" type, status
-constexpr unsigned MSG_C2A_NOT_HANDLED = 402;   // warning "%u|": unknown type, or not of its type's class
-constexpr unsigned MSG_REPORT_DROPPED = 403;    // "%u|": the technician window is closed
-constexpr unsigned MSG_CRASH_INFO_RETRY = 404;  // "%d|": the timer was armed (its id, 0 when it could not be)
+constexpr unsigned MSG_C2A = 431;               // "%u|%u|" type, status
+constexpr unsigned MSG_C2A_NOT_HANDLED = 432;   // warning "%u|": unknown type, or not of its type's class
+constexpr unsigned MSG_REPORT_DROPPED = 433;    // "%u|": the technician window is closed
+constexpr unsigned MSG_CRASH_INFO_RETRY = 434;  // "%d|": the timer was armed (its id, 0 when it could not be)
 
 // What the events manager does with a C2A type before it signals.
 enum class EHandling : uint8_t {

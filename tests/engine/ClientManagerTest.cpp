@@ -110,14 +110,14 @@ TEST(ClientManager, LoginResultStoresTheCacheServerOnlyOnSuccessAndAlwaysTellsTh
 
     (new CC2CSrvResLoginEvt(0, 18))->Send(CCoreMsg::DEFAULT_THREAD_INDEX);
     // C2A 0 with the status.
-    EXPECT_TRUE(engine.Traces().WaitFor(TraceKey{6, 39, 401, std::vector<std::string>{"0", "18"}}));
+    EXPECT_TRUE(engine.Traces().WaitFor(TraceKey{6, 39, 431, std::vector<std::string>{"0", "18"}}));
     ASSERT_TRUE(desktop.WaitFor(10, 1));
     EXPECT_EQ(slotSeen.load(), before);
     EXPECT_EQ(servers.GetSrvIPAddr(SERVER_CACHE).GetAsUINT(), before);
     EXPECT_EQ(CRuntimeDatabase::GetInstance().GetLoginStatus(), 18);
 
     (new CC2CSrvResLoginEvt(0, 0))->Send(CCoreMsg::DEFAULT_THREAD_INDEX);
-    EXPECT_TRUE(engine.Traces().WaitFor(TraceKey{6, 39, 401, std::vector<std::string>{"0", "0"}}));
+    EXPECT_TRUE(engine.Traces().WaitFor(TraceKey{6, 39, 431, std::vector<std::string>{"0", "0"}}));
     ASSERT_TRUE(desktop.WaitFor(10, 2));
     // Stored before the clients were told.
     EXPECT_EQ(slotSeen.load(), cacheServer.GetAsUINT());

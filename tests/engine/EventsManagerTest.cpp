@@ -273,7 +273,7 @@ TEST(EventsManager, ASuccessfulLoginUploadsTheDumpsUnderTheAccountsNames) {
     EXPECT_TRUE(std::regex_match(it->first, std::regex("C12_U345_UN_ann_CV[0-9]+_ZuvoSpotDump_" + time + "\\.zip")))
         << it->first;
     // No crash dump: nothing to retry.
-    EXPECT_FALSE(traces.Seen(TraceKey{6, 39, 404, std::nullopt}));
+    EXPECT_FALSE(traces.Seen(TraceKey{6, 39, 434, std::nullopt}));
 }
 
 TEST(EventsManager, ACrashDumpStillBeingWrittenIsUploadedAtTheNextRetry) {
@@ -294,7 +294,7 @@ TEST(EventsManager, ACrashDumpStillBeingWrittenIsUploadedAtTheNextRetry) {
 
     RaiseC2A(C2A_LoginRes, 0);
     // The timer is armed at once, on this thread.
-    EXPECT_TRUE(traces.Seen(TraceKey{6, 39, 404, std::vector<std::string>{"13"}}));
+    EXPECT_TRUE(traces.Seen(TraceKey{6, 39, 434, std::vector<std::string>{"13"}}));
     EXPECT_TRUE(scenario.FtpUploads().empty());
     CloseHandle(writer);
     std::map<std::string, std::string> uploads;

@@ -22,7 +22,7 @@ namespace {
 using zuvo::test::TraceKey;
 
 // The events manager's record of each C2A it handles: type 22, status 0.
-const TraceKey kModeChanged{6, 39, 401, std::vector<std::string>{"22", "0"}};
+const TraceKey kModeChanged{6, 39, 431, std::vector<std::string>{"22", "0"}};
 // The measurement session's disconnect event.
 const TraceKey kDisconnectEvent{0, 342, 4215, std::nullopt};
 

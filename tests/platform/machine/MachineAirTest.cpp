@@ -45,7 +45,6 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kWifiGuid = "{6F1C2A3B-1D2E-4F50-8A9B-0C1D2E3F4A5B}";
 constexpr const char* kWiredGuid = "{0B1C2D3E-4F50-6172-8394-A5B6C7D8E9F0}";
 constexpr const char* kModemGuid = "{11111111-2222-3333-4444-555555555555}";
-constexpr const char* kVendorPath = "C:\\Program Files\\Vendor\\WiFiManager.exe";
 
 // One Wi-Fi adapter, a wired one and a modem without a MAC whose link is
 // down; two access points of "HomeNet" (the first stronger) with neighbours,
