@@ -1,5 +1,6 @@
 #include "CDetectionManager.h"
 
+#include "CAutoLock.h"
 #include "CClassFactory.h"
 #include "ILock.h"
 #include "ITrigger.h"
@@ -20,21 +21,6 @@ constexpr unsigned MSG_READ = 807;                           // "%s|%d|" what wa
 
 constexpr int AP_DETECTOR = 0;
 constexpr int INTERNET_DETECTOR = 1;
-
-class CLockHold {
-public:
-    explicit CLockHold(ILock* lock) : m_lock(lock) {
-        if (m_lock) m_lock->Lock();
-    }
-    ~CLockHold() {
-        if (m_lock) m_lock->Unlock();
-    }
-    CLockHold(const CLockHold&) = delete;
-    CLockHold& operator=(const CLockHold&) = delete;
-
-private:
-    ILock* m_lock;
-};
 
 ILock* NewLock() { return dynamic_cast<ILock*>(CClassFactory::GetInterface(EInterfaceType::Lock)); }
 
@@ -82,7 +68,7 @@ CAPDetectionParam::~CAPDetectionParam() {
 }
 
 void CAPDetectionParam::SetStatus(WORD status) {
-    CLockHold hold(m_lock);
+    CAutoLock hold(m_lock);
     if (m_stopped) {
         ENGINE_TRACE(LOG_MODULE_DETECTION, FILE_ID, LOG_LEVEL_WARNING, MSG_AP_STATUS_WHILE_STOPPED, "%u|",
                      static_cast<unsigned>(status));
@@ -92,32 +78,32 @@ void CAPDetectionParam::SetStatus(WORD status) {
 }
 
 bool CAPDetectionParam::IsConnected() {
-    CLockHold hold(m_lock);
+    CAutoLock hold(m_lock);
     return m_status == 0;
 }
 
 void CAPDetectionParam::SetWakeTrigger(ITrigger* trigger) {
-    CLockHold hold(m_lock);
+    CAutoLock hold(m_lock);
     m_wakeTrigger = trigger;
 }
 
 ITrigger* CAPDetectionParam::GetWakeTrigger() {
-    CLockHold hold(m_lock);
+    CAutoLock hold(m_lock);
     return m_wakeTrigger;
 }
 
 bool CAPDetectionParam::IsStopped() {
-    CLockHold hold(m_lock);
+    CAutoLock hold(m_lock);
     return m_stopped;
 }
 
 int CAPDetectionParam::IncFailures() {
-    CLockHold hold(m_lock);
+    CAutoLock hold(m_lock);
     return ++m_failures;
 }
 
 void CAPDetectionParam::ResetFailures() {
-    CLockHold hold(m_lock);
+    CAutoLock hold(m_lock);
     m_failures = 0;
 }
 
@@ -127,22 +113,22 @@ void CAPDetectionParam::SetInterruptLocked(bool interrupt) {
 }
 
 void CAPDetectionParam::SetInterrupt(bool interrupt) {
-    CLockHold hold(m_lock);
+    CAutoLock hold(m_lock);
     SetInterruptLocked(interrupt);
 }
 
 bool CAPDetectionParam::IsInterrupted() {
-    CLockHold hold(m_lock);
+    CAutoLock hold(m_lock);
     return m_interrupt;
 }
 
 void CAPDetectionParam::SetStage(int32_t stage) {
-    CLockHold hold(m_lock);
+    CAutoLock hold(m_lock);
     m_stage = stage;
 }
 
 void CAPDetectionParam::WakeUp(bool wake) {
-    CLockHold hold(m_lock);
+    CAutoLock hold(m_lock);
     ENGINE_TRACE(LOG_MODULE_DETECTION, FILE_ID, LOG_LEVEL_TRACE, MSG_WAKE_UP, "%d|%d|", AP_DETECTOR, wake ? 1 : 0);
     m_status = wake ? 0 : 1;
     if (!wake) m_failures = 0;
@@ -168,7 +154,7 @@ CInternetDetectionParam::~CInternetDetectionParam() {
 }
 
 void CInternetDetectionParam::SetStatus(int32_t status) {
-    CLockHold hold(m_lock);
+    CAutoLock hold(m_lock);
     if (m_stopped) {
         ENGINE_TRACE(LOG_MODULE_DETECTION, FILE_ID, LOG_LEVEL_WARNING, MSG_INTERNET_STATUS_WHILE_STOPPED, "%d|",
                      status);
@@ -182,32 +168,32 @@ void CInternetDetectionParam::SetStatus(int32_t status) {
 }
 
 int32_t CInternetDetectionParam::GetStatus() {
-    CLockHold hold(m_lock);
+    CAutoLock hold(m_lock);
     return m_status;
 }
 
 bool CInternetDetectionParam::IsInternet() {
-    CLockHold hold(m_lock);
+    CAutoLock hold(m_lock);
     return m_status == STATUS_INTERNET;
 }
 
 bool CInternetDetectionParam::IsCaptive() {
-    CLockHold hold(m_lock);
+    CAutoLock hold(m_lock);
     return m_status == STATUS_CAPTIVE;
 }
 
 void CInternetDetectionParam::SetWakeTrigger(ITrigger* trigger) {
-    CLockHold hold(m_lock);
+    CAutoLock hold(m_lock);
     m_wakeTrigger = trigger;
 }
 
 ITrigger* CInternetDetectionParam::GetWakeTrigger() {
-    CLockHold hold(m_lock);
+    CAutoLock hold(m_lock);
     return m_wakeTrigger;
 }
 
 bool CInternetDetectionParam::IsStopped() {
-    CLockHold hold(m_lock);
+    CAutoLock hold(m_lock);
     return m_stopped;
 }
 
@@ -217,22 +203,22 @@ void CInternetDetectionParam::SetInterruptLocked(bool interrupt) {
 }
 
 void CInternetDetectionParam::SetInterrupt(bool interrupt) {
-    CLockHold hold(m_lock);
+    CAutoLock hold(m_lock);
     SetInterruptLocked(interrupt);
 }
 
 bool CInternetDetectionParam::IsInterrupted() {
-    CLockHold hold(m_lock);
+    CAutoLock hold(m_lock);
     return m_interrupt;
 }
 
 #define ZUVO_LOCKED_FLAG(Setter, Getter, field)        \
     void CInternetDetectionParam::Setter(bool value) { \
-        CLockHold hold(m_lock);                        \
+        CAutoLock hold(m_lock);                        \
         field = value;                                 \
     }                                                  \
     bool CInternetDetectionParam::Getter() {           \
-        CLockHold hold(m_lock);                        \
+        CAutoLock hold(m_lock);                        \
         return field;                                  \
     }
 ZUVO_LOCKED_FLAG(SetMeasuredBW, IsMeasuredBW, m_measuredBW)
@@ -242,17 +228,17 @@ ZUVO_LOCKED_FLAG(SetMeasuredDevices, IsMeasuredDevices, m_measuredDevices)
 #undef ZUVO_LOCKED_FLAG
 
 void CInternetDetectionParam::SetStage(INTERNET_DETECT_STAGE stage) {
-    CLockHold hold(m_lock);
+    CAutoLock hold(m_lock);
     m_stage = stage;
 }
 
 INTERNET_DETECT_STAGE CInternetDetectionParam::GetStage() {
-    CLockHold hold(m_lock);
+    CAutoLock hold(m_lock);
     return m_stage;
 }
 
 void CInternetDetectionParam::SetHttpRate(float rate) {
-    CLockHold hold(m_lock);
+    CAutoLock hold(m_lock);
     if (m_stopped) {
         ENGINE_TRACE(LOG_MODULE_DETECTION, FILE_ID, LOG_LEVEL_WARNING, MSG_RATE_WHILE_STOPPED, "");
         return;
@@ -261,7 +247,7 @@ void CInternetDetectionParam::SetHttpRate(float rate) {
 }
 
 float CInternetDetectionParam::GetHttpRate() {
-    CLockHold hold(m_lock);
+    CAutoLock hold(m_lock);
     return m_httpRate;
 }
 
@@ -272,12 +258,12 @@ int CInternetDetectionParam::SkipNoInternet(bool verified, DWORD nowMs, DWORD ve
 }
 
 int CInternetDetectionParam::GetSkipNoInternet() {
-    CLockHold hold(m_lock);
+    CAutoLock hold(m_lock);
     return SkipNoInternet(m_internetVerified, NTimeMan::GetMilliSecSinceBoot(), m_internetTime);
 }
 
 void CInternetDetectionParam::WakeUp(bool wake) {
-    CLockHold hold(m_lock);
+    CAutoLock hold(m_lock);
     ENGINE_TRACE(LOG_MODULE_DETECTION, FILE_ID, LOG_LEVEL_TRACE, MSG_WAKE_UP, "%d|%d|", INTERNET_DETECTOR,
                  wake ? 1 : 0);
     m_internetVerified = false;

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "CAutoLock.h"
 #include "CClassFactory.h"
 #include "CFileReplacement.h"
 #include "CLogger.h"
@@ -35,21 +36,6 @@ enum ERejectReason : int {
 
 constexpr DWORD ITEM_BYTES = sizeof(CAPCacheItem);
 constexpr DWORD MAX_ITEM_BYTES = CAPCache::sm_MaxCacheSize * ITEM_BYTES;
-
-class CLockHold {
-public:
-    explicit CLockHold(ILock* lock) : m_lock(lock) {
-        if (m_lock) m_lock->Lock();
-    }
-    ~CLockHold() {
-        if (m_lock) m_lock->Unlock();
-    }
-    CLockHold(const CLockHold&) = delete;
-    CLockHold& operator=(const CLockHold&) = delete;
-
-private:
-    ILock* m_lock;
-};
 
 DWORD ReadWord(const BYTE* p) {
     return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16 |
@@ -129,7 +115,7 @@ CAPCache::~CAPCache() {
 }
 
 void CAPCache::Clear() {
-    CLockHold hold(m_lock);
+    CAutoLock hold(m_lock);
     m_items.clear();
 }
 
@@ -138,7 +124,7 @@ bool CAPCache::Load() {
         // Emptied, and the memory of the items just dropped (the most
         // recently used, likely still in the processor's cache) becomes the
         // read buffer.
-        CLockHold hold(m_lock);
+        CAutoLock hold(m_lock);
         m_items.clear();
         m_items.swap(m_readBuffer);
         m_items.clear();
@@ -201,7 +187,7 @@ bool CAPCache::Load() {
         return false;
     }
     file->Close();
-    CLockHold hold(m_lock);
+    CAutoLock hold(m_lock);
     m_items.swap(items);
     items.clear();
     LoadAccessPoints(clean);
@@ -268,7 +254,7 @@ void CAPCache::SaveHeader(std::string& out) const {
 }
 
 void CAPCache::SaveAccessPoints(std::string& out) {
-    CLockHold hold(m_lock);
+    CAutoLock hold(m_lock);
     size_t count = std::min<size_t>(m_items.size(), sm_MaxCacheSize);
     out.reserve(HEADER_BYTES + count * ITEM_BYTES);
     // Items are in ascending BSSID order, so the limit drops the highest ones.
@@ -310,7 +296,7 @@ std::vector<CAPCache::SRawItem>::iterator CAPCache::Find(const CMacAddr& bssid, 
 }
 
 void CAPCache::StoreAP(CAPCacheItem& item, const bool& fromServer) {
-    CLockHold hold(m_lock);
+    CAutoLock hold(m_lock);
     bool found;
     auto it = Find(item.GetMacAddr(), found);
     // A from-server mark stays until the item is deleted.
@@ -323,14 +309,14 @@ void CAPCache::StoreAP(CAPCacheItem& item, const bool& fromServer) {
 }
 
 void CAPCache::DeleteAP(const CMacAddr& bssid) {
-    CLockHold hold(m_lock);
+    CAutoLock hold(m_lock);
     bool found;
     auto it = Find(bssid, found);
     if (found) m_items.erase(it);
 }
 
 bool CAPCache::GetAP(const CMacAddr& bssid, CAPCacheItem& out) {
-    CLockHold hold(m_lock);
+    CAutoLock hold(m_lock);
     bool found;
     auto it = Find(bssid, found);
     if (!found) return false;
@@ -339,6 +325,6 @@ bool CAPCache::GetAP(const CMacAddr& bssid, CAPCacheItem& out) {
 }
 
 unsigned CAPCache::GetNumOfAps() const {
-    CLockHold hold(m_lock);
+    CAutoLock hold(m_lock);
     return static_cast<unsigned>(m_items.size());
 }
