@@ -90,6 +90,13 @@ else()
 endif()
 set(ZUVO_TEST_COMPILE_OPTIONS "${zuvo_test_flags}" CACHE STRING "Compile options of the test binaries' own sources")
 
+# Test binaries compile a few of their files as one unit: GoogleTest's and
+# GoogleMock's templates then compile once per batch instead of once per
+# file. A test file's file-local names must therefore be unique within its
+# binary. Turn it off to find which file a compile error belongs to.
+option(ZUVO_UNITY_TESTS "Compile each test binary's files in batches (unity build)" ON)
+set(ZUVO_UNITY_TEST_BATCH 8 CACHE STRING "Test files per unity batch")
+
 # The headers every test binary precompiles with clang (zuvo_test).
 set(ZUVO_TEST_PRECOMPILED_HEADERS
     <gmock/gmock.h> <gtest/gtest.h> <algorithm> <atomic> <chrono> <cstdint> <cstring> <filesystem> <functional>
@@ -109,6 +116,9 @@ function(zuvo_test target)
     target_precompile_headers(${target} PRIVATE ${ZUVO_TEST_PRECOMPILED_HEADERS})
   endif()
   target_compile_options(${target} PRIVATE ${ZUVO_TEST_COMPILE_OPTIONS})
+  if(ZUVO_UNITY_TESTS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZUVO_UNITY_TEST_BATCH})
+  endif()
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
   # Labels are set after discovery by a script of our own, since a list
   # passed through discovery's properties loses its separators.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "Eventually.h"
 #include "CC2CSrvResLoginEvt.h"
 #include "CCommonDBman.h"
 #include "CLogger.h"
@@ -31,15 +32,7 @@ DWORD DiagMode() {
     return static_cast<DWORD>(CMachineProperty(NRegEntries::PROP_DIAG_MODE_VAL, NRegEntries::APP_PROP_PATH));
 }
 
-// Polls until the condition holds or 20 s passed.
-template <typename Condition>
-bool Eventually(Condition condition) {
-    for (int i = 0; i < 2000; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
+using zuvo::test::Eventually;
 
 TEST(ClientManager, SetLogsSwitchesTracingAndStoresTheChoice) {
     zuvo::test::EngineScenario scenario;

@@ -26,7 +26,7 @@ namespace machines = zuvo::test::machines;
 
 // The measurement session's records of the start and the end of a session.
 const TraceKey kStartUpEvent{0, 342, 4214, std::nullopt};
-const TraceKey kTerminationEvent{0, 342, 4216, std::nullopt};
+const TraceKey kEngineTerminationEvent{0, 342, 4216, std::nullopt};
 
 bool OtherManagerRuns() {
     for (const auto& process : zuvo::sim::Load().processes)
@@ -62,7 +62,7 @@ TEST(EngineStart, OneWifiAdapterStartsTheWholeEngineAndStopsItCleanly) {
 
     EXPECT_TRUE(engine.Stop());
     for (UINT i = 0; i < 4; ++i) EXPECT_FALSE(CZuvoClientManager::GetInstance().GetRouter().GetThread(i)->IsRunning());
-    EXPECT_TRUE(engine.Traces().Seen(kTerminationEvent));
+    EXPECT_TRUE(engine.Traces().Seen(kEngineTerminationEvent));
     EXPECT_TRUE(std::filesystem::exists(scenario.Root() + "/c/ProgramData/Zuvo/ZuvoClient.inf"));
     // The driver object is gone, and the resource refuses from now on.
     EXPECT_TRUE(engine.Traces().Seen(TraceKey{3, 43, 338, std::nullopt}));

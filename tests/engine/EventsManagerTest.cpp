@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "Eventually.h"
 #include "CC2AAPReportMsg.h"
 #include "CC2AAutoConnectReportMsg.h"
 #include "CC2AAutoLoginMsg.h"
@@ -59,15 +60,7 @@ bool IsPublic(int number) {
     return false;
 }
 
-// Polls until the condition holds or 30 s passed.
-template <typename Condition>
-bool Eventually(Condition condition) {
-    for (int i = 0; i < 3000; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
+using zuvo::test::Eventually;
 
 // The message a test raises for a C2A type: of the type's class where the
 // type has one.

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "Eventually.h"
 #include "CA2CDisclaimer.h"
 #include "CA2CMsg.h"
 #include "CA2CSelAPConReq.h"
@@ -39,14 +40,7 @@ size_t SentToConnectionManager(zuvo::test::TraceWatch& traces) {
     return n;
 }
 
-template <typename Condition>
-bool Eventually(Condition condition) {
-    for (int i = 0; i < 2000; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
+using zuvo::test::Eventually;
 
 TEST(GuiCoreApi, EachRequestReachesItsWorkerAsItsCoreMessage) {
     zuvo::test::EngineScenario scenario;

@@ -26,13 +26,13 @@ struct Owned {
     Owned& operator=(const Owned&) = delete;
 };
 
-std::u16string Of(const CZuvoString& s) { return std::u16string(s.c_str(), static_cast<size_t>(s.Length())); }
+std::u16string PatternOf(const CZuvoString& s) { return std::u16string(s.c_str(), static_cast<size_t>(s.Length())); }
 
 template <typename V>
 std::u16string Xml(const V& value) {
     CZuvoString out;
     value.ToXml(&out);
-    return Of(out);
+    return PatternOf(out);
 }
 
 // A matrix of the given cells, row i carrying field number i.
@@ -145,7 +145,7 @@ TEST(TextForm, GoldenFormsShowValuesNamesAndMaskSecrets) {
          u"m_rssi=[-71.500000]\nm_cnrid=[Empty]\nm_enc=[Empty]\nm_aging=[Empty]\nm_auto_connect=[Empty]\n"
          u"m_lat=[0.000000]\nm_long=[Empty]\nm_ap_login_type=[Empty]\nm_ap_cost=[Empty]\nm_ap_type=[3]\n]\n"},
     };
-    for (const auto& c : cases) EXPECT_EQ(Of(c.text()), c.expected) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(PatternOf(c.text()), c.expected) << c.what;
 }
 
 TEST(XmlForm, WritesSecretsInFullEscapesMarkupAndReadsNamesBack) {

@@ -17,21 +17,21 @@
 namespace {
 
 template <typename T>
-std::unique_ptr<T> Make(EInterfaceType type) {
+std::unique_ptr<T> MakeSyncObject(EInterfaceType type) {
     return std::unique_ptr<T>(dynamic_cast<T*>(CClassFactory::GetInterface(type)));
 }
 
 TEST(ClassFactory, UnknownNumbersGiveNull) {
     for (int n : {-1, 16, 17, 1000}) EXPECT_EQ(CClassFactory::GetInterface(static_cast<EInterfaceType>(n)), nullptr);
-    auto lock = Make<ILock>(EInterfaceType::Lock);
-    auto mutex = Make<IMutex>(EInterfaceType::Mutex);
-    auto trigger = Make<ITrigger>(EInterfaceType::Trigger);
+    auto lock = MakeSyncObject<ILock>(EInterfaceType::Lock);
+    auto mutex = MakeSyncObject<IMutex>(EInterfaceType::Mutex);
+    auto trigger = MakeSyncObject<ITrigger>(EInterfaceType::Trigger);
     EXPECT_TRUE(lock && mutex && trigger);
 }
 
 TEST(Lock, TwoLocksAreIndependent) {
-    auto a = Make<ILock>(EInterfaceType::Lock);
-    auto b = Make<ILock>(EInterfaceType::Lock);
+    auto a = MakeSyncObject<ILock>(EInterfaceType::Lock);
+    auto b = MakeSyncObject<ILock>(EInterfaceType::Lock);
     a->Lock();
     std::atomic<bool> took{false};
     std::thread t([&] {
@@ -45,7 +45,7 @@ TEST(Lock, TwoLocksAreIndependent) {
 }
 
 TEST(Lock, RecursiveOwnerBlocksOthersUntilFullyUnlocked) {
-    auto lock = Make<ILock>(EInterfaceType::Lock);
+    auto lock = MakeSyncObject<ILock>(EInterfaceType::Lock);
     lock->Lock();
     lock->Lock();
     std::atomic<bool> entered{false};
@@ -120,7 +120,7 @@ struct Triggers {
     ITrigger* raw[3];
     explicit Triggers(bool manual) {
         for (int i = 0; i < 3; ++i) {
-            t[i] = Make<ITrigger>(EInterfaceType::Trigger);
+            t[i] = MakeSyncObject<ITrigger>(EInterfaceType::Trigger);
             t[i]->Create(manual, false);
             raw[i] = t[i].get();
         }
@@ -148,7 +148,7 @@ TEST(NTriggers, BadArgumentsFailWithoutWaiting) {
     EXPECT_FALSE(NTriggers::WaitForAllTriggers(many, 65, INFINITE));
     EXPECT_FALSE(NTriggers::WaitForAllTriggers(nullptr, 2, INFINITE));
     // A trigger never created has no event: waits on it fail at once.
-    auto uncreated = Make<ITrigger>(EInterfaceType::Trigger);
+    auto uncreated = MakeSyncObject<ITrigger>(EInterfaceType::Trigger);
     EXPECT_EQ(NTriggers::WaitForTrigger(uncreated.get(), INFINITE), nullptr);
 }
 

@@ -23,7 +23,7 @@ namespace fsys = std::filesystem;
 const char kPhrase[] = "MuLiRaFeTo";
 constexpr size_t kChunk = DCipher::DEFAULT_CHUNK_SIZE;
 
-std::vector<uint8_t> Pattern(size_t n, uint32_t seed) {
+std::vector<uint8_t> FilePattern(size_t n, uint32_t seed) {
     std::vector<uint8_t> v(n);
     for (auto& b : v) {
         seed = seed * 1103515245u + 12345u;
@@ -43,7 +43,7 @@ size_t StoredSize(size_t length) {
     return DCipher::HEADER_SIZE + length / kChunk * kChunk + (rest ? (rest / 16 + 1) * 16 : 0);
 }
 
-std::vector<uint8_t> Slurp(const std::string& host) {
+std::vector<uint8_t> SlurpFile(const std::string& host) {
     std::ifstream f(host, std::ios::binary);
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
@@ -53,7 +53,7 @@ void Put(const std::string& host, const std::vector<uint8_t>& data) {
         .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
 
-unsigned ModeOf(const std::string& host) {
+unsigned FileModeOf(const std::string& host) {
     struct stat st {};
     return stat(host.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
 }
@@ -77,17 +77,17 @@ TEST_F(CipherFiles, EncryptsInPlaceAndDecryptsEverySizeAroundTheBlocksAndTheChun
     for (size_t n = 66543; n <= 66560; ++n) sizes.push_back(n);
     auto tag = Tag(3);
     for (size_t n : sizes) {
-        auto plain = Pattern(n, static_cast<uint32_t>(n));
+        auto plain = FilePattern(n, static_cast<uint32_t>(n));
         Put(Host("f.inf"), plain);
         DCipher cipher;
         ASSERT_EQ(cipher.EncryptFile(Win("f.inf").c_str(), kPhrase, tag.data()), DCipher::CIPHER_OK) << n;
-        auto sealed = Slurp(Host("f.inf"));
+        auto sealed = SlurpFile(Host("f.inf"));
         EXPECT_EQ(sealed.size(), StoredSize(n)) << n;
         ASSERT_EQ(cipher.DecryptFile(Win("f.inf").c_str(), Win("f.inf.enc").c_str(), kPhrase, tag.data()),
                   DCipher::CIPHER_OK)
             << n;
-        EXPECT_EQ(Slurp(Host("f.inf.enc")), plain) << n;
-        EXPECT_EQ(ModeOf(Host("f.inf.enc")), 0600u) << n;
+        EXPECT_EQ(SlurpFile(Host("f.inf.enc")), plain) << n;
+        EXPECT_EQ(FileModeOf(Host("f.inf.enc")), 0600u) << n;
         // Nothing else is left beside them.
         EXPECT_EQ(Names(), (std::vector<std::string>{"f.inf", "f.inf.enc"})) << n;
         fsys::remove(Host("f.inf.enc"));
@@ -95,29 +95,29 @@ TEST_F(CipherFiles, EncryptsInPlaceAndDecryptsEverySizeAroundTheBlocksAndTheChun
 }
 
 TEST_F(CipherFiles, FileAndBufferFormsAreTheSame) {
-    auto plain = Pattern(70000, 5);
+    auto plain = FilePattern(70000, 5);
     auto tag = Tag(1);
     Put(Host("a.inf"), plain);
     DCipher cipher;
     ASSERT_EQ(cipher.EncryptFile(Win("a.inf").c_str(), kPhrase, tag.data()), 0);
     std::vector<uint8_t> sealed;
     ASSERT_EQ(cipher.EncryptBuffer(plain.data(), plain.size(), kPhrase, tag.data(), sealed), 0);
-    EXPECT_EQ(Slurp(Host("a.inf")), sealed);
+    EXPECT_EQ(SlurpFile(Host("a.inf")), sealed);
 }
 
 TEST_F(CipherFiles, ResultCodesOfTheFileOperations) {
     auto tag = Tag(2), other = Tag(6);
-    auto plain = Pattern(1000, 8);
+    auto plain = FilePattern(1000, 8);
     Put(Host("sealed.inf"), plain);
     DCipher cipher;
     ASSERT_EQ(cipher.EncryptFile(Win("sealed.inf").c_str(), kPhrase, tag.data()), 0);
-    const auto sealed = Slurp(Host("sealed.inf"));
+    const auto sealed = SlurpFile(Host("sealed.inf"));
     Put(Host("plain.txt"), std::vector<uint8_t>{'[', 'S', ']', '\n', 'k', '=', 'v', '\n'});
 
     // Encrypting what is already encrypted (under any tag) changes nothing.
     EXPECT_EQ(cipher.EncryptFile(Win("sealed.inf").c_str(), kPhrase, tag.data()), DCipher::CIPHER_ALREADY_ENCRYPTED);
     EXPECT_EQ(cipher.EncryptFile(Win("sealed.inf").c_str(), kPhrase, other.data()), DCipher::CIPHER_ALREADY_ENCRYPTED);
-    EXPECT_EQ(Slurp(Host("sealed.inf")), sealed);
+    EXPECT_EQ(SlurpFile(Host("sealed.inf")), sealed);
     EXPECT_EQ(cipher.EncryptFile(Win("missing.inf").c_str(), kPhrase, tag.data()), DCipher::CIPHER_NO_SOURCE);
 
     struct Case {
@@ -138,13 +138,13 @@ TEST_F(CipherFiles, ResultCodesOfTheFileOperations) {
     Put(Host("out"), {'o', 'l', 'd'});
     fsys::permissions(Host("out"), fsys::perms(0644));
     ASSERT_EQ(cipher.DecryptFile(Win("sealed.inf").c_str(), Win("out").c_str(), kPhrase, tag.data()), 0);
-    EXPECT_EQ(Slurp(Host("out")), plain);
-    EXPECT_EQ(ModeOf(Host("out")), 0600u);
+    EXPECT_EQ(SlurpFile(Host("out")), plain);
+    EXPECT_EQ(FileModeOf(Host("out")), 0600u);
 }
 
 TEST_F(CipherFiles, ADamagedFileLeavesNoPartOfThePlainContent) {
     auto tag = Tag(4);
-    Put(Host("d.inf"), Pattern(200000, 2));
+    Put(Host("d.inf"), FilePattern(200000, 2));
     DCipher cipher;
     ASSERT_EQ(cipher.EncryptFile(Win("d.inf").c_str(), kPhrase, tag.data()), 0);
     fsys::resize_file(Host("d.inf"), StoredSize(200000) - 7);  // cut inside the last block
@@ -167,17 +167,17 @@ ZUVO_CHILD_ROLE(encrypt_with_file_size_limit) {
 }
 
 TEST_F(CipherFiles, AnEncryptionThatCannotCompleteLeavesThePlainFileAsItWas) {
-    auto plain = Pattern(200000, 11);
+    auto plain = FilePattern(200000, 11);
     Put(Host("big.inf"), plain);
     zuvo::test::ChildProcess child("encrypt_with_file_size_limit", {"C:\\c\\big.inf", "100000"});
     EXPECT_EQ(child.Wait(), DCipher::CIPHER_NO_DESTINATION);
-    EXPECT_EQ(Slurp(Host("big.inf")), plain);
+    EXPECT_EQ(SlurpFile(Host("big.inf")), plain);
     EXPECT_EQ(Names(), std::vector<std::string>{"big.inf"});
 }
 
 TEST_F(CipherFiles, SignatureOfAFile) {
     auto tag = Tag(9);
-    Put(Host("s.inf"), Pattern(10, 1));
+    Put(Host("s.inf"), FilePattern(10, 1));
     DCipher cipher;
     ASSERT_EQ(cipher.EncryptFile(Win("s.inf").c_str(), kPhrase, tag.data()), 0);
     std::string expected;
@@ -195,7 +195,7 @@ TEST_F(CipherFiles, DigestOfAFileIsTheVariantInUpperCaseOverEveryByte) {
     DCipher cipher;
     // Beyond the read buffer of 1,000,000 bytes, and empty.
     for (size_t n : {size_t{0}, size_t{2500001}}) {
-        auto data = Pattern(n, 17);
+        auto data = FilePattern(n, 17);
         Put(Host("m.bin"), data);
         std::string expected = cipher.CalcMD5FromBuffer(data.data(), static_cast<unsigned>(data.size()));
         for (auto& c : expected) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

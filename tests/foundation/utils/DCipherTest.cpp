@@ -14,10 +14,10 @@
 
 namespace {
 
-const int kChunk = DCipher::DEFAULT_CHUNK_SIZE;
-const char kPhrase[] = "MuLiRaFeTo";
+const int kCipherChunk = DCipher::DEFAULT_CHUNK_SIZE;
+const char kCipherPhrase[] = "MuLiRaFeTo";
 
-std::vector<uint8_t> Pattern(size_t n, uint32_t seed = 1) {
+std::vector<uint8_t> CipherPattern(size_t n, uint32_t seed = 1) {
     std::vector<uint8_t> v(n);
     for (size_t i = 0; i < n; ++i) {
         seed = seed * 1103515245u + 12345u;
@@ -26,7 +26,7 @@ std::vector<uint8_t> Pattern(size_t n, uint32_t seed = 1) {
     return v;
 }
 
-std::vector<int> Tag(int first = 0) {
+std::vector<int> CipherTag(int first = 0) {
     std::vector<int> t(DCipher::TAG_LENGTH);
     for (int i = 0; i < DCipher::TAG_LENGTH; ++i) t[i] = (first + i * 3) % 10;
     return t;
@@ -34,24 +34,25 @@ std::vector<int> Tag(int first = 0) {
 
 // The stored size the format gives a plain length: every full chunk as it
 // is, the short last chunk rounded up to the next whole block.
-size_t StoredSize(size_t length) {
-    size_t rest = length % kChunk;
-    return DCipher::HEADER_SIZE + length / kChunk * kChunk + (rest ? (rest / 16 + 1) * 16 : 0);
+size_t CipherStoredSize(size_t length) {
+    size_t rest = length % kCipherChunk;
+    return DCipher::HEADER_SIZE + length / kCipherChunk * kCipherChunk + (rest ? (rest / 16 + 1) * 16 : 0);
 }
 
 TEST(DCipher, RoundTripsEverySizeAroundTheBlocksAndTheChunk) {
     std::vector<size_t> sizes{0, 1, 15, 16, 17, 66561, 70000, 200000, 2 * 66560, 2 * 66560 - 16};
     for (size_t n = 66543; n <= 66560; ++n) sizes.push_back(n);
-    auto tag = Tag();
+    auto tag = CipherTag();
     for (size_t n : sizes) {
-        auto plain = Pattern(n, static_cast<uint32_t>(n));
+        auto plain = CipherPattern(n, static_cast<uint32_t>(n));
         DCipher cipher;
         std::vector<uint8_t> sealed, back;
-        ASSERT_EQ(cipher.EncryptBuffer(plain.data(), n, kPhrase, tag.data(), sealed), DCipher::CIPHER_OK) << n;
-        EXPECT_EQ(sealed.size(), StoredSize(n)) << n;
+        ASSERT_EQ(cipher.EncryptBuffer(plain.data(), n, kCipherPhrase, tag.data(), sealed), DCipher::CIPHER_OK) << n;
+        EXPECT_EQ(sealed.size(), CipherStoredSize(n)) << n;
         for (int i = 0; i < DCipher::TAG_LENGTH; ++i) EXPECT_EQ(sealed[i], tag[i]);
         EXPECT_EQ(std::vector<uint8_t>(sealed.begin() + 21, sealed.begin() + 25), (std::vector<uint8_t>{2, 8, 6, 5}));
-        ASSERT_EQ(cipher.DecryptBuffer(sealed.data(), sealed.size(), kPhrase, tag.data(), back), DCipher::CIPHER_OK)
+        ASSERT_EQ(cipher.DecryptBuffer(sealed.data(), sealed.size(), kCipherPhrase, tag.data(), back),
+                  DCipher::CIPHER_OK)
             << n;
         EXPECT_EQ(back, plain) << n;
     }
@@ -72,11 +73,11 @@ TEST(DCipher, HeaderPadDigitsFollowThePlainLength) {
         {66544, 3, 2, 25 + 66560},
         {66559, 1, 7, 25 + 66560},
     };
-    auto tag = Tag(4);
+    auto tag = CipherTag(4);
     for (const auto& c : cases) {
-        auto plain = Pattern(c.length);
+        auto plain = CipherPattern(c.length);
         std::vector<uint8_t> sealed;
-        ASSERT_EQ(DCipher().EncryptBuffer(plain.data(), c.length, kPhrase, tag.data(), sealed), 0);
+        ASSERT_EQ(DCipher().EncryptBuffer(plain.data(), c.length, kCipherPhrase, tag.data(), sealed), 0);
         EXPECT_EQ(sealed.size(), c.stored) << c.length;
         EXPECT_EQ(sealed[19], c.tens) << c.length;
         EXPECT_EQ(sealed[20], c.units) << c.length;
@@ -88,9 +89,9 @@ TEST(DCipher, AFullChunkEndingInPaddingBytesIsNotMistakenForPadding) {
     for (size_t n : {size_t{66560}, size_t{66544}}) {
         std::vector<uint8_t> plain(n, 0x10);
         std::vector<uint8_t> sealed, back;
-        auto tag = Tag();
-        ASSERT_EQ(DCipher().EncryptBuffer(plain.data(), n, kPhrase, tag.data(), sealed), 0);
-        ASSERT_EQ(DCipher().DecryptBuffer(sealed.data(), sealed.size(), kPhrase, tag.data(), back), 0);
+        auto tag = CipherTag();
+        ASSERT_EQ(DCipher().EncryptBuffer(plain.data(), n, kCipherPhrase, tag.data(), sealed), 0);
+        ASSERT_EQ(DCipher().DecryptBuffer(sealed.data(), sealed.size(), kCipherPhrase, tag.data(), back), 0);
         EXPECT_EQ(back.size(), n);
     }
 }
@@ -99,12 +100,12 @@ TEST(DCipher, ChunksAreAes256CbcFromAZeroIvUnderTheDerivedKey) {
     // Check the stored chunks with the host's own tool: each chunk on its own,
     // with the key the derivation gives (its text form is the key).
     zuvo::test::MachineRoot root;
-    auto plain = Pattern(70000, 9);
-    auto tag = Tag();
+    auto plain = CipherPattern(70000, 9);
+    auto tag = CipherTag();
     DCipher cipher;
     std::vector<uint8_t> sealed;
-    ASSERT_EQ(cipher.EncryptBuffer(plain.data(), plain.size(), kPhrase, tag.data(), sealed), 0);
-    std::string key = cipher.CalcMD5FromString(kPhrase);
+    ASSERT_EQ(cipher.EncryptBuffer(plain.data(), plain.size(), kCipherPhrase, tag.data(), sealed), 0);
+    std::string key = cipher.CalcMD5FromString(kCipherPhrase);
     ASSERT_EQ(key.size(), 32u);
     std::string hexKey;
     for (unsigned char c : key) {
@@ -132,11 +133,11 @@ TEST(DCipher, ChunksAreAes256CbcFromAZeroIvUnderTheDerivedKey) {
 }
 
 TEST(DCipher, SamePlainAndPhraseGiveTheSameContentUnderAnyTag) {
-    auto plain = Pattern(1000);
+    auto plain = CipherPattern(1000);
     std::vector<uint8_t> a, b, c;
-    auto tag1 = Tag(1), tag2 = Tag(2);
-    DCipher().EncryptBuffer(plain.data(), plain.size(), kPhrase, tag1.data(), a);
-    DCipher().EncryptBuffer(plain.data(), plain.size(), kPhrase, tag2.data(), b);
+    auto tag1 = CipherTag(1), tag2 = CipherTag(2);
+    DCipher().EncryptBuffer(plain.data(), plain.size(), kCipherPhrase, tag1.data(), a);
+    DCipher().EncryptBuffer(plain.data(), plain.size(), kCipherPhrase, tag2.data(), b);
     DCipher().EncryptBuffer(plain.data(), plain.size(), "BlUeFoXrIvEr", tag1.data(), c);
     EXPECT_NE(a, b);
     EXPECT_TRUE(std::equal(a.begin() + 19, a.end(), b.begin() + 19));
@@ -144,53 +145,55 @@ TEST(DCipher, SamePlainAndPhraseGiveTheSameContentUnderAnyTag) {
 }
 
 TEST(DCipher, WrongTagAndPlainContentAreRefused) {
-    auto plain = Pattern(500);
-    auto tag = Tag(), other = Tag(5);
+    auto plain = CipherPattern(500);
+    auto tag = CipherTag(), other = CipherTag(5);
     std::vector<uint8_t> sealed, back{1, 2, 3};
     DCipher cipher;
-    ASSERT_EQ(cipher.EncryptBuffer(plain.data(), plain.size(), kPhrase, tag.data(), sealed), 0);
-    EXPECT_EQ(cipher.DecryptBuffer(sealed.data(), sealed.size(), kPhrase, other.data(), back),
+    ASSERT_EQ(cipher.EncryptBuffer(plain.data(), plain.size(), kCipherPhrase, tag.data(), sealed), 0);
+    EXPECT_EQ(cipher.DecryptBuffer(sealed.data(), sealed.size(), kCipherPhrase, other.data(), back),
               DCipher::CIPHER_TAG_MISMATCH);
     EXPECT_TRUE(back.empty());
 
     std::string text = "[Section]\nKey=Value\n";
-    EXPECT_EQ(
-        cipher.DecryptBuffer(reinterpret_cast<const uint8_t*>(text.data()), text.size(), kPhrase, tag.data(), back),
-        DCipher::CIPHER_NOT_ENCRYPTED);
+    EXPECT_EQ(cipher.DecryptBuffer(reinterpret_cast<const uint8_t*>(text.data()), text.size(), kCipherPhrase,
+                                   tag.data(), back),
+              DCipher::CIPHER_NOT_ENCRYPTED);
     // Too short to hold a header.
-    EXPECT_EQ(cipher.DecryptBuffer(sealed.data(), 24, kPhrase, tag.data(), back), DCipher::CIPHER_NOT_ENCRYPTED);
+    EXPECT_EQ(cipher.DecryptBuffer(sealed.data(), 24, kCipherPhrase, tag.data(), back), DCipher::CIPHER_NOT_ENCRYPTED);
     // A header alone with a letter in it.
     std::vector<uint8_t> lettered(sealed.begin(), sealed.begin() + 25);
     lettered[3] = 'k';
-    EXPECT_EQ(cipher.DecryptBuffer(lettered.data(), lettered.size(), kPhrase, tag.data(), back),
+    EXPECT_EQ(cipher.DecryptBuffer(lettered.data(), lettered.size(), kCipherPhrase, tag.data(), back),
               DCipher::CIPHER_NOT_ENCRYPTED);
 }
 
 TEST(DCipher, DamagedContentGivesAnErrorAndNothingElse) {
-    auto plain = Pattern(100);
-    auto tag = Tag();
+    auto plain = CipherPattern(100);
+    auto tag = CipherTag();
     std::vector<uint8_t> sealed, back;
     DCipher cipher;
-    ASSERT_EQ(cipher.EncryptBuffer(plain.data(), plain.size(), kPhrase, tag.data(), sealed), 0);
+    ASSERT_EQ(cipher.EncryptBuffer(plain.data(), plain.size(), kCipherPhrase, tag.data(), sealed), 0);
     // Cut inside a block.
-    EXPECT_EQ(cipher.DecryptBuffer(sealed.data(), sealed.size() - 5, kPhrase, tag.data(), back),
+    EXPECT_EQ(cipher.DecryptBuffer(sealed.data(), sealed.size() - 5, kCipherPhrase, tag.data(), back),
               DCipher::CIPHER_ENGINE_FAILED);
     EXPECT_TRUE(back.empty());
     // A pad count that no writer gives.
     auto bad = sealed;
     bad[19] = 0;
     bad[20] = 0;
-    EXPECT_EQ(cipher.DecryptBuffer(bad.data(), bad.size(), kPhrase, tag.data(), back), DCipher::CIPHER_ENGINE_FAILED);
+    EXPECT_EQ(cipher.DecryptBuffer(bad.data(), bad.size(), kCipherPhrase, tag.data(), back),
+              DCipher::CIPHER_ENGINE_FAILED);
     bad[19] = 9;
     bad[20] = 9;
-    EXPECT_EQ(cipher.DecryptBuffer(bad.data(), bad.size(), kPhrase, tag.data(), back), DCipher::CIPHER_ENGINE_FAILED);
+    EXPECT_EQ(cipher.DecryptBuffer(bad.data(), bad.size(), kCipherPhrase, tag.data(), back),
+              DCipher::CIPHER_ENGINE_FAILED);
 }
 
 TEST(DCipher, TheKeyDoesNotDependOnTheRuntimesSharedGenerator) {
-    auto plain = Pattern(3000);
-    auto tag = Tag();
+    auto plain = CipherPattern(3000);
+    auto tag = CipherTag();
     std::vector<uint8_t> quiet, busy;
-    DCipher().EncryptBuffer(plain.data(), plain.size(), kPhrase, tag.data(), quiet);
+    DCipher().EncryptBuffer(plain.data(), plain.size(), kCipherPhrase, tag.data(), quiet);
     std::atomic<bool> stop{false};
     std::thread noise([&] {
         int t[DCipher::TAG_LENGTH];
@@ -201,7 +204,7 @@ TEST(DCipher, TheKeyDoesNotDependOnTheRuntimesSharedGenerator) {
     });
     for (int i = 0; i < 50; ++i) {
         std::srand(static_cast<unsigned>(i));
-        DCipher().EncryptBuffer(plain.data(), plain.size(), kPhrase, tag.data(), busy);
+        DCipher().EncryptBuffer(plain.data(), plain.size(), kCipherPhrase, tag.data(), busy);
         ASSERT_EQ(busy, quiet);
     }
     stop = true;
@@ -217,10 +220,10 @@ TEST(DCipher, NewTagsAreDigitsAndVary) {
 }
 
 TEST(DCipher, SignatureIsTheTagInDecimalOrNull) {
-    auto tag = Tag(7);
+    auto tag = CipherTag(7);
     std::vector<uint8_t> sealed;
     DCipher cipher;
-    cipher.EncryptBuffer(nullptr, 0, kPhrase, tag.data(), sealed);
+    cipher.EncryptBuffer(nullptr, 0, kCipherPhrase, tag.data(), sealed);
     std::string expected;
     for (int d : tag) expected += static_cast<char>('0' + d);
     ASSERT_NE(cipher.GetSignature(sealed.data(), sealed.size()), nullptr);
@@ -231,17 +234,17 @@ TEST(DCipher, SignatureIsTheTagInDecimalOrNull) {
 }
 
 TEST(DCipher, ChunkSizeMustMatchOnBothSides) {
-    auto plain = Pattern(5000);
-    auto tag = Tag();
+    auto plain = CipherPattern(5000);
+    auto tag = CipherTag();
     DCipher small;
     small.SetChunkSize(1);
     std::vector<uint8_t> sealed, back;
-    ASSERT_EQ(small.EncryptBuffer(plain.data(), plain.size(), kPhrase, tag.data(), sealed), 0);
+    ASSERT_EQ(small.EncryptBuffer(plain.data(), plain.size(), kCipherPhrase, tag.data(), sealed), 0);
     EXPECT_EQ(sealed.size(), 25u + 4 * 1024 + 912);
-    ASSERT_EQ(small.DecryptBuffer(sealed.data(), sealed.size(), kPhrase, tag.data(), back), 0);
+    ASSERT_EQ(small.DecryptBuffer(sealed.data(), sealed.size(), kCipherPhrase, tag.data(), back), 0);
     EXPECT_EQ(back, plain);
     DCipher other;
-    other.DecryptBuffer(sealed.data(), sealed.size(), kPhrase, tag.data(), back);
+    other.DecryptBuffer(sealed.data(), sealed.size(), kCipherPhrase, tag.data(), back);
     EXPECT_NE(back, plain);
 }
 
@@ -295,7 +298,7 @@ TEST(DCipher, CalcMD5IsStandardMd5) {
 TEST(DCipher, CalcMD5MatchesTheHostToolAroundTheBlockBoundaries) {
     zuvo::test::MachineRoot root;
     for (size_t n : {55, 56, 57, 63, 64, 65, 119, 120, 128, 1000}) {
-        auto data = Pattern(n, 3);
+        auto data = CipherPattern(n, 3);
         std::string path = root.Path() + "/data";
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), n);
         auto result = zuvo::test::RunProgram({"openssl", "dgst", "-md5", "-r", path});

@@ -21,7 +21,7 @@ using zuvo::test::HessianPeer;
 
 namespace {
 
-std::string Pattern(size_t n) {
+std::string PeerPattern(size_t n) {
     std::string s(n, '\0');
     for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i % 251);
     return s;
@@ -73,7 +73,7 @@ TEST_F(JavaPeerCodec, TheJavaReaderFindsExactlyWhatOurWriterSent) {
     Tree args(
         new List({new Integer(42), new Integer(-7), new Long(1LL << 40), new Long(-2), new Double(2.5),
                   new Boolean(true), new Boolean(false), new Null(), new String("hello, peer"), new String(""),
-                  new Date(1234567890123LL), new Binary("\x01\x02\x03"), new Binary(""), new Binary(Pattern(70000)),
+                  new Date(1234567890123LL), new Binary("\x01\x02\x03"), new Binary(""), new Binary(PeerPattern(70000)),
                   new List({new Integer(1), new String("two"), new Null()}), new List({}),
                   new Map({{"", new Boolean(true)}, {"a", new Integer(1)}, {"b", new String("x")}})}));
     auto list = static_cast<List*>(args.get())->value();
@@ -91,7 +91,7 @@ TEST_F(JavaPeerCodec, EveryKindTheJavaWriterSendsIsRead) {
         Tree reply = Call("get", {&arg});
         EXPECT_EQ(Describe(reply.get()), expected);
         if (std::string(kind) == "binary" && reply) {
-            EXPECT_EQ(static_cast<Binary*>(reply.get())->value(), Pattern(70000));
+            EXPECT_EQ(static_cast<Binary*>(reply.get())->value(), PeerPattern(70000));
         }
     }
 }
@@ -105,7 +105,7 @@ TEST_F(JavaPeerCodec, ValuesComeBackThroughTheJavaPeerUnchanged) {
         [] { return new Null(); },
         [] { return new String("plain ASCII text"); },
         [] { return new Date(0); },
-        [] { return new Binary(Pattern(100000)); },
+        [] { return new Binary(PeerPattern(100000)); },
         [] {
             return new List({new Integer(1), new List({new String("in")}), new Null()});
         },

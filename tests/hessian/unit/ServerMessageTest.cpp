@@ -38,7 +38,7 @@ private:
     std::string m_method;
 };
 
-bool Read(CCMPMessage& message, const std::string& reply) {
+bool ReadServerMessage(CCMPMessage& message, const std::string& reply) {
     return message.ReadResponse(reply.data(), static_cast<uint32_t>(reply.size()));
 }
 
@@ -101,22 +101,22 @@ TEST(ServerMessages, EachExchangeCallsItsMethodWithItsRequestRecord) {
 TEST(ServerMessages, RepliesAreReadByNameAndMissingHeadersReadAsZero) {
     PlainMessage message;
     int cnc = -1;
-    ASSERT_TRUE(
-        Read(message, hes::Reply(hes::Map("zuvo.cl.Response", {{"extra", hes::Map("zuvo.cl.X", {{"y", "T"}})},
-                                                               {"header", hes::Header(4711, 2, 1LL << 40, 4, 5)},
-                                                               {"resID", hes::Int(9)},
-                                                               {"more", hes::List("[zuvo.cl.X", {})}}))));
+    ASSERT_TRUE(ReadServerMessage(
+        message, hes::Reply(hes::Map("zuvo.cl.Response", {{"extra", hes::Map("zuvo.cl.X", {{"y", "T"}})},
+                                                          {"header", hes::Header(4711, 2, 1LL << 40, 4, 5)},
+                                                          {"resID", hes::Int(9)},
+                                                          {"more", hes::List("[zuvo.cl.X", {})}}))));
     EXPECT_TRUE(message.GetCNC(cnc));
     EXPECT_EQ(cnc, 4711);
     EXPECT_EQ(message.GetCNR(), 1ULL << 40);
 
     PlainMessage bare;
-    ASSERT_TRUE(Read(bare, hes::Reply(hes::Map("zuvo.cl.Response", {{"resID", hes::Int(1)}}))));
+    ASSERT_TRUE(ReadServerMessage(bare, hes::Reply(hes::Map("zuvo.cl.Response", {{"resID", hes::Int(1)}}))));
     EXPECT_TRUE(bare.GetCNC(cnc));
     EXPECT_EQ(cnc, 0);
     EXPECT_EQ(bare.GetCNR(), 0u);
     PlainMessage null;
-    EXPECT_TRUE(Read(null, hes::Reply("N")));
+    EXPECT_TRUE(ReadServerMessage(null, hes::Reply("N")));
 }
 
 TEST(ServerMessages, RepliesThatAreNotTheResponseRecordFail) {
@@ -141,7 +141,7 @@ TEST(ServerMessages, RepliesThatAreNotTheResponseRecordFail) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         PlainMessage message;
-        EXPECT_FALSE(Read(message, c.bytes));
+        EXPECT_FALSE(ReadServerMessage(message, c.bytes));
     }
     PlainMessage message;
     EXPECT_FALSE(message.ReadResponse(nullptr, 5));
@@ -184,7 +184,7 @@ TEST(ServerMessages, EachExchangeJudgesItsReplyStatus) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto message = c.make();
-        ASSERT_TRUE(Read(*message, hes::Reply(c.reply)));
+        ASSERT_TRUE(ReadServerMessage(*message, hes::Reply(c.reply)));
         int status = 77;
         std::u16string description = u"before";
         EXPECT_EQ(message->IsResponseOk(status, description), c.ok);
@@ -195,12 +195,13 @@ TEST(ServerMessages, EachExchangeJudgesItsReplyStatus) {
 
 TEST(ServerMessages, AReplyForAnotherExchangeIsRefused) {
     CCMPRegister message;
-    EXPECT_FALSE(Read(message, hes::Reply(hes::Map("zuvo.cl.ResConnectV2", {{"status", hes::Int(0)}}))));
+    EXPECT_FALSE(ReadServerMessage(message, hes::Reply(hes::Map("zuvo.cl.ResConnectV2", {{"status", hes::Int(0)}}))));
     // With status 0 and cnc 4711 the registration succeeds with that number.
     CCMPRegister good;
-    ASSERT_TRUE(Read(good, hes::Reply(hes::Map("zuvo.cl.ResRegister", {{"resID", hes::Int(0)},
-                                                                       {"header", hes::Header(4711, 0, 0, 0, 0)},
-                                                                       {"status", hes::Int(0)}}))));
+    ASSERT_TRUE(ReadServerMessage(
+        good, hes::Reply(hes::Map(
+                  "zuvo.cl.ResRegister",
+                  {{"resID", hes::Int(0)}, {"header", hes::Header(4711, 0, 0, 0, 0)}, {"status", hes::Int(0)}}))));
     int status = -1;
     std::u16string description;
     int cnc = 0;

@@ -42,7 +42,7 @@ namespace {
 using namespace zuvo::sim;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kWifiGuid = "{6F1C2A3B-1D2E-4F50-8A9B-0C1D2E3F4A5B}";
+constexpr const char* kAirWifiGuid = "{6F1C2A3B-1D2E-4F50-8A9B-0C1D2E3F4A5B}";
 constexpr const char* kWiredGuid = "{0B1C2D3E-4F50-6172-8394-A5B6C7D8E9F0}";
 constexpr const char* kModemGuid = "{11111111-2222-3333-4444-555555555555}";
 
@@ -50,7 +50,7 @@ constexpr const char* kModemGuid = "{11111111-2222-3333-4444-555555555555}";
 // down; two access points of "HomeNet" (the first stronger) with neighbours,
 // one whose DHCP never answers, one with proxy ARP and a one-minute lease,
 // one out of range; a vendor's program run by its service.
-constexpr const char* kScenario = R"({
+constexpr const char* kAirScenario = R"({
   "delays": {"scanMs": 10, "associationMs": 20, "dhcpMs": 30},
   "adapters": [
     {"guid": "{6F1C2A3B-1D2E-4F50-8A9B-0C1D2E3F4A5B}", "kind": "wifi", "mac": "00:1b:77:10:20:30"},
@@ -76,20 +76,20 @@ constexpr const char* kScenario = R"({
   ]
 })";
 
-struct Seen {
+struct AirSeen {
     DWORD source, code, reason;
     std::string bssid;
 };
 
 // Collects notifications from the callback thread.
-struct Recorder {
+struct AirRecorder {
     std::mutex lock;
     std::condition_variable cv;
-    std::vector<Seen> seen;
+    std::vector<AirSeen> seen;
 
     static void Callback(WLAN_NOTIFICATION_DATA* data, PVOID context) {
-        auto* self = static_cast<Recorder*>(context);
-        Seen s{data->NotificationSource, data->NotificationCode, 0, {}};
+        auto* self = static_cast<AirRecorder*>(context);
+        AirSeen s{data->NotificationSource, data->NotificationCode, 0, {}};
         if (data->NotificationSource == WLAN_NOTIFICATION_SOURCE_ACM &&
             data->dwDataSize >= sizeof(WLAN_CONNECTION_NOTIFICATION_DATA))
             s.reason = static_cast<WLAN_CONNECTION_NOTIFICATION_DATA*>(data->pData)->wlanReasonCode;
@@ -105,7 +105,7 @@ struct Recorder {
     }
 
     // Waits (ten seconds at most) for a notification with this source and code.
-    bool WaitFor(DWORD source, DWORD code, Seen* out = nullptr) {
+    bool WaitFor(DWORD source, DWORD code, AirSeen* out = nullptr) {
         std::unique_lock<std::mutex> guard(lock);
         return cv.wait_for(guard, std::chrono::seconds(10), [&] {
             for (auto& s : seen)
@@ -137,15 +137,15 @@ std::u16string OpenProfile(const std::string& ssid) {
 struct Client {
     HANDLE handle = nullptr;
     GUID iface{};
-    Recorder recorder;
+    AirRecorder recorder;
 
     explicit Client(bool listen) {
         DWORD version = 0;
-        EXPECT_TRUE(ParseGuid(kWifiGuid, iface));
+        EXPECT_TRUE(ParseGuid(kAirWifiGuid, iface));
         EXPECT_EQ(WlanOpenHandle(2, nullptr, &version, &handle), ERROR_SUCCESS);
         if (listen) {
             EXPECT_EQ(WlanRegisterNotification(handle, WLAN_NOTIFICATION_SOURCE_ACM | WLAN_NOTIFICATION_SOURCE_MSM,
-                                               FALSE, Recorder::Callback, &recorder, nullptr, nullptr),
+                                               FALSE, AirRecorder::Callback, &recorder, nullptr, nullptr),
                       ERROR_SUCCESS);
         }
     }
@@ -187,7 +187,7 @@ std::string WifiAddress() {
     auto* info = reinterpret_cast<IP_ADAPTER_INFO*>(buf.data());
     if (GetAdaptersInfo(info, &size) != ERROR_SUCCESS) return "none";
     for (auto* a = info; a; a = a->Next)
-        if (std::string(a->AdapterName) == kWifiGuid) return a->IpAddressList.IpAddress.String;
+        if (std::string(a->AdapterName) == kAirWifiGuid) return a->IpAddressList.IpAddress.String;
     return "missing";
 }
 
@@ -253,11 +253,11 @@ class MachineAirTest : public zuvo::test::MachineRootTest {
 protected:
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(LoadText(m_root.Path(), kScenario, error)) << error;
+        ASSERT_TRUE(LoadText(m_root.Path(), kAirScenario, error)) << error;
     }
     const Adapter& Wifi() {
         m_model = Load();
-        return *FindAdapter(m_model, kWifiGuid);
+        return *FindAdapter(m_model, kAirWifiGuid);
     }
     Model m_model;
 };
@@ -271,7 +271,7 @@ TEST_F(MachineAirTest, AnAssociationCompletesAfterItsHandleClosesAndEveryClientH
         Client asker(false);
         ASSERT_EQ(asker.Connect("HomeNet"), ERROR_SUCCESS);
     }
-    Seen complete{};
+    AirSeen complete{};
     ASSERT_TRUE(
         listener.recorder.WaitFor(WLAN_NOTIFICATION_SOURCE_ACM, wlan_notification_acm_connection_complete, &complete));
     EXPECT_EQ(complete.reason, WLAN_REASON_CODE_SUCCESS);
@@ -289,7 +289,7 @@ TEST_F(MachineAirTest, AnAssociationCompletesAfterTheAskingProcessIsGone) {
     Client listener(true);
     zuvo::test::ChildProcess child("connect_and_vanish");
     ASSERT_EQ(child.Wait(), 0);
-    Seen complete{};
+    AirSeen complete{};
     ASSERT_TRUE(
         listener.recorder.WaitFor(WLAN_NOTIFICATION_SOURCE_ACM, wlan_notification_acm_connection_complete, &complete));
     EXPECT_EQ(complete.reason, WLAN_REASON_CODE_SUCCESS);
@@ -308,7 +308,7 @@ TEST_F(MachineAirTest, InterfaceRowsTellALinkThatIsDownAsDisconnected) {
         {kModemGuid, {}, IF_OPER_STATUS_DISCONNECTED, 0},  // "connected": false, and no MAC
         {kModemGuid, {"link", kModemGuid, "up"}, IF_OPER_STATUS_OPERATIONAL, 0},
         {kWiredGuid, {"link", kWiredGuid, "down"}, IF_OPER_STATUS_DISCONNECTED, 6},
-        {kWifiGuid, {}, IF_OPER_STATUS_DISCONNECTED, 6},  // not associated
+        {kAirWifiGuid, {}, IF_OPER_STATUS_DISCONNECTED, 6},  // not associated
         {kWiredGuid, {"adapter", kWiredGuid, "disable"}, IF_OPER_STATUS_NON_OPERATIONAL, 6},
     };
     for (const Case& c : cases) {
@@ -428,17 +428,17 @@ TEST_F(MachineAirTest, RoamingMovesTheAssociationKeepsTheLeaseAndAWeakSignalDrop
         {"02:00:00:00:09:09", "no access point"},
     };
     for (const Refusal& r : refusals) {
-        ToolResult t = Tool({"roam", kWifiGuid, r.bssid});
+        ToolResult t = Tool({"roam", kAirWifiGuid, r.bssid});
         EXPECT_EQ(t.exitCode, 2) << r.bssid;
         EXPECT_NE(t.errors.find(r.reason), std::string::npos) << r.bssid << ": " << t.errors;
     }
     ASSERT_EQ(Tool({"ap-range", "02:00:00:00:02:02", "out"}).exitCode, 0);
-    ToolResult far = Tool({"roam", kWifiGuid, "02:00:00:00:02:02"});
+    ToolResult far = Tool({"roam", kAirWifiGuid, "02:00:00:00:02:02"});
     EXPECT_EQ(far.exitCode, 2);
     EXPECT_NE(far.errors.find("out of range"), std::string::npos) << far.errors;
     ASSERT_EQ(Tool({"ap-range", "02:00:00:00:02:02", "in"}).exitCode, 0);
 
-    ASSERT_EQ(Tool({"roam", kWifiGuid, "02:00:00:00:02:02"}).exitCode, 0);
+    ASSERT_EQ(Tool({"roam", kAirWifiGuid, "02:00:00:00:02:02"}).exitCode, 0);
     ASSERT_TRUE(c.recorder.WaitFor(WLAN_NOTIFICATION_SOURCE_MSM, wlan_notification_msm_roaming_end));
     int start = c.recorder.IndexOf(WLAN_NOTIFICATION_SOURCE_MSM, wlan_notification_msm_roaming_start);
     int end = c.recorder.IndexOf(WLAN_NOTIFICATION_SOURCE_MSM, wlan_notification_msm_roaming_end);
@@ -458,7 +458,7 @@ TEST_F(MachineAirTest, RoamingMovesTheAssociationKeepsTheLeaseAndAWeakSignalDrop
     ASSERT_EQ(Tool({"drop-below", "-70"}).exitCode, 0);
     EXPECT_EQ(c.Bssid(), "02:00:00:00:02:02");
     ASSERT_EQ(Tool({"ap-signal", "02:00:00:00:02:02", "-75"}).exitCode, 0);
-    Seen gone{};
+    AirSeen gone{};
     ASSERT_TRUE(c.recorder.WaitFor(WLAN_NOTIFICATION_SOURCE_ACM, wlan_notification_acm_disconnected, &gone));
     EXPECT_EQ(gone.reason, WLAN_REASON_CODE_NETWORK_NOT_AVAILABLE);
     EXPECT_EQ(WifiAddress(), "0.0.0.0");
@@ -468,7 +468,7 @@ TEST_F(MachineAirTest, RoamingMovesTheAssociationKeepsTheLeaseAndAWeakSignalDrop
 TEST_F(MachineAirTest, OneAccessPointsDhcpNeverAnswersWhileAnotherLeases) {
     Client c(true);
     ASSERT_EQ(c.Connect("Cafe"), ERROR_SUCCESS);
-    Seen complete{};
+    AirSeen complete{};
     ASSERT_TRUE(c.recorder.WaitFor(WLAN_NOTIFICATION_SOURCE_ACM, wlan_notification_acm_connection_complete, &complete));
     EXPECT_EQ(complete.reason, WLAN_REASON_CODE_SUCCESS);
     // Joined, and no answer pending: the address never comes.
@@ -492,7 +492,7 @@ ZUVO_CHILD_ROLE(lease_runs_out) {
     if (c.Connect("Library") != ERROR_SUCCESS) return 1;
     if (!WaitForAddress("10.4.0.100")) return 2;
     Model m = Load();
-    const Lease& l = FindAdapter(m, kWifiGuid)->lease;
+    const Lease& l = FindAdapter(m, kAirWifiGuid)->lease;
     if (l.expires - l.obtained != 60) return 3;
     Watcher watcher;
     if (watcher.Fd() < 0) return 4;
@@ -719,8 +719,8 @@ TEST(MachineStateTest, TextsThatAreNotUtf8KeepTheStateReadable) {
     zuvo::test::MachineRoot root;
     ASSERT_TRUE(Update([](Model& m) {
         m.adapters.push_back({});
-        m.adapters.back().guid = kWifiGuid;
-        m.profiles.push_back({kWifiGuid, u"Cafe", "<a>\xff\xc3(\xed\xa0\x80\"\\\x01</a>"});
+        m.adapters.back().guid = kAirWifiGuid;
+        m.profiles.push_back({kAirWifiGuid, u"Cafe", "<a>\xff\xc3(\xed\xa0\x80\"\\\x01</a>"});
         return true;
     }));
     // What another process reads: the file itself.
@@ -756,7 +756,7 @@ TEST_F(MachineAirTest, TheToolRefusesBadInputNamingItAndKeepsTheMachine) {
         {{"ap-dhcp", "02:00:00:00:02:01", "-1"}, 2, "\"-1\""},
         {{"neighbour", "02:00:00:00:02:01", "10.9.9.9", "0a:00:00:00:00:09"}, 2, "outside"},
         {{"frobnicate"}, 2, "frobnicate"},
-        {{"roam", kWifiGuid}, 2, "roam"},
+        {{"roam", kAirWifiGuid}, 2, "roam"},
         {{"load", bad}, 2, "delays.scanMs: -5"},
         {{"load", "/dev/zero"}, 2, "larger than 4 MiB"},
     };

@@ -31,7 +31,7 @@ namespace {
 
 using namespace zuvo::sim;
 
-constexpr const char* kWifiGuid = "{6F1C2A3B-1D2E-4F50-8A9B-0C1D2E3F4A5B}";
+constexpr const char* kFacadesWifiGuid = "{6F1C2A3B-1D2E-4F50-8A9B-0C1D2E3F4A5B}";
 
 // A Wi-Fi adapter associated with a lease, a wired one with a lease, a
 // connected modem, a virtual adapter and a disabled wired adapter.
@@ -139,7 +139,7 @@ TEST_F(FacadesTest, DisablingTheWifiConnectionDropsItsAssociationAndLeaseAndEnab
             const char* guid;
             NETCON_STATUS status;
         };
-        Expect before[] = {{kWifiGuid, NCS_CONNECTED},
+        Expect before[] = {{kFacadesWifiGuid, NCS_CONNECTED},
                            {"{0B1C2D3E-4F50-6172-8394-A5B6C7D8E9F0}", NCS_CONNECTED},
                            {"{33333333-2222-3333-4444-555555555555}", NCS_DISCONNECTED}};
         for (auto& e : before) {
@@ -152,12 +152,12 @@ TEST_F(FacadesTest, DisablingTheWifiConnectionDropsItsAssociationAndLeaseAndEnab
             EXPECT_TRUE(found) << e.guid;
         }
         INetConnection* wifi = all.items[0].second;
-        ASSERT_EQ(all.items[0].first, kWifiGuid);
+        ASSERT_EQ(all.items[0].first, kFacadesWifiGuid);
         uint64_t seq = Load().nextSeq;
         ASSERT_EQ(wifi->Disconnect(), S_OK);
         EXPECT_EQ(StatusOf(wifi), NCS_DISCONNECTED);
         Model m = Load();
-        const Adapter& a = AdapterOf(m, kWifiGuid);
+        const Adapter& a = AdapterOf(m, kFacadesWifiGuid);
         EXPECT_FALSE(a.enabled);
         EXPECT_EQ(a.state, 0u);
         EXPECT_FALSE(a.haveLease);
@@ -173,7 +173,7 @@ TEST_F(FacadesTest, DisablingTheWifiConnectionDropsItsAssociationAndLeaseAndEnab
         ASSERT_EQ(wifi->Disconnect(), S_OK);           // already disabled
         ASSERT_EQ(wifi->Connect(), S_OK);
         EXPECT_EQ(StatusOf(wifi), NCS_MEDIA_DISCONNECTED);
-        EXPECT_TRUE(AdapterOf(Load(), kWifiGuid).enabled);
+        EXPECT_TRUE(AdapterOf(Load(), kFacadesWifiGuid).enabled);
         // A wired adapter gets its address back when enabled again.
         INetConnection* wired = all.items[1].second;
         ASSERT_EQ(wired->Disconnect(), S_OK);
@@ -184,7 +184,7 @@ TEST_F(FacadesTest, DisablingTheWifiConnectionDropsItsAssociationAndLeaseAndEnab
 }
 
 TEST_F(FacadesTest, OnlyTheWifiAdaptersConnectionReadsAsWireless) {
-    for (const char* guid : {kWifiGuid, "{0B1C2D3E-4F50-6172-8394-A5B6C7D8E9F0}"}) {
+    for (const char* guid : {kFacadesWifiGuid, "{0B1C2D3E-4F50-6172-8394-A5B6C7D8E9F0}"}) {
         std::u16string key = u"SYSTEM\\CurrentControlSet\\Control\\Network\\{4D36E972-E325-11CE-BFC1-08002BE10318}\\" +
                              zuvo::text::FromUtf8(guid) + u"\\Connection";
         HKEY h = nullptr;
@@ -193,7 +193,7 @@ TEST_F(FacadesTest, OnlyTheWifiAdaptersConnectionReadsAsWireless) {
         if (r == ERROR_SUCCESS)
             r = RegQueryValueExW(h, u"MediaSubType", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
         if (h) RegCloseKey(h);
-        EXPECT_EQ(r == ERROR_SUCCESS && value == 2, std::string(guid) == kWifiGuid) << guid;
+        EXPECT_EQ(r == ERROR_SUCCESS && value == 2, std::string(guid) == kFacadesWifiGuid) << guid;
     }
 }
 
@@ -206,7 +206,7 @@ TEST_F(FacadesTest, ExtendedRowsTellMediumAndConnectState) {
         const char* guid;
     };
     Case cases[] = {
-        {11, NO_ERROR, NdisPhysicalMediumNative802_11, MediaConnectStateConnected, kWifiGuid},
+        {11, NO_ERROR, NdisPhysicalMediumNative802_11, MediaConnectStateConnected, kFacadesWifiGuid},
         {12, NO_ERROR, NdisPhysicalMedium802_3, MediaConnectStateConnected, "{0B1C2D3E-4F50-6172-8394-A5B6C7D8E9F0}"},
         {13, NO_ERROR, NdisPhysicalMediumWirelessWan, MediaConnectStateConnected,
          "{11111111-2222-3333-4444-555555555555}"},
@@ -291,7 +291,7 @@ TEST_F(FacadesTest, RepairCommandsActOnTheMachineWithoutAShell) {
         EXPECT_EQ(error, c.error) << zuvo::text::ToUtf8(c.line);
         Model m = Load();
         EXPECT_EQ(m.arp.size(), c.arpLeft) << zuvo::text::ToUtf8(c.line);
-        EXPECT_EQ(AdapterOf(m, kWifiGuid).haveLease, c.wifiLease) << zuvo::text::ToUtf8(c.line);
+        EXPECT_EQ(AdapterOf(m, kFacadesWifiGuid).haveLease, c.wifiLease) << zuvo::text::ToUtf8(c.line);
         EXPECT_EQ(m.processes.size(), 1u);  // commands leave nothing running
     }
 }
@@ -375,16 +375,20 @@ TEST_F(FacadesTest, TheToolDisablesAdaptersCutsLinksAndPlacesWorlds) {
         std::function<bool(const Model&)> check;
     };
     Step steps[] = {
-        {{"adapter", kWifiGuid, "disable"},
+        {{"adapter", kFacadesWifiGuid, "disable"},
          0,
-         [](const Model& m) { return !AdapterOf(m, kWifiGuid).enabled && !AdapterOf(m, kWifiGuid).haveLease; }},
-        {{"adapter", kWifiGuid, "enable"}, 0, [](const Model& m) { return AdapterOf(m, kWifiGuid).enabled; }},
+         [](const Model& m) {
+             return !AdapterOf(m, kFacadesWifiGuid).enabled && !AdapterOf(m, kFacadesWifiGuid).haveLease;
+         }},
+        {{"adapter", kFacadesWifiGuid, "enable"},
+         0,
+         [](const Model& m) { return AdapterOf(m, kFacadesWifiGuid).enabled; }},
         {{"adapter", "{00000000-0000-0000-0000-000000000000}", "enable"}, 1, nullptr},
-        {{"adapter", kWifiGuid, "off"}, 2, nullptr},
+        {{"adapter", kFacadesWifiGuid, "off"}, 2, nullptr},
         {{"link", wired, "down"},
          0,
          [&](const Model& m) { return !AdapterOf(m, wired).connected && !AdapterOf(m, wired).haveLease; }},
-        {{"link", kWifiGuid, "down"}, 1, nullptr},
+        {{"link", kFacadesWifiGuid, "down"}, 1, nullptr},
         {{"world", "captive", "127.0.0.1:18081"},
          0,
          [](const Model& m) { return m.worlds.count("captive") && m.worlds.at("captive") == "127.0.0.1:18081"; }},

@@ -29,7 +29,7 @@ using namespace zuvo::sim;
 
 constexpr const char16_t* kWifi = u"{6F1C2A3B-1D2E-4F50-8A9B-0C1D2E3F4A5B}";
 
-constexpr const char* kScenario = R"({
+constexpr const char* kWzcScenario = R"({
   "adapters": [
     {"guid": "{6F1C2A3B-1D2E-4F50-8A9B-0C1D2E3F4A5B}", "kind": "wifi", "mac": "00:1b:77:10:20:30"},
     {"guid": "{0B1C2D3E-4F50-6172-8394-A5B6C7D8E9F0}", "kind": "wired", "mac": "00:1b:21:40:50:60"}
@@ -69,7 +69,7 @@ struct Library {
 class WzcTest : public zuvo::test::MachineRootTest {
 protected:
     void SetUp() override {
-        LoadText(m_root.Path(), kScenario);
+        LoadText(m_root.Path(), kWzcScenario);
         ASSERT_NE(m_lib.module, nullptr);
         query = m_lib.Get<PFN_WZCQueryInterface>("WZCQueryInterface");
         set = m_lib.Get<PFN_WZCSetInterface>("WZCSetInterface");

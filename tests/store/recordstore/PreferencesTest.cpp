@@ -83,7 +83,7 @@ protected:
     }
 };
 
-CMacAddr Mac(BYTE last) {
+CMacAddr PrefsMac(BYTE last) {
     const unsigned char bytes[6] = {0x00, 0x11, 0x22, 0x33, 0x44, last};
     return CMacAddr(bytes);
 }
@@ -106,10 +106,10 @@ TEST_F(ClientPrefs, AVersionOneFileIsReadAndSavedAsVersionTwo) {
     EXPECT_FALSE(prefs->GetNotifyNewVersion());
     EXPECT_EQ(prefs->GetUserID(), 99u);  // a version-1 file has none
     bool prioritized = false;
-    EXPECT_TRUE(prefs->IsPrivateAP(Mac(0xAA), &prioritized));
+    EXPECT_TRUE(prefs->IsPrivateAP(PrefsMac(0xAA), &prioritized));
     EXPECT_TRUE(prioritized);
     CEncKey key;
-    ASSERT_TRUE(prefs->GetPrivateAPKey(Mac(0xBB), key));
+    ASSERT_TRUE(prefs->GetPrivateAPKey(PrefsMac(0xBB), key));
     EXPECT_EQ(key.GetAt(63), 0xBB);
 
     prefs->Save();
@@ -191,20 +191,20 @@ TEST_F(ClientPrefs, PrivateAccessPointsAreKeptByMac) {
     a = u"first";
     b = u"second";
     CEncKey key;
-    prefs->AddPrivateAP(1, a, Mac(1), key, false);
-    prefs->AddPrivateAP(2, b, Mac(1), key, true);  // the later entry of a MAC is kept
-    prefs->AddPrivateAP(3, a, Mac(2), key, false);
+    prefs->AddPrivateAP(1, a, PrefsMac(1), key, false);
+    prefs->AddPrivateAP(2, b, PrefsMac(1), key, true);  // the later entry of a MAC is kept
+    prefs->AddPrivateAP(3, a, PrefsMac(2), key, false);
     ASSERT_EQ(prefs->GetPrivateAPMap().size(), 2u);
-    EXPECT_EQ(prefs->GetPrivateAPEntry(Mac(1))->m_id, 2u);
+    EXPECT_EQ(prefs->GetPrivateAPEntry(PrefsMac(1))->m_id, 2u);
     bool prioritized = false;
-    EXPECT_TRUE(prefs->GetPrioritized(Mac(1), prioritized));
+    EXPECT_TRUE(prefs->GetPrioritized(PrefsMac(1), prioritized));
     EXPECT_TRUE(prioritized);
-    EXPECT_FALSE(prefs->GetPrioritized(Mac(9), prioritized));
+    EXPECT_FALSE(prefs->GetPrioritized(PrefsMac(9), prioritized));
     EXPECT_FALSE(prioritized);
 
     // A prioritized entry is removed all the same, but reported as not removed.
-    EXPECT_FALSE(prefs->RemovePrivateAP(Mac(1), out));
-    EXPECT_EQ(prefs->GetPrivateAPEntry(Mac(1)), nullptr);
+    EXPECT_FALSE(prefs->RemovePrivateAP(PrefsMac(1), out));
+    EXPECT_EQ(prefs->GetPrivateAPEntry(PrefsMac(1)), nullptr);
     EXPECT_TRUE(prefs->SetPrioritized(3, true));
     EXPECT_FALSE(prefs->SetPrioritized(4, true));
     EXPECT_TRUE(prefs->RemovePrivateAP(UINT64{3}, out));

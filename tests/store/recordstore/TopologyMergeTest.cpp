@@ -21,7 +21,7 @@ protected:
     void Scan(const std::vector<SWiFiApInfo>& entries, SAPInfo* connected = nullptr) {
         m_db->StoreScanResults(entries, connected, m_profiles);
     }
-    SAPInfo* At(unsigned char last) { return m_db->GetAPByMacAddr(Mac(last), false); }
+    SAPInfo* At(unsigned char last) { return m_db->GetAPByMacAddr(apdb::Mac(last), false); }
 };
 
 // The server's answer for one access point.
@@ -153,7 +153,7 @@ TEST_F(TopologyMerge, ProfilesMakeNetworksPreferred) {
     Scan({Entry(5, "portal", -50)});
     m_db->SetHotspotGate(At(5), AP_CAPTIVE_WISPR);
     std::string digits;
-    Mac(5).ToStdString(digits);
+    apdb::Mac(5).ToStdString(digits);
     SAutoLoginElement element;
     element.SetBssid(digits);
     element.SetSsid("portal");

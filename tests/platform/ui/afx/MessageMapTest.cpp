@@ -489,9 +489,9 @@ TEST(MessageMap, DefaultHandlersPassMessagesOnToTheWindowsOwnProcedure) {
 }
 
 // Records which windows saw a message before dispatch, and may consume it.
-class CTracingWnd : public CWnd {
+class CMapTracingWnd : public CWnd {
 public:
-    CTracingWnd(std::string name, std::vector<std::string>& seen) : m_name(std::move(name)), m_seen(seen) {}
+    CMapTracingWnd(std::string name, std::vector<std::string>& seen) : m_name(std::move(name)), m_seen(seen) {}
     bool consume = false;
     BOOL PreTranslateMessage(MSG* msg) override {
         if (msg->message == WM_KEYDOWN) m_seen.push_back(m_name);
@@ -505,7 +505,7 @@ private:
 
 TEST(PreTranslate, RunsFromTheTargetUpThroughItsParents) {
     std::vector<std::string> seen;
-    CTracingWnd top("top", seen), middle("middle", seen), leaf("leaf", seen);
+    CMapTracingWnd top("top", seen), middle("middle", seen), leaf("leaf", seen);
     ASSERT_TRUE(top.CreateEx(0, nullptr, u"top", WS_POPUP, CRect(0, 0, 100, 100), nullptr, 0));
     ASSERT_TRUE(middle.Create(nullptr, u"", WS_VISIBLE, CRect(0, 0, 50, 50), &top, 1));
     ASSERT_TRUE(leaf.Create(nullptr, u"", WS_VISIBLE, CRect(0, 0, 10, 10), &middle, 2));
