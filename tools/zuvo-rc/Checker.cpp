@@ -299,9 +299,8 @@ bool FormatArguments(const std::u16string& format, std::vector<std::string>& kin
     return true;
 }
 
-void CheckBundles(const std::vector<ManifestRow>& rows, const std::string& manifestName, const res::Bundle& lang,
-                  const std::string& langName, const res::Bundle& skin, const std::string& skinName,
-                  CheckReport& report) {
+void CheckBundles(const std::vector<ManifestRow>& rows, const std::string& manifestName, const CheckedBundle& langIn,
+                  const CheckedBundle& skinIn, const CheckedBundle& ownIn, CheckReport& report) {
     std::set<std::string> said;
     auto fault = [&](const ManifestRow& row, const std::string& what, bool missing) {
         std::string line = manifestName + ":" + std::to_string(row.line) + ": part " + row.part + ": " + what;
@@ -310,9 +309,28 @@ void CheckBundles(const std::vector<ManifestRow>& rows, const std::string& manif
         if (missing) ++report.missing;
         else ++report.wrong;
     };
-    std::set<unsigned> knownStrings, knownMenus, knownDialogs, knownBitmaps, knownIcons, knownGif, knownWav;
+    struct Known {
+        std::set<unsigned> strings, menus, dialogs, bitmaps, icons, gif, wav;
+    } programKnown, ownKnown;
     for (const ManifestRow& row : rows) {
         const std::string id = std::to_string(row.id);
+        const bool ownRow = row.part.rfind("14.", 0) == 0;
+        if (ownRow && !ownIn.bundle) {
+            ++report.skipped;
+            continue;
+        }
+        const res::Bundle& lang = ownRow ? *ownIn.bundle : *langIn.bundle;
+        const res::Bundle& skin = ownRow ? *ownIn.bundle : *skinIn.bundle;
+        const std::string& langName = ownRow ? ownIn.name : langIn.name;
+        const std::string& skinName = ownRow ? ownIn.name : skinIn.name;
+        Known& k = ownRow ? ownKnown : programKnown;
+        auto& knownStrings = k.strings;
+        auto& knownMenus = k.menus;
+        auto& knownDialogs = k.dialogs;
+        auto& knownBitmaps = k.bitmaps;
+        auto& knownIcons = k.icons;
+        auto& knownGif = k.gif;
+        auto& knownWav = k.wav;
         if (row.kind == "string" || row.kind == "format") {
             knownStrings.insert(row.id);
             row.kind == "string" ? ++report.strings : ++report.formats;
@@ -450,13 +468,23 @@ void CheckBundles(const std::vector<ManifestRow>& rows, const std::string& manif
             if (!known.count(i))
                 report.warnings.push_back(bundle + ": " + what + " " + std::to_string(i) + " is not in the manifest");
     };
-    warnUnknown(StringIds(lang), knownStrings, "text", langName);
-    warnUnknown(NumberedOfType(lang, kMenu), knownMenus, "menu", langName);
-    warnUnknown(NumberedOfType(lang, kDialog), knownDialogs, "dialog template", langName);
-    warnUnknown(NumberedOfType(skin, kBitmap), knownBitmaps, "bitmap", skinName);
-    warnUnknown(NumberedOfType(skin, kGroupIcon), knownIcons, "icon", skinName);
-    warnUnknown(NumberedOfType(skin, 0, u"GIF"), knownGif, "GIF", skinName);
-    warnUnknown(NumberedOfType(skin, 0, u"WAV"), knownWav, "WAV", skinName);
+    auto warnLang = [&](const res::Bundle& b, const Known& k, const std::string& name) {
+        warnUnknown(StringIds(b), k.strings, "text", name);
+        warnUnknown(NumberedOfType(b, kMenu), k.menus, "menu", name);
+        warnUnknown(NumberedOfType(b, kDialog), k.dialogs, "dialog template", name);
+    };
+    auto warnSkin = [&](const res::Bundle& b, const Known& k, const std::string& name) {
+        warnUnknown(NumberedOfType(b, kBitmap), k.bitmaps, "bitmap", name);
+        warnUnknown(NumberedOfType(b, kGroupIcon), k.icons, "icon", name);
+        warnUnknown(NumberedOfType(b, 0, u"GIF"), k.gif, "GIF", name);
+        warnUnknown(NumberedOfType(b, 0, u"WAV"), k.wav, "WAV", name);
+    };
+    warnLang(*langIn.bundle, programKnown, langIn.name);
+    warnSkin(*skinIn.bundle, programKnown, skinIn.name);
+    if (ownIn.bundle) {
+        warnLang(*ownIn.bundle, ownKnown, ownIn.name);
+        warnSkin(*ownIn.bundle, ownKnown, ownIn.name);
+    }
 }
 
 void ScanSourceText(const std::string& text, const std::string& name, CheckReport& report) {

@@ -35,14 +35,20 @@ struct CheckReport {
     std::vector<std::string> warnings;  // bundle ids the manifest does not know
     int strings = 0, formats = 0, menus = 0, dialogs = 0, pictures = 0, files = 0;
     int missing = 0, wrong = 0, bareNumbers = 0;
+    int skipped = 0;  // rows of the wizard's own resources when no bundle of them is given
 };
 
 // Checks the rows against the language bundle (texts, menus, templates) and
-// the skin bundle (bitmaps, icons, GIF and WAV files). `langName` and
-// `skinName` name them in messages.
-void CheckBundles(const std::vector<ManifestRow>& rows, const std::string& manifestName, const res::Bundle& lang,
-                  const std::string& langName, const res::Bundle& skin, const std::string& skinName,
-                  CheckReport& report);
+// the skin bundle (bitmaps, icons, GIF and WAV files); the rows of the
+// installer's parts ("14.*") against the installation wizard's own bundle
+// when one is given (else they are skipped). The names name the bundles in
+// messages.
+struct CheckedBundle {
+    const res::Bundle* bundle = nullptr;
+    std::string name;
+};
+void CheckBundles(const std::vector<ManifestRow>& rows, const std::string& manifestName, const CheckedBundle& lang,
+                  const CheckedBundle& skin, const CheckedBundle& own, CheckReport& report);
 
 // Scans C++ sources (a file, or a folder and everything below it) for
 // resource loaders whose id argument is a bare number.

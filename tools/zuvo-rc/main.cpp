@@ -18,7 +18,7 @@ namespace {
 void Usage(FILE* to) {
     std::fprintf(to,
                  "usage: zuvo-rc [--cpp] -o OUTPUT [--header HEADER] [--] SOURCE...\n"
-                 "       zuvo-rc --check MANIFEST LANG-BUNDLE SKIN-BUNDLE [--scan PATH]...\n"
+                 "       zuvo-rc --check MANIFEST LANG-BUNDLE SKIN-BUNDLE [WIZARD-BUNDLE] [--scan PATH]...\n"
                  "Compiles string tables (.tsv: id, a tab, the text; escapes \\t \\n \\r \\\\ \\uXXXX) and\n"
                  "resource scripts (MENU, DIALOG, BITMAP, ICON, FILE TYPE, STRINGTABLE) into a bundle.\n"
                  "  --cpp      write a C++ source that registers the bundle as the program's resources\n"
@@ -27,6 +27,7 @@ void Usage(FILE* to) {
                  "             IDM_, IDB_, IDI_, IDR_)\n"
                  "  --check    check the bundles against MANIFEST (part, kind, id, detail a line): every\n"
                  "             id present with its type, controls, format arguments and picture sizes;\n"
+                 "             the installer's rows (parts 14.*) against WIZARD-BUNDLE, skipped without it;\n"
                  "             --scan PATH also looks for resource loaders given bare numbers in the\n"
                  "             C++ sources of PATH (a file or a folder)\n"
                  "  -h, --help this text; -- ends the options\n"
@@ -69,7 +70,7 @@ std::string Leaf(const std::string& path) {
 }
 
 int Check(const std::vector<std::string>& args, const std::vector<std::string>& scans) {
-    if (args.size() != 3) {
+    if (args.size() != 3 && args.size() != 4) {
         Usage(stderr);
         return 2;
     }
@@ -84,25 +85,30 @@ int Check(const std::vector<std::string>& args, const std::vector<std::string>& 
         std::fprintf(stderr, "zuvo-rc: %s\n", error.c_str());
         return 2;
     }
-    zuvo::res::Bundle bundles[2];
-    for (int i = 0; i < 2; ++i) {
+    zuvo::res::Bundle bundles[3];
+    for (size_t i = 0; i + 1 < args.size(); ++i) {
         std::string bytes, why;
-        if (!ReadWhole(args[static_cast<size_t>(i) + 1], bytes) || !bundles[i].Parse(std::move(bytes), &why)) {
-            std::fprintf(stderr, "zuvo-rc: cannot read the bundle %s%s%s\n", args[static_cast<size_t>(i) + 1].c_str(),
+        if (!ReadWhole(args[i + 1], bytes) || !bundles[i].Parse(std::move(bytes), &why)) {
+            std::fprintf(stderr, "zuvo-rc: cannot read the bundle %s%s%s\n", args[i + 1].c_str(),
                          why.empty() ? "" : ": ", why.c_str());
             return 3;
         }
     }
     zuvo::rc::CheckReport report;
-    zuvo::rc::CheckBundles(rows, args[0], bundles[0], Leaf(args[1]), bundles[1], Leaf(args[2]), report);
+    zuvo::rc::CheckedBundle own;
+    if (args.size() == 4) own = {&bundles[2], Leaf(args[3])};
+    zuvo::rc::CheckBundles(rows, args[0], {&bundles[0], Leaf(args[1])}, {&bundles[1], Leaf(args[2])}, own, report);
     for (const std::string& path : scans) zuvo::rc::ScanSources(path, report);
     for (const std::string& w : report.warnings) std::printf("warning: %s\n", w.c_str());
     for (const std::string& f : report.faults) std::printf("%s\n", f.c_str());
     std::printf(
         "checked %d texts, %d format texts, %d menus, %d dialog templates, %d pictures, %d files: "
-        "%d missing, %d wrong, %d bare numbers, %zu warnings\n",
+        "%d missing, %d wrong, %d bare numbers, %zu warnings",
         report.strings, report.formats, report.menus, report.dialogs, report.pictures, report.files, report.missing,
         report.wrong, report.bareNumbers, report.warnings.size());
+    if (report.skipped)
+        std::printf(" (%d rows of the installation wizard skipped: no bundle of its own given)", report.skipped);
+    std::printf("\n");
     return report.faults.empty() ? 0 : 1;
 }
 
