@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
             Usage(stdout);
             return 0;
         } else if (options && !a.empty() && a[0] == '-') {
-            std::fprintf(stderr, "zuvo-skin: unknown option %s\n", a.c_str());
+            std::fprintf(stderr, "zuvo-skin: unknown option '%s'\n", a.c_str());
             Usage(stderr);
             return 2;
         } else if (list.empty()) {
