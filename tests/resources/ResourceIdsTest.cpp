@@ -79,14 +79,14 @@ TEST(ResourceIdsChecker, BrokenMiniSetReportsEachFaultOnceWithItsPlace) {
              "    FONT 8, \"MS Shell Dlg\"\n"
              "    LTEXT \"Remember\", 300, 5, 5, 60, 10\n"
              "    DEFPUSHBUTTON \"OK\", 1, 5, 30, 40, 14\n");
-    WriteAll(d / "pictures.tsv", "50\tbitmap\t10x10\tplate\t12.121\n");
+    WriteAll(d / "pictures.tsv", "50\tbitmap\t10x10\tplate\tgui/bitmaps\n");
     WriteAll(d / "manifest.tsv",
              "# part, kind, id, detail\n"
-             "12.101\tstring\t100\t\n"
-             "12.101\tstring\t102\t\n"
-             "13.144\tformat\t101\tS\n"
-             "12.108\tdialog\t200\t1:BUTTON,300:BUTTON/check\n"
-             "12.121\tbitmap\t50\t12x10\n");
+             "gui/texts\tstring\t100\t\n"
+             "gui/texts\tstring\t102\t\n"
+             "desktop/keys\tformat\t101\tS\n"
+             "gui/boxes\tdialog\t200\t1:BUTTON,300:BUTTON/check\n"
+             "gui/bitmaps\tbitmap\t50\t12x10\n");
     WriteAll(d / "src" / "Panel.cpp",
              "// LoadResString(5) in a comment is not a call\n"
              "CString a = NResMan::LoadResString(IDS_100);\n"
@@ -106,10 +106,10 @@ TEST(ResourceIdsChecker, BrokenMiniSetReportsEachFaultOnceWithItsPlace) {
                                                        (d / "Graphics.dll").string(), "--scan", (d / "src").string()});
     EXPECT_EQ(check.exitCode, 1) << check.out << check.err;
     const std::vector<std::string> expected = {
-        manifest + ":3: part 12.101: text 102 is missing from lang.dll",
-        manifest + ":4: part 13.144: text 101 takes the arguments s, its callers pass S",
-        manifest + ":5: part 12.108: dialog template 200: control 300 is a Static, expected BUTTON",
-        manifest + ":6: part 12.121: bitmap 50 is 10x10, expected 12x10",
+        manifest + ":3: gui/texts: text 102 is missing from lang.dll",
+        manifest + ":4: desktop/keys: text 101 takes the arguments s, its callers pass S",
+        manifest + ":5: gui/boxes: dialog template 200: control 300 is a Static, expected BUTTON",
+        manifest + ":6: gui/bitmaps: bitmap 50 is 10x10, expected 12x10",
         (d / "src" / "Panel.cpp").string() + ":3: LoadResString is given the bare number 38 instead of a named id",
     };
     std::vector<std::string> out = Lines(check.out);
@@ -140,9 +140,9 @@ TEST(ResourceIdsChecker, ControlKindsAndMenusAreHeldToTheManifest) {
              "        SEPARATOR\n"
              "        MENUITEM \"Exit\", 502\n");
     WriteAll(d / "manifest.tsv",
-             "13.143\tdialog\t300\t10:BUTTON/check,11:BUTTON/check,12:EDIT/password,13:EDIT/password,"
+             "desktop/logins\tdialog\t300\t10:BUTTON/check,11:BUTTON/check,12:EDIT/password,13:EDIT/password,"
              "14:LISTBOX/ownerdrawvariable\n"
-             "13.161\tmenu\t40\t500,501,502,503\n");
+             "desktop/spots\tmenu\t40\t500,501,502,503\n");
     WriteAll(d / "empty.tsv", "# nothing\n");
     ASSERT_EQ(
         zuvo::test::RunTool(ZUVO_RC_PROGRAM, {"-o", (d / "lang.dll").string(), (d / "lang.rc").string()}).exitCode, 0);
@@ -157,16 +157,16 @@ TEST(ResourceIdsChecker, ControlKindsAndMenusAreHeldToTheManifest) {
     EXPECT_EQ(
         std::count(
             out.begin(), out.end(),
-            manifest + ":1: part 13.143: dialog template 300: control 11 is not a check BUTTON (style 0x50000002)"),
+            manifest + ":1: desktop/logins: dialog template 300: control 11 is not a check BUTTON (style 0x50000002)"),
         1)
         << check.out;
     EXPECT_EQ(
         std::count(
             out.begin(), out.end(),
-            manifest + ":1: part 13.143: dialog template 300: control 13 is not a password EDIT (style 0x50810080)"),
+            manifest + ":1: desktop/logins: dialog template 300: control 13 is not a password EDIT (style 0x50810080)"),
         1)
         << check.out;
-    EXPECT_EQ(std::count(out.begin(), out.end(), manifest + ":2: part 13.161: menu 40 lacks the command 503"), 1)
+    EXPECT_EQ(std::count(out.begin(), out.end(), manifest + ":2: desktop/spots: menu 40 lacks the command 503"), 1)
         << check.out;
     ASSERT_FALSE(out.empty());
     EXPECT_NE(out.back().find("1 missing, 2 wrong"), std::string::npos) << out.back();
@@ -177,15 +177,15 @@ TEST(ResourceIdsChecker, FaultyManifestLinesAreRefusedWithTheirPlace) {
         const char* line;
         const char* reason;
     } const cases[] = {
-        {"12.101\ttext\t100\t", "unknown kind text"},
-        {"12.101\tstring\t70000\t", "id out of range: 70000"},
-        {"12.101\tstring\t10\t", "texts 0 to 10 are never looked up: 10"},
-        {"12.101\tformat\t38\tS,q", "unknown argument kind q"},
-        {"12.108\tdialog\t558\t1472:STATIC/round", "unknown control kind in 1472:STATIC/round"},
-        {"12.108\tdialog\t558\t1472", "bad control 1472"},
-        {"12.121\tbitmap\t137\t32 by 32", "bad size 32 by 32"},
-        {"12.101\tstring\t100", "expected four tab-separated fields"},
-        {"12.101\tstring\t100\t\n12.101\tstring\t100\t", "part 12.101 names the string 100 twice"},
+        {"gui/texts\ttext\t100\t", "unknown kind text"},
+        {"gui/texts\tstring\t70000\t", "id out of range: 70000"},
+        {"gui/texts\tstring\t10\t", "texts 0 to 10 are never looked up: 10"},
+        {"gui/texts\tformat\t38\tS,q", "unknown argument kind q"},
+        {"gui/boxes\tdialog\t558\t1472:STATIC/round", "unknown control kind in 1472:STATIC/round"},
+        {"gui/boxes\tdialog\t558\t1472", "bad control 1472"},
+        {"gui/bitmaps\tbitmap\t137\t32 by 32", "bad size 32 by 32"},
+        {"gui/texts\tstring\t100", "expected four tab-separated fields"},
+        {"gui/texts\tstring\t100\t\ngui/texts\tstring\t100\t", "gui/texts names the string 100 twice"},
     };
     for (const Case& c : cases) {
         std::vector<zuvo::rc::ManifestRow> rows;
@@ -196,7 +196,7 @@ TEST(ResourceIdsChecker, FaultyManifestLinesAreRefusedWithTheirPlace) {
     }
     // The program says so with exit code 2.
     ScratchFolder dir;
-    WriteAll(dir.Path() / "m.tsv", "12.101\tstring\t0x20\t\n");
+    WriteAll(dir.Path() / "m.tsv", "gui/texts\tstring\t0x20\t\n");
     auto check = zuvo::test::RunTool(ZUVO_RC_PROGRAM, {"--check", (dir.Path() / "m.tsv").string(), "a.dll", "b.dll"});
     EXPECT_EQ(check.exitCode, 2);
     EXPECT_NE(check.err.find("m.tsv:1: id out of range: 0x20"), std::string::npos) << check.err;
@@ -408,12 +408,12 @@ TEST(ResourceIdsSkin, FaultyPictureListsAreRefusedAndNothingIsWritten) {
         int at = 2;  // the line the fault is reported at
     } const cases[] = {
         {"12\tbitmap\t10x10\tplate", "expected five tab-separated fields"},
-        {"0\tbitmap\t10x10\tplate\t12.121", "id out of range: 0"},
-        {"12\tpicture\t10x10\tplate\t12.121", "unknown kind picture"},
-        {"12\tbitmap\t10 by 10\tplate\t12.121", "bad bitmap size 10 by 10"},
-        {"12\ticon\t16x20\tplate\t12.121", "bad icon size 16x20"},
-        {"12\tgif\t10x10\tplate\t12.121", "bad GIF size 10x10"},
-        {"12\twav\t300\ttone\t13.103", "bad sound length 300"},
+        {"0\tbitmap\t10x10\tplate\tgui/bitmaps", "id out of range: 0"},
+        {"12\tpicture\t10x10\tplate\tgui/bitmaps", "unknown kind picture"},
+        {"12\tbitmap\t10 by 10\tplate\tgui/bitmaps", "bad bitmap size 10 by 10"},
+        {"12\ticon\t16x20\tplate\tgui/bitmaps", "bad icon size 16x20"},
+        {"12\tgif\t10x10\tplate\tgui/bitmaps", "bad GIF size 10x10"},
+        {"12\twav\t300\ttone\tdesktop/sounds", "bad sound length 300"},
         {"12\tbitmap\t10x10\ta\t1\n12\tbitmap\t12x12\tb\t1", "the bitmap 12 is given twice", 3},
     };
     for (const Case& c : cases) {

@@ -186,13 +186,13 @@ bool ReadManifest(const std::string& text, const std::string& name, std::vector<
             return false;
         };
         std::vector<std::string> f = Split(line, '\t');
-        if (f.size() != 4) return fail("expected four tab-separated fields: part, kind, id, detail");
+        if (f.size() != 4) return fail("expected four tab-separated fields: user, kind, id, detail");
         ManifestRow row;
         row.line = number;
-        row.part = f[0];
+        row.user = f[0];
         row.kind = f[1];
         row.detail = f[3];
-        if (row.part.empty()) return fail("the part is empty");
+        if (row.user.empty()) return fail("the user is empty");
         if (!Kinds().count(row.kind)) return fail("unknown kind " + row.kind);
         if (!Unsigned(f[2], row.id) || row.id < 1 || row.id > 0xffff) return fail("id out of range: " + f[2]);
         if ((row.kind == "string" || row.kind == "format") && row.id <= 10)
@@ -224,8 +224,8 @@ bool ReadManifest(const std::string& text, const std::string& name, std::vector<
         } else if (!row.detail.empty()) {
             return fail("a " + row.kind + " takes no detail");
         }
-        if (!seen.insert({row.part, row.kind, row.id}).second)
-            return fail("part " + row.part + " names the " + row.kind + " " + f[2] + " twice");
+        if (!seen.insert({row.user, row.kind, row.id}).second)
+            return fail(row.user + " names the " + row.kind + " " + f[2] + " twice");
         rows.push_back(row);
     }
     return true;
@@ -303,7 +303,7 @@ void CheckBundles(const std::vector<ManifestRow>& rows, const std::string& manif
                   const CheckedBundle& skinIn, const CheckedBundle& ownIn, CheckReport& report) {
     std::set<std::string> said;
     auto fault = [&](const ManifestRow& row, const std::string& what, bool missing) {
-        std::string line = manifestName + ":" + std::to_string(row.line) + ": part " + row.part + ": " + what;
+        std::string line = manifestName + ":" + std::to_string(row.line) + ": " + row.user + ": " + what;
         if (!said.insert(line).second) return;
         report.faults.push_back(line);
         if (missing) ++report.missing;
@@ -314,7 +314,7 @@ void CheckBundles(const std::vector<ManifestRow>& rows, const std::string& manif
     } programKnown, ownKnown;
     for (const ManifestRow& row : rows) {
         const std::string id = std::to_string(row.id);
-        const bool ownRow = row.part.rfind("14.", 0) == 0;
+        const bool ownRow = row.user.rfind("setup/", 0) == 0;
         if (ownRow && !ownIn.bundle) {
             ++report.skipped;
             continue;

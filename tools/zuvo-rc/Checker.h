@@ -11,10 +11,11 @@
 
 namespace zuvo::rc {
 
-// One line of the manifest: part, kind, id, detail.
+// One line of the manifest: user (the part of the program that asks for the
+// resource), kind, id, detail.
 struct ManifestRow {
     int line = 0;
-    std::string part;
+    std::string user;
     std::string kind;  // string, format, menu, dialog, bitmap, icon, gif, wav
     unsigned id = 0;
     std::string detail;
@@ -40,7 +41,7 @@ struct CheckReport {
 
 // Checks the rows against the language bundle (texts, menus, templates) and
 // the skin bundle (bitmaps, icons, GIF and WAV files); the rows of the
-// installer's parts ("14.*") against the installation wizard's own bundle
+// installation wizard's rows (users "setup/...") against its own bundle
 // when one is given (else they are skipped). The names name the bundles in
 // messages.
 struct CheckedBundle {

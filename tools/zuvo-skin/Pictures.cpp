@@ -69,7 +69,7 @@ bool ReadPictureList(const std::string& text, const std::string& name, std::vect
             return false;
         };
         std::vector<std::string> f = Split(line, '\t');
-        if (f.size() != 5) return fail("expected five tab-separated fields: id, kind, size, role, part");
+        if (f.size() != 5) return fail("expected five tab-separated fields: id, kind, size, role, user");
         PictureRow row;
         row.line = number;
         int id = 0;
@@ -106,7 +106,7 @@ bool ReadPictureList(const std::string& text, const std::string& name, std::vect
         if (seen[slot]) return fail("the " + row.kind + " " + f[0] + " is given twice");
         seen[slot] = true;
         row.role = f[3];
-        row.part = f[4];
+        row.user = f[4];
         rows.push_back(row);
     }
     return true;
@@ -129,19 +129,27 @@ std::vector<uint32_t> Plate(int width, int height, unsigned id, const std::strin
         cairo_rectangle(cr, 0.5, 0.5, width - 1, height - 1);
         cairo_stroke(cr);
     }
-    // The glyph: the id when it fits, else a dot.
-    std::string label = std::to_string(id);
-    double size = std::min(height * 0.6, 11.0);
-    if (size >= 6) {
-        cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-        cairo_set_font_size(cr, size);
-        cairo_text_extents_t ext;
-        cairo_text_extents(cr, label.c_str(), &ext);
-        if (ext.width + 2 <= width) {
-            cairo_set_source_rgb(cr, 1, 1, 1);
-            cairo_move_to(cr, (width - ext.width) / 2 - ext.x_bearing, (height - ext.height) / 2 - ext.y_bearing);
-            cairo_show_text(cr, label.c_str());
+    // The glyph: the id in a small block font of our own (the same pixels on
+    // every host), at the largest whole scale that fits; else a dot.
+    static const char* const kDigits[10] = {"111101101101111", "010110010010111", "111001111100111", "111001111001111",
+                                            "101101111001001", "111100111001111", "111100111101111", "111001001001001",
+                                            "111101111101111", "111101111001111"};
+    const std::string label = std::to_string(id);
+    const int glyphs = static_cast<int>(label.size());
+    const int textWidth = glyphs * 4 - 1;  // 3 columns a digit and 1 between
+    int scale = std::min((width - 2) / textWidth, (height - 2) / 5);
+    scale = std::min(scale, 3);
+    if (scale >= 1) {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        const int x0 = (width - textWidth * scale) / 2, y0 = (height - 5 * scale) / 2;
+        for (int g = 0; g < glyphs; ++g) {
+            const char* bits = kDigits[label[static_cast<size_t>(g)] - '0'];
+            for (int row = 0; row < 5; ++row)
+                for (int col = 0; col < 3; ++col)
+                    if (bits[row * 3 + col] == '1')
+                        cairo_rectangle(cr, x0 + (g * 4 + col) * scale, y0 + row * scale, scale, scale);
         }
+        cairo_fill(cr);
     } else if (width >= 4 && height >= 4) {
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_arc(cr, width / 2.0, height / 2.0, std::min(width, height) / 4.0, 0, 2 * M_PI);

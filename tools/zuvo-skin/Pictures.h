@@ -8,7 +8,7 @@
 
 namespace zuvo::skin {
 
-// One picture of the list: "id, kind, size, role, part" (tab separated).
+// One picture of the list: "id, kind, size, role, user" (tab separated).
 struct PictureRow {
     int line = 0;
     unsigned id = 0;
@@ -18,7 +18,7 @@ struct PictureRow {
     int milliseconds = 0;        // wav: length
     std::vector<int> iconSizes;  // icon: square sizes held
     std::string role;
-    std::string part;
+    std::string user;  // the part of the program that sizes it
 };
 
 // Reads the list; false with "file:line: reason" in `error`.

@@ -1,5 +1,5 @@
 // zuvo-skin: draws the skin's placeholder pictures from a picture list
-// ("id, kind, size, role, part" a line) into a folder, with the resource
+// ("id, kind, size, role, user" a line) into a folder, with the resource
 // script "skin.rc" that zuvo-rc compiles into the skin bundle. Every file is
 // replaced whole (a temporary file renamed over it).
 #include <cstdio>
@@ -15,7 +15,7 @@ namespace {
 void Usage(FILE* to) {
     std::fprintf(to,
                  "usage: zuvo-skin -o FOLDER [--] LIST\n"
-                 "Draws the pictures of LIST (lines of id, kind, size, role, part, tab separated;\n"
+                 "Draws the pictures of LIST (lines of id, kind, size, role, user, tab separated;\n"
                  "kinds: bitmap WxH, icon NxN[,NxN...], gif WxH/FRAMES, wav Nms) into FOLDER,\n"
                  "with the resource script FOLDER/skin.rc that names them.\n"
                  "  -o FOLDER  where the files go (it must exist)\n"
