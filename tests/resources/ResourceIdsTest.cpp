@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -22,7 +23,10 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Picture.h"
+#include "platform/WinError.h"
 #include "platform/ui/ResourceBundle.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/WindowDump.h"
 #include "platform/ui/Resources.h"
 
 namespace resource_ids_test {
@@ -442,6 +446,72 @@ TEST(ResourceIdsHeader, NamedIdsComeFromTheBundle) {
                              "#define IDC_1472 1472u\n", "#define IDM_12 12u\n", "#define IDM_33022 33022u\n"})
         EXPECT_NE(header.find(line), std::string::npos) << line;
     EXPECT_EQ(header.find("IDS_10 "), std::string::npos);
+}
+
+}  // namespace resource_ids_test
+
+namespace resource_ids_test {
+
+INT_PTR QuietDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+// Every template of the bundles becomes a dialog with all its controls; a
+// template whose control classes this build does not register yet is left
+// for later. With ZUVO_RESOURCE_PNG_DIR set, the message boxes and the
+// wizard's welcome page are dumped there as PNG pictures.
+TEST(ResourceIdsDialogs, EveryTemplateCreatesWithAllItsControls) {
+    std::string bin = fs::read_symlink("/proc/self/exe").parent_path().string();
+    struct Source {
+        zuvo::res::Bundle bundle;
+        std::string path;
+    } sources[2];
+    sources[0].path = bin + "/lang.dll";
+    sources[1].path = ZUVO_WIZARD_BUNDLE;
+    const char* pngDir = std::getenv("ZUVO_RESOURCE_PNG_DIR");
+    int created = 0, waiting = 0;
+    for (Source& s : sources) {
+        ASSERT_TRUE(s.bundle.Parse(ReadAll(s.path))) << s.path;
+        std::u16string modulePath = zuvo::text::FromUtf8(s.path);
+        HMODULE module = LoadLibraryW(modulePath.c_str());
+        ASSERT_NE(module, nullptr) << s.path;
+        for (const zuvo::res::ResEntry& e : s.bundle.Entries()) {
+            if (!e.type.text.empty() || e.type.id != 5) continue;
+            const unsigned tid = e.name.id;
+            zuvo::ui::DialogLayout layout;
+            ASSERT_TRUE(zuvo::ui::ReadDialogTemplate(e.data.data(), e.data.size(), layout)) << "template " << tid;
+            // Pages and forms are made as windows of their own here: the
+            // extended template's style (at offset 12) loses WS_CHILD and
+            // WS_DISABLED and gains WS_POPUP.
+            alignas(4) std::string copy(e.data);
+            uint32_t style = 0;
+            std::memcpy(&style, copy.data() + 12, 4);
+            if (style & 0x40000000u) style = (style & ~(0x40000000u | 0x08000000u)) | 0x80000000u;
+            std::memcpy(copy.data() + 12, &style, 4);
+            SetLastError(0);
+            HWND dialog = CreateDialogIndirectParamW(module, reinterpret_cast<LPCDLGTEMPLATEW>(copy.data()), nullptr,
+                                                     &QuietDialogProc, 0);
+            if (!dialog) {
+                EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANNOT_FIND_WND_CLASS)) << "template " << tid;
+                ++waiting;
+                continue;
+            }
+            ++created;
+            for (const zuvo::ui::DialogItem& item : layout.items) {
+                const int id = static_cast<int16_t>(item.id & 0xffff);
+                if (id != -1) {
+                    EXPECT_NE(GetDlgItem(dialog, id), nullptr) << "template " << tid << " control " << id;
+                }
+            }
+            if (pngDir && (tid == 558 || tid == 559 || tid == 607 || (tid == 129 && &s == &sources[1]))) {
+                std::u16string path = zuvo::text::FromUtf8(std::string(pngDir) + "/dialog-" + std::to_string(tid) +
+                                                           ".png");
+                EXPECT_TRUE(DumpWindowToPng(dialog, path.c_str()));
+            }
+            DestroyWindow(dialog);
+        }
+        FreeLibrary(module);
+    }
+    if (created == 0) GTEST_SKIP() << "no control classes registered yet; " << waiting << " templates wait for them";
+    RecordProperty("waiting", waiting);
 }
 
 }  // namespace resource_ids_test
