@@ -481,7 +481,7 @@ TEST(ResourceIdsDialogs, EveryTemplateCreatesWithAllItsControls) {
             // Pages and forms are made as windows of their own here: the
             // extended template's style (at offset 12) loses WS_CHILD and
             // WS_DISABLED and gains WS_POPUP.
-            alignas(4) std::string copy(e.data);
+            std::string copy(e.data);  // heap bytes, aligned as a template must be
             uint32_t style = 0;
             std::memcpy(&style, copy.data() + 12, 4);
             if (style & 0x40000000u) style = (style & ~(0x40000000u | 0x08000000u)) | 0x80000000u;
