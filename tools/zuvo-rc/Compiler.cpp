@@ -123,6 +123,8 @@ const std::map<std::string, uint32_t>& StyleNames() {
         {"LBS_OWNERDRAWFIXED", 0x10},
         {"LBS_OWNERDRAWVARIABLE", 0x20},
         {"LBS_HASSTRINGS", 0x40},
+        {"LBS_MULTIPLESEL", 0x8},
+        {"LBS_EXTENDEDSEL", 0x800},
         {"LBS_NOINTEGRALHEIGHT", 0x100},
         {"CBS_DROPDOWN", 0x2},
         {"CBS_DROPDOWNLIST", 0x3},
