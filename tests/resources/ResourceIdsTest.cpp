@@ -19,6 +19,9 @@
 #include "Checker.h"
 #include "ToolRun.h"
 #include "platform/Module.h"
+#include "zuvo/resources/LangIds.h"
+#include "zuvo/resources/SetupIds.h"
+#include "zuvo/resources/SkinIds.h"
 #include "platform/Text.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Gdi.h"
@@ -435,6 +438,20 @@ TEST(ResourceIdsSkin, FaultyPictureListsAreRefusedAndNothingIsWritten) {
     auto run = zuvo::test::RunTool(ZUVO_SKIN_PROGRAM, {"-o", dir.Path().string(), (dir.Path() / "list.tsv").string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(ReadAll(dir.Path() / "skin.rc").find("BITMAP 12 \"12.bmp\"") != std::string::npos, true);
+}
+
+// Code names resources through the headers made from the bundles.
+TEST_F(ResourceIdsModules, NamedIdsReachTheirResources) {
+    WCHAR buffer[64];
+    EXPECT_GT(LoadStringW(lang_, IDS_11, buffer, 64), 0);
+    EXPECT_NE(FindResourceW(lang_, MAKEINTRESOURCEW(IDD_558), RT_DIALOG), nullptr);
+    EXPECT_NE(FindResourceW(lang_, MAKEINTRESOURCEW(IDM_12), RT_MENU), nullptr);
+    EXPECT_NE(FindResourceW(skin_, MAKEINTRESOURCEW(IDB_137), RT_BITMAP), nullptr);
+    EXPECT_NE(FindResourceW(skin_, MAKEINTRESOURCEW(IDI_136), RT_GROUP_ICON), nullptr);
+    EXPECT_NE(FindResourceW(skin_, MAKEINTRESOURCEW(IDR_WAV_228), u"WAV"), nullptr);
+    EXPECT_EQ(IDD_129, 129u);
+    EXPECT_EQ(IDC_1472, 1472u);
+    EXPECT_EQ(IDM_33022, 33022u);
 }
 
 TEST(ResourceIdsHeader, NamedIdsComeFromTheBundle) {
