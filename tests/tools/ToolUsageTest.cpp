@@ -25,6 +25,8 @@ const Tool kTools[] = {
     {"zuvo-partition", ZUVO_PARTITION_PROGRAM},
     {"zuvo-wlan-demo", ZUVO_WLAN_DEMO_PROGRAM},
     {"zuvo-engine", ZUVO_ENGINE_PROGRAM},
+    {"zuvo-rc", ZUVO_RC_PROGRAM},
+    {"zuvo-skin", ZUVO_SKIN_PROGRAM},
 };
 
 bool IsEmptyFolder(const std::string& path) {

@@ -123,6 +123,8 @@ const std::map<std::string, uint32_t>& StyleNames() {
         {"LBS_OWNERDRAWFIXED", 0x10},
         {"LBS_OWNERDRAWVARIABLE", 0x20},
         {"LBS_HASSTRINGS", 0x40},
+        {"LBS_MULTIPLESEL", 0x8},
+        {"LBS_EXTENDEDSEL", 0x800},
         {"LBS_NOINTEGRALHEIGHT", 0x100},
         {"CBS_DROPDOWN", 0x2},
         {"CBS_DROPDOWNLIST", 0x3},
@@ -272,7 +274,9 @@ std::vector<std::vector<Token>> Args(const std::vector<Token>& tokens, size_t fr
     return args;
 }
 
-bool Expr(const std::vector<Token>& part, uint32_t& value, std::string& why) {
+// `removed` (when given) gets the bits named after NOT, so that a caller's
+// defaults can leave them out too.
+bool Expr(const std::vector<Token>& part, uint32_t& value, std::string& why, uint32_t* removed = nullptr) {
     value = 0;
     bool expectOperand = true, notNext = false;
     uint32_t negated = 0;
@@ -311,6 +315,7 @@ bool Expr(const std::vector<Token>& part, uint32_t& value, std::string& why) {
         return false;
     }
     value &= ~negated;
+    if (removed) *removed = negated;
     return true;
 }
 
@@ -587,11 +592,11 @@ bool Compiler::AddScript(const std::string& text, const std::string& name, const
                     // or a short form: KEYWORD ["text",] id, x, y, cx, cy [, style [, exstyle]]
                     std::string text, ctlClass;
                     long long cid = 0, px = 0, py = 0, pcx = 0, pcy = 0;
-                    uint32_t cstyle = 0, cex = 0;
+                    uint32_t cstyle = 0, cex = 0, removed = 0;
                     size_t at = 0;
                     if (s == "CONTROL") {
                         if (a.size() < 8 || a.size() > 9 || !TextArg(a[0], text) || !IntArg(a[1], -1, 0xffff, cid) ||
-                            !TextArg(a[2], ctlClass) || !Expr(a[3], cstyle, why))
+                            !TextArg(a[2], ctlClass) || !Expr(a[3], cstyle, why, &removed))
                             return fail(ln,
                                         "expected: CONTROL \"text\", id, \"class\", style, x, y, cx, cy [, exstyle]");
                         at = 4;
@@ -619,7 +624,8 @@ bool Compiler::AddScript(const std::string& text, const std::string& name, const
                         return fail(ln, "bad control position or size");
                     size_t exAt = s == "CONTROL" ? 8 : (at + 4 + 1);
                     if (a.size() > exAt && !Expr(a[exAt], cex, why)) return fail(ln, why);
-                    cstyle |= 0x40000000u | 0x10000000u;  // WS_CHILD | WS_VISIBLE
+                    cstyle |= 0x40000000u;                                // WS_CHILD
+                    if (!(removed & 0x10000000u)) cstyle |= 0x10000000u;  // WS_VISIBLE unless NOT WS_VISIBLE
                     Align4(items);
                     PutU32(items, 0);  // help id
                     PutU32(items, cex);
@@ -635,7 +641,16 @@ bool Compiler::AddScript(const std::string& text, const std::string& name, const
                     } else {
                         PutText(items, ctlClass);
                     }
-                    PutText(items, text);
+                    // A picture static names its picture by number, as an ordinal.
+                    long long picture = 0;
+                    const bool pictureStatic = ClassAtom(ctlClass) == 0x82 &&
+                                               ((cstyle & 0x1F) == 0xE || (cstyle & 0x1F) == 0x3);
+                    if (pictureStatic && Number(text, picture) && picture >= 1 && picture <= 0xffff) {
+                        PutU16(items, 0xffff);
+                        PutU16(items, static_cast<uint32_t>(picture));
+                    } else {
+                        PutText(items, text);
+                    }
                     PutU16(items, 0);  // no creation data
                     if (++count > 0xffff) return fail(ln, "too many controls");
                 }
