@@ -18,8 +18,7 @@ public:
 
     // user and password are 8-bit texts; each is read up to its first zero
     // byte or its field's width, never beyond. Null reads as empty.
-    void PrepareReq(const CTopologyBasic& topology, bool flag, uint32_t value, const char* user,
-                    const char* password);
+    void PrepareReq(const CTopologyBasic& topology, bool flag, uint32_t value, const char* user, const char* password);
     void Trace() const override;
 
 private:

@@ -30,7 +30,6 @@ public:
     bool VerifyData() override;
 
 protected:
-
     CCcmpSrvRes();
     // CheckIELength of a response with these rules.
     static bool CheckRule(const SElementRule* rules, unsigned count, uint16_t id, uint16_t length);

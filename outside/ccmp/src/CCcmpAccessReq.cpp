@@ -27,8 +27,8 @@ void CCcmpAccessReq::PrepareReq(const CSsid& ssid, const CMacAddr& bssid) {
 void CCcmpAccessReq::Trace() const {
     CLogger& logger = CLogger::GetInstance();
     if (!logger.IsEnabled()) return;
-    const std::string ssid =
-        NCcmpFill::Printable(m_ssid.Payload(), CSsid::Size(reinterpret_cast<const char*>(m_ssid.Payload())));
+    const std::string ssid = NCcmpFill::Printable(m_ssid.Payload(),
+                                                  CSsid::Size(reinterpret_cast<const char*>(m_ssid.Payload())));
     logger.LogTrace(LOG_MODULE_GENERAL, FILE_ID, __LINE__, LOG_LEVEL_TRACE, 7302, "%S|%u|%u|%s|%s|",
                     CCMPReqStrings[GetCCMPType()], static_cast<unsigned>(GetCCMPType()), GetCCMPPacketLength(),
                     ssid.c_str(), NCcmpFill::Hex(m_bssid.Payload(), NCcmp::MAC_SIZE).c_str());

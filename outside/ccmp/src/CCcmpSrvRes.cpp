@@ -9,11 +9,11 @@ constexpr unsigned FILE_ID = 507;
 
 // Why a response failed its verification (the trace's second field).
 enum EVerifyFailure : unsigned {
-    VERIFY_NOT_DECODED = 1,       // DeSerialize failed or never ran
-    VERIFY_BYTES_LEFT = 2,        // bytes after the counted elements
-    VERIFY_MISSING = 3,           // a required element is absent
-    VERIFY_TWICE = 4,             // an element appears more than once
-    VERIFY_VALUE = 5,             // an element's value is not one the response allows
+    VERIFY_NOT_DECODED = 1,  // DeSerialize failed or never ran
+    VERIFY_BYTES_LEFT = 2,   // bytes after the counted elements
+    VERIFY_MISSING = 3,      // a required element is absent
+    VERIFY_TWICE = 4,        // an element appears more than once
+    VERIFY_VALUE = 5,        // an element's value is not one the response allows
 };
 
 void TraceFailure(unsigned msgType, unsigned reason, unsigned id) {
