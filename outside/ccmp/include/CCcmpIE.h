@@ -17,6 +17,10 @@ class CCcmpIE : public CBaseIE {
 public:
     // Empty: the header alone.
     explicit CCcmpIE(uint16_t id) : CBaseIE(id), m_payload{} { m_length = NCcmp::IE_HEADER_SIZE; }
+    // A fixed element: a payload of the full MaxPayload bytes, zeroed.
+    CCcmpIE(uint16_t id, bool fixed) : CBaseIE(id), m_payload{} {
+        m_length = static_cast<uint16_t>(NCcmp::IE_HEADER_SIZE + (fixed ? MaxPayload : 0));
+    }
     CCcmpIE(const CCcmpIE&) = delete;
     CCcmpIE& operator=(const CCcmpIE&) = delete;
 

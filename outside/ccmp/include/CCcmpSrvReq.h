@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <initializer_list>
 
 #include "CcmpApi.h"
 
@@ -29,10 +29,16 @@ public:
 
 protected:
     explicit CCcmpSrvReq(uint16_t type);
-    // The elements in packet order; they stay the subclass's members.
-    void SetElements(std::vector<const CBaseIE*> elements);
+    // The most elements a request has (the log-file report: header, value
+    // and at most two content pieces).
+    static constexpr unsigned MAX_ELEMENTS = 8;
+    // The elements in packet order (at most MAX_ELEMENTS; more are dropped);
+    // they stay the subclass's members.
+    void SetElements(std::initializer_list<const CBaseIE*> elements);
+    void SetElements(const CBaseIE* const* elements, unsigned count);
 
 private:
     uint16_t m_type;
-    std::vector<const CBaseIE*> m_elements;
+    unsigned m_count = 0;
+    const CBaseIE* m_elements[MAX_ELEMENTS] = {};
 };

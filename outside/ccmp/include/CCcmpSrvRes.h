@@ -33,8 +33,9 @@ protected:
     CCcmpSrvRes();
     // CheckIELength of a response with these rules.
     static bool CheckRule(const SElementRule* rules, unsigned count, uint16_t id, uint16_t length);
-    // VerifyData of a response with these rules.
-    bool VerifyRules(const SElementRule* rules, unsigned count) const;
+    // VerifyData of a response with these rules (at most 16); with present
+    // given, bit r tells whether the element of rules[r] is there.
+    bool VerifyRules(const SElementRule* rules, unsigned count, unsigned* present = nullptr) const;
     // Decoded, and the counted elements end exactly where the response ends.
     bool AllBytesCounted() const;
     // The error trace of an element whose value the response does not allow.

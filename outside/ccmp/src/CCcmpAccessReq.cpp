@@ -11,9 +11,7 @@ constexpr unsigned FILE_ID = 502;
 }
 
 CCcmpAccessReq::CCcmpAccessReq()
-    : CCcmpSrvReq(NCcmp::CCMP_TYPE_ACCESS), m_ssid(NCcmp::IE_SSID), m_bssid(NCcmp::IE_BSSID) {
-    m_ssid.Reset();
-    m_bssid.Reset();
+    : CCcmpSrvReq(NCcmp::CCMP_TYPE_ACCESS), m_ssid(NCcmp::IE_SSID, true), m_bssid(NCcmp::IE_BSSID, true) {
     SetElements({&m_ssid, &m_bssid});
 }
 

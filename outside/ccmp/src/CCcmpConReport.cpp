@@ -13,12 +13,9 @@ constexpr unsigned FILE_ID = 505;
 
 CCcmpConReport::CCcmpConReport()
     : CCcmpSrvReq(NCcmp::CCMP_TYPE_CONNECTION_REPORT),
-      m_accessPoint(NCcmp::IE_ACCESS_POINT),
-      m_address(NCcmp::IE_CLIENT_ADDRESS),
-      m_flags(NCcmp::IE_CLIENT_FLAGS) {
-    m_accessPoint.Reset();
-    m_address.Reset();
-    m_flags.Reset();
+      m_accessPoint(NCcmp::IE_ACCESS_POINT, true),
+      m_address(NCcmp::IE_CLIENT_ADDRESS, true),
+      m_flags(NCcmp::IE_CLIENT_FLAGS, true) {
     SetElements({&m_accessPoint, &m_address, &m_flags});
 }
 

@@ -15,12 +15,10 @@ constexpr const char* PASSWORD_MASK = "********";
 
 CCcmpLoginReq::CCcmpLoginReq()
     : CCcmpSrvReq(NCcmp::CCMP_TYPE_LOGIN),
-      m_accessPoint(NCcmp::IE_ACCESS_POINT),
-      m_options(NCcmp::IE_LOGIN_OPTIONS),
+      m_accessPoint(NCcmp::IE_ACCESS_POINT, true),
+      m_options(NCcmp::IE_LOGIN_OPTIONS, true),
       m_user(NCcmp::IE_USER_NAME),
       m_password(NCcmp::IE_PASSWORD) {
-    m_accessPoint.Reset();
-    m_options.Reset();
     SetElements({&m_accessPoint, &m_options, &m_user, &m_password});
 }
 

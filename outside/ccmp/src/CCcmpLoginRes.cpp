@@ -14,13 +14,8 @@ constexpr CCcmpSrvRes::SElementRule RULES[] = {
     {NCcmp::IE_APP_SERVER, NCcmp::IPV4_SIZE, NCcmp::IPV4_SIZE, false},
     {NCcmp::IE_SYSLOG_SERVER, NCcmp::IPV4_SIZE, NCcmp::IPV4_SIZE, false},
 };
-constexpr CCcmpSrvRes::SElementRule KNOWN_USER_RULES[] = {
-    {NCcmp::IE_SESSION_ID, 4, 4, true},
-    {NCcmp::IE_USER_NUMBER, 4, 4, true},
-    {NCcmp::IE_COMM_SERVER, NCcmp::IPV4_SIZE, NCcmp::IPV4_SIZE, true},
-    {NCcmp::IE_APP_SERVER, NCcmp::IPV4_SIZE, NCcmp::IPV4_SIZE, true},
-    {NCcmp::IE_SYSLOG_SERVER, NCcmp::IPV4_SIZE, NCcmp::IPV4_SIZE, true},
-};
+// Rules 1 to 5: what a known user's reply must carry besides the status.
+constexpr unsigned KNOWN_USER_ELEMENTS = 0x3E;
 }  // namespace
 
 CCcmpLoginRes::CCcmpLoginRes() = default;
@@ -31,13 +26,18 @@ bool CCcmpLoginRes::CheckIELength(uint16_t id, uint16_t length) const {
 }
 
 bool CCcmpLoginRes::VerifyData() {
-    if (!VerifyRules(RULES, std::size(RULES))) return false;
+    unsigned present = 0;
+    if (!VerifyRules(RULES, std::size(RULES), &present)) return false;
     const uint8_t status = ReadU8(NCcmp::IE_USER_STATUS);
     if (status != NCcmp::USER_KNOWN && status != NCcmp::USER_UNKNOWN) {
         TraceValueRefused(NCcmp::IE_USER_STATUS);
         return false;
     }
-    return status == NCcmp::USER_UNKNOWN || VerifyRules(KNOWN_USER_RULES, std::size(KNOWN_USER_RULES));
+    if (status == NCcmp::USER_KNOWN && (present & KNOWN_USER_ELEMENTS) != KNOWN_USER_ELEMENTS) {
+        TraceValueRefused(NCcmp::IE_USER_STATUS);
+        return false;
+    }
+    return true;
 }
 
 bool CCcmpLoginRes::IsValidUser() const { return ReadU8(NCcmp::IE_USER_STATUS) == NCcmp::USER_KNOWN; }

@@ -11,11 +11,9 @@ constexpr unsigned FILE_ID = 504;
 
 CCcmpPassRetReq::CCcmpPassRetReq()
     : CCcmpSrvReq(NCcmp::CCMP_TYPE_PASSWORD_RETRIEVAL),
-      m_value(NCcmp::IE_RETRIEVAL_VALUE),
+      m_value(NCcmp::IE_RETRIEVAL_VALUE, true),
       m_user(NCcmp::IE_USER_NAME),
-      m_mac(NCcmp::IE_MAC_ADDRESS) {
-    m_value.Reset();
-    m_mac.Reset();
+      m_mac(NCcmp::IE_MAC_ADDRESS, true) {
     SetElements({&m_value, &m_user, &m_mac});
 }
 

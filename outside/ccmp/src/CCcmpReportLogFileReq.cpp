@@ -36,9 +36,11 @@ void CCcmpReportLogFileReq::LoadReportParams(const SLogReport* header, uint32_t 
         done += piece;
     } while (done < length);
     m_contentLength = length;
-    std::vector<const CBaseIE*> elements{&m_header, &m_value};
-    for (const auto& ie : m_content) elements.push_back(ie.get());
-    SetElements(std::move(elements));
+    // 65535 content bytes at most: two pieces.
+    const CBaseIE* elements[MAX_ELEMENTS] = {&m_header, &m_value};
+    unsigned count = 2;
+    for (const auto& ie : m_content) elements[count++] = ie.get();
+    SetElements(elements, count);
 }
 
 void CCcmpReportLogFileReq::Trace() const {

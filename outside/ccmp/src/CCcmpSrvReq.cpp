@@ -1,7 +1,5 @@
 #include "CCcmpSrvReq.h"
 
-#include <utility>
-
 #include "CBaseIE.h"
 #include "CCMPReqStrings.h"
 #include "CLogger.h"
@@ -15,19 +13,24 @@ CCcmpSrvReq::CCcmpSrvReq(uint16_t type) : m_type(type) {}
 
 CCcmpSrvReq::~CCcmpSrvReq() = default;
 
-void CCcmpSrvReq::SetElements(std::vector<const CBaseIE*> elements) { m_elements = std::move(elements); }
+void CCcmpSrvReq::SetElements(std::initializer_list<const CBaseIE*> elements) {
+    SetElements(elements.begin(), static_cast<unsigned>(elements.size()));
+}
+
+void CCcmpSrvReq::SetElements(const CBaseIE* const* elements, unsigned count) {
+    m_count = count < MAX_ELEMENTS ? count : MAX_ELEMENTS;
+    for (unsigned i = 0; i < m_count; ++i) m_elements[i] = elements[i];
+}
 
 unsigned CCcmpSrvReq::GetCCMPPacketLength() const {
     unsigned length = 1;  // the element count
-    for (const CBaseIE* ie : m_elements) length += ie->GetLength();
+    for (unsigned i = 0; i < m_count; ++i) length += m_elements[i]->GetLength();
     return length;
 }
 
 unsigned char* CCcmpSrvReq::Serialize(unsigned char* destination) const {
-    // No request has anywhere near 255 elements (the log-file report, the
-    // longest, has four).
-    *destination++ = static_cast<unsigned char>(m_elements.size());
-    for (const CBaseIE* ie : m_elements) destination = ie->Serialize(destination);
+    *destination++ = static_cast<unsigned char>(m_count);
+    for (unsigned i = 0; i < m_count; ++i) destination = m_elements[i]->Serialize(destination);
     return destination;
 }
 

@@ -60,19 +60,33 @@ bool CCcmpSrvRes::CheckRule(const SElementRule* rules, unsigned count, uint16_t 
     return true;
 }
 
-bool CCcmpSrvRes::VerifyRules(const SElementRule* rules, unsigned count) const {
+bool CCcmpSrvRes::VerifyRules(const SElementRule* rules, unsigned count, unsigned* present) const {
     if (!AllBytesCounted()) return false;
-    for (unsigned i = 0; i < count; ++i) {
-        const unsigned n = GetSameIENumber(rules[i].id);
-        if (n > 1) {
-            TraceFailure(GetMsgType(), VERIFY_TWICE, rules[i].id);
-            return false;
-        }
-        if (n == 0 && rules[i].required) {
-            TraceFailure(GetMsgType(), VERIFY_MISSING, rules[i].id);
-            return false;
+    // One walk over the elements, counting each rule's; no response has
+    // more than a handful of rules.
+    constexpr unsigned MAX_RULES = 16;
+    unsigned seen[MAX_RULES] = {};
+    if (count > MAX_RULES) count = MAX_RULES;
+    const CIEList* list = IEList();
+    for (unsigned i = 0; i < IECount(); ++i) {
+        for (unsigned r = 0; r < count; ++r) {
+            if (rules[r].id != list[i].m_id) continue;
+            if (++seen[r] > 1) {
+                TraceFailure(GetMsgType(), VERIFY_TWICE, rules[r].id);
+                return false;
+            }
+            break;
         }
     }
+    unsigned mask = 0;
+    for (unsigned r = 0; r < count; ++r) {
+        if (seen[r] == 0 && rules[r].required) {
+            TraceFailure(GetMsgType(), VERIFY_MISSING, rules[r].id);
+            return false;
+        }
+        if (seen[r]) mask |= 1u << r;
+    }
+    if (present) *present = mask;
     return true;
 }
 
@@ -97,9 +111,9 @@ uint32_t CCcmpSrvRes::ReadU32(uint16_t id) const {
 }
 
 CIPAddr CCcmpSrvRes::ReadIPv4(uint16_t id) const {
-    CIPAddr address;
     unsigned length = 0;
     const unsigned char* p = Payload(id, &length);
-    if (p && length >= NCcmp::IPV4_SIZE) address.SetIPAddress(p[0], p[1], p[2], p[3]);
-    return address;
+    if (!p || length < NCcmp::IPV4_SIZE) return CIPAddr();
+    unsigned char bytes[8] = {p[0], p[1], p[2], p[3]};
+    return CIPAddr(bytes);
 }
