@@ -3,6 +3,7 @@
 #include <new>
 
 #include "CAOReqBase.h"
+#include "CcmpFormat.h"
 #include "CC2ACCMPReportMsg.h"
 #include "CC2AServerResReportMsg.h"
 #include "CC2CSrvResLoginEvt.h"
@@ -29,11 +30,10 @@ constexpr unsigned MSG_RESET_TIMER = 643;
 constexpr unsigned MSG_RESET_CALL = 644;
 constexpr unsigned MSG_RESET_RETRIES = 645;
 constexpr unsigned MSG_CANCEL_AO = 662;
-constexpr unsigned MSG_END_EXCHANGE = 663;
 constexpr unsigned MSG_PENDING_FLAG = 664;
 constexpr unsigned MSG_LOGIN_FLAG = 665;
 // The exchanges that later parts of the engine add: reached, not yet run.
-constexpr unsigned MSG_EXCHANGE_PENDING = 9961;  // "%u|": 0 connect, 1 login, 2 password, 3 schedule, 4 topology
+constexpr unsigned MSG_EXCHANGE_PENDING = 9961;  // "%u|": 0 connect, 1 login, 3 schedule, 4 topology
 constexpr unsigned MSG_AO_RESPONSE_LOST = 9962;  // "%u|%u|": the answer could not be posted
 }  // namespace
 
@@ -202,16 +202,6 @@ void CServerResource::PostLoginResult(WORD status) {
     if (auto* msg = new (std::nothrow) CC2CSrvResLoginEvt(0, status)) msg->Send(CCoreMsg::DEFAULT_THREAD_INDEX);
 }
 
-void CServerResource::EndExchange(WORD status) {
-    ENGINE_TRACE(LOG_MODULE_GENERAL, FILE_ID, LOG_LEVEL_TRACE, MSG_END_EXCHANGE, "%u|", static_cast<unsigned>(status));
-    m_state = 1;
-    KillScheduleTimer();
-    RaiseServerResReport(SRV_RES_REPORT_EXCHANGE_END, status);
-    // No reply handler exists yet: an exchange that ends is reported with its status.
-    RaiseCcmpReport(REPORT_STATE_FINISHED, m_rxHeader.GetType(), 0, 0, status, true);
-    m_bCancelRequested = false;
-}
-
 // The exchanges of the login sequence, the connection report, the password
 // retrieval and the schedule come with the envelope that sends them; until
 // then each AO is answered without an exchange.
@@ -235,8 +225,10 @@ void CServerResource::PasswordStep() {
     SetPasswordPending(true);
     // Not logged in: the retrieval stays pending until a schedule step does it.
     if (!CRuntimeDatabase::GetInstance().IsSCMLoginFlag() || m_state.load() != 1) return;
-    ENGINE_TRACE(LOG_MODULE_ENGINE_OTHER, NEngineTrace::FILE_PENDING_PARTS, LOG_LEVEL_TRACE, MSG_EXCHANGE_PENDING,
-                 "%u|", 2u);
+    KillScheduleTimer();
+    const bool ok = SendWithRetries(NCcmp::CCMP_TYPE_PASSWORD_RETRIEVAL);
+    EndExchange(ok ? 0 : 1);
+    ScheduleStep();
 }
 
 void CServerResource::ScheduleStep() {

@@ -13,6 +13,9 @@
 #include "platform/WinTypes.h"
 
 class CAOReqBase;
+class CCcmpSrvReq;
+class CIPAddr;
+class CSrvRes;
 class ILock;
 class ITrigger;
 
@@ -66,6 +69,30 @@ public:
     // Ends an exchange: 0 it succeeded, 1 it failed, 2 an AO cancelled it.
     void EndExchange(WORD status);
 
+    // The server of an address slot; slot 0 (or any slot with resolve) from
+    // the default host name when empty or asked to.
+    CIPAddr GetServerAddress(UINT slot, bool resolve);
+    // One CCMP packet behind the engine's header in a "sendClientRequest"
+    // call; true when a valid reply is stored.
+    bool SendCcmp(CCcmpSrvReq& packet, UINT slot, bool resolve);
+    // Builds and sends the request of the CCMP type (false at once while an
+    // exchange is being abandoned).
+    bool SendRequest(WORD type);
+    // The request, tried again after each failure up to 11 times in all.
+    bool SendWithRetries(WORD type);
+    // The stored reply to its handler; 0 when accepted.
+    WORD HandleReply();
+    // DeSerialize (one-byte count) and VerifyData of the stored payload: 0, else 4.
+    WORD ParseCcmpResponse(CSrvRes& res);
+
+    // The 42-byte header of a request (every field little-endian).
+    static void WriteCcmpHeader(unsigned char* out, WORD type, DWORD clientId, DWORD userId, DWORD sessionId,
+                                DWORD packetLength);
+    // Checks a reply's header against the session and the type asked for and
+    // its length field against the bytes that follow; the payload's length,
+    // or -1 when the reply is refused. Nothing is read past length.
+    static int64_t CheckCcmpReply(const unsigned char* reply, size_t length, DWORD sessionId, WORD expectedType);
+
     bool IsPasswordPending() const { return m_bPasswordPending.load(); }
     bool IsTopologyForced() const { return m_bTopologyForced.load(); }
 
@@ -79,6 +106,11 @@ private:
     // A CCMP report (C2A 7) of the state with the current type.
     void RaiseCcmpReport(uint8_t state, DWORD id, DWORD dataSize, DWORD expectedLen, WORD result, bool cookie);
     void KillScheduleTimer();
+    // One "sendClientRequest" call with the request bytes; the reply checked
+    // and stored.
+    bool CallSendClientRequest(const unsigned char* request, unsigned length, const CIPAddr& server);
+    void SetState(uint8_t state);
+    WORD HandlePasswordReply();
 
     // The exchanges of the AOs.
     void StartLogin();
