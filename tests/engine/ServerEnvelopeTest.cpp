@@ -163,4 +163,39 @@ TEST(ServerEnvelope, PasswordRetrievalAgainstThePeerWithSpoiledReplies) {
     EXPECT_TRUE(engine.Stop());
 }
 
+TEST(ServerEnvelope, AReplyHeldPastTheRescueTimeIsAbandonedAndTheNextTransactionStarts) {
+    std::unique_ptr<zuvo::test::HessianPeer> peer;
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(zuvo::test::machines::kOneWifiAdapter);
+    if (!zuvo::test::EngineScenario::InChild()) {
+        peer = std::make_unique<zuvo::test::HessianPeer>("127.0.0.2");
+        ASSERT_TRUE(peer->Ready()) << "the Java peer did not start";
+        scenario.Host("SERVER", "127.0.0.2:" + std::to_string(peer->Port()));
+    }
+    if (!scenario.RunBody()) return;
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    CIPAddr server;
+    server.SetIPAddress(127, 0, 0, 2);
+    CCommonDBman::GetInstance().SetSrvIPAddr(SERVER_ACCESS, server);
+    CRuntimeDatabase::GetInstance().SetReqPassUserName(u"ann@example.org");
+    CRuntimeDatabase::GetInstance().SetSCMLoginFlag(true);
+    PeerControl peerControl;
+    // Held far beyond the 30 s rescue time at the body's time scale (1.5 s);
+    // the post's own time-out is real time and longer still.
+    peerControl.Control("hold:20000", 1);
+    CCoreMsg::Send(CORE_MSG_RETRIEVE_PASSWORD, 0, nullptr);
+    CCoreMsg::Send(CORE_MSG_TOPOLOGY_DUE, 0, nullptr);
+    // The rescue timer makes the Server Resource abandon the call; the
+    // retries stop at the cancel event, the exchange ends as failed, the
+    // transaction ends on the AO response and the queued one starts.
+    EXPECT_TRUE(engine.Traces().WaitForSequence(
+        {TraceKey{0, 53, 633, std::vector<std::string>{"2", "14"}}, TraceKey{0, 55, 663, std::vector<std::string>{"1"}},
+         TraceKey{0, 64, 726, std::vector<std::string>{"2", "1"}}, TraceKey{0, 64, 731, std::vector<std::string>{"3"}}},
+        30000));
+    // One attempt was made and abandoned; no retry reached the server.
+    EXPECT_EQ(peerControl.Requests(), 1u);
+    EXPECT_TRUE(engine.Stop());
+}
+
 }  // namespace server_envelope_test
