@@ -78,6 +78,19 @@ uint32_t GetU32(const unsigned char* p) {
            static_cast<uint32_t>(p[3]) << 24;
 }
 
+// A reply's value with everything in it (a server may answer with a list or
+// a map instead of the binary).
+void FreeTree(hessian::wrappers::Object* value) {
+    using namespace hessian::wrappers;
+    if (!value) return;
+    if (auto* list = dynamic_cast<List*>(value)) {
+        for (Object* element : list->elements()) FreeTree(element);
+    } else if (auto* map = dynamic_cast<Map*>(value)) {
+        for (const auto& entry : map->entries()) FreeTree(entry.second);
+    }
+    delete value;
+}
+
 // The sub-type of the header by CCMP type.
 unsigned char SubType(WORD type) {
     if (type == 9 || type == 21) return 2;
@@ -162,7 +175,8 @@ bool CServerResource::SendCcmp(CCcmpSrvReq& packet, UINT slot, bool resolve) {
 }
 
 bool CServerResource::CallSendClientRequest(const unsigned char* request, unsigned length, const CIPAddr& server) {
-    ENGINE_TRACE(LOG_MODULE_GENERAL, FILE_CALL, LOG_LEVEL_TRACE, MSG_CALL_START, "%u|", length);
+    ENGINE_TRACE(LOG_MODULE_GENERAL, FILE_CALL, LOG_LEVEL_TRACE, MSG_CALL_START, "");
+    ENGINE_TRACE(LOG_MODULE_GENERAL, FILE_CALL, LOG_LEVEL_TRACE, MSG_REQUEST_LENGTH, "%u|", length);
     SetState(0);
     m_rxHeader.SetLength(length);
     RaiseCcmpReport(REPORT_STATE_CONNECTING, m_rxHeader.GetType(), static_cast<ULONG>(server), m_port, 0, true);
@@ -226,7 +240,7 @@ bool CServerResource::CallSendClientRequest(const unsigned char* request, unsign
             ENGINE_TRACE(LOG_MODULE_GENERAL, FILE_CALL, LOG_LEVEL_ERROR, MSG_NO_REPLY, "");
         }
     }
-    FreeObject(reply);
+    FreeTree(reply);
     delete binary;
     SetState(1);
     return accepted;

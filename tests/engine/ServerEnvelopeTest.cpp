@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "CC2ACCMPReportMsg.h"
+#include "CC2AServerResReportMsg.h"
 #include "CCommonDBman.h"
 #include "CCoreMsg.h"
 #include "CRuntimeDatabase.h"
 #include "CServerResource.h"
+#include "CTechWinDatabase.h"
 #include "CZuvoHessian.h"
 #include "EngineMachines.h"
 #include "EngineRunner.h"
@@ -195,6 +198,58 @@ TEST(ServerEnvelope, AReplyHeldPastTheRescueTimeIsAbandonedAndTheNextTransaction
         30000));
     // One attempt was made and abandoned; no retry reached the server.
     EXPECT_EQ(peerControl.Requests(), 1u);
+    EXPECT_TRUE(engine.Stop());
+}
+
+TEST(ServerEnvelope, OnePasswordExchangeLeavesItsReportsForTheTechnicianWindow) {
+    std::unique_ptr<zuvo::test::HessianPeer> peer;
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(zuvo::test::machines::kOneWifiAdapter);
+    scenario.TechnicianWindow(true);
+    if (!zuvo::test::EngineScenario::InChild()) {
+        peer = std::make_unique<zuvo::test::HessianPeer>("127.0.0.2");
+        ASSERT_TRUE(peer->Ready()) << "the Java peer did not start";
+        scenario.Host("SERVER", "127.0.0.2:" + std::to_string(peer->Port()));
+    }
+    if (!scenario.RunBody()) return;
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    CIPAddr server;
+    server.SetIPAddress(127, 0, 0, 2);
+    CCommonDBman::GetInstance().SetSrvIPAddr(SERVER_ACCESS, server);
+    CRuntimeDatabase::GetInstance().SetReqPassUserName(u"ann@example.org");
+    CRuntimeDatabase::GetInstance().SetSCMLoginFlag(true);
+    CTechWinDatabase::GetInstance().ClearBaseReportList();
+    CCoreMsg::Send(CORE_MSG_RETRIEVE_PASSWORD, 0, nullptr);
+    ASSERT_TRUE(engine.Traces().WaitFor(TraceKey{0, 64, 726, std::nullopt}, 60000));
+
+    std::vector<CC2AMsg*> reports;
+    CTechWinDatabase::GetInstance().GetBaseReportList(&reports);
+    std::vector<std::string> seen;
+    for (CC2AMsg* msg : reports) {
+        if (auto* r = dynamic_cast<CC2AServerResReportMsg*>(msg)) {
+            seen.push_back("server " + std::to_string(r->m_report.GetReportType()) + " " +
+                           std::to_string(r->m_report.GetData()));
+        } else if (auto* c = dynamic_cast<CC2ACCMPReportMsg*>(msg)) {
+            std::string cookie;
+            for (char16_t ch : std::u16string(c->m_report.GetReceivedSetCookie().c_str()))
+                cookie += static_cast<char>(ch);
+            seen.push_back("ccmp " + std::to_string(c->m_report.GetState()) + " " +
+                           std::to_string(c->m_report.GetID()) + " " + std::to_string(c->m_report.GetDataSize()) + " " +
+                           std::to_string(c->m_report.GetExpectedLen()) + " " +
+                           std::to_string(c->m_report.GetResult()) + " " + cookie);
+        }
+        delete msg;
+    }
+    // The cookie of a report is the last reply's: none yet when connecting.
+    const std::vector<std::string> expected = {"server 4 4",
+                                               "server 1 1",
+                                               "server 2 10",
+                                               "ccmp 0 10 " + std::to_string(0x0200007Fu) + " 80 0 ",
+                                               "server 3 0",
+                                               "server 1 0",
+                                               "ccmp 5 10 0 0 0 HSID=peer42; Path=/"};
+    EXPECT_EQ(seen, expected);
     EXPECT_TRUE(engine.Stop());
 }
 
