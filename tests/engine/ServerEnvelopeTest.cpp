@@ -3,7 +3,9 @@
 // the service's CCMP side, with replies the peer spoils on request.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +16,8 @@
 #include "CCoreMsg.h"
 #include "CRuntimeDatabase.h"
 #include "CServerResource.h"
+#include "CThreadsMan.h"
+#include "ITrigger.h"
 #include "CTechWinDatabase.h"
 #include "CZuvoHessian.h"
 #include "EngineMachines.h"
@@ -110,8 +114,8 @@ public:
     size_t Requests() {
         hessian::wrappers::Object* out = nullptr;
         size_t n = 0;
-        if (m_facade.CallMethod("ccmpRequests", &out, nullptr))
-            if (auto* list = dynamic_cast<hessian::wrappers::List*>(out)) n = list->value().size();
+        EXPECT_TRUE(m_facade.CallMethod("ccmpRequests", &out, nullptr));
+        if (auto* list = dynamic_cast<hessian::wrappers::List*>(out)) n = list->value().size();
         zuvo::test::FreeTree(out);
         return n;
     }
@@ -250,6 +254,44 @@ TEST(ServerEnvelope, OnePasswordExchangeLeavesItsReportsForTheTechnicianWindow) 
                                                "server 1 0",
                                                "ccmp 5 10 0 0 0 HSID=peer42; Path=/"};
     EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(engine.Stop());
+}
+
+TEST(ServerEnvelope, TheExitTriggerStopsTheRetriesAtTheNextStep) {
+    std::unique_ptr<zuvo::test::HessianPeer> peer;
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(zuvo::test::machines::kOneWifiAdapter);
+    // Real time: no rescue timer fires while the attempts are held.
+    scenario.TimeScale(1);
+    if (!zuvo::test::EngineScenario::InChild()) {
+        peer = std::make_unique<zuvo::test::HessianPeer>("127.0.0.2");
+        ASSERT_TRUE(peer->Ready()) << "the Java peer did not start";
+        scenario.Host("SERVER", "127.0.0.2:" + std::to_string(peer->Port()));
+    }
+    if (!scenario.RunBody()) return;
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    CIPAddr server;
+    server.SetIPAddress(127, 0, 0, 2);
+    CCommonDBman::GetInstance().SetSrvIPAddr(SERVER_ACCESS, server);
+    CRuntimeDatabase::GetInstance().SetReqPassUserName(u"ann@example.org");
+    CRuntimeDatabase::GetInstance().SetSCMLoginFlag(true);
+    PeerControl peerControl;
+    // Every attempt is held a while and then fails (the reply's first byte).
+    peerControl.Control("hold:300,firstByte", 11);
+    CCoreMsg::Send(CORE_MSG_RETRIEVE_PASSWORD, 0, nullptr);
+    bool reached = false;
+    for (int i = 0; i < 2000 && !reached; ++i) {
+        reached = peerControl.Requests() >= 1;
+        if (!reached) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(reached);
+    CThreadsMan::GetInstance().GetExitTrigger()->Set();
+    EXPECT_TRUE(engine.Traces().WaitFor(TraceKey{0, 55, 663, std::vector<std::string>{"1"}}, 30000));
+    // The attempt on the wire ended; at most one more was made before the poll.
+    const size_t requests = peerControl.Requests();
+    EXPECT_GE(requests, 1u);
+    EXPECT_LE(requests, 2u);
     EXPECT_TRUE(engine.Stop());
 }
 
