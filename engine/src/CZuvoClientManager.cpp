@@ -1,5 +1,6 @@
 #include "CZuvoClientManager.h"
 
+#include "CAOReqBase.h"
 #include "CAPDatabase.h"
 #include "CC2AMsg.h"
 #include "CC2CRescueTimerMsg.h"
@@ -17,6 +18,7 @@
 #include "CServerResource.h"
 #include "CThreadsMan.h"
 #include "CTimer.h"
+#include "CTransParamResBase.h"
 #include "ConnectionMgr.h"
 #include "EngineTrace.h"
 
@@ -87,11 +89,25 @@ bool CZuvoClientManager::ReleaseDriver() {
     return CDrvResource::GetInstance().Terminate(apLeft && httpLeft);
 }
 
-WORD CZuvoClientManager::AssignTransactionId(WORD id) { return id != 0 ? id : m_transactions.NewTransactionId(); }
+WORD CZuvoClientManager::AssignTransactionId(WORD id) { return id != 0 ? id : m_transactions.NewTransId(); }
 
-void CZuvoClientManager::CancelTransaction(WORD id) { m_transactions.CancelTransaction(id); }
+void CZuvoClientManager::CancelTransaction(WORD id) { m_transactions.Cancel(id); }
 
-void CZuvoClientManager::StartTransaction(ESrvTransKind kind) { m_serverRequests.Start(kind); }
+void CZuvoClientManager::StartTransaction(ESrvTransKind kind) {
+    switch (kind) {
+    case SRV_TRANS_CONNECT: m_serverRequests.StartConnectTransaction(); break;
+    case SRV_TRANS_LOGIN: m_serverRequests.StartLoginTransaction(m_serverData); break;
+    case SRV_TRANS_PASSWORD: m_serverRequests.StartPasswordTransaction(); break;
+    case SRV_TRANS_TIMER: m_serverRequests.StartTimerTransaction(); break;
+    default: break;
+    }
+}
+
+void CZuvoClientManager::CancelLogin() {
+    CServerRequests::TraceCancelLogin(m_serverData.loginTransId);
+    if (m_serverData.loginTransId != 0) CancelTransaction(m_serverData.loginTransId);
+    m_serverData.loginTransId = 0;
+}
 
 void CZuvoClientManager::TerminationEvent() {
     INT64 rx = 0, tx = 0, cellRx = 0, cellTx = 0;
@@ -110,7 +126,8 @@ void CZuvoClientManager::OnMessage(CCoreMsg* msg) {
         ENGINE_TRACE(LOG_MODULE_GENERAL, FILE_ID, LOG_LEVEL_TRACE, MSG_TIMER, "%u|%u|%u|",
                      static_cast<unsigned>(timer->GetTimerType()), static_cast<unsigned>(timer->GetTransID()),
                      static_cast<unsigned>(timer->GetAOID()));
-        // A transaction's rescue timer goes to the transactions' time-out handling.
+        if (timer->GetTimerType() == RESCUE_TIMER_TRANSACTION)
+            m_transactions.OnRescueTimer(timer->GetTransID(), timer->GetAOID());
         break;
     }
     case CORE_MSG_SRV_LOGIN_RESULT:
@@ -121,13 +138,24 @@ void CZuvoClientManager::OnMessage(CCoreMsg* msg) {
         RaiseC2A(C2A_LoginRes, msg->GetStatus());
         break;
     case CORE_MSG_SERVER_CONNECT: StartTransaction(SRV_TRANS_CONNECT); break;
-    case CORE_MSG_TRANSACTION_RESULT:
-        ENGINE_TRACE(LOG_MODULE_GENERAL, FILE_ID, LOG_LEVEL_TRACE, MSG_TRANSACTION_RESULT, "%d|%d|%d|%d|", 0, 0, 0, 0);
+    case CORE_MSG_TRANSACTION_RESULT: {
+        auto* result = static_cast<CTransParamResBase*>(msg->GetParam());
+        if (!result) break;
+        ENGINE_TRACE(LOG_MODULE_GENERAL, FILE_ID, LOG_LEVEL_TRACE, MSG_TRANSACTION_RESULT, "%d|%d|%d|%d|",
+                     result->m_status, static_cast<int>(result->m_transId), result->m_userValue,
+                     static_cast<int>(result->m_userData));
+        // A cancelled transaction's late result is dropped.
+        if (m_transactions.IsCancelled(result->m_transId)) delete result;
+        else m_transactions.OnTransactionResult(result);
         break;
+    }
+    case CORE_MSG_TRANSACTION_REQUEST: m_transactions.Submit(static_cast<CTransParamReqBase*>(msg->GetParam())); break;
+    case CORE_MSG_NEXT_TRANSACTION: m_transactions.StartNext(); break;
+    case CORE_MSG_AO_RESPONSE: m_transactions.OnAOResponse(static_cast<CAOResBase*>(msg->GetParam())); break;
     case CORE_MSG_TOPOLOGY_DUE: StartTransaction(SRV_TRANS_TIMER); break;
     case CORE_MSG_LOGIN: StartTransaction(SRV_TRANS_LOGIN); break;
     case CORE_MSG_RETRIEVE_PASSWORD: StartTransaction(SRV_TRANS_PASSWORD); break;
-    case CORE_MSG_CANCEL_LOGIN: CancelTransaction(m_serverData.loginTransId); break;
+    case CORE_MSG_CANCEL_LOGIN: CancelLogin(); break;
     case CORE_MSG_SET_LOGS:
         // Storing the choice also writes "Diag Mode".
         CLogger::GetInstance().EnableLogs(msg->GetStatus() == 0, true);
@@ -142,8 +170,7 @@ void CZuvoClientManager::OnMessage(CCoreMsg* msg) {
         break;
     case CORE_MSG_POWER_DOWN: TerminationEvent(); break;
     default:
-        // The transaction messages (4, 9, 10) reach the transaction layer;
-        // any other type is not the client manager's and has no effect.
+        // Any other type is not the client manager's and has no effect.
         break;
     }
     delete msg;

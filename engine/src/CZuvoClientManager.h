@@ -29,6 +29,8 @@ public:
     // id when it is not 0, else a new transaction id.
     WORD AssignTransactionId(WORD id);
     void CancelTransaction(WORD id);
+    // The server transaction layer (client manager thread; for tests).
+    CTransactionManager& GetTransactions() { return m_transactions; }
     void OnMessage(CCoreMsg* msg) override;
 
     // Reads the adapters' counters and records the end of the session.
@@ -41,6 +43,7 @@ private:
     ~CZuvoClientManager() override;
 
     void StartTransaction(ESrvTransKind kind);
+    void CancelLogin();
 
     CCoreMsgRouter m_router;
     CTransactionManager m_transactions;

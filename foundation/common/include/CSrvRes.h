@@ -49,6 +49,10 @@ public:
 
 protected:
     unsigned IECount() const { return m_table ? m_ieCount : 0; }
+    // The index entries (IECount() of them) and the length of the response
+    // copy: subclasses that must account for every byte compare them.
+    const CIEList* IEList() const { return m_table; }
+    unsigned ResponseLength() const { return m_data ? m_length : 0; }
 
 private:
     // Whether an IE with this id may have this length.
@@ -57,6 +61,7 @@ private:
 
     unsigned m_msgType = 0;
     uint32_t m_ieCount = 0;
+    uint32_t m_length = 0;  // of the response copy
     unsigned char* m_data = nullptr;
     CIEList* m_table = nullptr;
 };

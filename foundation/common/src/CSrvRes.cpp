@@ -32,6 +32,7 @@ void CSrvRes::Clear() {
     m_table = nullptr;
     delete[] m_data;
     m_data = nullptr;
+    m_length = 0;
 }
 
 bool CSrvRes::DeSerialize(const unsigned char* data, unsigned length, int countWidth) {
@@ -55,6 +56,7 @@ bool CSrvRes::DeSerialize(const unsigned char* data, unsigned length, int countW
     }
     if (ok) {
         std::memcpy(m_data, data, length);
+        m_length = length;
         m_ieCount = countSize == 4 ? ReadU32(m_data) : m_data[0];
         if (logger.IsEnabled())
             logger.LogTrace(LOG_MODULE_GENERAL, FILE_ID, __LINE__, LOG_LEVEL_TRACE, 964, "%u|%u|", length, m_ieCount);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "OutsideRoutes.h"
 #include "platform/Internet.h"
 #include "platform/NetWaits.h"
 #include "platform/OutsideHosts.h"
@@ -533,6 +534,17 @@ BOOL CHttpFile::SendRequest(const WCHAR* headers, DWORD headersLength, const voi
     std::string routeHost = bracketed ? host.substr(1, host.size() - 2) : host;
     if (!zuvo::net::RouteOutsideEndpoint(routeHost, t.port, route))
         throw CInternetException(ERROR_INTERNET_NAME_NOT_RESOLVED);
+    // An entry's overriding IPv4 address at the entry's default port goes to
+    // the override's port, as socket connections do (the product posts to
+    // the dotted addresses its servers hand out).
+    sockaddr_in literal{};
+    if (route.host == routeHost && route.port == t.port &&
+        inet_pton(AF_INET, routeHost.c_str(), &literal.sin_addr) == 1) {
+        literal.sin_family = AF_INET;
+        literal.sin_port = htons(t.port);
+        zuvo::net::RouteOutsideAddress(literal);
+        route.port = ntohs(literal.sin_port);
+    }
     if (route.host != routeHost || route.port != t.port) {
         std::string rule = routeHost + ":" + std::to_string(t.port) + ":" + route.host + ":" +
                            std::to_string(route.port);

@@ -186,4 +186,20 @@ TEST_F(Internet, DefaultEndpointOfAnOutsideHostGoesWhereTheTableSays) {
     EXPECT_EQ(r.target, "/status/200");
 }
 
+TEST_F(Internet, AnOverridingAddressAtTheDefaultPortGoesToTheOverridesPort) {
+    // The server entry pointed at the fixture's address and port: a request
+    // to that dotted address at the entry's default port reaches the fixture.
+    std::string target = m_server.Host() + ":" + std::to_string(m_server.Port());
+    setenv("ZUVO_HOST_SERVER", target.c_str(), 1);
+    zuvo::net::HostPort server;
+    ASSERT_TRUE(zuvo::net::OutsideHostDefault(zuvo::net::hosts::kServer, server));
+    std::u16string address(m_server.Host().begin(), m_server.Host().end());
+    std::unique_ptr<CHttpConnection> c(m_session.GetHttpConnection(address.c_str(), server.port));
+    std::unique_ptr<CHttpFile> file(c->OpenRequest(CHttpConnection::HTTP_VERB_GET, u"status/200"));
+    EXPECT_TRUE(file->SendRequest());
+    unsetenv("ZUVO_HOST_SERVER");
+    ASSERT_EQ(m_server.Requests().size(), 1u);
+    EXPECT_EQ(m_server.Requests().at(0).target, "/status/200");
+}
+
 }  // namespace

@@ -1,0 +1,298 @@
+// The Server Resource's envelope of the CCMP exchanges: the engine's header,
+// the reply checks, and a password retrieval against the Java peer playing
+// the service's CCMP side, with replies the peer spoils on request.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CC2ACCMPReportMsg.h"
+#include "CC2AServerResReportMsg.h"
+#include "CCommonDBman.h"
+#include "CCoreMsg.h"
+#include "CRuntimeDatabase.h"
+#include "CServerResource.h"
+#include "CThreadsMan.h"
+#include "ITrigger.h"
+#include "CTechWinDatabase.h"
+#include "CZuvoHessian.h"
+#include "EngineMachines.h"
+#include "EngineRunner.h"
+#include "EngineScenario.h"
+#include "HessianPeer.h"
+#include "HessianValues.h"
+
+namespace server_envelope_test {
+
+using zuvo::test::TraceKey;
+
+std::string Hex(const unsigned char* bytes, size_t n) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < n; ++i) {
+        out += digits[bytes[i] >> 4];
+        out += digits[bytes[i] & 15];
+    }
+    return out;
+}
+
+TEST(ServerEnvelopeHeader, ALoginHeaderIsTheDocumentedBytes) {
+    unsigned char header[42];
+    CServerResource::WriteCcmpHeader(header, 9, 7, 8, 17, 100);
+    // Mark, client id 7, user id 8, eight zero bytes, sub-type 2, 2, 3,
+    // session id 17, 5, 6, 7, type 9, packet length 100.
+    EXPECT_EQ(Hex(header, sizeof header),
+              "1a"
+              "07000000"
+              "08000000"
+              "0000000000000000"
+              "02"
+              "02"
+              "03000000"
+              "11000000"
+              "05"
+              "06000000"
+              "07000000"
+              "0900"
+              "64000000");
+    // Sub-types: 2 for types 9 and 21, 3 for 19, 1 for every other.
+    const std::pair<WORD, unsigned> subTypes[] = {{9, 2}, {21, 2}, {19, 3}, {8, 1}, {10, 1}, {13, 1}, {3, 1}};
+    for (const auto& [type, sub] : subTypes) {
+        CServerResource::WriteCcmpHeader(header, type, 0, 0, 0, 0);
+        EXPECT_EQ(header[17], sub) << type;
+    }
+}
+
+TEST(ServerEnvelopeHeader, RepliesAreCheckedBeforeAnythingIsTakenFromThem) {
+    unsigned char reply[42 + 3] = {};
+    CServerResource::WriteCcmpHeader(reply, 10, 1, 2, 17, 3);
+    struct SCase {
+        const char* what;
+        size_t length;
+        DWORD session;
+        WORD type;
+        int byteAt;  // -1: unchanged
+        unsigned char value;
+        int64_t expected;
+    };
+    const SCase cases[] = {
+        {"good", 45, 17, 10, -1, 0, 3},
+        {"too short", 41, 17, 10, -1, 0, -1},
+        {"another first byte", 45, 17, 10, 0, 27, -1},
+        {"another session id", 45, 18, 10, -1, 0, -1},
+        {"another type", 45, 17, 9, -1, 0, -1},
+        {"length field too large", 45, 17, 10, 38, 4, -1},
+        {"length field too small", 45, 17, 10, 38, 2, -1},
+        {"length field of 4 GiB", 45, 17, 10, 41, 0xFF, -1},
+        {"exactly the header, length 0", 42, 17, 10, 38, 0, 0},
+    };
+    for (const SCase& c : cases) {
+        unsigned char copy[sizeof reply];
+        std::memcpy(copy, reply, sizeof reply);
+        if (c.byteAt >= 0) copy[c.byteAt] = c.value;
+        EXPECT_EQ(CServerResource::CheckCcmpReply(copy, c.length, c.session, c.type), c.expected) << c.what;
+    }
+    EXPECT_EQ(CServerResource::CheckCcmpReply(nullptr, 0, 0, 0), -1);
+}
+
+// The peer on 127.0.0.2 plays the service's servers; the test's body (the
+// engine's process) reaches it at the address's port 80.
+class PeerControl {
+public:
+    PeerControl() { m_facade.CreateConnection("127.0.0.2", zuvo::test::HessianPeer::kPath); }
+    void Control(const std::string& mode, int count) {
+        hessian::wrappers::List args({new hessian::wrappers::String(mode), new hessian::wrappers::Integer(count)});
+        hessian::wrappers::Object* out = nullptr;
+        EXPECT_TRUE(m_facade.CallMethod("ccmpControl", &out, &args)) << mode;
+        for (auto* v : args.value()) zuvo::test::FreeTree(v);
+        zuvo::test::FreeTree(out);
+    }
+    size_t Requests() {
+        hessian::wrappers::Object* out = nullptr;
+        size_t n = 0;
+        EXPECT_TRUE(m_facade.CallMethod("ccmpRequests", &out, nullptr));
+        if (auto* list = dynamic_cast<hessian::wrappers::List*>(out)) n = list->value().size();
+        zuvo::test::FreeTree(out);
+        return n;
+    }
+
+private:
+    CZuvoHessian m_facade;
+};
+
+TEST(ServerEnvelope, PasswordRetrievalAgainstThePeerWithSpoiledReplies) {
+    std::unique_ptr<zuvo::test::HessianPeer> peer;
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(zuvo::test::machines::kOneWifiAdapter);
+    if (!zuvo::test::EngineScenario::InChild()) {
+        peer = std::make_unique<zuvo::test::HessianPeer>("127.0.0.2");
+        ASSERT_TRUE(peer->Ready()) << "the Java peer did not start";
+        scenario.Host("SERVER", "127.0.0.2:" + std::to_string(peer->Port()));
+    }
+    if (!scenario.RunBody()) return;
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    CIPAddr server;
+    server.SetIPAddress(127, 0, 0, 2);
+    CCommonDBman::GetInstance().SetSrvIPAddr(SERVER_ACCESS, server);
+    CRuntimeDatabase::GetInstance().SetReqPassUserName(u"ann@example.org");
+    PeerControl peerControl;
+
+    struct SCase {
+        const char* mode;
+        int count;
+        unsigned status;  // of C2A 2
+        size_t requests;  // sent for it
+    };
+    const SCase cases[] = {
+        {"", 0, 0, 1},       {"unknown", 1, 18, 1},  {"garbage", 1, 27, 1},    {"exact42", 1, 27, 1},
+        {"short", 1, 0, 2},  {"firstByte", 1, 0, 2}, {"session", 1, 0, 2},     {"type", 1, 0, 2},
+        {"longer", 1, 0, 2}, {"shorter", 1, 0, 2},   {"httpError", 11, 1, 11},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mode);
+        CRuntimeDatabase::GetInstance().SetSCMLoginFlag(true);
+        if (c.count) peerControl.Control(c.mode, c.count);
+        const size_t before = peerControl.Requests();
+        engine.Traces().Clear();
+        CCoreMsg::Send(CORE_MSG_RETRIEVE_PASSWORD, 0, nullptr);
+        EXPECT_TRUE(engine.Traces().WaitFor(
+            TraceKey{6, 39, 431, std::vector<std::string>{"2", std::to_string(c.status)}}, 60000));
+        EXPECT_EQ(peerControl.Requests() - before, c.requests);
+        EXPECT_FALSE(CServerResource::GetInstance().IsPasswordPending());
+    }
+    // The step that failed 11 times cleared the server login flag.
+    EXPECT_FALSE(CRuntimeDatabase::GetInstance().IsSCMLoginFlag());
+    EXPECT_TRUE(engine.Stop());
+}
+
+TEST(ServerEnvelope, AReplyHeldPastTheRescueTimeIsAbandonedAndTheNextTransactionStarts) {
+    std::unique_ptr<zuvo::test::HessianPeer> peer;
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(zuvo::test::machines::kOneWifiAdapter);
+    if (!zuvo::test::EngineScenario::InChild()) {
+        peer = std::make_unique<zuvo::test::HessianPeer>("127.0.0.2");
+        ASSERT_TRUE(peer->Ready()) << "the Java peer did not start";
+        scenario.Host("SERVER", "127.0.0.2:" + std::to_string(peer->Port()));
+    }
+    if (!scenario.RunBody()) return;
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    CIPAddr server;
+    server.SetIPAddress(127, 0, 0, 2);
+    CCommonDBman::GetInstance().SetSrvIPAddr(SERVER_ACCESS, server);
+    CRuntimeDatabase::GetInstance().SetReqPassUserName(u"ann@example.org");
+    CRuntimeDatabase::GetInstance().SetSCMLoginFlag(true);
+    PeerControl peerControl;
+    // Held far beyond the 30 s rescue time at the body's time scale (1.5 s);
+    // the post's own time-out is real time and longer still.
+    peerControl.Control("hold:20000", 1);
+    CCoreMsg::Send(CORE_MSG_RETRIEVE_PASSWORD, 0, nullptr);
+    CCoreMsg::Send(CORE_MSG_TOPOLOGY_DUE, 0, nullptr);
+    // The rescue timer makes the Server Resource abandon the call; the
+    // retries stop at the cancel event, the exchange ends as failed, the
+    // transaction ends on the AO response and the queued one starts.
+    EXPECT_TRUE(engine.Traces().WaitForSequence(
+        {TraceKey{0, 53, 633, std::vector<std::string>{"2", "14"}}, TraceKey{0, 55, 663, std::vector<std::string>{"1"}},
+         TraceKey{0, 64, 726, std::vector<std::string>{"2", "1"}}, TraceKey{0, 64, 731, std::vector<std::string>{"3"}}},
+        30000));
+    // One attempt was made and abandoned; no retry reached the server.
+    EXPECT_EQ(peerControl.Requests(), 1u);
+    EXPECT_TRUE(engine.Stop());
+}
+
+TEST(ServerEnvelope, OnePasswordExchangeLeavesItsReportsForTheTechnicianWindow) {
+    std::unique_ptr<zuvo::test::HessianPeer> peer;
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(zuvo::test::machines::kOneWifiAdapter);
+    scenario.TechnicianWindow(true);
+    if (!zuvo::test::EngineScenario::InChild()) {
+        peer = std::make_unique<zuvo::test::HessianPeer>("127.0.0.2");
+        ASSERT_TRUE(peer->Ready()) << "the Java peer did not start";
+        scenario.Host("SERVER", "127.0.0.2:" + std::to_string(peer->Port()));
+    }
+    if (!scenario.RunBody()) return;
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    CIPAddr server;
+    server.SetIPAddress(127, 0, 0, 2);
+    CCommonDBman::GetInstance().SetSrvIPAddr(SERVER_ACCESS, server);
+    CRuntimeDatabase::GetInstance().SetReqPassUserName(u"ann@example.org");
+    CRuntimeDatabase::GetInstance().SetSCMLoginFlag(true);
+    CTechWinDatabase::GetInstance().ClearBaseReportList();
+    CCoreMsg::Send(CORE_MSG_RETRIEVE_PASSWORD, 0, nullptr);
+    ASSERT_TRUE(engine.Traces().WaitFor(TraceKey{0, 64, 726, std::nullopt}, 60000));
+
+    std::vector<CC2AMsg*> reports;
+    CTechWinDatabase::GetInstance().GetBaseReportList(&reports);
+    std::vector<std::string> seen;
+    for (CC2AMsg* msg : reports) {
+        if (auto* r = dynamic_cast<CC2AServerResReportMsg*>(msg)) {
+            seen.push_back("server " + std::to_string(r->m_report.GetReportType()) + " " +
+                           std::to_string(r->m_report.GetData()));
+        } else if (auto* c = dynamic_cast<CC2ACCMPReportMsg*>(msg)) {
+            std::string cookie;
+            for (char16_t ch : std::u16string(c->m_report.GetReceivedSetCookie().c_str()))
+                cookie += static_cast<char>(ch);
+            seen.push_back("ccmp " + std::to_string(c->m_report.GetState()) + " " +
+                           std::to_string(c->m_report.GetID()) + " " + std::to_string(c->m_report.GetDataSize()) + " " +
+                           std::to_string(c->m_report.GetExpectedLen()) + " " +
+                           std::to_string(c->m_report.GetResult()) + " " + cookie);
+        }
+        delete msg;
+    }
+    // The cookie of a report is the last reply's: none yet when connecting.
+    const std::vector<std::string> expected = {"server 4 4",
+                                               "server 1 1",
+                                               "server 2 10",
+                                               "ccmp 0 10 " + std::to_string(0x0200007Fu) + " 80 0 ",
+                                               "server 3 0",
+                                               "server 1 0",
+                                               "ccmp 5 10 0 0 0 HSID=peer42; Path=/"};
+    EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(engine.Stop());
+}
+
+TEST(ServerEnvelope, TheExitTriggerStopsTheRetriesAtTheNextStep) {
+    std::unique_ptr<zuvo::test::HessianPeer> peer;
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(zuvo::test::machines::kOneWifiAdapter);
+    // Real time: no rescue timer fires while the attempts are held.
+    scenario.TimeScale(1);
+    if (!zuvo::test::EngineScenario::InChild()) {
+        peer = std::make_unique<zuvo::test::HessianPeer>("127.0.0.2");
+        ASSERT_TRUE(peer->Ready()) << "the Java peer did not start";
+        scenario.Host("SERVER", "127.0.0.2:" + std::to_string(peer->Port()));
+    }
+    if (!scenario.RunBody()) return;
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    CIPAddr server;
+    server.SetIPAddress(127, 0, 0, 2);
+    CCommonDBman::GetInstance().SetSrvIPAddr(SERVER_ACCESS, server);
+    CRuntimeDatabase::GetInstance().SetReqPassUserName(u"ann@example.org");
+    CRuntimeDatabase::GetInstance().SetSCMLoginFlag(true);
+    PeerControl peerControl;
+    // Every attempt is held a while and then fails (the reply's first byte).
+    peerControl.Control("hold:300,firstByte", 11);
+    CCoreMsg::Send(CORE_MSG_RETRIEVE_PASSWORD, 0, nullptr);
+    bool reached = false;
+    for (int i = 0; i < 2000 && !reached; ++i) {
+        reached = peerControl.Requests() >= 1;
+        if (!reached) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(reached);
+    CThreadsMan::GetInstance().GetExitTrigger()->Set();
+    EXPECT_TRUE(engine.Traces().WaitFor(TraceKey{0, 55, 663, std::vector<std::string>{"1"}}, 30000));
+    // The attempt on the wire ended; at most one more was made before the poll.
+    const size_t requests = peerControl.Requests();
+    EXPECT_GE(requests, 1u);
+    EXPECT_LE(requests, 2u);
+    EXPECT_TRUE(engine.Stop());
+}
+
+}  // namespace server_envelope_test
