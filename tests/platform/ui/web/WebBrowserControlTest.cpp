@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "WebBrowserRecorder.h"
 #include "WebBrowserTestSupport.h"
 #include "platform/Text.h"
 #include "platform/ui/web/ScriptedWebHost.h"
@@ -19,69 +20,6 @@
 namespace zuvo::test {
 
 namespace {
-
-std::string Hex(LONG v) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(v));
-    return text;
-}
-
-// Records every event of control 1657 as a line of text.
-class RecorderDialog : public CDialog {
-public:
-    RecorderDialog() : CDialog(744u) {}
-    ~RecorderDialog() override {
-        if (browser) browser->Release();
-    }
-    BOOL OnInitDialog() override {
-        CDialog::OnInitDialog();
-        GetDlgItem(1657)->GetControlUnknown()->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&browser));
-        return TRUE;
-    }
-
-    void OnBefore(LPDISPATCH source, VARIANT* url, VARIANT* flags, VARIANT* frame, VARIANT* post, VARIANT* headers,
-                  VARIANT_BOOL* cancel) {
-        events.push_back("before " + WebText(url) + " flags=" + WebText(flags) + " frame=" + WebText(frame) +
-                         " post=" + WebText(post) + " headers=" + WebText(headers) +
-                         (source == static_cast<IDispatch*>(browser) ? " top" : " frame"));
-        if (onBefore) onBefore();
-        if (cancelUrls.count(WebText(url))) *cancel = VARIANT_TRUE;
-    }
-    void OnNavigateComplete(LPDISPATCH, VARIANT* url) { events.push_back("navigated " + WebText(url)); }
-    void OnDocumentComplete(LPDISPATCH, VARIANT* url) { events.push_back("document " + WebText(url)); }
-    void OnDownloadComplete() { events.push_back("download"); }
-    void OnNavigateError(LPDISPATCH, VARIANT* url, VARIANT*, VARIANT* status, BOOL*) {
-        events.push_back("error " + WebText(url) + " " + Hex(status->lVal));
-    }
-    void OnNewWindow(LPDISPATCH* created, BOOL* cancel, DWORD flags, BSTR context, BSTR url) {
-        events.push_back("window " + WebText(url) + " from " + WebText(context) + " flags=" + std::to_string(flags) +
-                         (created && !*created ? "" : " ?"));
-        *cancel = cancelWindows ? TRUE : FALSE;
-    }
-
-    IWebBrowser2* browser = nullptr;
-    std::vector<std::string> events;
-    std::set<std::string> cancelUrls;
-    bool cancelWindows = true;
-    std::function<void()> onBefore;
-
-    DECLARE_EVENTSINK_MAP()
-};
-
-BEGIN_EVENTSINK_MAP(RecorderDialog, CDialog)
-ON_EVENT(RecorderDialog, 1657, 250, RecorderDialog::OnBefore,
-         VTS_DISPATCH VTS_PVARIANT VTS_PVARIANT VTS_PVARIANT VTS_PVARIANT VTS_PVARIANT VTS_PBOOL)
-ON_EVENT(RecorderDialog, 1657, 252, RecorderDialog::OnNavigateComplete, VTS_DISPATCH VTS_PVARIANT)
-ON_EVENT(RecorderDialog, 1657, 259, RecorderDialog::OnDocumentComplete, VTS_DISPATCH VTS_PVARIANT)
-ON_EVENT(RecorderDialog, 1657, 104, RecorderDialog::OnDownloadComplete, VTS_NONE)
-ON_EVENT(RecorderDialog, 1657, 271, RecorderDialog::OnNavigateError,
-         VTS_DISPATCH VTS_PVARIANT VTS_PVARIANT VTS_PVARIANT VTS_PBOOL)
-ON_EVENT(RecorderDialog, 1657, 273, RecorderDialog::OnNewWindow, VTS_PDISPATCH VTS_PBOOL VTS_UI4 VTS_BSTR VTS_BSTR)
-END_EVENTSINK_MAP()
-
-bool EventsEnd(const RecorderDialog& dlg, const std::string& last) {
-    return !dlg.events.empty() && dlg.events.back() == last;
-}
 
 using WebBrowserControl = WebBrowserTest;
 
