@@ -215,7 +215,7 @@ void WebHost::Navigate(const std::string& url, uint32_t flags, const std::string
     g_object_unref(request);
 }
 
-gboolean WebHost::OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+gboolean WebHost::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                  gpointer self) {
     auto* host = static_cast<WebHost*>(self);
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
@@ -230,7 +230,7 @@ gboolean WebHost::OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* deci
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         host->m_newWindows[id] = url;
         RecordWriter w(static_cast<uint8_t>(Event::NewWindow));
-        w.Number(id).Text(url).Text(UriOf(view));
+        w.Number(id).Text(url).Text(host->m_document);
         host->Send(w);
         return TRUE;
     }
@@ -239,7 +239,7 @@ gboolean WebHost::OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* deci
     const char* frame = webkit_navigation_action_get_frame_name(action);
     bool topLevel = !frame || !*frame;
     RecordWriter w(static_cast<uint8_t>(Event::BeforeNavigate));
-    w.Number(id).Text(url).Text(topLevel ? UriOf(view) : std::string()).Number(topLevel ? 1 : 0);
+    w.Number(id).Text(url).Text(topLevel ? host->m_document : std::string()).Number(topLevel ? 1 : 0);
     host->Send(w);
     return TRUE;
 }
@@ -273,6 +273,7 @@ void WebHost::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
         break;
     case WEBKIT_LOAD_COMMITTED: {
         std::string url = UriOf(view);
+        host->m_document = url;
         WebKitWebResource* resource = webkit_web_view_get_main_resource(view);
         WebKitURIResponse* response = resource ? webkit_web_resource_get_response(resource) : nullptr;
         guint status = response ? webkit_uri_response_get_status_code(response) : 0;

@@ -50,6 +50,9 @@ private:
     // Decisions held until the control answers, and the new windows' URLs.
     std::map<uint32_t, WebKitPolicyDecision*> m_pending;
     std::map<uint32_t, std::string> m_newWindows;
+    // The document shown: the one that starts the next navigation (the
+    // view's own URI already names a navigation's target while it is asked about).
+    std::string m_document;
     bool m_silent = false;
     bool m_failed = false;    // the current load failed (no document-complete)
     bool m_reported = false;  // its failure was reported

@@ -80,7 +80,7 @@ TEST_F(WebBrowserControl, EventSinkEntriesReceiveTheirParametersAndCancelReaches
     EXPECT_EQ(busy, VARIANT_TRUE);
     ASSERT_TRUE(PumpWebUntil([&] { return EventsEnd(dlg, "document http://a.test/one"); }));
     EXPECT_EQ(dlg.events, (std::vector<std::string>{
-                              "before http://a.test/one flags=0 frame= post=<empty> headers= top",
+                              "before http://a.test/one flags=0 frame= post=<empty> headers= top from ",
                               "navigated http://a.test/one",
                               "download",
                               "document http://a.test/one",
@@ -121,8 +121,8 @@ TEST_F(WebBrowserControl, EventSinkEntriesReceiveTheirParametersAndCancelReaches
     ASSERT_TRUE(
         PumpWebUntil([&] { return EventsEnd(dlg, "document http://b.test/pop2") || EventsEnd(dlg, "download"); }));
     std::vector<std::string> expected = {
-        "before http://a.test/two flags=0 frame= post=<empty> headers= top",
-        "before http://a.test/missing flags=0 frame= post=<empty> headers= top",
+        "before http://a.test/two flags=0 frame= post=<empty> headers= top from http://a.test/one",
+        "before http://a.test/missing flags=0 frame= post=<empty> headers= top from http://a.test/one",
         "error http://a.test/missing 0x800C0005",
         "download",
         "window http://b.test/pop from http://a.test/one flags=0",

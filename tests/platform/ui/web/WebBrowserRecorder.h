@@ -31,7 +31,8 @@ public:
                   VARIANT_BOOL* cancel) {
         events.push_back("before " + WebText(url) + " flags=" + WebText(flags) + " frame=" + WebText(frame) +
                          " post=" + WebText(post) + " headers=" + WebText(headers) +
-                         (source == static_cast<IDispatch*>(browser) ? " top" : " frame"));
+                         (source == static_cast<IDispatch*>(browser) ? " top" : " frame") + " from " +
+                         StartingDocument(source));
         if (onBefore) onBefore();
         if (cancelUrls.count(WebText(url))) *cancel = VARIANT_TRUE;
     }
@@ -45,6 +46,18 @@ public:
         events.push_back("window " + WebText(url) + " from " + WebText(context) + " flags=" + std::to_string(flags) +
                          (created && !*created ? "" : " ?"));
         *cancel = cancelWindows ? TRUE : FALSE;
+    }
+
+    // The document that started a navigation: the event's browser's location.
+    static std::string StartingDocument(LPDISPATCH source) {
+        IWebBrowser2* b = nullptr;
+        if (!source || source->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&b)) != S_OK) return "?";
+        BSTR location = nullptr;
+        b->get_LocationURL(&location);
+        b->Release();
+        std::string text = WebText(location);
+        SysFreeString(location);
+        return text;
     }
 
     IWebBrowser2* browser = nullptr;

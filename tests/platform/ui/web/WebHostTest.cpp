@@ -69,7 +69,14 @@ TEST_F(WebHost, HeadersReachTheServerAndCookiesComeBack) {
     ASSERT_EQ(Go(url, u"cnc: 5\r\ncnu: 6\r\n"), S_OK);
     ASSERT_TRUE(WaitFor("document " + url)) << ::testing::PrintToString(dlg_.events);
     EXPECT_TRUE(Saw("navigated " + url));
-    EXPECT_TRUE(Saw("before " + url));
+    ASSERT_FALSE(dlg_.events.empty());
+    EXPECT_EQ(dlg_.events.front(), "before " + url + " flags=0 frame= post=<empty> headers= top from ");
+    // The next navigation names this page as the document that started it.
+    std::string next = server.Url("/empty");
+    ASSERT_EQ(Go(next), S_OK);
+    ASSERT_TRUE(WaitFor("document " + next));
+    EXPECT_TRUE(Saw("before " + next + " flags=0 frame= post=<empty> headers= top from " + url))
+        << ::testing::PrintToString(dlg_.events);
     bool found = false;
     for (const RecordedRequest& r : server.Requests()) {
         if (r.target.rfind("/cookie", 0) != 0) continue;
@@ -79,12 +86,12 @@ TEST_F(WebHost, HeadersReachTheServerAndCookiesComeBack) {
         EXPECT_EQ(r.Header("Cache-Control"), "no-cache");
     }
     EXPECT_TRUE(found);
-    std::string cookie = Cookie();
+    std::string cookie = Cookie();  // of the /empty page now: same site, same cookie
     EXPECT_NE(cookie.find("ZuvoMsg=zuvoPage"), std::string::npos) << cookie;
     EXPECT_EQ(cookie.find("secret"), std::string::npos) << cookie;  // HttpOnly: not the script's
     BSTR location = nullptr;
     dlg_.browser->get_LocationURL(&location);
-    EXPECT_EQ(WebText(location), url);
+    EXPECT_EQ(WebText(location), next);
     SysFreeString(location);
 }
 
