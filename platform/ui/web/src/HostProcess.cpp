@@ -71,6 +71,7 @@ std::optional<HostChannel> StartHostProgram(const HostLaunch& launch) {
         args.push_back("--data");
         args.push_back(launch.dataFolder);
     }
+    if (!launch.embed) args.push_back("--offscreen");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

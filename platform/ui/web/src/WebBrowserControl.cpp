@@ -24,6 +24,7 @@
 
 #include "platform/Bstr.h"
 #include "platform/Text.h"
+#include "platform/ui/Gdi.h"
 #include "platform/ui/User.h"
 #include "platform/ui/afx/EventSink.h"
 #include "platform/ui/web/WebBrowser.h"
@@ -49,6 +50,8 @@ using namespace zuvo::webhost;
 constexpr UINT kDrainMessage = WM_USER + 1;
 // How long a request to the host (a cookie, the location) may take.
 constexpr auto kRequestLimit = std::chrono::seconds(5);
+
+std::atomic<bool> g_embed{false};
 
 std::mutex& StarterLock() {
     static std::mutex lock;
@@ -422,6 +425,8 @@ public:
         if (m_host) m_host->End();
         m_host.reset();
         m_window = nullptr;
+        if (m_snapshot) ::DeleteObject(m_snapshot);
+        m_snapshot = nullptr;
     }
 
     // Sends the window's place to the host.
@@ -439,6 +444,25 @@ public:
     }
 
     int HostPid() const { return m_host && !m_host->Gone() ? m_host->Pid() : 0; }
+    uint32_t Plug() const { return m_host && !m_host->Gone() ? m_plug : 0; }
+
+    // Draws the last snapshot of the page (the window's background before the first).
+    void Paint() {
+        PAINTSTRUCT ps;
+        HDC dc = ::BeginPaint(m_window, &ps);
+        RECT r{};
+        ::GetClientRect(m_window, &r);
+        if (m_snapshot) {
+            HDC memory = ::CreateCompatibleDC(dc);
+            HGDIOBJ old = ::SelectObject(memory, m_snapshot);
+            ::BitBlt(dc, 0, 0, r.right, r.bottom, memory, 0, 0, SRCCOPY);
+            ::SelectObject(memory, old);
+            ::DeleteDC(memory);
+        } else {
+            ::FillRect(dc, &r, reinterpret_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+        }
+        ::EndPaint(m_window, &ps);
+    }
 
     // Runs the records that wait, in order; a handler that runs a loop of
     // its own leaves the later records to this call.
@@ -464,6 +488,7 @@ private:
         m_host.reset();
         zuvo::web::HostLaunch launch;
         launch.silent = m_silent;
+        launch.embed = g_embed.load();
         WCHAR folder[260] = {};
         std::string host;
         if (SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, folder) == S_OK &&
@@ -569,12 +594,18 @@ private:
             r.Text();
             if (!r.Done()) break;
             return;
-        case Event::Snapshot:
+        case Event::Snapshot: {
             r.Number();
             r.Number();
-            r.Text();
+            std::string png = r.Text();
             if (!r.Done()) break;
+            if (HBITMAP picture = zuvo::ui::DecodePicture(png.data(), png.size())) {
+                if (m_snapshot) ::DeleteObject(m_snapshot);
+                m_snapshot = picture;
+                ::InvalidateRect(m_window, nullptr, FALSE);
+            }
             return;
+        }
         default: break;
         }
         ReportOnce(g_saidBadRecord, "a malformed or unknown record of the web host was dropped");
@@ -703,6 +734,7 @@ private:
     std::string m_pendingUrl;
     std::optional<std::string> m_startingDocument;
     uint32_t m_plug = 0;
+    HBITMAP m_snapshot = nullptr;
 };
 
 Document::Document(Browser* browser) : m_browser(browser) { m_browser->AddRef(); }
@@ -719,6 +751,13 @@ LRESULT ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case kDrainMessage:
         if (Browser* b = BrowserOf(hwnd)) b->Drain();
         return 0;
+    case WM_PAINT:
+        if (Browser* b = BrowserOf(hwnd)) {
+            b->Paint();
+            return 0;
+        }
+        break;
+    case WM_ERASEBKGND: return 1;  // the page covers the window
     case WM_SIZE:
     case WM_MOVE:
     case WM_SHOWWINDOW:
@@ -758,6 +797,13 @@ namespace zuvo::web {
 void SetHostStarter(HostStarter starter) {
     std::lock_guard<std::mutex> hold(StarterLock());
     Starter() = std::move(starter);
+}
+
+void SetHostEmbedding(bool embed) { g_embed = embed; }
+
+uint32_t HostPlugOf(HWND control) {
+    Browser* b = control ? BrowserOf(control) : nullptr;
+    return b ? b->Plug() : 0;
 }
 
 int HostProcessOf(HWND control) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "WebBrowserRecorder.h"
 #include "WebBrowserTestSupport.h"
 #include "platform/Text.h"
+#include "platform/ui/Gdi.h"
 
 namespace zuvo::test {
 
@@ -32,6 +34,7 @@ protected:
     }
     void TearDown() override {
         if (dlg_.m_hWnd) dlg_.DestroyWindow();
+        zuvo::web::SetHostEmbedding(false);
         WebBrowserTest::TearDown();
     }
     HRESULT Go(const std::string& url, const std::u16string& headers = u"") {
@@ -64,10 +67,15 @@ protected:
 };
 
 TEST_F(WebHost, HeadersReachTheServerAndCookiesComeBack) {
+    // On a display of the test's, the page goes into a plug for the control to embed.
+    const char* display = std::getenv("DISPLAY");
+    const bool embedded = display && *display;
+    zuvo::web::SetHostEmbedding(embedded);
     HttpFixture server;
     std::string url = server.Url("/cookie?value=ZuvoMsg%3DzuvoPage&value=secret%3D1%3B%20HttpOnly");
     ASSERT_EQ(Go(url, u"cnc: 5\r\ncnu: 6\r\n"), S_OK);
     ASSERT_TRUE(WaitFor("document " + url)) << ::testing::PrintToString(dlg_.events);
+    EXPECT_EQ(zuvo::web::HostPlugOf(dlg_.GetDlgItem(1657)->m_hWnd) != 0, embedded);
     EXPECT_TRUE(Saw("navigated " + url));
     ASSERT_FALSE(dlg_.events.empty());
     EXPECT_EQ(dlg_.events.front(), "before " + url + " flags=0 frame= post=<empty> headers= top from ");
@@ -145,6 +153,29 @@ TEST_F(WebHost, KillingTheHostMidLoadGivesNavigateErrorAndANewNavigationWorks) {
     int second = zuvo::web::HostProcessOf(dlg_.GetDlgItem(1657)->m_hWnd);
     EXPECT_GT(second, 0);
     EXPECT_NE(second, pid);
+}
+
+TEST_F(WebHost, OffscreenPageIsPaintedIntoTheControl) {
+    std::string page = m_root.Path() + "/red.html";
+    {
+        std::ofstream out(page);
+        out << "<html><body style=\"margin:0;background:#ff0000\"></body></html>";
+    }
+    std::string url = "file://" + page;
+    dlg_.ShowWindow(SW_SHOW);
+    ASSERT_EQ(Go(url), S_OK);
+    ASSERT_TRUE(WaitFor("document " + url)) << ::testing::PrintToString(dlg_.events);
+    HWND control = dlg_.GetDlgItem(1657)->m_hWnd;
+    EXPECT_EQ(zuvo::web::HostPlugOf(control), 0u);
+    // The snapshot follows the document; the control paints it.
+    bool red = PumpWebUntil([&] {
+        UpdateWindow(control);
+        HDC dc = GetDC(control);
+        COLORREF c = GetPixel(dc, 20, 20);
+        ReleaseDC(control, dc);
+        return c == RGB(255, 0, 0);
+    });
+    EXPECT_TRUE(red);
 }
 
 TEST_F(WebHost, DestroyingTheControlMidLoadEndsItsHost) {

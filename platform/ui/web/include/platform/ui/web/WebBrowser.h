@@ -80,11 +80,21 @@ protected:
 
 namespace zuvo::web {
 
-// What a host is started with: the folder of the per-user cookies and cache.
+// What a host is started with: the folder of the per-user cookies and cache,
+// and whether it shows its page in a plug for the control to embed, or
+// draws it offscreen and sends snapshots that the control paints.
 struct HostLaunch {
     std::string dataFolder;  // a host path
     bool silent = false;
+    bool embed = false;
 };
+
+// Whether hosts started from now on show their pages in plugs: for a display
+// backend that places foreign child windows. Off by default: the control
+// paints the host's snapshots, so dumps of windows show the page.
+void SetHostEmbedding(bool embed);
+// The window id of the plug the control's host reported (0: none, offscreen).
+uint32_t HostPlugOf(HWND control);
 
 // A started host: the control's end of its socket pair, and the process id
 // (0 for a host inside this process).
