@@ -443,6 +443,14 @@ public:
         m_host->Send(w.Frame());
     }
 
+    // A click on the page as this window shows it, passed on to the host.
+    void Click(int x, int y) {
+        if (!m_host || m_host->Gone()) return;
+        RecordWriter w(static_cast<uint8_t>(Command::Click));
+        w.Number(static_cast<uint32_t>(x)).Number(static_cast<uint32_t>(y)).Number(1);
+        m_host->Send(w.Frame());
+    }
+
     int HostPid() const { return m_host && !m_host->Gone() ? m_host->Pid() : 0; }
     uint32_t Plug() const { return m_host && !m_host->Gone() ? m_plug : 0; }
 
@@ -758,6 +766,11 @@ LRESULT ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         break;
     case WM_ERASEBKGND: return 1;  // the page covers the window
+    case WM_LBUTTONUP:
+        // The page drawn here from snapshots takes the clicks made on it;
+        // right clicks go nowhere (the page has no context menu).
+        if (Browser* b = BrowserOf(hwnd)) b->Click(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        return 0;
     case WM_SIZE:
     case WM_MOVE:
     case WM_SHOWWINDOW:

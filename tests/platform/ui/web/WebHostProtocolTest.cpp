@@ -47,10 +47,12 @@ TEST(WebBrowserProtocol, RefusesShortAndOverlongRecordsAndSkipsOversizedFrames) 
     RecordReader a(cut);
     a.Text();
     EXPECT_FALSE(a.Done());
-    RecordReader b(std::string("\x01\x02\x00", 3));
+    const std::string shortNumber("\x01\x02\x00", 3);
+    RecordReader b(shortNumber);
     b.Number();
     EXPECT_FALSE(b.Done());
-    RecordReader c(RecordWriter(1).Number(1).Number(2).Frame().substr(4));
+    const std::string leftOver = RecordWriter(1).Number(1).Number(2).Frame().substr(4);
+    RecordReader c(leftOver);
     c.Number();
     EXPECT_FALSE(c.Done());
     RecordReader empty("");

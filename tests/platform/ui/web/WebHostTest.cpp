@@ -19,10 +19,20 @@
 #include "WebBrowserTestSupport.h"
 #include "platform/Text.h"
 #include "platform/ui/Gdi.h"
+#include "platform/ui/Headless.h"
 
 namespace zuvo::test {
 
 namespace {
+
+// A pixel of the window as last painted.
+COLORREF PixelOf(HWND window, int x, int y) {
+    UpdateWindow(window);
+    HDC dc = GetDC(window);
+    COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(window, dc);
+    return c;
+}
 
 class WebHost : public WebBrowserTest {
 protected:
@@ -168,14 +178,32 @@ TEST_F(WebHost, OffscreenPageIsPaintedIntoTheControl) {
     HWND control = dlg_.GetDlgItem(1657)->m_hWnd;
     EXPECT_EQ(zuvo::web::HostPlugOf(control), 0u);
     // The snapshot follows the document; the control paints it.
-    bool red = PumpWebUntil([&] {
-        UpdateWindow(control);
-        HDC dc = GetDC(control);
-        COLORREF c = GetPixel(dc, 20, 20);
-        ReleaseDC(control, dc);
-        return c == RGB(255, 0, 0);
-    });
+    bool red = PumpWebUntil([&] { return PixelOf(control, 20, 20) == RGB(255, 0, 0); });
     EXPECT_TRUE(red);
+}
+
+TEST_F(WebHost, ClickOnTheDrawnPageFollowsItsLink) {
+    std::string target = m_root.Path() + "/target.html";
+    std::string page = m_root.Path() + "/links.html";
+    {
+        std::ofstream(target) << "<html><body>target</body></html>";
+        std::ofstream out(page);
+        out << "<html><body style=\"margin:0\"><a href=\"file://" << target
+            << "\" style=\"display:block;width:100%;height:100%;background:#00ff00\">x</a></body></html>";
+    }
+    std::string url = "file://" + page;
+    dlg_.ShowWindow(SW_SHOW);
+    ASSERT_EQ(Go(url), S_OK);
+    ASSERT_TRUE(WaitFor("document " + url)) << ::testing::PrintToString(dlg_.events);
+    HWND control = dlg_.GetDlgItem(1657)->m_hWnd;
+    // Clicked once it is seen, as a user would.
+    ASSERT_TRUE(PumpWebUntil([&] { return PixelOf(control, 30, 30) == RGB(0, 255, 0); }));
+    POINT at{30, 30};
+    ClientToScreen(control, &at);
+    zuvo::ui::headless::Click(at.x, at.y, zuvo::ui::MouseButton::Right);  // nothing: no menu, no navigation
+    zuvo::ui::headless::Click(at.x, at.y);
+    ASSERT_TRUE(WaitFor("document file://" + target)) << ::testing::PrintToString(dlg_.events);
+    EXPECT_TRUE(Saw("before file://" + target + " flags=0 frame= post=<empty> headers= top from " + url));
 }
 
 TEST_F(WebHost, DestroyingTheControlMidLoadEndsItsHost) {

@@ -83,7 +83,8 @@ private:
     std::string m_bytes;
 };
 
-// Reads the fields of one payload; every read after a failed one fails.
+// Reads the fields of one payload in place (the payload must outlive the
+// reader); every read after a failed one fails.
 class RecordReader {
 public:
     explicit RecordReader(std::string_view payload) : m_rest(payload) {
