@@ -63,7 +63,11 @@ WebHost::WebHost(int fd, const std::string& dataFolder, bool offscreen) : m_fd(f
     g_signal_connect(m_view, "notify::title", G_CALLBACK(&WebHost::OnTitle), this);
 
     m_window = m_offscreen ? gtk_offscreen_window_new() : gtk_plug_new(0);
-    gtk_window_set_default_size(GTK_WINDOW(m_window), 640, 480);
+    // The control's size comes with its first place; an offscreen window
+    // takes the size its page asks for.
+    if (m_offscreen) gtk_widget_set_size_request(GTK_WIDGET(m_view), 640, 480);
+    else gtk_window_set_default_size(GTK_WINDOW(m_window), 640, 480);
+    if (m_offscreen) g_signal_connect(m_view, "size-allocate", G_CALLBACK(&WebHost::OnResized), this);
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
     gtk_widget_show_all(m_window);
 }
@@ -158,7 +162,7 @@ void WebHost::Handle(const std::string& payload) {
         uint32_t id = r.Number();
         if ((ok = r.Done())) {
             RecordWriter w(static_cast<uint8_t>(Event::LocationText));
-            w.Number(id).Text(UriOf(m_view));
+            w.Number(id).Text(m_document);
             Send(w);
         }
         break;
@@ -365,6 +369,12 @@ void WebHost::Place(int, int, int width, int height, bool visible) {
     }
     if (visible) gtk_widget_show_all(m_window);
     else if (!m_offscreen) gtk_widget_hide(m_window);
+}
+
+void WebHost::OnResized(GtkWidget*, GdkRectangle*, gpointer self) {
+    auto* host = static_cast<WebHost*>(self);
+    // A page shown at a new size is drawn again for the control.
+    if (!host->m_document.empty() && !webkit_web_view_is_loading(host->m_view)) host->RequestSnapshot();
 }
 
 void WebHost::Click(int x, int y, int button) {

@@ -30,6 +30,7 @@ private:
     static void OnTitle(GObject*, GParamSpec*, gpointer self);
     static void OnScriptResult(GObject* view, GAsyncResult* result, gpointer request);
     static void OnSnapshot(GObject* view, GAsyncResult* result, gpointer self);
+    static void OnResized(GtkWidget*, GdkRectangle*, gpointer self);
 
     void Handle(const std::string& payload);
     void Send(zuvo::webhost::RecordWriter& record);
