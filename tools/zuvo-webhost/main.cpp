@@ -17,6 +17,14 @@
 
 #include "WebHost.h"
 
+// Sanitizer builds: GTK, GLib, WebKit and the font library keep process-wide
+// caches to the end; their allocations are not ours to free.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:libgtk-3.so\nleak:libgdk-3.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\n"
+           "leak:libgio-2.0.so\nleak:libwebkit2gtk-4.1.so\nleak:libjavascriptcoregtk-4.1.so\n"
+           "leak:libfontconfig.so\nleak:libsoup-3.0.so\n";
+}
+
 namespace {
 
 void Usage(FILE* out) {
