@@ -356,6 +356,7 @@ public:
         if (flags && flags->vt == VT_I4) navFlags = flags->lVal;
         else if (flags && flags->vt == VT_I2) navFlags = flags->iVal;
         else if (!VariantIsEmpty(flags)) return E_INVALIDARG;
+        if (navFlags & navOpenInNewWindow) return E_NOTIMPL;  // one control, one page
         std::u16string frame = VariantText(targetFrameName);
         if (!frame.empty() && frame != u"_self" && frame != u"_top") return E_INVALIDARG;
         if (!VariantIsEmpty(postData)) return E_NOTIMPL;

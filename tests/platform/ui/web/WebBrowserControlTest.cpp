@@ -159,6 +159,7 @@ TEST_F(WebBrowserControl, RefusesOtherSchemesAndHeaderLinesThatCouldInjectAndSta
         SCOPED_TRACE(zuvo::text::ToUtf8(c.url + u" | " + c.headers));
         EXPECT_EQ(NavigateWeb(dlg.browser, c.url, 0, c.headers), c.hr);
     }
+    EXPECT_EQ(NavigateWeb(dlg.browser, u"http://a.test/", navOpenInNewWindow), E_NOTIMPL);
     EXPECT_EQ(host.Started(), 0);
     BSTR url = SysAllocString(u"http://a.test/");
     VARIANT empty, target, post;

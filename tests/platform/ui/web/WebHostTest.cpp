@@ -113,6 +113,32 @@ TEST_F(WebHost, HeadersReachTheServerAndCookiesComeBack) {
     SysFreeString(location);
 }
 
+TEST_F(WebHost, CookiesPersistForTheNextHostOfTheUser) {
+    HttpFixture server;
+    std::string url = server.Url("/cookie?value=keep%3D1%3B%20Max-Age%3D3600");
+    ASSERT_EQ(Go(url), S_OK);
+    ASSERT_TRUE(WaitFor("document " + url)) << ::testing::PrintToString(dlg_.events);
+    dlg_.DestroyWindow();  // its host ends and keeps the user's cookies
+
+    RecorderDialog second;
+    ASSERT_TRUE(second.Create(744u));
+    std::string page = server.Url("/empty");
+    ASSERT_EQ(NavigateWeb(second.browser, zuvo::text::FromUtf8(page)), S_OK);
+    ASSERT_TRUE(PumpWebUntil([&] { return EventsEnd(second, "document " + page); }, 30000))
+        << ::testing::PrintToString(second.events);
+    IDispatch* doc = nullptr;
+    ASSERT_EQ(second.browser->get_Document(&doc), S_OK);
+    IHTMLDocument2* html = nullptr;
+    ASSERT_EQ(doc->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(&html)), S_OK);
+    doc->Release();
+    BSTR cookie = nullptr;
+    ASSERT_EQ(html->get_cookie(&cookie), S_OK);
+    EXPECT_EQ(WebText(cookie), "keep=1");
+    SysFreeString(cookie);
+    html->Release();
+    second.DestroyWindow();
+}
+
 TEST_F(WebHost, RefusedPortGivesNavigateError) {
     uint16_t port = FreePort();
     ASSERT_NE(port, 0);

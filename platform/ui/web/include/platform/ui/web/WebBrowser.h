@@ -48,7 +48,7 @@ enum BrowserNavConstants : LONG {
 
 struct IWebBrowser2 : IDispatch {
     // url: http, https or file (else E_INVALIDARG, nothing loaded). flags:
-    // VT_I4 navigation flags or empty. targetFrameName: empty, "_self" or
+    // VT_I4 navigation flags or empty (navOpenInNewWindow: E_NOTIMPL). targetFrameName: empty, "_self" or
     // "_top". postData: empty (else E_NOTIMPL). headers: empty or a BSTR of
     // "Name: value" lines each ended by CR LF; a CR or LF anywhere else, or a
     // line without a name, gives E_INVALIDARG.
