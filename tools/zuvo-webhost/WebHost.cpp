@@ -332,7 +332,10 @@ gboolean WebHost::OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, W
 }
 
 gboolean WebHost::OnScriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer self) {
-    return static_cast<WebHost*>(self)->m_silent ? TRUE : FALSE;
+    // Silent: no dialog boxes. Offscreen nobody could answer one, and the
+    // page would wait for it for ever: the box is dismissed at once.
+    auto* host = static_cast<WebHost*>(self);
+    return host->m_silent || host->m_offscreen ? TRUE : FALSE;
 }
 
 void WebHost::OnTitle(GObject*, GParamSpec*, gpointer self) {
