@@ -64,6 +64,16 @@ HRESULT VariantClear(VARIANT* v);
 // arrays duplicated; a VT_BYREF value copies the reference only).
 HRESULT VariantCopy(VARIANT* dest, const VARIANT* src);
 
+// Converts src into dest as type vt (dest may be src itself). Converting to
+// the same type copies. To VT_I4: whole numbers of every type in range, reals
+// rounded half to even, VT_BOOL as 0 or -1, and a VT_BSTR holding a decimal
+// number (blanks around it, a sign, a fraction rounded as reals are).
+// DISP_E_TYPEMISMATCH for text that is no number or a type that has no
+// number, DISP_E_OVERFLOW for a value outside the range, DISP_E_BADVARTYPE for
+// any other target type; dest is left unchanged on failure.
+#define VARIANT_NOVALUEPROP 0x1u
+HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, USHORT flags, VARTYPE vt);
+
 // Whether a type tag is one this layer knows (a base type alone, with
 // VT_ARRAY, or with VT_BYREF).
 bool ZuvoIsKnownVarType(VARTYPE vt);

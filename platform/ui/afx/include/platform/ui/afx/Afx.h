@@ -15,5 +15,6 @@
 #include "platform/ui/afx/CWinApp.h"
 #include "platform/ui/afx/CWinThread.h"
 #include "platform/ui/afx/CWnd.h"
+#include "platform/ui/afx/EventSink.h"
 #include "platform/ui/afx/ControlNotify.h"
 #include "platform/ui/afx/MessageMap.h"

@@ -58,9 +58,15 @@ struct AFX_CMDHANDLERINFO {
 // Command codes: a menu item or an accelerator.
 #define CN_COMMAND 0
 
+struct AFX_EVENTSINKMAP;  // platform/ui/afx/EventSink.h
+
 class CCmdTarget : public CObject {
 public:
     CCmdTarget() = default;
+
+    // The events of hosted controls this class takes (EventSink.h).
+    static const AFX_EVENTSINKMAP* GetThisEventSinkMap();
+    virtual const AFX_EVENTSINKMAP* GetEventSinkMap() const;
 
     // Routes a command (nCode's high word is the message: 0 for WM_COMMAND,
     // else WM_NOTIFY or a reflected one) to the entry of this class's map

@@ -25,6 +25,9 @@
 
 class CDC;
 class CMenu;
+struct GUID;
+struct IUnknown;
+using REFCLSID = const GUID&;
 class CScrollBar;
 
 class CWnd : public CCmdTarget {
@@ -78,6 +81,14 @@ public:
     BOOL CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
                   UINT id, LPVOID param = nullptr);
     virtual BOOL DestroyWindow();
+    // Creates the hosted control of a class id (or of its text form
+    // "{...}") as a child of `parent` and joins this object to it; FALSE when
+    // no control of that class exists (EventSink.h).
+    BOOL CreateControl(REFCLSID clsid, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    BOOL CreateControl(LPCWSTR classId, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    // The hosted control's object (no reference added; it lives as long as
+    // the control's window); null for a window that is no hosted control.
+    IUnknown* GetControlUnknown();
     // Called after the window's last message (WM_NCDESTROY) once the
     // object has let go of it; an object that owns itself deletes itself here.
     virtual void PostNcDestroy();

@@ -1,0 +1,146 @@
+// zuvo-webhost: the web host of one browser control. The control starts it
+// with its end of a socket pair; it shows the control's pages with WebKitGTK
+// in a plug the control embeds (or, without a display of the control's, on a
+// private virtual display, sending snapshots of the page) and ends when the
+// control quits or goes away.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "WebHost.h"
+
+// Sanitizer builds: GTK, GLib, WebKit and the font library keep process-wide
+// caches to the end; their allocations are not ours to free.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:libgtk-3.so\nleak:libgdk-3.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\n"
+           "leak:libgio-2.0.so\nleak:libwebkit2gtk-4.1.so\nleak:libjavascriptcoregtk-4.1.so\n"
+           "leak:libfontconfig.so\nleak:libsoup-3.0.so\n";
+}
+
+namespace {
+
+void Usage(FILE* out) {
+    std::fprintf(out,
+                 "usage: zuvo-webhost --fd N [--data FOLDER] [--offscreen]\n"
+                 "  The web host of one browser control, started by the control.\n"
+                 "  --fd N         the control's socket (a descriptor of this process)\n"
+                 "  --data FOLDER  where cookies and the cache persist (none: nothing is kept)\n"
+                 "  --offscreen    no plug: the page is drawn offscreen and sent as snapshots\n"
+                 "  Without a display (DISPLAY unset) it starts a private Xvfb and draws offscreen.\n"
+                 "exit codes: 0 done, 2 usage, 3 no display or no socket\n");
+}
+
+// A virtual display of this process alone; it ends with the process.
+pid_t StartPrivateDisplay() {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        close(fds[0]);
+        int devnull = open("/dev/null", O_RDWR);
+        if (devnull >= 0) {
+            dup2(devnull, 0);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+        }
+        std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    // Xvfb writes its display number once it accepts connections.
+    while (poll(&p, 1, 10000) > 0) {
+        char c;
+        ssize_t n = read(fds[0], &c, 1);
+        if (n <= 0 || c == '\n') break;
+        number.push_back(c);
+    }
+    close(fds[0]);
+    if (number.empty()) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        return -1;
+    }
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    return pid;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int fd = -1;
+    std::string data;
+    bool offscreen = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "-h" || a == "--help") {
+            Usage(stdout);
+            return 0;
+        } else if (a == "--fd" && i + 1 < argc) {
+            char* end = nullptr;
+            long v = std::strtol(argv[++i], &end, 10);
+            if (!end || *end || v < 0 || v > 1 << 20) {
+                std::fprintf(stderr, "zuvo-webhost: --fd '%s' is not a descriptor\n", argv[i]);
+                return 2;
+            }
+            fd = static_cast<int>(v);
+        } else if (a == "--data" && i + 1 < argc) {
+            data = argv[++i];
+        } else if (a == "--offscreen") {
+            offscreen = true;
+        } else if (a == "--") {
+            if (i + 1 < argc) {
+                std::fprintf(stderr, "zuvo-webhost: unexpected argument '%s'\n", argv[i + 1]);
+                return 2;
+            }
+        } else {
+            std::fprintf(stderr, "zuvo-webhost: unknown argument '%s' (zuvo-webhost --help)\n", a.c_str());
+            return 2;
+        }
+    }
+    if (fd < 0 || fcntl(fd, F_GETFD) < 0) {
+        std::fprintf(stderr, "zuvo-webhost: no socket given (--fd)\n");
+        return fd < 0 ? 2 : 3;
+    }
+    fcntl(fd, F_SETFD, FD_CLOEXEC);  // not for the web processes WebKit starts
+    signal(SIGPIPE, SIG_IGN);
+
+    pid_t display = 0;
+    const char* own = std::getenv("DISPLAY");
+    if (!own || !*own) {
+        display = StartPrivateDisplay();
+        if (display < 0) {
+            std::fprintf(stderr, "zuvo-webhost: no display, and no private Xvfb could be started\n");
+            return 3;
+        }
+        offscreen = true;
+    }
+    if (!gtk_init_check(&argc, &argv)) {
+        std::fprintf(stderr, "zuvo-webhost: the display cannot be opened\n");
+        if (display > 0) kill(display, SIGTERM);
+        return 3;
+    }
+    {
+        WebHost host(fd, data, offscreen);
+        host.Run();
+    }
+    close(fd);
+    if (display > 0) {
+        kill(display, SIGTERM);
+        waitpid(display, nullptr, 0);
+    }
+    return 0;
+}
