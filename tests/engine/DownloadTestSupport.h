@@ -82,6 +82,13 @@ inline std::string DataPath(const std::u16string& name) {
     return host;
 }
 
+// The host path of a full Windows path.
+inline std::string HostPath(const std::u16string& path) {
+    std::string host;
+    zuvo::fs::ToHostPath(path.c_str(), host);
+    return host;
+}
+
 inline bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
 inline unsigned Mode(const std::string& path) {
