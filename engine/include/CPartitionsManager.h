@@ -36,6 +36,8 @@ public:
     CPartitionsManager& operator=(const CPartitionsManager&) = delete;
 
 private:
+    friend class CPartitionsManagerProbe;  // the benchmark times one download
+
     CPartitionsManager();
     virtual ~CPartitionsManager();
 
@@ -45,6 +47,12 @@ private:
     static void DownloadThread(void* self);
     void RunDownloads();
     void DownloadFileForThread(const CZuvoString& url);
+    // One request of path on host:port, its body streamed into the file
+    // local; the web request's result (a piece that cannot be written makes
+    // it a failure). opened: whether local could be opened; once it is, the
+    // attempt of url is reported started (no line without a url).
+    EZuvoHTTPReturnCode FetchToFile(IZuvoHTTP* http, const CZuvoString& host, const CZuvoString& path, WORD port,
+                                    const CZuvoString& local, bool& opened, const CZuvoString* url, int attempt);
     bool ParseDownloadFileURL(const CZuvoString& url, CZuvoString& host, CZuvoString& path, CZuvoString& fileName,
                               WORD& port);
     void SetPaths();

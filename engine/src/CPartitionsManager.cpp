@@ -151,38 +151,19 @@ void CPartitionsManager::DownloadFileForThread(const CZuvoString& url) {
     ITrigger* exitTrigger = CThreadsMan::GetInstance().GetExitTrigger();
 
     for (int attempt = 1, wait = FIRST_WAIT_S;; ++attempt, wait += WAIT_STEP_S) {
-        m_file = dynamic_cast<IBinaryFile*>(CClassFactory::GetInterface(EInterfaceType::BinaryFile));
-        if (!m_file || !m_file->Create(local.c_str(), EAccessWrite, EOpenCreate, true)) {
-            delete m_file;
-            m_file = nullptr;
+        IZuvoHTTP* http = dynamic_cast<IZuvoHTTP*>(CClassFactory::GetInterface(EInterfaceType::WebClient));
+        bool opened = false;
+        EZuvoHTTPReturnCode result = FetchToFile(http, host, path, port, local, opened, &url, attempt);
+        if (!opened) {
+            delete http;
             return;
         }
-        ReportDownload(u"Download of [%s] started. attempt [%d]", url.c_str(), attempt);
-        m_writeFailed = false;
-        m_stopped = false;
-        IZuvoHTTP* http = dynamic_cast<IZuvoHTTP*>(CClassFactory::GetInterface(EInterfaceType::WebClient));
-        EZuvoHTTPReturnCode result = eHTTPOtherFailure;
-        if (http) {
-            // The engine's stop also ends a request that waits on the network.
-            zuvo::net::WaitLimits limits;
-            limits.cancel = ExitEvent(exitTrigger);
-            zuvo::net::ScopedWaitLimits bounded(limits);
-            DWORD piece = PIECE_BYTES;
-            result = http->SendHTTPReq(this, STREAM_BODY_MASK, host.c_str(), path.c_str(), nullptr, port, nullptr,
-                                       nullptr, REQUEST_TIMEOUT_MS, nullptr, nullptr, &piece, false);
-        }
-        m_file->Close();
-        delete m_file;
-        m_file = nullptr;
-
         if (m_stopped || IsSet(exitTrigger, 0)) {
             // Stopped in the middle: what arrived is no partition.
             delete http;
             NFileOpers::EraseFile(local.c_str());
             return;
         }
-        // A piece that could not be written leaves the file short.
-        if (result == eHTTPSuccess && m_writeFailed) result = eHTTPOtherFailure;
         if (result == eHTTPSuccess) {
             ReportDownload(u"Download of [%s] completed successfully", url.c_str());
             delete http;
@@ -207,6 +188,38 @@ void CPartitionsManager::DownloadFileForThread(const CZuvoString& url) {
     }
 }
 
+EZuvoHTTPReturnCode CPartitionsManager::FetchToFile(IZuvoHTTP* http, const CZuvoString& host, const CZuvoString& path,
+                                                    WORD port, const CZuvoString& local, bool& opened,
+                                                    const CZuvoString* url, int attempt) {
+    opened = false;
+    m_file = dynamic_cast<IBinaryFile*>(CClassFactory::GetInterface(EInterfaceType::BinaryFile));
+    if (!m_file || !m_file->Create(local.c_str(), EAccessWrite, EOpenCreate, true)) {
+        delete m_file;
+        m_file = nullptr;
+        return eHTTPOtherFailure;
+    }
+    opened = true;
+    if (url) ReportDownload(u"Download of [%s] started. attempt [%d]", url->c_str(), attempt);
+    m_writeFailed = false;
+    m_stopped = false;
+    EZuvoHTTPReturnCode result = eHTTPOtherFailure;
+    if (http) {
+        // The engine's stop also ends a request that waits on the network.
+        zuvo::net::WaitLimits limits;
+        limits.cancel = ExitEvent(CThreadsMan::GetInstance().GetExitTrigger());
+        zuvo::net::ScopedWaitLimits bounded(limits);
+        DWORD piece = PIECE_BYTES;
+        result = http->SendHTTPReq(this, STREAM_BODY_MASK, host.c_str(), path.c_str(), nullptr, port, nullptr, nullptr,
+                                   REQUEST_TIMEOUT_MS, nullptr, nullptr, &piece, false);
+    }
+    m_file->Close();
+    delete m_file;
+    m_file = nullptr;
+    // A piece that could not be written leaves the file short.
+    if (result == eHTTPSuccess && m_writeFailed) result = eHTTPOtherFailure;
+    return result;
+}
+
 bool CPartitionsManager::OnReceivedData(const BYTE* data, DWORD length) {
     if (++g_partitionPieces % PIECES_PER_PROGRESS_LINE == 0)
         ReportDownload(u"Partition download progress ... 1024 kilobytes download");
@@ -218,7 +231,7 @@ bool CPartitionsManager::OnReceivedData(const BYTE* data, DWORD length) {
             return false;
         }
     }
-    if (IsSet(CThreadsMan::GetInstance().GetExitTrigger(), 1)) {
+    if (IsSet(CThreadsMan::GetInstance().GetExitTrigger(), 0)) {
         m_stopped = true;
         return false;
     }
