@@ -171,10 +171,10 @@ void CPartitionsManager::DownloadFileForThread(const CZuvoString& url) {
             return;
         }
         if (wait > LONGEST_WAIT_S) {
-            ReportDownload(u"Download of [%s] failed. Error code [%lu]; giving up after [%d] attempts", url.c_str(),
-                           static_cast<DWORD>(result), attempt);
             delete http;
             NFileOpers::EraseFile(local.c_str());
+            ReportDownload(u"Download of [%s] failed. Error code [%lu]; giving up after [%d] attempts", url.c_str(),
+                           static_cast<DWORD>(result), attempt);
             return;
         }
         ReportDownload(u"Download of [%s] failed. Error code [%lu]; retrying to download in [%d] seconds", url.c_str(),

@@ -292,10 +292,10 @@ void CSoftwareUpdateManager::RunDownload() {
             }
         }
         if (wait > LONGEST_WAIT_S) {
-            ReportDownload(u"SW: Download failed with error code [%lu]; giving up after [%d] attempts",
-                           static_cast<DWORD>(result), attempt);
             delete http;
             EraseDownload();
+            ReportDownload(u"SW: Download failed with error code [%lu]; giving up after [%d] attempts",
+                           static_cast<DWORD>(result), attempt);
             break;
         }
         ReportDownload(u"SW: Download failed with error code [%lu]; retrying to download in [%d] seconds",
