@@ -27,6 +27,8 @@ constexpr const char* kFtpFolderMark = "ZUVO_ENGINE_FTP_FOLDER";
 constexpr const char* kRole = "engine_scenario_body";
 
 std::string WebLog(const std::string& root) { return root + "/test-fixtures/web-requests.log"; }
+std::string WebFiles(const std::string& root) { return root + "/test-fixtures/web-files"; }
+std::string WebScripts(const std::string& root) { return root + "/test-fixtures/web-scripts.json"; }
 
 // The child: runs exactly the one test it was given, with gtest, so that the
 // body's assertions count; its exit code is the parent's result.
@@ -75,6 +77,7 @@ bool EngineScenario::Prepare() {
     std::error_code ec;
     std::filesystem::create_directories(m_root + "/test-fixtures", ec);
     std::filesystem::create_directories(m_root + "/machine", ec);
+    std::filesystem::create_directories(WebFiles(m_root), ec);
 
     if (!m_machine.empty()) {
         std::string path = m_root + "/test-fixtures/scenario.json";
@@ -88,7 +91,9 @@ bool EngineScenario::Prepare() {
 
     try {
         m_web = std::make_unique<ScriptServer>();
-        m_web->Start("http_fixture.py", {"--host", "127.0.0.1", "--port", "0", "--log", WebLog(m_root)},
+        m_web->Start("http_fixture.py",
+                     {"--host", "127.0.0.1", "--port", "0", "--log", WebLog(m_root), "--files", WebFiles(m_root),
+                      "--scripts", WebScripts(m_root)},
                      "HTTP fixture");
         if (m_ftp) {
             m_ftpFixture = std::make_unique<FtpFixture>();
@@ -133,6 +138,12 @@ bool EngineScenario::RunBody() {
     ChildProcess child(kRole, {name}, env);
     EXPECT_EQ(child.Wait(), 0) << "the body of " << name << " failed in its child (its output is above)";
     return false;
+}
+
+std::string EngineScenario::WebFilesFolder() const { return WebFiles(m_root); }
+
+bool EngineScenario::WebScript(const FixtureScripts& scripts) const {
+    return WriteFixtureScripts(WebScripts(m_root), scripts);
 }
 
 std::vector<RecordedRequest> EngineScenario::WebRequests() const { return ReadRecordedRequests(WebLog(m_root)); }

@@ -72,6 +72,11 @@ public:
     // The environment a program started on this root needs ("NAME=value").
     std::vector<std::string> Environment() const;
 
+    // The folder whose files the web fixture serves at their relative paths,
+    // and its per-path scripts (parent or child; see HttpFixture.h).
+    std::string WebFilesFolder() const;
+    bool WebScript(const FixtureScripts& scripts) const;
+
     // The requests the web fixture has received (parent or child).
     std::vector<RecordedRequest> WebRequests() const;
     // Polls until a request whose target contains `part` came, or the

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -45,14 +46,21 @@ std::string RecordedRequest::Header(const std::string& name) const {
     return {};
 }
 
-HttpFixture::HttpFixture(const std::string& host) : m_host(host) {
+HttpFixture::HttpFixture(const std::string& host, uint16_t port) : m_host(host) {
     std::string tmpl = (std::filesystem::temp_directory_path() / "zuvo-http-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a folder for the HTTP fixture");
     m_dir = tmpl;
     m_log = m_dir + "/requests.log";
+    m_files = m_dir + "/files";
+    m_scripts = m_dir + "/scripts.json";
+    std::error_code ec;
+    std::filesystem::create_directories(m_files, ec);
 
     try {
-        m_server.Start("http_fixture.py", {"--host", m_host, "--port", "0", "--log", m_log}, "HTTP fixture");
+        m_server.Start("http_fixture.py",
+                       {"--host", m_host, "--port", std::to_string(port), "--log", m_log, "--files", m_files,
+                        "--scripts", m_scripts},
+                       "HTTP fixture");
     } catch (...) {
         Stop();
         throw;
@@ -69,6 +77,50 @@ void HttpFixture::Stop() {
         std::filesystem::remove_all(m_dir, ec);
         m_dir.clear();
     }
+}
+
+bool HttpFixture::Script(const FixtureScripts& scripts) const { return WriteFixtureScripts(m_scripts, scripts); }
+
+namespace {
+
+// A JSON string of 8-bit text.
+std::string JsonString(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20 || u >= 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+bool WriteFixtureScripts(const std::string& scriptsPath, const FixtureScripts& scripts) {
+    std::string json = "{";
+    bool firstPath = true;
+    for (const auto& [path, steps] : scripts) {
+        json += (firstPath ? "" : ",") + JsonString(path) + ":[";
+        firstPath = false;
+        for (size_t i = 0; i < steps.size(); ++i) json += (i ? "," : "") + JsonString(steps[i]);
+        json += "]";
+    }
+    json += "}";
+    const std::string temp = scriptsPath + ".new";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << json;
+        if (!out.flush()) return false;
+    }
+    return std::rename(temp.c_str(), scriptsPath.c_str()) == 0;
 }
 
 std::u16string HttpFixture::WideHost() const { return std::u16string(m_host.begin(), m_host.end()); }

@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,10 +29,17 @@ struct RecordedRequest {
 // The requests recorded in a log of http_fixture.py (its --log file), in order.
 std::vector<RecordedRequest> ReadRecordedRequests(const std::string& logPath);
 
+// Per-path scripts of http_fixture.py (its --scripts file): the first
+// requests of a path answer by its steps ("status:404", "slow:<ms>", "short",
+// "stall:<ms>"), one each, then the served file. Replaced whole, atomically.
+using FixtureScripts = std::map<std::string, std::vector<std::string>>;
+bool WriteFixtureScripts(const std::string& scriptsPath, const FixtureScripts& scripts);
+
 class HttpFixture {
 public:
     // Throws std::runtime_error when the server cannot be started.
-    explicit HttpFixture(const std::string& host = "127.0.0.1");
+    // port 0: a free one.
+    explicit HttpFixture(const std::string& host = "127.0.0.1", uint16_t port = 0);
     ~HttpFixture();
     HttpFixture(const HttpFixture&) = delete;
     HttpFixture& operator=(const HttpFixture&) = delete;
@@ -40,6 +48,10 @@ public:
     std::u16string WideHost() const;
     uint16_t Port() const { return m_port; }
     std::string Url(const std::string& path) const;
+    // The folder whose files the fixture serves at their relative paths.
+    const std::string& FilesFolder() const { return m_files; }
+    // Replaces the per-path scripts.
+    bool Script(const FixtureScripts& scripts) const;
 
     // Every request received so far, in order.
     std::vector<RecordedRequest> Requests() const;
@@ -52,6 +64,8 @@ private:
     uint16_t m_port = 0;
     std::string m_dir;
     std::string m_log;
+    std::string m_files;
+    std::string m_scripts;
     ScriptServer m_server;
     void Stop();
 };

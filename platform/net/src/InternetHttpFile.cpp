@@ -196,6 +196,9 @@ struct CHttpFile::Impl {
     // A reader's buffer that body bytes go to directly while it waits.
     char* direct = nullptr;
     size_t directLeft = 0;
+    // The transfer waits (curl keeps its piece) while a quarter MiB of body
+    // lies unread: a fast server never makes the whole body pile up here.
+    bool paused = false;
 
     size_t Buffered() const { return body.size() - bodyPos; }
     uint64_t Moved() const { return received + static_cast<uint64_t>(lastUp); }
@@ -263,6 +266,10 @@ struct CHttpFile::Impl {
         if (self->bodyPos > 0 && self->bodyPos == self->body.size()) {
             self->body.clear();
             self->bodyPos = 0;
+        }
+        if (!self->direct && self->headersDone && self->Buffered() >= kBodyReserve) {
+            self->paused = true;
+            return CURL_WRITEFUNC_PAUSE;
         }
         // A reader waiting with nothing buffered takes the bytes straight
         // into its own buffer; only what it has no room for is kept.
@@ -668,6 +675,10 @@ UINT CHttpFile::Read(void* buffer, UINT count) {
         m.direct = out + got;
         m.directLeft = want;
         try {
+            if (m.paused) {
+                m.paused = false;
+                curl_easy_pause(m.easy, CURLPAUSE_CONT);
+            }
             m.Pump([&] { return m.directLeft < want || m.Buffered() > 0; });
         } catch (...) {
             m.direct = nullptr;

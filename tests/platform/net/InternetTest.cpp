@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <thread>
 
+#include "HostileServer.h"
 #include "HttpFixture.h"
 #include "MachineRootFixture.h"
 #include "platform/Internet.h"
@@ -112,6 +114,55 @@ TEST_F(Internet, LargeBodyArrivesWholeInPiecesAndHeadersAnswerQueries) {
     }
     ASSERT_EQ(all.size(), kSize);
     for (size_t i = 0; i < all.size(); i += 4099) ASSERT_EQ(all[i], i % 251) << i;
+}
+
+// The process's resident memory now and at its peak since the last
+// ResetPeakResident, in bytes (0 when the kernel does not tell).
+size_t ResidentKb(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0) return std::strtoull(line.c_str() + field.size() + 1, nullptr, 10) * 1024;
+    return 0;
+}
+bool ResetPeakResident() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
+
+// A sanitizer keeps freed blocks aside, so the peak says nothing there.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPeakIsMeaningful = false;
+#else
+constexpr bool kPeakIsMeaningful = true;
+#endif
+#else
+constexpr bool kPeakIsMeaningful = true;
+#endif
+
+TEST_F(Internet, AFastServersBodyWaitsForItsReaderInsteadOfPilingUp) {
+    constexpr size_t kBody = 64u << 20;
+    const std::string body(kBody, 'b');
+    zuvo::test::HostileServer server([&](zuvo::test::HostileConnection& c) {
+        std::string request;
+        if (!c.ReadUntil(request, "\r\n\r\n")) return;
+        if (c.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kBody) + "\r\nConnection: close\r\n\r\n"))
+            c.Send(body);
+    });
+    std::unique_ptr<CHttpConnection> connection(m_session.GetHttpConnection(u"127.0.0.1", server.Port()));
+    std::unique_ptr<CHttpFile> file(connection->OpenRequest(CHttpConnection::HTTP_VERB_GET, u"/big", nullptr, 1,
+                                                            nullptr, nullptr, INTERNET_FLAG_NO_AUTO_REDIRECT));
+    std::vector<char> piece(256 * 1024, 0);
+    if (!ResetPeakResident()) GTEST_SKIP() << "the kernel keeps no resettable peak";
+    const size_t before = ResidentKb("VmRSS");
+    ASSERT_TRUE(file->SendRequest());
+    size_t total = 0;
+    for (UINT n; (n = file->Read(piece.data(), static_cast<UINT>(piece.size()))) > 0;) total += n;
+    EXPECT_EQ(total, kBody);
+    // Read a piece at a time, the body never lay in memory whole: a few
+    // pieces at most were held ahead of the reader.
+    const size_t peak = ResidentKb("VmHWM");
+    if (kPeakIsMeaningful) {
+        EXPECT_LT(peak > before ? peak - before : 0, size_t{32} << 20);
+    }
 }
 
 TEST_F(Internet, PostSendsItsBodyAndOnlyTheHeadersAsked) {

@@ -1,0 +1,336 @@
+#include "CSoftwareUpdateManager.h"
+
+#include <new>
+#include <string>
+
+#include "CAutoLock.h"
+#include "CC2AVersionUpdateReqMsg.h"
+#include "CClassFactory.h"
+#include "CEventsManager.h"
+#include "CMachineProperty.h"
+#include "CSoftwareUpdateParams.h"
+#include "CThreadNamer.h"
+#include "CThreadsMan.h"
+#include "CTrigger.h"
+#include "DownloadFileUrl.h"
+#include "IBinaryFile.h"
+#include "ILock.h"
+#include "NDigitalSignature.h"
+#include "NFileOpers.h"
+#include "NRegEntries.h"
+#include "NSystemFunc.h"
+#include "NTriggers.h"
+#include "platform/NetWaits.h"
+
+namespace {
+
+// The web client's flag mask: the body, streamed to the callback.
+constexpr DWORD STREAM_BODY_MASK = eHTTPReqBody | eHTTPReqStream;
+// The body arrives in pieces of at most this many bytes.
+constexpr DWORD PIECE_BYTES = 262144;
+// Each request waits at most this long to connect, send and hear the server
+// (a network time-out: it runs in real time).
+constexpr DWORD REQUEST_TIMEOUT_MS = 10000;
+// The pause after the first failed attempt, its growth per attempt, and the
+// longest pause: the installer is tried at most 11 times.
+constexpr int FIRST_WAIT_S = 60;
+constexpr int WAIT_STEP_S = 60;
+constexpr int LONGEST_WAIT_S = 600;
+// A progress line every this many pieces (1 MiB).
+constexpr DWORD PIECES_PER_PROGRESS_LINE = 4;
+// The download target's name, and the name an installer keeps in Update
+// when the notice's own is not of the searched form.
+constexpr const WCHAR* INSTALLER_NAME = u"ZuvoSetup.exe";
+// The detached signature lies beside the file it signs, under its name with
+// this appended (what the trust check reads).
+constexpr const WCHAR* SIGNATURE_SUFFIX = u".sig";
+
+// Pieces of body received by the installer downloads; only the download
+// thread touches it.
+DWORD g_updatePieces = 0;
+
+HANDLE ExitEvent(ITrigger* exitTrigger) {
+    auto* trigger = dynamic_cast<CTrigger*>(exitTrigger);
+    return trigger ? static_cast<HANDLE>(*trigger) : nullptr;
+}
+
+bool IsSet(ITrigger* trigger, DWORD ms) { return NTriggers::WaitForTrigger(trigger, ms) != nullptr; }
+
+CZuvoString SignatureOf(const CZuvoString& path) {
+    CZuvoString sig = path;
+    sig += SIGNATURE_SUFFIX;
+    return sig;
+}
+
+// The text after the last "/" or "\" of the notice's path.
+std::u16string LastPart(const std::u16string& path) {
+    const size_t cut = path.find_last_of(u"/\\");
+    return cut == std::u16string::npos ? path : path.substr(cut + 1);
+}
+
+// What the installer is called in Update: the notice's name when it is a
+// plain "ZuvoSetup*.exe", which the readiness search finds; else the
+// download's own name.
+std::u16string InstallerNameOf(const std::u16string& noticePath) {
+    const std::u16string name = LastPart(noticePath);
+    return NDownloadFileUrl::IsInstallerFileName(name) ? name : std::u16string(INSTALLER_NAME);
+}
+
+bool IsSigned(const CZuvoString& path) {
+    return !path.IsEmpty() && NFileOpers::FileExists(path.c_str()) &&
+           NDigitalSignature::VerifyEmbeddedSignature(path.c_str()) == 0;
+}
+
+UINT64 PendingVersion() {
+    return CMachineProperty(NRegEntries::PROP_PENDING_VERSION, NRegEntries::APP_PROP_PATH).Get64();
+}
+
+}  // namespace
+
+CSoftwareUpdateManager& CSoftwareUpdateManager::GetInstance() {
+    static CSoftwareUpdateManager instance;
+    return instance;
+}
+
+CSoftwareUpdateManager::CSoftwareUpdateManager()
+    : m_pLock(dynamic_cast<ILock*>(CClassFactory::GetInterface(EInterfaceType::Lock))),
+      m_pStarted(dynamic_cast<ITrigger*>(CClassFactory::GetInterface(EInterfaceType::Trigger))) {
+    if (m_pStarted) m_pStarted->Create(true, false);
+    SetPaths();
+}
+
+CSoftwareUpdateManager::~CSoftwareUpdateManager() { Terminate(); }
+
+void CSoftwareUpdateManager::Terminate() {
+    if (m_bReleased) return;
+    m_bReleased = true;
+    delete m_pLock;
+    m_pLock = nullptr;
+}
+
+void CSoftwareUpdateManager::SetPaths() {
+    m_updateFolder = NFileOpers::GetFullPath(u"Update");
+    m_downloadFile = NFileOpers::GetFullPath(u"Download");
+    NFileOpers::CreateFolder(m_updateFolder.c_str());
+    NFileOpers::CreateFolder(m_downloadFile.c_str());
+    m_updateFolder += u"\\";
+    m_downloadFile += u"\\";
+    m_downloadFile += INSTALLER_NAME;
+}
+
+void CSoftwareUpdateManager::SoftwareUpdateParametersReady() {
+    {
+        CAutoLock hold(m_pLock);
+        if (m_bParamsHandled) return;
+        m_bParamsHandled = true;
+    }
+    CSoftwareUpdateParams& notice = CSoftwareUpdateParams::GetInstance();
+    if (!notice.IsUpdateAvailable()) return;
+    notice.GetData(m_params);
+    if (LastPart(m_params.path).empty() || m_params.host.empty()) {
+        ReportDownload(u"SW: The update notice names no installer: host [%s], path [%s]", m_params.host.c_str(),
+                       m_params.path.c_str());
+        return;
+    }
+    if (isZuvoInstallerReady()) {
+        NotifyDownloadComplete(true);
+        return;
+    }
+    const uintptr_t handle = NSystemFunc::BeginThread(SoftwareUpdateThread, this);
+    if (handle == static_cast<uintptr_t>(-1)) return;
+    m_thread = static_cast<DWORD>(handle);
+    if (m_pStarted) m_pStarted->Set();
+}
+
+bool CSoftwareUpdateManager::isZuvoInstallerReady() {
+    CZuvoString path = m_updateFolder;
+    path += InstallerNameOf(m_params.path).c_str();
+    {
+        CAutoLock hold(m_pLock);
+        m_installerPath = path;
+    }
+    return NFileOpers::FileExists(path.c_str()) && PendingVersion() >= m_params.version && IsSigned(path);
+}
+
+bool CSoftwareUpdateManager::isInstallerReady() {
+    NFileOpers::SFileNameList names;
+    if (!NFileOpers::GetFolderFiles(m_updateFolder.c_str(), &names)) return false;
+    for (int i = 0; i < names.count; ++i) {
+        if (!names.names[i] || !NDownloadFileUrl::IsInstallerFileName(names.names[i])) continue;
+        CZuvoString path = m_updateFolder;
+        path += names.names[i];
+        if (!IsSigned(path)) continue;
+        CAutoLock hold(m_pLock);
+        m_installerPath = path;
+        return true;
+    }
+    return false;
+}
+
+void CSoftwareUpdateManager::GetInstallerPath(CZuvoString& out) {
+    CZuvoString path;
+    {
+        CAutoLock hold(m_pLock);
+        path = m_installerPath;
+    }
+    out = IsSigned(path) ? path : CZuvoString();
+}
+
+void CSoftwareUpdateManager::SoftwareUpdateThread(void* self) {
+    static_cast<CSoftwareUpdateManager*>(self)->RunDownload();
+}
+
+EZuvoHTTPReturnCode CSoftwareUpdateManager::Fetch(IZuvoHTTP* http, const CZuvoString& object, const CZuvoString& path,
+                                                  bool& opened) {
+    opened = false;
+    m_file = dynamic_cast<IBinaryFile*>(CClassFactory::GetInterface(EInterfaceType::BinaryFile));
+    if (!m_file || !m_file->Create(path.c_str(), EAccessWrite, EOpenCreate, true)) {
+        delete m_file;
+        m_file = nullptr;
+        return eHTTPOtherFailure;
+    }
+    opened = true;
+    m_writeFailed = false;
+    EZuvoHTTPReturnCode result = eHTTPOtherFailure;
+    if (http) {
+        // The engine's stop also ends a request that waits on the network.
+        zuvo::net::WaitLimits limits;
+        limits.cancel = ExitEvent(CThreadsMan::GetInstance().GetExitTrigger());
+        zuvo::net::ScopedWaitLimits bounded(limits);
+        DWORD piece = PIECE_BYTES;
+        result = http->SendHTTPReq(this, STREAM_BODY_MASK, m_params.host.c_str(), object.c_str(), nullptr,
+                                   m_params.port, nullptr, nullptr, REQUEST_TIMEOUT_MS, nullptr, nullptr, &piece,
+                                   false);
+    }
+    m_file->Close();
+    delete m_file;
+    m_file = nullptr;
+    // A piece that could not be written leaves the file short.
+    if (result == eHTTPSuccess && m_writeFailed) result = eHTTPOtherFailure;
+    return result;
+}
+
+void CSoftwareUpdateManager::EraseDownload() {
+    NFileOpers::EraseFile(m_downloadFile.c_str());
+    NFileOpers::EraseFile(SignatureOf(m_downloadFile).c_str());
+}
+
+void CSoftwareUpdateManager::RunDownload() {
+    CThreadNamer::SetCurrentThreadName(u"Software Update Download Thread");
+    // The starter stores the handle after BeginThread returns; the thread
+    // registers under it.
+    NTriggers::WaitForTrigger(m_pStarted, INFINITE);
+    const DWORD key = m_thread;
+    CThreadsMan& threads = CThreadsMan::GetInstance();
+    threads.AddThread(key, u"");
+    ITrigger* exitTrigger = threads.GetExitTrigger();
+    const CZuvoString object = m_params.path.c_str();
+    const CZuvoString sigObject = SignatureOf(object);
+    const CZuvoString sigFile = SignatureOf(m_downloadFile);
+    CZuvoString installerPath;
+    {
+        CAutoLock hold(m_pLock);
+        installerPath = m_installerPath;
+    }
+    bool ok = false;
+    m_stopped = false;
+
+    for (int attempt = 1, wait = FIRST_WAIT_S;; ++attempt, wait += WAIT_STEP_S) {
+        IBinaryFile* probe = dynamic_cast<IBinaryFile*>(CClassFactory::GetInterface(EInterfaceType::BinaryFile));
+        const bool canOpen = probe && probe->Create(m_downloadFile.c_str(), EAccessWrite, EOpenCreate, true);
+        delete probe;
+        if (!canOpen) {
+            threads.ThreadExitting(key);
+            return;
+        }
+        // An earlier installer goes with its signature.
+        NFileOpers::DeleteFilesByMatch(m_updateFolder.c_str(), u"*.exe");
+        NFileOpers::DeleteFilesByMatch(m_updateFolder.c_str(), u"*.exe.sig");
+        ReportDownload(u"SW: Download started. attempt [%d]", attempt);
+        IZuvoHTTP* http = dynamic_cast<IZuvoHTTP*>(CClassFactory::GetInterface(EInterfaceType::WebClient));
+        bool opened = false;
+        EZuvoHTTPReturnCode result = Fetch(http, object, m_downloadFile, opened);
+        if (!opened) {
+            delete http;
+            EraseDownload();
+            threads.ThreadExitting(key);
+            return;
+        }
+        // The signature comes from the same host; one that cannot be fetched
+        // fails the attempt.
+        if (result == eHTTPSuccess && !m_stopped) {
+            result = Fetch(http, sigObject, sigFile, opened);
+            if (!opened) {
+                delete http;
+                EraseDownload();
+                threads.ThreadExitting(key);
+                return;
+            }
+        }
+        if (m_stopped || IsSet(exitTrigger, 0)) {
+            delete http;
+            EraseDownload();
+            break;
+        }
+        if (result == eHTTPSuccess) {
+            const LONG code = NDigitalSignature::VerifyEmbeddedSignature(m_downloadFile.c_str());
+            ReportDownload(u"SW: Verified digital signature of [%s]. Error code [%ld]", m_downloadFile.c_str(), code);
+            if (code == 0) {
+                ReportDownload(u"SW: Download completed successfully");
+                delete http;
+                CMachineProperty(NRegEntries::PROP_PENDING_VERSION, NRegEntries::APP_PROP_PATH).Set64(m_params.version);
+                const CZuvoString installerSig = SignatureOf(installerPath);
+                NFileOpers::EraseFile(installerPath.c_str());
+                NFileOpers::EraseFile(installerSig.c_str());
+                ok = NFileOpers::CopyFileAndDelete(sigFile.c_str(), installerSig.c_str()) &&
+                     NFileOpers::CopyFileAndDelete(m_downloadFile.c_str(), installerPath.c_str());
+                if (!ok) {
+                    ReportDownload(u"SW: The installer cannot be moved to [%s]", installerPath.c_str());
+                    EraseDownload();
+                }
+                break;
+            }
+        }
+        if (wait > LONGEST_WAIT_S) {
+            delete http;
+            EraseDownload();
+            ReportDownload(u"SW: Download failed with error code [%lu]; giving up after [%d] attempts",
+                           static_cast<DWORD>(result), attempt);
+            break;
+        }
+        ReportDownload(u"SW: Download failed with error code [%lu]; retrying to download in [%d] seconds",
+                       static_cast<DWORD>(result), wait);
+        const bool stopped = IsSet(exitTrigger, static_cast<DWORD>(wait) * 1000);
+        delete http;
+        if (stopped) {
+            EraseDownload();
+            break;
+        }
+    }
+    threads.ThreadExitting(key);
+    NotifyDownloadComplete(ok && IsSigned(installerPath));
+}
+
+void CSoftwareUpdateManager::NotifyDownloadComplete(bool ok) {
+    if (!ok) return;
+    CAutoLock hold(m_pLock);
+    RaiseC2AMsg(new (std::nothrow) CC2AVersionUpdateReqMsg(static_cast<unsigned>(m_params.updateKind)));
+}
+
+bool CSoftwareUpdateManager::OnReceivedData(const BYTE* data, DWORD length) {
+    if (++g_updatePieces % PIECES_PER_PROGRESS_LINE == 0)
+        ReportDownload(u"SW: Download progress ... 1024 kilobytes download");
+    if (m_file && length > 0) {
+        const DWORD before = m_file->GetPosition();
+        m_file->Write(data, length);
+        if (m_file->GetPosition() != before + length) {
+            m_writeFailed = true;
+            return false;
+        }
+    }
+    if (IsSet(CThreadsMan::GetInstance().GetExitTrigger(), 0)) {
+        m_stopped = true;
+        return false;
+    }
+    return true;
+}
