@@ -46,6 +46,9 @@ const TraceKey kDeviceCountEventMeasure{0, 342, 4217, std::nullopt};
 // The status-changed notification (C2A 21) and a technician-window line (C2A 18).
 const TraceKey kStatusChangedMeasure{6, 39, 431, std::vector<std::string>{"21", "0"}};
 const TraceKey kHttpReportMeasure{6, 39, 431, std::vector<std::string>{"18", "0"}};
+// A measurement thread stored its result, or dropped it as an older measurement's.
+const TraceKey kResultStoredMeasure{5, 45, 8613, std::nullopt};
+const TraceKey kResultDroppedMeasure{5, 45, 8617, std::nullopt};
 // A counting thread's slot written.
 const TraceKey kSlotWrittenMeasure{5, 46, 8625, std::nullopt};
 
@@ -279,6 +282,32 @@ TEST(BandwidthMeasurement, ParkingTheDetectorDuringTheDownloadGivesAFailure) {
     ASSERT_TRUE(RecordedMeasure(engine, kBandwidthEventMeasure, [] { CMeasurementHooks::BandwidthHook(); }));
     EXPECT_EQ(FirstValueMeasure(engine.Traces(), kBandwidthEventMeasure), -1);
     EXPECT_FALSE(engine.Traces().Seen(kStatusChangedMeasure));
+}
+
+TEST(BandwidthMeasurement, AMeasurementOverlappingANewConnectionsOneNeverGivesItsResult) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(MachineMeasure(""));
+    if (!scenario.RunBody()) return;
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    ASSERT_TRUE(BigFileModeMeasure("slow:1000"));
+    ASSERT_NE(JoinMeasure(), nullptr);
+    CMeasurementHooks::BandwidthHook();
+    ASSERT_TRUE(scenario.WaitForWebRequest("/bigfile.bin"));
+    // The connection is left and made again while the first download runs:
+    // the second measurement waits for the web client, and only its result counts.
+    CDetectionManager::GetInstance().WakeUpDetectorThreads(false);
+    CDetectionManager::GetInstance().WakeUpDetectorThreads(true);
+    CMeasurementHooks::BandwidthHook();
+    ASSERT_TRUE(zuvo::test::Eventually([&] {
+        CMeasurementHooks::BandwidthHook();
+        zuvo::test::TraceWatch& traces = engine.Traces();
+        return traces.Count(kResultStoredMeasure) + traces.Count(kResultDroppedMeasure) == 2 &&
+               traces.Seen(kBandwidthEventMeasure);
+    }));
+    CMeasurementHooks::BandwidthHook();
+    EXPECT_EQ(engine.Traces().Count(kBandwidthEventMeasure), 1u);
+    EXPECT_GT(FirstValueMeasure(engine.Traces(), kBandwidthEventMeasure), 0);
 }
 
 TEST(DeviceCount, CountsTheNeighboursThatAnswerAndWritesTheSpotDump) {
