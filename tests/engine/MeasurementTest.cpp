@@ -233,8 +233,9 @@ TEST(BandwidthMeasurement, BigFileGivesARateInTheStatisticsAndTellsTheClients) {
     EXPECT_TRUE(CDetectionManager::GetInstance().IsMeasuredBW());
     EXPECT_GT(CDetectionManager::GetInstance().GetHttpRate(), 0.0f);
     EXPECT_TRUE(scenario.WaitForWebRequest("/bigfile.bin"));
-    EXPECT_TRUE(engine.Traces().Seen(kStatusChangedMeasure));
-    EXPECT_TRUE(engine.Traces().Seen(kHttpReportMeasure));
+    // The thread tells the clients once it has stored the result.
+    EXPECT_TRUE(engine.Traces().WaitFor(kHttpReportMeasure));
+    EXPECT_TRUE(engine.Traces().WaitFor(kStatusChangedMeasure));
     // Recorded once: later passes find nothing to record.
     CMeasurementHooks::BandwidthHook();
     EXPECT_EQ(engine.Traces().Count(kBandwidthEventMeasure), 1u);
