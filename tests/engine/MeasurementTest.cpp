@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "CAPDatabase.h"
+#include "CC2AHTTPReportMsg.h"
 #include "CBandwidthMeasurement.h"
 #include "CClassFactory.h"
 #include "CDatabaseManager.h"
@@ -23,6 +24,7 @@
 #include "CMeasurementHooks.h"
 #include "CSendSpotInfo.h"
 #include "CSsid.h"
+#include "CTechWinDatabase.h"
 #include "EngineRunner.h"
 #include "EngineScenario.h"
 #include "Eventually.h"
@@ -148,6 +150,19 @@ std::u16string SpotDumpValueMeasure(const char16_t* key) {
     return buffer;
 }
 
+// Whether the technician window has been given this line of the web requests' report.
+bool HttpReportLineMeasure(const std::u16string& line) {
+    std::vector<CC2AMsg*> reports;
+    CTechWinDatabase::GetInstance().GetBaseReportList(&reports);
+    bool found = false;
+    for (CC2AMsg* report : reports) {
+        if (auto* http = dynamic_cast<CC2AHTTPReportMsg*>(report))
+            found = found || line == http->m_report.GetDescription();
+        delete report;
+    }
+    return found;
+}
+
 // Tells the web fixture how to answer "/bigfile.bin" from now on.
 bool BigFileModeMeasure(const std::string& mode) {
     zuvo::net::HostPort download;
@@ -223,6 +238,7 @@ TEST(BandwidthRate, DownloadsFeedTheDetectorsRateOnlyWhileItWatches) {
 TEST(BandwidthMeasurement, BigFileGivesARateInTheStatisticsAndTellsTheClients) {
     zuvo::test::EngineScenario scenario;
     scenario.Machine(MachineMeasure(""));
+    scenario.TechnicianWindow(true);
     if (!scenario.RunBody()) return;
     zuvo::test::EngineRunner engine;
     ASSERT_EQ(engine.Start(), ECINIT_OK);
@@ -236,6 +252,9 @@ TEST(BandwidthMeasurement, BigFileGivesARateInTheStatisticsAndTellsTheClients) {
     // The thread tells the clients once it has stored the result.
     EXPECT_TRUE(engine.Traces().WaitFor(kHttpReportMeasure));
     EXPECT_TRUE(engine.Traces().WaitFor(kStatusChangedMeasure));
+    const int measured = FirstValueMeasure(engine.Traces(), kBandwidthEventMeasure);
+    const std::string line = "Measured BW [" + std::to_string(measured) + "]";
+    EXPECT_TRUE(HttpReportLineMeasure(std::u16string(line.begin(), line.end()))) << line;
     // Recorded once: later passes find nothing to record.
     CMeasurementHooks::BandwidthHook();
     EXPECT_EQ(engine.Traces().Count(kBandwidthEventMeasure), 1u);
@@ -314,6 +333,7 @@ TEST(BandwidthMeasurement, AMeasurementOverlappingANewConnectionsOneNeverGivesIt
 TEST(DeviceCount, CountsTheNeighboursThatAnswerAndWritesTheSpotDump) {
     zuvo::test::EngineScenario scenario;
     scenario.Machine(MachineMeasure(kFiveNeighboursMeasure));
+    scenario.TechnicianWindow(true);
     if (!scenario.RunBody()) return;
     zuvo::test::EngineRunner engine;
     ASSERT_EQ(engine.Start(), ECINIT_OK);
@@ -333,7 +353,7 @@ TEST(DeviceCount, CountsTheNeighboursThatAnswerAndWritesTheSpotDump) {
     EXPECT_EQ(SpotDumpValueMeasure(u"IP3"), u"192.168.7.199");
     EXPECT_EQ(SpotDumpValueMeasure(u"IP4"), u"192.168.7.254");
     EXPECT_EQ(SpotDumpValueMeasure(u"IP5"), u"(absent)");
-    EXPECT_TRUE(engine.Traces().Seen(kHttpReportMeasure));
+    EXPECT_TRUE(HttpReportLineMeasure(u"The spot [Cafe] have [5] connected devices"));
     // Recorded once.
     CMeasurementHooks::DeviceCountHook(ap);
     EXPECT_EQ(engine.Traces().Count(kDeviceCountEventMeasure), 1u);
