@@ -896,7 +896,7 @@ bool SameClassName(const std::u16string& a, LPCWSTR b) { return SameName(a, b); 
 }  // namespace
 
 HWND FindWindowExW(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR windowName) {
-    if (!parent && !IS_INTRESOURCE(className)) {
+    if (!parent && (!className || !IS_INTRESOURCE(className))) {
         // Top-level windows of every process of the user, topmost first.
         std::vector<zuvo::ui::xproc::WindowInfo> all = zuvo::ui::xproc::TopLevel();
         auto it = all.begin();
