@@ -532,8 +532,8 @@ bool StartListener(const std::string& folder) {
 }
 
 BOOL Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    WindowInfo info;
-    if (!Lookup(hwnd, &info)) {
+    DWORD pid = 0;
+    if (!PostTarget(hwnd, &pid)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
@@ -549,7 +549,17 @@ BOOL Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     h.msg = msg;
     h.wParam = static_cast<uint64_t>(wParam);
     h.lParam = static_cast<uint64_t>(lParam);
-    DWORD err = SendRecordTo(SocketPath(UserFolder(), info.pid, "req"), &h, sizeof h);
+    // The address of the last process posted to, kept by each thread.
+    thread_local std::string folder;
+    thread_local DWORD lastPid = 0;
+    thread_local std::string path;
+    std::string now = UserFolder();
+    if (pid != lastPid || now != folder) {
+        folder = now;
+        lastPid = pid;
+        path = SocketPath(folder, pid, "req");
+    }
+    DWORD err = SendRecordTo(path, &h, sizeof h);
     if (err) {
         SetLastError(err);
         return FALSE;

@@ -7,6 +7,7 @@
 // handles of their own process's range and stay unseen outside it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,11 @@ bool IsForeign(HWND hwnd);
 // The user's top-level windows, topmost first: this process's own (message-
 // only ones left out) in their own order, at the places their rows hold.
 std::vector<WindowInfo> TopLevel();
+// The same without copies: `visit` sees each window until it returns false.
+void ForEachTop(const std::function<bool(const WindowInfo&)>& visit);
+// The process that owns another process's window, without asking whether it
+// still runs (a message to a process that is gone fails by itself).
+bool PostTarget(HWND hwnd, DWORD* pid);
 
 // Messages to another process's window. Pointer-carrying messages below
 // WM_USER are refused with ERROR_MESSAGE_SYNC_ONLY, except that a send

@@ -55,7 +55,8 @@ struct Header {
     uint32_t used;        // rows from 0 to here may be in use
     uint32_t nextHandle;  // the next handle to give out
     uint32_t zClock;      // raised windows take the next value: larger is nearer the top
-    uint32_t reserved[2];
+    uint32_t generation;  // changed by every writer, so readers may keep what they read
+    uint32_t reserved;
 };
 static_assert(sizeof(Header) == 32);
 
@@ -113,6 +114,11 @@ uint64_t MyStart() {
 
 bool Alive(uint32_t pid) { return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
 
+uint32_t Self() {
+    static const uint32_t self = static_cast<uint32_t>(getpid());
+    return self;
+}
+
 struct Table {
     std::mutex lock;
     std::string key;  // the ZUVO_ROOT the mapping belongs to
@@ -121,6 +127,9 @@ struct Table {
     unsigned char* base = nullptr;
     std::unordered_map<uint32_t, uint32_t> mine;  // this process's handles and their rows
     HWND front = nullptr;                         // this process's window last raised to the top
+    // The rows as last read, topmost first, and the generation they are of.
+    std::shared_ptr<const std::vector<WindowInfo>> snapshot;
+    uint32_t snapshotGeneration = 0;
 
     Header& head() { return *reinterpret_cast<Header*>(base); }
     Row& row(uint32_t i) { return reinterpret_cast<Row*>(base + sizeof(Header))[i]; }
@@ -132,6 +141,7 @@ struct Table {
         fd = -1;
         mine.clear();
         front = nullptr;
+        snapshot.reset();
     }
 };
 
@@ -185,7 +195,7 @@ bool Mapped(bool create) {
 // Holds the table between processes for the scope (and the in-process mutex).
 class Hold {
 public:
-    Hold(bool write, bool create = false) : m_guard(T().lock) {
+    Hold(bool write, bool create = false) : m_guard(T().lock), m_write(write) {
         if (!Mapped(create)) return;
         if (!zuvo::kernel::LockFileRange(T().fd, write ? F_WRLCK : F_RDLCK, 0, 1, UINT64_MAX)) return;
         m_held = true;
@@ -203,20 +213,31 @@ public:
         h.capacity = kCapacity;
         h.nextHandle = kFirstHandle;
         T().mine.clear();
+        T().snapshot.reset();
     }
     ~Hold() {
-        if (m_held) zuvo::kernel::UnlockFileRange(T().fd, 0, 1);
+        if (!m_held) return;
+        if (m_write) ++T().head().generation;
+        zuvo::kernel::UnlockFileRange(T().fd, 0, 1);
     }
     bool ok() const { return m_held; }
     uint32_t used() const { return m_empty ? 0 : T().head().used; }
 
 private:
     std::lock_guard<std::mutex> m_guard;
+    bool m_write;
     bool m_held = false;
     bool m_empty = false;
 };
 
 bool RowValid(const Row& r) { return r.handle != 0 && r.check == Checksum(r); }
+
+// What a reader checks of a row (the whole check is the writers' sweep):
+// fields that could make it read outside the row or name no window.
+bool RowPlausible(const Row& r) {
+    return r.handle >= kFirstHandle && r.handle <= kLastHandle && r.pid != 0 && r.classLen <= kClassChars &&
+           r.titleLen <= kTitleChars;
+}
 
 void Clear(Row& r) { std::memset(&r, 0, sizeof r); }
 
@@ -233,7 +254,7 @@ void Sweep() {
             Clear(r);
             continue;
         }
-        if (r.pid == static_cast<uint32_t>(getpid())) continue;
+        if (r.pid == Self()) continue;
         auto it = live.find(r.pid);
         if (it == live.end())
             it = live.emplace(r.pid, Alive(r.pid) && StartTime(static_cast<pid_t>(r.pid)) == r.started).first;
@@ -307,7 +328,7 @@ uintptr_t Reserve() {
         Row& r = t.row(slot);
         Clear(r);
         r.handle = value;
-        r.pid = static_cast<uint32_t>(getpid());
+        r.pid = Self();
         r.thread = GetCurrentThreadId();
         r.started = MyStart();
         r.z = ++h.zClock;
@@ -348,7 +369,7 @@ void Publish(HWND hwnd) {
     if (!hold.ok()) return;
     Table& t = T();
     Row* r = FindRow(value, hold.used());
-    if (!r || r->pid != static_cast<uint32_t>(getpid())) return;
+    if (!r || r->pid != Self()) return;
     r->thread = w.thread;
     r->style = w.style;
     r->exStyle = w.exStyle;
@@ -370,7 +391,7 @@ void Remove(HWND hwnd) {
     if (!hold.ok()) return;
     Table& t = T();
     Row* r = FindRow(value, hold.used());
-    if (r && r->pid == static_cast<uint32_t>(getpid())) Clear(*r);
+    if (r && r->pid == Self()) Clear(*r);
     t.mine.erase(value);
     if (t.front == hwnd) t.front = nullptr;
     Header& h = t.head();
@@ -388,27 +409,41 @@ bool Lookup(HWND hwnd, WindowInfo* out) {
         if (!r) return false;
         copy = *r;
     }
-    if (copy.pid == static_cast<uint32_t>(getpid()) || !Alive(copy.pid)) return false;
+    if (copy.pid == Self() || !Alive(copy.pid)) return false;
     if (out) *out = InfoOf(copy);
     return true;
 }
 
 bool IsForeign(HWND hwnd) { return Lookup(hwnd, nullptr); }
 
-std::vector<WindowInfo> TopLevel() {
+namespace {
+
+// The rows, topmost first (the larger z was raised later; ties, none in a
+// sound table, keep the rows' order), read again only when a writer has
+// changed the table since.
+std::shared_ptr<const std::vector<WindowInfo>> Snapshot() {
+    Hold hold(false);
+    if (!hold.ok()) return nullptr;
+    Table& t = T();
+    const uint32_t generation = t.head().generation;
+    if (t.snapshot && t.snapshotGeneration == generation && hold.used() != 0) return t.snapshot;
+    std::vector<std::pair<uint32_t, uint32_t>> order;  // z, row
+    for (uint32_t i = 0; i < hold.used(); ++i)
+        if (RowPlausible(t.row(i))) order.emplace_back(t.row(i).z, i);
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    auto rows = std::make_shared<std::vector<WindowInfo>>();
+    rows->reserve(order.size());
+    for (auto& [z, i] : order) rows->push_back(InfoOf(t.row(i)));
+    t.snapshot = rows;
+    t.snapshotGeneration = generation;
+    return rows;
+}
+
+}  // namespace
+
+void ForEachTop(const std::function<bool(const WindowInfo&)>& visit) {
     using namespace zuvo::ui::detail;
-    std::vector<std::pair<uint32_t, Row>> rows;
-    {
-        Hold hold(false);
-        if (hold.ok()) {
-            Table& t = T();
-            for (uint32_t i = 0; i < hold.used(); ++i)
-                if (RowValid(t.row(i))) rows.emplace_back(t.row(i).z, t.row(i));
-        }
-    }
-    // Topmost first: the larger z was raised later. Ties (none in a sound
-    // table) keep the rows' order.
-    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    auto rows = Snapshot();
     std::vector<WindowInfo> local;
     {
         Guard g(S().lock);
@@ -417,7 +452,7 @@ std::vector<WindowInfo> TopLevel() {
             if (!w || w->messageOnly) continue;
             WindowInfo i;
             i.hwnd = h;
-            i.pid = static_cast<DWORD>(getpid());
+            i.pid = Self();
             i.thread = w->thread;
             i.style = w->style;
             i.exStyle = w->exStyle;
@@ -428,23 +463,52 @@ std::vector<WindowInfo> TopLevel() {
             local.push_back(std::move(i));
         }
     }
-    const uint32_t self = static_cast<uint32_t>(getpid());
-    std::vector<WindowInfo> out;
-    out.reserve(rows.size() + local.size());
     size_t nextLocal = 0;
+    // Each other process is asked once whether it still runs.
+    uint32_t lastPid = 0;
+    bool lastAlive = false;
     std::unordered_map<uint32_t, bool> live;
-    for (auto& [z, r] : rows) {
-        if (r.pid == self) {
-            // This process's windows take the places of its rows, in its own order.
-            if (nextLocal < local.size()) out.push_back(std::move(local[nextLocal++]));
-            continue;
+    if (rows) {
+        for (const WindowInfo& r : *rows) {
+            if (r.pid == Self()) {
+                // This process's windows take the places of its rows, in its own order.
+                if (nextLocal < local.size() && !visit(local[nextLocal++])) return;
+                continue;
+            }
+            if (r.pid != lastPid) {
+                auto it = live.find(r.pid);
+                if (it == live.end()) it = live.emplace(r.pid, Alive(r.pid)).first;
+                lastPid = r.pid;
+                lastAlive = it->second;
+            }
+            if (lastAlive && !visit(r)) return;
         }
-        auto it = live.find(r.pid);
-        if (it == live.end()) it = live.emplace(r.pid, Alive(r.pid)).first;
-        if (it->second) out.push_back(InfoOf(r));
     }
-    for (; nextLocal < local.size(); ++nextLocal) out.push_back(std::move(local[nextLocal]));
+    for (; nextLocal < local.size(); ++nextLocal)
+        if (!visit(local[nextLocal])) return;
+}
+
+std::vector<WindowInfo> TopLevel() {
+    std::vector<WindowInfo> out;
+    ForEachTop([&](const WindowInfo& w) {
+        out.push_back(w);
+        return true;
+    });
     return out;
+}
+
+bool PostTarget(HWND hwnd, DWORD* pid) {
+    uint32_t value = HandleValue(hwnd);
+    if (!value) return false;
+    auto rows = Snapshot();
+    if (!rows) return false;
+    for (const WindowInfo& r : *rows)
+        if (r.hwnd == hwnd) {
+            if (r.pid == Self()) return false;
+            *pid = r.pid;
+            return true;
+        }
+    return false;
 }
 
 }  // namespace zuvo::ui::xproc

@@ -898,20 +898,20 @@ bool SameClassName(const std::u16string& a, LPCWSTR b) { return SameName(a, b); 
 HWND FindWindowExW(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR windowName) {
     if (!parent && (!className || !IS_INTRESOURCE(className))) {
         // Top-level windows of every process of the user, topmost first.
-        std::vector<zuvo::ui::xproc::WindowInfo> all = zuvo::ui::xproc::TopLevel();
-        auto it = all.begin();
-        if (childAfter) {
-            it = std::find_if(all.begin(), all.end(), [&](const auto& w) { return w.hwnd == childAfter; });
-            if (it == all.end()) return nullptr;
-            ++it;
-        }
-        for (; it != all.end(); ++it) {
-            if (className && !SameClassName(it->cls, className)) continue;
-            if (windowName && it->title != windowName) continue;
-            return it->hwnd;
-        }
-        SetLastError(ERROR_SUCCESS);
-        return nullptr;
+        HWND found = nullptr;
+        bool after = childAfter == nullptr;
+        zuvo::ui::xproc::ForEachTop([&](const zuvo::ui::xproc::WindowInfo& w) {
+            if (!after) {
+                after = w.hwnd == childAfter;
+                return true;
+            }
+            if (className && !SameClassName(w.cls, className)) return true;
+            if (windowName && w.title != windowName) return true;
+            found = w.hwnd;
+            return false;
+        });
+        if (!found) SetLastError(ERROR_SUCCESS);
+        return found;
     }
     Guard g(S().lock);
     std::vector<HWND> list;
