@@ -44,6 +44,11 @@ std::string UserFolder();
 
 namespace {
 
+uint32_t MyPid() {
+    static const uint32_t pid = static_cast<uint32_t>(getpid());
+    return pid;
+}
+
 static_assert(std::endian::native == std::endian::little);  // the records are the host's own words
 
 constexpr uint32_t kWireMagic = 0x314D585Au;  // "ZXM1"
@@ -220,7 +225,7 @@ void Answer(uint32_t pid, uint32_t seq, LRESULT result, DWORD error) {
     WireHead h{};
     h.magic = kWireMagic;
     h.kind = kReply;
-    h.pid = static_cast<uint32_t>(getpid());
+    h.pid = MyPid();
     h.seq = seq;
     h.msg = error;
     h.lParam = static_cast<uint64_t>(result);
@@ -392,7 +397,7 @@ void Run() {
             fds[2] = pollfd{l.wake, POLLIN, 0};
             fds[3] = pollfd{l.notify, POLLIN, 0};
         }
-        poll(fds, 4, parked.waiting ? 5 : -1);
+        poll(fds, 4, parked.waiting ? 1 : -1);
         if (parked.waiting && !Deliver(parked)) {
             // Still full: read only answers until there is room.
         }
@@ -544,27 +549,49 @@ BOOL Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     WireHead h{};
     h.magic = kWireMagic;
     h.kind = kPost;
-    h.pid = static_cast<uint32_t>(getpid());
+    h.pid = MyPid();
     h.hwnd = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hwnd));
     h.msg = msg;
     h.wParam = static_cast<uint64_t>(wParam);
     h.lParam = static_cast<uint64_t>(lParam);
-    // The address of the last process posted to, kept by each thread.
-    thread_local std::string folder;
-    thread_local DWORD lastPid = 0;
-    thread_local std::string path;
-    std::string now = UserFolder();
-    if (pid != lastPid || now != folder) {
-        folder = now;
-        lastPid = pid;
-        path = SocketPath(folder, pid, "req");
+    // Each thread keeps a socket connected to the last process it posted
+    // to, so that a run of posts does not look the address up each time.
+    struct Connected {
+        int fd = -1;
+        DWORD pid = 0;
+        std::string folder;
+        ~Connected() {
+            if (fd >= 0) close(fd);
+        }
+    };
+    thread_local Connected c;
+    std::string folder = UserFolder();
+    if (c.fd < 0 || c.pid != pid || c.folder != folder) {
+        if (c.fd >= 0) close(c.fd);
+        c.fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_un a{};
+        if (c.fd < 0 || !MakeAddress(SocketPath(folder, pid, "req"), a) ||
+            connect(c.fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+            if (c.fd >= 0) close(c.fd);
+            c.fd = -1;
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);  // nobody listens there: the process is gone
+            return FALSE;
+        }
+        c.pid = pid;
+        c.folder = folder;
     }
-    DWORD err = SendRecordTo(path, &h, sizeof h);
-    if (err) {
-        SetLastError(err);
+    for (;;) {
+        if (send(c.fd, &h, sizeof h, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof h)) return TRUE;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == ENOBUFS) {
+            SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+            return FALSE;
+        }
+        close(c.fd);
+        c.fd = -1;
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    return TRUE;
 }
 
 std::shared_ptr<PendingSend> Start(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool reply) {
@@ -577,7 +604,7 @@ std::shared_ptr<PendingSend> Start(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
     WireHead h{};
     h.magic = kWireMagic;
     h.kind = reply ? kSend : kNotify;
-    h.pid = static_cast<uint32_t>(getpid());
+    h.pid = MyPid();
     h.hwnd = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hwnd));
     h.msg = msg;
     h.wParam = static_cast<uint64_t>(wParam);
@@ -681,7 +708,7 @@ BOOL Call(HWND hwnd, Op op, HWND insertAfter, int x, int y, int cx, int cy, UINT
     h.magic = kWireMagic;
     h.kind = kCall;
     h.payload = kCallArgs;
-    h.pid = static_cast<uint32_t>(getpid());
+    h.pid = MyPid();
     h.hwnd = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hwnd));
     h.msg = static_cast<uint32_t>(op);
     h.payloadLen = sizeof(CallArgs);

@@ -44,11 +44,14 @@ bool IsForeign(HWND hwnd);
 // The user's top-level windows, topmost first: this process's own (message-
 // only ones left out) in their own order, at the places their rows hold.
 std::vector<WindowInfo> TopLevel();
-// The same without copies: `visit` sees each window until it returns false.
+// The same without copies and without asking whether the other processes
+// still run (Runs): `visit` sees each window until it returns false.
 void ForEachTop(const std::function<bool(const WindowInfo&)>& visit);
 // The process that owns another process's window, without asking whether it
 // still runs (a message to a process that is gone fails by itself).
 bool PostTarget(HWND hwnd, DWORD* pid);
+// Whether a process of the user still runs.
+bool Runs(DWORD pid);
 
 // Messages to another process's window. Pointer-carrying messages below
 // WM_USER are refused with ERROR_MESSAGE_SYNC_ONLY, except that a send

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstdio>
@@ -217,7 +218,7 @@ public:
     }
     ~Hold() {
         if (!m_held) return;
-        if (m_write) ++T().head().generation;
+        if (m_write) std::atomic_ref<uint32_t>(T().head().generation).fetch_add(1, std::memory_order_release);
         zuvo::kernel::UnlockFileRange(T().fd, 0, 1);
     }
     bool ok() const { return m_held; }
@@ -422,6 +423,15 @@ namespace {
 // sound table, keep the rows' order), read again only when a writer has
 // changed the table since.
 std::shared_ptr<const std::vector<WindowInfo>> Snapshot() {
+    {
+        // A writer changes the generation last, as it lets go of the table:
+        // while it is unchanged, the rows kept are the table's.
+        std::lock_guard<std::mutex> g(T().lock);
+        Table& t = T();
+        if (t.snapshot && t.tried && t.key == RootKey() && t.base &&
+            std::atomic_ref<uint32_t>(t.head().generation).load(std::memory_order_acquire) == t.snapshotGeneration)
+            return t.snapshot;
+    }
     Hold hold(false);
     if (!hold.ok()) return nullptr;
     Table& t = T();
@@ -464,10 +474,6 @@ void ForEachTop(const std::function<bool(const WindowInfo&)>& visit) {
         }
     }
     size_t nextLocal = 0;
-    // Each other process is asked once whether it still runs.
-    uint32_t lastPid = 0;
-    bool lastAlive = false;
-    std::unordered_map<uint32_t, bool> live;
     if (rows) {
         for (const WindowInfo& r : *rows) {
             if (r.pid == Self()) {
@@ -475,13 +481,7 @@ void ForEachTop(const std::function<bool(const WindowInfo&)>& visit) {
                 if (nextLocal < local.size() && !visit(local[nextLocal++])) return;
                 continue;
             }
-            if (r.pid != lastPid) {
-                auto it = live.find(r.pid);
-                if (it == live.end()) it = live.emplace(r.pid, Alive(r.pid)).first;
-                lastPid = r.pid;
-                lastAlive = it->second;
-            }
-            if (lastAlive && !visit(r)) return;
+            if (!visit(r)) return;
         }
     }
     for (; nextLocal < local.size(); ++nextLocal)
@@ -490,12 +490,21 @@ void ForEachTop(const std::function<bool(const WindowInfo&)>& visit) {
 
 std::vector<WindowInfo> TopLevel() {
     std::vector<WindowInfo> out;
+    // Each other process is asked once whether it still runs.
+    std::unordered_map<uint32_t, bool> live;
     ForEachTop([&](const WindowInfo& w) {
+        if (w.pid != Self()) {
+            auto it = live.find(w.pid);
+            if (it == live.end()) it = live.emplace(w.pid, Alive(w.pid)).first;
+            if (!it->second) return true;
+        }
         out.push_back(w);
         return true;
     });
     return out;
 }
+
+bool Runs(DWORD pid) { return pid == Self() || Alive(pid); }
 
 bool PostTarget(HWND hwnd, DWORD* pid) {
     uint32_t value = HandleValue(hwnd);

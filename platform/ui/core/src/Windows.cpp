@@ -907,6 +907,7 @@ HWND FindWindowExW(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR wind
             }
             if (className && !SameClassName(w.cls, className)) return true;
             if (windowName && w.title != windowName) return true;
+            if (!zuvo::ui::xproc::Runs(w.pid)) return true;
             found = w.hwnd;
             return false;
         });
