@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -325,23 +326,24 @@ const char* Malformed(const unsigned char* data, size_t size) {
     return nullptr;
 }
 
-// A post waiting for room in a full queue; while one waits, the listener
-// reads no further requests, so that the senders' sockets fill and their
-// posts fail with ERROR_NOT_ENOUGH_QUOTA.
+// Posts waiting for room in a full queue, in their order; while any wait,
+// the listener reads no further requests, so that the senders' sockets fill
+// and their posts fail with ERROR_NOT_ENOUGH_QUOTA.
 struct Parked {
-    bool waiting = false;
-    WireHead head{};
+    std::deque<WireHead> posts;
+    bool waiting() const { return !posts.empty(); }
 };
 
+// Delivers what waits, in order, until a queue is full; true when all went.
 bool Deliver(Parked& parked) {
-    const WireHead& h = parked.head;
-    if (PostMessageW(HwndOf(h.hwnd), h.msg, static_cast<WPARAM>(h.wParam), static_cast<LPARAM>(h.lParam)) ||
-        GetLastError() != ERROR_NOT_ENOUGH_QUOTA) {
-        parked.waiting = false;
-        return true;
+    while (!parked.posts.empty()) {
+        const WireHead& h = parked.posts.front();
+        if (!PostMessageW(HwndOf(h.hwnd), h.msg, static_cast<WPARAM>(h.wParam), static_cast<LPARAM>(h.lParam)) &&
+            GetLastError() == ERROR_NOT_ENOUGH_QUOTA)
+            return false;
+        parked.posts.pop_front();  // delivered, or its window is gone
     }
-    parked.waiting = true;
-    return false;
+    return true;
 }
 
 uint64_t ReadPowerFile(const std::string& path, std::vector<UINT>* events) {
@@ -382,9 +384,15 @@ void PowerNotice(Listener& l) {
     for (UINT e : events) NotifyPowerEvent(e);
 }
 
+// Datagrams taken with one call.
+constexpr unsigned kBatch = 32;
+
 void Run() {
     Listener& l = L();
-    std::vector<unsigned char> buf(kMaxRecord + 1);
+    // Room for a whole record in each slot; only what arrives is touched.
+    std::vector<unsigned char> buf(kBatch * (kMaxRecord + 1));
+    mmsghdr msgs[kBatch];
+    iovec iov[kBatch];
     Parked parked;
     for (;;) {
         pollfd fds[4];
@@ -392,15 +400,14 @@ void Run() {
             std::lock_guard<std::mutex> g(l.lock);
             for (int fd : l.retired) close(fd);
             l.retired.clear();
-            fds[0] = pollfd{parked.waiting ? -1 : l.requests, POLLIN, 0};
+            fds[0] = pollfd{parked.waiting() ? -1 : l.requests, POLLIN, 0};
             fds[1] = pollfd{l.replies, POLLIN, 0};
             fds[2] = pollfd{l.wake, POLLIN, 0};
             fds[3] = pollfd{l.notify, POLLIN, 0};
         }
-        poll(fds, 4, parked.waiting ? 1 : -1);
-        if (parked.waiting && !Deliver(parked)) {
-            // Still full: read only answers until there is room.
-        }
+        // While posts wait for room, look again every millisecond.
+        poll(fds, 4, parked.waiting() ? 1 : -1);
+        Deliver(parked);
         if (fds[2].revents & POLLIN) {
             uint64_t v;
             while (read(l.wake, &v, sizeof v) == sizeof v) {
@@ -410,31 +417,43 @@ void Run() {
         if (fds[3].fd >= 0 && (fds[3].revents & POLLIN)) PowerNotice(l);
         for (int which : {1, 0}) {
             if (!(fds[which].revents & POLLIN)) continue;
-            for (int i = 0; i < 256; ++i) {
-                if (which == 0 && parked.waiting) break;
-                ssize_t n = recv(fds[which].fd, buf.data(), buf.size(), MSG_DONTWAIT);
-                if (n < 0) break;
-                if (const char* why = Malformed(buf.data(), static_cast<size_t>(n))) {
-                    ReportMalformed(why);
-                    continue;
+            for (int round = 0; round < 8; ++round) {
+                if (which == 0 && parked.waiting()) break;
+                for (unsigned i = 0; i < kBatch; ++i) {
+                    iov[i] = iovec{buf.data() + i * (kMaxRecord + 1), kMaxRecord + 1};
+                    msgs[i] = mmsghdr{};
+                    msgs[i].msg_hdr.msg_iov = &iov[i];
+                    msgs[i].msg_hdr.msg_iovlen = 1;
                 }
-                WireHead h;
-                std::memcpy(&h, buf.data(), sizeof h);
-                const unsigned char* payload = buf.data() + sizeof h;
-                if (which == 1) {
-                    if (h.kind == kReply) Answered(h);
-                    continue;
+                int got = recvmmsg(fds[which].fd, msgs, kBatch, MSG_DONTWAIT, nullptr);
+                if (got <= 0) break;
+                for (int i = 0; i < got; ++i) {
+                    const unsigned char* data = buf.data() + static_cast<size_t>(i) * (kMaxRecord + 1);
+                    size_t n = msgs[i].msg_len;
+                    if (const char* why = Malformed(data, n)) {
+                        ReportMalformed(why);
+                        continue;
+                    }
+                    WireHead h;
+                    std::memcpy(&h, data, sizeof h);
+                    const unsigned char* payload = data + sizeof h;
+                    if (which == 1) {
+                        if (h.kind == kReply) Answered(h);
+                        continue;
+                    }
+                    switch (h.kind) {
+                    case kPost:
+                        // Behind any that wait: posts keep their order.
+                        parked.posts.push_back(h);
+                        Deliver(parked);
+                        break;
+                    case kSend:
+                    case kNotify: Received(h, payload); break;
+                    case kCall: Called(h, payload); break;
+                    default: ReportMalformed("an answer on the request socket"); break;
+                    }
                 }
-                switch (h.kind) {
-                case kPost:
-                    parked.head = h;
-                    Deliver(parked);
-                    break;
-                case kSend:
-                case kNotify: Received(h, payload); break;
-                case kCall: Called(h, payload); break;
-                default: ReportMalformed("an answer on the request socket"); break;
-                }
+                if (static_cast<unsigned>(got) < kBatch) break;
             }
         }
     }
