@@ -405,8 +405,9 @@ void Run() {
             fds[2] = pollfd{l.wake, POLLIN, 0};
             fds[3] = pollfd{l.notify, POLLIN, 0};
         }
-        // While posts wait for room, look again every millisecond.
-        poll(fds, 4, parked.waiting() ? 1 : -1);
+        // While posts wait for room, look again every millisecond; otherwise
+        // every second, to give the table back the rows it lost.
+        if (poll(fds, 4, parked.waiting() ? 1 : 1000) == 0 && !parked.waiting()) Heal();
         Deliver(parked);
         if (fds[2].revents & POLLIN) {
             uint64_t v;

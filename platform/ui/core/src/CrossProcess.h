@@ -36,6 +36,9 @@ uintptr_t Reserve();
 // Brings the window's row in line with the window (text, style, place, owner,
 // raised to the top); nothing for a window without a row.
 void Publish(HWND hwnd);
+// Writes the rows of this process's windows again where the table lost them
+// (a damaged table is rebuilt empty by the next writer).
+void Heal();
 // Gives the window's row up.
 void Remove(HWND hwnd);
 // A top-level window of another live process of the user.

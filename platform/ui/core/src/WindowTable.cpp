@@ -193,6 +193,8 @@ bool Mapped(bool create) {
     return true;
 }
 
+bool RowValid(const Row& r);
+
 // Holds the table between processes for the scope (and the in-process mutex).
 class Hold {
 public:
@@ -208,11 +210,27 @@ public:
             m_empty = true;  // damaged or new: the next writer rebuilds it
             return;
         }
-        std::memset(T().base, 0, kFileSize);
+        // Rebuilt from the rows that are whole; a damaged row's owner writes
+        // it again (Heal). Handles still written anywhere are not given out
+        // again soon: the count goes on from the largest.
+        uint32_t used = 0, maxHandle = 0, maxZ = 0;
+        for (uint32_t i = 0; i < kCapacity; ++i) {
+            Row& r = T().row(i);
+            if (r.handle >= kFirstHandle && r.handle <= kLastHandle) maxHandle = std::max(maxHandle, r.handle);
+            if (!RowValid(r)) {
+                if (r.handle != 0 || r.check != 0) std::memset(&r, 0, sizeof r);
+                continue;
+            }
+            used = i + 1;
+            maxZ = std::max(maxZ, r.z);
+        }
+        std::memset(&h, 0, sizeof h);
         h.magic = kMagic;
         h.version = kVersion;
         h.capacity = kCapacity;
-        h.nextHandle = kFirstHandle;
+        h.used = used;
+        h.nextHandle = maxHandle == 0 || maxHandle >= kLastHandle ? kFirstHandle : maxHandle + 4;
+        h.zClock = maxZ;
         T().mine.clear();
         T().snapshot.reset();
     }
@@ -370,7 +388,23 @@ void Publish(HWND hwnd) {
     if (!hold.ok()) return;
     Table& t = T();
     Row* r = FindRow(value, hold.used());
-    if (!r || r->pid != Self()) return;
+    if (r && r->pid != Self()) return;  // the handle is another's now: this window stays unseen
+    if (!r) {
+        // The row went with a damaged table: the window takes it again.
+        Header& h = t.head();
+        for (uint32_t i = 0; i < kCapacity && !r; ++i)
+            if (t.row(i).handle == 0) {
+                r = &t.row(i);
+                Clear(*r);
+                r->handle = value;
+                r->pid = Self();
+                r->started = MyStart();
+                r->z = ++h.zClock;
+                if (i >= h.used) h.used = i + 1;
+                t.mine[value] = i;
+            }
+        if (!r) return;
+    }
     r->thread = w.thread;
     r->style = w.style;
     r->exStyle = w.exStyle;
@@ -383,6 +417,27 @@ void Publish(HWND hwnd) {
         t.front = hwnd;
     }
     r->check = Checksum(*r);
+}
+
+void Heal() {
+    using namespace zuvo::ui::detail;
+    std::vector<HWND> mine;
+    {
+        Guard g(S().lock);
+        for (HWND h : S().topLevel)
+            if (HandleValue(h)) mine.push_back(h);
+    }
+    if (mine.empty()) return;
+    std::vector<HWND> missing;
+    {
+        Hold hold(false);
+        if (!hold.ok()) return;
+        for (HWND h : mine) {
+            Row* r = FindRow(HandleValue(h), hold.used());
+            if (!r || r->pid != Self() || !RowValid(*r)) missing.push_back(h);
+        }
+    }
+    for (HWND h : missing) Publish(h);
 }
 
 void Remove(HWND hwnd) {

@@ -3,6 +3,8 @@
 // finds, posts and sends to, moves and ends.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -82,6 +84,15 @@ bool Signal(const std::string& name) {
 }
 
 bool WaitNamed(HANDLE e, DWORD ms = 20000) { return WaitForSingleObject(e, ms) == WAIT_OBJECT_0; }
+
+bool PollFor(const std::function<bool()>& done, DWORD ms = 20000) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > ms) return false;
+        Sleep(10);
+    }
+    return true;
+}
 
 HWND FindWithin(const char16_t* title, DWORD ms = 20000) {
     const DWORD start = GetTickCount();
@@ -456,6 +467,23 @@ TEST(CrossProcess, CopiedMessagesCrossPointerMessagesAreRefusedAndAnEndedProcess
         SendMessageTimeoutW(h, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&r), SMTO_NORMAL, 1000, &result));
     EXPECT_EQ(GetLastError(), ERROR_MESSAGE_SYNC_ONLY);
 
+    // A caption longer than 255 characters is kept cut.
+    std::u16string longTitle(300, u'x');
+    EXPECT_TRUE(SetWindowTextW(h, longTitle.c_str()));
+    EXPECT_TRUE(xproc_test::PollFor([&] { return GetWindowTextLengthW(h) == 255; }));
+
+    // A record that is no message is dropped; the next one still arrives.
+    std::string socketPath = root.Path() + "/users/" + std::to_string(geteuid()) + "/" + std::to_string(child.Pid()) +
+                             ".req";
+    int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, socketPath.c_str(), sizeof addr.sun_path - 1);
+    const char junk[] = "not a window message";
+    EXPECT_EQ(sendto(fd, junk, sizeof junk, 0, reinterpret_cast<sockaddr*>(&addr), sizeof addr),
+              static_cast<ssize_t>(sizeof junk));
+    close(fd);
+
     EXPECT_TRUE(PostMessageW(h, WM_USER + 1, 0, 0));
     EXPECT_EQ(child.Wait(), 0);
     EXPECT_FALSE(IsWindow(h));
@@ -468,5 +496,46 @@ TEST(CrossProcess, CopiedMessagesCrossPointerMessagesAreRefusedAndAnEndedProcess
     SetLastError(0);
     EXPECT_FALSE(PostMessageW(forged, WM_USER, 0, 0));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+    CloseHandle(ready);
+}
+
+// A window that stays until told.
+ZUVO_CHILD_ROLE(xp_heal) {
+    bool end = false;
+    xproc_test::g_handler = [&](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (m == WM_USER + 1) end = true;
+        return std::nullopt;
+    };
+    if (!xproc_test::MakeXpWindow(u"XpHeal")) return 2;
+    if (!xproc_test::Signal("xp-ready")) return 2;
+    return xproc_test::PumpUntil([&] { return end; }, 60000) ? 0 : 3;
+}
+
+TEST(CrossProcess, DamagedTableIsRebuiltAndItsWindowsComeBack) {
+    zuvo::test::MachineRoot root;
+    HANDLE ready = xproc_test::Named("xp-ready");
+    zuvo::test::ChildProcess child("xp_heal");
+    ASSERT_TRUE(xproc_test::WaitNamed(ready));
+    HWND h = FindWindowW(nullptr, u"XpHeal");
+    ASSERT_NE(h, nullptr);
+    // Scribble over the table's header and over the other process's row (the
+    // first), then make a window: the writer finds the table damaged and
+    // rebuilds it without that row.
+    std::string table = root.Path() + "/users/" + std::to_string(geteuid()) + "/windows";
+    FILE* f = std::fopen(table.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    const char junk[16] = "damaged table!!";
+    EXPECT_EQ(std::fwrite(junk, 1, sizeof junk, f), sizeof junk);
+    std::fseek(f, 32 + 200, SEEK_SET);
+    EXPECT_EQ(std::fwrite(junk, 1, sizeof junk, f), sizeof junk);
+    std::fclose(f);
+    HWND mine = xproc_test::MakeXpWindow(u"XpHealer");
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(FindWindowW(nullptr, u"XpHealer"), mine);
+    // The other process gives the table its window back, under the same handle.
+    ASSERT_EQ(xproc_test::FindWithin(u"XpHeal"), h);
+    EXPECT_TRUE(PostMessageW(h, WM_USER + 1, 0, 0));
+    EXPECT_EQ(child.Wait(), 0);
+    DestroyWindow(mine);
     CloseHandle(ready);
 }
