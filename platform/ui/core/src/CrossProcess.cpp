@@ -71,6 +71,10 @@ struct WireHead {
 };
 static_assert(sizeof(WireHead) == 48);
 
+// How long (real milliseconds) a record waits for room in a busy receiver's
+// socket before the post fails.
+constexpr uint64_t kRoomWaitMs = 100;
+
 // WM_COPYDATA's bytes and a copied text fit one datagram with room to spare.
 constexpr size_t kMaxPayload = 64 * 1024;
 constexpr size_t kMaxRecord = sizeof(WireHead) + kMaxPayload;
@@ -235,7 +239,8 @@ void Answer(uint32_t pid, uint32_t seq, LRESULT result, DWORD error) {
         std::lock_guard<std::mutex> g(L().lock);
         folder = L().folder;
     }
-    SendRecordTo(SocketPath(folder, pid, "rep"), &h, sizeof h);
+    // The sender's listener reads at once; a burst of answers waits for it.
+    SendRecordTo(SocketPath(folder, pid, "rep"), &h, sizeof h, zuvo::kernel::MonotonicMs() + 2000);
 }
 
 void Answered(const WireHead& h) {
@@ -600,10 +605,18 @@ BOOL Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         c.pid = pid;
         c.folder = folder;
     }
+    // A datagram socket takes only a few records ahead of its reader: a
+    // burst waits a moment for the listener, which reads at once unless the
+    // window's queue is full (then the post fails).
+    uint64_t deadline = 0;
     for (;;) {
         if (send(c.fd, &h, sizeof h, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof h)) return TRUE;
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == ENOBUFS) {
+            uint64_t now = zuvo::kernel::MonotonicMs();
+            if (deadline == 0) deadline = now + kRoomWaitMs;
+            pollfd p{c.fd, POLLOUT, 0};
+            if (now < deadline && poll(&p, 1, static_cast<int>(deadline - now)) >= 0) continue;
             SetLastError(ERROR_NOT_ENOUGH_QUOTA);
             return FALSE;
         }

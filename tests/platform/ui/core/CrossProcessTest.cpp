@@ -539,3 +539,41 @@ TEST(CrossProcess, DamagedTableIsRebuiltAndItsWindowsComeBack) {
     DestroyWindow(mine);
     CloseHandle(ready);
 }
+
+// A window whose thread never looks at its queue again, until told through
+// a named event.
+ZUVO_CHILD_ROLE(xp_deaf) {
+    if (!xproc_test::MakeXpWindow(u"XpDeaf")) return 2;
+    if (!xproc_test::Signal("xp-ready")) return 2;
+    HANDLE release = xproc_test::Named("xp-release");
+    return xproc_test::WaitNamed(release, 60000) ? 0 : 3;
+}
+
+TEST(CrossProcess, AProcessThatNeverReadsItsQueueFailsPostsAtTheLimitAndSendsAtTheirTimeOut) {
+    zuvo::test::MachineRoot root;
+    HANDLE ready = xproc_test::Named("xp-ready");
+    HANDLE release = xproc_test::Named("xp-release");
+    zuvo::test::ChildProcess child("xp_deaf");
+    ASSERT_TRUE(xproc_test::WaitNamed(ready));
+    HWND h = FindWindowW(nullptr, u"XpDeaf");
+    ASSERT_NE(h, nullptr);
+    DWORD_PTR result = 0;
+    SetLastError(0);
+    EXPECT_FALSE(SendMessageTimeoutW(h, WM_USER, 0, 0, SMTO_NORMAL, 200, &result));
+    EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+    // Its queue holds 10,000 messages; then its socket fills.
+    int posted = 0;
+    DWORD error = 0;
+    for (; posted < 1000000; ++posted) {
+        if (!PostMessageW(h, WM_USER + 2, 0, 0)) {
+            error = GetLastError();
+            break;
+        }
+    }
+    EXPECT_EQ(error, ERROR_NOT_ENOUGH_QUOTA);
+    EXPECT_GE(posted, 10000);
+    SetEvent(release);
+    EXPECT_EQ(child.Wait(), 0);
+    CloseHandle(release);
+    CloseHandle(ready);
+}
