@@ -553,6 +553,7 @@ bool StartListener(const std::string& folder) {
     if (!l.running) {
         l.running = true;
         std::thread(Run).detach();
+        WatchSleep();
         std::atexit(RemoveSockets);
     } else {
         uint64_t one = 1;

@@ -81,5 +81,7 @@ BOOL Call(HWND hwnd, Op op, HWND insertAfter = nullptr, int x = 0, int y = 0, in
 // Sends WM_POWERBROADCAST to this process's top-level windows without
 // waiting (the listener's thread must not block on a window).
 void NotifyPowerEvent(UINT event);
+// Starts watching the real machine's sleep and wake-up (once per process).
+void WatchSleep();
 
 }  // namespace zuvo::ui::xproc
