@@ -2,6 +2,7 @@
 // headless backend and its test input.
 #include <cstring>
 
+#include "CrossProcess.h"
 #include "WindowSystem.h"
 #include "platform/WinError.h"
 #include "platform/ui/Headless.h"
@@ -105,7 +106,9 @@ void NotifyChanged(HWND hwnd) {
         Wnd* w = Find(hwnd);
         top = w && !w->parent && !w->messageOnly;
     }
-    if (top) TheBackend().WindowChanged(hwnd);
+    if (!top) return;
+    zuvo::ui::xproc::Publish(hwnd);
+    TheBackend().WindowChanged(hwnd);
 }
 
 }  // namespace zuvo::ui::detail

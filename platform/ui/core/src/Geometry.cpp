@@ -1,6 +1,7 @@
 // Positions, sizes, z-order, showing and hit testing.
 #include <algorithm>
 
+#include "CrossProcess.h"
 #include "WindowSystem.h"
 #include "platform/Threads.h"
 #include "platform/WinError.h"
@@ -244,6 +245,11 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
     Guard g(S().lock);
     Wnd* w = Find(hwnd);
     if (!w) {
+        zuvo::ui::xproc::WindowInfo info;
+        if (zuvo::ui::xproc::Lookup(hwnd, &info)) {
+            *rect = info.rect;
+            return TRUE;
+        }
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
@@ -324,6 +330,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         Guard g(S().lock);
         Wnd* w = Find(hwnd);
         if (!w) {
+            // Another process's window: its own thread moves it, later.
+            if (zuvo::ui::xproc::IsForeign(hwnd))
+                return zuvo::ui::xproc::Call(hwnd, zuvo::ui::xproc::Op::SetWindowPos, insertAfter, x, y, cx, cy, flags);
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return FALSE;
         }
@@ -467,6 +476,13 @@ BOOL ShowWindow(HWND hwnd, int command) {
         Guard g(S().lock);
         Wnd* w = Find(hwnd);
         if (!w) {
+            // Another process's window: its own thread shows it, later; the
+            // answer is whether the table has it visible now.
+            zuvo::ui::xproc::WindowInfo info;
+            if (zuvo::ui::xproc::Lookup(hwnd, &info)) {
+                if (!zuvo::ui::xproc::Call(hwnd, zuvo::ui::xproc::Op::ShowWindow, nullptr, command)) return FALSE;
+                return (info.style & WS_VISIBLE) ? TRUE : FALSE;
+            }
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return FALSE;
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "CrossProcess.h"
 #include "WindowSystem.h"
 #include "platform/KernelObject.h"
 #include "platform/Threads.h"
@@ -271,7 +272,8 @@ HWND SetFocus(HWND hwnd) {
             Guard g(S().lock);
             Wnd* w = Find(hwnd);
             if (!w) {
-                SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+                // Another process's window is out of reach, as another thread's is.
+                SetLastError(zuvo::ui::xproc::IsForeign(hwnd) ? ERROR_ACCESS_DENIED : ERROR_INVALID_WINDOW_HANDLE);
                 return nullptr;
             }
             if (w->thread != me.thread) {
@@ -336,6 +338,8 @@ BOOL SetForegroundWindow(HWND hwnd) {
         Guard g(S().lock);
         Wnd* w = Find(hwnd);
         if (!w) {
+            if (zuvo::ui::xproc::IsForeign(hwnd))
+                return zuvo::ui::xproc::Call(hwnd, zuvo::ui::xproc::Op::SetForegroundWindow);
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return FALSE;
         }

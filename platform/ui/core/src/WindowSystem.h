@@ -72,6 +72,7 @@ struct SendRecord {
     LPARAM lParam = 0;
     std::function<LRESULT()> call;  // instead of a message when set
     LRESULT result = 0;
+    DWORD error = 0;                    // why it failed (another process's answer), under the sender's lock
     bool done = false;                  // under the sender's lock
     struct ThreadUi* sender = nullptr;  // null for a notification nobody waits for
     std::shared_ptr<struct ThreadUi> senderKeep;
@@ -163,7 +164,13 @@ LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT RunOnOwner(HWND hwnd, std::function<LRESULT()> fn);
 // The same without waiting for it (a thread never blocks on another's
 // activation: that thread may be busy or waiting for this one).
-void RunOnOwnerLater(HWND hwnd, std::function<LRESULT()> fn);
+// False when the window or its thread is gone.
+bool RunOnOwnerLater(HWND hwnd, std::function<LRESULT()> fn);
+// Waits until `r` is answered (serving what other threads send to the
+// calling thread meanwhile unless `block`) or the deadline passes (false,
+// ERROR_TIMEOUT). `me` is the calling thread's record, set as r's sender
+// before `r` was handed to whoever answers it.
+bool AwaitAnswer(const std::shared_ptr<ThreadUi>& me, SendRecord& r, uint64_t deadline, bool block);
 // The calling thread's key state as its retrieved messages show it.
 BYTE SyncKeyState(UINT vk);
 Backend& TheBackend();
