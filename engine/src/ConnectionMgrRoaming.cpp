@@ -119,7 +119,6 @@ SAPInfo* ConnectionMgr::SelectNextCandidate(const std::vector<SAPInfo*>& autoCon
         }
         SAPRuntimeParams& runtime = ap->m_runtime;
         if (runtime.GetRoamConnectTrialFlag()) {
-            CMGR_TRACE(LOG_LEVEL_TRACE, MSG_SELECT_TRIED, "%s|", SsidOf(ap).c_str());
             // A preferred network gets one more attempt in a round.
             if (!runtime.GetIsPrefered() || runtime.GetOptimizeFavoriteNumOfTrials() != 0) {
                 CMGR_TRACE(LOG_LEVEL_TRACE, MSG_SELECT_SKIPPED, "%s|%d|", SsidOf(ap).c_str(),

@@ -74,7 +74,6 @@ constexpr unsigned MSG_SELECT_NULL_ENTRY = 259;    // error
 constexpr unsigned MSG_SELECT_PENDING = 260;
 constexpr unsigned MSG_SELECT_NOT_AUTO = 261;   // "%s|"
 constexpr unsigned MSG_SELECT_UNTRIED = 262;    // "%s|"
-constexpr unsigned MSG_SELECT_TRIED = 263;      // "%s|"
 constexpr unsigned MSG_SELECT_FAVOURITE = 265;  // "%s|%d|" SSID, trial count
 constexpr unsigned MSG_SELECT_SKIPPED = 266;    // "%s|%d|"
 constexpr unsigned MSG_SELECT_EXHAUSTED = 268;
