@@ -32,8 +32,8 @@ struct Round {
         for (int i = 0; i < kAccessPoints; ++i) {
             const std::string name = "Net" + std::to_string(i);
             std::memcpy(scan[i].m_ssid, name.data(), name.size());
-            const unsigned char bssid[6] = {0x0a, 0, 0, 0, static_cast<unsigned char>(i >> 8),
-                                            static_cast<unsigned char>(i)};
+            const unsigned char bssid[6] = {
+                0x0a, 0, 0, 0, static_cast<unsigned char>(i >> 8), static_cast<unsigned char>(i)};
             std::memcpy(scan[i].m_bssid, bssid, sizeof bssid);
             scan[i].m_rssi = -40 - i % 50;
         }

@@ -10,6 +10,8 @@
 
 #include "CDatabaseManager.h"
 #include "CMachineProperty.h"
+#include "CProviderAutoLoginData.h"
+#include "ClientEvents.h"
 #include "NRegEntries.h"
 #include "ConnectionMgr.h"
 #include "EngineRunner.h"
@@ -212,3 +214,97 @@ TEST(ConnectionManager, AnUnwellStackIsReportedAndReconfiguredBeforeEveryScan) {
 }
 
 }  // namespace connection_manager_test
+
+namespace connection_manager_premium_test {
+
+using connection_manager_test::C2A;
+using connection_manager_test::Cmgr;
+using connection_manager_test::JoinedBssid;
+using connection_manager_test::JoinOtherNetworks;
+using zuvo::test::TraceKey;
+
+// A premium spot of the shipped provider list, alone on the air.
+constexpr const char* kPremiumSpotMachine = R"({
+  "delays": {"scanMs": 20, "associationMs": 20, "dhcpMs": 20},
+  "adapters": [
+    {"guid": "{6F1C2A3B-1D2E-4F50-8A9B-0C1D2E3F4A5B}", "kind": "wifi",
+     "description": "Simulated 802.11n Wireless Adapter", "mac": "00:1b:77:10:20:30"}
+  ],
+  "accessPoints": [
+    {"ssid": "Trustive Spot", "bssid": "02:00:00:00:7a:01", "rssi": -45, "auth": "open", "cipher": "none"}
+  ],
+  "services": [{"name": "Dhcp", "display": "DHCP Client"}, {"name": "Wlansvc", "display": "WLAN AutoConfig"}]
+})";
+
+TEST(ConnectionManagerPremium, WithoutAnInternalClientTheSpotIsPutOffTwiceThenJoined) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(kPremiumSpotMachine);
+    if (!scenario.RunBody()) return;
+
+    JoinOtherNetworks();
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::TraceWatch& traces = engine.Traces();
+    EXPECT_TRUE(traces.WaitForSequence({Cmgr(204, std::vector<std::string>{"1", "2"}),
+                                        Cmgr(204, std::vector<std::string>{"2", "2"}),
+                                        Cmgr(205, std::vector<std::string>{"Trustive Spot", "1", "0"}), C2A(3)}));
+    EXPECT_EQ(JoinedBssid(), "02:00:00:00:7a:01");
+    EXPECT_TRUE(engine.Stop());
+}
+
+TEST(ConnectionManagerPremium, WithTheDesktopApplicationAndNoAccountTheUserIsAsked) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(kPremiumSpotMachine);
+    // Idle until the desktop application has registered.
+    scenario.StartupMode(1);
+    if (!scenario.RunBody()) return;
+
+    JoinOtherNetworks();
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::ClientEvents desktop("Desktop", true);
+    ASSERT_TRUE(desktop.Registered());
+    CDatabaseManager::GetInstance().SetAutoMode();
+    zuvo::test::TraceWatch& traces = engine.Traces();
+    ASSERT_TRUE(traces.WaitForSequence({Cmgr(199), C2A(24)}));
+    CDatabaseManager& modes = CDatabaseManager::GetInstance();
+    EXPECT_TRUE(modes.IsWaitToUserInput());
+    EXPECT_TRUE(modes.IsIdleMode());
+    // The next evaluations wait for the user.
+    traces.Clear();
+    EXPECT_TRUE(traces.WaitFor(Cmgr(188)));
+    EXPECT_FALSE(traces.Seen(Cmgr(205)));
+    EXPECT_EQ(JoinedBssid(), "");
+    EXPECT_TRUE(engine.Stop());
+}
+
+TEST(ConnectionManagerPremium, WithAnAccountAndConnectToPremiumTheSpotIsJoined) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(kPremiumSpotMachine);
+    // Idle until the desktop application has registered.
+    scenario.StartupMode(1);
+    if (!scenario.RunBody()) return;
+
+    JoinOtherNetworks();
+    CMachineProperty(NRegEntries::PROP_ALWAYS_CONNECT_TO_PREMIUM, 1, true, NRegEntries::APP_PROP_PATH);
+    zuvo::test::EngineRunner engine;
+    SProviderAutoLoginElement account;
+    account.SetProvider(u"Trustive");
+    account.SetUser("member");
+    account.SetPassword("member-secret");
+    account.SetValid(true);
+    account.SetSet(true);
+    CProviderAutoLoginData::GetInstance().AddElement(account);
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::ClientEvents desktop("Desktop", true);
+    ASSERT_TRUE(desktop.Registered());
+    CDatabaseManager::GetInstance().SetAutoMode();
+    zuvo::test::TraceWatch& traces = engine.Traces();
+    EXPECT_TRUE(
+        traces.WaitForSequence({Cmgr(201), Cmgr(205, std::vector<std::string>{"Trustive Spot", "1", "0"}), C2A(3)}));
+    EXPECT_FALSE(traces.Seen(C2A(24)));
+    EXPECT_EQ(JoinedBssid(), "02:00:00:00:7a:01");
+    EXPECT_TRUE(engine.Stop());
+}
+
+}  // namespace connection_manager_premium_test
