@@ -308,3 +308,64 @@ TEST(ConnectionManagerPremium, WithAnAccountAndConnectToPremiumTheSpotIsJoined) 
 }
 
 }  // namespace connection_manager_premium_test
+
+namespace connection_manager_manual_test {
+
+using connection_manager_test::C2A;
+using connection_manager_test::Cmgr;
+using connection_manager_test::JoinOtherNetworks;
+using connection_manager_test::ThreeOpenNetworks;
+
+struct ManualCase {
+    const char* name;
+    bool switchToAuto;
+    unsigned decision;  // the trace of what the engine does once the manual network is gone
+};
+
+class ConnectionManagerManual : public ::testing::TestWithParam<ManualCase> {};
+
+TEST_P(ConnectionManagerManual, TheManualNetworkLeavingTheScan) {
+    const ManualCase& c = GetParam();
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(ThreeOpenNetworks("", "", R"(, "inRange": false)"));
+    if (!scenario.RunBody()) return;
+
+    JoinOtherNetworks();
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::TraceWatch& traces = engine.Traces();
+    ASSERT_TRUE(traces.WaitFor(C2A(3)));
+    CDatabaseManager& modes = CDatabaseManager::GetInstance();
+    SAPInfo* joined = modes.GetDefaultAP();
+    ASSERT_NE(joined, nullptr);
+    modes.SetManualAP(joined, c.switchToAuto);
+    ASSERT_TRUE(modes.IsManualMode());
+    traces.Clear();
+    // The manual network goes out of range, and the adapter loses it.
+    zuvo::sim::Update([](zuvo::sim::Model& m) {
+        zuvo::sim::Mac bssid{};
+        for (auto& ap : m.accessPoints)
+            if (ap.ssid == "NetA") {
+                ap.inRange = false;
+                bssid = ap.bssid;
+            }
+        for (auto& a : m.adapters)
+            if (a.state != 0 && a.bssid == bssid) zuvo::sim::Disassociate(m, a, 0);
+        return true;
+    });
+    EXPECT_TRUE(traces.WaitForSequence({Cmgr(189), Cmgr(c.decision), C2A(15)}));
+    if (c.switchToAuto) {
+        EXPECT_FALSE(modes.IsManualMode());
+        EXPECT_FALSE(modes.IsDisconnectedMode());
+    } else {
+        EXPECT_TRUE(modes.IsDisconnectedMode());
+        EXPECT_EQ(modes.GetDefaultAP(), nullptr);
+    }
+    EXPECT_TRUE(engine.Stop());
+}
+
+INSTANTIATE_TEST_SUITE_P(Machine, ConnectionManagerManual,
+                         ::testing::Values(ManualCase{"SwitchBack", true, 180}, ManualCase{"StayManual", false, 181}),
+                         [](const ::testing::TestParamInfo<ManualCase>& info) { return std::string(info.param.name); });
+
+}  // namespace connection_manager_manual_test
