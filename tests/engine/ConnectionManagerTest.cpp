@@ -12,6 +12,7 @@
 #include "CMachineProperty.h"
 #include "CProviderAutoLoginData.h"
 #include "ClientEvents.h"
+#include "CWlanProfileXml.h"
 #include "NRegEntries.h"
 #include "ConnectionMgr.h"
 #include "EngineRunner.h"
@@ -20,6 +21,7 @@
 #include "TraceWatch.h"
 #include "platform/MachineModel.h"
 #include "platform/Services.h"
+#include "platform/Text.h"
 
 namespace connection_manager_test {
 
@@ -369,3 +371,41 @@ INSTANTIATE_TEST_SUITE_P(Machine, ConnectionManagerManual,
                          [](const ::testing::TestParamInfo<ManualCase>& info) { return std::string(info.param.name); });
 
 }  // namespace connection_manager_manual_test
+
+namespace connection_manager_preferred_test {
+
+using connection_manager_test::C2A;
+using connection_manager_test::Chosen;
+using connection_manager_test::Cmgr;
+using connection_manager_test::JoinOtherNetworks;
+using connection_manager_test::kNoDhcp;
+using connection_manager_test::ThreeOpenNetworks;
+
+TEST(ConnectionManagerPreferred, APreferredNetworkGetsOneMoreAttemptInARound) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(ThreeOpenNetworks(kNoDhcp, kNoDhcp, R"(, "inRange": false)"));
+    if (!scenario.RunBody()) return;
+
+    // NetA is preferred: the machine holds a profile of it.
+    zuvo::sim::Update([](zuvo::sim::Model& m) {
+        const std::u16string doc = CWlanProfileXml::Compose(u"NetA", ENC_TYPE_NONE, ROUTER_TYPE_INFRASTRUCTURE,
+                                                            AUTH_MODE_OPEN, "", false);
+        m.profiles.push_back({m.adapters.at(0).guid, u"NetA", zuvo::text::ToUtf8(doc)});
+        return true;
+    });
+    JoinOtherNetworks();
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::TraceWatch& traces = engine.Traces();
+    // The list is walked from the top each time: NetA, tried, is chosen
+    // once more at once; then NetB; then NetB, tried and not preferred, is
+    // skipped, and the round is over.
+    EXPECT_TRUE(traces.WaitForSequence(
+        {Chosen("NetA", 1), C2A(20), Cmgr(265, std::vector<std::string>{"NetA", "1"}), Chosen("NetA", 2), C2A(20),
+         Chosen("NetB", 3), C2A(20), Cmgr(266, std::vector<std::string>{"NetB", "0"}), Cmgr(185), C2A(15)},
+        60000));
+    EXPECT_EQ(traces.Count(Chosen("NetB", 4)), 0u);
+    EXPECT_TRUE(engine.Stop());
+}
+
+}  // namespace connection_manager_preferred_test
