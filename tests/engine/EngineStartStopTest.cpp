@@ -99,6 +99,8 @@ TEST(EngineStart, AProfileWhoseDeletionFailedIsDeletedAgainAtTheStop) {
     std::string machine = machines::kOneWifiAdapter;
     machine.insert(machine.rfind('}'), R"(, "faults": [{"call": "WlanDeleteProfile", "error": 5, "remaining": 1}])");
     scenario.Machine(machine);
+    // Idle: no connection attempt of the engine's own writes or deletes a profile meanwhile.
+    scenario.StartupMode(1);
     if (!scenario.RunBody()) return;
 
     zuvo::test::EngineRunner engine;
