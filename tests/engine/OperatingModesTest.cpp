@@ -12,6 +12,7 @@
 #include "CDatabaseManager.h"
 #include "CDetectionManager.h"
 #include "CUserPrefs.h"
+#include "EngineHold.h"
 #include "EngineMachines.h"
 #include "EngineRunner.h"
 #include "EngineScenario.h"
@@ -68,6 +69,7 @@ TEST(OperatingModes, EachOperationTellsTheClientsExactlyWhenTheModeChanges) {
     if (!scenario.RunBody()) return;
     zuvo::test::EngineRunner engine;
     ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::HoldConnectionManager(engine);
     std::vector<SAPInfo*> aps = ScanIn({{"Cafe", 1}, {"Library", 2}});
     ASSERT_NE(aps[0], nullptr);
     ASSERT_NE(aps[1], nullptr);
@@ -143,6 +145,7 @@ TEST(OperatingModes, LeavingTheDefaultAccessPointRecordsADisconnectionAndNoneRes
     if (!scenario.RunBody()) return;
     zuvo::test::EngineRunner engine;
     ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::HoldConnectionManager(engine);
     std::vector<SAPInfo*> aps = ScanIn({{"Cafe", 1}, {"Cafe", 2}, {"Library", 3}});
     SAPInfo* cafe = aps[0];
     SAPInfo* cafe2 = aps[1];
@@ -198,6 +201,7 @@ TEST(OperatingModes, AnAccessPointIsConnectedByModeDetectionAndItsFlags) {
     if (!scenario.RunBody()) return;
     zuvo::test::EngineRunner engine;
     ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::HoldConnectionManager(engine);
     std::vector<SAPInfo*> aps = ScanIn({{"Cafe", 1}, {"Library", 2}});
     SAPInfo* cafe = aps[0];
     SAPInfo* library = aps[1];
@@ -248,6 +252,7 @@ TEST(OperatingModes, AccessPointsThatLeaveTheKnowledgeBaseReadAsNone) {
     if (!scenario.RunBody()) return;
     zuvo::test::EngineRunner engine;
     ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::HoldConnectionManager(engine);
     std::vector<SAPInfo*> aps = ScanIn({{"Far", 7}, {"Premium", 8}, {"Cafe", 9}});
     CDatabaseManager& modes = CDatabaseManager::GetInstance();
     modes.SetDefaultAP(aps[2]);
