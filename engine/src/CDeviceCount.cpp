@@ -7,9 +7,9 @@
 #include "CAutoLock.h"
 #include "CClassFactory.h"
 #include "CDatabaseManager.h"
+#include "CDrvResource.h"
 #include "CEventsManager.h"
 #include "CIPAddr.h"
-#include "CIPHelperIF.h"
 #include "CMacAddr.h"
 #include "CSendSpotInfo.h"
 #include "CSsid.h"
@@ -64,9 +64,10 @@ SDeviceCountState& State() {
 
 // The adapter answers a hardware-address request with the IP Helper's ARP
 // request on the network it joined.
+// Through the driver resource, the engine's one owner of the driver object.
 bool ResolveMac(const CIPAddr& address, BYTE* mac) {
     const unsigned char(&bytes)[8] = address;
-    return CIPHelperIF::GetIPMac(bytes, mac);
+    return CDrvResource::GetInstance().GetIPMac(bytes, mac);
 }
 
 bool SameAddress(const CIPAddr& a, const CIPAddr& b) {

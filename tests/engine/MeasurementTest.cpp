@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "EngineHold.h"
 #include "CAPDatabase.h"
 #include "CC2AHTTPReportMsg.h"
 #include "CBandwidthMeasurement.h"
@@ -60,7 +61,8 @@ const unsigned char kBssidBytesMeasure[6] = {0x02, 0x00, 0x00, 0x00, 0x07, 0x01}
 // The machine: one Wi-Fi adapter joined to one open access point on
 // 192.168.7.0/24 (gateway .1, the client .23), with these extra fields of
 // the access point (neighbours, proxy ARP) and the ARP delay.
-std::string MachineMeasure(const std::string& apExtra, int arpMs = 0) {
+// ssidJson is the network name as a JSON string body (escapes allowed).
+std::string MachineMeasure(const std::string& apExtra, int arpMs = 0, const std::string& ssidJson = "Cafe") {
     return R"({
   "delays": {"scanMs": 20, "associationMs": 20, "dhcpMs": 20, "arpMs": )" +
            std::to_string(arpMs) + R"(},
@@ -72,7 +74,7 @@ std::string MachineMeasure(const std::string& apExtra, int arpMs = 0) {
      "mask": "255.255.255.0", "gateway": "192.168.7.1", "expires": 4000000000}
   ],
   "accessPoints": [
-    {"ssid": "Cafe", "bssid": ")" +
+    {"ssid": ")" + ssidJson + R"(", "bssid": ")" +
            std::string(kBssidMeasure) + R"(", "rssi": -48, "auth": "open", "cipher": "none",
      "world": "internet", "ip": "192.168.7.23", "mask": "255.255.255.0", "gateway": "192.168.7.1")" +
            apExtra + R"(}
@@ -242,6 +244,7 @@ TEST(BandwidthMeasurement, BigFileGivesARateInTheStatisticsAndTellsTheClients) {
     if (!scenario.RunBody()) return;
     zuvo::test::EngineRunner engine;
     ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::HoldConnectionManager(engine);
     ASSERT_NE(JoinMeasure(), nullptr);
     EXPECT_FALSE(CDetectionManager::GetInstance().IsMeasuredBW());
     ASSERT_TRUE(RecordedMeasure(engine, kBandwidthEventMeasure, [] { CMeasurementHooks::BandwidthHook(); }));
@@ -267,6 +270,7 @@ TEST(BandwidthMeasurement, BigFileGivesARateInTheStatisticsAndTellsTheClients) {
 void FailedDownloadMeasure(const char* mode) {
     zuvo::test::EngineRunner engine;
     ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::HoldConnectionManager(engine);
     ASSERT_TRUE(BigFileModeMeasure(mode));
     ASSERT_NE(JoinMeasure(), nullptr);
     ASSERT_TRUE(RecordedMeasure(engine, kBandwidthEventMeasure, [] { CMeasurementHooks::BandwidthHook(); }));
@@ -294,6 +298,7 @@ TEST(BandwidthMeasurement, ParkingTheDetectorDuringTheDownloadGivesAFailure) {
     if (!scenario.RunBody()) return;
     zuvo::test::EngineRunner engine;
     ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::HoldConnectionManager(engine);
     ASSERT_TRUE(BigFileModeMeasure("slow:1500"));
     ASSERT_NE(JoinMeasure(), nullptr);
     CMeasurementHooks::BandwidthHook();
@@ -310,6 +315,7 @@ TEST(BandwidthMeasurement, AMeasurementOverlappingANewConnectionsOneNeverGivesIt
     if (!scenario.RunBody()) return;
     zuvo::test::EngineRunner engine;
     ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::HoldConnectionManager(engine);
     ASSERT_TRUE(BigFileModeMeasure("slow:1000"));
     ASSERT_NE(JoinMeasure(), nullptr);
     CMeasurementHooks::BandwidthHook();
@@ -337,6 +343,7 @@ TEST(DeviceCount, CountsTheNeighboursThatAnswerAndWritesTheSpotDump) {
     if (!scenario.RunBody()) return;
     zuvo::test::EngineRunner engine;
     ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::HoldConnectionManager(engine);
     SAPInfo* ap = JoinMeasure();
     ASSERT_NE(ap, nullptr);
     ASSERT_TRUE(RecordedMeasure(engine, kDeviceCountEventMeasure, [ap] { CMeasurementHooks::DeviceCountHook(ap); }));
@@ -365,6 +372,7 @@ TEST(DeviceCount, ANetworkWhereNothingAnswersRecordsNoCount) {
     if (!scenario.RunBody()) return;
     zuvo::test::EngineRunner engine;
     ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::HoldConnectionManager(engine);
     SAPInfo* ap = JoinMeasure();
     ASSERT_NE(ap, nullptr);
     CMeasurementHooks::DeviceCountHook(ap);
@@ -382,6 +390,7 @@ TEST(DeviceCount, ProxyArpGivesTheDuplicateResult) {
     if (!scenario.RunBody()) return;
     zuvo::test::EngineRunner engine;
     ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::HoldConnectionManager(engine);
     SAPInfo* ap = JoinMeasure();
     ASSERT_NE(ap, nullptr);
     ASSERT_TRUE(RecordedMeasure(engine, kDeviceCountEventMeasure, [ap] { CMeasurementHooks::DeviceCountHook(ap); }));
@@ -394,6 +403,7 @@ TEST(DeviceCount, AnOversizedSpotDumpIsLeftAsItIsWhileTheCountIsRecorded) {
     if (!scenario.RunBody()) return;
     zuvo::test::EngineRunner engine;
     ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::HoldConnectionManager(engine);
     std::string host;
     ASSERT_TRUE(zuvo::fs::ToHostPath(CSendSpotInfo::GetSpotDumpFile(), host));
     const std::string big(20001, ';');
@@ -410,10 +420,13 @@ TEST(DeviceCount, AnOversizedSpotDumpIsLeftAsItIsWhileTheCountIsRecorded) {
 
 TEST(DeviceCount, AnSsidWithCarriageReturnAndLineFeedKeepsTheDumpsLayout) {
     zuvo::test::EngineScenario scenario;
-    scenario.Machine(MachineMeasure(kFiveNeighboursMeasure));
+    // The machine's network has that name too: the engine's own scans merge
+    // what the air shows into the record the test joined.
+    scenario.Machine(MachineMeasure(kFiveNeighboursMeasure, 0, R"(Cafe\r\nNum=99\r\n[x])"));
     if (!scenario.RunBody()) return;
     zuvo::test::EngineRunner engine;
     ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::HoldConnectionManager(engine);
     SAPInfo* ap = JoinMeasure("Cafe\r\nNum=99\r\n[x]");
     ASSERT_NE(ap, nullptr);
     ASSERT_TRUE(RecordedMeasure(engine, kDeviceCountEventMeasure, [ap] { CMeasurementHooks::DeviceCountHook(ap); }));
