@@ -48,7 +48,9 @@ void Serve(const std::shared_ptr<SendRecord>& r) {
 
 bool ServeIncoming() {
     ThreadUi* me = MeIfAny();
-    if (!me || me->pending.load(std::memory_order_acquire) == 0) return false;
+    if (!me) return false;
+    // Input joins the queue behind the messages other threads sent.
+    if (me->pending.load(std::memory_order_acquire) == 0) return ServeInput();
     bool any = false;
     for (;;) {
         std::shared_ptr<SendRecord> r;
@@ -62,7 +64,7 @@ bool ServeIncoming() {
         Serve(r);
         any = true;
     }
-    return any;
+    return ServeInput() || any;
 }
 
 // Queues the record for the owner thread; with `wait`, blocks until it is
@@ -277,6 +279,7 @@ DWORD QueueKinds() {
     DWORD kinds = 0;
     if (FdReadable(zuvo::msg::QueueFd())) kinds |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE | QS_INPUT;
     if (me && me->pending.load() > 0) kinds |= QS_SENDMESSAGE;
+    if (me && me->inputPending.load() > 0) kinds |= QS_INPUT;
     if (TimerDue(me)) kinds |= QS_TIMER;
     if (PaintPending(GetCurrentThreadId())) kinds |= QS_PAINT;
     return kinds;
