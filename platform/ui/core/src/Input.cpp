@@ -764,6 +764,7 @@ void HandleInput(RawInput ev) {
         if (ev.alt) lp |= 1 << 29;
         if (ev.wasDown) lp |= 1 << 30;
         if (!ev.down) lp |= static_cast<LPARAM>(0xC0000000u);
+        if (ev.down && ev.hasText) NoteKeyText(vk, std::move(ev.text));
         PostMessageW(target, msg, vk, lp);
         return;
     }
@@ -805,6 +806,10 @@ bool ServeInput() {
 }
 
 }  // namespace zuvo::ui::detail
+
+namespace {
+void InputKeyFrom(UINT vk, bool down, const std::u16string* text);
+}  // namespace
 
 // The display's feed: it updates the cursor and the keys at once, finds the
 // target from the window system's own state and queues the event to the
@@ -861,9 +866,67 @@ void InputMouseWheel(int delta, POINT pt) {
     if (ev.target) QueueInput(std::move(ev));
 }
 
-void InputKey(UINT vk, bool down) {
+void InputKey(UINT vk, bool down) { InputKeyFrom(vk, down, nullptr); }
+
+void InputKeyText(UINT vk, bool down, const std::u16string& text) { InputKeyFrom(vk, down, &text); }
+
+void InputActivate(HWND hwnd, bool active) {
+    bool foreground = false;
+    {
+        Guard g(S().lock);
+        Wnd* w = Find(hwnd);
+        if (!w || w->parent) return;
+        foreground = S().foreground == hwnd;
+    }
+    if (active == foreground) return;
+    RunOnOwnerLater(hwnd, [hwnd, active] {
+        // Checked again on the owner: the window system may have moved on.
+        const bool now = GetForegroundWindow() == hwnd;
+        if (active && !now && IsWindowVisible(hwnd)) {
+            Activate(hwnd, WA_ACTIVE);
+        } else if (!active && now) {
+            // Another program took the focus.
+            Activate(nullptr, WA_INACTIVE);
+            for (HWND h : ThreadTopLevels(GetCurrentThreadId())) SendMessageW(h, WM_ACTIVATEAPP, FALSE, 0);
+        }
+        return LRESULT{0};
+    });
+}
+
+void InputCloseRequest(HWND hwnd) {
+    if (IsWindow(hwnd)) PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void InputMoved(HWND hwnd, const RECT& r) {
+    if (!IsWindow(hwnd)) return;
+    RunOnOwnerLater(hwnd, [hwnd, r] {
+        RECT now{};
+        if (IsIconic(hwnd) || !GetWindowRect(hwnd, &now) || EqualRect(&now, &r)) return LRESULT{0};
+        SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return LRESULT{0};
+    });
+}
+
+void InputIconic(HWND hwnd, bool iconic) {
+    if (IsWindow(hwnd) && (IsIconic(hwnd) != FALSE) != iconic)
+        PostMessageW(hwnd, WM_SYSCOMMAND, iconic ? SC_MINIMIZE : SC_RESTORE, 0);
+}
+
+void ScreenChanged(bool screenSizeChanged) {
+    SendNotifyMessageW(HWND_BROADCAST, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+    if (screenSizeChanged)
+        SendNotifyMessageW(HWND_BROADCAST, WM_DISPLAYCHANGE, 32,
+                           MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
+}
+
+}  // namespace zuvo::ui
+
+namespace {
+
+void InputKeyFrom(UINT vk, bool down, const std::u16string* text) {
     vk &= 0xFF;
     RawInput ev;
+    if (text) ev.hasText = true, ev.text = *text;
     ev.kind = RawInput::Kind::Key;
     ev.vk = vk;
     ev.down = down;
@@ -890,4 +953,4 @@ void InputKey(UINT vk, bool down) {
     if (ev.target) QueueInput(std::move(ev));
 }
 
-}  // namespace zuvo::ui
+}  // namespace

@@ -98,6 +98,8 @@ struct RawInput {
     UINT vk = 0;     // keys
     bool wasDown = false;
     bool alt = false;
+    bool hasText = false;  // the display gave the key's text
+    std::u16string text;
     WPARAM keys = 0;  // MK_ state when it happened
     uint64_t ms = 0;  // monotonic real milliseconds when it happened
     HWND target = nullptr;
@@ -181,6 +183,9 @@ HWND NextToActivate(HWND gone);
 
 // On the calling thread: handles the input queued to it (true when any).
 bool ServeInput();
+// On the calling thread: the text the display's layout gave a key press
+// just posted; TranslateMessage turns that press into this text.
+void NoteKeyText(UINT vk, std::u16string text);
 
 // Without the lock.
 LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
