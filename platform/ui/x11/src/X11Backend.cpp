@@ -84,7 +84,8 @@ struct XWin {
     DWORD exStyle = 0;
     DWORD style = 0;
     HWND owner = nullptr;
-    int alpha = -1;
+    int alpha = -1;      // the opacity the server has (-1: not set yet)
+    int ownAlpha = 255;  // the window's layered alpha
     bool attention = false;
     // Pixels.
     cairo_surface_t* surface = nullptr;
@@ -273,6 +274,15 @@ public:
     }
     void CursorChanged(HCURSOR cursor) override {
         Post([this, cursor] { SetFontCursorFor(cursor); });
+    }
+    bool Shows() override { return true; }
+    void WindowFade(HWND hwnd, int alpha) override {
+        Post([this, hwnd, alpha] {
+            if (alpha < 0) m_fades.erase(hwnd);
+            else m_fades[hwnd] = std::min(alpha, 255);
+            auto it = m_windows.find(hwnd);
+            if (it != m_windows.end()) ApplyOpacity(it->second);
+        });
     }
     void WindowFlash(HWND hwnd, bool on) override {
         Post([this, hwnd, on] {
@@ -864,18 +874,25 @@ private:
         } else {
             XRaiseWindow(m_dpy, w.xid);  // menus and tips lie over everything
         }
-        if (s.alpha != w.alpha) {
-            w.alpha = s.alpha;
-            if (s.alpha >= 255) {
-                XDeleteProperty(m_dpy, w.xid, m_atoms.netOpacity);
-            } else {
-                unsigned long opacity = static_cast<unsigned long>(s.alpha) * 0x01010101ul;
-                XChangeProperty(m_dpy, w.xid, m_atoms.netOpacity, XA_CARDINAL, 32, PropModeReplace,
-                                reinterpret_cast<unsigned char*>(&opacity), 1);
-            }
-        }
+        w.ownAlpha = s.alpha;
+        ApplyOpacity(w);
         w.exStyle = s.exStyle;
         w.style = s.style | 0x1;  // never 0 once seen
+    }
+
+    // The window's layered alpha, under an animation's while one runs.
+    void ApplyOpacity(XWin& w) {
+        auto fade = m_fades.find(w.hwnd);
+        const int alpha = fade == m_fades.end() ? w.ownAlpha : fade->second * w.ownAlpha / 255;
+        if (alpha == w.alpha) return;
+        w.alpha = alpha;
+        if (alpha >= 255) {
+            XDeleteProperty(m_dpy, w.xid, m_atoms.netOpacity);
+        } else {
+            unsigned long opacity = static_cast<unsigned long>(alpha) * 0x01010101ul;
+            XChangeProperty(m_dpy, w.xid, m_atoms.netOpacity, XA_CARDINAL, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&opacity), 1);
+        }
     }
 
     // A _NET_WM_STATE flag: in the property before the window is mapped,
@@ -932,6 +949,7 @@ private:
         if (w.surface) cairo_surface_destroy(w.surface);
         if (m_xActive == hwnd) m_xActive = nullptr;
         if (m_pendingActive == hwnd) m_pendingActive = nullptr;
+        m_fades.erase(hwnd);
         m_windows.erase(it);
     }
 
@@ -1117,6 +1135,7 @@ private:
     Clock::time_point m_pendingActiveUntil{};
     HCURSOR m_cursor = nullptr;
     std::map<unsigned, Cursor> m_cursors;
+    std::unordered_map<HWND, int> m_fades;  // animations' opacity, by window
     Window m_clipWin = 0;
     std::map<unsigned, std::vector<uint8_t>> m_clip;
     std::deque<ClipRead> m_clipReads;

@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -509,6 +510,50 @@ TEST_F(X11, WindowManagerCloseMinimiseAndCaptionDrag) {
     ASSERT_TRUE(zuvo::ui::x11::Sync());
     EXPECT_TRUE(PumpUntil([&] { return Tool({"xwininfo", "-id", Hex(xid)}).find("IsUnMapped") != std::string::npos; }));
     answer = nullptr;
+}
+
+TEST_F(X11, BlendFadesInAndFlashAsksForAttention) {
+    HWND main = MakeWindow(WS_OVERLAPPEDWINDOW, 0, 100, 100, 300, 200);
+    ShowWindow(main, SW_SHOW);
+    const uint64_t mainX = MappedXWindow(main);
+    ASSERT_NE(mainX, 0u);
+
+    // Shown with AnimateWindow(AW_ACTIVATE | AW_BLEND, 1000): the server sees
+    // the opacity climb, then the window opaque and active.
+    HWND shown = MakeWindow(WS_OVERLAPPEDWINDOW, 0, 450, 100, 300, 200);
+    std::atomic<bool> animating{true};
+    std::vector<uint64_t> seen;
+    std::thread watch([&] {
+        while (animating) {
+            if (uint64_t xid = zuvo::ui::x11::XWindowOf(shown)) {
+                auto v = PropNumbers(Hex(xid), "_NET_WM_WINDOW_OPACITY");
+                if (!v.empty()) seen.push_back(v[0]);
+            }
+        }
+    });
+    EXPECT_TRUE(AnimateWindow(shown, 1000, AW_ACTIVATE | AW_BLEND));
+    animating = false;
+    watch.join();
+    EXPECT_TRUE(IsWindowVisible(shown));
+    EXPECT_EQ(GetForegroundWindow(), shown);
+    const uint64_t shownX = MappedXWindow(shown);
+    ASSERT_NE(shownX, 0u);
+    EXPECT_FALSE(seen.empty()) << "no step of the fade reached the server";
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << "the opacity only climbs";
+    EXPECT_TRUE(PropNumbers(Hex(shownX), "_NET_WM_WINDOW_OPACITY").empty()) << "opaque at the end";
+    EXPECT_TRUE(PumpUntil([&] { return ActiveXWindow() == shownX; }));
+
+    // The window behind asks for attention until told to stop.
+    FLASHWINFO flash{sizeof flash, main, FLASHW_ALL | FLASHW_TIMERNOFG, 0, 0};
+    EXPECT_FALSE(FlashWindowEx(&flash)) << "it was not the active window";
+    auto demands = [&] {
+        return Tool({"xprop", "-id", Hex(mainX), "_NET_WM_STATE"}).find("_NET_WM_STATE_DEMANDS_ATTENTION") !=
+               std::string::npos;
+    };
+    EXPECT_TRUE(PumpUntil(demands));
+    flash.dwFlags = FLASHW_STOP;
+    FlashWindowEx(&flash);
+    EXPECT_TRUE(PumpUntil([&] { return !demands(); }));
 }
 
 }  // namespace

@@ -36,6 +36,10 @@ public:
     virtual void CursorChanged(HCURSOR) {}
     // Attention asked for (FlashWindowEx) or no longer.
     virtual void WindowFlash(HWND, bool) {}
+    // An animation's opacity (0-255) over the window's own; -1 ends it.
+    virtual void WindowFade(HWND, int) {}
+    // Whether windows are really shown (animations then take their time).
+    virtual bool Shows() { return false; }
     // The clipboard of the display, by clipboard format (the bytes of the
     // format's memory block). Put takes ownership of the display's
     // clipboard; Get reads what any program put there.
