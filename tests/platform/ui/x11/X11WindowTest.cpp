@@ -426,6 +426,19 @@ TEST_F(X11, WorkAreaFollowsTheWindowManager) {
     }));
 }
 
+TEST_F(X11, SizesBeyondTheServerLimitAreClamped) {
+    HWND w = MakeWindow(WS_POPUP, 0, 0, 700, 40000, 50);
+    ShowWindow(w, SW_SHOWNOACTIVATE);
+    const uint64_t xid = MappedXWindow(w);
+    ASSERT_NE(xid, 0u);
+    RECT r{};
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.right - r.left, 40000) << "the window system keeps the size asked for";
+    std::string info = Tool({"xwininfo", "-id", Hex(xid)});
+    EXPECT_NE(info.find("Width: 32767"), std::string::npos) << info;
+    EXPECT_NE(info.find("Height: 50"), std::string::npos) << info;
+}
+
 // ---- The clipboard between X clients ------------------------------------------
 
 std::vector<uint8_t> X11Utf16(const std::u16string& s) {
