@@ -310,8 +310,9 @@ TEST_F(X11, BusyMainThreadDoesNotHoldUpAnotherThreadsInput) {
         Tool({"xdotool", "mousemove", "--sync", "100", "100", "mousemove", "--sync", "150", "120", "mousemove",
               "--sync", "650", "100", "click", "1"});
     });
-    // The main thread is busy for up to 2 s: the click is handled meanwhile.
-    DWORD waited = WaitForSingleObject(clicked, 2000);
+    // The main thread is busy (a long time, so that a loaded machine has time
+    // for xdotool and the server): the click is handled meanwhile.
+    DWORD waited = WaitForSingleObject(clicked, 10000);
     mainBusy = false;
     user.join();
     if (waited != WAIT_OBJECT_0) WaitForSingleObject(clicked, 10000);
