@@ -883,7 +883,29 @@ void InputActivate(HWND hwnd, bool active) {
         // Checked again on the owner: the window system may have moved on.
         const bool now = GetForegroundWindow() == hwnd;
         if (active && !now && IsWindowVisible(hwnd)) {
-            Activate(hwnd, WA_ACTIVE);
+            // A window disabled under a modal dialog hands the activation to
+            // the enabled window it owns, as a click on it does.
+            HWND to = hwnd;
+            {
+                Guard g(S().lock);
+                Wnd* w = Find(hwnd);
+                if (w && (w->style & WS_DISABLED)) {
+                    for (HWND h : S().topLevel) {
+                        Wnd* o = Find(h);
+                        if (o && o->owner == hwnd && o->thread == w->thread && (o->style & WS_VISIBLE) &&
+                            !(o->style & WS_DISABLED)) {
+                            to = h;
+                            break;
+                        }
+                    }
+                }
+            }
+            if (to != hwnd) {
+                Activate(to, WA_ACTIVE);
+                NotifyChanged(to);  // the display gives the focus back where it belongs
+            } else {
+                Activate(hwnd, WA_ACTIVE);
+            }
         } else if (!active && now) {
             // Another program took the focus.
             Activate(nullptr, WA_INACTIVE);

@@ -113,3 +113,34 @@ TEST_F(InputSeamTest, InputForAWindowGoneBeforeItsThreadLookedIsDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InputSeamTest, DisplayActivatingADisabledOwnerActivatesItsEnabledPopup) {
+    HWND owner = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200);
+    HWND popup = CreateWindowExW(0, kClass, u"dialog", WS_POPUP | WS_CAPTION | WS_VISIBLE, 50, 50, 150, 100, owner,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(popup, nullptr);
+    EnableWindow(owner, FALSE);
+    hlseam::DispatchPending();
+    ASSERT_EQ(GetForegroundWindow(), popup);
+    // The window manager focused the owner (the user clicked it): the
+    // activation stays with what it owns, as under a modal dialog.
+    zuvo::ui::InputActivate(owner, true);
+    hlseam::DispatchPending();
+    EXPECT_EQ(GetForegroundWindow(), popup);
+    // Another program took the focus, then the window manager gave it back
+    // to the owner: the popup is activated again.
+    zuvo::ui::InputActivate(popup, false);
+    hlseam::DispatchPending();
+    EXPECT_EQ(GetForegroundWindow(), nullptr);
+    zuvo::ui::InputActivate(owner, true);
+    hlseam::DispatchPending();
+    EXPECT_EQ(GetForegroundWindow(), popup);
+    EnableWindow(owner, TRUE);
+    zuvo::ui::InputActivate(owner, true);
+    hlseam::DispatchPending();
+    EXPECT_EQ(GetForegroundWindow(), owner);
+}
+
+}  // namespace
