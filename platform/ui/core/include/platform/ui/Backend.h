@@ -4,7 +4,10 @@
 // calls below. The headless backend is the default.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "platform/ui/UiTypes.h"
 
@@ -27,6 +30,19 @@ public:
     // Part of the window now needs drawing.
     virtual void WindowInvalidated(HWND) {}
     virtual void CursorChanged(HCURSOR) {}
+    // The clipboard's data, by format (CF_TEXT ...): the bytes of a block
+    // placed with SetClipboardData, replacing what the format held. Format 0
+    // with no bytes empties the whole clipboard (EmptyClipboard). The
+    // headless display keeps the data in the process.
+    virtual bool PutClipboard(unsigned format, const std::vector<uint8_t>& bytes) {
+        (void)format, (void)bytes;
+        return false;
+    }
+    // The bytes placed for the format, or nothing.
+    virtual std::optional<std::vector<uint8_t>> GetClipboard(unsigned format) {
+        (void)format;
+        return std::nullopt;
+    }
 };
 
 // Installs the backend for the process (null: the headless one again).
