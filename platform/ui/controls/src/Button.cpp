@@ -311,7 +311,7 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (r->mousePress && reinterpret_cast<HWND>(lParam) != hwnd) EndMousePress(hwnd, r);
         return 0;
     case WM_KEYDOWN:
-        if (wParam == VK_SPACE && Clickable(hwnd) && !r->mousePress && !r->spacePress) {
+        if (wParam == VK_SPACE && Clickable(hwnd) && IsWindowEnabled(hwnd) && !r->mousePress && !r->spacePress) {
             r->spacePress = true;
             SetPushed(hwnd, r, true);
         }

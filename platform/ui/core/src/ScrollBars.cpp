@@ -313,10 +313,11 @@ void TrackNonClientScrollBar(HWND hwnd, int hit, POINT screen) {
     int pos = si.nPos;
     MSG m{};
     while (GetCapture() == hwnd && GetMessageW(&m, nullptr, 0, 0)) {
-        if (m.message == WM_MOUSEMOVE && m.hwnd == hwnd) {
+        if ((m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE) && m.hwnd == hwnd) {
             if (!thumb) continue;
+            // Client coordinates, or screen coordinates for a move the bar itself got.
             POINT p{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
-            ClientToScreen(hwnd, &p);
+            if (m.message == WM_MOUSEMOVE) ClientToScreen(hwnd, &p);
             POINT inWindow{p.x - wr.left, p.y - wr.top};
             int now = zuvo::ui::ScrollPosFromThumb(parts, si, Along(inWindow, vertical), grab);
             if (now != pos) {
@@ -330,7 +331,7 @@ void TrackNonClientScrollBar(HWND hwnd, int hit, POINT screen) {
             continue;
         }
         if (m.message == WM_LBUTTONUP || m.message == WM_NCLBUTTONUP) break;
-        if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) continue;
+        if ((m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) || m.message == WM_NCMOUSEMOVE) continue;
         TranslateMessage(&m);
         DispatchMessageW(&m);
     }
