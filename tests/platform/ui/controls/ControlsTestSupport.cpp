@@ -40,6 +40,12 @@ LRESULT ControlsTest::HostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         auto* c = reinterpret_cast<COMPAREITEMSTRUCT*>(lParam);
         return c->itemData1 < c->itemData2 ? -1 : (c->itemData1 > c->itemData2 ? 1 : 0);
     }
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORLISTBOX:
+        t->colors_.emplace_back(msg, reinterpret_cast<HWND>(lParam));
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_DELETEITEM: t->deletes_.push_back(*reinterpret_cast<DELETEITEMSTRUCT*>(lParam)); return TRUE;
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
     }

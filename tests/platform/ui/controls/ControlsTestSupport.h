@@ -52,6 +52,8 @@ protected:
     std::vector<MEASUREITEMSTRUCT> measures_;
     std::vector<DELETEITEMSTRUCT> deletes_;
     int compares_ = 0;
+    // WM_CTLCOLOR... messages and the control that asked.
+    std::vector<std::pair<UINT, HWND>> colors_;
     // Answers for owner-drawn rows; by default every row is 16 high and
     // rows compare by their data.
     std::function<UINT(UINT itemId, ULONG_PTR data)> rowHeight_;
