@@ -103,6 +103,7 @@ int MaxTop(HWND hwnd, const ListRecord& r) {
 RECT ItemRect(HWND hwnd, const ListRecord& r, int i) {
     RECT rc{};
     GetClientRect(hwnd, &rc);
+    if (Count(r) == 0) return RECT{0, 0, std::max<LONG>(rc.right, r.extent), r.itemHeight};  // where the focus shows
     int y = 0;
     if (i >= r.top)
         for (int k = r.top; k < i; ++k) y += HeightOf(hwnd, r, k);
