@@ -652,15 +652,13 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             size_t br = s.find_first_of(u"\r\n");
             if (br != std::u16string::npos) s.resize(br);
         }
-        bool cut = s.size() > r.limit;
-        if (cut) s.resize(r.limit);
+        // The limit is the user's: text set by the program is kept whole.
         r.text = s;
         r.anchor = r.caret = 0;
         r.canUndo = false;
         r.modified = false;
         r.firstLine = 0, r.xOffset = 0;
         Changed(hwnd, r, true);
-        if (cut) Notify(hwnd, EN_MAXTEXT);
         return TRUE;
     }
     case WM_GETTEXT: {

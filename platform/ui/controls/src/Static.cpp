@@ -92,7 +92,9 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     }
-    case WM_NCHITTEST: return (StyleOf(hwnd) & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
+    case WM_NCHITTEST:
+        if (!(StyleOf(hwnd) & SS_NOTIFY)) return HTTRANSPARENT;
+        break;
     case WM_GETDLGCODE: return DLGC_STATIC;
     case WM_LBUTTONDOWN:
         if (StyleOf(hwnd) & SS_NOTIFY) Notify(hwnd, STN_CLICKED);

@@ -157,9 +157,9 @@ TEST_F(EditTest, LimitCutsTypingPastingAndTextWithMaxText) {
     EXPECT_EQ(EditText(edit), u"ab123");
     EXPECT_EQ(Count(12, EN_MAXTEXT), 3);
 
-    // Text set from outside is cut to the limit too.
+    // The limit is the user's: the program's own text is kept whole.
     SetWindowTextW(edit, u"toolongtext");
-    EXPECT_EQ(EditText(edit), u"toolo");
+    EXPECT_EQ(EditText(edit), u"toolongtext");
 
     // A clipboard without text pastes nothing.
     ASSERT_TRUE(OpenClipboard(nullptr));
