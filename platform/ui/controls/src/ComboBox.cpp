@@ -333,6 +333,12 @@ LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         out[n] = 0;
         return static_cast<LRESULT>(n);
     }
+    case WM_CUT:
+    case WM_COPY:
+    case WM_PASTE:
+    case WM_CLEAR:
+        if (r.edit) return SendMessageW(r.edit, msg, wParam, lParam);
+        return 0;
     case CB_ADDSTRING: return ToList(r, LB_ADDSTRING, wParam, lParam);
     case CB_INSERTSTRING: return ToList(r, LB_INSERTSTRING, wParam, lParam);
     case CB_DELETESTRING: {
