@@ -143,6 +143,7 @@ void PaintButton(HWND hwnd, HDC dc, UINT action) {
     }
     case Kind::Group: {
         if ((style & BS_TYPEMASK) != BS_GROUPBOX) break;
+        if (brush) FillRect(dc, &rc, brush);
         RECT measured = rc;
         DrawTextW(dc, text.c_str(), n, &measured, DT_SINGLELINE | DT_CALCRECT);
         const int h = measured.bottom - measured.top;
@@ -203,7 +204,12 @@ void EndMousePress(HWND hwnd, ButtonRecord* r) {
 }  // namespace
 
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_NCCREATE) MakeRecord<ButtonRecord>(hwnd);
+    if (msg == WM_NCCREATE) {
+        MakeRecord<ButtonRecord>(hwnd);
+        // A group box frames its siblings: they show through it.
+        if (TypeOf(hwnd) == BS_GROUPBOX)
+            SetWindowLongW(hwnd, GWL_EXSTYLE, GetWindowLongW(hwnd, GWL_EXSTYLE) | static_cast<LONG>(WS_EX_TRANSPARENT));
+    }
     ButtonRecord* r = RecordOf<ButtonRecord>(hwnd);
     if (!r) return DefWindowProcW(hwnd, msg, wParam, lParam);
     const DWORD type = TypeOf(hwnd);

@@ -161,6 +161,10 @@ void Paint(HWND hwnd, ComboRecord& r, HDC dc) {
 LRESULT ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_NCCREATE) {
         MakeRecord<ComboRecord>(hwnd);
+        // Scroll-bar styles are the list's, not the box's.
+        const DWORD style = StyleOf(hwnd);
+        if (style & (WS_VSCROLL | WS_HSCROLL))
+            SetWindowLongW(hwnd, GWL_STYLE, static_cast<LONG>(style & ~(WS_VSCROLL | WS_HSCROLL)));
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
     ComboRecord* rp = RecordOf<ComboRecord>(hwnd);

@@ -231,6 +231,10 @@ void Compose(cairo_t* cr, HWND hwnd, int x, int y) {
     std::vector<HWND> children;
     for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) children.push_back(c);
     std::reverse(children.begin(), children.end());
+    // A WS_EX_TRANSPARENT child lets its siblings show through: it goes under them.
+    std::stable_partition(children.begin(), children.end(), [](HWND c) {
+        return (static_cast<DWORD>(GetWindowLongW(c, GWL_EXSTYLE)) & WS_EX_TRANSPARENT) != 0;
+    });
     for (HWND child : children) {
         if (!(static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE)) & WS_VISIBLE)) continue;
         POINT origin{0, 0};
