@@ -44,14 +44,31 @@ struct EditRecord {
     std::vector<Line> lines;
     HDC measure = nullptr;  // a memory DC with the font selected, for widths
     std::unordered_map<uint32_t, int> widths;
+    int asciiWidths[128];  // the common characters' widths, -1 until measured
+    bool masked = false;   // shown as password characters (kept from the style for the width loops)
+    int comboEdit = -1;    // the edit of a combo box (1), or not (0); -1 until known
+    // Typing in a row is undone as one change: the run and where it ends.
+    bool typingRun = false;
+    size_t runEnd = 0;
 };
+
+// The style of the edit whose message is being handled, kept for the many
+// looks at it each keystroke takes (a style change arrives as a message and
+// refreshes it).
+thread_local HWND t_styleOf = nullptr;
+thread_local DWORD t_style = 0;
+DWORD EditStyle(HWND hwnd) { return hwnd == t_styleOf ? t_style : StyleOf(hwnd); }
+void RefreshStyle(HWND hwnd) {
+    t_styleOf = hwnd;
+    t_style = StyleOf(hwnd);
+}
 
 bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-bool Multi(HWND hwnd) { return (StyleOf(hwnd) & ES_MULTILINE) != 0; }
-bool ReadOnly(HWND hwnd) { return (StyleOf(hwnd) & ES_READONLY) != 0; }
-bool Masked(HWND hwnd, const EditRecord& r) { return (StyleOf(hwnd) & ES_PASSWORD) && r.password && !Multi(hwnd); }
+bool Multi(HWND hwnd) { return (EditStyle(hwnd) & ES_MULTILINE) != 0; }
+bool ReadOnly(HWND hwnd) { return (EditStyle(hwnd) & ES_READONLY) != 0; }
+bool Masked(HWND hwnd, const EditRecord& r) { return (EditStyle(hwnd) & ES_PASSWORD) && r.password && !Multi(hwnd); }
 
 // A position moved off the middle of a pair or a line break.
 size_t Snap(const std::u16string& t, size_t pos) {
@@ -83,19 +100,30 @@ void ResetMeasure(EditRecord& r) {
     if (!r.measure) r.measure = CreateCompatibleDC(nullptr);
     SelectObject(r.measure, FontOr(r.font));
     r.widths.clear();
+    std::fill(std::begin(r.asciiWidths), std::end(r.asciiWidths), -1);
     TEXTMETRICW tm{};
     GetTextMetricsW(r.measure, &tm);
     r.lineHeight = tm.tmHeight > 0 ? tm.tmHeight : 13;
 }
 
 // The width of the character at `i` as shown (0 for the second half of a pair).
-int UnitWidth(HWND hwnd, EditRecord& r, size_t i) {
+int UnitWidth(HWND, EditRecord& r, size_t i) {
     const char16_t c = r.text[i];
+    const bool masked = r.masked;
+    if (c < 128 && c != u'\t' && !masked) {
+        int& w = r.asciiWidths[c];
+        if (w < 0) {
+            SIZE s{};
+            GetTextExtentPoint32W(r.measure, &c, 1, &s);
+            w = s.cx;
+        }
+        return w;
+    }
     if (IsLow(c) && i > 0 && IsHigh(r.text[i - 1])) return 0;
     uint32_t key = c;
     char16_t shown[2] = {c, 0};
     int n = 1;
-    if (Masked(hwnd, r)) {
+    if (masked) {
         key = 0x110000u + r.password;
         shown[0] = r.password;
     } else if (IsHigh(c) && i + 1 < r.text.size() && IsLow(r.text[i + 1])) {
@@ -129,17 +157,27 @@ int VisibleLines(HWND hwnd, const EditRecord& r) {
 // Breaks the text into lines: at "\r\n" (and a lone "\n"), and, in a
 // multi-line edit that does not scroll sideways, at the last space that
 // keeps a line within the width.
-void Layout(HWND hwnd, EditRecord& r) {
-    r.lines.clear();
+int LineOf(const EditRecord& r, size_t pos);
+
+// Lines before the one holding `from` (and the one before it, which a wrap
+// may pull text into) are kept.
+void Layout(HWND hwnd, EditRecord& r, size_t from = 0) {
     const std::u16string& t = r.text;
     if (!Multi(hwnd)) {
-        r.lines.push_back(Line{0, t.size(), t.size()});
+        r.lines.assign(1, Line{0, t.size(), t.size()});
         return;
     }
-    const DWORD style = StyleOf(hwnd);
+    size_t s = 0;
+    if (from > 0 && !r.lines.empty()) {
+        int li = std::max(0, LineOf(r, from) - 1);
+        s = r.lines[static_cast<size_t>(li)].start;
+        r.lines.resize(static_cast<size_t>(li));
+    } else {
+        r.lines.clear();
+    }
+    const DWORD style = EditStyle(hwnd);
     const bool wrap = !(style & (ES_AUTOHSCROLL | WS_HSCROLL));
     const int width = TextAreaWidth(hwnd);
-    size_t s = 0;
     while (true) {
         size_t i = s;
         int x = 0;
@@ -223,7 +261,7 @@ int MaxFirstLine(HWND hwnd, const EditRecord& r) {
 }
 
 void UpdateScrollBar(HWND hwnd, const EditRecord& r) {
-    if (!(StyleOf(hwnd) & WS_VSCROLL) || !Multi(hwnd)) return;
+    if (!(EditStyle(hwnd) & WS_VSCROLL) || !Multi(hwnd)) return;
     SCROLLINFO si{sizeof si,
                   SIF_RANGE | SIF_PAGE | SIF_POS,
                   0,
@@ -247,7 +285,7 @@ void ScrollToCaret(HWND hwnd, EditRecord& r) {
         if (li < r.firstLine) r.firstLine = li;
         else if (li >= r.firstLine + visible) r.firstLine = li - visible + 1;
     }
-    const DWORD style = StyleOf(hwnd);
+    const DWORD style = EditStyle(hwnd);
     if ((style & ES_AUTOHSCROLL) || (Multi(hwnd) && (style & WS_HSCROLL))) {
         const int x = XOf(hwnd, r, r.lines[static_cast<size_t>(li)], r.caret);
         const int width = TextAreaWidth(hwnd);
@@ -260,8 +298,8 @@ void ScrollToCaret(HWND hwnd, EditRecord& r) {
     PlaceCaret(hwnd, r);
 }
 
-void Changed(HWND hwnd, EditRecord& r, bool notify) {
-    Layout(hwnd, r);
+void Changed(HWND hwnd, EditRecord& r, bool notify, size_t from = 0) {
+    Layout(hwnd, r, from);
     ScrollToCaret(hwnd, r);
     InvalidateRect(hwnd, nullptr, FALSE);
     if (notify) {
@@ -271,6 +309,7 @@ void Changed(HWND hwnd, EditRecord& r, bool notify) {
 }
 
 void SetSelection(HWND hwnd, EditRecord& r, size_t anchor, size_t caret, bool scroll) {
+    r.typingRun = false;
     r.anchor = Snap(r.text, anchor);
     r.caret = Snap(r.text, caret);
     if (scroll) ScrollToCaret(hwnd, r);
@@ -298,7 +337,7 @@ bool Replace(HWND hwnd, EditRecord& r, std::u16string insert, bool undoable, boo
         if (!insert.empty() && insert.back() == u'\r') insert.pop_back();
         cut = true;
     }
-    if (typed && !Multi(hwnd) && !(StyleOf(hwnd) & ES_AUTOHSCROLL)) {
+    if (typed && !Multi(hwnd) && !(EditStyle(hwnd) & ES_AUTOHSCROLL)) {
         // Without sideways scrolling a single line holds what its width shows.
         std::u16string saved = r.text;
         r.text.replace(a, b - a, insert);
@@ -314,7 +353,8 @@ bool Replace(HWND hwnd, EditRecord& r, std::u16string insert, bool undoable, boo
         if (cut) Notify(hwnd, EN_MAXTEXT);
         return !cut;
     }
-    if (undoable) {
+    const bool continuesRun = typed && r.typingRun && a == b && a == r.runEnd && r.canUndo;
+    if (undoable && !continuesRun) {
         r.undoText = r.text;
         r.undoAnchor = r.anchor, r.undoCaret = r.caret;
         r.canUndo = true;
@@ -322,7 +362,9 @@ bool Replace(HWND hwnd, EditRecord& r, std::u16string insert, bool undoable, boo
     r.text.replace(a, b - a, insert);
     r.anchor = r.caret = a + insert.size();
     r.modified = true;
-    Changed(hwnd, r, true);
+    r.typingRun = typed && undoable && !insert.empty();
+    r.runEnd = r.caret;
+    Changed(hwnd, r, true, a);
     if (cut) Notify(hwnd, EN_MAXTEXT);
     return !cut;
 }
@@ -369,6 +411,7 @@ void Clear(HWND hwnd, EditRecord& r) {
 
 bool Undo(HWND hwnd, EditRecord& r) {
     if (!r.canUndo) return false;
+    r.typingRun = false;
     // Undoing again puts the change back.
     std::swap(r.text, r.undoText);
     std::swap(r.anchor, r.undoAnchor);
@@ -380,7 +423,7 @@ bool Undo(HWND hwnd, EditRecord& r) {
 }
 
 void TypeChar(HWND hwnd, EditRecord& r, char16_t c) {
-    const DWORD style = StyleOf(hwnd);
+    const DWORD style = EditStyle(hwnd);
     if (ReadOnly(hwnd)) return;
     if ((style & ES_NUMBER) && !(c >= u'0' && c <= u'9')) return;
     if (style & ES_UPPERCASE) c = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
@@ -395,8 +438,12 @@ void TypeChar(HWND hwnd, EditRecord& r, char16_t c) {
 }
 
 bool ComboEdit(HWND hwnd) {
+    EditRecord* r = RecordOf<EditRecord>(hwnd);
+    if (r && r->comboEdit >= 0) return r->comboEdit == 1;
     HWND parent = GetParent(hwnd);
-    return parent && GetDlgCtrlID(hwnd) == IDC_COMBOEDIT && IsClass(parent, u"ComboBox");
+    const bool is = parent && GetDlgCtrlID(hwnd) == IDC_COMBOEDIT && IsClass(parent, u"ComboBox");
+    if (r) r->comboEdit = is ? 1 : 0;
+    return is;
 }
 
 void MoveCaret(HWND hwnd, EditRecord& r, size_t to, bool extend) {
@@ -523,7 +570,7 @@ void Paint(HWND hwnd, EditRecord& r, HDC dc) {
     if (brush) FillRect(dc, &rc, brush);
     HGDIOBJ oldFont = SelectObject(dc, FontOr(r.font));
     const COLORREF text = enabled ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT);
-    const bool showSel = r.focused || (StyleOf(hwnd) & ES_NOHIDESEL);
+    const bool showSel = r.focused || (EditStyle(hwnd) & ES_NOHIDESEL);
     const size_t a = showSel ? SelStart(r) : 0, b = showSel ? SelEnd(r) : 0;
     const bool masked = Masked(hwnd, r);
     SetBkMode(dc, TRANSPARENT);
@@ -579,7 +626,7 @@ void ContextMenu(HWND hwnd, EditRecord& r, LPARAM lParam) {
         ClientToScreen(hwnd, &at);
     }
     const bool hasSel = SelStart(r) != SelEnd(r);
-    const bool masked = (StyleOf(hwnd) & ES_PASSWORD) != 0;
+    const bool masked = (EditStyle(hwnd) & ES_PASSWORD) != 0;
     HMENU menu = CreatePopupMenu();
     auto item = [&](UINT id, const char16_t* text, bool on) {
         AppendMenuW(menu, MF_STRING | (on ? MF_ENABLED : MF_GRAYED), id, text);
@@ -605,6 +652,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_NCCREATE) {
         EditRecord* r = MakeRecord<EditRecord>(hwnd);
         ResetMeasure(*r);
+        r->masked = Masked(hwnd, *r);
         auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
         if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) r->text = cs->lpszName;
         if (r->text.size() > r->limit) r->text.resize(r->limit);
@@ -618,6 +666,8 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     EditRecord* rp = RecordOf<EditRecord>(hwnd);
     if (!rp) return DefWindowProcW(hwnd, msg, wParam, lParam);
     EditRecord& r = *rp;
+    RefreshStyle(hwnd);
+    r.masked = Masked(hwnd, r);
     switch (msg) {
     case WM_NCDESTROY:
         if (r.measure) DeleteDC(r.measure);
@@ -638,7 +688,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         const MSG* m = reinterpret_cast<const MSG*>(lParam);
         if (Multi(hwnd)) {
             // Enter reaches a multi-line edit only with ES_WANTRETURN; Tab and Esc stay the dialog's.
-            if (m && m->message == WM_KEYDOWN && m->wParam == VK_RETURN && (StyleOf(hwnd) & ES_WANTRETURN))
+            if (m && m->message == WM_KEYDOWN && m->wParam == VK_RETURN && (EditStyle(hwnd) & ES_WANTRETURN))
                 code |= DLGC_WANTALLKEYS;
         }
         if (m && m->message == WM_KEYDOWN && (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE) && ComboEdit(hwnd) &&
@@ -791,20 +841,23 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_SETMODIFY: r.modified = wParam != 0; return 0;
     case EM_SETPASSWORDCHAR: {
         r.password = static_cast<char16_t>(wParam);
-        DWORD style = StyleOf(hwnd);
+        DWORD style = EditStyle(hwnd);
         DWORD wanted = r.password ? (style | ES_PASSWORD) : (style & ~ES_PASSWORD);
         if (wanted != style) SetWindowLongPtrW(hwnd, GWL_STYLE, static_cast<LONG_PTR>(wanted));
+        RefreshStyle(hwnd);
+        r.masked = Masked(hwnd, r);
         r.widths.clear();
         Layout(hwnd, r);
         ScrollToCaret(hwnd, r);
         InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
     }
-    case EM_GETPASSWORDCHAR: return (StyleOf(hwnd) & ES_PASSWORD) ? r.password : 0;
+    case EM_GETPASSWORDCHAR: return (EditStyle(hwnd) & ES_PASSWORD) ? r.password : 0;
     case EM_SETREADONLY: {
-        DWORD style = StyleOf(hwnd);
+        DWORD style = EditStyle(hwnd);
         SetWindowLongPtrW(hwnd, GWL_STYLE,
                           static_cast<LONG_PTR>(wParam ? (style | ES_READONLY) : (style & ~ES_READONLY)));
+        RefreshStyle(hwnd);
         InvalidateRect(hwnd, nullptr, TRUE);
         return TRUE;
     }

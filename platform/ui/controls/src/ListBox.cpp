@@ -32,11 +32,16 @@ struct ListRecord {
     bool comboList = false;  // the drop-down list of a combo box
     HWND combo = nullptr;    // and that combo box (its owner is the combo box's top-level window)
     int comboStart = -1;     // the selection when the list dropped
+    bool redraw = true;      // WM_SETREDRAW: while off, a fill neither draws nor keeps the bar up to date
 };
 
 constexpr int kMaxItemHeight = 255;
 
-DWORD Style(HWND hwnd) { return StyleOf(hwnd); }
+// The style of the box whose message is being handled, kept for the looks
+// at it each row takes (a style change arrives as a message and refreshes it).
+thread_local HWND t_listStyleOf = nullptr;
+thread_local DWORD t_listStyle = 0;
+DWORD Style(HWND hwnd) { return hwnd == t_listStyleOf ? t_listStyle : StyleOf(hwnd); }
 bool OwnerDraw(HWND hwnd) { return (Style(hwnd) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
 bool Variable(HWND hwnd) { return (Style(hwnd) & LBS_OWNERDRAWVARIABLE) != 0; }
 bool HasStrings(HWND hwnd) { return !OwnerDraw(hwnd) || (Style(hwnd) & LBS_HASSTRINGS); }
@@ -132,6 +137,7 @@ void UpdateScrollBar(HWND hwnd, const ListRecord& r) {
 }
 
 void Refresh(HWND hwnd, const ListRecord& r) {
+    if (!r.redraw) return;
     UpdateScrollBar(hwnd, r);
     InvalidateRect(hwnd, nullptr, TRUE);
 }
@@ -475,6 +481,8 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     ListRecord* rp = RecordOf<ListRecord>(hwnd);
     if (!rp) return DefWindowProcW(hwnd, msg, wParam, lParam);
     ListRecord& r = *rp;
+    t_listStyleOf = hwnd;
+    t_listStyle = StyleOf(hwnd);
     switch (msg) {
     case WM_NCDESTROY: DropRecord<ListRecord>(hwnd); return 0;
     case WM_CREATE:
@@ -495,6 +503,11 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         UpdateScrollBar(hwnd, r);
         return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_SETREDRAW:
+        DefWindowProcW(hwnd, msg, wParam, lParam);
+        r.redraw = wParam != 0;
+        if (r.redraw) Refresh(hwnd, r);
+        return 0;
     case WM_SETFONT:
         r.font = reinterpret_cast<HFONT>(wParam);
         if (!OwnerDraw(hwnd)) r.itemHeight = LineHeight(r.font);
