@@ -916,6 +916,14 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         SetSelection(hwnd, r, a, b, true);
         return 0;
     }
+    case WM_RBUTTONUP: {
+        // The right button's release asks for the context menu (through the
+        // window's procedure, which a subclass may have replaced).
+        POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ClientToScreen(hwnd, &p);
+        SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(p.x, p.y));
+        return 0;
+    }
     case WM_CONTEXTMENU: ContextMenu(hwnd, r, lParam); return 0;
     default: break;
     }

@@ -224,6 +224,28 @@ TEST_F(EditTest, PasswordEditKeepsItsTextAndShowsDots) {
     EXPECT_TRUE(SamePixels(secret, plain));
 }
 
+TEST_F(EditTest, ContextMenuOffersTheEditingCommandsUnlessReadOnly) {
+    HWND edit = Make(u"Edit", u"pick all", ES_AUTOHSCROLL, 10, 10, 200, 22, 17);
+    SetFocus(edit);
+    SendMessageW(edit, EM_SETSEL, 2, 2);
+    Pump();
+    // A right click opens the menu; its "Select &All" is chosen by its letter.
+    POINT p{20, 10};
+    ClientToScreen(edit, &p);
+    zuvo::ui::headless::Click(p.x, p.y, zuvo::ui::MouseButton::Right);
+    zuvo::ui::headless::KeyPress('A');
+    Pump();
+    EXPECT_EQ(Sel(edit), std::make_pair(DWORD{0}, DWORD{8}));
+    // A read-only edit shows no menu: the letter then reaches the edit, which ignores it.
+    SendMessageW(edit, EM_SETREADONLY, TRUE, 0);
+    SendMessageW(edit, EM_SETSEL, 2, 2);
+    zuvo::ui::headless::Click(p.x, p.y, zuvo::ui::MouseButton::Right);
+    zuvo::ui::headless::KeyPress('A');
+    Pump();
+    EXPECT_EQ(Sel(edit), std::make_pair(DWORD{2}, DWORD{2}));
+    EXPECT_EQ(EditText(edit), u"pick all");
+}
+
 TEST_F(EditTest, MultiLineHistoryScrolledToTheBottomShowsTheLastLine) {
     HWND edit = Make(u"Edit", u"", ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_VSCROLL, 10, 10, 220, 100, 16,
                      WS_EX_CLIENTEDGE);
