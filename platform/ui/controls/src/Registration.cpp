@@ -18,6 +18,7 @@ bool RegisterStandardControls() {
         {u"ComboBox", &zuvo::controls::ComboBoxProc, CS_DBLCLKS | CS_PARENTDC, IDC_ARROW},
         {u"ComboLBox", &zuvo::controls::ListBoxProc, CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW},
         {u"ScrollBar", &zuvo::controls::ScrollBarProc, CS_DBLCLKS | CS_PARENTDC, IDC_ARROW},
+        {u"msctls_progress32", &zuvo::controls::ProgressProc, CS_HREDRAW | CS_VREDRAW, IDC_ARROW},
     };
     bool all = true;
     for (const Entry& e : entries) {

@@ -10,6 +10,7 @@
 
 class CButton : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(LPCWSTR caption, DWORD style, const RECT& rect, CWnd* parent, UINT id);
     UINT GetState() const;
     void SetState(BOOL highlight);

@@ -6,6 +6,7 @@
 
 class CComboBox : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     int GetCount() const;
     int GetCurSel() const;
