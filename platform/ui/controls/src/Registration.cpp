@@ -19,6 +19,7 @@ bool RegisterStandardControls() {
         {u"ComboLBox", &zuvo::controls::ListBoxProc, CS_DBLCLKS | CS_SAVEBITS, IDC_ARROW},
         {u"ScrollBar", &zuvo::controls::ScrollBarProc, CS_DBLCLKS | CS_PARENTDC, IDC_ARROW},
         {u"msctls_progress32", &zuvo::controls::ProgressProc, CS_HREDRAW | CS_VREDRAW, IDC_ARROW},
+        {u"msctls_trackbar32", &zuvo::controls::TrackbarProc, CS_HREDRAW | CS_VREDRAW, IDC_ARROW},
     };
     bool all = true;
     for (const Entry& e : entries) {

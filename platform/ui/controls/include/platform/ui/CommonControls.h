@@ -1,16 +1,28 @@
 // The common controls this system offers beyond the standard ones: the
-// progress bar ("msctls_progress32"). Their classes are registered with the
+// progress bar ("msctls_progress32") and the trackbar ("msctls_trackbar32"). Their classes are registered with the
 // standard controls when the library is loaded; InitCommonControlsEx is
 // accepted and does nothing more.
 #pragma once
 
 #include "platform/ui/Controls.h"
 
+// The header of every WM_NOTIFY record (the framework's headers declare it too).
+#ifndef ZUVO_NMHDR_DECLARED
+#define ZUVO_NMHDR_DECLARED
+struct NMHDR {
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
+};
+using LPNMHDR = NMHDR*;
+#endif
+
 struct INITCOMMONCONTROLSEX {
     DWORD dwSize;
     DWORD dwICC;
 };
 using LPINITCOMMONCONTROLSEX = const INITCOMMONCONTROLSEX*;
+#define ICC_BAR_CLASSES 0x00000004u
 #define ICC_PROGRESS_CLASS 0x00000020u
 #define ICC_STANDARD_CLASSES 0x00004000u
 #define ICC_WIN95_CLASSES 0x000000FFu
@@ -40,3 +52,66 @@ struct PBRANGE {
     int iLow;
     int iHigh;
 };
+
+// Notices of the common controls (WM_NOTIFY).
+#ifndef NM_FIRST
+#define NM_FIRST 0u
+#endif
+#define NM_CUSTOMDRAW (NM_FIRST - 12u)
+
+// Custom drawing: the stages a control asks its parent about, and the answers.
+#define CDDS_PREPAINT 0x00000001u
+#define CDDS_POSTPAINT 0x00000002u
+#define CDDS_ITEM 0x00010000u
+#define CDDS_ITEMPREPAINT (CDDS_ITEM | CDDS_PREPAINT)
+#define CDDS_ITEMPOSTPAINT (CDDS_ITEM | CDDS_POSTPAINT)
+#define CDRF_DODEFAULT 0x00000000u
+#define CDRF_SKIPDEFAULT 0x00000004u
+#define CDRF_NOTIFYPOSTPAINT 0x00000010u
+#define CDRF_NOTIFYITEMDRAW 0x00000020u
+#define CDIS_SELECTED 0x0001u
+#define CDIS_DISABLED 0x0004u
+#define CDIS_FOCUS 0x0010u
+
+struct NMCUSTOMDRAW {
+    NMHDR hdr;
+    DWORD dwDrawStage;
+    HDC hdc;
+    RECT rc;
+    DWORD_PTR dwItemSpec;
+    UINT uItemState;
+    LPARAM lItemlParam;
+};
+using LPNMCUSTOMDRAW = NMCUSTOMDRAW*;
+
+#define TRACKBAR_CLASSW u"msctls_trackbar32"
+#define TBS_AUTOTICKS 0x0001u
+#define TBS_VERT 0x0002u
+#define TBS_HORZ 0x0000u
+#define TBS_NOTICKS 0x0010u
+#define TBM_GETPOS WM_USER
+#define TBM_GETRANGEMIN (WM_USER + 1)
+#define TBM_GETRANGEMAX (WM_USER + 2)
+#define TBM_SETPOS (WM_USER + 5)
+#define TBM_SETRANGE (WM_USER + 6)
+#define TBM_SETRANGEMIN (WM_USER + 7)
+#define TBM_SETRANGEMAX (WM_USER + 8)
+#define TBM_SETTICFREQ (WM_USER + 20)
+#define TBM_SETPAGESIZE (WM_USER + 21)
+#define TBM_SETLINESIZE (WM_USER + 23)
+#define TBM_GETTHUMBRECT (WM_USER + 25)
+#define TBM_GETCHANNELRECT (WM_USER + 26)
+// The parts custom drawing names (dwItemSpec).
+#define TBCD_TICS 0x0001u
+#define TBCD_THUMB 0x0002u
+#define TBCD_CHANNEL 0x0003u
+// WM_HSCROLL / WM_VSCROLL requests a trackbar sends.
+#define TB_LINEUP 0u
+#define TB_LINEDOWN 1u
+#define TB_PAGEUP 2u
+#define TB_PAGEDOWN 3u
+#define TB_THUMBPOSITION 4u
+#define TB_THUMBTRACK 5u
+#define TB_TOP 6u
+#define TB_BOTTOM 7u
+#define TB_ENDTRACK 8u
