@@ -40,6 +40,11 @@ LRESULT ControlsTest::HostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         auto* c = reinterpret_cast<COMPAREITEMSTRUCT*>(lParam);
         return c->itemData1 < c->itemData2 ? -1 : (c->itemData1 > c->itemData2 ? 1 : 0);
     }
+    case WM_NOTIFY: {
+        auto* h = reinterpret_cast<NMHDR*>(lParam);
+        if (h->code == NM_CLICK || h->code == NM_RETURN) t->links_.push_back(*reinterpret_cast<NMLINK*>(lParam));
+        return 0;
+    }
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "MachineRootFixture.h"
+#include "platform/ui/CommonControls.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Headless.h"
 
@@ -54,6 +55,8 @@ protected:
     int compares_ = 0;
     // WM_CTLCOLOR... messages and the control that asked.
     std::vector<std::pair<UINT, HWND>> colors_;
+    // Link notices (NM_CLICK, NM_RETURN) as their records.
+    std::vector<NMLINK> links_;
     // Answers for owner-drawn rows; by default every row is 16 high and
     // rows compare by their data.
     std::function<UINT(UINT itemId, ULONG_PTR data)> rowHeight_;

@@ -1,5 +1,6 @@
 // The common controls this system offers beyond the standard ones: the
-// progress bar ("msctls_progress32") and the trackbar ("msctls_trackbar32"). Their classes are registered with the
+// progress bar ("msctls_progress32"), the trackbar ("msctls_trackbar32") and
+// the link control ("SysLink"). Their classes are registered with the
 // standard controls when the library is loaded; InitCommonControlsEx is
 // accepted and does nothing more.
 #pragma once
@@ -57,6 +58,8 @@ struct PBRANGE {
 #ifndef NM_FIRST
 #define NM_FIRST 0u
 #endif
+#define NM_CLICK (NM_FIRST - 2u)
+#define NM_RETURN (NM_FIRST - 4u)
 #define NM_CUSTOMDRAW (NM_FIRST - 12u)
 
 // Custom drawing: the stages a control asks its parent about, and the answers.
@@ -115,3 +118,30 @@ using LPNMCUSTOMDRAW = NMCUSTOMDRAW*;
 #define TB_TOP 6u
 #define TB_BOTTOM 7u
 #define TB_ENDTRACK 8u
+
+// The link control: text with <a>...</a> or <a href="..." id="...">...</a>
+// parts, each a link; NM_CLICK (a click) and NM_RETURN (Enter) name the link.
+#define WC_LINK u"SysLink"
+#define ICC_LINK_CLASS 0x00008000u
+#define MAX_LINKID_TEXT 48
+#define L_MAX_URL_LENGTH (2048 + 32 + 4)
+#define LIF_ITEMINDEX 0x00000001u
+#define LIF_STATE 0x00000002u
+#define LIF_ITEMID 0x00000004u
+#define LIF_URL 0x00000008u
+#define LIS_FOCUSED 0x00000001u
+#define LIS_ENABLED 0x00000002u
+#define LIS_VISITED 0x00000004u
+struct LITEM {
+    UINT mask;
+    int iLink;
+    UINT state;
+    UINT stateMask;
+    WCHAR szID[MAX_LINKID_TEXT];
+    WCHAR szUrl[L_MAX_URL_LENGTH];
+};
+struct NMLINK {
+    NMHDR hdr;
+    LITEM item;
+};
+using PNMLINK = NMLINK*;
