@@ -42,8 +42,9 @@ LRESULT ControlsTest::HostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     }
     case WM_NOTIFY: {
         auto* h = reinterpret_cast<NMHDR*>(lParam);
+        t->notifyCodes_.push_back(h->code);
         if (h->code == NM_CLICK || h->code == NM_RETURN) t->links_.push_back(*reinterpret_cast<NMLINK*>(lParam));
-        return 0;
+        return h->code == TCN_SELCHANGING ? t->refuseSelChanging_ : 0;
     }
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC:

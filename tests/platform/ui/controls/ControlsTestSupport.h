@@ -57,6 +57,9 @@ protected:
     std::vector<std::pair<UINT, HWND>> colors_;
     // Link notices (NM_CLICK, NM_RETURN) as their records.
     std::vector<NMLINK> links_;
+    // Every WM_NOTIFY code, in order; the answer to TCN_SELCHANGING.
+    std::vector<UINT> notifyCodes_;
+    LRESULT refuseSelChanging_ = FALSE;
     // Answers for owner-drawn rows; by default every row is 16 high and
     // rows compare by their data.
     std::function<UINT(UINT itemId, ULONG_PTR data)> rowHeight_;

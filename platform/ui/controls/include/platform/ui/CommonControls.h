@@ -1,11 +1,12 @@
 // The common controls this system offers beyond the standard ones: the
-// progress bar ("msctls_progress32"), the trackbar ("msctls_trackbar32") and
-// the link control ("SysLink"). Their classes are registered with the
+// progress bar ("msctls_progress32"), the trackbar ("msctls_trackbar32"),
+// the link control ("SysLink") and the tab control ("SysTabControl32"). Their classes are registered with the
 // standard controls when the library is loaded; InitCommonControlsEx is
 // accepted and does nothing more.
 #pragma once
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/ImageList.h"
 
 // The header of every WM_NOTIFY record (the framework's headers declare it too).
 #ifndef ZUVO_NMHDR_DECLARED
@@ -145,3 +146,50 @@ struct NMLINK {
     LITEM item;
 };
 using PNMLINK = NMLINK*;
+
+// The tab control: one row of tabs; TCN_SELCHANGING (answer TRUE to refuse)
+// then TCN_SELCHANGE when the user picks another tab by mouse, arrows or
+// Ctrl+Tab. TCS_OWNERDRAWFIXED (which may be set at run time) draws each tab
+// through WM_DRAWITEM (ODT_TAB) to the parent.
+#define WC_TABCONTROLW u"SysTabControl32"
+#define ICC_TAB_CLASSES 0x00000008u
+#define TCS_FIXEDWIDTH 0x0400u
+#define TCS_OWNERDRAWFIXED 0x2000u
+#define TCIF_TEXT 0x0001u
+#define TCIF_IMAGE 0x0002u
+#define TCIF_PARAM 0x0008u
+#define TCIF_STATE 0x0010u
+#define TCM_FIRST 0x1300u
+#define TCM_GETIMAGELIST (TCM_FIRST + 2)
+#define TCM_SETIMAGELIST (TCM_FIRST + 3)
+#define TCM_GETITEMCOUNT (TCM_FIRST + 4)
+#define TCM_DELETEITEM (TCM_FIRST + 8)
+#define TCM_DELETEALLITEMS (TCM_FIRST + 9)
+#define TCM_GETITEMRECT (TCM_FIRST + 10)
+#define TCM_GETCURSEL (TCM_FIRST + 11)
+#define TCM_SETCURSEL (TCM_FIRST + 12)
+#define TCM_HITTEST (TCM_FIRST + 13)
+#define TCM_ADJUSTRECT (TCM_FIRST + 40)
+#define TCM_SETITEMSIZE (TCM_FIRST + 41)
+#define TCM_GETITEMW (TCM_FIRST + 60)
+#define TCM_SETITEMW (TCM_FIRST + 61)
+#define TCM_INSERTITEMW (TCM_FIRST + 62)
+#define TCN_FIRST (0u - 550u)
+#define TCN_SELCHANGE (TCN_FIRST - 1u)
+#define TCN_SELCHANGING (TCN_FIRST - 2u)
+#define TCHT_NOWHERE 0x0001u
+#define TCHT_ONITEM 0x0006u
+struct TCITEMW {
+    UINT mask;
+    DWORD dwState;
+    DWORD dwStateMask;
+    LPWSTR pszText;
+    int cchTextMax;
+    int iImage;
+    LPARAM lParam;
+};
+using LPTCITEMW = TCITEMW*;
+struct TCHITTESTINFO {
+    POINT pt;
+    UINT flags;
+};
