@@ -22,6 +22,7 @@ bool RegisterStandardControls() {
         {u"msctls_trackbar32", &zuvo::controls::TrackbarProc, CS_HREDRAW | CS_VREDRAW, IDC_ARROW},
         {u"SysLink", &zuvo::controls::SysLinkProc, CS_HREDRAW | CS_VREDRAW, IDC_ARROW},
         {u"SysTabControl32", &zuvo::controls::TabControlProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, IDC_ARROW},
+        {u"SysTreeView32", &zuvo::controls::TreeViewProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, IDC_ARROW},
     };
     bool all = true;
     for (const Entry& e : entries) {

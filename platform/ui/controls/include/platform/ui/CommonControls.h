@@ -1,6 +1,7 @@
 // The common controls this system offers beyond the standard ones: the
 // progress bar ("msctls_progress32"), the trackbar ("msctls_trackbar32"),
-// the link control ("SysLink") and the tab control ("SysTabControl32"). Their classes are registered with the
+// the link control ("SysLink"), the tab control ("SysTabControl32") and the
+// tree view ("SysTreeView32"). Their classes are registered with the
 // standard controls when the library is loaded; InitCommonControlsEx is
 // accepted and does nothing more.
 #pragma once
@@ -192,4 +193,82 @@ using LPTCITEMW = TCITEMW*;
 struct TCHITTESTINFO {
     POINT pt;
     UINT flags;
+};
+
+// The tree view: items under items, each with text, data and state.
+#define WC_TREEVIEWW u"SysTreeView32"
+#define ICC_TREEVIEW_CLASSES 0x00000002u
+struct TreeItemOpaque;
+using HTREEITEM = TreeItemOpaque*;
+#define TVI_ROOT (reinterpret_cast<HTREEITEM>(static_cast<ULONG_PTR>(-0x10000)))
+#define TVI_FIRST (reinterpret_cast<HTREEITEM>(static_cast<ULONG_PTR>(-0x0FFFF)))
+#define TVI_LAST (reinterpret_cast<HTREEITEM>(static_cast<ULONG_PTR>(-0x0FFFE)))
+#define TVI_SORT (reinterpret_cast<HTREEITEM>(static_cast<ULONG_PTR>(-0x0FFFD)))
+#define TVS_HASBUTTONS 0x0001u
+#define TVS_HASLINES 0x0002u
+#define TVS_LINESATROOT 0x0004u
+#define TVS_SHOWSELALWAYS 0x0020u
+#define TVIF_TEXT 0x0001u
+#define TVIF_IMAGE 0x0002u
+#define TVIF_PARAM 0x0004u
+#define TVIF_STATE 0x0008u
+#define TVIF_HANDLE 0x0010u
+#define TVIF_SELECTEDIMAGE 0x0020u
+#define TVIF_CHILDREN 0x0040u
+#define TVIS_SELECTED 0x0002u
+#define TVIS_EXPANDED 0x0020u
+#define TV_FIRST 0x1100u
+#define TVM_DELETEITEM (TV_FIRST + 1)
+#define TVM_EXPAND (TV_FIRST + 2)
+#define TVM_GETITEMRECT (TV_FIRST + 4)
+#define TVM_GETCOUNT (TV_FIRST + 5)
+#define TVM_GETNEXTITEM (TV_FIRST + 10)
+#define TVM_SELECTITEM (TV_FIRST + 11)
+#define TVM_INSERTITEMW (TV_FIRST + 50)
+#define TVM_GETITEMW (TV_FIRST + 62)
+#define TVM_SETITEMW (TV_FIRST + 63)
+#define TVGN_ROOT 0x0000u
+#define TVGN_NEXT 0x0001u
+#define TVGN_PREVIOUS 0x0002u
+#define TVGN_PARENT 0x0003u
+#define TVGN_CHILD 0x0004u
+#define TVGN_FIRSTVISIBLE 0x0005u
+#define TVGN_NEXTVISIBLE 0x0006u
+#define TVGN_PREVIOUSVISIBLE 0x0007u
+#define TVGN_CARET 0x0009u
+#define TVE_COLLAPSE 0x0001u
+#define TVE_EXPAND 0x0002u
+#define TVE_TOGGLE 0x0003u
+#define TVC_UNKNOWN 0x0000u
+#define TVC_BYMOUSE 0x0001u
+#define TVC_BYKEYBOARD 0x0002u
+#define TVN_FIRST (0u - 400u)
+#define TVN_SELCHANGINGW (TVN_FIRST - 50u)
+#define TVN_SELCHANGEDW (TVN_FIRST - 51u)
+#define TVN_DELETEITEMW (TVN_FIRST - 58u)
+struct TVITEMW {
+    UINT mask;
+    HTREEITEM hItem;
+    UINT state;
+    UINT stateMask;
+    LPWSTR pszText;
+    int cchTextMax;
+    int iImage;
+    int iSelectedImage;
+    int cChildren;
+    LPARAM lParam;
+};
+using LPTVITEMW = TVITEMW*;
+struct TVINSERTSTRUCTW {
+    HTREEITEM hParent;
+    HTREEITEM hInsertAfter;
+    TVITEMW item;
+};
+using LPTVINSERTSTRUCTW = TVINSERTSTRUCTW*;
+struct NMTREEVIEWW {
+    NMHDR hdr;
+    UINT action;
+    TVITEMW itemOld;
+    TVITEMW itemNew;
+    POINT ptDrag;
 };
