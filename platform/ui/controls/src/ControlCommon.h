@@ -54,6 +54,7 @@ LRESULT TrackbarProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT SysLinkProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT TabControlProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT TreeViewProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ListViewProc(HWND, UINT, WPARAM, LPARAM);
 
 // Between a combo box and its parts.
 constexpr UINT kComboKey = WM_USER + 0x3C0;      // the edit passes a key on: wParam the key, lParam 1 for Alt

@@ -23,6 +23,7 @@ bool RegisterStandardControls() {
         {u"SysLink", &zuvo::controls::SysLinkProc, CS_HREDRAW | CS_VREDRAW, IDC_ARROW},
         {u"SysTabControl32", &zuvo::controls::TabControlProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, IDC_ARROW},
         {u"SysTreeView32", &zuvo::controls::TreeViewProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, IDC_ARROW},
+        {u"SysListView32", &zuvo::controls::ListViewProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, IDC_ARROW},
     };
     bool all = true;
     for (const Entry& e : entries) {

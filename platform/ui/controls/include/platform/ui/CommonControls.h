@@ -1,7 +1,7 @@
 // The common controls this system offers beyond the standard ones: the
 // progress bar ("msctls_progress32"), the trackbar ("msctls_trackbar32"),
-// the link control ("SysLink"), the tab control ("SysTabControl32") and the
-// tree view ("SysTreeView32"). Their classes are registered with the
+// the link control ("SysLink"), the tab control ("SysTabControl32"), the
+// tree view ("SysTreeView32") and the list view in report mode ("SysListView32"). Their classes are registered with the
 // standard controls when the library is loaded; InitCommonControlsEx is
 // accepted and does nothing more.
 #pragma once
@@ -61,6 +61,7 @@ struct PBRANGE {
 #define NM_FIRST 0u
 #endif
 #define NM_CLICK (NM_FIRST - 2u)
+#define NM_DBLCLK (NM_FIRST - 3u)
 #define NM_RETURN (NM_FIRST - 4u)
 #define NM_CUSTOMDRAW (NM_FIRST - 12u)
 
@@ -271,4 +272,97 @@ struct NMTREEVIEWW {
     TVITEMW itemOld;
     TVITEMW itemNew;
     POINT ptDrag;
+};
+
+// The list view, report mode: columns under a header row, rows of items with
+// sub-item texts; LVN_ITEMCHANGED for each change of an item's state.
+#define WC_LISTVIEWW u"SysListView32"
+#define ICC_LISTVIEW_CLASSES 0x00000001u
+#define LVS_REPORT 0x0001u
+#define LVS_SINGLESEL 0x0004u
+#define LVS_SHOWSELALWAYS 0x0008u
+#define LVS_NOCOLUMNHEADER 0x4000u
+#define LVS_EX_GRIDLINES 0x00000001u
+#define LVS_EX_FULLROWSELECT 0x00000020u
+#define LVCF_FMT 0x0001u
+#define LVCF_WIDTH 0x0002u
+#define LVCF_TEXT 0x0004u
+#define LVCF_SUBITEM 0x0008u
+#define LVCFMT_LEFT 0x0000u
+#define LVIF_TEXT 0x0001u
+#define LVIF_IMAGE 0x0002u
+#define LVIF_PARAM 0x0004u
+#define LVIF_STATE 0x0008u
+#define LVIS_FOCUSED 0x0001u
+#define LVIS_SELECTED 0x0002u
+#define LVNI_ALL 0x0000u
+#define LVNI_FOCUSED 0x0001u
+#define LVNI_SELECTED 0x0002u
+#define LVSCW_AUTOSIZE (-1)
+#define LVSCW_AUTOSIZE_USEHEADER (-2)
+#define LVM_FIRST 0x1000u
+#define LVM_GETITEMCOUNT (LVM_FIRST + 4)
+#define LVM_DELETEITEM (LVM_FIRST + 8)
+#define LVM_DELETEALLITEMS (LVM_FIRST + 9)
+#define LVM_GETNEXTITEM (LVM_FIRST + 12)
+#define LVM_GETITEMRECT (LVM_FIRST + 14)
+#define LVM_ENSUREVISIBLE (LVM_FIRST + 19)
+#define LVM_DELETECOLUMN (LVM_FIRST + 28)
+#define LVM_GETCOLUMNWIDTH (LVM_FIRST + 29)
+#define LVM_SETCOLUMNWIDTH (LVM_FIRST + 30)
+#define LVM_GETTOPINDEX (LVM_FIRST + 39)
+#define LVM_SETITEMSTATE (LVM_FIRST + 43)
+#define LVM_GETITEMSTATE (LVM_FIRST + 44)
+#define LVM_SETEXTENDEDLISTVIEWSTYLE (LVM_FIRST + 54)
+#define LVM_GETEXTENDEDLISTVIEWSTYLE (LVM_FIRST + 55)
+#define LVM_GETSELECTIONMARK (LVM_FIRST + 66)
+#define LVM_SETSELECTIONMARK (LVM_FIRST + 67)
+#define LVM_GETITEMW (LVM_FIRST + 75)
+#define LVM_SETITEMW (LVM_FIRST + 76)
+#define LVM_INSERTITEMW (LVM_FIRST + 77)
+#define LVM_INSERTCOLUMNW (LVM_FIRST + 97)
+#define LVM_GETITEMTEXTW (LVM_FIRST + 115)
+#define LVM_SETITEMTEXTW (LVM_FIRST + 116)
+#define LVN_FIRST (0u - 100u)
+#define LVN_ITEMCHANGED (LVN_FIRST - 1u)
+struct LVCOLUMNW {
+    UINT mask;
+    int fmt;
+    int cx;
+    LPWSTR pszText;
+    int cchTextMax;
+    int iSubItem;
+};
+struct LVITEMW {
+    UINT mask;
+    int iItem;
+    int iSubItem;
+    UINT state;
+    UINT stateMask;
+    LPWSTR pszText;
+    int cchTextMax;
+    int iImage;
+    LPARAM lParam;
+};
+using LPLVITEMW = LVITEMW*;
+struct NMLISTVIEW {
+    NMHDR hdr;
+    int iItem;
+    int iSubItem;
+    UINT uNewState;
+    UINT uOldState;
+    UINT uChanged;
+    POINT ptAction;
+    LPARAM lParam;
+};
+struct NMITEMACTIVATE {
+    NMHDR hdr;
+    int iItem;
+    int iSubItem;
+    UINT uNewState;
+    UINT uOldState;
+    UINT uChanged;
+    POINT ptAction;
+    LPARAM lParam;
+    UINT uKeyFlags;
 };
