@@ -4,13 +4,17 @@
 //   the same draw callback);
 // - typing 2,000 characters into a multi-line edit, painted once (goal: at
 //   most 3 times ExtTextOutW of the same lines).
+// - a list view of 1,000 rows by 11 columns filled and auto-sized (goal: at
+//   most 3 times GetTextExtentPoint32W of the same texts).
 // Run with --benchmark_repetitions and
 // --benchmark_enable_random_interleaving=true.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/ui/CommonControls.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Headless.h"
 
@@ -151,8 +155,76 @@ void BM_EditTypingBaseline(benchmark::State& state) {
     DestroyWindow(plain);
 }
 
+constexpr int kViewRows = 1000, kViewColumns = 11;
+
+std::u16string ViewCellBench(int row, int column) {
+    std::u16string s(static_cast<size_t>(3 + column % 5), static_cast<char16_t>(u'a' + column));
+    for (int n = row; n; n /= 10) s.push_back(static_cast<char16_t>(u'0' + n % 10));
+    return s;
+}
+
+std::vector<std::vector<std::u16string>> ViewCellsBench() {
+    std::vector<std::vector<std::u16string>> cells(kViewRows, std::vector<std::u16string>(kViewColumns));
+    for (int r = 0; r < kViewRows; ++r)
+        for (int c = 0; c < kViewColumns; ++c)
+            cells[static_cast<size_t>(r)][static_cast<size_t>(c)] = ViewCellBench(r, c);
+    return cells;
+}
+
+void BM_ListViewFillAndAutosize(benchmark::State& state) {
+    HostBench h;
+    HWND view = CreateWindowExW(0, WC_LISTVIEWW, u"", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0, 800, 600, h.host,
+                                reinterpret_cast<HMENU>(3), nullptr, nullptr);
+    for (int c = 0; c < kViewColumns; ++c) {
+        std::u16string title = u"Column " + std::u16string(1, static_cast<char16_t>(u'A' + c));
+        LVCOLUMNW col{LVCF_TEXT | LVCF_WIDTH, LVCFMT_LEFT, 50, title.data(), 0, c};
+        SendMessageW(view, LVM_INSERTCOLUMNW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&col));
+    }
+    auto cells = ViewCellsBench();
+    for (auto _ : state) {
+        SendMessageW(view, LVM_DELETEALLITEMS, 0, 0);
+        for (int r = 0; r < kViewRows; ++r) {
+            auto& row = cells[static_cast<size_t>(r)];
+            LVITEMW item{LVIF_TEXT, r, 0, 0, 0, row[0].data(), 0, 0, 0};
+            SendMessageW(view, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+            for (int c = 1; c < kViewColumns; ++c) {
+                LVITEMW sub{0, r, c, 0, 0, row[static_cast<size_t>(c)].data(), 0, 0, 0};
+                SendMessageW(view, LVM_SETITEMTEXTW, static_cast<WPARAM>(r), reinterpret_cast<LPARAM>(&sub));
+            }
+        }
+        for (int c = 0; c < kViewColumns; ++c)
+            SendMessageW(view, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(c),
+                         MAKELPARAM(static_cast<WORD>(LVSCW_AUTOSIZE_USEHEADER), 0));
+    }
+    DestroyWindow(view);
+}
+
+// The widest text of each column measured directly.
+void BM_ListViewAutosizeBaseline(benchmark::State& state) {
+    auto cells = ViewCellsBench();
+    HDC dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    for (auto _ : state) {
+        int total = 0;
+        for (int c = 0; c < kViewColumns; ++c) {
+            int widest = 0;
+            for (int r = 0; r < kViewRows; ++r) {
+                const std::u16string& s = cells[static_cast<size_t>(r)][static_cast<size_t>(c)];
+                SIZE size{};
+                GetTextExtentPoint32W(dc, s.c_str(), static_cast<int>(s.size()), &size);
+                widest = std::max<int>(widest, size.cx);
+            }
+            total += widest;
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    DeleteDC(dc);
+}
+
 }  // namespace
 
+BENCHMARK(BM_ListViewFillAndAutosize)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListViewAutosizeBaseline)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OwnerDrawListFillAndPaint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OwnerDrawListBaseline)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EditTyping)->Unit(benchmark::kMicrosecond);

@@ -167,16 +167,16 @@ void Layout(HWND hwnd, EditRecord& r, size_t from = 0) {
         r.lines.assign(1, Line{0, t.size(), t.size()});
         return;
     }
+    const DWORD style = EditStyle(hwnd);
+    const bool wrap = !(style & (ES_AUTOHSCROLL | WS_HSCROLL));
     size_t s = 0;
     if (from > 0 && !r.lines.empty()) {
-        int li = std::max(0, LineOf(r, from) - 1);
+        int li = std::max(0, LineOf(r, from) - (wrap ? 1 : 0));
         s = r.lines[static_cast<size_t>(li)].start;
         r.lines.resize(static_cast<size_t>(li));
     } else {
         r.lines.clear();
     }
-    const DWORD style = EditStyle(hwnd);
-    const bool wrap = !(style & (ES_AUTOHSCROLL | WS_HSCROLL));
     const int width = TextAreaWidth(hwnd);
     while (true) {
         size_t i = s;

@@ -246,10 +246,16 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         int width = static_cast<int>(static_cast<SHORT>(LOWORD(lParam)));
         if (width == LVSCW_AUTOSIZE || width == LVSCW_AUTOSIZE_USEHEADER) {
             // The widest cell (and with the header, the title too).
+            HDC dc = CreateCompatibleDC(nullptr);
+            HGDIOBJ old = SelectObject(dc, FontOr(r.font));
             int widest = 0;
             for (const Row& row : r.rows)
-                if (static_cast<size_t>(at) < row.texts.size())
-                    widest = std::max(widest, MeasureText(r, row.texts[static_cast<size_t>(at)]));
+                if (static_cast<size_t>(at) < row.texts.size()) {
+                    const std::u16string& text = row.texts[static_cast<size_t>(at)];
+                    widest = std::max(widest, TextWidth(dc, text.c_str(), static_cast<int>(text.size())));
+                }
+            SelectObject(dc, old);
+            DeleteDC(dc);
             if (width == LVSCW_AUTOSIZE_USEHEADER)
                 widest = std::max(widest, MeasureText(r, r.columns[static_cast<size_t>(at)].title));
             width = widest + 2 * kCellPadding;
