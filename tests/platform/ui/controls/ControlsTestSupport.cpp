@@ -1,5 +1,7 @@
 #include "ControlsTestSupport.h"
 
+#include <string>
+
 namespace zuvo::test {
 
 ControlsTest* ControlsTest::s_current = nullptr;
@@ -43,7 +45,11 @@ LRESULT ControlsTest::HostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_NOTIFY: {
         auto* h = reinterpret_cast<NMHDR*>(lParam);
         t->notifyCodes_.push_back(h->code);
-        if (h->code == NM_CLICK || h->code == NM_RETURN) t->links_.push_back(*reinterpret_cast<NMLINK*>(lParam));
+        // Only a link control's click carries a link record.
+        WCHAR cls[32] = {};
+        GetClassNameW(h->hwndFrom, cls, 32);
+        if ((h->code == NM_CLICK || h->code == NM_RETURN) && std::u16string(cls) == WC_LINK)
+            t->links_.push_back(*reinterpret_cast<NMLINK*>(lParam));
         return h->code == TCN_SELCHANGING ? t->refuseSelChanging_ : 0;
     }
     case WM_CTLCOLOREDIT:
