@@ -55,6 +55,7 @@ LRESULT SysLinkProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT TabControlProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT TreeViewProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ListViewProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT TooltipProc(HWND, UINT, WPARAM, LPARAM);
 
 // Between a combo box and its parts.
 constexpr UINT kComboKey = WM_USER + 0x3C0;      // the edit passes a key on: wParam the key, lParam 1 for Alt

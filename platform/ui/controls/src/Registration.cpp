@@ -24,6 +24,7 @@ bool RegisterStandardControls() {
         {u"SysTabControl32", &zuvo::controls::TabControlProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, IDC_ARROW},
         {u"SysTreeView32", &zuvo::controls::TreeViewProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, IDC_ARROW},
         {u"SysListView32", &zuvo::controls::ListViewProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, IDC_ARROW},
+        {u"tooltips_class32", &zuvo::controls::TooltipProc, CS_SAVEBITS, IDC_ARROW},
     };
     bool all = true;
     for (const Entry& e : entries) {

@@ -45,6 +45,11 @@ LRESULT ControlsTest::HostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_NOTIFY: {
         auto* h = reinterpret_cast<NMHDR*>(lParam);
         t->notifyCodes_.push_back(h->code);
+        if (h->code == TTN_NEEDTEXTW) {
+            t->tipIds_.push_back(h->idFrom);
+            reinterpret_cast<NMTTDISPINFOW*>(lParam)->lpszText = t->tipText_.data();
+            return 0;
+        }
         // Only a link control's click carries a link record.
         WCHAR cls[32] = {};
         GetClassNameW(h->hwndFrom, cls, 32);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "MachineRootFixture.h"
@@ -60,6 +61,9 @@ protected:
     // Every WM_NOTIFY code, in order; the answer to TCN_SELCHANGING.
     std::vector<UINT> notifyCodes_;
     LRESULT refuseSelChanging_ = FALSE;
+    // The text handed back for TTN_NEEDTEXTW, and the tool ids asked.
+    std::u16string tipText_;
+    std::vector<UINT_PTR> tipIds_;
     // Answers for owner-drawn rows; by default every row is 16 high and
     // rows compare by their data.
     std::function<UINT(UINT itemId, ULONG_PTR data)> rowHeight_;

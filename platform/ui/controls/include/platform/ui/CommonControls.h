@@ -1,10 +1,13 @@
 // The common controls this system offers beyond the standard ones: the
 // progress bar ("msctls_progress32"), the trackbar ("msctls_trackbar32"),
 // the link control ("SysLink"), the tab control ("SysTabControl32"), the
-// tree view ("SysTreeView32") and the list view in report mode ("SysListView32"). Their classes are registered with the
+// tree view ("SysTreeView32"), the list view in report mode ("SysListView32")
+// and tooltips ("tooltips_class32"). Their classes are registered with the
 // standard controls when the library is loaded; InitCommonControlsEx is
 // accepted and does nothing more.
 #pragma once
+
+#include <cstddef>
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/ImageList.h"
@@ -365,4 +368,61 @@ struct NMITEMACTIVATE {
     POINT ptAction;
     LPARAM lParam;
     UINT uKeyFlags;
+};
+
+// Tooltips: tools (a window, or a rectangle of one) whose mouse moves are
+// relayed to the tooltip (TTM_RELAYEVENT, or by the tooltip itself with
+// TTF_SUBCLASS); after the initial delay the tip shows the tool's text (asked
+// with TTN_NEEDTEXTW for LPSTR_TEXTCALLBACKW) as a topmost window that never
+// activates, wrapped at the maximum width; a press hides it.
+#define TOOLTIPS_CLASSW u"tooltips_class32"
+#define TTS_ALWAYSTIP 0x01u
+#define TTS_NOPREFIX 0x02u
+#define TTF_IDISHWND 0x0001u
+#define TTF_CENTERTIP 0x0002u
+#define TTF_SUBCLASS 0x0010u
+#define TTDT_AUTOMATIC 0
+#define TTDT_RESHOW 1
+#define TTDT_AUTOPOP 2
+#define TTDT_INITIAL 3
+#define TTM_ACTIVATE (WM_USER + 1)
+#define TTM_SETDELAYTIME (WM_USER + 3)
+#define TTM_RELAYEVENT (WM_USER + 7)
+#define TTM_GETTOOLCOUNT (WM_USER + 13)
+#define TTM_SETMAXTIPWIDTH (WM_USER + 24)
+#define TTM_POP (WM_USER + 28)
+#define TTM_ADDTOOLW (WM_USER + 50)
+#define TTM_DELTOOLW (WM_USER + 51)
+#define TTM_NEWTOOLRECTW (WM_USER + 52)
+#define TTM_UPDATETIPTEXTW (WM_USER + 57)
+#define TTN_FIRST (0u - 520u)
+#define TTN_SHOW (TTN_FIRST - 1u)
+#define TTN_POP (TTN_FIRST - 2u)
+#define TTN_NEEDTEXTW (TTN_FIRST - 10u)
+#define TTN_GETDISPINFOW TTN_NEEDTEXTW
+#define LPSTR_TEXTCALLBACKW (reinterpret_cast<LPWSTR>(static_cast<INT_PTR>(-1)))
+struct TTTOOLINFOW {
+    UINT cbSize;
+    UINT uFlags;
+    HWND hwnd;
+    UINT_PTR uId;
+    RECT rect;
+    HINSTANCE hinst;
+    LPWSTR lpszText;
+    LPARAM lParam;
+    void* lpReserved;
+};
+using TOOLINFOW = TTTOOLINFOW;
+using LPTOOLINFOW = TTTOOLINFOW*;
+// The record sizes callers of the earlier forms pass (without lParam, without lpReserved).
+#define TTTOOLINFOW_V1_SIZE (offsetof(TTTOOLINFOW, lParam))
+#define TTTOOLINFOW_V2_SIZE (offsetof(TTTOOLINFOW, lpReserved))
+#define TTTOOLINFOW_V3_SIZE (sizeof(TTTOOLINFOW))
+struct NMTTDISPINFOW {
+    NMHDR hdr;
+    LPWSTR lpszText;
+    WCHAR szText[80];
+    HINSTANCE hinst;
+    UINT uFlags;
+    LPARAM lParam;
 };
