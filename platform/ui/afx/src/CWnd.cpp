@@ -411,7 +411,11 @@ LRESULT CWnd::Default() {
     return DefWindowProc(m.message, m.wParam, m.lParam);
 }
 
-BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+BOOL CWnd::PreTranslateMessage(MSG* msg) {
+    // Windows with tooltips show the tip of the area under the mouse.
+    if (m_toolTips) FilterToolTipMessage(msg);
+    return FALSE;
+}
 
 BOOL CWnd::WalkPreTranslateTree(HWND stop, MSG* msg) {
     for (HWND hwnd = msg->hwnd; hwnd != nullptr; hwnd = ::GetParent(hwnd)) {

@@ -1,5 +1,6 @@
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "ControlsTestSupport.h"
 #include "platform/ui/afx/CToolTipCtrl.h"
@@ -86,6 +87,62 @@ TEST_F(TooltipTest, CallbackToolShowsItsTextWrappedAfterTheDelayAndAClickHidesIt
     fw.Pop();
     EXPECT_FALSE(IsWindowVisible(fw.m_hWnd));
     fw.DestroyWindow();
+}
+
+}  // namespace
+}  // namespace zuvo::test
+
+namespace zuvo::test {
+namespace {
+
+// A window whose areas are tools: area 3, row 7 under every point.
+class AreaTipsTt : public CWnd {
+public:
+    std::vector<UINT> asked;
+    std::u16string text = u"row seven of area three";
+    INT_PTR OnToolHitTest(CPoint, TTTOOLINFOW* info) const override {
+        info->hwnd = m_hWnd;
+        info->uId = 3 * 1000 + 7;
+        info->rect = RECT{0, 0, 200, 100};
+        info->lpszText = LPSTR_TEXTCALLBACKW;
+        return 3 * 1000 + 7;
+    }
+    // The range handler is called with the sender's control id (0 for the
+    // tooltip, a popup); the tool's id travels in the record.
+    BOOL OnNeedText(UINT id, NMHDR* header, LRESULT* result) {
+        EXPECT_EQ(id, 0u);
+        asked.push_back(static_cast<UINT>(header->idFrom));
+        ::SendMessageW(header->hwndFrom, TTM_SETMAXTIPWIDTH, 0, 500);
+        reinterpret_cast<NMTTDISPINFOW*>(header)->lpszText = text.data();
+        *result = 0;
+        return TRUE;
+    }
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(AreaTipsTt, CWnd)
+    ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTW, 0, 0xFFFF, &AreaTipsTt::OnNeedText)
+END_MESSAGE_MAP()
+
+using FrameworkTooltipTest = ControlsTest;
+
+TEST_F(FrameworkTooltipTest, HitTestIdReachesTheNoticeRangeThroughPreTranslateMessage) {
+    AreaTipsTt wnd;
+    ASSERT_TRUE(
+        wnd.CreateEx(0, AfxRegisterWndClass(0), u"", WS_POPUP | WS_VISIBLE, 300, 300, 200, 100, nullptr, nullptr));
+    wnd.EnableToolTips(TRUE);
+    zuvo::ui::headless::MouseMove(350, 330);
+    // The thread's loop offers every message to PreTranslateMessage first.
+    MSG m{wnd.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(50, 30), 0, POINT{350, 330}};
+    CWnd::WalkPreTranslateTree(nullptr, &m);
+    HWND tip = FindWindowW(TOOLTIPS_CLASSW, nullptr);
+    ASSERT_NE(tip, nullptr);
+    ASSERT_TRUE(WaitVisibleTt(tip, true));
+    ASSERT_FALSE(wnd.asked.empty());
+    EXPECT_EQ(wnd.asked.front(), 3007u);
+    wnd.DestroyWindow();
 }
 
 }  // namespace

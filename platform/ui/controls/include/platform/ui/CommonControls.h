@@ -413,6 +413,7 @@ struct TTTOOLINFOW {
     void* lpReserved;
 };
 using TOOLINFOW = TTTOOLINFOW;
+using TOOLINFO = TTTOOLINFOW;
 using LPTOOLINFOW = TTTOOLINFOW*;
 // The record sizes callers of the earlier forms pass (without lParam, without lpReserved).
 #define TTTOOLINFOW_V1_SIZE (offsetof(TTTOOLINFOW, lParam))

@@ -26,6 +26,7 @@
 class CDC;
 class CMenu;
 class CScrollBar;
+struct TTTOOLINFOW;
 
 class CWnd : public CCmdTarget {
 public:
@@ -180,6 +181,18 @@ public:
     UINT_PTR SetTimer(UINT_PTR id, UINT elapseMs, TIMERPROC proc);
     BOOL KillTimer(UINT_PTR id);
 
+    // ---- Tooltips of the window's areas ----
+    // With tooltips on, PreTranslateMessage hands the mouse messages of the
+    // window (and its children) to FilterToolTipMessage, which asks
+    // OnToolHitTest which tool is under the mouse and keeps that one tool in
+    // the thread's tooltip control; the tip's text is asked of the window
+    // with TTN_NEEDTEXTW under the tool's id.
+    BOOL EnableToolTips(BOOL enable = TRUE);
+    // The tool's id (and `info` filled), or -1 for no tool. By default a
+    // child control with an id under the point, asking for its text.
+    virtual INT_PTR OnToolHitTest(CPoint point, TTTOOLINFOW* info) const;
+    void FilterToolTipMessage(MSG* msg);
+
     // ---- The window's own scroll bars (SB_HORZ, SB_VERT) ----
     BOOL SetScrollInfo(int bar, LPSCROLLINFO info, BOOL redraw = TRUE);
     BOOL GetScrollInfo(int bar, LPSCROLLINFO info, UINT mask = SIF_ALL);
@@ -269,6 +282,7 @@ private:
     friend LRESULT AfxWndProc(HWND, UINT, WPARAM, LPARAM);
     friend struct AfxWndAccess;
     bool m_temporary = false;
+    bool m_toolTips = false;
 };
 
 // The procedure of every window an object handles.
