@@ -306,9 +306,11 @@ public:
     bool PutClipboard(unsigned format, const std::vector<uint8_t>& bytes) override {
         if (bytes.size() > kClipboardLimit) return false;
         auto owned = Call<bool>([this, format, bytes] {
-            // One program's put replaces what the clipboard held.
-            m_clip.clear();
-            m_clip[format] = bytes;
+            // Format 0 without bytes empties the clipboard (EmptyClipboard);
+            // each other put replaces its own format. Another program's put
+            // takes the selection, and its clear drops all of ours.
+            if (format == 0 && bytes.empty()) m_clip.clear();
+            else m_clip[format] = bytes;
             XSetSelectionOwner(m_dpy, m_atoms.clipboard, m_clipWin, CurrentTime);
             const bool mine = XGetSelectionOwner(m_dpy, m_atoms.clipboard) == m_clipWin;
             if (!mine) m_clip.clear();
