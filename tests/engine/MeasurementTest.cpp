@@ -74,8 +74,9 @@ std::string MachineMeasure(const std::string& apExtra, int arpMs = 0, const std:
      "mask": "255.255.255.0", "gateway": "192.168.7.1", "expires": 4000000000}
   ],
   "accessPoints": [
-    {"ssid": ")" + ssidJson + R"(", "bssid": ")" +
-           std::string(kBssidMeasure) + R"(", "rssi": -48, "auth": "open", "cipher": "none",
+    {"ssid": ")" +
+           ssidJson + R"(", "bssid": ")" + std::string(kBssidMeasure) +
+           R"(", "rssi": -48, "auth": "open", "cipher": "none",
      "world": "internet", "ip": "192.168.7.23", "mask": "255.255.255.0", "gateway": "192.168.7.1")" +
            apExtra + R"(}
   ],
