@@ -213,6 +213,23 @@ void SetBackend(std::shared_ptr<Backend> backend) {
 
 Backend& CurrentBackend() { return TheBackend(); }
 
+TopLevelState ReadTopLevel(HWND hwnd) {
+    TopLevelState t;
+    Guard g(S().lock);
+    Wnd* w = Find(hwnd);
+    if (!w) return t;
+    t.exists = true;
+    t.style = w->style;
+    t.exStyle = w->exStyle;
+    t.rect = w->rect;
+    t.owner = w->owner;
+    t.text = w->text;
+    t.className = w->cls ? w->cls->name : std::u16string();
+    if ((w->exStyle & WS_EX_LAYERED) && (w->layeredFlags & LWA_ALPHA)) t.alpha = w->layeredAlpha;
+    t.foreground = S().foreground == hwnd;
+    return t;
+}
+
 namespace headless {
 
 void SetScreen(int width, int height, const RECT& workArea) {

@@ -48,7 +48,9 @@ void Serve(const std::shared_ptr<SendRecord>& r) {
 
 bool ServeIncoming() {
     ThreadUi* me = MeIfAny();
-    if (!me || me->pending.load(std::memory_order_acquire) == 0) return false;
+    if (!me) return false;
+    // Input joins the queue behind the messages other threads sent.
+    if (me->pending.load(std::memory_order_acquire) == 0) return ServeInput();
     bool any = false;
     for (;;) {
         std::shared_ptr<SendRecord> r;
@@ -62,7 +64,7 @@ bool ServeIncoming() {
         Serve(r);
         any = true;
     }
-    return any;
+    return ServeInput() || any;
 }
 
 // Queues the record for the owner thread; with `wait`, blocks until it is
@@ -277,6 +279,7 @@ DWORD QueueKinds() {
     DWORD kinds = 0;
     if (FdReadable(zuvo::msg::QueueFd())) kinds |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE | QS_INPUT;
     if (me && me->pending.load() > 0) kinds |= QS_SENDMESSAGE;
+    if (me && me->inputPending.load() > 0) kinds |= QS_INPUT;
     if (TimerDue(me)) kinds |= QS_TIMER;
     if (PaintPending(GetCurrentThreadId())) kinds |= QS_PAINT;
     return kinds;
@@ -421,8 +424,41 @@ BOOL InSendMessage() {
     return me && me->inSend > 0 ? TRUE : FALSE;
 }
 
+namespace {
+
+// Key presses from the display with the text its keyboard layout gave them,
+// oldest first; a press that nobody translated is dropped when a later one is.
+struct KeyText {
+    UINT vk;
+    std::u16string text;
+};
+thread_local std::deque<KeyText> t_keyText;
+
+}  // namespace
+
+void zuvo::ui::detail::NoteKeyText(UINT vk, std::u16string text) {
+    constexpr size_t kKept = 64;
+    if (t_keyText.size() >= kKept) t_keyText.pop_front();
+    t_keyText.push_back(KeyText{vk & 0xFF, std::move(text)});
+}
+
 BOOL TranslateMessage(const MSG* msg) {
     if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
+    const UINT vk = static_cast<UINT>(msg->wParam) & 0xFF;
+    while (!t_keyText.empty() && t_keyText.front().vk != vk) t_keyText.pop_front();
+    if (!t_keyText.empty()) {
+        std::u16string text = std::move(t_keyText.front().text);
+        t_keyText.pop_front();
+        // Control characters of the layout (Tab, Enter, Escape, Backspace) come
+        // as they are; the text goes to the front of the queue in order.
+        MSG c = *msg;
+        c.message = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
+        for (auto it = text.rbegin(); it != text.rend(); ++it) {
+            c.wParam = *it;
+            zuvo::msg::PostToFront(c);
+        }
+        return text.empty() ? FALSE : TRUE;
+    }
     const bool shift = (t_keys[VK_SHIFT] & 0x80) != 0;
     const bool caps = (t_keys[VK_CAPITAL] & 0x01) != 0;
     const bool ctrl = (t_keys[VK_CONTROL] & 0x80) != 0;

@@ -85,6 +85,28 @@ struct Timer {
     uint64_t due;  // monotonic real milliseconds
 };
 
+// The user's input as the display reported it, waiting in the queue of the
+// thread that owns the window it was routed to. That thread asks the window
+// what part was hit (and which cursor to show) when it takes the event out,
+// so a busy thread never holds up the display or another thread's input.
+struct RawInput {
+    enum class Kind : uint8_t { Move, Button, Wheel, Key } kind = Kind::Move;
+    MouseButton button = MouseButton::Left;
+    bool down = false;
+    POINT pt{0, 0};  // screen
+    int delta = 0;   // wheel
+    UINT vk = 0;     // keys
+    bool wasDown = false;
+    bool alt = false;
+    bool hasText = false;  // the display gave the key's text
+    std::u16string text;
+    WPARAM keys = 0;  // MK_ state when it happened
+    uint64_t ms = 0;  // monotonic real milliseconds when it happened
+    HWND target = nullptr;
+    std::vector<HWND> skip;  // windows that answered HTTRANSPARENT
+    int hops = 0;            // times passed on to another thread
+};
+
 // What the window system keeps per thread.
 struct ThreadUi {
     DWORD thread = 0;
@@ -92,6 +114,8 @@ struct ThreadUi {
     std::condition_variable cv;
     std::deque<std::shared_ptr<SendRecord>> incoming;
     std::atomic<int> pending{0};
+    std::deque<RawInput> input;  // under `lock`
+    std::atomic<int> inputPending{0};
     bool gone = false;
     // Under the global lock.
     std::vector<Timer> timers;
@@ -156,6 +180,12 @@ bool CharToVk(char16_t ch, UINT* vk, bool* shift);
 // Under the lock: moves the window in its siblings' z-order.
 void PlaceZ(Wnd& w, HWND after, bool moveOwned);
 HWND NextToActivate(HWND gone);
+
+// On the calling thread: handles the input queued to it (true when any).
+bool ServeInput();
+// On the calling thread: the text the display's layout gave a key press
+// just posted; TranslateMessage turns that press into this text.
+void NoteKeyText(UINT vk, std::u16string text);
 
 // Without the lock.
 LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

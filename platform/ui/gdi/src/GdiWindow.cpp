@@ -9,6 +9,7 @@
 #include "GdiObjects.h"
 #include "platform/Paths.h"
 #include "platform/WinError.h"
+#include "platform/ui/Backend.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Paint.h"
@@ -285,7 +286,12 @@ HDC GetWindowDC(HWND hwnd) {
 int ReleaseDC(HWND, HDC hdc) {
     Dc* dc = AsDc(hdc);
     if (!dc || dc->memory) return 0;
-    return Unregister(dc) ? 1 : 0;
+    HWND drawn = dc->window;
+    if (!Unregister(dc)) return 0;
+    // What was drawn may go out to a display.
+    if (drawn)
+        if (HWND root = GetAncestor(drawn, GA_ROOT)) zuvo::ui::CurrentBackend().WindowDrawn(root);
+    return 1;
 }
 
 HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
@@ -324,11 +330,19 @@ BOOL DumpWindowToPng(HWND hwnd, LPCWSTR path) {
     if (!IsWindow(hwnd) || !WindowLayout(hwnd, at, window, client) || !zuvo::fs::ToHostPath(path, host)) return FALSE;
     RedrawWindow(hwnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     cairo_surface_t* out = NewSurface(std::max<LONG>(window.cx, 0), std::max<LONG>(window.cy, 0));
-    cairo_t* cr = cairo_create(out);
-    Compose(cr, hwnd, at.x, at.y);
-    cairo_destroy(cr);
+    zuvo::gdi::ComposeTopLevel(hwnd, out);
     bool written = cairo_surface_write_to_png(out, host.c_str()) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(out);
     if (!written) SetLastError(ERROR_ACCESS_DENIED);
     return written ? TRUE : FALSE;
+}
+
+BOOL zuvo::gdi::ComposeTopLevel(HWND hwnd, cairo_surface_t* surface) {
+    POINT at;
+    SIZE window, client;
+    if (!surface || !IsWindow(hwnd) || !WindowLayout(hwnd, at, window, client)) return FALSE;
+    cairo_t* cr = cairo_create(surface);
+    Compose(cr, hwnd, at.x, at.y);
+    cairo_destroy(cr);
+    return TRUE;
 }
