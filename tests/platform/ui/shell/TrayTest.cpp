@@ -84,8 +84,7 @@ protected:
         wc.lpfnWndProc = TrayOwnerProcTrayTest;
         wc.lpszClassName = u"ZuvoTrayTestOwner";
         RegisterClassW(&wc);
-        owner = CreateWindowExW(0, u"ZuvoTrayTestOwner", u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                nullptr, nullptr);
+        owner = CreateWindowExW(0, u"ZuvoTrayTestOwner", u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(owner, nullptr);
         data.cbSize = NOTIFYICONDATAW_V3_SIZE;  // what the product passes
         data.hWnd = owner;
