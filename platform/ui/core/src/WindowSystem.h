@@ -194,6 +194,8 @@ LRESULT RunOnOwner(HWND hwnd, std::function<LRESULT()> fn);
 // The same without waiting for it (a thread never blocks on another's
 // activation: that thread may be busy or waiting for this one).
 void RunOnOwnerLater(HWND hwnd, std::function<LRESULT()> fn);
+// Whether AttachThreadInput joined the two threads' input.
+bool InputAttached(DWORD a, DWORD b);
 // The calling thread's key state as its retrieved messages show it.
 BYTE SyncKeyState(UINT vk);
 Backend& TheBackend();
