@@ -2,6 +2,9 @@
 // headless backend and its test input.
 #include <cstring>
 #include <set>
+#include <map>
+
+#include "platform/Clipboard.h"
 
 #include "WindowSystem.h"
 #include "platform/WinError.h"
@@ -50,9 +53,22 @@ public:
         std::lock_guard<std::mutex> g(m_lock);
         return m_flashing.count(hwnd) != 0;
     }
+    bool PutClipboard(unsigned format, const std::vector<uint8_t>& bytes) override {
+        std::lock_guard<std::mutex> g(m_lock);
+        if (format == 0) m_clipboard.clear();
+        else m_clipboard[format] = bytes;
+        return true;
+    }
+    std::optional<std::vector<uint8_t>> GetClipboard(unsigned format) override {
+        std::lock_guard<std::mutex> g(m_lock);
+        auto it = m_clipboard.find(format);
+        if (it == m_clipboard.end()) return std::nullopt;
+        return it->second;
+    }
 
 private:
     std::mutex m_lock;
+    std::map<unsigned, std::vector<uint8_t>> m_clipboard;
     RECT m_screen{0, 0, 1024, 768};
     RECT m_work{0, 0, 1024, 738};
     bool m_saver = false;
@@ -245,6 +261,21 @@ TopLevelState ReadTopLevel(HWND hwnd) {
     t.foreground = S().foreground == hwnd;
     return t;
 }
+
+namespace {
+
+// The clipboard's data lives with the display, whichever backend is current.
+const bool g_clipboardStoreInstalled = [] {
+    zuvo::shell::ClipboardStore store;
+    store.put = [](unsigned format, const std::vector<uint8_t>& bytes) {
+        return TheBackend().PutClipboard(format, bytes);
+    };
+    store.get = [](unsigned format) { return TheBackend().GetClipboard(format); };
+    zuvo::shell::SetClipboardStore(store);
+    return true;
+}();
+
+}  // namespace
 
 namespace headless {
 

@@ -211,6 +211,9 @@ void PaintNow(HWND hwnd, bool children);
 // Activation of a top-level window of the calling thread.
 void Activate(HWND hwnd, UINT how);
 void StartCaptionDrag(HWND hwnd);
+// A press on a non-client scroll bar (HTVSCROLL or HTHSCROLL), tracked until
+// the button comes up.
+void TrackNonClientScrollBar(HWND hwnd, int hit, POINT screen);
 // Without the lock: when the calling thread's focus is `hwnd` or inside it,
 // gives it to `parent`.
 void MoveFocusToParent(HWND hwnd, HWND parent);

@@ -14,6 +14,7 @@
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Paint.h"
 #include "platform/ui/PaintRegion.h"
+#include "platform/ui/ScrollBarPaint.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowDump.h"
 #include "platform/ui/WindowMessages.h"
@@ -126,7 +127,15 @@ void NonClientPaint(HWND hwnd) {
     FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
     const int clientEdge = (ex & WS_EX_CLIENTEDGE) ? 2 : 0;
     const int frame = std::max<int>(0, at.x - clientEdge);
-    if (frame >= 2) {
+    if (ex & WS_EX_STATICEDGE) {
+        // A one-pixel sunken edge, inside a border when there is one.
+        RECT edge = all;
+        if (frame >= 2) {
+            FrameRect(dc, &edge, GetSysColorBrush(COLOR_WINDOWFRAME));
+            InflateRect(&edge, -1, -1);
+        }
+        DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT);
+    } else if (frame >= 2) {
         DrawEdge(dc, &all, EDGE_RAISED, BF_RECT);
     } else if (frame == 1) {
         HBRUSH b = GetSysColorBrush(COLOR_WINDOWFRAME);
@@ -168,8 +177,20 @@ void NonClientPaint(HWND hwnd) {
         if (auto paint = zuvo::ui::GetMenuBarHooks().paint)
             if (HMENU menu = GetMenu(hwnd)) paint(hwnd, menu, dc, band);
     }
+    // The scroll bars beside the client area, and the square where they meet.
+    zuvo::ui::ScrollBarParts vertical, horizontal;
+    const bool hasVertical = zuvo::ui::GetNonClientScrollBar(hwnd, SB_VERT, &vertical);
+    const bool hasHorizontal = zuvo::ui::GetNonClientScrollBar(hwnd, SB_HORZ, &horizontal);
+    if (hasVertical) zuvo::gdi::DrawScrollBar(dc, vertical);
+    if (hasHorizontal) zuvo::gdi::DrawScrollBar(dc, horizontal);
+    if (hasVertical && hasHorizontal) {
+        RECT corner{vertical.bar.left, horizontal.bar.top, vertical.bar.right, horizontal.bar.bottom};
+        FillRect(dc, &corner, GetSysColorBrush(COLOR_BTNFACE));
+    }
     if (clientEdge) {
         RECT edge{at.x - 2, at.y - 2, at.x + client.cx + 2, at.y + client.cy + 2};
+        if (hasVertical) edge.right += vertical.bar.right - vertical.bar.left;
+        if (hasHorizontal) edge.bottom += horizontal.bar.bottom - horizontal.bar.top;
         DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
     }
     ReleaseDC(hwnd, dc);
@@ -211,6 +232,10 @@ void Compose(cairo_t* cr, HWND hwnd, int x, int y) {
     std::vector<HWND> children;
     for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) children.push_back(c);
     std::reverse(children.begin(), children.end());
+    // A WS_EX_TRANSPARENT child lets its siblings show through: it goes under them.
+    std::stable_partition(children.begin(), children.end(), [](HWND c) {
+        return (static_cast<DWORD>(GetWindowLongW(c, GWL_EXSTYLE)) & WS_EX_TRANSPARENT) != 0;
+    });
     for (HWND child : children) {
         if (!(static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE)) & WS_VISIBLE)) continue;
         POINT origin{0, 0};

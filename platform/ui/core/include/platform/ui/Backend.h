@@ -40,13 +40,15 @@ public:
     virtual void WindowFade(HWND, int) {}
     // Whether windows are really shown (animations then take their time).
     virtual bool Shows() { return false; }
-    // The clipboard of the display, by clipboard format (the bytes of the
-    // format's memory block). Put takes ownership of the display's
-    // clipboard; Get reads what any program put there.
+    // The clipboard of the display, by format (CF_TEXT ...): the bytes of a block
+    // placed with SetClipboardData, replacing what the format held. Format 0
+    // with no bytes empties the whole clipboard (EmptyClipboard). The
+    // headless display keeps the data in the process.
     virtual bool PutClipboard(unsigned format, const std::vector<uint8_t>& bytes) {
         (void)format, (void)bytes;
         return false;
     }
+    // The bytes placed for the format, or nothing.
     virtual std::optional<std::vector<uint8_t>> GetClipboard(unsigned format) {
         (void)format;
         return std::nullopt;

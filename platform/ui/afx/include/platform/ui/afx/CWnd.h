@@ -191,6 +191,19 @@ public:
     UINT_PTR SetTimer(UINT_PTR id, UINT elapseMs, TIMERPROC proc);
     BOOL KillTimer(UINT_PTR id);
 
+    // ---- The window's own scroll bars (SB_HORZ, SB_VERT) ----
+    BOOL SetScrollInfo(int bar, LPSCROLLINFO info, BOOL redraw = TRUE);
+    BOOL GetScrollInfo(int bar, LPSCROLLINFO info, UINT mask = SIF_ALL);
+    int GetScrollPos(int bar) const;
+    int SetScrollPos(int bar, int pos, BOOL redraw = TRUE);
+    void SetScrollRange(int bar, int minPos, int maxPos, BOOL redraw = TRUE);
+    void GetScrollRange(int bar, int* minPos, int* maxPos) const;
+    void ShowScrollBar(UINT bar, BOOL show = TRUE);
+    // The largest position the bar can take (max - page + 1).
+    int GetScrollLimit(int bar);
+    // Moves the client area's content (and, without a rectangle, the children).
+    void ScrollWindow(int dx, int dy, LPCRECT rect = nullptr, LPCRECT clip = nullptr);
+
     // ---- Default handlers (each passes the message on with Default) ----
     int OnCreate(LPCREATESTRUCTW cs);
     void OnDestroy();
@@ -251,6 +264,9 @@ public:
     // The owner-draw and colour handlers offer the message to the control first.
     void OnDrawItem(int id, LPDRAWITEMSTRUCT item);
     void OnMeasureItem(int id, LPMEASUREITEMSTRUCT item);
+    // WM_COMPAREITEM and WM_DELETEITEM from control `id`, offered to its object.
+    LRESULT OnCompareItem(int id);
+    void OnDeleteItem(int id);
     HBRUSH OnCtlColor(CDC* dc, CWnd* ctl, UINT ctlColor);
 
 protected:
