@@ -38,6 +38,12 @@ std::unordered_map<HWND, WindowPixels>& g_windows = *new std::unordered_map<HWND
 std::unordered_map<HWND, WindowPixels>& g_frames = *new std::unordered_map<HWND, WindowPixels>;
 size_t g_purgeAt = 64;
 
+// The largest image the drawing library makes: a window beyond it keeps
+// pixels for this much of itself only.
+constexpr LONG kMaxPixels = 32767;
+
+int PixelSize(LONG v) { return static_cast<int>(std::clamp<LONG>(v, 0, kMaxPixels)); }
+
 // Pixels of windows that are gone are dropped now and then.
 void PurgeLocked() {
     if (g_windows.size() < g_purgeAt) return;
@@ -97,7 +103,7 @@ cairo_surface_t* FrameSurface(HWND hwnd, RECT& area) {
     POINT at;
     SIZE window, client;
     if (!hwnd || !IsWindow(hwnd) || !WindowLayout(hwnd, at, window, client)) return nullptr;
-    int w = std::max<LONG>(window.cx, 0), h = std::max<LONG>(window.cy, 0);
+    int w = PixelSize(window.cx), h = PixelSize(window.cy);
     std::lock_guard lock(g_lock);
     WindowPixels& pixels = g_frames[hwnd];
     if (!pixels.surface || pixels.width != w || pixels.height != h) {
@@ -255,7 +261,7 @@ namespace zuvo::gdi {
 cairo_surface_t* WindowSurface(HWND hwnd, RECT& area) {
     RECT client{};
     if (!hwnd || !IsWindow(hwnd) || !GetClientRect(hwnd, &client)) return nullptr;
-    int w = std::max<LONG>(client.right - client.left, 0), h = std::max<LONG>(client.bottom - client.top, 0);
+    int w = PixelSize(client.right - client.left), h = PixelSize(client.bottom - client.top);
     std::lock_guard lock(g_lock);
     PurgeLocked();
     WindowPixels& pixels = g_windows[hwnd];
@@ -354,7 +360,7 @@ BOOL DumpWindowToPng(HWND hwnd, LPCWSTR path) {
     SIZE window, client;
     if (!IsWindow(hwnd) || !WindowLayout(hwnd, at, window, client) || !zuvo::fs::ToHostPath(path, host)) return FALSE;
     RedrawWindow(hwnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-    cairo_surface_t* out = NewSurface(std::max<LONG>(window.cx, 0), std::max<LONG>(window.cy, 0));
+    cairo_surface_t* out = NewSurface(PixelSize(window.cx), PixelSize(window.cy));
     zuvo::gdi::ComposeTopLevel(hwnd, out);
     bool written = cairo_surface_write_to_png(out, host.c_str()) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(out);

@@ -7,10 +7,13 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/scrnsaver.h>
 #include <cairo.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -87,8 +90,11 @@ struct XWin {
     int alpha = -1;      // the opacity the server has (-1: not set yet)
     int ownAlpha = 255;  // the window's layered alpha
     bool attention = false;
-    // Pixels.
+    // Pixels: a cairo surface over the shared-memory image when the server
+    // shares memory with us, else over our own buffer.
     cairo_surface_t* surface = nullptr;
+    XImage* shmImage = nullptr;
+    XShmSegmentInfo shm{};
     bool dirty = false;
     Clock::time_point lastPush{};
 };
@@ -104,9 +110,12 @@ int OnIoError(Display*) {
 
 void OnIoErrorExit(Display*, void*) { g_ioError = true; }
 
+std::atomic<bool> g_requestFailed{false};
+
 int OnError(Display*, XErrorEvent*) {
     // A request about a window the server already dropped (a race with the
     // window manager or with our own destroy): nothing to do.
+    g_requestFailed = true;
     return 0;
 }
 
@@ -225,6 +234,7 @@ public:
             return false;
         }
         InternAtoms();
+        m_hasShm = XShmQueryExtension(m_dpy) == True;
         XSelectInput(m_dpy, m_root, PropertyChangeMask | StructureNotifyMask);
         int ssError = 0;
         if (XScreenSaverQueryExtension(m_dpy, &m_ssEvent, &ssError)) {
@@ -384,6 +394,17 @@ public:
                    return it == m_windows.end() ? uint64_t{0} : static_cast<uint64_t>(it->second.xid);
                })
             .value_or(0);
+    }
+
+    bool PushNow(HWND hwnd) {
+        return Call<bool>([this, hwnd] {
+                   auto it = m_windows.find(hwnd);
+                   if (it == m_windows.end() || !it->second.mapped) return false;
+                   Push(it->second, Clock::now());
+                   if (!it->second.shmImage) XSync(m_dpy, False);  // a shared-memory put has waited already
+                   return true;
+               })
+            .value_or(false);
     }
 
     bool SyncAll(unsigned timeoutMs) {
@@ -946,7 +967,7 @@ private:
         XWin& w = it->second;
         m_byX.erase(w.xid);
         XDestroyWindow(m_dpy, w.xid);
-        if (w.surface) cairo_surface_destroy(w.surface);
+        FreePixels(w);
         if (m_xActive == hwnd) m_xActive = nullptr;
         if (m_pendingActive == hwnd) m_pendingActive = nullptr;
         m_fades.erase(hwnd);
@@ -966,24 +987,81 @@ private:
             if (w.dirty && w.mapped && !w.iconic && now - w.lastPush >= kPushGap) Push(w, now);
     }
 
+    void FreePixels(XWin& w) {
+        if (w.surface) cairo_surface_destroy(w.surface);
+        w.surface = nullptr;
+        if (w.shmImage) {
+            XShmDetach(m_dpy, &w.shm);
+            w.shmImage->data = nullptr;
+            XDestroyImage(w.shmImage);
+            shmdt(w.shm.shmaddr);
+            w.shmImage = nullptr;
+        }
+    }
+
+    // The window's pixel buffer at its size: shared with the server when it
+    // can be, else our own.
+    bool MakePixels(XWin& w) {
+        FreePixels(w);
+        if (m_hasShm) {
+            XImage* image = XShmCreateImage(m_dpy, m_visual, static_cast<unsigned>(m_depth), ZPixmap, nullptr, &w.shm,
+                                            static_cast<unsigned>(w.w), static_cast<unsigned>(w.h));
+            const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, w.w);
+            if (image && image->bits_per_pixel == 32 && image->bytes_per_line == stride) {
+                w.shm.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(stride) * static_cast<size_t>(w.h),
+                                     IPC_CREAT | 0600);
+                void* at = w.shm.shmid >= 0 ? shmat(w.shm.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
+                if (at != reinterpret_cast<void*>(-1)) {
+                    w.shm.shmaddr = image->data = static_cast<char*>(at);
+                    w.shm.readOnly = False;
+                    g_requestFailed = false;
+                    XShmAttach(m_dpy, &w.shm);
+                    XSync(m_dpy, False);
+                    shmctl(w.shm.shmid, IPC_RMID, nullptr);  // gone once both sides let go
+                    if (!g_requestFailed) {
+                        w.shmImage = image;
+                        w.surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(at),
+                                                                        CAIRO_FORMAT_RGB24, w.w, w.h, stride);
+                        return cairo_surface_status(w.surface) == CAIRO_STATUS_SUCCESS;
+                    }
+                    // The server cannot reach our memory (another machine): our own buffer from now on.
+                    shmdt(at);
+                    m_hasShm = false;
+                } else if (w.shm.shmid >= 0) {
+                    shmctl(w.shm.shmid, IPC_RMID, nullptr);
+                }
+            }
+            if (image) {
+                image->data = nullptr;
+                XDestroyImage(image);
+            }
+        }
+        w.surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w.w, w.h);
+        return cairo_surface_status(w.surface) == CAIRO_STATUS_SUCCESS;
+    }
+
     void Push(XWin& w, Clock::time_point now) {
         w.dirty = false;
         w.lastPush = now;
         if (!w.surface || cairo_image_surface_get_width(w.surface) != w.w ||
             cairo_image_surface_get_height(w.surface) != w.h) {
-            if (w.surface) cairo_surface_destroy(w.surface);
-            w.surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w.w, w.h);
+            if (!MakePixels(w)) return;
         }
-        if (cairo_surface_status(w.surface) != CAIRO_STATUS_SUCCESS) return;
         if (!zuvo::gdi::ComposeTopLevel(w.hwnd, w.surface)) return;
         cairo_surface_flush(w.surface);
+        const unsigned width = static_cast<unsigned>(w.w), height = static_cast<unsigned>(w.h);
+        if (w.shmImage) {
+            XShmPutImage(m_dpy, w.xid, m_gc, w.shmImage, 0, 0, 0, 0, width, height, False);
+            // The next composition writes into the same memory: the server must be done with it.
+            XSync(m_dpy, False);
+            return;
+        }
         XImage* image = XCreateImage(m_dpy, m_visual, static_cast<unsigned>(m_depth), ZPixmap, 0,
-                                     reinterpret_cast<char*>(cairo_image_surface_get_data(w.surface)),
-                                     static_cast<unsigned>(w.w), static_cast<unsigned>(w.h), 32,
-                                     cairo_image_surface_get_stride(w.surface));
+                                     reinterpret_cast<char*>(cairo_image_surface_get_data(w.surface)), width, height,
+                                     32, cairo_image_surface_get_stride(w.surface));
         if (!image) return;
         image->byte_order = LSBFirst;  // cairo's pixels are native 32-bit words
-        XPutImage(m_dpy, w.xid, m_gc, image, 0, 0, 0, 0, static_cast<unsigned>(w.w), static_cast<unsigned>(w.h));
+        XPutImage(m_dpy, w.xid, m_gc, image, 0, 0, 0, 0, width, height);
         image->data = nullptr;  // the surface keeps its pixels
         XDestroyImage(image);
     }
@@ -1116,6 +1194,7 @@ private:
     GC m_gc{};
     Atoms m_atoms{};
     bool m_hasSaver = false;
+    bool m_hasShm = false;
     int m_ssEvent = 0;
     std::atomic<bool> m_saver{false};
     std::atomic<bool> m_dead{false};
@@ -1182,6 +1261,8 @@ bool Active() { return g_instance && g_instance->Alive(); }
 uint64_t XWindowOf(HWND hwnd) { return Active() ? g_instance->XWindowOf(hwnd) : 0; }
 
 bool Sync(unsigned timeoutMs) { return Active() && g_instance->SyncAll(timeoutMs); }
+
+bool PushNow(HWND hwnd) { return Active() && g_instance->PushNow(hwnd); }
 
 namespace {
 // A program that links the display picks it as it loads.

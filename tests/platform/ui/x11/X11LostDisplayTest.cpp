@@ -85,13 +85,14 @@ private:
             for (auto& [a, b] : pairs) fds.push_back({a, POLLIN, 0}), fds.push_back({b, POLLIN, 0});
             if (poll(fds.data(), fds.size(), -1) < 0) continue;
             if (fds[0].revents) break;
+            const size_t polled = pairs.size();  // the pairs the poll looked at
             if (fds[1].revents & POLLIN) {
                 int client = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
                 int server = client >= 0 ? ConnectServer() : -1;
                 if (server >= 0) pairs.emplace_back(client, server);
                 else if (client >= 0) close(client);
             }
-            for (size_t i = 0; i < pairs.size(); ++i) {
+            for (size_t i = 0; i < polled; ++i) {
                 for (int side = 0; side < 2; ++side) {
                     const pollfd& p = fds[2 + i * 2 + static_cast<size_t>(side)];
                     if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;

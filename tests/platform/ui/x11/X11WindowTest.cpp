@@ -310,8 +310,9 @@ TEST_F(X11, BusyMainThreadDoesNotHoldUpAnotherThreadsInput) {
         Tool({"xdotool", "mousemove", "--sync", "100", "100", "mousemove", "--sync", "150", "120", "mousemove",
               "--sync", "650", "100", "click", "1"});
     });
-    // The main thread is busy for up to 2 s: the click is handled meanwhile.
-    DWORD waited = WaitForSingleObject(clicked, 2000);
+    // The main thread is busy (a long time, so that a loaded machine has time
+    // for xdotool and the server): the click is handled meanwhile.
+    DWORD waited = WaitForSingleObject(clicked, 10000);
     mainBusy = false;
     user.join();
     if (waited != WAIT_OBJECT_0) WaitForSingleObject(clicked, 10000);
@@ -424,6 +425,19 @@ TEST_F(X11, WorkAreaFollowsTheWindowManager) {
         SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
         return work.bottom == 768;
     }));
+}
+
+TEST_F(X11, SizesBeyondTheServerLimitAreClamped) {
+    HWND w = MakeWindow(WS_POPUP, 0, 0, 700, 40000, 50);
+    ShowWindow(w, SW_SHOWNOACTIVATE);
+    const uint64_t xid = MappedXWindow(w);
+    ASSERT_NE(xid, 0u);
+    RECT r{};
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.right - r.left, 40000) << "the window system keeps the size asked for";
+    std::string info = Tool({"xwininfo", "-id", Hex(xid)});
+    EXPECT_NE(info.find("Width: 32767"), std::string::npos) << info;
+    EXPECT_NE(info.find("Height: 50"), std::string::npos) << info;
 }
 
 // ---- The clipboard between X clients ------------------------------------------

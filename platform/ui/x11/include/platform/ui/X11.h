@@ -25,4 +25,9 @@ uint64_t XWindowOf(HWND hwnd);
 // and the X server has seen them; false when it did not within `timeoutMs`.
 bool Sync(unsigned timeoutMs = 5000);
 
+// Sends the window's pixels as they were last drawn to the server now
+// (without waiting for the next push) and waits until the server has them.
+// For measurements; false when the window is not on the screen.
+bool PushNow(HWND hwnd);
+
 }  // namespace zuvo::ui::x11
