@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <cstdlib>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -215,6 +216,32 @@ TEST_F(X11Tray, IconIsDockedShownClickedAndDockedAgainWithANewTray) {
         PumpUntil(released);
     }
     EXPECT_TRUE(released());
+
+    // A balloon: a popup of ours beside the icon; a click on it closes it
+    // and tells the owner.
+    data.uFlags = NIF_INFO;
+    data.dwInfoFlags = NIIF_INFO;
+    const std::u16string text = u"Ann: hello";
+    std::copy(text.begin(), text.end(), data.szInfo);
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &data));
+    const HWND balloon = zuvo::ui::x11::TrayBalloonWindow();
+    ASSERT_NE(balloon, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(balloon) != FALSE; }));
+    RECT r{};
+    GetWindowRect(balloon, &r);
+    EXPECT_LE(std::abs((r.left + r.right) / 2 - 312), 140) << "beside the icon";
+    auto clicked = [] {
+        for (LPARAM e : g_eventsX11TrayTest)
+            if (e == static_cast<LPARAM>(NIN_BALLOONUSERCLICK)) return true;
+        return false;
+    };
+    for (int attempt = 0; attempt < 3 && !clicked(); ++attempt) {
+        ASSERT_TRUE(RunX11TrayTest({"xdotool", "mousemove", std::to_string((r.left + r.right) / 2),
+                                    std::to_string((r.top + r.bottom) / 2), "click", "1"}));
+        PumpUntil(clicked);
+    }
+    EXPECT_TRUE(clicked());
+    EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(balloon) == FALSE; }));
 
     // A second tray takes the selection: the icon is docked with it.
     TestTrayHostX11TrayTest second(400, 300);

@@ -3,7 +3,10 @@
 // it) docked with the tray that owns the _NET_SYSTEM_TRAY_S<screen>
 // selection (SYSTEM_TRAY_REQUEST_DOCK), docked again whenever a new tray
 // announces itself (MANAGER). Clicks on it reach the icon's owner as its
-// callback message. The tip is the window's name. One X connection of its
+// callback message. The tip is the window's name. A balloon is a popup
+// window of ours beside the icon (or at the work area's corner) that closes
+// after 10 seconds (NIN_BALLOONTIMEOUT) or when clicked
+// (NIN_BALLOONUSERCLICK). One X connection of its
 // own, served by a thread of its own.
 #pragma once
 
@@ -17,6 +20,9 @@ namespace zuvo::ui::x11 {
 // DISPLAY); false when no display can be opened (the headless host stays).
 // Programs that show icons call it when the X11 display is in use.
 bool UseTrayHost();
+
+// The balloon's window (hidden while no balloon shows), for tests.
+HWND TrayBalloonWindow();
 
 // The X window of an icon (0 while it has none), for tests.
 uint64_t TrayIconWindow(HWND owner, UINT id);
