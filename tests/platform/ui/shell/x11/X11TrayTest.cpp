@@ -21,6 +21,7 @@
 #include "platform/ui/ShellNotify.h"
 #include "platform/ui/TrayHost.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/X11.h"
 #include "platform/ui/X11Tray.h"
 
 // Last: Xlib defines names (None, Bool, Status) that other headers use.
@@ -215,7 +216,7 @@ TEST_F(X11Tray, IconIsDockedShownClickedAndDockedAgainWithANewTray) {
         ASSERT_TRUE(RunX11TrayTest({"xdotool", "mousemove", "312", "312", "click", "3"}));
         PumpUntil(released);
     }
-    EXPECT_TRUE(released());
+    EXPECT_TRUE(released()) << "the icon's click";
 
     // A balloon: a popup of ours beside the icon; a click on it closes it
     // and tells the owner.
@@ -227,6 +228,7 @@ TEST_F(X11Tray, IconIsDockedShownClickedAndDockedAgainWithANewTray) {
     const HWND balloon = zuvo::ui::x11::TrayBalloonWindow();
     ASSERT_NE(balloon, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(balloon) != FALSE; }));
+    ASSERT_TRUE(zuvo::ui::x11::Sync());  // the popup is on the server before it is clicked
     RECT r{};
     GetWindowRect(balloon, &r);
     EXPECT_LE(std::abs((r.left + r.right) / 2 - 312), 140) << "beside the icon";
@@ -240,7 +242,7 @@ TEST_F(X11Tray, IconIsDockedShownClickedAndDockedAgainWithANewTray) {
                                     std::to_string((r.top + r.bottom) / 2), "click", "1"}));
         PumpUntil(clicked);
     }
-    EXPECT_TRUE(clicked());
+    EXPECT_TRUE(clicked()) << "the balloon's click";
     EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(balloon) == FALSE; }));
 
     // A second tray takes the selection: the icon is docked with it.
