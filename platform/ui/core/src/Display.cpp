@@ -1,6 +1,7 @@
 // The display: system metrics and colours, settings, the backend seam, the
 // headless backend and its test input.
 #include <cstring>
+#include <set>
 #include <map>
 
 #include "platform/Clipboard.h"
@@ -39,6 +40,20 @@ public:
         std::lock_guard<std::mutex> g(m_lock);
         m_saver = running;
     }
+    // Attention asked for, kept for tests (a real display marks the window).
+    void WindowFlash(HWND hwnd, bool on) override {
+        std::lock_guard<std::mutex> g(m_lock);
+        if (on) m_flashing.insert(hwnd);
+        else m_flashing.erase(hwnd);
+    }
+    void WindowDestroyed(HWND hwnd) override {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_flashing.erase(hwnd);
+    }
+    bool Flashing(HWND hwnd) {
+        std::lock_guard<std::mutex> g(m_lock);
+        return m_flashing.count(hwnd) != 0;
+    }
     bool PutClipboard(unsigned format, const std::vector<uint8_t>& bytes) override {
         std::lock_guard<std::mutex> g(m_lock);
         if (format == 0) m_clipboard.clear();
@@ -58,6 +73,7 @@ private:
     RECT m_screen{0, 0, 1024, 768};
     RECT m_work{0, 0, 1024, 738};
     bool m_saver = false;
+    std::set<HWND> m_flashing;
 };
 
 std::shared_ptr<HeadlessBackend> Headless() {
@@ -275,6 +291,7 @@ void SetScreen(int width, int height, const RECT& workArea) {
 }
 
 void SetScreenSaverRunning(bool running) { Headless()->SetSaver(running); }
+bool IsFlashing(HWND hwnd) { return Headless()->Flashing(hwnd); }
 
 void MouseMove(int x, int y) { InputMouseMove(POINT{x, y}); }
 

@@ -329,6 +329,17 @@ using namespace zuvo::ui::detail;
 HWND SetFocus(HWND hwnd) {
     ThreadUi& me = Me();
     if (hwnd) {
+        // A window of a thread whose input is joined with ours takes the
+        // focus at once, on its own thread.
+        const DWORD owner = GetWindowThreadProcessId(hwnd, nullptr);
+        if (owner && owner != me.thread && InputAttached(me.thread, owner)) {
+            HWND old = nullptr;
+            RunOnOwner(hwnd, [&] {
+                old = SetFocus(hwnd);
+                return LRESULT{0};
+            });
+            return old;
+        }
         HWND root = nullptr;
         bool active = false;
         {
@@ -411,6 +422,12 @@ BOOL SetForegroundWindow(HWND hwnd) {
     }
     if (thread == GetCurrentThreadId()) {
         Activate(root, WA_ACTIVE);
+    } else if (InputAttached(GetCurrentThreadId(), thread)) {
+        // Joined input: the change is made before the call returns.
+        RunOnOwner(root, [root] {
+            Activate(root, WA_ACTIVE);
+            return LRESULT{0};
+        });
     } else {
         RunOnOwnerLater(root, [root] {
             Activate(root, WA_ACTIVE);

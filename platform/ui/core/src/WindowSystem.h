@@ -201,6 +201,8 @@ bool RunOnOwnerLater(HWND hwnd, std::function<LRESULT()> fn);
 // ERROR_TIMEOUT). `me` is the calling thread's record, set as r's sender
 // before `r` was handed to whoever answers it.
 bool AwaitAnswer(const std::shared_ptr<ThreadUi>& me, SendRecord& r, uint64_t deadline, bool block);
+// Whether AttachThreadInput joined the two threads' input.
+bool InputAttached(DWORD a, DWORD b);
 // The calling thread's key state as its retrieved messages show it.
 BYTE SyncKeyState(UINT vk);
 Backend& TheBackend();
