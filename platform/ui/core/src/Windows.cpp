@@ -330,6 +330,10 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     const DWORD requested = style;
     bool messageOnly = parent == HWND_MESSAGE;
     if (messageOnly) parent = nullptr, style &= ~(WS_VISIBLE | WS_CHILD);
+    // A child of the desktop is a top-level window without an owner (the
+    // product's hidden tray window is made this way).
+    if ((style & WS_CHILD) && parent && parent == GetDesktopWindow())
+        parent = nullptr, style = (style & ~WS_CHILD) | WS_POPUP;
     std::shared_ptr<Class> cls;
     HWND owner = nullptr;
     RECT work = TheBackend().WorkArea();
