@@ -1,6 +1,7 @@
 // The property sheet in wizard mode: the window system's sheet driven by
 // its messages, and the framework's CPropertySheet and CPropertyPage run
 // modally over five template pages, one of them holding a list view.
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,6 +13,8 @@
 #include "platform/ui/afx/Afx.h"
 #include "platform/ui/afx/CListCtrl.h"
 #include "platform/ui/afx/CPropertySheet.h"
+#include "platform/Text.h"
+#include "platform/ui/WindowDump.h"
 
 namespace zuvo::test {
 namespace {
@@ -351,6 +354,13 @@ protected:
         ControlsTest::TearDown();
         if (bundle_ != nullptr) FreeLibrary(bundle_);
     }
+    // Dumps the sheet into the test's machine root, and to the file an
+    // environment variable names (the README's pictures).
+    void DumpSheet(HWND sheet, const char* name, const char* variable) {
+        const std::u16string path = zuvo::text::FromUtf8(m_root.Path() + "/" + name);
+        EXPECT_TRUE(DumpWindowToPng(sheet, path.c_str()));
+        if (const char* docs = std::getenv(variable)) DumpWindowToPng(sheet, zuvo::text::FromUtf8(docs).c_str());
+    }
     HMODULE bundle_ = nullptr;
 };
 
@@ -380,6 +390,9 @@ TEST_F(CommonControls, WizardWalksItsPagesAndListViewKeepsFifteenAutosizedRows) 
             expectLog({"set 129"});
             EXPECT_EQ(sheet.GetActivePage(), pages[0].get());
             EXPECT_FALSE(sheet.GetStyle() & WS_CAPTION);
+            ::SendDlgItemMessageW(pages[0]->m_hWnd, 1006, BM_SETCHECK, BST_CHECKED, 0);
+            ::SetDlgItemTextW(pages[0]->m_hWnd, 1004, u"C:\\Program Files\\Zuvo");
+            DumpSheet(hwnd, "wizard.png", "ZUVO_WIZARD_PNG");
             sheet.PressButton(PSBTN_NEXT);
         },
         [&] {
@@ -388,6 +401,7 @@ TEST_F(CommonControls, WizardWalksItsPagesAndListViewKeepsFifteenAutosizedRows) 
             // The protocol page's list: 16 exchanges of 11 columns keep 15 rows.
             CListCtrl list;
             ASSERT_TRUE(list.Attach(::GetDlgItem(pages[1]->m_hWnd, 1040)));
+            list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
             for (int c = 0; c < 11; ++c) {
                 std::u16string title = u"Column " + std::u16string(1, static_cast<char16_t>(u'A' + c));
                 EXPECT_EQ(list.InsertColumn(c, title.c_str(), LVCFMT_LEFT, 50), c);
@@ -413,6 +427,8 @@ TEST_F(CommonControls, WizardWalksItsPagesAndListViewKeepsFifteenAutosizedRows) 
                 ++autosizeChecked;
             }
             ::ReleaseDC(list.m_hWnd, dc);
+            list.SetItemState(4, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+            DumpSheet(hwnd, "wizard-list.png", "ZUVO_LISTVIEW_PNG");
             list.Detach();
             sheet.SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
             sheet.PressButton(PSBTN_NEXT);
