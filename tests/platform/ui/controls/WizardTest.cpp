@@ -315,8 +315,18 @@ public:
     }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         if (message == kStepWz) {
-            if (step < steps.size()) steps[step++]();
-            if (step < steps.size()) PostMessage(kStepWz);
+            // One step per message; a message after the last step finds the
+            // sheet still open, which must not hang the test.
+            if (step < steps.size()) {
+                steps[step++]();
+                PostMessage(kStepWz);
+            } else if (MSG input{}; ::PeekMessageW(&input, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE) ||
+                                    ::PeekMessageW(&input, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_NOREMOVE)) {
+                PostMessage(kStepWz);  // the last step's input comes first
+            } else {
+                ADD_FAILURE() << "the wizard is still open after its last step";
+                EndDialog(-2);
+            }
             return 0;
         }
         return CPropertySheet::WindowProc(message, wParam, lParam);
@@ -508,7 +518,9 @@ TEST_F(CommonControls, WizardCancelAsksThePageAndEndsWithCancel) {
         [&] {
             EXPECT_EQ(sheet.GetActiveIndex(), 1);
             second.refuseCancel = false;
-            sheet.PressButton(PSBTN_CANCEL);
+            // Esc in a page's control reaches the sheet's dialog manager, which presses Cancel.
+            ::SetFocus(::GetDlgItem(second.m_hWnd, 1011));
+            zuvo::ui::headless::KeyPress(VK_ESCAPE);
         },
     };
     EXPECT_EQ(sheet.DoModal(), IDCANCEL);
