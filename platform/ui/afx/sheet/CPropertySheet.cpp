@@ -126,7 +126,8 @@ BOOL CPropertySheet::PreTranslateMessage(MSG* msg) {
 namespace {
 
 HWND MakeSheet(void* context) {
-    return reinterpret_cast<HWND>(PropertySheetW(static_cast<const PROPSHEETHEADERW*>(context)));
+    const INT_PTR made = PropertySheetW(static_cast<const PROPSHEETHEADERW*>(context));
+    return made == -1 ? nullptr : reinterpret_cast<HWND>(made);
 }
 
 }  // namespace

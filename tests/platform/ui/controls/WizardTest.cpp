@@ -506,6 +506,9 @@ TEST_F(CommonControls, WizardCancelAsksThePageAndEndsWithCancel) {
     LoggingPageWz first(129, log), second(130, log);
     sheet.AddPage(&first);
     sheet.AddPage(&second);
+    EXPECT_EQ(sheet.DoModal(), -1);  // only wizards are made
+    EXPECT_EQ(sheet.m_hWnd, nullptr);
+    EXPECT_TRUE(log.empty());
     sheet.SetWizardMode();
     EXPECT_TRUE(sheet.SetActivePage(1));
     EXPECT_FALSE(sheet.SetActivePage(2));
