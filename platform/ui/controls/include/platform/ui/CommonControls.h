@@ -1,8 +1,9 @@
 // The common controls this system offers beyond the standard ones: the
 // progress bar ("msctls_progress32"), the trackbar ("msctls_trackbar32"),
 // the link control ("SysLink"), the tab control ("SysTabControl32"), the
-// tree view ("SysTreeView32"), the list view in report mode ("SysListView32")
-// and tooltips ("tooltips_class32"). Their classes are registered with the
+// tree view ("SysTreeView32"), the list view in report mode ("SysListView32"),
+// tooltips ("tooltips_class32") and the property sheet in wizard mode
+// (PropertySheetW). Their classes are registered with the
 // standard controls when the library is loaded; InitCommonControlsEx is
 // accepted and does nothing more.
 #pragma once
