@@ -1,7 +1,8 @@
 // "SysListView32" in report mode: a header row of columns (drawn by the list
 // itself) over rows of items, each with a text per column, data and a state
 // (selected, focused). State changes are told as LVN_ITEMCHANGED; clicks as
-// NM_CLICK and NM_DBLCLK. Columns auto-size to their widest text (and header).
+// NM_CLICK and NM_DBLCLK. Columns auto-size to their widest text (and header);
+// a column's right edge in the header row can be dragged to resize it.
 #include <algorithm>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace zuvo::controls {
 namespace {
 
 constexpr int kCellPadding = 6;  // on each side of a cell's text
+constexpr int kEdgeReach = 4;    // how near a column's edge a press takes it
 
 struct Column {
     std::u16string title;
@@ -31,6 +33,10 @@ struct ViewRecord {
     int top = 0;
     HFONT font = nullptr;
     int rowHeight = 17;
+    // The column whose edge is being dragged, where the drag began and its width then.
+    int dragColumn = -1;
+    int dragFromX = 0;
+    int dragFromWidth = 0;
 };
 
 int Count(const ViewRecord& r) { return static_cast<int>(r.rows.size()); }
@@ -165,6 +171,18 @@ int ItemAt(HWND hwnd, const ViewRecord& r, POINT p) {
     if (p.y < header) return -1;
     const int i = r.top + (p.y - header) / std::max(1, r.rowHeight);
     return Valid(r, i) ? i : -1;
+}
+
+// The column whose right edge in the header row is within reach of `p`
+// (the rightmost one, so that a column dragged to no width can be widened again), or -1.
+int EdgeAt(HWND hwnd, const ViewRecord& r, POINT p) {
+    if (p.y < 0 || p.y >= HeaderHeight(hwnd, r)) return -1;
+    int x = 0, found = -1;
+    for (size_t i = 0; i < r.columns.size(); ++i) {
+        x += r.columns[i].width;
+        if (p.x >= x - kEdgeReach && p.x <= x + kEdgeReach) found = static_cast<int>(i);
+    }
+    return found;
 }
 
 void Notify(HWND hwnd, UINT code, int item, POINT at) {
@@ -388,10 +406,39 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_MOUSEWHEEL: SetTop(hwnd, r, r.top - 3 * (GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA)); return 0;
+    case WM_SETCURSOR: {
+        POINT p{};
+        GetCursorPos(&p);
+        ScreenToClient(hwnd, &p);
+        if (LOWORD(lParam) == HTCLIENT && (r.dragColumn >= 0 || EdgeAt(hwnd, r, p) >= 0)) {
+            SetCursor(LoadCursorW(nullptr, IDC_SIZEWE));
+            return TRUE;
+        }
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+    case WM_MOUSEMOVE:
+        if (r.dragColumn >= 0 && r.dragColumn < static_cast<int>(r.columns.size())) {
+            r.columns[static_cast<size_t>(r.dragColumn)].width = std::max(
+                0, r.dragFromWidth + GET_X_LPARAM(lParam) - r.dragFromX);
+            InvalidateRect(hwnd, nullptr, FALSE);
+        }
+        return 0;
+    case WM_LBUTTONUP:
+        if (r.dragColumn >= 0 && GetCapture() == hwnd) ReleaseCapture();
+        r.dragColumn = -1;
+        return 0;
+    case WM_CAPTURECHANGED: r.dragColumn = -1; return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
         if (GetFocus() != hwnd) SetFocus(hwnd);
         POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (const int edge = msg == WM_LBUTTONDOWN ? EdgeAt(hwnd, r, p) : -1; edge >= 0) {
+            r.dragColumn = edge;
+            r.dragFromX = p.x;
+            r.dragFromWidth = r.columns[static_cast<size_t>(edge)].width;
+            SetCapture(hwnd);
+            return 0;
+        }
         const int i = ItemAt(hwnd, r, p);
         if (msg == WM_LBUTTONDOWN && i >= 0) {
             if (!(wParam & MK_CONTROL)) SetState(hwnd, r, -1, 0, LVIS_SELECTED);

@@ -75,5 +75,43 @@ TEST_F(ListViewTest, ProtocolPageKeepsFifteenAutosizedRowsAndItsSelectionMark) {
     list.DestroyWindow();
 }
 
+TEST_F(ListViewTest, HeaderEdgeDragResizesItsColumnOnly) {
+    CListCtrl list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 400, 200), CWnd::FromHandle(host_), 97));
+    list.InsertColumn(0, u"Name", LVCFMT_LEFT, 50);
+    list.InsertColumn(1, u"Signal", LVCFMT_LEFT, 80);
+    list.InsertItem(0, u"Home network");
+    RECT row{};
+    ::SendMessageW(list.m_hWnd, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+    const int headerY = row.top / 2;  // within the header row, above the first item
+    ASSERT_GT(row.top, 0);
+    auto drag = [&list](int fromX, int toX, int y) {
+        POINT a{fromX, y}, b{toX, y};
+        ::ClientToScreen(list.m_hWnd, &a);
+        ::ClientToScreen(list.m_hWnd, &b);
+        zuvo::ui::headless::MouseDown(a.x, a.y);
+        zuvo::ui::headless::MouseMove(b.x, b.y);
+        zuvo::ui::headless::MouseUp(b.x, b.y);
+        Pump();
+    };
+    // The first column's edge (at 50) dragged to 90: only that column widens.
+    drag(51, 91, headerY);
+    EXPECT_EQ(list.GetColumnWidth(0), 90);
+    EXPECT_EQ(list.GetColumnWidth(1), 80);
+    EXPECT_EQ(list.GetItemState(0, LVIS_SELECTED), 0u);
+    // Dragged past the column's left side it stays at no width, and can be widened again.
+    drag(90, 0, headerY);
+    EXPECT_EQ(list.GetColumnWidth(0), 0);
+    drag(2, 32, headerY);
+    EXPECT_EQ(list.GetColumnWidth(0), 30);
+    // A press in the header away from an edge, or on an item row, resizes nothing.
+    drag(60, 120, headerY);
+    drag(30, 80, (row.top + row.bottom) / 2);
+    EXPECT_EQ(list.GetColumnWidth(0), 30);
+    EXPECT_EQ(list.GetColumnWidth(1), 80);
+    EXPECT_EQ(::GetCapture(), nullptr);
+    list.DestroyWindow();
+}
+
 }  // namespace
 }  // namespace zuvo::test

@@ -1,8 +1,9 @@
 // The common controls this system offers beyond the standard ones: the
 // progress bar ("msctls_progress32"), the trackbar ("msctls_trackbar32"),
 // the link control ("SysLink"), the tab control ("SysTabControl32"), the
-// tree view ("SysTreeView32"), the list view in report mode ("SysListView32")
-// and tooltips ("tooltips_class32"). Their classes are registered with the
+// tree view ("SysTreeView32"), the list view in report mode ("SysListView32"),
+// tooltips ("tooltips_class32") and the property sheet in wizard mode
+// (PropertySheetW). Their classes are registered with the
 // standard controls when the library is loaded; InitCommonControlsEx is
 // accepted and does nothing more.
 #pragma once
@@ -427,3 +428,127 @@ struct NMTTDISPINFOW {
     UINT uFlags;
     LPARAM lParam;
 };
+
+// Property sheets in wizard mode: a dialog of its own holding one child
+// dialog per page (made from the page's template when first shown), with
+// the ordinary child buttons Back, Next, Finish and Cancel and a divider
+// line above them, which the program may move, hide and rename.
+#define PSP_DEFAULT 0x00000000u
+#define PSP_DLGINDIRECT 0x00000001u
+#define PSP_USETITLE 0x00000008u
+
+struct PROPSHEETPAGEW;
+using LPFNPSPCALLBACKW = UINT (*)(HWND, UINT, PROPSHEETPAGEW*);
+struct PROPSHEETPAGEW {
+    DWORD dwSize;
+    DWORD dwFlags;
+    HINSTANCE hInstance;
+    union {
+        LPCWSTR pszTemplate;
+        LPCDLGTEMPLATEW pResource;
+    };
+    HICON hIcon;
+    LPCWSTR pszTitle;
+    DLGPROC pfnDlgProc;
+    LPARAM lParam;  // handed on in the copy WM_INITDIALOG's lParam points at
+    LPFNPSPCALLBACKW pfnCallback;
+    UINT* pcRefParent;
+};
+using LPPROPSHEETPAGEW = PROPSHEETPAGEW*;
+using LPCPROPSHEETPAGEW = const PROPSHEETPAGEW*;
+// A page made by CreatePropertySheetPageW: a copy of its record.
+using HPROPSHEETPAGE = struct PropSheetPageHandle*;
+HPROPSHEETPAGE CreatePropertySheetPageW(LPCPROPSHEETPAGEW page);
+BOOL DestroyPropertySheetPage(HPROPSHEETPAGE page);
+
+#define PSH_DEFAULT 0x00000000u
+#define PSH_PROPTITLE 0x00000001u
+#define PSH_USEHICON 0x00000002u
+#define PSH_PROPSHEETPAGE 0x00000008u
+#define PSH_WIZARD 0x00000020u
+#define PSH_USEPSTARTPAGE 0x00000040u
+#define PSH_NOAPPLYNOW 0x00000080u
+#define PSH_USECALLBACK 0x00000100u
+#define PSH_HASHELP 0x00000200u
+#define PSH_MODELESS 0x00000400u
+#define PSH_WIZARD_LITE 0x00400000u
+#define PSH_NOCONTEXTHELP 0x02000000u
+
+// The sheet's callback: PSCB_INITIALIZED once its pages' room and buttons are made.
+#define PSCB_INITIALIZED 1
+#define PSCB_PRECREATE 2
+using PFNPROPSHEETCALLBACK = int (*)(HWND, UINT, LPARAM);
+
+struct PROPSHEETHEADERW {
+    DWORD dwSize;
+    DWORD dwFlags;
+    HWND hwndParent;
+    HINSTANCE hInstance;
+    HICON hIcon;
+    LPCWSTR pszCaption;
+    UINT nPages;
+    union {
+        UINT nStartPage;
+        LPCWSTR pStartPage;
+    };
+    union {
+        LPCPROPSHEETPAGEW ppsp;  // with PSH_PROPSHEETPAGE
+        HPROPSHEETPAGE* phpage;
+    };
+    PFNPROPSHEETCALLBACK pfnCallback;
+};
+using LPCPROPSHEETHEADERW = const PROPSHEETHEADERW*;
+
+// Modal: 1 when the wizard finished, 0 when it was cancelled, -1 when it
+// could not be made (a wrong record size, no pages, a missing template).
+// With PSH_MODELESS: the sheet's window (-1 on failure); PSM_GETCURRENTPAGEHWND
+// then answers null once it finished or was cancelled, and PSM_GETRESULT
+// tells which.
+INT_PTR PropertySheetW(LPCPROPSHEETHEADERW header);
+
+// Notices to the page (WM_NOTIFY with a PSHNOTIFY from the sheet).
+#define PSN_FIRST (0u - 200u)
+#define PSN_SETACTIVE (PSN_FIRST - 0u)
+#define PSN_KILLACTIVE (PSN_FIRST - 1u)
+#define PSN_APPLY (PSN_FIRST - 2u)
+#define PSN_RESET (PSN_FIRST - 3u)
+#define PSN_HELP (PSN_FIRST - 5u)
+#define PSN_WIZBACK (PSN_FIRST - 6u)
+#define PSN_WIZNEXT (PSN_FIRST - 7u)
+#define PSN_WIZFINISH (PSN_FIRST - 8u)
+#define PSN_QUERYCANCEL (PSN_FIRST - 9u)
+struct PSHNOTIFY {
+    NMHDR hdr;
+    LPARAM lParam;
+};
+using LPPSHNOTIFY = PSHNOTIFY*;
+
+#define PSM_SETCURSEL (WM_USER + 101)
+#define PSM_PRESSBUTTON (WM_USER + 111)
+#define PSM_SETWIZBUTTONS (WM_USER + 112)
+#define PSM_SETCURSELID (WM_USER + 114)
+#define PSM_GETCURRENTPAGEHWND (WM_USER + 118)
+#define PSM_HWNDTOINDEX (WM_USER + 129)
+#define PSM_INDEXTOHWND (WM_USER + 130)
+#define PSM_IDTOINDEX (WM_USER + 133)
+#define PSM_GETRESULT (WM_USER + 135)
+
+#define PSWIZB_BACK 0x00000001u
+#define PSWIZB_NEXT 0x00000002u
+#define PSWIZB_FINISH 0x00000004u
+#define PSWIZB_DISABLEDFINISH 0x00000008u
+
+#define PSBTN_BACK 0
+#define PSBTN_NEXT 1
+#define PSBTN_FINISH 2
+#define PSBTN_OK 3
+#define PSBTN_APPLYNOW 4
+#define PSBTN_CANCEL 5
+
+// The ids of the sheet's own children.
+#ifndef ID_WIZBACK
+#define ID_WIZBACK 0x3023
+#define ID_WIZNEXT 0x3024
+#define ID_WIZFINISH 0x3025
+#endif
+#define ID_WIZDIVIDER 0x3026
