@@ -19,6 +19,9 @@
 #include "EScanType.h"
 #include "platform/WinTypes.h"
 
+class CC2CAPConReq;
+class CC2CDetectorsStopped;
+class CC2CDisclaimer;
 class ITrigger;
 struct SAPInfo;
 
@@ -58,6 +61,20 @@ public:
     // Disconnects (logging off a WISPr hotspot first); a refused
     // disconnection is repeated by the evaluation while the adapter stays.
     void DisconnectAP(bool enterDisconnectedMode);
+
+    // The user's commands and the detectors' report (the connection
+    // manager's thread).
+    void OnConnectAuto();
+    void OnManualMode();
+    void OnConnectAPRequest(CC2CAPConReq* msg);
+    void OnDisconnect();
+    void OnIdleMode();
+    void OnRestartDriver();
+    void OnRestartEngine();
+    void OnDisclaimerAnswer(CC2CDisclaimer* msg);
+    void OnDetectorsStopped(CC2CDetectorsStopped* msg);
+    // A technician-window driver report of the connection manager.
+    static void RaiseDriverReport(DWORD kind);
 
     // The rank the next candidate of a round gets (benchmarks reset it).
     UINT GetRoamIndex() const { return m_roamIndex; }

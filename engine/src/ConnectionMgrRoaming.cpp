@@ -47,13 +47,6 @@ constexpr WORD ROAM_REASON_DISCONNECTION = 5;
 // The network name's bytes, never past its 32.
 std::string SsidOf(const SAPInfo* ap) { return ap ? ap->m_topology.GetCNRSSID().GetAsStdString() : std::string(); }
 
-void RaiseDriverReport(DWORD kind) {
-    auto* msg = new (std::nothrow) CC2ADrvResReportMsg(static_cast<EDrvResReportState>(0));
-    if (!msg) return;
-    msg->m_report.SetAOID(kind);
-    RaiseC2AMsg(msg);
-}
-
 void StoreRoamReason(WORD reason) {
     CRuntimeDatabase& runtime = CRuntimeDatabase::GetInstance();
     runtime.SetLastRoamReason(static_cast<NStatusDefs::LAST_ROAM_REASON>(reason));
@@ -61,6 +54,13 @@ void StoreRoamReason(WORD reason) {
 }
 
 }  // namespace
+
+void ConnectionMgr::RaiseDriverReport(DWORD kind) {
+    auto* msg = new (std::nothrow) CC2ADrvResReportMsg(static_cast<EDrvResReportState>(0));
+    if (!msg) return;
+    msg->m_report.SetAOID(kind);
+    RaiseC2AMsg(msg);
+}
 
 void ConnectionMgr::ChooseAndConnect() {
     CMGR_TRACE(LOG_LEVEL_TRACE, MSG_CHOOSE, "");
