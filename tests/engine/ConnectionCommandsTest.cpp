@@ -13,6 +13,9 @@
 #include "CA2CMsg.h"
 #include "CA2CSelAPConReq.h"
 #include "CAPDatabase.h"
+#include "CC2CDetectorsStopped.h"
+#include "CCoreMsg.h"
+#include "CCoreMsgRouter.h"
 #include "CDatabaseManager.h"
 #include "CMachineProperty.h"
 #include "CRuntimeDatabase.h"
@@ -223,5 +226,80 @@ TEST_P(ConnectionCommands, EachCommandActsOnTheRunningEngine) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ConnectionCommands, ::testing::Range<size_t>(0, 12),
                          [](const ::testing::TestParamInfo<size_t>& info) { return Cases()[info.param].name; });
+
+// Starts the engine and lets it join NetA and keep it.
+bool JoinNetAForCommands(zuvo::test::EngineRunner& engine) {
+    CMachineProperty(u"Auto other", 1, true, NRegEntries::APP_PROP_PATH);
+    if (engine.Start() != ECINIT_OK) return false;
+    return engine.Traces().WaitForSequence({C2AOf(3), CmgrOf(193)}) && DefaultSsid() == "NetA";
+}
+
+void SendDetectorsStopped(bool apChange) {
+    (new CC2CDetectorsStopped(apChange))->Send(CCoreMsgRouter::CONNECTION_MANAGER_INDEX);
+}
+
+TEST(DetectorsStopped, WhenTheInternetDetectionGaveUpTheAccessPointTheNextCandidateIsJoined) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(CommandsMachine());
+    if (!scenario.RunBody()) return;
+
+    zuvo::test::EngineRunner engine;
+    ASSERT_TRUE(JoinNetAForCommands(engine));
+    zuvo::test::TraceWatch& traces = engine.Traces();
+    traces.Clear();
+    SendDetectorsStopped(false);
+    ASSERT_TRUE(traces.WaitForSequence({CmgrOf(285, std::vector<std::string>{"0"}),
+                                        CmgrOf(286, std::vector<std::string>{"NetA"}), CmgrOf(162), C2AOf(3)}));
+    EXPECT_TRUE(traces.Seen(TraceKey{6, 39, 431, std::vector<std::string>{"9", "0"}}));
+    EXPECT_EQ(AdapterBssid(), "02:00:00:00:0b:01");
+    EXPECT_EQ(DefaultSsid(), "NetB");
+    SAPInfo* netA = CAPDatabase::GetInstance().GetAPByMacAddr(kNetA, false);
+    ASSERT_NE(netA, nullptr);
+    EXPECT_TRUE(netA->m_runtime.GetRoamConnectTrialFlag());
+    EXPECT_TRUE(engine.Stop());
+}
+
+TEST(DetectorsStopped, WhenTheAccessPointDetectorReportedItTheDefaultAccessPointStays) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(CommandsMachine());
+    if (!scenario.RunBody()) return;
+
+    zuvo::test::EngineRunner engine;
+    ASSERT_TRUE(JoinNetAForCommands(engine));
+    zuvo::test::TraceWatch& traces = engine.Traces();
+    traces.Clear();
+    SendDetectorsStopped(true);
+    // The association stands: the evaluation keeps NetA.
+    ASSERT_TRUE(traces.WaitForSequence({CmgrOf(285, std::vector<std::string>{"1"}), CmgrOf(162), CmgrOf(193)}));
+    EXPECT_FALSE(traces.Seen(CmgrOf(286)));
+    EXPECT_EQ(DefaultSsid(), "NetA");
+    EXPECT_EQ(AdapterBssid(), "02:00:00:00:0a:01");
+    EXPECT_TRUE(engine.Stop());
+}
+
+TEST(PowerResume, TrialMarksAndConnectionStatesAreClearedAndTheEvaluationRunsAtOnce) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(CommandsMachine());
+    if (!scenario.RunBody()) return;
+
+    zuvo::test::EngineRunner engine;
+    ASSERT_TRUE(JoinNetAForCommands(engine));
+    zuvo::test::TraceWatch& traces = engine.Traces();
+    CAPDatabase& database = CAPDatabase::GetInstance();
+    SAPInfo* netB = database.GetAPByMacAddr(kNetB, false);
+    ASSERT_NE(netB, nullptr);
+    database.SetRoamConnectTrialFlag(netB, true);
+    database.SetAPConState(netB, static_cast<NStatusDefs::EAPConState>(2));
+    traces.Clear();
+    CCoreMsg::Send(CORE_MSG_POWER_RESUME, 0, nullptr);
+    // Read at once (no scan request of its own) and evaluated.
+    ASSERT_TRUE(traces.WaitForSequence({CmgrOf(282), CmgrOf(240, std::vector<std::string>{"0"}),
+                                        CmgrOf(163, std::vector<std::string>{"0"}), CmgrOf(170)}));
+    EXPECT_TRUE(traces.WaitFor(C2AOf(1)));
+    EXPECT_FALSE(netB->m_runtime.GetRoamConnectTrialFlag());
+    EXPECT_EQ(static_cast<int>(netB->m_runtime.GetAPConState()), 0);
+    EXPECT_FALSE(ConnectionMgr::GetInstance().IsCommandPending());
+    EXPECT_TRUE(engine.Stop());
+}
 
 }  // namespace connection_commands_test
