@@ -19,7 +19,10 @@
 #include "CDatabaseManager.h"
 #include "CMachineProperty.h"
 #include "CRuntimeDatabase.h"
+#include "CDetectionManager.h"
 #include "ConnectionMgr.h"
+#include "EngineHold.h"
+#include "HotspotGatewayFixture.h"
 #include "EngineRunner.h"
 #include "EngineScenario.h"
 #include "Eventually.h"
@@ -299,6 +302,69 @@ TEST(PowerResume, TrialMarksAndConnectionStatesAreClearedAndTheEvaluationRunsAtO
     EXPECT_FALSE(netB->m_runtime.GetRoamConnectTrialFlag());
     EXPECT_EQ(static_cast<int>(netB->m_runtime.GetAPConState()), 0);
     EXPECT_FALSE(ConnectionMgr::GetInstance().IsCommandPending());
+    EXPECT_TRUE(engine.Stop());
+}
+
+// NetA made a WISPr hotspot the engine has logged in to, with the internet
+// verified, and its logoff address at the gateway fixture.
+void MakeNetALoggedInHotspot(const std::string& logoffUrl) {
+    SAPInfo* netA = CAPDatabase::GetInstance().GetAPByMacAddr(kNetA, false);
+    ASSERT_NE(netA, nullptr);
+    netA->m_topology.SetServiceType(SERVICE_TYPE_CAPTIVE_PORTAL);
+    netA->m_runtime.SetCaptiveType(AP_CAPTIVE_WISPR);
+    netA->m_runtime.SetWISPrData("", "", "", "", logoffUrl, false);
+    netA->m_runtime.SetWISPrLogin(true);
+    CDetectionManager::GetInstance().GetInternetDetect().SetStatus(CInternetDetectionParam::STATUS_INTERNET);
+    ASSERT_TRUE(CDetectionManager::GetInstance().IsInternet());
+}
+
+bool LoggedOff(const zuvo::test::HotspotGatewayFixture& gateway) {
+    for (const zuvo::test::GatewayRequest& r : gateway.Requests())
+        if (r.target.rfind("/logoff", 0) == 0) return true;
+    return false;
+}
+
+TEST(WISPrDisconnect, AHotspotIsLoggedOffBeforeTheAdapterLeavesIt) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(CommandsMachine());
+    if (!scenario.RunBody()) return;
+
+    zuvo::test::HotspotGatewayFixture gateway(zuvo::test::GatewayScenario{}, zuvo::test::GatewaySite::LeaveAlone);
+    zuvo::test::EngineRunner engine;
+    ASSERT_TRUE(JoinNetAForCommands(engine));
+    zuvo::test::HoldConnectionManager(engine);
+    MakeNetALoggedInHotspot(gateway.HttpsUrl("/logoff"));
+    zuvo::test::TraceWatch& traces = engine.Traces();
+    traces.Clear();
+    engine.PostA2C(new CA2CMsg(A2C_DisconnectReq, nullptr));
+    ASSERT_TRUE(traces.WaitForSequence({CmgrOf(221, std::vector<std::string>{"NetA"}), CmgrOf(224), CmgrOf(225)}));
+    EXPECT_TRUE(LoggedOff(gateway));
+    EXPECT_TRUE(zuvo::test::Eventually([] { return AdapterBssid().empty(); }));
+    SAPInfo* netA = CAPDatabase::GetInstance().GetAPByMacAddr(kNetA, false);
+    ASSERT_NE(netA, nullptr);
+    EXPECT_FALSE(netA->m_runtime.GetWISPrLogin());
+    EXPECT_TRUE(engine.Stop());
+}
+
+TEST(WISPrDisconnect, AFailedLogoffDoesNotStopTheDisconnection) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(CommandsMachine());
+    if (!scenario.RunBody()) return;
+
+    zuvo::test::GatewayScenario failing;
+    failing.logoff = "151";
+    zuvo::test::HotspotGatewayFixture gateway(failing, zuvo::test::GatewaySite::LeaveAlone);
+    zuvo::test::EngineRunner engine;
+    ASSERT_TRUE(JoinNetAForCommands(engine));
+    zuvo::test::HoldConnectionManager(engine);
+    MakeNetALoggedInHotspot(gateway.HttpsUrl("/logoff"));
+    zuvo::test::TraceWatch& traces = engine.Traces();
+    traces.Clear();
+    engine.PostA2C(new CA2CMsg(A2C_DisconnectReq, nullptr));
+    ASSERT_TRUE(traces.WaitForSequence({CmgrOf(221), CmgrOf(223), CmgrOf(225)}));
+    EXPECT_TRUE(LoggedOff(gateway));
+    EXPECT_TRUE(zuvo::test::Eventually([] { return AdapterBssid().empty(); }));
+    EXPECT_TRUE(CDatabaseManager::GetInstance().IsDisconnectedMode());
     EXPECT_TRUE(engine.Stop());
 }
 
