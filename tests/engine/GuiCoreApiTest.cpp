@@ -38,8 +38,8 @@ TraceKey RouterSend(int index, unsigned type) {
 size_t SentToConnectionManager(zuvo::test::TraceWatch& traces) {
     size_t n = 0;
     for (const SParsedRecord& r : traces.Records())
-        if (r.FileId() == kRouterFile && r.MessageId() == kRouterSend && r.payload.size() >= 2 &&
-            r.payload[0] == "2" && r.payload[1] != "3" && r.payload[1] != "5" && r.payload[1] != "25")
+        if (r.FileId() == kRouterFile && r.MessageId() == kRouterSend && r.payload.size() >= 2 && r.payload[0] == "2" &&
+            r.payload[1] != "3" && r.payload[1] != "5" && r.payload[1] != "25")
             ++n;
     return n;
 }
