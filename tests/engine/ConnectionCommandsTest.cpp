@@ -305,6 +305,55 @@ TEST(PowerResume, TrialMarksAndConnectionStatesAreClearedAndTheEvaluationRunsAtO
     EXPECT_TRUE(engine.Stop());
 }
 
+TEST(DisclaimerDeclined, AnEncryptedNetworksProfileIsKeptWhenItIsLeft) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(CommandsMachine());
+    if (!scenario.RunBody()) return;
+
+    zuvo::test::EngineRunner engine;
+    ASSERT_TRUE(JoinNetAForCommands(engine));
+    zuvo::test::HoldConnectionManager(engine);
+    ASSERT_TRUE(HasProfile(u"NetA"));
+    // The knowledge base knows NetA as encrypted.
+    SAPInfo* netA = CAPDatabase::GetInstance().GetAPByMacAddr(kNetA, false);
+    ASSERT_NE(netA, nullptr);
+    netA->m_topology.SetAPEncryptType(ENC_TYPE_TKIP);
+    zuvo::test::TraceWatch& traces = engine.Traces();
+    traces.Clear();
+    engine.PostA2C(new CA2CMsg(A2C_DisclaimerReq, new CA2CDisclaimer(kNetA, 1, true)));
+    ASSERT_TRUE(traces.WaitForSequence({CmgrOf(275), CmgrOf(225), C2AOf(1), CmgrOf(170)}));
+    EXPECT_FALSE(traces.Seen(CmgrOf(277)));
+    EXPECT_TRUE(HasProfile(u"NetA"));
+    EXPECT_TRUE(engine.Stop());
+}
+
+TEST(CommandPayloads, ACommandWithoutItsPayloadIsAnErrorAndChangesNothing) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(CommandsMachine());
+    if (!scenario.RunBody()) return;
+
+    zuvo::test::EngineRunner engine;
+    ASSERT_TRUE(JoinNetAForCommands(engine));
+    zuvo::test::HoldConnectionManager(engine);
+    zuvo::test::TraceWatch& traces = engine.Traces();
+    for (ECoreMsgType type : {CORE_MSG_CONNECT_AP, CORE_MSG_DISCLAIMER_ANSWER, CORE_MSG_DETECTORS_STOPPED}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        traces.Clear();
+        // A plain message of the type, without its payload class.
+        CCoreMsg::SendCmm(type, 0, nullptr);
+        ASSERT_TRUE(traces.WaitFor(CmgrOf(245)));
+        // Nothing else: the pending command stays and nothing is evaluated.
+        CCoreMsg::SendCmm(CORE_MSG_SCAN, 0, nullptr);
+        ASSERT_TRUE(traces.WaitFor(CmgrOf(172)));
+        EXPECT_FALSE(traces.Seen(CmgrOf(271)));
+        EXPECT_FALSE(traces.Seen(CmgrOf(285)));
+        EXPECT_TRUE(ConnectionMgr::GetInstance().IsCommandPending());
+    }
+    EXPECT_EQ(DefaultSsid(), "NetA");
+    EXPECT_FALSE(CDatabaseManager::GetInstance().IsManualMode());
+    EXPECT_TRUE(engine.Stop());
+}
+
 // NetA made a WISPr hotspot the engine has logged in to, with the internet
 // verified, and its logoff address at the gateway fixture.
 void MakeNetALoggedInHotspot(const std::string& logoffUrl) {
