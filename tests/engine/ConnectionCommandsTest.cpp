@@ -327,6 +327,31 @@ TEST(DisclaimerDeclined, AnEncryptedNetworksProfileIsKeptWhenItIsLeft) {
     EXPECT_TRUE(engine.Stop());
 }
 
+TEST(ConnectAuto, ThePremiumSpotTheUserWasAskedAboutIsMarkedTriedAndAutomaticModeEntered) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(CommandsMachine());
+    if (!scenario.RunBody()) return;
+
+    zuvo::test::EngineRunner engine;
+    ASSERT_TRUE(JoinNetAForCommands(engine));
+    zuvo::test::HoldConnectionManager(engine);
+    SAPInfo* netB = CAPDatabase::GetInstance().GetAPByMacAddr(kNetB, false);
+    ASSERT_NE(netB, nullptr);
+    CDatabaseManager& modes = CDatabaseManager::GetInstance();
+    modes.SetWaitToUserInput(netB);
+    ASSERT_TRUE(modes.IsWaitToUserInput());
+    ASSERT_FALSE(netB->m_runtime.GetRoamConnectTrialFlag());
+    zuvo::test::TraceWatch& traces = engine.Traces();
+    traces.Clear();
+    engine.PostA2C(new CA2CMsg(A2C_ConnectReq, nullptr));
+    ASSERT_TRUE(traces.WaitForSequence({CmgrOf(247), CmgrOf(248), CmgrOf(170)}));
+    EXPECT_TRUE(netB->m_runtime.GetRoamConnectTrialFlag());
+    EXPECT_FALSE(modes.IsWaitToUserInput());
+    EXPECT_FALSE(modes.IsIdleMode());
+    EXPECT_FALSE(modes.IsManualMode());
+    EXPECT_TRUE(engine.Stop());
+}
+
 TEST(CommandPayloads, ACommandWithoutItsPayloadIsAnErrorAndChangesNothing) {
     zuvo::test::EngineScenario scenario;
     scenario.Machine(CommandsMachine());
