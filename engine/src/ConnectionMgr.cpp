@@ -127,6 +127,12 @@ void ConnectionMgr::OnMessage(CCoreMsg* msg) {
     delete msg;
 }
 
+std::string ConnectionMgr::BssidText(const CMacAddr& bssid) {
+    std::string text;
+    bssid.ToStdString(text);
+    return text;
+}
+
 void ConnectionMgr::PrepareForCommand() {
     CMGR_TRACE(LOG_LEVEL_TRACE, MSG_PREPARE_FOR_COMMAND, "");
     StopScanning();
@@ -276,8 +282,8 @@ void ConnectionMgr::EvaluateConnection(bool afterScan) {
     const CMacAddr r = retryKey ? CMacAddr(retryKey & (AP_PRESENT - 1)) : CMacAddr();
     CMGR_TRACE(LOG_LEVEL_TRACE, MSG_EVALUATION_INPUTS, "%d|%d|%d|", defaultAP ? 1 : 0, disconnected ? 1 : 0,
                everSet ? 1 : 0);
-    CMGR_TRACE(LOG_LEVEL_TRACE, MSG_EVALUATION_BSSIDS, "%s|%s|%s|", d.GetAsStdString().c_str(),
-               c.GetAsStdString().c_str(), r.GetAsStdString().c_str());
+    CMGR_TRACE(LOG_LEVEL_TRACE, MSG_EVALUATION_BSSIDS, "%s|%s|%s|", BssidText(d).c_str(), BssidText(c).c_str(),
+               BssidText(r).c_str());
 
     // The first rule that matches decides.
     if (modes.IsIdleMode()) {

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "CWorkerThread.h"
@@ -20,6 +21,7 @@
 #include "platform/WinTypes.h"
 
 class CC2CAPConReq;
+class CMacAddr;
 class CC2CDetectorsStopped;
 class CC2CDisclaimer;
 class ITrigger;
@@ -75,6 +77,8 @@ public:
     void OnDetectorsStopped(CC2CDetectorsStopped* msg);
     // A technician-window driver report of the connection manager.
     static void RaiseDriverReport(DWORD kind);
+    // A BSSID as its twelve hexadecimal digits, for the trace.
+    static std::string BssidText(const CMacAddr& bssid);
 
     // The rank the next candidate of a round gets (benchmarks reset it).
     UINT GetRoamIndex() const { return m_roamIndex; }

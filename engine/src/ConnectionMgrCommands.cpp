@@ -28,12 +28,6 @@ constexpr DWORD AO_DETECTORS_STOPPED = 8;
 
 std::string SsidText(const SAPInfo* ap) { return ap->m_topology.GetCNRSSID().GetAsStdString(); }
 
-std::string BssidText(const CMacAddr& mac) {
-    std::string text;
-    mac.ToStdString(text);
-    return text;
-}
-
 // An open network's profile would join it again on its own.
 void DeleteOpenProfile(const SAPInfo* ap) {
     if (ap->m_topology.IsEncrypted()) return;

@@ -210,8 +210,8 @@ bool ConnectionMgr::ConnectToAP(SAPInfo* ap, bool adopt) {
 }
 
 bool ConnectionMgr::OnConnectResult(WORD status, SAPInfo* connectedAP) {
-    CMGR_TRACE(LOG_LEVEL_TRACE, MSG_RESULT, "%s|%d|",
-               connectedAP ? connectedAP->MacAddress().GetAsStdString().c_str() : "", static_cast<int>(status));
+    CMGR_TRACE(LOG_LEVEL_TRACE, MSG_RESULT, "%s|%d|", connectedAP ? BssidText(connectedAP->MacAddress()).c_str() : "",
+               static_cast<int>(status));
     CDatabaseManager& modes = CDatabaseManager::GetInstance();
     if (connectedAP) {
         CMGR_TRACE(LOG_LEVEL_TRACE, MSG_RESULT_CONNECTED, "%s|", SsidOf(connectedAP).c_str());
@@ -245,7 +245,7 @@ void ConnectionMgr::AdoptDriverConnection() {
     const CSsid ssid = driver.GetSsid();
     CMacAddr c;
     const bool hasBssid = driver.GetAPBSsid(c) && !c.IsEmpty();
-    CMGR_TRACE(LOG_LEVEL_TRACE, MSG_ADOPT_SSID, "%s|%s|", ssid.GetAsStdString().c_str(), c.GetAsStdString().c_str());
+    CMGR_TRACE(LOG_LEVEL_TRACE, MSG_ADOPT_SSID, "%s|%s|", ssid.GetAsStdString().c_str(), BssidText(c).c_str());
     SAPInfo* defaultAP = CDatabaseManager::GetInstance().GetDefaultAP();
     SAPInfo* target = defaultAP;
     bool adopt = false;
