@@ -352,6 +352,26 @@ TEST(ConnectAuto, ThePremiumSpotTheUserWasAskedAboutIsMarkedTriedAndAutomaticMod
     EXPECT_TRUE(engine.Stop());
 }
 
+TEST(RestartDriver, AHealthThatDiffersFromTheStoredOneIsAnnouncedAndStored) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(CommandsMachine());
+    if (!scenario.RunBody()) return;
+
+    zuvo::test::EngineRunner engine;
+    ASSERT_TRUE(JoinNetAForCommands(engine));
+    zuvo::test::HoldConnectionManager(engine);
+    // As if the stack had been unwell at the last check.
+    CRuntimeDatabase& runtime = CRuntimeDatabase::GetInstance();
+    runtime.SetDriverStatus(7);
+    zuvo::test::TraceWatch& traces = engine.Traces();
+    traces.Clear();
+    engine.PostA2C(new CA2CMsg(A2C_RestartDriverReq, nullptr));
+    ASSERT_TRUE(traces.WaitForSequence({CmgrOf(281), CmgrOf(165, std::vector<std::string>{"7", "0"}), C2AOf(21),
+                                        CmgrOf(163, std::vector<std::string>{"0"})}));
+    EXPECT_EQ(runtime.GetDriverStatus(), 0);
+    EXPECT_TRUE(engine.Stop());
+}
+
 TEST(CommandPayloads, ACommandWithoutItsPayloadIsAnErrorAndChangesNothing) {
     zuvo::test::EngineScenario scenario;
     scenario.Machine(CommandsMachine());
