@@ -184,22 +184,6 @@ const std::vector<CommandCase>& Cases() {
              EXPECT_FALSE(engine.Traces().Seen(CmgrOf(225)));
              EXPECT_EQ(DefaultSsid(), "NetA");
          }},
-        {"DisclaimerForAnUnknownAccessPoint",
-         [] { return new CA2CMsg(A2C_DisclaimerReq, new CA2CDisclaimer(kUnknown, 1, true)); },
-         [](zuvo::test::EngineRunner& engine, size_t) {
-             zuvo::test::TraceWatch& traces = engine.Traces();
-             ASSERT_TRUE(traces.WaitForSequence({CmgrOf(98), CmgrOf(273), CmgrOf(233)}, 60000));
-             // Nothing evaluated until the watchdog restarted the cycle.
-             bool answered = false;
-             for (const SParsedRecord& r : traces.Records()) {
-                 if (zuvo::test::TraceWatch::Matches(r, CmgrOf(98))) answered = true;
-                 if (zuvo::test::TraceWatch::Matches(r, CmgrOf(273))) break;
-                 if (answered) {
-                     EXPECT_FALSE(zuvo::test::TraceWatch::Matches(r, CmgrOf(170)));
-                 }
-             }
-             EXPECT_EQ(DefaultSsid(), "NetA");
-         }},
     };
     return cases;
 }
@@ -227,7 +211,7 @@ TEST_P(ConnectionCommands, EachCommandActsOnTheRunningEngine) {
     EXPECT_TRUE(engine.Stop());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ConnectionCommands, ::testing::Range<size_t>(0, 12),
+INSTANTIATE_TEST_SUITE_P(Table, ConnectionCommands, ::testing::Range<size_t>(0, 11),
                          [](const ::testing::TestParamInfo<size_t>& info) { return Cases()[info.param].name; });
 
 // Starts the engine and lets it join NetA and keep it.
@@ -369,6 +353,32 @@ TEST(RestartDriver, AHealthThatDiffersFromTheStoredOneIsAnnouncedAndStored) {
     ASSERT_TRUE(traces.WaitForSequence({CmgrOf(281), CmgrOf(165, std::vector<std::string>{"7", "0"}), C2AOf(21),
                                         CmgrOf(163, std::vector<std::string>{"0"})}));
     EXPECT_EQ(runtime.GetDriverStatus(), 0);
+    EXPECT_TRUE(engine.Stop());
+}
+
+TEST(DisclaimerUnknown, AnAnswerForAnUnknownAccessPointLeavesTheCycleToTheWatchdog) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(CommandsMachine());
+    if (!scenario.RunBody()) return;
+
+    zuvo::test::EngineRunner engine;
+    ASSERT_TRUE(JoinNetAForCommands(engine));
+    // No step of the cycle is left in the queue when the answer comes.
+    zuvo::test::HoldConnectionManager(engine);
+    zuvo::test::TraceWatch& traces = engine.Traces();
+    traces.Clear();
+    engine.PostA2C(new CA2CMsg(A2C_DisclaimerReq, new CA2CDisclaimer(kUnknown, 1, true)));
+    ASSERT_TRUE(traces.WaitForSequence({CmgrOf(98), CmgrOf(273), CmgrOf(233)}, 60000));
+    // Nothing evaluated until the watchdog restarted the cycle.
+    bool answered = false;
+    for (const SParsedRecord& r : traces.Records()) {
+        if (zuvo::test::TraceWatch::Matches(r, CmgrOf(98))) answered = true;
+        if (zuvo::test::TraceWatch::Matches(r, CmgrOf(273))) break;
+        if (answered) {
+            EXPECT_FALSE(zuvo::test::TraceWatch::Matches(r, CmgrOf(170)));
+        }
+    }
+    EXPECT_EQ(DefaultSsid(), "NetA");
     EXPECT_TRUE(engine.Stop());
 }
 
