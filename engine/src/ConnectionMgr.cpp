@@ -2,6 +2,9 @@
 
 #include "CAPDatabase.h"
 #include "CC2AMsg.h"
+#include "CC2CAPConReq.h"
+#include "CC2CDetectorsStopped.h"
+#include "CC2CDisclaimer.h"
 #include "CC2CRescueTimerMsg.h"
 #include "CClassFactory.h"
 #include "CCoreMsg.h"
@@ -80,14 +83,54 @@ void ConnectionMgr::OnMessage(CCoreMsg* msg) {
         if (msg->GetStatus() == 0) RequestScan(SCAN_TYPE_COLLECT);
         else if (msg->GetStatus() == 1) RequestScan(SCAN_TYPE_START);
         break;
+    case CORE_MSG_CONNECT_AUTO:
+        CMGR_TRACE(LOG_LEVEL_TRACE, MSG_ON_CONNECT_AUTO, "");
+        OnConnectAuto();
+        break;
+    case CORE_MSG_MANUAL_MODE:
+        CMGR_TRACE(LOG_LEVEL_TRACE, MSG_ON_MANUAL_MODE, "");
+        OnManualMode();
+        break;
+    case CORE_MSG_CONNECT_AP:
+        CMGR_TRACE(LOG_LEVEL_TRACE, MSG_ON_CONNECT_AP, "");
+        OnConnectAPRequest(dynamic_cast<CC2CAPConReq*>(msg));
+        break;
+    case CORE_MSG_DISCONNECT:
+        CMGR_TRACE(LOG_LEVEL_TRACE, MSG_ON_DISCONNECT, "");
+        OnDisconnect();
+        break;
+    case CORE_MSG_IDLE_MODE:
+        CMGR_TRACE(LOG_LEVEL_TRACE, MSG_ON_IDLE_MODE, "");
+        OnIdleMode();
+        break;
+    case CORE_MSG_RESTART_DRIVER:
+        CMGR_TRACE(LOG_LEVEL_TRACE, MSG_ON_RESTART_DRIVER, "");
+        OnRestartDriver();
+        break;
+    case CORE_MSG_DISCLAIMER_ANSWER:
+        CMGR_TRACE(LOG_LEVEL_TRACE, MSG_ON_DISCLAIMER, "");
+        OnDisclaimerAnswer(dynamic_cast<CC2CDisclaimer*>(msg));
+        break;
+    case CORE_MSG_RESTART_ENGINE:
+        CMGR_TRACE(LOG_LEVEL_TRACE, MSG_ON_RESTART_ENGINE, "");
+        OnRestartEngine();
+        break;
+    case CORE_MSG_DETECTORS_STOPPED:
+        CMGR_TRACE(LOG_LEVEL_TRACE, MSG_ON_DETECTORS_STOPPED, "");
+        OnDetectorsStopped(dynamic_cast<CC2CDetectorsStopped*>(msg));
+        break;
     default:
-        // The user's commands and the detectors' reports are handled with
-        // the commands; until then they are recorded.
         PENDING_TRACE(NPendingTrace::MSG_CONNECTION_MGR_MESSAGE, "%u|%u|", static_cast<unsigned>(msg->GetMsgType()),
                       static_cast<unsigned>(msg->GetStatus()));
         break;
     }
     delete msg;
+}
+
+std::string ConnectionMgr::BssidText(const CMacAddr& bssid) {
+    std::string text;
+    bssid.ToStdString(text);
+    return text;
 }
 
 void ConnectionMgr::PrepareForCommand() {
@@ -99,11 +142,6 @@ void ConnectionMgr::PrepareForCommand() {
 void ConnectionMgr::ClearCommandPending() {
     m_bCommandPending = false;
     CMGR_TRACE(LOG_LEVEL_TRACE, MSG_COMMAND_CLEARED, "");
-}
-
-void ConnectionMgr::OnPowerResume() {
-    ClearCommandPending();
-    PENDING_TRACE(NPendingTrace::MSG_POWER_RESUME, "");
 }
 
 void ConnectionMgr::RequestScan(EScanType kind) {
@@ -244,8 +282,8 @@ void ConnectionMgr::EvaluateConnection(bool afterScan) {
     const CMacAddr r = retryKey ? CMacAddr(retryKey & (AP_PRESENT - 1)) : CMacAddr();
     CMGR_TRACE(LOG_LEVEL_TRACE, MSG_EVALUATION_INPUTS, "%d|%d|%d|", defaultAP ? 1 : 0, disconnected ? 1 : 0,
                everSet ? 1 : 0);
-    CMGR_TRACE(LOG_LEVEL_TRACE, MSG_EVALUATION_BSSIDS, "%s|%s|%s|", d.GetAsStdString().c_str(),
-               c.GetAsStdString().c_str(), r.GetAsStdString().c_str());
+    CMGR_TRACE(LOG_LEVEL_TRACE, MSG_EVALUATION_BSSIDS, "%s|%s|%s|", BssidText(d).c_str(), BssidText(c).c_str(),
+               BssidText(r).c_str());
 
     // The first rule that matches decides.
     if (modes.IsIdleMode()) {

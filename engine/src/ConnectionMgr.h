@@ -13,12 +13,17 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "CWorkerThread.h"
 #include "EScanType.h"
 #include "platform/WinTypes.h"
 
+class CC2CAPConReq;
+class CMacAddr;
+class CC2CDetectorsStopped;
+class CC2CDisclaimer;
 class ITrigger;
 struct SAPInfo;
 
@@ -58,6 +63,22 @@ public:
     // Disconnects (logging off a WISPr hotspot first); a refused
     // disconnection is repeated by the evaluation while the adapter stays.
     void DisconnectAP(bool enterDisconnectedMode);
+
+    // The user's commands and the detectors' report (the connection
+    // manager's thread).
+    void OnConnectAuto();
+    void OnManualMode();
+    void OnConnectAPRequest(CC2CAPConReq* msg);
+    void OnDisconnect();
+    void OnIdleMode();
+    void OnRestartDriver();
+    void OnRestartEngine();
+    void OnDisclaimerAnswer(CC2CDisclaimer* msg);
+    void OnDetectorsStopped(CC2CDetectorsStopped* msg);
+    // A technician-window driver report of the connection manager.
+    static void RaiseDriverReport(DWORD kind);
+    // A BSSID as its twelve hexadecimal digits, for the trace.
+    static std::string BssidText(const CMacAddr& bssid);
 
     // The rank the next candidate of a round gets (benchmarks reset it).
     UINT GetRoamIndex() const { return m_roamIndex; }

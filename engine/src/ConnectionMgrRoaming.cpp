@@ -47,13 +47,6 @@ constexpr WORD ROAM_REASON_DISCONNECTION = 5;
 // The network name's bytes, never past its 32.
 std::string SsidOf(const SAPInfo* ap) { return ap ? ap->m_topology.GetCNRSSID().GetAsStdString() : std::string(); }
 
-void RaiseDriverReport(DWORD kind) {
-    auto* msg = new (std::nothrow) CC2ADrvResReportMsg(static_cast<EDrvResReportState>(0));
-    if (!msg) return;
-    msg->m_report.SetAOID(kind);
-    RaiseC2AMsg(msg);
-}
-
 void StoreRoamReason(WORD reason) {
     CRuntimeDatabase& runtime = CRuntimeDatabase::GetInstance();
     runtime.SetLastRoamReason(static_cast<NStatusDefs::LAST_ROAM_REASON>(reason));
@@ -61,6 +54,13 @@ void StoreRoamReason(WORD reason) {
 }
 
 }  // namespace
+
+void ConnectionMgr::RaiseDriverReport(DWORD kind) {
+    auto* msg = new (std::nothrow) CC2ADrvResReportMsg(static_cast<EDrvResReportState>(0));
+    if (!msg) return;
+    msg->m_report.SetAOID(kind);
+    RaiseC2AMsg(msg);
+}
 
 void ConnectionMgr::ChooseAndConnect() {
     CMGR_TRACE(LOG_LEVEL_TRACE, MSG_CHOOSE, "");
@@ -210,8 +210,8 @@ bool ConnectionMgr::ConnectToAP(SAPInfo* ap, bool adopt) {
 }
 
 bool ConnectionMgr::OnConnectResult(WORD status, SAPInfo* connectedAP) {
-    CMGR_TRACE(LOG_LEVEL_TRACE, MSG_RESULT, "%s|%d|",
-               connectedAP ? connectedAP->MacAddress().GetAsStdString().c_str() : "", static_cast<int>(status));
+    CMGR_TRACE(LOG_LEVEL_TRACE, MSG_RESULT, "%s|%d|", connectedAP ? BssidText(connectedAP->MacAddress()).c_str() : "",
+               static_cast<int>(status));
     CDatabaseManager& modes = CDatabaseManager::GetInstance();
     if (connectedAP) {
         CMGR_TRACE(LOG_LEVEL_TRACE, MSG_RESULT_CONNECTED, "%s|", SsidOf(connectedAP).c_str());
@@ -245,7 +245,7 @@ void ConnectionMgr::AdoptDriverConnection() {
     const CSsid ssid = driver.GetSsid();
     CMacAddr c;
     const bool hasBssid = driver.GetAPBSsid(c) && !c.IsEmpty();
-    CMGR_TRACE(LOG_LEVEL_TRACE, MSG_ADOPT_SSID, "%s|%s|", ssid.GetAsStdString().c_str(), c.GetAsStdString().c_str());
+    CMGR_TRACE(LOG_LEVEL_TRACE, MSG_ADOPT_SSID, "%s|%s|", ssid.GetAsStdString().c_str(), BssidText(c).c_str());
     SAPInfo* defaultAP = CDatabaseManager::GetInstance().GetDefaultAP();
     SAPInfo* target = defaultAP;
     bool adopt = false;

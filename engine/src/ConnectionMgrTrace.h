@@ -117,6 +117,33 @@ constexpr unsigned MSG_LOGOFF_FAILED = 223;     // error
 constexpr unsigned MSG_LOGOFF_DONE = 224;
 constexpr unsigned MSG_DISCONNECTED = 225;
 constexpr unsigned MSG_DISCONNECT_FAILED = 226;  // warning "%d|"
+
+// The user's commands, the detectors' report and the resume.
+constexpr unsigned MSG_CMD_CONNECT_AUTO = 247;  // error level, as the product logs the command
+constexpr unsigned MSG_CMD_MANUAL_MODE = 249;
+constexpr unsigned MSG_CMD_MANUAL_ON_DEFAULT = 250;  // "%s|" SSID
+constexpr unsigned MSG_CMD_MANUAL_NO_DEFAULT = 251;
+constexpr unsigned MSG_CMD_DISCONNECT = 252;
+constexpr unsigned MSG_CMD_IDLE_MODE = 253;
+constexpr unsigned MSG_CMD_CONNECT_AP = 254;
+constexpr unsigned MSG_CMD_CONNECT_AP_BSSID = 255;    // "%s|" BSSID
+constexpr unsigned MSG_CMD_CONNECT_AP_UNKNOWN = 256;  // error
+constexpr unsigned MSG_CMD_CONNECT_AP_TARGET = 257;   // "%s|" SSID
+constexpr unsigned MSG_CMD_CONNECT_AP_LEFT = 258;     // "%s|" SSID of the access point left
+constexpr unsigned MSG_CMD_DISCLAIMER = 274;          // "%s|%d|%d|" BSSID, answer, disconnect
+constexpr unsigned MSG_CMD_DISCLAIMER_DECLINED = 275;
+constexpr unsigned MSG_CMD_DISCLAIMER_ACCEPTED = 276;  // "%s|" SSID
+constexpr unsigned MSG_DELETE_PROFILE = 277;           // "%s|" SSID
+constexpr unsigned MSG_DELETE_PROFILE_STATUS = 278;    // "%d|"
+constexpr unsigned MSG_CMD_DISCLAIMER_REFRESH = 279;
+constexpr unsigned MSG_CMD_DISCLAIMER_OTHER = 280;   // warning "%d|"
+constexpr unsigned MSG_CMD_DISCLAIMER_UNKNOWN = 98;  // warning
+constexpr unsigned MSG_CMD_RESTART_DRIVER = 281;
+constexpr unsigned MSG_POWER_RESUME = 282;
+constexpr unsigned MSG_POWER_RESUME_AUTO = 283;
+constexpr unsigned MSG_CMD_RESTART_ENGINE = 284;
+constexpr unsigned MSG_DETECTORS_STOPPED = 285;     // "%d|" AP change
+constexpr unsigned MSG_DETECTORS_GAVE_UP_AP = 286;  // "%s|" SSID
 }  // namespace NConnectionMgrTrace
 
 #define CMGR_TRACE(level, id, ...) \
