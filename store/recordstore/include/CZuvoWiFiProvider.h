@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "CPrefFile.h"
 #include "RecordStoreApi.h"
@@ -73,11 +74,20 @@ public:
     void SetDefaultSpotPrefix(const std::u16string& v) { m_defaultSpotPrefix = v; }
     void SetDefaultSpotSuffix(const std::u16string& v) { m_defaultSpotSuffix = v; }
     void SetSpots(const std::map<std::u16string, CProviderSpot>& spots) { m_spots = spots; }
+    // The hosts that may receive this provider's credentials, from the
+    // list's "LoginHosts" value: host names, or ".suffix" forms that admit
+    // every host under that domain, separated by commas. Without the value
+    // no host is listed and the credentials are never sent.
+    void SetLoginHosts(const std::u16string& list);
+    // Whether host (a bare host name, no port) is one of the login hosts;
+    // ASCII letters compare without case.
+    bool IsLoginHost(const std::string& host) const;
 
 protected:
     std::u16string m_createAccountLink, m_forgotPwdLink, m_rechargeLink, m_supportLink, m_balanceLink, m_accountLink;
     std::u16string m_balanceTag, m_balancePrefix, m_balanceSuffix, m_defaultSpotPrefix, m_defaultSpotSuffix;
     std::map<std::u16string, CProviderSpot> m_spots;
+    std::vector<std::string> m_loginHosts;  // lower case; ".suffix" or a whole name
 };
 
 // The default provider: finds the balance inside a tag of its page.
@@ -104,6 +114,7 @@ public:
     static const WCHAR* const pszWiFiProviderCount;      // "Count"
     static const WCHAR* const pszWiFiProvider;           // "Provider%d"
     static const WCHAR* const pszWiFiCreateAccountLink;  // "CreateAccountLink"
+    static const WCHAR* const pszWiFiLoginHosts;         // "LoginHosts"
 
     static CZuvoWiFiProvider& GetInstance();
     ~CZuvoWiFiProvider() override;
@@ -111,6 +122,9 @@ public:
     IWiFiProviderData* GetProviderData(const std::u16string& name) override;
     // The first provider, in name order, that has the SSID as a spot.
     bool GetProvider(const std::u16string& ssid, std::u16string& name) const;
+    // Whether the provider's list names host as a login host (a provider
+    // that is not listed has none).
+    bool IsLoginHost(const std::u16string& provider, const std::string& host) const;
 
 protected:
     // Lists beside the executable.
@@ -125,7 +139,7 @@ private:
     void Load(const std::u16string& folder);
     void ReadList(const zuvo::fs::ProfileContent& ini);
 
-    std::map<std::u16string, IWiFiProviderData*> m_providers;
+    std::map<std::u16string, CProviderData*> m_providers;
 };
 
 class RECORDSTORE_API CWiFiProviderFactory {

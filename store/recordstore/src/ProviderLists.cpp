@@ -23,6 +23,7 @@ const WCHAR* const CZuvoWiFiProvider::pszWiFiProvidersSection = u"WiFiProviders"
 const WCHAR* const CZuvoWiFiProvider::pszWiFiProviderCount = u"Count";
 const WCHAR* const CZuvoWiFiProvider::pszWiFiProvider = u"Provider%d";
 const WCHAR* const CZuvoWiFiProvider::pszWiFiCreateAccountLink = u"CreateAccountLink";
+const WCHAR* const CZuvoWiFiProvider::pszWiFiLoginHosts = u"LoginHosts";
 
 const WCHAR* const CWhiteList::pszWhiteListFile = u"ZuvoWhiteList.inf";
 const WCHAR* const CWhiteList::pszWhiteListUnencFile = u"ZuvoWhiteList.inf.enc";
@@ -38,6 +39,8 @@ const WCHAR* const CWifiFile::pszManagersCustFile = u"ZuvoManagersCustom.inf";
 namespace {
 const WCHAR* const DEFAULT_PROVIDER = u"Trustive";
 constexpr unsigned MANAGER_MESSAGE = 1162;
+// "%s|": a "LoginHosts" entry that is not a host name or ".suffix" (skipped).
+constexpr unsigned MSG_BAD_LOGIN_HOST = 4241;
 
 std::u16string Join(const std::u16string& folder, const WCHAR* name) {
     std::u16string path = folder;
@@ -97,7 +100,67 @@ std::string Narrow(const std::u16string& text) {
 }
 
 std::u16string ExecutableFolder() { return NFileOpers::GetInstallExecutablePath(); }
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+std::string LowerAscii(std::string text) {
+    for (char& c : text) c = LowerAscii(c);
+    return text;
+}
+
+// A login-host entry or a host asked about: ASCII letters, digits, '-' and
+// '.' only. Anything else (a port, a user part, a space inside, a character
+// beyond ASCII) would compare unlike the host a request really reaches, so
+// it is never listed and never matches.
+bool IsHostText(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+        if (!ok) return false;
+    }
+    return true;
+}
 }  // namespace
+
+void CProviderData::SetLoginHosts(const std::u16string& list) {
+    m_loginHosts.clear();
+    size_t pos = 0;
+    while (pos <= list.size()) {
+        size_t end = list.find(u',', pos);
+        if (end == std::u16string::npos) end = list.size();
+        std::u16string item = list.substr(pos, end - pos);
+        pos = end + 1;
+        while (!item.empty() && (item.front() == u' ' || item.front() == u'\t')) item.erase(0, 1);
+        while (!item.empty() && (item.back() == u' ' || item.back() == u'\t')) item.pop_back();
+        bool narrow = std::all_of(item.begin(), item.end(), [](WCHAR c) { return c < 0x80; });
+        std::string host = narrow ? LowerAscii(Narrow(item)) : std::string();
+        // A lone "." would admit every host: not a usable entry.
+        if (!IsHostText(host) || host == "." || host.find("..") != std::string::npos) {
+            CLogger& logger = CLogger::GetInstance();
+            if (logger.IsEnabled())
+                logger.LogTrace(LOG_MODULE_GENERAL, NRecordStoreTrace::FILE_PROVIDERS, __LINE__, LOG_LEVEL_WARNING,
+                                MSG_BAD_LOGIN_HOST, "%s|", Narrow(item).c_str());
+            continue;
+        }
+        m_loginHosts.push_back(host);
+    }
+}
+
+bool CProviderData::IsLoginHost(const std::string& host) const {
+    if (!IsHostText(host)) return false;
+    const std::string name = LowerAscii(host);
+    for (const std::string& entry : m_loginHosts) {
+        if (entry.front() == '.') {
+            // ".example.net" admits hosts under that domain, not the bare
+            // domain itself.
+            if (name.size() > entry.size() && name.compare(name.size() - entry.size(), entry.size(), entry) == 0)
+                return true;
+        } else if (name == entry) {
+            return true;
+        }
+    }
+    return false;
+}
 
 std::string CProviderData::GetLoginUser(const std::string& spotSsid, const std::string& user) const {
     std::u16string ssid;
@@ -196,7 +259,11 @@ void CZuvoWiFiProvider::ReadList(const zuvo::fs::ProfileContent& content) {
         provider->SetDefaultSpotPrefix(texts[9]);
         provider->SetDefaultSpotSuffix(texts[10]);
         provider->SetSpots(spots);
-        IWiFiProviderData*& slot = m_providers[name];
+        // Read whole: the ini reader's 255-character cut could leave a
+        // shortened name that matches another host.
+        std::u16string loginHosts;
+        if (content.Value(section, pszWiFiLoginHosts, loginHosts)) provider->SetLoginHosts(loginHosts);
+        CProviderData*& slot = m_providers[name];
         delete slot;
         slot = provider;
     }
@@ -215,6 +282,11 @@ bool CZuvoWiFiProvider::GetProvider(const std::u16string& ssid, std::u16string& 
         }
     }
     return false;
+}
+
+bool CZuvoWiFiProvider::IsLoginHost(const std::u16string& provider, const std::string& host) const {
+    auto found = m_providers.find(provider);
+    return found != m_providers.end() && found->second->IsLoginHost(host);
 }
 
 IWiFiProvider* CWiFiProviderFactory::GetWiFiProviderFactory() { return &CZuvoWiFiProvider::GetInstance(); }

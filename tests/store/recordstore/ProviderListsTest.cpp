@@ -100,6 +100,71 @@ TEST_F(ProviderLists, ShippedListsDecryptAndCustomFileReplacesAProvider) {
     EXPECT_NE(merged->GetProviderData(u"Harbour Connect"), nullptr);
 }
 
+TEST_F(ProviderLists, ShippedProvidersNameTheirLoginHostsAndAReplacementWithoutThemHasNone) {
+    CopyShipped(u"WiFiProviders.inf");
+    auto shipped = CZuvoWiFiProviderProbe::Make(Folder());
+    EXPECT_TRUE(shipped->IsLoginHost(u"Trustive", "login.trustive.example"));
+    EXPECT_FALSE(shipped->IsLoginHost(u"Trustive", "login.harbour.example"));
+    EXPECT_TRUE(shipped->IsLoginHost(u"Harbour Connect", "login.harbour.example"));
+
+    // The custom file's "Trustive" has no "LoginHosts": its credentials go nowhere.
+    ASSERT_TRUE(WriteDataFile(u"WiFiProvidersCustom.inf", kCustom));
+    auto merged = CZuvoWiFiProviderProbe::Make(Folder());
+    ASSERT_NE(merged->GetProviderData(u"Trustive"), nullptr);
+    EXPECT_FALSE(merged->IsLoginHost(u"Trustive", "login.trustive.example"));
+    EXPECT_TRUE(merged->IsLoginHost(u"Harbour Connect", "login.harbour.example"));
+}
+
+TEST_F(ProviderLists, LoginHostsAdmitListedNamesAndSubdomainsOfSuffixesOnly) {
+    ASSERT_TRUE(WriteDataFile(u"WiFiProvidersCustom.inf",
+                              "[WiFiProviders]\n"
+                              "Count=3\n"
+                              "Provider0=Gamma\n"
+                              "Provider1=Delta\n"
+                              "Provider2=Epsilon\n"
+                              "[Gamma]\n"
+                              "LoginHosts= Login.Gamma.example ,.Roam.example,,bad host,gw.example:443,"
+                              "user@gw.example,.,a..example\n"
+                              "[Delta]\n"
+                              "NumSpots=1\n"
+                              "Spot0=Delta Spot\n"
+                              "[Epsilon]\n"
+                              "LoginHosts=\n"));
+    auto providers = CZuvoWiFiProviderProbe::Make(Folder());
+    struct Case {
+        const char16_t* provider;
+        const char* host;
+        bool listed;
+    } cases[] = {
+        {u"Gamma", "login.gamma.example", true},
+        {u"Gamma", "LOGIN.GAMMA.EXAMPLE", true},     // ASCII case ignored
+        {u"Gamma", "x.login.gamma.example", false},  // a whole name admits no subdomain
+        {u"Gamma", "gamma.example", false},
+        {u"Gamma", "a.roam.example", true},
+        {u"Gamma", "deep.a.Roam.Example", true},
+        {u"Gamma", "roam.example", false},  // the suffix form admits subdomains only
+        {u"Gamma", "evilroam.example", false},
+        {u"Gamma", "login.gamma.example.evil.example", false},
+        // Entries that are not host names list nothing.
+        {u"Gamma", "bad host", false},
+        {u"Gamma", "gw.example", false},
+        {u"Gamma", "gw.example:443", false},
+        {u"Gamma", "user@gw.example", false},
+        {u"Gamma", "anything.example", false},
+        {u"Gamma", "", false},
+        // Without the key, or with it empty, and for an unknown provider: none.
+        {u"Delta", "login.gamma.example", false},
+        {u"Epsilon", "login.gamma.example", false},
+        {u"Nobody", "login.gamma.example", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(providers->IsLoginHost(c.provider, c.host), c.listed)
+            << std::string(c.provider, c.provider + std::char_traits<char16_t>::length(c.provider)) << " " << c.host;
+    // The list without the key still loads the provider as before.
+    ASSERT_NE(providers->GetProviderData(u"Delta"), nullptr);
+    EXPECT_TRUE(providers->GetProviderData(u"Delta")->IsSpotExist(u"Delta Spot"));
+}
+
 TEST_F(ProviderLists, LoginNamesAndBalances) {
     ASSERT_TRUE(WriteDataFile(u"WiFiProvidersCustom.inf", kCustom));
     auto providers = CZuvoWiFiProviderProbe::Make(Folder());
