@@ -3,7 +3,9 @@
 // redirect setting or extra header outlives its request. Certificate and
 // host verification are on unless a request switches them off; a CA file
 // named by the machine setting "Captive CA File" is trusted besides the
-// system's.
+// system's. Connections go where the platform's web requests go: through
+// the outside-hosts table, then, on a simulated machine, to the world behind
+// the joined access point.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,9 @@
 
 typedef void CURL;
 struct curl_slist;
+namespace zuvo::sim {
+struct Uplink;
+}
 
 class HOTSPOTGATE_API LibCURLTransport : public IHTTPTransport {
 public:
@@ -42,6 +47,8 @@ public:
 private:
     bool Prepare();
     void ClearRequest();
+    void Route(const std::string& url);
+    static void WorldServer(const zuvo::sim::Uplink& up, bool https, std::string& host, uint16_t& port);
     static size_t OnData(char* data, size_t size, size_t count, void* target);
 
     std::string m_headers;
@@ -51,6 +58,8 @@ private:
     bool m_bInitialized = false;
     bool m_bPrepared = false;
     curl_slist* m_extraHeaders = nullptr;
+    curl_slist* m_connectTo = nullptr;  // the request's route, when it has one
+    std::string m_routeError;           // why the prepared request cannot go out
     std::string m_caFile;
     std::string m_lastError;
 };

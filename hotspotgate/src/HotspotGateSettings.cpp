@@ -86,9 +86,10 @@ bool MaySendCredentials(const std::string& loginUrl) {
 
 namespace NHotspotGateSettings {
 
+// The web site as the product addresses it; the transport routes it.
 std::string TestPageUrl() {
     zuvo::net::HostPort site;
-    if (!zuvo::net::OutsideHost(zuvo::net::hosts::kSite, site)) return {};
+    if (!zuvo::net::OutsideHostDefault(zuvo::net::hosts::kSite, site)) return {};
     std::string url = "http://" + site.host;
     if (site.port != 80) url += ":" + std::to_string(site.port);
     return url + "/test.html";

@@ -7,6 +7,36 @@
 
 #include "HotspotGateSettings.h"
 #include "HotspotGateTrace.h"
+#include "platform/OutsideHosts.h"
+#include "platform/Uplink.h"
+
+namespace {
+
+// The host and port a URL names, as libcurl itself reads them (an IPv6
+// host keeps its brackets); false when libcurl cannot read the URL.
+bool UrlEndpoint(const std::string& url, std::string& host, uint16_t& port, bool& https) {
+    CURLU* parsed = curl_url();
+    if (!parsed) return false;
+    bool ok = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+    char* part = nullptr;
+    if (ok && (ok = curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK)) host = part;
+    curl_free(part);
+    part = nullptr;
+    if (ok && (ok = curl_url_get(parsed, CURLUPART_PORT, &part, CURLU_DEFAULT_PORT) == CURLUE_OK)) {
+        long number = std::strtol(part, nullptr, 10);
+        ok = number > 0 && number < 65536;
+        port = static_cast<uint16_t>(number);
+    }
+    curl_free(part);
+    part = nullptr;
+    if (ok && (ok = curl_url_get(parsed, CURLUPART_SCHEME, &part, 0) == CURLUE_OK))
+        https = std::strcmp(part, "https") == 0;
+    curl_free(part);
+    curl_url_cleanup(parsed);
+    return ok;
+}
+
+}  // namespace
 
 IHTTPTransport::~IHTTPTransport() = default;
 
@@ -35,6 +65,11 @@ void LibCURLTransport::ClearRequest() {
     m_body.clear();
     m_errorBuffer[0] = '\0';
     m_bPrepared = false;
+    m_routeError.clear();
+    if (m_connectTo) {
+        curl_slist_free_all(m_connectTo);
+        m_connectTo = nullptr;
+    }
     if (m_extraHeaders) {
         curl_slist_free_all(m_extraHeaders);
         m_extraHeaders = nullptr;
@@ -93,16 +128,71 @@ bool LibCURLTransport::Prepare() {
     return true;
 }
 
+// Where the request's connections really go, as the platform's web
+// requests go: the outside-hosts table may point one of the product's
+// default hosts elsewhere (loopback in tests); then, on a simulated
+// machine, traffic to a host that is not loopback is what lies behind its
+// adapters: it fails without a network or an uplink, and otherwise every
+// connection of the transfer (redirects followed included) goes to the
+// loopback server playing that world, the request itself (host name, TLS
+// name check included) unchanged. A route that cannot be taken fails the
+// request at Perform, as a name that does not resolve would.
+void LibCURLTransport::Route(const std::string& url) {
+    std::string host;
+    uint16_t port = 0;
+    bool https = false;
+    if (!UrlEndpoint(url, host, port, https)) return;  // libcurl refuses it at Perform
+    const bool bracketed = host.size() > 1 && host.front() == '[';
+    const std::string bare = bracketed ? host.substr(1, host.size() - 2) : host;
+    zuvo::net::HostPort route;
+    std::string error;
+    if (!zuvo::net::RouteOutsideEndpoint(bare, port, route, &error)) {
+        m_routeError = "the outside-hosts entry of " + bare + " cannot be read: " + error;
+        return;
+    }
+    std::string rule;
+    if (route.host != bare || route.port != port) {
+        const bool v6 = route.host.find(':') != std::string::npos;
+        rule = host + ":" + std::to_string(port) + ":" + (v6 ? "[" + route.host + "]" : route.host) + ":" +
+               std::to_string(route.port);
+    }
+    if (!zuvo::sim::IsLoopbackHost(route.host)) {
+        const zuvo::sim::Uplink up = zuvo::sim::CurrentUplink();
+        if (up.kind == zuvo::sim::UplinkKind::NoNetwork || up.kind == zuvo::sim::UplinkKind::NoUplink) {
+            m_routeError = "no network reaches " + route.host;
+            return;
+        }
+        if (up.kind == zuvo::sim::UplinkKind::World) {
+            std::string worldHost = up.host;
+            uint16_t worldPort = up.port;
+            WorldServer(up, https, worldHost, worldPort);
+            const bool v6 = worldHost.find(':') != std::string::npos;
+            rule = "::" + (v6 ? "[" + worldHost + "]" : worldHost) + ":" + std::to_string(worldPort);
+        }
+    }
+    if (rule.empty()) return;
+    m_connectTo = curl_slist_append(nullptr, rule.c_str());
+    if (!m_connectTo) {
+        m_routeError = "out of memory";
+        return;
+    }
+    curl_easy_setopt(m_handle, CURLOPT_CONNECT_TO, m_connectTo);
+}
+
+void LibCURLTransport::WorldServer(const zuvo::sim::Uplink&, bool, std::string&, uint16_t&) {}
+
 bool LibCURLTransport::SetGet(const std::string& url) {
     if (!Prepare()) return false;
     curl_easy_setopt(m_handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(m_handle, CURLOPT_HTTPGET, 1L);
+    Route(url);
     return true;
 }
 
 bool LibCURLTransport::SetPost(const std::string& url, const std::string& body) {
     if (!Prepare()) return false;
     curl_easy_setopt(m_handle, CURLOPT_URL, url.c_str());
+    Route(url);
     curl_easy_setopt(m_handle, CURLOPT_POST, 1L);
     curl_easy_setopt(m_handle, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(m_handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
@@ -133,6 +223,12 @@ bool LibCURLTransport::AddHeader(const std::string& line) {
 
 bool LibCURLTransport::Perform(std::string& headers, std::string& body, int32_t* httpStatus) {
     if (!m_bInitialized || !m_bPrepared) return false;
+    if (!m_routeError.empty()) {
+        m_lastError = m_routeError;
+        HGTRACE(LOG_LEVEL_WARNING, 5003, "%s|", m_lastError.c_str());
+        ClearRequest();
+        return false;
+    }
     CURLcode rc = curl_easy_perform(m_handle);
     bool ok = rc == CURLE_OK;
     if (ok) {
