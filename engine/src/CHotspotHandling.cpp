@@ -22,37 +22,37 @@
 
 namespace {
 
-constexpr unsigned FILE_ID = 49;
+constexpr unsigned FILE_ID = 50;
 // Error "%s|": the operation that found no access point.
-constexpr unsigned MSG_NO_AP = 8670;
+constexpr unsigned MSG_NO_AP = 8690;
 // "%d|%d|%s|": the classification (WISPr, accept terms, login URL).
-constexpr unsigned MSG_CLASSIFIED = 8671;
+constexpr unsigned MSG_CLASSIFIED = 8691;
 // Warning "%s|": the operation stopped because the work on the connection ends.
-constexpr unsigned MSG_ABORTED = 8672;
+constexpr unsigned MSG_ABORTED = 8692;
 // "%d|%d|": the credentials chosen for the login (0 none, 1 the provider's,
 // 2 the access point's) and whether they are flagged usable.
-constexpr unsigned MSG_CREDENTIALS = 8673;
+constexpr unsigned MSG_CREDENTIALS = 8693;
 // Warning "%s|%s|": the provider's credentials are withheld because the
 // login URL's host (second) is not one of the provider's (first) login hosts.
-constexpr unsigned MSG_HOST_NOT_LISTED = 8674;
+constexpr unsigned MSG_HOST_NOT_LISTED = 8694;
 // "%d|%d|": the WISPr login's result and the client's last error.
-constexpr unsigned MSG_LOGIN_RESULT = 8675;
+constexpr unsigned MSG_LOGIN_RESULT = 8695;
 // Warning "%s|": the provider has no element in the provider credential store.
-constexpr unsigned MSG_NO_PROVIDER_ELEMENT = 8676;
+constexpr unsigned MSG_NO_PROVIDER_ELEMENT = 8696;
 // Error "%s|": the provider's credentials could not be marked (no element).
-constexpr unsigned MSG_MARK_FAILED = 8677;
+constexpr unsigned MSG_MARK_FAILED = 8697;
 // "%d|": why the user may not be asked for credentials: 1 neither manual
 // mode, white-listed nor automatic; 2 a dialog is open; 3 the user asked
 // never to be shown it; 4 credentials are not stored and not a premium spot;
 // 5 the work on the connection ends.
-constexpr unsigned MSG_MAY_NOT_ASK = 8678;
+constexpr unsigned MSG_MAY_NOT_ASK = 8698;
 // Error: a notification could not be allocated.
-constexpr unsigned MSG_ALLOC_FAILED = 8679;
+constexpr unsigned MSG_ALLOC_FAILED = 8699;
 // "%d|": the captive type the default access point is marked with.
-constexpr unsigned MSG_CAPTIVE_TYPE = 8680;
+constexpr unsigned MSG_CAPTIVE_TYPE = 8700;
 // "%d|%d|": the access point's WISPr error set (1), and the reason: 1 a
 // premium spot without usable credentials, 2 the provider's login failed.
-constexpr unsigned MSG_WISPR_ERROR = 8681;
+constexpr unsigned MSG_WISPR_ERROR = 8701;
 
 #define HSH_TRACE(level, id, ...) ENGINE_TRACE(LOG_MODULE_WEB_CHECK, FILE_ID, level, id, __VA_ARGS__)
 
