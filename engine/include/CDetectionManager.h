@@ -115,6 +115,9 @@ public:
     void WakeUp(bool wake);
     // Manual-reset, created unset with the object; the engine core sets it.
     ITrigger* GetCaptureHtmlEvent() const;
+    // Manual-reset, created unset with the object: breaks the HTTP handler
+    // thread's waits and abandons a running pass.
+    ITrigger* GetInterruptEvent() const { return m_interruptEvent; }
 
     CInternetDetectionParam(const CInternetDetectionParam&) = delete;
     CInternetDetectionParam& operator=(const CInternetDetectionParam&) = delete;

@@ -3,14 +3,11 @@
 #include "CAPConnectivityDetector.h"
 #include "CClassFactory.h"
 #include "CDetectionManager.h"
+#include "CHttpHandler.h"
 #include "CThreadNamer.h"
-#include "CThreadsMan.h"
-#include "ILock.h"
 #include "ITrigger.h"
-#include "IZuvoHTTP.h"
 #include "NSystemFunc.h"
 #include "NTriggers.h"
-#include "PendingTrace.h"
 
 namespace {
 
@@ -19,8 +16,6 @@ ITrigger* NewTrigger(bool manualReset, bool set) {
     if (t) t->Create(manualReset, set);
     return t;
 }
-
-ILock* NewLock() { return dynamic_cast<ILock*>(CClassFactory::GetInterface(EInterfaceType::Lock)); }
 
 }  // namespace
 
@@ -54,28 +49,11 @@ bool CDetectorThreadStarter::WaitUntilLeft(DWORD ms) { return m_pLeft && NTrigge
 void CDetectorThreadStarter::ThreadProc(void* argument) {
     auto* self = static_cast<CDetectorThreadStarter*>(argument);
     CThreadNamer::SetCurrentThreadName(self->m_threadName);
-    if (self->m_detector == 0) {
-        NAPConnectivityDetector::Run(self->m_pWakeTrigger);
-    } else {
-        PENDING_TRACE(NPendingTrace::MSG_DETECTOR_THREAD, "%u|%u|", self->m_detector, 1u);
-        NTriggers::WaitForTrigger(CThreadsMan::GetInstance().GetExitTrigger(), INFINITE);
-        PENDING_TRACE(NPendingTrace::MSG_DETECTOR_THREAD, "%u|%u|", self->m_detector, 0u);
-    }
+    if (self->m_detector == 0) NAPConnectivityDetector::Run(self->m_pWakeTrigger);
+    else CHttpHandler::Run(self->m_pWakeTrigger);
     if (self->m_pLeft) self->m_pLeft->Set();
 }
 
 CAPDetectThreadStarter::CAPDetectThreadStarter() : CDetectorThreadStarter(u"AP Connectivity Detect Thread", 0) {}
 
-CHttpHandlerThreadStarter::CHttpHandlerThreadStarter()
-    : CDetectorThreadStarter(u"HTTP Handler Thread", 1),
-      m_pHttp(dynamic_cast<IZuvoHTTP*>(CClassFactory::GetInterface(EInterfaceType::WebClient))),
-      m_pBandwidthLock(NewLock()),
-      m_pDeviceCountLock(NewLock()),
-      m_pCheckTableLock(NewLock()) {}
-
-CHttpHandlerThreadStarter::~CHttpHandlerThreadStarter() {
-    delete m_pHttp;
-    delete m_pBandwidthLock;
-    delete m_pDeviceCountLock;
-    delete m_pCheckTableLock;
-}
+CHttpHandlerThreadStarter::CHttpHandlerThreadStarter() : CDetectorThreadStarter(u"HTTP Handler Thread", 1) {}

@@ -4,17 +4,16 @@
 // engine's termination can wait for both before it deletes the driver
 // object they call. Each starter hands its wake trigger to its detector's
 // state (CDetectionManager), which sets it while the detector is awake.
-// The AP starter runs the AP connectivity detector; until the HTTP handler
-// exists, its thread only waits for the exit trigger.
+// The AP starter runs the AP connectivity detector, the HTTP starter the
+// HTTP handler (CHttpHandler), whose check table and lock live on their own
+// until the process ends.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/WinTypes.h"
 
-class ILock;
 class ITrigger;
-class IZuvoHTTP;
 
 class CDetectorThreadStarter {
 public:
@@ -48,13 +47,5 @@ public:
 
 class CHttpHandlerThreadStarter : public CDetectorThreadStarter {
 public:
-    // Also creates the web client and the three locks the detection code shares.
     CHttpHandlerThreadStarter();
-    ~CHttpHandlerThreadStarter();
-
-private:
-    IZuvoHTTP* m_pHttp;
-    ILock* m_pBandwidthLock;
-    ILock* m_pDeviceCountLock;
-    ILock* m_pCheckTableLock;
 };

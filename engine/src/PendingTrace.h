@@ -9,7 +9,6 @@ constexpr unsigned MSG_SERVER_RESOURCE_MESSAGE = 9901;  // "%u|": type
 constexpr unsigned MSG_CONNECTION_MGR_MESSAGE = 9902;   // "%u|%u|": type, status
 constexpr unsigned MSG_TRANSACTION = 9905;              // "%u|%u|": core message type, id
 constexpr unsigned MSG_POWER_RESUME = 9906;
-constexpr unsigned MSG_DETECTOR_THREAD = 9907;  // "%u|%u|": detector (0 AP, 1 HTTP), 1 started / 0 left
 }  // namespace NPendingTrace
 
 #define PENDING_TRACE(id, ...) \
