@@ -1,0 +1,270 @@
+// What the engine does about a hotspot it joined on its own: the HTTP
+// handler thread's verification meets the portal of the world behind the
+// access point (the loopback hotspot gateway), classifies it, logs in to
+// WISPr with credentials from the stores, asks the user for credentials
+// when none work, and marks accept-terms portals. Observed through the
+// gateway's requests, the access points' records, the stores, the
+// statistics and the technician window's lines.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CA2CMsg.h"
+#include "CAPDatabase.h"
+#include "CAutoLoginData.h"
+#include "CC2AHTTPReportMsg.h"
+#include "CDatabaseManager.h"
+#include "CDetectionManager.h"
+#include "CMachineProperty.h"
+#include "CProviderAutoLoginData.h"
+#include "CRuntimeDatabase.h"
+#include "CStatisticsDatabase.h"
+#include "CTechWinDatabase.h"
+#include "EngineRunner.h"
+#include "EngineScenario.h"
+#include "Eventually.h"
+#include "HotspotGatewayFixture.h"
+#include "IClientBehaviorMessage.h"
+#include "IBehaviorRecord.h"
+#include "NRegEntries.h"
+#include "SAPInfo.h"
+#include "TraceWatch.h"
+#include "platform/MachineModel.h"
+
+namespace hotspot_handling_test {
+
+using zuvo::test::GatewayRequest;
+using zuvo::test::HotspotGatewayFixture;
+using zuvo::test::TraceKey;
+
+struct SpotAP {
+    const char* ssid;
+    const char* bssid;
+    int rssi;
+};
+
+// A machine whose access points all lie in the world "wispr", which the
+// body points at a gateway of its own.
+std::string HotspotMachine(const std::vector<SpotAP>& aps) {
+    std::string list;
+    for (const SpotAP& ap : aps) {
+        if (!list.empty()) list += ",\n";
+        list += std::string(R"(    {"ssid": ")") + ap.ssid + R"(", "bssid": ")" + ap.bssid + R"(", "rssi": )" +
+                std::to_string(ap.rssi) + R"(, "auth": "open", "cipher": "none", "world": "wispr"})";
+    }
+    return R"({
+  "delays": {"scanMs": 20, "associationMs": 20, "dhcpMs": 20},
+  "adapters": [
+    {"guid": "{6F1C2A3B-1D2E-4F50-8A9B-0C1D2E3F4A5B}", "kind": "wifi",
+     "description": "Simulated 802.11n Wireless Adapter", "mac": "00:1b:77:10:20:30"}
+  ],
+  "accessPoints": [
+)" + list + R"(
+  ],
+  "services": [{"name": "Dhcp", "display": "DHCP Client"}, {"name": "Wlansvc", "display": "WLAN AutoConfig"}]
+})";
+}
+
+// The world "wispr" becomes the gateway (its plain http listener).
+void PointWispr(const HotspotGatewayFixture& gateway) {
+    std::string endpoint = gateway.HttpUrl("");
+    endpoint.erase(0, endpoint.find("//") + 2);
+    if (!endpoint.empty() && endpoint.back() == '/') endpoint.pop_back();
+    ASSERT_TRUE(zuvo::sim::Update([&](zuvo::sim::Model& m) {
+        m.worlds["wispr"] = endpoint;
+        return true;
+    }));
+}
+
+CMacAddr Mac(const char* text) {
+    CMacAddr mac;
+    unsigned b[6] = {};
+    sscanf(text, "%x:%x:%x:%x:%x:%x", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5]);
+    mac.SetMacAddress(static_cast<BYTE>(b[0]), static_cast<BYTE>(b[1]), static_cast<BYTE>(b[2]),
+                      static_cast<BYTE>(b[3]), static_cast<BYTE>(b[4]), static_cast<BYTE>(b[5]));
+    return mac;
+}
+
+std::string Digits(const char* bssid) {
+    std::string text;
+    Mac(bssid).ToStdString(text);
+    return text;
+}
+
+SAPInfo* Record(const char* bssid) { return CAPDatabase::GetInstance().GetAPByMacAddr(Mac(bssid), false); }
+
+// Credentials the user entered for the access point (valid and set).
+void StoreAccessPointCredentials(const char* bssid, const char* ssid, const std::string& user,
+                                 const std::string& password) {
+    SAutoLoginElement element;
+    element.SetBssid(Digits(bssid));
+    element.SetSsid(ssid);
+    CAutoLoginData& store = CAutoLoginData::GetInstance();
+    store.SetElement(element);
+    store.SetCredentials(Digits(bssid), user, password, true);
+    ASSERT_TRUE(store.AreCredentialsValid(Digits(bssid)));
+}
+
+// The user's account with a provider (valid and set).
+void StoreProviderAccount(const std::u16string& provider, const std::string& user, const std::string& password) {
+    SProviderAutoLoginElement element;
+    element.SetProvider(provider);
+    element.SetUser(user);
+    element.SetPassword(password);
+    element.SetSet(true);
+    element.SetValid(true);
+    CProviderAutoLoginData::GetInstance().AddElement(element);
+    ASSERT_TRUE(CProviderAutoLoginData::GetInstance().IsPremiumUser());
+}
+
+// The handler thread's captive check ("%d|%d|%d|": completed, WISPr, login)
+// and the end of its pass.
+TraceKey CaptiveCheck(std::optional<std::vector<std::string>> payload = std::nullopt) {
+    return TraceKey{5, 49, 8663, std::move(payload)};
+}
+TraceKey PassEnd() { return TraceKey{5, 49, 8643, std::nullopt}; }
+// This handling's withheld provider credentials ("%s|%s|": provider, host).
+TraceKey HostNotListed() { return TraceKey{5, 50, 8694, std::nullopt}; }
+
+// Requests for the path (and its query) by the method (empty: any).
+size_t Count(const std::vector<GatewayRequest>& requests, const std::string& method, const std::string& path) {
+    size_t n = 0;
+    for (const GatewayRequest& r : requests)
+        if ((method.empty() || r.method == method) && r.target.rfind(path, 0) == 0) ++n;
+    return n;
+}
+
+std::string LoginBody(const std::vector<GatewayRequest>& requests) {
+    for (const GatewayRequest& r : requests)
+        if (r.method == "POST" && r.target.rfind("/login", 0) == 0) return r.body;
+    return {};
+}
+
+// Every line the technician window was given.
+std::vector<std::u16string> HttpReportLines() {
+    std::vector<CC2AMsg*> reports;
+    CTechWinDatabase::GetInstance().GetBaseReportList(&reports);
+    std::vector<std::u16string> lines;
+    for (CC2AMsg* report : reports) {
+        if (auto* http = dynamic_cast<CC2AHTTPReportMsg*>(report))
+            lines.push_back(http->m_report.GetDescription());
+        delete report;
+    }
+    return lines;
+}
+
+bool HasLine(const std::vector<std::u16string>& lines, const std::u16string& line) {
+    for (const std::u16string& l : lines)
+        if (l == line) return true;
+    return false;
+}
+
+bool AnyLineContains(const std::vector<std::u16string>& lines, const std::u16string& part) {
+    for (const std::u16string& l : lines)
+        if (l.find(part) != std::u16string::npos) return true;
+    return false;
+}
+
+// The provider-login records of the statistics: (success, fail reason, SSID).
+struct ProviderEventSeen {
+    bool success;
+    INT64 reason;
+    std::u16string ssid;
+};
+
+class ProviderEventRecorder : public IClientBehaviorMessage {
+public:
+    bool AddEventInfo(int recType, INT64, INT64, INT64, INT64, INT64, INT64, const CZuvoString& ssid,
+                      UINT failReason) override {
+        if (recType == eBehaviorProviderSucceeded || recType == eBehaviorProviderFailed)
+            events.push_back({recType == eBehaviorProviderSucceeded, static_cast<INT64>(failReason), ssid.c_str()});
+        return true;
+    }
+    bool AddEventInfo(int, INT64, INT64, INT64, INT64, INT64) override { return true; }
+    bool AddMeasurementInfo(int, INT64, INT64, INT64, INT64, INT64, int, INT64, INT64, INT64, INT64, INT64, INT64, int,
+                            int) override {
+        return true;
+    }
+    std::vector<ProviderEventSeen> events;
+};
+
+std::vector<ProviderEventSeen> ProviderEvents() {
+    ProviderEventRecorder recorder;
+    CStatisticsDatabase::GetInstance().Serialize(&recorder);
+    return recorder.events;
+}
+
+// Starts the engine allowed to join open networks on its own; true once
+// the handler's first captive check and its pass have ended.
+bool StartAndMeetThePortal(zuvo::test::EngineRunner& engine) {
+    CMachineProperty(u"Auto other", 1, true, NRegEntries::APP_PROP_PATH);
+    if (engine.Start() != ECINIT_OK) return false;
+    return engine.Traces().WaitForSequence({CaptiveCheck(), PassEnd()}, 30000);
+}
+
+const SpotAP kSpot{"Spot", "02:00:00:00:0c:01", -40};
+const SpotAP kSpotSibling{"Spot", "02:00:00:00:0c:02", -75};
+
+TEST(HotspotWISPr, StoredAccessPointCredentialsLogInAndTheDisconnectLogsOff) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(HotspotMachine({kSpot, kSpotSibling}));
+    scenario.TechnicianWindow(true);
+    if (!scenario.RunBody()) return;
+
+    HotspotGatewayFixture gateway({.page = "wispr302"}, zuvo::test::GatewaySite::LeaveAlone);
+    PointWispr(gateway);
+    StoreAccessPointCredentials(kSpot.bssid, kSpot.ssid, "ann", "s3cr3t-pw");
+    zuvo::test::EngineRunner engine;
+    ASSERT_TRUE(StartAndMeetThePortal(engine));
+    EXPECT_TRUE(engine.Traces().Seen(CaptiveCheck(std::vector<std::string>{"1", "1", "1"})));
+
+    // The test page was redirected (the handler's check, then the
+    // classification), and the stored credentials were posted.
+    const std::vector<GatewayRequest> requests = gateway.Requests();
+    EXPECT_GE(Count(requests, "GET", "/test.html"), 2u);
+    ASSERT_EQ(Count(requests, "POST", "/login"), 1u);
+    EXPECT_NE(LoginBody(requests).find("UserName=ann"), std::string::npos);
+
+    SAPInfo* spot = Record(kSpot.bssid);
+    SAPInfo* sibling = Record(kSpotSibling.bssid);
+    ASSERT_NE(spot, nullptr);
+    ASSERT_NE(sibling, nullptr);
+    EXPECT_EQ(CDatabaseManager::GetInstance().GetDefaultAP(), spot);
+    EXPECT_TRUE(spot->IsWISPrPortal());
+    EXPECT_EQ(spot->GetCaptiveType(), AP_CAPTIVE_WISPR);
+    EXPECT_EQ(sibling->GetCaptiveType(), AP_CAPTIVE_WISPR);
+    EXPECT_EQ(spot->m_runtime.GetWisprError(), SAPRuntimeParams::WISPR_ERROR_NONE);
+    EXPECT_EQ(CDetectionManager::GetInstance().GetInternetDetect().GetStatus(), 1);
+
+    // The login's results are kept for the logoff.
+    EXPECT_TRUE(spot->m_runtime.GetWISPrLogin());
+    std::string first, location, loginURL, abortURL, logoffURL;
+    bool proxied = true;
+    spot->m_runtime.GetWISPrData(first, location, loginURL, abortURL, logoffURL, proxied);
+    EXPECT_EQ(loginURL.rfind(gateway.HttpsUrl("/login"), 0), 0u) << loginURL;
+    EXPECT_EQ(logoffURL, gateway.HttpsUrl("/logoff"));
+    EXPECT_EQ(spot->m_runtime.GetLogoffURL(), gateway.HttpsUrl("/logoff"));
+    EXPECT_FALSE(proxied);
+
+    // The technician window has the login's lines with the user's name and
+    // never the password.
+    const std::vector<std::u16string> lines = HttpReportLines();
+    for (const char16_t* line :
+         {u"Checking for WISPr tag", u"Detected WISPr on [Spot]", u"WISPr login to [Spot] with user [ann]",
+          u"Successful WISPr login to [Spot] with user [ann]"})
+        EXPECT_TRUE(HasLine(lines, line)) << std::string(line, line + std::char_traits<char16_t>::length(line));
+    EXPECT_FALSE(AnyLineContains(lines, u"s3cr3t-pw"));
+    EXPECT_FALSE(HasLine(lines, u"No WISPr tag found"));
+    EXPECT_FALSE(HasLine(lines, u"Show Credentials"));
+
+    // A later disconnect command logs off at the gateway first.
+    engine.PostA2C(new CA2CMsg(A2C_DisconnectReq, nullptr));
+    EXPECT_TRUE(zuvo::test::Eventually([&] { return Count(gateway.Requests(), "", "/logoff") == 1; }));
+    EXPECT_TRUE(zuvo::test::Eventually([&] { return !spot->m_runtime.GetWISPrLogin(); }));
+    EXPECT_TRUE(CDatabaseManager::GetInstance().IsDisconnectedMode());
+    EXPECT_TRUE(engine.Stop());
+}
+
+}  // namespace hotspot_handling_test
