@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CA2CMsg.h"
+#include "CA2CSelAPConReq.h"
 #include "CAPDatabase.h"
 #include "CAutoLoginData.h"
 #include "CC2AHTTPReportMsg.h"
@@ -148,8 +149,7 @@ std::vector<std::u16string> HttpReportLines() {
     CTechWinDatabase::GetInstance().GetBaseReportList(&reports);
     std::vector<std::u16string> lines;
     for (CC2AMsg* report : reports) {
-        if (auto* http = dynamic_cast<CC2AHTTPReportMsg*>(report))
-            lines.push_back(http->m_report.GetDescription());
+        if (auto* http = dynamic_cast<CC2AHTTPReportMsg*>(report)) lines.push_back(http->m_report.GetDescription());
         delete report;
     }
     return lines;
@@ -266,5 +266,154 @@ TEST(HotspotWISPr, StoredAccessPointCredentialsLogInAndTheDisconnectLogsOff) {
     EXPECT_TRUE(CDatabaseManager::GetInstance().IsDisconnectedMode());
     EXPECT_TRUE(engine.Stop());
 }
+
+// Starts the engine without joining anything on its own, then joins the
+// access point as the user's choice (manual mode); true once the handler's
+// first captive check and its pass have ended.
+bool JoinByTheUser(zuvo::test::EngineRunner& engine, const char* bssid, bool storeCredentials = true) {
+    CMachineProperty(u"Auto other", 0, true, NRegEntries::APP_PROP_PATH);
+    CMachineProperty(u"Store credentials", storeCredentials ? 1 : 0, true, NRegEntries::APP_PROP_PATH);
+    if (engine.Start() != ECINIT_OK) return false;
+    if (!zuvo::test::Eventually([&] { return Record(bssid) != nullptr; })) return false;
+    // No credentials request yet.
+    CRuntimeDatabase::GetInstance().SetAutoLoginBssid("");
+    CRuntimeDatabase::GetInstance().SetAutoLoginType(-1);
+    engine.PostA2C(new CA2CMsg(A2C_SelAPConReq, new CA2CSelAPConReq(Mac(bssid))));
+    return engine.Traces().WaitForSequence({CaptiveCheck(), PassEnd()}, 30000);
+}
+
+const SpotAP kCafe{"Cafe", "02:00:00:00:0d:01", -40};
+
+struct RequestCase {
+    const char* name;
+    const char* login;       // the gateway's answer to a login
+    bool stored;             // access-point credentials stored
+    bool storeCredentials;   // the user's "Store credentials" preference
+    size_t posts;            // logins posted
+    int kind;                // the credentials request's kind; -1: none
+    const char16_t* result;  // the login's last report line; null: none
+};
+
+class HotspotCredentialsRequest : public ::testing::TestWithParam<RequestCase> {};
+
+TEST_P(HotspotCredentialsRequest, TheUserIsAskedOnlyWhenStoredCredentialsAreRejectedOrThereAreNone) {
+    const RequestCase& c = GetParam();
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(HotspotMachine({kCafe}));
+    scenario.TechnicianWindow(true);
+    if (!scenario.RunBody()) return;
+
+    zuvo::test::GatewayScenario answers;
+    answers.page = "wispr302";
+    answers.login = c.login;
+    HotspotGatewayFixture gateway(answers, zuvo::test::GatewaySite::LeaveAlone);
+    PointWispr(gateway);
+    if (c.stored) StoreAccessPointCredentials(kCafe.bssid, kCafe.ssid, "bob", "bobs-password");
+    zuvo::test::EngineRunner engine;
+    ASSERT_TRUE(JoinByTheUser(engine, kCafe.bssid, c.storeCredentials));
+    EXPECT_TRUE(engine.Traces().Seen(CaptiveCheck(std::vector<std::string>{"1", "1", "0"})));
+    EXPECT_EQ(Count(gateway.Requests(), "POST", "/login"), c.posts);
+
+    CRuntimeDatabase& runtime = CRuntimeDatabase::GetInstance();
+    if (c.kind < 0) {
+        EXPECT_EQ(runtime.GetAutoLoginBssid(), "");
+        EXPECT_EQ(runtime.GetAutoLoginType(), -1);
+    } else {
+        EXPECT_EQ(runtime.GetAutoLoginBssid(), Digits(kCafe.bssid));
+        EXPECT_EQ(runtime.GetAutoLoginType(), c.kind);
+    }
+    SAPInfo* cafe = Record(kCafe.bssid);
+    ASSERT_NE(cafe, nullptr);
+    // Not a premium spot: no WISPr error whatever happened.
+    EXPECT_EQ(cafe->m_runtime.GetWisprError(), SAPRuntimeParams::WISPR_ERROR_NONE);
+    EXPECT_EQ(cafe->GetCaptiveType(), AP_CAPTIVE_WISPR);
+    EXPECT_FALSE(cafe->m_runtime.GetWISPrLogin());
+
+    const std::vector<std::u16string> lines = HttpReportLines();
+    EXPECT_EQ(HasLine(lines, u"Show Credentials"), c.kind >= 0);
+    if (c.result) {
+        EXPECT_TRUE(HasLine(lines, c.result));
+    }
+    EXPECT_FALSE(AnyLineContains(lines, u"bobs-password"));
+    EXPECT_TRUE(engine.Stop());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HotspotCredentialsRequest,
+    ::testing::Values(RequestCase{"RejectedAccessPointCredentials", "100", true, true, 1, 1,
+                                  u"Failed WISPr login to [Cafe] for user [bob]. Error code: [2]"},
+                      RequestCase{"NoCredentialsStored", "50", false, true, 0, 0, nullptr},
+                      // Credentials the user could not keep are not asked for.
+                      RequestCase{"NoCredentialsStoredNorToBeStored", "50", false, false, 0, -1, nullptr},
+                      // A login that fails for another reason asks nothing.
+                      RequestCase{"GatewayErrorWithAccessPointCredentials", "102", true, true, 1, -1,
+                                  u"Failed WISPr login to [Cafe] for user [bob]. Error code: [3]"}),
+    [](const ::testing::TestParamInfo<RequestCase>& info) { return std::string(info.param.name); });
+
+const SpotAP kTrustiveSpot{"Trustive Spot", "02:00:00:00:7a:01", -40};
+
+struct PremiumCase {
+    const char* name;
+    const char* login;  // the gateway's answer to a login
+    bool listedHost;    // the gateway's login page is on the provider's login host
+    size_t posts;
+    EAPCredentialsStatus status;             // the provider's credential status afterwards
+    std::optional<ProviderEventSeen> event;  // the provider-login record
+    bool valid;                              // the account still valid
+    SAPRuntimeParams::eWisprError error;
+};
+
+class HotspotPremium : public ::testing::TestWithParam<PremiumCase> {};
+
+TEST_P(HotspotPremium, TheProvidersAccountGoesOnlyToItsLoginHost) {
+    const PremiumCase& c = GetParam();
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(HotspotMachine({kTrustiveSpot}));
+    scenario.TechnicianWindow(true);
+    if (!scenario.RunBody()) return;
+
+    zuvo::test::GatewayScenario answers;
+    answers.page = "wispr302";
+    answers.login = c.login;
+    HotspotGatewayFixture gateway(answers, zuvo::test::GatewaySite::LeaveAlone);
+    PointWispr(gateway);
+    StoreProviderAccount(u"Trustive", "member", "member-secret");
+    zuvo::test::EngineRunner engine;
+    ASSERT_TRUE(JoinByTheUser(engine, kTrustiveSpot.bssid));
+
+    SAPInfo* spot = Record(kTrustiveSpot.bssid);
+    ASSERT_NE(spot, nullptr);
+    ASSERT_TRUE(spot->IsPremiumSpot());
+    const std::vector<GatewayRequest> requests = gateway.Requests();
+    ASSERT_EQ(Count(requests, "POST", "/login"), c.posts);
+    if (c.posts) {
+        // The spot's prefix decorates the account's user name.
+        EXPECT_NE(LoginBody(requests).find("UserName=TRUSTIVE%2Fmember"), std::string::npos) << LoginBody(requests);
+    }
+    EXPECT_EQ(engine.Traces().Seen(HostNotListed()), !c.listedHost);
+    EXPECT_EQ(spot->m_runtime.GetPremiumCredentialsStatus(), c.status);
+    EXPECT_EQ(spot->m_runtime.GetWisprError(), c.error);
+    const std::vector<ProviderEventSeen> events = ProviderEvents();
+    ASSERT_EQ(events.size(), c.event ? 1u : 0u);
+    if (c.event) {
+        EXPECT_EQ(events[0].success, c.event->success);
+        EXPECT_EQ(events[0].reason, c.event->reason);
+        EXPECT_EQ(events[0].ssid, u"Trustive Spot");
+    }
+    SProviderAutoLoginElement account;
+    ASSERT_TRUE(CProviderAutoLoginData::GetInstance().GetData(u"Trustive", account));
+    EXPECT_EQ(account.GetValid(), c.valid);
+    // A provider's account is never the user's to re-enter here.
+    EXPECT_EQ(CRuntimeDatabase::GetInstance().GetAutoLoginType(), -1);
+    EXPECT_FALSE(AnyLineContains(HttpReportLines(), u"member-secret"));
+    EXPECT_TRUE(engine.Stop());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HotspotPremium,
+                         ::testing::Values(PremiumCase{"UnlistedLoginHost", "50", false, 0, AP_CREDENTIALS_NONE,
+                                                       std::nullopt, true, SAPRuntimeParams::WISPR_ERROR_LOGIN}),
+                         [](const ::testing::TestParamInfo<PremiumCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace hotspot_handling_test
