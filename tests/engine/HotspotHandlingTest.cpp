@@ -46,14 +46,14 @@ struct SpotAP {
     int rssi;
 };
 
-// A machine whose access points all lie in the world "wispr", which the
-// body points at a gateway of its own.
-std::string HotspotMachine(const std::vector<SpotAP>& aps) {
+// A machine whose access points all lie in one world: "wispr" (the body
+// points it at a gateway of its own) unless said otherwise.
+std::string HotspotMachine(const std::vector<SpotAP>& aps, const std::string& world = "wispr") {
     std::string list;
     for (const SpotAP& ap : aps) {
         if (!list.empty()) list += ",\n";
         list += std::string(R"(    {"ssid": ")") + ap.ssid + R"(", "bssid": ")" + ap.bssid + R"(", "rssi": )" +
-                std::to_string(ap.rssi) + R"(, "auth": "open", "cipher": "none", "world": "wispr"})";
+                std::to_string(ap.rssi) + R"(, "auth": "open", "cipher": "none", "world": ")" + world + R"("})";
     }
     return R"({
   "delays": {"scanMs": 20, "associationMs": 20, "dhcpMs": 20},
@@ -415,5 +415,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, HotspotPremium,
                          [](const ::testing::TestParamInfo<PremiumCase>& info) {
                              return std::string(info.param.name);
                          });
+
+TEST(HotspotTerms, AnAcceptTermsPortalIsMarkedAndTheUsersBrowserOpensOnIt) {
+    const SpotAP lounge{"Lounge", "02:00:00:00:0e:01", -40};
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(HotspotMachine({lounge}, "terms"));
+    scenario.TechnicianWindow(true);
+    if (!scenario.RunBody()) return;
+
+    zuvo::test::EngineRunner engine;
+    ASSERT_TRUE(JoinByTheUser(engine, lounge.bssid));
+    EXPECT_TRUE(engine.Traces().Seen(CaptiveCheck(std::vector<std::string>{"1", "0", "0"})));
+    SAPInfo* ap = Record(lounge.bssid);
+    ASSERT_NE(ap, nullptr);
+    EXPECT_EQ(ap->m_topology.GetAPLoginType(), AP_LOGIN_ACCEPT_TERMS);
+    EXPECT_EQ(ap->GetCaptiveType(), AP_CAPTIVE_PORTAL);
+    EXPECT_TRUE(ap->IsAcceptTermsSpot());
+    EXPECT_EQ(ap->m_runtime.GetWisprError(), SAPRuntimeParams::WISPR_ERROR_NONE);
+    EXPECT_EQ(Count(scenario.Gateway("terms").Requests(), "POST", "/login"), 0u);
+    // In manual mode the user's browser is asked for, on the search page
+    // (not a premium spot).
+    ASSERT_TRUE(engine.Traces().WaitFor(TraceKey{5, 51, 8686, std::vector<std::string>{"0"}}));
+    const std::vector<std::u16string> lines = HttpReportLines();
+    EXPECT_TRUE(HasLine(lines, u"Detected Accept Terms on [Lounge]"));
+    EXPECT_TRUE(HasLine(lines, u"No WISPr tag found"));
+    EXPECT_TRUE(AnyLineContains(lines, u"Open browser ["));
+    EXPECT_FALSE(HasLine(lines, u"Show Credentials"));
+    EXPECT_TRUE(engine.Stop());
+}
 
 }  // namespace hotspot_handling_test
