@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -294,6 +295,8 @@ struct RequestCase {
     const char16_t* result;  // the login's last report line; null: none
 };
 
+void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.name; }
+
 class HotspotCredentialsRequest : public ::testing::TestWithParam<RequestCase> {};
 
 TEST_P(HotspotCredentialsRequest, TheUserIsAskedOnlyWhenStoredCredentialsAreRejectedOrThereAreNone) {
@@ -362,6 +365,8 @@ struct PremiumCase {
     bool valid;                              // the account still valid
     SAPRuntimeParams::eWisprError error;
 };
+
+void PrintTo(const PremiumCase& c, std::ostream* os) { *os << c.name; }
 
 class HotspotPremium : public ::testing::TestWithParam<PremiumCase> {};
 
