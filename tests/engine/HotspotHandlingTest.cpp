@@ -375,13 +375,16 @@ TEST_P(HotspotPremium, TheProvidersAccountGoesOnlyToItsLoginHost) {
     zuvo::test::EngineScenario scenario;
     scenario.Machine(HotspotMachine({kTrustiveSpot}));
     scenario.TechnicianWindow(true);
-    if (!scenario.RunBody()) return;
-
+    // The world's gateway names its login pages by the provider's login
+    // host, or by its own loopback address (a host no provider lists).
     zuvo::test::GatewayScenario answers;
     answers.page = "wispr302";
     answers.login = c.login;
-    HotspotGatewayFixture gateway(answers, zuvo::test::GatewaySite::LeaveAlone);
-    PointWispr(gateway);
+    if (c.listedHost) answers.loginHost = "login.trustive.example";
+    scenario.WithWorld("wispr", answers);
+    if (!scenario.RunBody()) return;
+
+    const zuvo::test::GatewayControl gateway = scenario.Gateway("wispr");
     StoreProviderAccount(u"Trustive", "member", "member-secret");
     zuvo::test::EngineRunner engine;
     ASSERT_TRUE(JoinByTheUser(engine, kTrustiveSpot.bssid));
