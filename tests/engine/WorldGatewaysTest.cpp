@@ -76,7 +76,8 @@ TEST(WorldGateways, EachWorldOfTheMachineIsPlayedByItsGateway) {
 
     // The scenario's own server for "captive" is kept; no gateway plays it.
     auto model = zuvo::sim::Snapshot();
-    EXPECT_EQ(model->worlds.at("captive"), "127.0.0.1:9");
+    EXPECT_EQ(model->worlds.at("captive").http, "127.0.0.1:9");
+    EXPECT_EQ(model->worlds.at("captive").https, "");
     EXPECT_THROW(scenario.Gateway("captive"), std::runtime_error);
     EXPECT_THROW(scenario.Gateway("none"), std::runtime_error);
 
@@ -92,7 +93,10 @@ TEST(WorldGateways, EachWorldOfTheMachineIsPlayedByItsGateway) {
     };
     for (const Case& c : cases) {
         zuvo::test::GatewayControl gateway = scenario.Gateway(c.world);
-        EXPECT_EQ(model->worlds.at(c.world), "127.0.0.1:" + std::to_string(gateway.HttpPort())) << c.world;
+        EXPECT_EQ(model->worlds.at(c.world),
+                  (zuvo::sim::WorldServers{"127.0.0.1:" + std::to_string(gateway.HttpPort()),
+                                           "127.0.0.1:" + std::to_string(gateway.HttpsPort())}))
+            << c.world;
         if (std::string(c.world) == "terms") {
             // The test moves the access point into a world no access point had.
             ASSERT_TRUE(zuvo::sim::Update([](zuvo::sim::Model& m) {
@@ -119,7 +123,8 @@ TEST(WorldGateways, AMachineWithoutOtherWorldsStartsOnlyTheInternet) {
     if (!scenario.RunBody()) return;
     auto model = zuvo::sim::Snapshot();
     ASSERT_EQ(model->worlds.size(), 1u);
-    EXPECT_EQ(model->worlds.at("internet"), "127.0.0.1:" + std::to_string(scenario.Gateway("internet").HttpPort()));
+    EXPECT_EQ(model->worlds.at("internet").http,
+              "127.0.0.1:" + std::to_string(scenario.Gateway("internet").HttpPort()));
     for (const char* world : {"captive", "wispr", "terms", "none"})
         EXPECT_THROW(scenario.Gateway(world), std::runtime_error) << world;
     // Behind "none" nothing answers, whatever the gateways.

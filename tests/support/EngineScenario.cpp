@@ -105,7 +105,7 @@ bool EngineScenario::StartGateways(std::unique_ptr<ScriptServer>& web) {
     // The worlds to play: those the access points stand before and the
     // test's own, unless the scenario already names a server for them.
     // Without a machine no traffic goes through a world at all.
-    std::map<std::string, std::string> named;
+    std::map<std::string, zuvo::sim::WorldServers> named;
     std::vector<std::string> wanted;
     if (!m_machine.empty()) {
         auto model = zuvo::sim::Snapshot();
@@ -174,7 +174,9 @@ bool EngineScenario::StartGateways(std::unique_ptr<ScriptServer>& web) {
     list.close();
     if (m_gateways.empty()) return true;
     bool namedOk = zuvo::sim::Update([&](zuvo::sim::Model& m) {
-        for (const auto& [world, g] : m_gateways) m.worlds[world] = "127.0.0.1:" + std::to_string(g->HttpPort());
+        for (const auto& [world, g] : m_gateways)
+            m.worlds[world] = {"127.0.0.1:" + std::to_string(g->HttpPort()),
+                               "127.0.0.1:" + std::to_string(g->HttpsPort())};
         return true;
     });
     if (!namedOk) ADD_FAILURE() << "the machine's worlds cannot be named";

@@ -7,7 +7,8 @@
 // keep their defaults, so the world behind that access point answers them.
 //
 // Each world is played by a hotspot gateway fixture that the scenario
-// names in the machine's "worlds": "internet" (its test page open) always,
+// names in the machine's "worlds" (its http and its https server):
+// "internet" (its test page open) always,
 // and "captive" (a plain captive page), "wispr" (a WISPr gateway) and
 // "terms" (an accept-terms form) when an access point of the machine or
 // WithWorld names them. A world the scenario JSON already names keeps the

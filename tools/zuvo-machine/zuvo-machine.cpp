@@ -18,7 +18,10 @@
 //   zuvo-machine adapter ADAPTER enable|disable  as Network Connections does it
 //   zuvo-machine link ADAPTER up|down         a wired, cellular or virtual adapter's link
 //   zuvo-machine ap-world BSSID WORLD         what lies behind an access point
-//   zuvo-machine world WORLD HOST:PORT|-      the loopback server playing a world (- removes it)
+//   zuvo-machine world WORLD HOST:PORT [HTTPS-HOST:PORT]
+//                                            the loopback server playing a world (and the
+//                                            one of its https connections, when apart)
+//   zuvo-machine world WORLD -                the world has no server any more
 //   zuvo-machine stop-service NAME            stop one of the machine's services ("Wlansvc")
 //   zuvo-machine start-service NAME
 //   zuvo-machine add-process PID PATH         another vendor's program starts running (and is
@@ -73,7 +76,7 @@ const char kUsage[] =
     "       zuvo-machine adapter ADAPTER enable|disable\n"
     "       zuvo-machine link ADAPTER up|down\n"
     "       zuvo-machine ap-world BSSID WORLD\n"
-    "       zuvo-machine world WORLD HOST:PORT|-\n"
+    "       zuvo-machine world WORLD HOST:PORT [HTTPS-HOST:PORT] | world WORLD -\n"
     "       zuvo-machine stop-service NAME | start-service NAME\n"
     "       zuvo-machine add-process PID PATH\n"
     "       zuvo-machine fault CALL ERROR [COUNT [ADAPTER|BSSID]]\n"
@@ -190,7 +193,9 @@ int Show() {
                     p.dhcpNever ? "never" : p.ip.c_str(), p.leaseSeconds, p.proxyArp ? " proxy-arp" : "");
         for (auto& n : p.neighbours) std::printf("  neighbour %s %s\n", n.ip.c_str(), MacText(n.mac).c_str());
     }
-    for (auto& [name, endpoint] : m.worlds) std::printf("world %s %s\n", name.c_str(), endpoint.c_str());
+    for (auto& [name, servers] : m.worlds)
+        std::printf("world %s %s%s%s\n", name.c_str(), servers.http.c_str(), servers.https.empty() ? "" : " ",
+                    servers.https.c_str());
     for (auto& p : m.processes) std::printf("process %u %s\n", p.pid, p.path.c_str());
     for (auto& f : m.faults)
         std::printf("fault %s %u x%u%s%s\n", f.call.c_str(), f.error, f.remaining, f.adapter.empty() ? "" : " ",
@@ -388,18 +393,21 @@ int main(int argc, char** argv) {
         if (!*argv[3]) return BadArgument("the world has no name");
         return ChangeAp(bssid, [&](AccessPoint& ap) { ap.world = argv[3]; });
     }
-    if (verb == "world" && operands(2, 2)) {
-        std::string name = argv[2], endpoint = argv[3];
+    if (verb == "world" && operands(2, 3)) {
+        std::string name = argv[2], endpoint = argv[3], httpsEndpoint = argc > 4 ? argv[4] : "";
         // "none" is the world without an uplink and never has a server.
         std::string host;
         uint16_t port = 0;
         if (name.empty() || name == "none") return BadArgument("the world \"" + name + "\" takes no server");
+        if (endpoint == "-" && argc > 4) return BadArgument("- removes a world and takes no https server");
         if (endpoint != "-" && !ParseWorldEndpoint(endpoint, host, port))
             return BadArgument("\"" + endpoint + "\" is not a loopback HOST:PORT or -");
+        if (argc > 4 && !ParseWorldEndpoint(httpsEndpoint, host, port))
+            return BadArgument("\"" + httpsEndpoint + "\" is not a loopback HTTPS-HOST:PORT");
         return Change([&](Model& m, bool& found) {
             found = true;
             if (endpoint == "-") m.worlds.erase(name);
-            else m.worlds[name] = endpoint;
+            else m.worlds[name] = WorldServers{endpoint, httpsEndpoint};
             return true;
         });
     }

@@ -450,7 +450,11 @@ void StateText(const Model& m, std::string& out) {
     for (auto& p : m.programs) j.Str(p);
     j.End(']');
     j.Key("worlds").Begin('{');
-    for (auto& [name, endpoint] : m.worlds) j.Name(name).Str(endpoint);
+    // A world with one server keeps the plain "host:port" form.
+    for (auto& [name, servers] : m.worlds) {
+        if (servers.https.empty()) j.Name(name).Str(servers.http);
+        else j.Name(name).Begin('{').Field("http", servers.http).Field("https", servers.https).End('}');
+    }
     j.End('}');
     j.Key("services").Begin('[');
     for (auto& s : m.services) {
@@ -661,12 +665,26 @@ Model FromJson(const json& j) {
         if (!worlds.is_object()) throw Bad("worlds", "must be an object of world: host:port");
         for (auto it = worlds.begin(); it != worlds.end(); ++it) {
             const std::string& name = it.key();
+            const std::string where = "worlds." + name;
             if (name == "none") throw Bad("worlds", "the world \"none\" has no uplink and takes no server");
+            WorldServers servers;
+            if (it.value().is_object()) {
+                // {"http": ..., "https": ...}: https connections have a server of their own.
+                Fields f(it.value(), where, {"http", "https"});
+                servers.http = f.Need("http");
+                servers.https = f.Need("https");
+            } else if (it.value().is_string()) {
+                servers.http = it.value().get<std::string>();
+            } else {
+                throw Bad(where, "must be host:port or an object of http and https");
+            }
             std::string host;
             uint16_t port = 0;
-            if (!it.value().is_string() || !ParseWorldEndpoint(it.value().get<std::string>(), host, port))
-                throw Bad("worlds." + name, "the world \"" + name + "\" needs a loopback server as host:port");
-            m.worlds[name] = it.value().get<std::string>();
+            if (!ParseWorldEndpoint(servers.http, host, port))
+                throw Bad(where, "the world \"" + name + "\" needs a loopback server as host:port");
+            if (it.value().is_object() && !ParseWorldEndpoint(servers.https, host, port))
+                throw Bad(where + ".https", "the world \"" + name + "\" needs a loopback https server as host:port");
+            m.worlds[name] = servers;
         }
     }
     const json& services = top.List("services");

@@ -26,12 +26,20 @@ Uplink ToWorld(const Model& m, const std::string& world) {
     auto it = m.worlds.find(world);
     // A world without a server answers nothing, like a dead uplink.
     if (it == m.worlds.end()) return u;
-    std::string host;
-    uint16_t port = 0;
-    if (!ParseWorldEndpoint(it->second, host, port)) return u;
+    std::string host, httpsHost;
+    uint16_t port = 0, httpsPort = 0;
+    if (!ParseWorldEndpoint(it->second.http, host, port)) return u;
+    if (it->second.https.empty()) {
+        httpsHost = host;
+        httpsPort = port;
+    } else if (!ParseWorldEndpoint(it->second.https, httpsHost, httpsPort)) {
+        return u;
+    }
     u.kind = UplinkKind::World;
     u.host = host;
     u.port = port;
+    u.httpsHost = httpsHost;
+    u.httpsPort = httpsPort;
     return u;
 }
 
@@ -60,6 +68,13 @@ bool IsLoopbackHost(const std::string& text) {
     if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
     in6_addr v6{};
     return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
+std::string WorldConnectTo(const Uplink& uplink, bool https) {
+    if (uplink.kind != UplinkKind::World) return {};
+    const std::string& host = https ? uplink.httpsHost : uplink.host;
+    bool v6 = host.find(':') != std::string::npos;
+    return "::" + (v6 ? "[" + host + "]" : host) + ":" + std::to_string(https ? uplink.httpsPort : uplink.port);
 }
 
 Uplink CurrentUplink() {

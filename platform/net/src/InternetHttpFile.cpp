@@ -572,9 +572,9 @@ BOOL CHttpFile::SendRequest(const WCHAR* headers, DWORD headersLength, const voi
         }
         if (up.kind == zuvo::sim::UplinkKind::World) {
             if (m.connectTo) curl_slist_free_all(m.connectTo);
-            bool v6 = up.host.find(':') != std::string::npos;
-            std::string rule = "::" + (v6 ? "[" + up.host + "]" : up.host) + ":" + std::to_string(up.port);
-            m.connectTo = curl_slist_append(nullptr, rule.c_str());
+            // Requests here are plain http (the transfer allows no other
+            // scheme), so the world's http server takes them.
+            m.connectTo = curl_slist_append(nullptr, zuvo::sim::WorldConnectTo(up, false).c_str());
         }
     }
 

@@ -124,6 +124,10 @@ bool RoutedCopy(const sockaddr* destination, int length, sockaddr_in& routed) {
     return routed.sin_port != before;
 }
 
+// The port of https, the one scheme whose connections a world may give a
+// server of their own.
+constexpr uint16_t kHttpsPort = 443;
+
 // On a simulated machine a TCP/IPv4 connection to the outside goes through
 // its adapters: 0 with `world` set to the loopback server that plays what
 // lies behind them (family AF_UNSPEC when the destination stays as it is),
@@ -141,11 +145,15 @@ int ThroughUplink(const sockaddr* destination, int length, sockaddr_in& world) {
     case zuvo::sim::UplinkKind::NoUplink: return WSAEHOSTUNREACH;  // the gateway has no way on
     case zuvo::sim::UplinkKind::World: break;
     }
+    // A connection to the https port is taken for https: the world's https
+    // server takes it when the world has one.
+    bool https = ntohs(reinterpret_cast<const sockaddr_in*>(destination)->sin_port) == kHttpsPort;
+    const std::string& host = https ? up.httpsHost : up.host;
     // Worlds are played by IPv4 loopback servers for raw connections.
-    if (inet_pton(AF_INET, up.host == "localhost" ? "127.0.0.1" : up.host.c_str(), &world.sin_addr) != 1)
+    if (inet_pton(AF_INET, host == "localhost" ? "127.0.0.1" : host.c_str(), &world.sin_addr) != 1)
         return WSAEHOSTUNREACH;
     world.sin_family = AF_INET;
-    world.sin_port = htons(up.port);
+    world.sin_port = htons(https ? up.httpsPort : up.port);
     return 0;
 }
 

@@ -391,9 +391,21 @@ TEST_F(FacadesTest, TheToolDisablesAdaptersCutsLinksAndPlacesWorlds) {
         {{"link", kFacadesWifiGuid, "down"}, 1, nullptr},
         {{"world", "captive", "127.0.0.1:18081"},
          0,
-         [](const Model& m) { return m.worlds.count("captive") && m.worlds.at("captive") == "127.0.0.1:18081"; }},
+         [](const Model& m) {
+             return m.worlds.count("captive") && m.worlds.at("captive") == WorldServers{"127.0.0.1:18081", ""};
+         }},
+        // A world may give https connections a server of their own.
+        {{"world", "wispr", "127.0.0.1:18082", "[::1]:18443"},
+         0,
+         [](const Model& m) {
+             return m.worlds.count("wispr") && m.worlds.at("wispr") == WorldServers{"127.0.0.1:18082", "[::1]:18443"};
+         }},
+        {{"world", "wispr", "-"}, 0, [](const Model& m) { return !m.worlds.count("wispr"); }},
         // Only loopback servers play worlds, and "none" has none.
         {{"world", "captive", "192.0.2.1:80"}, 2, nullptr},
+        {{"world", "captive", "127.0.0.1:80", "192.0.2.1:443"}, 2, nullptr},
+        {{"world", "captive", "-", "127.0.0.1:443"}, 2, nullptr},
+        {{"world", "captive", "127.0.0.1:80", "127.0.0.1:443", "extra"}, 2, nullptr},
         {{"world", "none", "127.0.0.1:80"}, 2, nullptr},
         {{"world", "captive", "-"}, 0, [](const Model& m) { return m.worlds.empty(); }},
         {{"ap-world", "02:00:00:00:01:01", "wispr"},

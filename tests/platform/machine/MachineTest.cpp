@@ -591,4 +591,47 @@ TEST(ScenarioTest, BadScenariosAreRefusedWithAReason) {
                                                   3));  // raw bytes survive
 }
 
+TEST(ScenarioTest, AWorldNamesOneServerOrAnHttpsServerApart) {
+    struct Case {
+        const char* worlds;  // the value of "worlds"
+        const char* reason;  // empty: accepted
+        WorldServers wispr;  // then: the world "wispr"
+    };
+    const Case cases[] = {
+        {R"({"wispr": "127.0.0.1:8080"})", "", {"127.0.0.1:8080", ""}},
+        {R"({"wispr": {"http": "127.0.0.1:8080", "https": "127.0.0.1:8443"}})",
+         "",
+         {"127.0.0.1:8080", "127.0.0.1:8443"}},
+        {R"({"wispr": {"http": "localhost:80", "https": "[::1]:443"}})", "", {"localhost:80", "[::1]:443"}},
+        {R"({"wispr": {"http": "127.0.0.1:8080"}})", "worlds.wispr.https: missing", {}},
+        {R"({"wispr": {"https": "127.0.0.1:8443"}})", "worlds.wispr.http: missing", {}},
+        {R"({"wispr": {"http": "127.0.0.1:8080", "https": "192.0.2.1:443"}})", "worlds.wispr.https", {}},
+        {R"({"wispr": {"http": "127.0.0.1:8080", "https": "127.0.0.1:0"}})", "worlds.wispr.https", {}},
+        {R"({"wispr": {"http": "192.0.2.1:80", "https": "127.0.0.1:8443"}})", "worlds.wispr", {}},
+        {R"({"wispr": {"http": "127.0.0.1:8080", "https": "127.0.0.1:8443", "ftp": "127.0.0.1:21"}})",
+         "worlds.wispr.ftp: unknown key",
+         {}},
+        {R"({"wispr": 8080})", "worlds.wispr", {}},
+        {R"({"none": {"http": "127.0.0.1:8080", "https": "127.0.0.1:8443"}})", "\"none\" has no uplink", {}},
+    };
+    for (const Case& c : cases) {
+        Model m;
+        std::string error;
+        bool ok = ParseScenario(std::string(R"({"worlds": )") + c.worlds + "}", m, error);
+        EXPECT_EQ(ok, !*c.reason) << c.worlds << " -> " << error;
+        if (!ok) {
+            EXPECT_NE(error.find(c.reason), std::string::npos) << c.worlds << " -> " << error;
+            continue;
+        }
+        EXPECT_EQ(m.worlds.at("wispr"), c.wispr) << c.worlds;
+        // The state file gives the same world back, in the plain form when
+        // it has one server.
+        Model again;
+        std::string text = StateFileText(m);
+        ASSERT_TRUE(ParseScenario(text, again, error)) << text << " -> " << error;
+        EXPECT_EQ(again.worlds, m.worlds) << text;
+        EXPECT_EQ(text.find(R"("https")") != std::string::npos, !c.wispr.https.empty()) << text;
+    }
+}
+
 }  // namespace

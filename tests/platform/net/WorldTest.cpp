@@ -14,6 +14,7 @@
 #include "MachineRootFixture.h"
 #include "platform/Internet.h"
 #include "platform/MachineModel.h"
+#include "platform/Uplink.h"
 #include "platform/WinError.h"
 #include "platform/Winsock.h"
 #include "platform/WinsockDns.h"
@@ -155,6 +156,80 @@ TEST_F(World, SocketsAndLookupsGoThroughTheUplink) {
         EXPECT_EQ(lookup("localhost", &local), 0) << c.bssid;
     }
     EXPECT_EQ(WSACleanup(), 0);
+}
+
+// A world whose https connections have a server of their own: raw
+// connections to the https port reach it, everything else the world's
+// server; a world with one server takes both.
+TEST_F(World, HttpsConnectionsReachTheWorldsHttpsServerWhenItHasOne) {
+    HttpFixture secure;
+    ASSERT_TRUE(Update([&](Model& m) {
+        m.worlds["captive"] = {"127.0.0.1:" + std::to_string(m_captive.Port()),
+                               "127.0.0.1:" + std::to_string(secure.Port())};
+        return true;
+    }));
+    WSADATA data;
+    ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
+    // Sends one request to 203.0.113.9:port through the machine; whether it
+    // was answered.
+    auto exchange = [](uint16_t port) {
+        SOCKET s = WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        inet_pton(AF_INET, "203.0.113.9", &to.sin_addr);
+        bool ok = connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+        const char request[] = "GET /status/204 HTTP/1.0\r\nHost: www.probe.example\r\n\r\n";
+        const int length = static_cast<int>(sizeof request - 1);
+        ok = ok && send(s, request, length, 0) == length;
+        char answer[64] = {};
+        ok = ok && recv(s, answer, static_cast<int>(sizeof answer - 1), 0) > 0 &&
+             std::string(answer).find(" 204 ") != std::string::npos;
+        closesocket(s);
+        return ok;
+    };
+    struct Case {
+        const char* bssid;
+        uint16_t port;
+        HttpFixture* server;
+    };
+    const Case cases[] = {
+        {"02:00:00:00:02:01", 443, &secure},
+        {"02:00:00:00:02:01", 80, &m_captive},
+        {"02:00:00:00:02:01", 8443, &m_captive},
+        {"02:00:00:00:01:01", 443, &m_internet},  // one server takes every connection
+    };
+    for (const Case& c : cases) {
+        Join(c.bssid);
+        size_t before[3] = {m_internet.Requests().size(), m_captive.Requests().size(), secure.Requests().size()};
+        EXPECT_TRUE(exchange(c.port)) << c.bssid << " port " << c.port;
+        size_t after[3] = {m_internet.Requests().size(), m_captive.Requests().size(), secure.Requests().size()};
+        EXPECT_EQ(after[0] - before[0], c.server == &m_internet ? 1u : 0u) << c.bssid << " port " << c.port;
+        EXPECT_EQ(after[1] - before[1], c.server == &m_captive ? 1u : 0u) << c.bssid << " port " << c.port;
+        EXPECT_EQ(after[2] - before[2], c.server == &secure ? 1u : 0u) << c.bssid << " port " << c.port;
+    }
+    EXPECT_EQ(WSACleanup(), 0);
+
+    // WinINet requests are plain http, so the world's own server takes them,
+    // whatever their port.
+    Join("02:00:00:00:02:01");
+    size_t before = m_captive.Requests().size();
+    EXPECT_EQ(Get(u"www.probe.example", 443, u"/status/204"), 204u);
+    EXPECT_EQ(m_captive.Requests().size(), before + 1);
+
+    // The connect-to rules of libcurl transfers, by scheme.
+    Uplink up = CurrentUplink();
+    ASSERT_EQ(up.kind, UplinkKind::World);
+    EXPECT_EQ(WorldConnectTo(up, false), "::127.0.0.1:" + std::to_string(m_captive.Port()));
+    EXPECT_EQ(WorldConnectTo(up, true), "::127.0.0.1:" + std::to_string(secure.Port()));
+    ASSERT_TRUE(Update([&](Model& m) {
+        m.worlds["captive"] = {"[::1]:" + std::to_string(m_captive.Port()), ""};
+        return true;
+    }));
+    up = CurrentUplink();
+    EXPECT_EQ(WorldConnectTo(up, true), "::[::1]:" + std::to_string(m_captive.Port()));
+    Join("02:00:00:00:03:01");
+    EXPECT_EQ(WorldConnectTo(CurrentUplink(), true), "");
 }
 
 }  // namespace

@@ -169,6 +169,14 @@ struct Wzc {
     std::vector<WzcInterface> interfaces;
 };
 
+// The loopback servers ("host:port", an IPv6 host in brackets) that play
+// one world.
+struct WorldServers {
+    std::string http;   // every connection, https ones too unless `https` is set
+    std::string https;  // https connections; empty: `http` takes them
+    bool operator==(const WorldServers&) const = default;
+};
+
 struct Model {
     std::vector<Adapter> adapters;
     std::vector<AccessPoint> accessPoints;
@@ -180,9 +188,9 @@ struct Model {
     // The installed programs of other Wi-Fi managers (Windows paths) that can
     // be started again; the scenario's processes count as installed.
     std::vector<std::string> programs;
-    // The loopback server ("127.0.0.1:port") that plays each world an access
-    // point may stand in front of; "none" (no uplink) never has one.
-    std::map<std::string, std::string> worlds;
+    // The loopback servers that play each world an access point may stand
+    // in front of; "none" (no uplink) never has one.
+    std::map<std::string, WorldServers> worlds;
     std::vector<Service> services;
     std::vector<Fault> faults;
     std::vector<Event> events;  // the last kMaxEvents
