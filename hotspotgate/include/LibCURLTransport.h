@@ -15,9 +15,6 @@
 
 typedef void CURL;
 struct curl_slist;
-namespace zuvo::sim {
-struct Uplink;
-}
 
 class HOTSPOTGATE_API LibCURLTransport : public IHTTPTransport {
 public:
@@ -48,7 +45,6 @@ private:
     bool Prepare();
     void ClearRequest();
     void Route(const std::string& url);
-    static void WorldServer(const zuvo::sim::Uplink& up, bool https, std::string& host, uint16_t& port);
     static size_t OnData(char* data, size_t size, size_t count, void* target);
 
     std::string m_headers;

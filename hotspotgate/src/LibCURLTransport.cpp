@@ -162,13 +162,9 @@ void LibCURLTransport::Route(const std::string& url) {
             m_routeError = "no network reaches " + route.host;
             return;
         }
-        if (up.kind == zuvo::sim::UplinkKind::World) {
-            std::string worldHost = up.host;
-            uint16_t worldPort = up.port;
-            WorldServer(up, https, worldHost, worldPort);
-            const bool v6 = worldHost.find(':') != std::string::npos;
-            rule = "::" + (v6 ? "[" + worldHost + "]" : worldHost) + ":" + std::to_string(worldPort);
-        }
+        // The world's server for the first request's scheme takes the
+        // whole transfer (a followed redirect to another scheme included).
+        if (up.kind == zuvo::sim::UplinkKind::World) rule = zuvo::sim::WorldConnectTo(up, https);
     }
     if (rule.empty()) return;
     m_connectTo = curl_slist_append(nullptr, rule.c_str());
@@ -178,8 +174,6 @@ void LibCURLTransport::Route(const std::string& url) {
     }
     curl_easy_setopt(m_handle, CURLOPT_CONNECT_TO, m_connectTo);
 }
-
-void LibCURLTransport::WorldServer(const zuvo::sim::Uplink&, bool, std::string&, uint16_t&) {}
 
 bool LibCURLTransport::SetGet(const std::string& url) {
     if (!Prepare()) return false;

@@ -38,7 +38,6 @@
 namespace hotspot_handling_test {
 
 using zuvo::test::GatewayRequest;
-using zuvo::test::HotspotGatewayFixture;
 using zuvo::test::TraceKey;
 
 struct SpotAP {
@@ -47,8 +46,8 @@ struct SpotAP {
     int rssi;
 };
 
-// A machine whose access points all lie in one world: "wispr" (the body
-// points it at a gateway of its own) unless said otherwise.
+// A machine whose access points all lie in one world ("wispr" unless said
+// otherwise), which the scenario's gateway for that world plays.
 std::string HotspotMachine(const std::vector<SpotAP>& aps, const std::string& world = "wispr") {
     std::string list;
     for (const SpotAP& ap : aps) {
@@ -67,17 +66,6 @@ std::string HotspotMachine(const std::vector<SpotAP>& aps, const std::string& wo
   ],
   "services": [{"name": "Dhcp", "display": "DHCP Client"}, {"name": "Wlansvc", "display": "WLAN AutoConfig"}]
 })";
-}
-
-// The world "wispr" becomes the gateway (its plain http listener).
-void PointWispr(const HotspotGatewayFixture& gateway) {
-    std::string endpoint = gateway.HttpUrl("");
-    endpoint.erase(0, endpoint.find("//") + 2);
-    if (!endpoint.empty() && endpoint.back() == '/') endpoint.pop_back();
-    ASSERT_TRUE(zuvo::sim::Update([&](zuvo::sim::Model& m) {
-        m.worlds["wispr"] = endpoint;
-        return true;
-    }));
 }
 
 CMacAddr Mac(const char* text) {
@@ -212,10 +200,10 @@ TEST(HotspotWISPr, StoredAccessPointCredentialsLogInAndTheDisconnectLogsOff) {
     zuvo::test::EngineScenario scenario;
     scenario.Machine(HotspotMachine({kSpot, kSpotSibling}));
     scenario.TechnicianWindow(true);
+    scenario.WithWorld("wispr", zuvo::test::GatewayScenario{.page = "wispr302"});
     if (!scenario.RunBody()) return;
 
-    HotspotGatewayFixture gateway({.page = "wispr302"}, zuvo::test::GatewaySite::LeaveAlone);
-    PointWispr(gateway);
+    const zuvo::test::GatewayControl gateway = scenario.Gateway("wispr");
     StoreAccessPointCredentials(kSpot.bssid, kSpot.ssid, "ann", "s3cr3t-pw");
     zuvo::test::EngineRunner engine;
     ASSERT_TRUE(StartAndMeetThePortal(engine));
@@ -304,13 +292,13 @@ TEST_P(HotspotCredentialsRequest, TheUserIsAskedOnlyWhenStoredCredentialsAreReje
     zuvo::test::EngineScenario scenario;
     scenario.Machine(HotspotMachine({kCafe}));
     scenario.TechnicianWindow(true);
-    if (!scenario.RunBody()) return;
-
     zuvo::test::GatewayScenario answers;
     answers.page = "wispr302";
     answers.login = c.login;
-    HotspotGatewayFixture gateway(answers, zuvo::test::GatewaySite::LeaveAlone);
-    PointWispr(gateway);
+    scenario.WithWorld("wispr", answers);
+    if (!scenario.RunBody()) return;
+
+    const zuvo::test::GatewayControl gateway = scenario.Gateway("wispr");
     if (c.stored) StoreAccessPointCredentials(kCafe.bssid, kCafe.ssid, "bob", "bobs-password");
     zuvo::test::EngineRunner engine;
     ASSERT_TRUE(JoinByTheUser(engine, kCafe.bssid, c.storeCredentials));
@@ -417,12 +405,19 @@ TEST_P(HotspotPremium, TheProvidersAccountGoesOnlyToItsLoginHost) {
     EXPECT_TRUE(engine.Stop());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HotspotPremium,
-                         ::testing::Values(PremiumCase{"UnlistedLoginHost", "50", false, 0, AP_CREDENTIALS_NONE,
-                                                       std::nullopt, true, SAPRuntimeParams::WISPR_ERROR_LOGIN}),
-                         [](const ::testing::TestParamInfo<PremiumCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HotspotPremium,
+    ::testing::Values(PremiumCase{"ListedLoginHost", "50", true, 1, AP_CREDENTIALS_STORED,
+                                  ProviderEventSeen{true, 0, u"Trustive Spot"}, true,
+                                  SAPRuntimeParams::WISPR_ERROR_NONE},
+                      // Rejected: marked invalid, and no WISPr login with stored
+                      // credentials is possible here any more.
+                      PremiumCase{"RejectedAtTheListedLoginHost", "100", true, 1, AP_CREDENTIALS_REJECTED,
+                                  ProviderEventSeen{false, 2, u"Trustive Spot"}, false,
+                                  SAPRuntimeParams::WISPR_ERROR_LOGIN},
+                      PremiumCase{"UnlistedLoginHost", "50", false, 0, AP_CREDENTIALS_NONE, std::nullopt, true,
+                                  SAPRuntimeParams::WISPR_ERROR_LOGIN}),
+    [](const ::testing::TestParamInfo<PremiumCase>& info) { return std::string(info.param.name); });
 
 TEST(HotspotTerms, AnAcceptTermsPortalIsMarkedAndTheUsersBrowserOpensOnIt) {
     const SpotAP lounge{"Lounge", "02:00:00:00:0e:01", -40};

@@ -21,16 +21,20 @@ namespace {
 class Routing : public HotspotTest {
 protected:
     // A machine with one Wi-Fi adapter, an access point whose world is the
-    // gateway and one without an uplink.
-    void MakeMachine(const HotspotGatewayFixture& gw) {
-        const std::string endpoint = Endpoint(gw);
+    // gateway (its https listener too, when asked) and one without an uplink.
+    void MakeMachine(const HotspotGatewayFixture& gw, bool withHttps = false) {
+        std::string endpoint = Endpoint(gw);
+        if (withHttps)
+            endpoint = "{\"http\": \"" + endpoint + "\", \"https\": \"127.0.0.1:" + std::to_string(gw.HttpsPort()) +
+                       "\"}";
+        else endpoint = "\"" + endpoint + "\"";
         std::string scenario = R"({
           "adapters": [{"guid": "{5A2B3C4D-1E2F-4A5B-8C9D-0E1F2A3B4C5D}", "kind": "wifi", "mac": "00:1b:77:40:50:60"}],
           "accessPoints": [
             {"ssid": "Gate", "bssid": "02:00:00:00:0a:01", "world": "wispr"},
             {"ssid": "Dead", "bssid": "02:00:00:00:0b:01", "world": "none"}],
-          "worlds": {"wispr": ")" +
-                               endpoint + R"("}
+          "worlds": {"wispr": )" +
+                               endpoint + R"(}
         })";
         std::string path = m_root.Path() + "/routing-scenario.json";
         std::ofstream(path) << scenario;
@@ -99,6 +103,32 @@ TEST_F(Routing, TheTestPageReachesTheWorldOfTheJoinedAccessPointOrNothing) {
             EXPECT_EQ(requests[0].target, "/test.html");
         }
     }
+}
+
+TEST_F(Routing, ALoginPageNamedByItsHostIsReachedThroughTheWorldsHttpsServer) {
+    GatewayScenario scenario{.page = "wispr302"};
+    scenario.loginHost = "login.routing.example";
+    HotspotGatewayFixture gw(scenario, GatewaySite::LeaveAlone);
+    MakeMachine(gw, true);
+    Join("02:00:00:00:0a:01");
+    CHotspotGateClient client;
+    SCaptiveInfo info = client.GetCaptiveInfo("00:11:22:33:56:01", "Gate");
+    ASSERT_TRUE(info.m_bWISPr);
+    EXPECT_EQ(info.m_loginURL, "https://login.routing.example/login");
+    // The name is checked against the gateway's certificate as it stands.
+    EXPECT_TRUE(client.WISPrLogin("ann", "pw")) << static_cast<int>(client.GetLastError());
+    EXPECT_EQ(client.GetLastError(), WISPR_NO_ERROR);
+    const auto requests = gw.Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().method, "POST");
+    EXPECT_EQ(requests.back().target.rfind("/login", 0), 0u);
+
+    // Without a network the same login goes nowhere.
+    Join("");
+    gw.SetScenario(scenario);
+    CHotspotGateClient offline;
+    EXPECT_FALSE(offline.GetCaptiveInfo("00:11:22:33:56:02", "Gate").m_bWISPr);
+    EXPECT_TRUE(gw.Requests().empty());
 }
 
 }  // namespace
