@@ -15,7 +15,6 @@
 #include "CDetectionManager.h"
 #include "CDrvResource.h"
 #include "CEventsManager.h"
-#include "CHTTPUtils.h"
 #include "CHotspotHandling.h"
 #include "CMacAddr.h"
 #include "CMeasurementHooks.h"
@@ -123,13 +122,6 @@ std::string SsidOf(const SAPInfo* ap) {
     return ap ? CHttpHandler::ReportSsid(ap->m_topology.GetCNRSSID().GetAsStdString()) : std::string();
 }
 
-std::string LowBytes(const WCHAR* wide) {
-    std::string out;
-    if (!wide) return out;
-    for (; *wide; ++wide) out.push_back(static_cast<char>(*wide & 0xFF));
-    return out;
-}
-
 // Waits for the exit trigger or the interrupt event: 1 exit, 2 interrupt, 0 time-out.
 int WaitExitOrInterrupt(DWORD ms) {
     ITrigger* exitTrigger = ExitTrigger();
@@ -174,58 +166,6 @@ DWORD CheckTimeoutMs(bool quick) {
 }
 
 }  // namespace
-
-std::string CHttpHandler::ReportSsid(const std::string& ssid) {
-    std::string out = ssid.substr(0, ssid.find('\0'));
-    if (out.size() > 32) out.resize(32);
-    return out;
-}
-
-void CHttpHandler::SplitLocation(const std::u16string& location, std::u16string& url, std::u16string& params) {
-    const size_t mark = location.find(u'?');
-    if (mark == std::u16string::npos) {
-        url = location;
-        params.clear();
-        return;
-    }
-    url = location.substr(0, mark);
-    params = location.substr(mark + 1);
-}
-
-CHttpHandler::SJudgement CHttpHandler::Judge(const CVerifiedSite& site, EZuvoHTTPReturnCode rc, const WCHAR* rawHeaders,
-                                             const BYTE* body, DWORD length) {
-    SJudgement j;
-    j.result = CHECK_FAILED;
-    if (rc == eHTTPSuccess) {
-        const std::string headers = LowBytes(rawHeaders);
-        // The client's length counts one terminating byte beyond the body.
-        const size_t bodyLength = body && length > 0 ? length - 1 : 0;
-        if (site.IsVerified(rawHeaders ? headers.c_str() : nullptr, reinterpret_cast<const char*>(body), bodyLength)) {
-            j.result = CHECK_INTERNET;
-            j.report = SJudgement::REPORT_VERIFIED;
-        } else if (site.IsHomeSite()) {
-            j.result = CHECK_CAPTIVE;
-            j.report = SJudgement::REPORT_CAPTIVE;
-        }
-    } else if (rc == eHTTPRedirect) {
-        if (site.IsHomeSite()) {
-            j.result = CHECK_CAPTIVE;
-            j.report = SJudgement::REPORT_CAPTIVE;
-            std::u16string location;
-            if (CHTTPUtils::GetHttpHeaderValue(rawHeaders, u"Location", location)) {
-                // The value runs to the line's end; a CR of a CRLF is not part of it.
-                while (!location.empty() && (location.back() == u'\r' || location.back() == u'\n')) location.pop_back();
-                SplitLocation(location, j.redirectURL, j.redirectParams);
-                j.redirected = true;
-            } else {
-                j.noLocation = true;
-            }
-        }
-    } else {
-        j.report = SJudgement::REPORT_FAILED;
-    }
-    return j;
-}
 
 int CHttpHandler::StartChecks(bool quick) {
     std::vector<CVerifiedSite*> sites;
