@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 
 #include "CMachineProperty.h"
@@ -29,6 +31,28 @@ constexpr const char* kRole = "engine_scenario_body";
 std::string WebLog(const std::string& root) { return root + "/test-fixtures/web-requests.log"; }
 std::string WebFiles(const std::string& root) { return root + "/test-fixtures/web-files"; }
 std::string WebScripts(const std::string& root) { return root + "/test-fixtures/web-scripts.json"; }
+// One line per started gateway: "<world> <http port> <https port> <log>".
+std::string GatewayList(const std::string& root) { return root + "/test-fixtures/gateways.txt"; }
+
+// The gateway page that plays each world the harness knows.
+struct WorldPage {
+    const char* world;
+    const char* page;
+};
+constexpr WorldPage kWorldPages[] = {
+    {"internet", "open"},
+    {"captive", "plain"},
+    {"wispr", "wispr302"},
+    {"terms", "terms"},
+};
+// Where a wired adapter leads and what an access point stands before by default.
+constexpr const char* kInternetWorld = "internet";
+
+const char* PageOfWorld(const std::string& world) {
+    for (const WorldPage& w : kWorldPages)
+        if (world == w.world) return w.page;
+    return nullptr;
+}
 
 // The child: runs exactly the one test it was given, with gtest, so that the
 // body's assertions count; its exit code is the parent's result.
@@ -58,6 +82,7 @@ EngineScenario::EngineScenario() {
 }
 
 EngineScenario::~EngineScenario() {
+    m_gateways.clear();
     m_ftpFixture.reset();
     m_web.reset();
 }
@@ -70,6 +95,85 @@ void EngineScenario::TechnicianWindow(bool open) { m_techWindow = open; }
 void EngineScenario::WithFtp() { m_ftp = true; }
 void EngineScenario::Host(const std::string& name, const std::string& hostPort) { m_hosts[name] = hostPort; }
 void EngineScenario::StartupMode(unsigned mode) { m_startupMode = static_cast<int>(mode); }
+void EngineScenario::WithWorld(const std::string& world) { m_extraWorlds.push_back(world); }
+
+bool EngineScenario::StartGateways(std::unique_ptr<ScriptServer>& web) {
+    // The worlds to play: those the access points stand before and the
+    // test's own, unless the scenario already names a server for them.
+    // Without a machine no traffic goes through a world at all.
+    std::map<std::string, std::string> named;
+    std::vector<std::string> wanted;
+    if (!m_machine.empty()) {
+        auto model = zuvo::sim::Snapshot();
+        named = model->worlds;
+        std::vector<std::string> worlds{kInternetWorld};
+        for (const auto& ap : model->accessPoints) worlds.push_back(ap.world);
+        worlds.insert(worlds.end(), m_extraWorlds.begin(), m_extraWorlds.end());
+        for (const std::string& world : worlds) {
+            if (named.count(world) || std::find(wanted.begin(), wanted.end(), world) != wanted.end()) continue;
+            if (PageOfWorld(world)) wanted.push_back(world);
+        }
+    }
+    for (const std::string& world : m_extraWorlds) {
+        if (!PageOfWorld(world)) {
+            ADD_FAILURE() << "no gateway plays the world \"" << world << "\"";
+            return false;
+        }
+    }
+
+    // Every server starts at once: each start mostly waits for its
+    // interpreter.
+    std::vector<std::unique_ptr<HotspotGatewayFixture>> gateways(wanted.size());
+    std::vector<std::string> errors(wanted.size());
+    std::vector<std::thread> starters;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        starters.emplace_back([&, i] {
+            try {
+                GatewayScenario scenario;
+                scenario.page = PageOfWorld(wanted[i]);
+                gateways[i] = std::make_unique<HotspotGatewayFixture>(scenario, GatewaySite::LeaveAlone);
+            } catch (const std::exception& e) {
+                errors[i] = e.what();
+            }
+        });
+    }
+    std::string failure;
+    try {
+        web = std::make_unique<ScriptServer>();
+        web->Start("http_fixture.py",
+                   {"--host", "127.0.0.1", "--port", "0", "--log", WebLog(m_root), "--files", WebFiles(m_root),
+                    "--scripts", WebScripts(m_root)},
+                   "HTTP fixture");
+        if (m_ftp) {
+            m_ftpFixture = std::make_unique<FtpFixture>();
+            m_ftpFolder = m_ftpFixture->Folder();
+        }
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    for (std::thread& t : starters) t.join();
+    for (size_t i = 0; i < wanted.size(); ++i)
+        if (failure.empty() && !errors[i].empty()) failure = "the gateway of \"" + wanted[i] + "\": " + errors[i];
+    if (!failure.empty()) {
+        ADD_FAILURE() << failure;
+        return false;
+    }
+
+    std::ofstream list(GatewayList(m_root));
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        const HotspotGatewayFixture& g = *gateways[i];
+        list << wanted[i] << ' ' << g.HttpPort() << ' ' << g.HttpsPort() << ' ' << g.LogFile() << '\n';
+        m_gateways[wanted[i]] = std::move(gateways[i]);
+    }
+    list.close();
+    if (m_gateways.empty()) return true;
+    bool namedOk = zuvo::sim::Update([&](zuvo::sim::Model& m) {
+        for (const auto& [world, g] : m_gateways) m.worlds[world] = "127.0.0.1:" + std::to_string(g->HttpPort());
+        return true;
+    });
+    if (!namedOk) ADD_FAILURE() << "the machine's worlds cannot be named";
+    return namedOk;
+}
 
 bool EngineScenario::Prepare() {
     if (m_prepared) return true;
@@ -89,20 +193,9 @@ bool EngineScenario::Prepare() {
         }
     }
 
-    try {
-        m_web = std::make_unique<ScriptServer>();
-        m_web->Start("http_fixture.py",
-                     {"--host", "127.0.0.1", "--port", "0", "--log", WebLog(m_root), "--files", WebFiles(m_root),
-                      "--scripts", WebScripts(m_root)},
-                     "HTTP fixture");
-        if (m_ftp) {
-            m_ftpFixture = std::make_unique<FtpFixture>();
-            m_ftpFolder = m_ftpFixture->Folder();
-        }
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << e.what();
-        return false;
-    }
+    std::unique_ptr<ScriptServer> webServer;
+    if (!StartGateways(webServer)) return false;
+    m_web = std::move(webServer);
     const std::string web = "127.0.0.1:" + std::to_string(m_web->Port());
     std::map<std::string, std::string> hosts{{"WEB", web}, {"SERVER", web}, {"DOWNLOAD", web}};
     // Without an FTP fixture, a port where nothing listens: an upload fails at once.
@@ -151,6 +244,15 @@ std::vector<RecordedRequest> EngineScenario::WebRequests() const { return ReadRe
 std::map<std::string, std::string> EngineScenario::FtpUploads() const {
     if (m_ftpFolder.empty()) return {};
     return FtpFixture::UploadsIn(m_ftpFolder);
+}
+
+GatewayControl EngineScenario::Gateway(const std::string& world) const {
+    std::ifstream list(GatewayList(m_root));
+    std::string name, log;
+    unsigned http = 0, https = 0;
+    while (list >> name >> http >> https && std::getline(list >> std::ws, log))
+        if (name == world) return GatewayControl(static_cast<uint16_t>(http), static_cast<uint16_t>(https), log);
+    throw std::runtime_error("the scenario started no gateway for the world \"" + world + "\"");
 }
 
 bool EngineScenario::WaitForWebRequest(const std::string& part, int timeoutMs) const {

@@ -6,6 +6,14 @@
 // open. The hosts behind the joined access point (SITE, PROBE1, PROBE2)
 // keep their defaults, so the world behind that access point answers them.
 //
+// Each world is played by a hotspot gateway fixture that the scenario
+// names in the machine's "worlds": "internet" (its test page open) always,
+// and "captive" (a plain captive page), "wispr" (a WISPr gateway) and
+// "terms" (an accept-terms form) when an access point of the machine or
+// WithWorld names them. A world the scenario JSON already names keeps the
+// scenario's server; "none" never has one. The gateways start together,
+// beside the web fixture, and Gateway reaches each from parent and child.
+//
 // The body of the test runs in a child of the test binary with its own
 // singletons and exit trigger, while the parent keeps the root and the
 // fixtures and checks the child's exit code; the child's output is the
@@ -30,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "HotspotGatewayFixture.h"
 #include "HttpFixture.h"
 
 namespace zuvo::test {
@@ -58,6 +67,9 @@ public:
     void Host(const std::string& name, const std::string& hostPort);
     // The machine value "Startup Mode" (1: the engine starts in idle mode).
     void StartupMode(unsigned mode);
+    // Starts the gateway of a world though no access point names it yet (a
+    // body that moves an access point there); one of the worlds above.
+    void WithWorld(const std::string& world);
 
     // Makes the root ready; once (later calls do nothing). False, with a
     // test failure added, when the machine or a fixture cannot be set up.
@@ -85,6 +97,10 @@ public:
     // The files the FTP fixture has received, by name (parent or child;
     // empty without WithFtp).
     std::map<std::string, std::string> FtpUploads() const;
+    // The gateway that plays a world (parent or child): its ports, the
+    // requests it saw and its controls. Throws std::runtime_error when the
+    // scenario started none for that world.
+    GatewayControl Gateway(const std::string& world) const;
 
 private:
     std::unique_ptr<MachineRoot> m_ownRoot;
@@ -96,7 +112,11 @@ private:
     int m_startupMode = -1;  // -1: no value
     std::string m_ftpFolder;
     bool m_prepared = false;
+    // Starts the gateways the machine needs and names them in its worlds.
+    bool StartGateways(std::unique_ptr<ScriptServer>& web);
     std::map<std::string, std::string> m_hosts;
+    std::vector<std::string> m_extraWorlds;
+    std::map<std::string, std::unique_ptr<HotspotGatewayFixture>> m_gateways;
     std::unique_ptr<ScriptServer> m_web;
     std::unique_ptr<FtpFixture> m_ftpFixture;
 };

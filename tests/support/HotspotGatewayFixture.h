@@ -5,8 +5,13 @@
 // this process (unless asked to leave it alone, for tests whose machine
 // routes that host through the world behind an access point) and trusts the
 // test CA through the machine setting.
+//
+// A GatewayControl reaches a running gateway by its ports and request log
+// alone, so that a process other than the one that started it (an engine
+// scenario's body) can read its requests and drive its controls.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,26 +38,45 @@ struct GatewayRequest {
 // Whether the fixture points the test-page host (SITE) at itself.
 enum class GatewaySite { PointHere, LeaveAlone };
 
-class HotspotGatewayFixture {
+// A running gateway, known by its ports and its request log.
+class GatewayControl {
+public:
+    GatewayControl() = default;
+    GatewayControl(uint16_t httpPort, uint16_t httpsPort, std::string log);
+
+    uint16_t HttpPort() const { return m_httpPort; }
+    uint16_t HttpsPort() const { return m_httpsPort; }
+    const std::string& LogFile() const { return m_log; }
+    std::string HttpUrl(const std::string& path) const;
+    std::string HttpsUrl(const std::string& path) const;
+
+    // Every request received so far, in order (the controls' own excepted).
+    std::vector<GatewayRequest> Requests() const;
+    // Polls until a request whose target contains `part` came, or the
+    // deadline passes; whether one came.
+    bool WaitForRequest(const std::string& part, int timeoutMs = 20000) const;
+    // Switches the running gateway to another scenario (and a closed test
+    // page, an empty request record). Throws std::runtime_error on failure.
+    void SetScenario(const GatewayScenario& scenario) const;
+
+protected:
+    uint16_t m_httpPort = 0;
+    uint16_t m_httpsPort = 0;
+    std::string m_log;
+};
+
+class HotspotGatewayFixture : public GatewayControl {
 public:
     explicit HotspotGatewayFixture(const GatewayScenario& scenario, GatewaySite site = GatewaySite::PointHere);
     ~HotspotGatewayFixture();
     HotspotGatewayFixture(const HotspotGatewayFixture&) = delete;
     HotspotGatewayFixture& operator=(const HotspotGatewayFixture&) = delete;
 
-    // Switches the running gateway to another scenario (and a closed test
-    // page, an empty request record).
-    void SetScenario(const GatewayScenario& scenario);
-    std::string HttpUrl(const std::string& path) const;
-    std::string HttpsUrl(const std::string& path) const;
-    std::vector<GatewayRequest> Requests() const;
     // Paths of the test CA's certificate (PEM).
     static const std::string& CaFile();
 
 private:
     std::string m_dir;
-    std::string m_log;
-    uint16_t m_httpsPort = 0;
     ScriptServer m_server;
     ScopedEnv* m_site = nullptr;
 };
