@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "CSsid.h"
 #include "SAPInfo.h"
 #include "SVerifiedSiteItem.h"
+#include "platform/OutsideHosts.h"
 
 namespace {
 
@@ -115,7 +117,7 @@ std::string DefaultSsidScn() {
 std::vector<std::vector<std::string>> PassesScn(zuvo::test::TraceWatch& traces) {
     std::vector<std::vector<std::string>> out;
     for (const auto& record : traces.Records())
-        if (record.module == 5 && record.fileId == 49 && record.messageId == kPassResultScn)
+        if (zuvo::test::TraceWatch::Matches(record, TraceKey{5, 49, kPassResultScn, std::nullopt}))
             out.push_back(record.payload);
     return out;
 }
@@ -195,7 +197,7 @@ TEST(HttpHandlerScenario, AnOpenNetworkIsVerifiedByTheTestPageAloneAndMeasured) 
     // One connection-state notification for the connection, however many passes.
     EXPECT_EQ(CountAfterScn(traces, kQuickInternetScn, C2AScn(13)), 1u);
     EXPECT_TRUE(HttpReportLineScn(u"Checking internet for spot [Cafe] on [" +
-                                  CVerifiedSitesList::DefaultSites()[0].m_host + u"]"));
+                                  CVerifiedSitesList::DefaultSites()[0].host + u"]"));
     EXPECT_TRUE(engine.Stop());
 
     // The world saw the test page only: no full pass.
@@ -204,14 +206,30 @@ TEST(HttpHandlerScenario, AnOpenNetworkIsVerifiedByTheTestPageAloneAndMeasured) 
     for (const auto& r : requests) EXPECT_EQ(r.target, "/test.html");
 }
 
+// Tells the web fixture how to answer "/bigfile.bin" from now on.
+bool BigFileModeScn(const std::string& mode) {
+    zuvo::net::HostPort download;
+    if (!zuvo::net::OutsideHostDefault(zuvo::net::hosts::kDownload, download)) return false;
+    std::unique_ptr<IZuvoHTTP> http(dynamic_cast<IZuvoHTTP*>(CClassFactory::GetInterface(EInterfaceType::WebClient)));
+    if (!http) return false;
+    const std::u16string host(download.host.begin(), download.host.end());
+    const std::u16string path = u"/_bigfile?mode=" + std::u16string(mode.begin(), mode.end());
+    BYTE* body = nullptr;
+    DWORD length = 0;
+    const EZuvoHTTPReturnCode rc = http->SendHTTPReq(nullptr, eHTTPReqBody, host.c_str(), path.c_str(), nullptr, 80,
+                                                     nullptr, nullptr, 10000, nullptr, &body, &length, false);
+    delete[] body;
+    return rc == eHTTPSuccess;
+}
+
 TEST(HttpHandlerScenario, ParkingTheDetectorDuringTheBandwidthDownloadStoresAFailure) {
     zuvo::test::EngineScenario scenario;
     scenario.Machine(MachineScn({{"Cafe", 1, -40, "internet", ""}}));
     scenario.TechnicianWindow(true);
     if (!scenario.RunBody()) return;
     JoinOtherNetworksScn();
-    ASSERT_TRUE(scenario.WebScript({{"/bigfile.bin", {"slow:2000"}}}));
     zuvo::test::EngineRunner engine;
+    ASSERT_TRUE(BigFileModeScn("slow:2000"));
     ASSERT_EQ(engine.Start(), ECINIT_OK);
     zuvo::test::TraceWatch& traces = engine.Traces();
     ASSERT_TRUE(traces.WaitFor(kQuickInternetScn, 30000));
@@ -242,7 +260,9 @@ void GiveUpScn(int decision, int captive) {
     SAPInfo* first = CAPDatabase::GetInstance().GetAPBySSID(firstSsid);
     ASSERT_NE(first, nullptr);
     // No internet is what the service is told about it.
-    if (!captive) EXPECT_EQ(first->m_runtime.GetAccessabilityToReport(), 2);
+    if (!captive) {
+        EXPECT_EQ(first->m_runtime.GetAccessabilityToReport(), 2);
+    }
     // The next candidate is joined and verified.
     ASSERT_TRUE(traces.WaitFor(kQuickInternetScn, 30000));
     EXPECT_EQ(DefaultSsidScn(), "Open");
@@ -304,29 +324,41 @@ TEST(HttpHandlerScenario, TheDisclaimerOfAnUnknownOpenNetworkIsShownOncePerRunUn
     zuvo::test::EngineRunner engine;
     ASSERT_EQ(engine.Start(), ECINIT_OK);
     zuvo::test::TraceWatch& traces = engine.Traces();
-    ASSERT_TRUE(traces.WaitFor(kQuickInternetScn, 30000));
     const auto passesFrom = [&](size_t n) {
         return zuvo::test::Eventually([&] { return QuickPassesScn(traces) >= n; });
     };
-    ASSERT_TRUE(passesFrom(3));
-    EXPECT_EQ(traces.Count(C2AScn(23)), 1u);
+    // The first pass shows it; while the confirmation is 1 the next one shows it again.
+    ASSERT_TRUE(traces.WaitFor(C2AScn(23), 30000));
     EXPECT_EQ(CRuntimeDatabase::GetInstance().GetConfirmationSSID(), "Cafe");
-
-    // While the confirmation is 1, every pass shows it again.
     SAPInfo* ap = CDatabaseManager::GetInstance().GetDefaultAP();
     ASSERT_NE(ap, nullptr);
     ap->m_runtime.SetConfirmation(static_cast<eDiscalimerData>(1));
-    size_t now = QuickPassesScn(traces);
-    ASSERT_TRUE(passesFrom(now + 2));
+    ASSERT_TRUE(passesFrom(QuickPassesScn(traces) + 2));
     EXPECT_GE(traces.Count(C2AScn(23)), 2u);
-
-    // "ConfirmationNotRequired" 1 turns it off.
-    MachineDwordScn(NRegEntries::PROP_DONT_SHOW_DISCLAIMER, 1);
-    now = QuickPassesScn(traces);
-    ASSERT_TRUE(passesFrom(now + 1));
+    // Otherwise once per SSID in the run (a pass under way may still show it).
+    ap->m_runtime.SetConfirmation(static_cast<eDiscalimerData>(0));
+    ASSERT_TRUE(passesFrom(QuickPassesScn(traces) + 1));
     const size_t shown = traces.Count(C2AScn(23));
-    ASSERT_TRUE(passesFrom(now + 3));
+    ASSERT_TRUE(passesFrom(QuickPassesScn(traces) + 2));
     EXPECT_EQ(traces.Count(C2AScn(23)), shown);
+    EXPECT_TRUE(engine.Stop());
+}
+
+TEST(HttpHandlerScenario, NoDisclaimerIsShownWhileConfirmationIsNotRequired) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(MachineScn({{"Cafe", 1, -40, "internet", ""}}));
+    if (!scenario.RunBody()) return;
+    JoinOtherNetworksScn();
+    MachineDwordScn(NRegEntries::PROP_DEF_DISPLAY_DISCLAIMER_VAL, 1);
+    MachineDwordScn(NRegEntries::PROP_DONT_SHOW_DISCLAIMER, 1);
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::TraceWatch& traces = engine.Traces();
+    ASSERT_TRUE(traces.WaitFor(kQuickInternetScn, 30000));
+    ASSERT_TRUE(zuvo::test::Eventually([&] { return QuickPassesScn(traces) >= 3; }));
+    EXPECT_FALSE(traces.Seen(C2AScn(23)));
+    // The record says why: "ConfirmationNotRequired".
+    EXPECT_TRUE(traces.Seen(TraceKey{5, 51, 8684, std::vector<std::string>{"4"}}));
     EXPECT_TRUE(engine.Stop());
 }
 
