@@ -1,7 +1,8 @@
 // The engine harness's worlds: every scenario with a machine has the
 // "internet" world played by a gateway, and the worlds its access points
-// (or the test) name besides; a world the scenario names itself keeps its
-// server. The body reaches each gateway, and so does the parent.
+// (or the test) name besides, each with its page or the test's scenario; a
+// world the scenario names itself keeps its server. The body reaches each
+// gateway, and so does the parent.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "EngineScenario.h"
+#include "LibCURLTransport.h"
 #include "platform/Internet.h"
 #include "platform/MachineModel.h"
 
@@ -61,6 +63,8 @@ TEST(WorldGateways, EachWorldOfTheMachineIsPlayedByItsGateway) {
     zuvo::test::EngineScenario scenario;
     scenario.Machine(WorldsMachine());
     scenario.WithWorld("terms");
+    // A world's gateway started with a scenario of the test's own.
+    scenario.WithWorld("wispr", {.page = "wispr302", .loginHost = "login.trustive.example"});
     if (!scenario.RunBody()) {
         // The parent sees what the body's requests did at the gateways.
         if (!zuvo::test::EngineScenario::InChild()) {
@@ -100,6 +104,11 @@ TEST(WorldGateways, EachWorldOfTheMachineIsPlayedByItsGateway) {
         EXPECT_EQ(GetOutsideTestPage(), c.status) << c.world;
         EXPECT_TRUE(gateway.WaitForRequest("/test.html", 0)) << c.world;
     }
+    LibCURLTransport transport;
+    std::string headers, body;
+    ASSERT_TRUE(transport.SetGet(scenario.Gateway("wispr").HttpUrl("/portal")));
+    ASSERT_TRUE(transport.Perform(headers, body, nullptr));
+    EXPECT_NE(body.find("<LoginURL>https://login.trustive.example/login?"), std::string::npos) << body;
 }
 
 TEST(WorldGateways, AMachineWithoutOtherWorldsStartsOnlyTheInternet) {

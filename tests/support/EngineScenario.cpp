@@ -96,6 +96,10 @@ void EngineScenario::WithFtp() { m_ftp = true; }
 void EngineScenario::Host(const std::string& name, const std::string& hostPort) { m_hosts[name] = hostPort; }
 void EngineScenario::StartupMode(unsigned mode) { m_startupMode = static_cast<int>(mode); }
 void EngineScenario::WithWorld(const std::string& world) { m_extraWorlds.push_back(world); }
+void EngineScenario::WithWorld(const std::string& world, const GatewayScenario& scenario) {
+    m_extraWorlds.push_back(world);
+    m_worldScenarios[world] = scenario;
+}
 
 bool EngineScenario::StartGateways(std::unique_ptr<ScriptServer>& web) {
     // The worlds to play: those the access points stand before and the
@@ -131,6 +135,8 @@ bool EngineScenario::StartGateways(std::unique_ptr<ScriptServer>& web) {
             try {
                 GatewayScenario scenario;
                 scenario.page = PageOfWorld(wanted[i]);
+                auto own = m_worldScenarios.find(wanted[i]);
+                if (own != m_worldScenarios.end()) scenario = own->second;
                 gateways[i] = std::make_unique<HotspotGatewayFixture>(scenario, GatewaySite::LeaveAlone);
             } catch (const std::exception& e) {
                 errors[i] = e.what();

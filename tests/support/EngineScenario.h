@@ -70,6 +70,10 @@ public:
     // Starts the gateway of a world though no access point names it yet (a
     // body that moves an access point there); one of the worlds above.
     void WithWorld(const std::string& world);
+    // The same, the world's gateway started with this scenario (its page
+    // included) rather than the world's own: for what only a start can
+    // set, such as the login host.
+    void WithWorld(const std::string& world, const GatewayScenario& scenario);
 
     // Makes the root ready; once (later calls do nothing). False, with a
     // test failure added, when the machine or a fixture cannot be set up.
@@ -116,6 +120,7 @@ private:
     bool StartGateways(std::unique_ptr<ScriptServer>& web);
     std::map<std::string, std::string> m_hosts;
     std::vector<std::string> m_extraWorlds;
+    std::map<std::string, GatewayScenario> m_worldScenarios;
     std::map<std::string, std::unique_ptr<HotspotGatewayFixture>> m_gateways;
     std::unique_ptr<ScriptServer> m_web;
     std::unique_ptr<FtpFixture> m_ftpFixture;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -93,6 +94,22 @@ bool IsPlainHostName(const std::string& name) {
     return std::all_of(name.begin(), name.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
     });
+}
+
+// A query value with everything but unreserved characters escaped.
+std::string PercentEncoded(const std::string& value) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : value) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        }
+    }
+    return out;
 }
 
 struct ServerCert {
@@ -180,7 +197,7 @@ GatewayControl::GatewayControl(uint16_t httpPort, uint16_t httpsPort, std::strin
 
 HotspotGatewayFixture::HotspotGatewayFixture(const GatewayScenario& s, GatewaySite site) {
     TestCa& ca = TestCa::Get();
-    ServerCert server = ca.ForServer("");
+    ServerCert server = ca.ForServer(s.loginHost);
     char pattern[] = "/tmp/zuvo-hotspot-gw-XXXXXX";
     if (!mkdtemp(pattern)) throw std::runtime_error("cannot make the gateway folder");
     m_dir = pattern;
@@ -196,6 +213,14 @@ HotspotGatewayFixture::HotspotGatewayFixture(const GatewayScenario& s, GatewaySi
         args.push_back(std::to_string(s.delay));
     }
     if (s.xmlDeclaration) args.push_back("--xmldecl");
+    if (s.faviconType != GatewayScenario{}.faviconType) {
+        args.push_back("--favicon-type");
+        args.push_back(s.faviconType);
+    }
+    if (!s.loginHost.empty()) {
+        args.push_back("--login-host");
+        args.push_back(s.loginHost);
+    }
     m_server.Start("hotspot-gateway/gateway.py", args, "hotspot gateway");
     m_httpPort = m_server.Port();
     if (site == GatewaySite::PointHere)
@@ -210,15 +235,23 @@ HotspotGatewayFixture::~HotspotGatewayFixture() {
     std::filesystem::remove_all(m_dir, ec);
 }
 
-void GatewayControl::SetScenario(const GatewayScenario& s) const {
-    std::string url = HttpUrl("/_scenario?page=" + s.page + "&login=" + s.login + "&logoff=" + s.logoff +
-                              "&delay=" + std::to_string(s.delay) + "&login_scheme=" + s.loginScheme +
-                              "&xmldecl=" + (s.xmlDeclaration ? "1" : "0"));
+void GatewayControl::Control(const std::string& pathAndQuery, const std::string& expected) const {
     LibCURLTransport transport;
     std::string headers, body;
-    if (!transport.SetGet(url) || !transport.Perform(headers, body, nullptr) || body != "switched")
-        throw std::runtime_error("the hotspot gateway did not switch its scenario");
+    if (!transport.SetGet(HttpUrl(pathAndQuery)) || !transport.Perform(headers, body, nullptr) || body != expected)
+        throw std::runtime_error("the hotspot gateway did not take the control " + pathAndQuery);
 }
+
+void GatewayControl::SetScenario(const GatewayScenario& s) const {
+    Control("/_scenario?page=" + s.page + "&login=" + s.login + "&logoff=" + s.logoff +
+                "&delay=" + std::to_string(s.delay) + "&login_scheme=" + s.loginScheme +
+                "&xmldecl=" + (s.xmlDeclaration ? "1" : "0") + "&favicon_type=" + PercentEncoded(s.faviconType),
+            "switched");
+}
+
+void GatewayControl::HoldTestPage() const { Control("/_hold", "held"); }
+
+void GatewayControl::ReleaseTestPage() const { Control("/_release", "released"); }
 
 std::string GatewayControl::HttpUrl(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(m_httpPort) + path;

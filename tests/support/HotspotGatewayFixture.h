@@ -27,6 +27,13 @@ struct GatewayScenario {
     int delay = -1;  // none
     std::string loginScheme = "https";
     bool xmlDeclaration = false;
+    // The "Content-Type" of "/favicon.ico" once the test page is open.
+    std::string faviconType = "image/x-icon";
+    // Names the https login, logoff and results URLs (https://<host>/...,
+    // reached through a world); its certificate covers it. Empty: the
+    // gateway's own address. Fixed when the gateway starts: SetScenario
+    // keeps the started one.
+    std::string loginHost{};
 };
 
 struct GatewayRequest {
@@ -58,8 +65,16 @@ public:
     // Switches the running gateway to another scenario (and a closed test
     // page, an empty request record). Throws std::runtime_error on failure.
     void SetScenario(const GatewayScenario& scenario) const;
+    // Holds every answer of the test page ("/test.html") back until
+    // ReleaseTestPage or the gateway's stop; the request itself is recorded
+    // when it comes. Each throws std::runtime_error on failure.
+    void HoldTestPage() const;
+    void ReleaseTestPage() const;
 
 protected:
+    // GETs a control path of the gateway; throws unless it answers `expected`.
+    void Control(const std::string& pathAndQuery, const std::string& expected) const;
+
     uint16_t m_httpPort = 0;
     uint16_t m_httpsPort = 0;
     std::string m_log;
