@@ -362,6 +362,91 @@ TEST(HttpHandlerScenario, NoDisclaimerIsShownWhileConfirmationIsNotRequired) {
     EXPECT_TRUE(engine.Stop());
 }
 
+// The home site held back beyond the HTTP delay: the quick pass gives up on
+// it and the full pass checks the header sites with the time-out less the
+// delay (the first-time automatic one: 20 s less 5). icon is the type the
+// header sites answer; release: when the held answer is let go.
+enum class EReleaseScn { AfterFullPassResult, WhenHeaderSitesFailed };
+
+void HeldHomeSiteScn(zuvo::test::EngineScenario& scenario, const std::string& icon, EReleaseScn release,
+                     const std::vector<std::string>& fullPass) {
+    JoinOtherNetworksScn();
+    zuvo::test::GatewayScenario open;
+    open.faviconType = icon;
+    const zuvo::test::GatewayControl world = scenario.Gateway("internet");
+    world.SetScenario(open);
+    world.HoldTestPage();
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::TraceWatch& traces = engine.Traces();
+    const TraceKey fullResult{5, 49, kPassResultScn, fullPass};
+    ASSERT_TRUE(traces.WaitFor(TraceKey{5, 49, 8649, std::nullopt}, 30000));  // the quick pass gave up
+    ASSERT_TRUE(traces.WaitFor(TraceKey{5, 49, 8662, std::vector<std::string>{"0", "15000"}}));
+    if (release == EReleaseScn::WhenHeaderSitesFailed) {
+        // Both header sites have answered with the wrong type; the home site is still held.
+        ASSERT_TRUE(zuvo::test::Eventually([&] {
+            size_t failed = 0;
+            for (const auto& r : traces.Records())
+                if (zuvo::test::TraceWatch::Matches(r, TraceKey{5, 49, 8655, std::nullopt}) && r.payload.size() > 2 &&
+                    r.payload[0] != "0" && r.payload[2] == "3")
+                    ++failed;
+            return failed == 2;
+        }));
+        EXPECT_FALSE(traces.Seen(fullResult));
+        world.ReleaseTestPage();
+    }
+    EXPECT_TRUE(traces.WaitFor(fullResult, 30000));
+    EXPECT_EQ(CDetectionManager::GetInstance().GetInternetDetect().GetStatus(), 1);
+    // The quick passes gave no result.
+    for (const auto& pass : PassesScn(traces))
+        if (pass.at(0) == "1") {
+            EXPECT_EQ(pass.at(1), "0");
+        }
+    world.ReleaseTestPage();
+    EXPECT_TRUE(engine.Stop());
+}
+
+TEST(HttpHandlerScenario, AHeldHomeSiteLeavesTheVerificationToTheHeaderSites) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(MachineScn({{"Cafe", 1, -40, "internet", ""}}));
+    if (!scenario.RunBody()) return;
+    // A header site's value may go on with parameters.
+    HeldHomeSiteScn(scenario, "image/x-icon; charset=binary", EReleaseScn::AfterFullPassResult, {"0", "1", "0", "1"});
+}
+
+TEST(HttpHandlerScenario, AHeldHomeSitesLateAnswerStillCounts) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(MachineScn({{"Cafe", 1, -40, "internet", ""}}));
+    if (!scenario.RunBody()) return;
+    // The header sites fail; the quick pass's home-site entry decides the full pass.
+    HeldHomeSiteScn(scenario, "text/plain", EReleaseScn::WhenHeaderSitesFailed, {"0", "1", "1", "1"});
+}
+
+TEST(HttpHandlerScenario, ParkingTheDetectorDuringAPassAbandonsIt) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(MachineScn({{"Cafe", 1, -40, "internet", ""}}));
+    if (!scenario.RunBody()) return;
+    JoinOtherNetworksScn();
+    const zuvo::test::GatewayControl world = scenario.Gateway("internet");
+    world.HoldTestPage();
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::TraceWatch& traces = engine.Traces();
+    ASSERT_TRUE(world.WaitForRequest("/test.html"));
+    // Held, so that nothing wakes the detectors again.
+    zuvo::test::HoldConnectionManager(engine);
+    CInternetDetectionParam& detector = CDetectionManager::GetInstance().GetInternetDetect();
+    CDetectionManager::GetInstance().WakeUpDetectorThreads(false);
+    ASSERT_TRUE(traces.WaitFor(kAbandonedByParkingScn));
+    // The thread comes to rest without a result, a decision or a status.
+    ASSERT_TRUE(zuvo::test::Eventually([&] { return detector.GetStage() == DETECT_STAGE_IDLE; }));
+    EXPECT_TRUE(PassesScn(traces).empty());
+    EXPECT_FALSE(traces.Seen(TraceKey{5, 49, kDecisionScn, std::nullopt}));
+    EXPECT_EQ(detector.GetStatus(), 0);
+    world.ReleaseTestPage();
+    EXPECT_TRUE(engine.Stop());
+}
+
 zuvo_data_layer::SVerifiedSiteItem FailingIconScn(int n) {
     const std::string path = "/site" + std::to_string(n);
     return {u"Icon", u"icon.example", std::u16string(path.begin(), path.end()), u"", u"Content-Type", u"image/x-icon"};
