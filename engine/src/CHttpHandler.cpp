@@ -42,28 +42,28 @@ namespace {
 constexpr unsigned FILE_ID = 49;
 constexpr unsigned MSG_THREAD_START = 8640;
 constexpr unsigned MSG_THREAD_EXIT = 8641;
-constexpr unsigned MSG_NO_DEFAULT_AP = 8642;       // warning: woken without a default access point
-constexpr unsigned MSG_PASS_RESULT = 8643;         // "%d|%d|%d|%d|": quick, result, home site, answer
-constexpr unsigned MSG_NO_SITES = 8644;            // error: the verified-site list is empty
-constexpr unsigned MSG_TOO_MANY_SITES = 8645;      // warning "%u|%u|": table size, entries used
-constexpr unsigned MSG_NO_CHECKS = 8646;           // error: a pass without entries
-constexpr unsigned MSG_PASS_ABANDONED = 8647;      // "%d|": 1 exit, 2 interrupt
-constexpr unsigned MSG_FORCED_TIMEOUT = 8648;      // "%d|%u|": entry, elapsed product ms
-constexpr unsigned MSG_QUICK_GAVE_UP = 8649;       // "%d|%u|": home-site entry, elapsed product ms
-constexpr unsigned MSG_BAD_INDEX = 8650;           // error "%u|": a check thread's entry index
-constexpr unsigned MSG_ENTRY_TAKEN = 8651;         // warning "%u|": the entry was started again before its thread ran
-constexpr unsigned MSG_NO_SITE = 8652;             // error "%u|": an entry without a site
-constexpr unsigned MSG_CHECK_NO_AP = 8653;         // error "%u|": a check without a default access point
-constexpr unsigned MSG_NO_WEB_CLIENT = 8654;       // error "%u|"
-constexpr unsigned MSG_CHECK_DONE = 8655;          // "%u|%d|%d|%u|": entry, return code, result, length
-constexpr unsigned MSG_CHECK_NOT_OWN = 8656;       // warning "%u|": the entry is no longer this thread's
-constexpr unsigned MSG_NO_LOCATION = 8657;         // error "%u|": a redirect without its headers' "Location"
-constexpr unsigned MSG_AP_CHANGED = 8658;          // warning: the default access point changed during the pass
-constexpr unsigned MSG_DECISION = 8659;            // "%d|%d|%d|%d|%d|": decision, internet, captive, manual, white
-constexpr unsigned MSG_PARKED_DURING_PASS = 8660;  // the detector was parked while the pass ran
-constexpr unsigned MSG_START_FAILED = 8661;        // error "%u|": a check thread could not be started
-constexpr unsigned MSG_TIMEOUT = 8662;             // "%d|%u|": quick, check time-out in product ms
-constexpr unsigned MSG_CAPTIVE_CHECK = 8663;       // "%d|%d|%d|": completed, WISPr, login
+constexpr unsigned MSG_NO_DEFAULT_AP = 8642;   // warning: woken without a default access point
+constexpr unsigned MSG_PASS_RESULT = 8643;     // "%d|%d|%d|%d|": quick, result, home site, answer
+constexpr unsigned MSG_NO_SITES = 8644;        // error: the verified-site list is empty
+constexpr unsigned MSG_TOO_MANY_SITES = 8645;  // warning "%u|%u|": table size, entries used
+constexpr unsigned MSG_NO_CHECKS = 8646;       // error: a pass without entries
+constexpr unsigned MSG_PASS_ABANDONED = 8647;  // "%d|": 1 exit, 2 interrupt
+constexpr unsigned MSG_FORCED_TIMEOUT = 8648;  // "%d|%u|": entry, elapsed product ms
+constexpr unsigned MSG_QUICK_GAVE_UP = 8649;   // "%d|%u|": home-site entry, elapsed product ms
+constexpr unsigned MSG_BAD_INDEX = 8650;       // error "%u|": a check thread's entry index
+constexpr unsigned MSG_ENTRY_TAKEN = 8651;     // warning "%u|": the entry was started again before its thread ran
+constexpr unsigned MSG_NO_SITE = 8652;         // error "%u|": an entry without a site
+constexpr unsigned MSG_CHECK_NO_AP = 8653;     // error "%u|": a check without a default access point
+constexpr unsigned MSG_NO_WEB_CLIENT = 8654;   // error "%u|"
+constexpr unsigned MSG_CHECK_DONE = 8655;      // "%u|%d|%d|%u|": entry, return code, result, length
+constexpr unsigned MSG_CHECK_NOT_OWN = 8656;   // warning "%u|": the entry is no longer this thread's
+constexpr unsigned MSG_NO_LOCATION = 8657;     // error "%u|": a redirect without its headers' "Location"
+constexpr unsigned MSG_AP_CHANGED = 8658;      // warning: the default access point changed during the pass
+constexpr unsigned MSG_DECISION = 8659;        // "%d|%d|%d|%d|%d|": decision, internet, captive, manual, white
+constexpr unsigned MSG_PASS_CUT = 8660;        // "%d|": the pass was cut short, 1 parked, 0 woken again
+constexpr unsigned MSG_START_FAILED = 8661;    // error "%u|": a check thread could not be started
+constexpr unsigned MSG_TIMEOUT = 8662;         // "%d|%u|": quick, check time-out in product ms
+constexpr unsigned MSG_CAPTIVE_CHECK = 8663;   // "%d|%d|%d|": completed, WISPr, login
 
 #define HTTP_TRACE(level, id, ...) ENGINE_TRACE(LOG_MODULE_WEB_CHECK, FILE_ID, level, id, __VA_ARGS__)
 
@@ -484,10 +484,11 @@ void CHttpHandler::Run(ITrigger* wakeTrigger) {
             continue;
         }
         ap = current;
-        if (detector.IsStopped()) {
-            // Parked while the pass ran: the connection is no longer watched,
-            // so nothing is decided or marked for it.
-            HTTP_TRACE(LOG_LEVEL_TRACE, MSG_PARKED_DURING_PASS, "");
+        if (detector.IsStopped() || detector.IsInterrupted()) {
+            // Parked or woken again while the pass ran: the pass was
+            // abandoned, so nothing is decided or marked from it; the thread
+            // starts over (a pending interrupt is cleared at the top).
+            HTTP_TRACE(LOG_LEVEL_TRACE, MSG_PASS_CUT, "%d|", detector.IsStopped() ? 1 : 0);
             continue;
         }
 

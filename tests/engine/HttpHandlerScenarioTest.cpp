@@ -438,12 +438,37 @@ TEST(HttpHandlerScenario, ParkingTheDetectorDuringAPassAbandonsIt) {
     CInternetDetectionParam& detector = CDetectionManager::GetInstance().GetInternetDetect();
     CDetectionManager::GetInstance().WakeUpDetectorThreads(false);
     ASSERT_TRUE(traces.WaitFor(kAbandonedByParkingScn));
+    EXPECT_TRUE(traces.WaitFor(TraceKey{5, 49, 8660, std::vector<std::string>{"1"}}));
     // The thread comes to rest without a result, a decision or a status.
     ASSERT_TRUE(zuvo::test::Eventually([&] { return detector.GetStage() == DETECT_STAGE_IDLE; }));
     EXPECT_TRUE(PassesScn(traces).empty());
     EXPECT_FALSE(traces.Seen(TraceKey{5, 49, kDecisionScn, std::nullopt}));
     EXPECT_EQ(detector.GetStatus(), 0);
     world.ReleaseTestPage();
+    EXPECT_TRUE(engine.Stop());
+}
+
+TEST(HttpHandlerScenario, WakingTheDetectorAgainDuringAPassStartsOverWithoutGivingTheNetworkUp) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(MachineScn({{"Cafe", 1, -40, "internet", ""}}));
+    if (!scenario.RunBody()) return;
+    JoinOtherNetworksScn();
+    const zuvo::test::GatewayControl world = scenario.Gateway("internet");
+    world.HoldTestPage();
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::TraceWatch& traces = engine.Traces();
+    ASSERT_TRUE(world.WaitForRequest("/test.html"));
+    zuvo::test::HoldConnectionManager(engine);
+    // The same connection woken again (as for a new one) while its first pass waits.
+    CDetectionManager::GetInstance().WakeUpDetectorThreads(true);
+    ASSERT_TRUE(traces.WaitFor(TraceKey{5, 49, 8660, std::vector<std::string>{"0"}}));
+    world.ReleaseTestPage();
+    // The next pass verifies it; the cut one decided nothing.
+    ASSERT_TRUE(traces.WaitFor(kQuickInternetScn, 30000));
+    EXPECT_FALSE(traces.Seen(kGaveUpScn));
+    EXPECT_FALSE(traces.Seen(TraceKey{5, 49, kDecisionScn, std::vector<std::string>{"4", "0", "0", "0", "0"}}));
+    EXPECT_EQ(DefaultSsidScn(), "Cafe");
     EXPECT_TRUE(engine.Stop());
 }
 
