@@ -37,6 +37,8 @@ constexpr unsigned MSG_UNSAFE_LINK = 8683;       // warning: a provider link tha
 constexpr unsigned MSG_NO_DISCLAIMER = 8684;     // "%d|": why (below)
 constexpr unsigned MSG_DISCLAIMER_SHOWN = 8685;  // "%s|" SSID
 constexpr unsigned MSG_BROWSER = 8686;           // "%d|": 1 the provider's create-account link, 0 the search page
+// "%d|%d|%d|%d|%d|%d|": category, portal, preferred, profile, encrypted, premium
+constexpr unsigned MSG_KNOWN_NETWORK = 8687;
 
 #define ACT_TRACE(level, id, ...) ENGINE_TRACE(LOG_MODULE_WEB_CHECK, FILE_ID, level, id, __VA_ARGS__)
 
@@ -147,8 +149,16 @@ void CHotspotHandling::CheckDisclaimer(SAPInfo* ap) {
         return;
     }
     const SAPRuntimeParams& runtime = ap->m_runtime;
-    if (ap->IsCategorySpot() || ap->IsHotspotGate() || runtime.GetIsPrefered() || runtime.GetHaveProfile() ||
-        ap->m_topology.IsEncrypted() || ap->IsPremiumSpot()) {
+    // A profile that this connection wrote itself (it goes again when the
+    // network has no internet), and the preferred mark the verification
+    // gives a good network, do not make the network one the user knows.
+    const bool ownProfileOnly = runtime.GetRemoveProfileOnNoInternet();
+    const bool userKnows = (runtime.GetIsPrefered() || runtime.GetHaveProfile()) && !ownProfileOnly;
+    if (ap->IsCategorySpot() || ap->IsHotspotGate() || userKnows || ap->m_topology.IsEncrypted() ||
+        ap->IsPremiumSpot()) {
+        ACT_TRACE(LOG_LEVEL_TRACE, MSG_KNOWN_NETWORK, "%d|%d|%d|%d|%d|%d|", ap->IsCategorySpot() ? 1 : 0,
+                  ap->IsHotspotGate() ? 1 : 0, runtime.GetIsPrefered() ? 1 : 0, runtime.GetHaveProfile() ? 1 : 0,
+                  ap->m_topology.IsEncrypted() ? 1 : 0, ap->IsPremiumSpot() ? 1 : 0);
         NoDisclaimer(ap, NO_DISCLAIMER_KNOWN_NETWORK);
         return;
     }

@@ -15,7 +15,6 @@
 #include "CDetectionManager.h"
 #include "CDrvResource.h"
 #include "CEventsManager.h"
-#include "CHTTPUtils.h"
 #include "CHotspotHandling.h"
 #include "CMacAddr.h"
 #include "CMeasurementHooks.h"
@@ -43,28 +42,28 @@ namespace {
 constexpr unsigned FILE_ID = 49;
 constexpr unsigned MSG_THREAD_START = 8640;
 constexpr unsigned MSG_THREAD_EXIT = 8641;
-constexpr unsigned MSG_NO_DEFAULT_AP = 8642;       // warning: woken without a default access point
-constexpr unsigned MSG_PASS_RESULT = 8643;         // "%d|%d|%d|%d|": quick, result, home site, answer
-constexpr unsigned MSG_NO_SITES = 8644;            // error: the verified-site list is empty
-constexpr unsigned MSG_TOO_MANY_SITES = 8645;      // warning "%u|%u|": table size, entries used
-constexpr unsigned MSG_NO_CHECKS = 8646;           // error: a pass without entries
-constexpr unsigned MSG_PASS_ABANDONED = 8647;      // "%d|": 1 exit, 2 interrupt
-constexpr unsigned MSG_FORCED_TIMEOUT = 8648;      // "%d|%u|": entry, elapsed product ms
-constexpr unsigned MSG_QUICK_GAVE_UP = 8649;       // "%d|%u|": home-site entry, elapsed product ms
-constexpr unsigned MSG_BAD_INDEX = 8650;           // error "%u|": a check thread's entry index
-constexpr unsigned MSG_ENTRY_TAKEN = 8651;         // warning "%u|": the entry was started again before its thread ran
-constexpr unsigned MSG_NO_SITE = 8652;             // error "%u|": an entry without a site
-constexpr unsigned MSG_CHECK_NO_AP = 8653;         // error "%u|": a check without a default access point
-constexpr unsigned MSG_NO_WEB_CLIENT = 8654;       // error "%u|"
-constexpr unsigned MSG_CHECK_DONE = 8655;          // "%u|%d|%d|%u|": entry, return code, result, length
-constexpr unsigned MSG_CHECK_NOT_OWN = 8656;       // warning "%u|": the entry is no longer this thread's
-constexpr unsigned MSG_NO_LOCATION = 8657;         // error "%u|": a redirect without its headers' "Location"
-constexpr unsigned MSG_AP_CHANGED = 8658;          // warning: the default access point changed during the pass
-constexpr unsigned MSG_DECISION = 8659;            // "%d|%d|%d|%d|%d|": decision, internet, captive, manual, white
-constexpr unsigned MSG_PARKED_DURING_PASS = 8660;  // the detector was parked while the pass ran
-constexpr unsigned MSG_START_FAILED = 8661;        // error "%u|": a check thread could not be started
-constexpr unsigned MSG_TIMEOUT = 8662;             // "%d|%u|": quick, check time-out in product ms
-constexpr unsigned MSG_CAPTIVE_CHECK = 8663;       // "%d|%d|%d|": completed, WISPr, login
+constexpr unsigned MSG_NO_DEFAULT_AP = 8642;   // warning: woken without a default access point
+constexpr unsigned MSG_PASS_RESULT = 8643;     // "%d|%d|%d|%d|": quick, result, home site, answer
+constexpr unsigned MSG_NO_SITES = 8644;        // error: the verified-site list is empty
+constexpr unsigned MSG_TOO_MANY_SITES = 8645;  // warning "%u|%u|": table size, entries used
+constexpr unsigned MSG_NO_CHECKS = 8646;       // error: a pass without entries
+constexpr unsigned MSG_PASS_ABANDONED = 8647;  // "%d|": 1 exit, 2 interrupt
+constexpr unsigned MSG_FORCED_TIMEOUT = 8648;  // "%d|%u|": entry, elapsed product ms
+constexpr unsigned MSG_QUICK_GAVE_UP = 8649;   // "%d|%u|": home-site entry, elapsed product ms
+constexpr unsigned MSG_BAD_INDEX = 8650;       // error "%u|": a check thread's entry index
+constexpr unsigned MSG_ENTRY_TAKEN = 8651;     // warning "%u|": the entry was started again before its thread ran
+constexpr unsigned MSG_NO_SITE = 8652;         // error "%u|": an entry without a site
+constexpr unsigned MSG_CHECK_NO_AP = 8653;     // error "%u|": a check without a default access point
+constexpr unsigned MSG_NO_WEB_CLIENT = 8654;   // error "%u|"
+constexpr unsigned MSG_CHECK_DONE = 8655;      // "%u|%d|%d|%u|": entry, return code, result, length
+constexpr unsigned MSG_CHECK_NOT_OWN = 8656;   // warning "%u|": the entry is no longer this thread's
+constexpr unsigned MSG_NO_LOCATION = 8657;     // error "%u|": a redirect without its headers' "Location"
+constexpr unsigned MSG_AP_CHANGED = 8658;      // warning: the default access point changed during the pass
+constexpr unsigned MSG_DECISION = 8659;        // "%d|%d|%d|%d|%d|": decision, internet, captive, manual, white
+constexpr unsigned MSG_PASS_CUT = 8660;        // "%d|": the pass was cut short, 1 parked, 0 woken again
+constexpr unsigned MSG_START_FAILED = 8661;    // error "%u|": a check thread could not be started
+constexpr unsigned MSG_TIMEOUT = 8662;         // "%d|%u|": quick, check time-out in product ms
+constexpr unsigned MSG_CAPTIVE_CHECK = 8663;   // "%d|%d|%d|": completed, WISPr, login
 
 #define HTTP_TRACE(level, id, ...) ENGINE_TRACE(LOG_MODULE_WEB_CHECK, FILE_ID, level, id, __VA_ARGS__)
 
@@ -123,13 +122,6 @@ std::string SsidOf(const SAPInfo* ap) {
     return ap ? CHttpHandler::ReportSsid(ap->m_topology.GetCNRSSID().GetAsStdString()) : std::string();
 }
 
-std::string LowBytes(const WCHAR* wide) {
-    std::string out;
-    if (!wide) return out;
-    for (; *wide; ++wide) out.push_back(static_cast<char>(*wide & 0xFF));
-    return out;
-}
-
 // Waits for the exit trigger or the interrupt event: 1 exit, 2 interrupt, 0 time-out.
 int WaitExitOrInterrupt(DWORD ms) {
     ITrigger* exitTrigger = ExitTrigger();
@@ -174,58 +166,6 @@ DWORD CheckTimeoutMs(bool quick) {
 }
 
 }  // namespace
-
-std::string CHttpHandler::ReportSsid(const std::string& ssid) {
-    std::string out = ssid.substr(0, ssid.find('\0'));
-    if (out.size() > 32) out.resize(32);
-    return out;
-}
-
-void CHttpHandler::SplitLocation(const std::u16string& location, std::u16string& url, std::u16string& params) {
-    const size_t mark = location.find(u'?');
-    if (mark == std::u16string::npos) {
-        url = location;
-        params.clear();
-        return;
-    }
-    url = location.substr(0, mark);
-    params = location.substr(mark + 1);
-}
-
-CHttpHandler::SJudgement CHttpHandler::Judge(const CVerifiedSite& site, EZuvoHTTPReturnCode rc, const WCHAR* rawHeaders,
-                                             const BYTE* body, DWORD length) {
-    SJudgement j;
-    j.result = CHECK_FAILED;
-    if (rc == eHTTPSuccess) {
-        const std::string headers = LowBytes(rawHeaders);
-        // The client's length counts one terminating byte beyond the body.
-        const size_t bodyLength = body && length > 0 ? length - 1 : 0;
-        if (site.IsVerified(rawHeaders ? headers.c_str() : nullptr, reinterpret_cast<const char*>(body), bodyLength)) {
-            j.result = CHECK_INTERNET;
-            j.report = SJudgement::REPORT_VERIFIED;
-        } else if (site.IsHomeSite()) {
-            j.result = CHECK_CAPTIVE;
-            j.report = SJudgement::REPORT_CAPTIVE;
-        }
-    } else if (rc == eHTTPRedirect) {
-        if (site.IsHomeSite()) {
-            j.result = CHECK_CAPTIVE;
-            j.report = SJudgement::REPORT_CAPTIVE;
-            std::u16string location;
-            if (CHTTPUtils::GetHttpHeaderValue(rawHeaders, u"Location", location)) {
-                // The value runs to the line's end; a CR of a CRLF is not part of it.
-                while (!location.empty() && (location.back() == u'\r' || location.back() == u'\n')) location.pop_back();
-                SplitLocation(location, j.redirectURL, j.redirectParams);
-                j.redirected = true;
-            } else {
-                j.noLocation = true;
-            }
-        }
-    } else {
-        j.report = SJudgement::REPORT_FAILED;
-    }
-    return j;
-}
 
 int CHttpHandler::StartChecks(bool quick) {
     std::vector<CVerifiedSite*> sites;
@@ -544,10 +484,11 @@ void CHttpHandler::Run(ITrigger* wakeTrigger) {
             continue;
         }
         ap = current;
-        if (detector.IsStopped()) {
-            // Parked while the pass ran: the connection is no longer watched,
-            // so nothing is decided or marked for it.
-            HTTP_TRACE(LOG_LEVEL_TRACE, MSG_PARKED_DURING_PASS, "");
+        if (detector.IsStopped() || detector.IsInterrupted()) {
+            // Parked or woken again while the pass ran: the pass was
+            // abandoned, so nothing is decided or marked from it; the thread
+            // starts over (a pending interrupt is cleared at the top).
+            HTTP_TRACE(LOG_LEVEL_TRACE, MSG_PASS_CUT, "%d|", detector.IsStopped() ? 1 : 0);
             continue;
         }
 

@@ -79,7 +79,7 @@ public:
     // An SSID as report lines show it: at most 32 bytes, up to a NUL.
     static std::string ReportSsid(const std::string& ssid);
 
-private:
-    // The check thread; its argument packs the entry index and the entry's start.
+    // The check thread; its argument packs the entry index (low four bits;
+    // 10 or more is refused with a trace) and the entry's start.
     static void PerformHTTPConnect(void* argument);
 };

@@ -214,10 +214,12 @@ TEST_P(ConnectionCommands, EachCommandActsOnTheRunningEngine) {
 INSTANTIATE_TEST_SUITE_P(Table, ConnectionCommands, ::testing::Range<size_t>(0, 11),
                          [](const ::testing::TestParamInfo<size_t>& info) { return Cases()[info.param].name; });
 
-// Starts the engine and lets it join NetA and keep it.
-bool JoinNetAForCommands(zuvo::test::EngineRunner& engine) {
+// Starts the engine and lets it join NetA and keep it; holdHandler: with
+// the HTTP handler kept asleep (NetA never verified).
+bool JoinNetAForCommands(zuvo::test::EngineRunner& engine, bool holdHandler = false) {
     CMachineProperty(u"Auto other", 1, true, NRegEntries::APP_PROP_PATH);
     if (engine.Start() != ECINIT_OK) return false;
+    if (holdHandler) zuvo::test::HoldHttpHandler();
     return engine.Traces().WaitForSequence({C2AOf(3), CmgrOf(193)}) && DefaultSsid() == "NetA";
 }
 
@@ -231,7 +233,8 @@ TEST(DetectorsStopped, WhenTheInternetDetectionGaveUpTheAccessPointTheNextCandid
     if (!scenario.RunBody()) return;
 
     zuvo::test::EngineRunner engine;
-    ASSERT_TRUE(JoinNetAForCommands(engine));
+    // A verified NetA would be marked preferred and get one more attempt.
+    ASSERT_TRUE(JoinNetAForCommands(engine, true));
     zuvo::test::TraceWatch& traces = engine.Traces();
     traces.Clear();
     SendDetectorsStopped(false);

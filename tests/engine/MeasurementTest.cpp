@@ -115,6 +115,8 @@ SAPInfo* JoinMeasure(const std::string& ssid = "Cafe") {
     ap->m_topology.SetDefaultGW(AddressMeasure(u"192.168.7.1"));
     ap->m_topology.SetSubnetMask(AddressMeasure(u"255.255.255.0"));
     CDatabaseManager::GetInstance().SetDefaultAP(ap);
+    // The test plays the handler's passes itself.
+    zuvo::test::HoldHttpHandler();
     CDetectionManager::GetInstance().WakeUpDetectorThreads(true);
     return ap;
 }
