@@ -32,10 +32,10 @@
 #include <vector>
 
 #include "CZuvoHTTP.h"
-#include "LoopbackListener.h"
 #include "platform/Bstr.h"
 #include "platform/SafeArray.h"
 #include "platform/VariantCodec.h"
+#include "support/FastServer.h"
 
 namespace {
 
