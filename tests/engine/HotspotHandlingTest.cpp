@@ -19,11 +19,14 @@
 #include "CC2AHTTPReportMsg.h"
 #include "CDatabaseManager.h"
 #include "CDetectionManager.h"
+#include "CHotspotGateClient.h"
+#include "CHotspotHandling.h"
 #include "CMachineProperty.h"
 #include "CProviderAutoLoginData.h"
 #include "CRuntimeDatabase.h"
 #include "CStatisticsDatabase.h"
 #include "CTechWinDatabase.h"
+#include "EngineHold.h"
 #include "EngineRunner.h"
 #include "EngineScenario.h"
 #include "Eventually.h"
@@ -444,6 +447,59 @@ TEST(HotspotTerms, AnAcceptTermsPortalIsMarkedAndTheUsersBrowserOpensOnIt) {
     EXPECT_TRUE(HasLine(lines, u"No WISPr tag found"));
     EXPECT_TRUE(AnyLineContains(lines, u"Open browser ["));
     EXPECT_FALSE(HasLine(lines, u"Show Credentials"));
+    EXPECT_TRUE(engine.Stop());
+}
+
+// The login URL's host as the web transport would reach it decides; a URL
+// that only looks like the provider's page never gets the account.
+TEST(HotspotLoginHost, OnlyALoginUrlOnTheProvidersHostGetsItsAccount) {
+    zuvo::test::EngineScenario scenario;
+    // No access point in range: a login that is tried fails at once.
+    scenario.Machine(HotspotMachine({}));
+    if (!scenario.RunBody()) return;
+
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::HoldConnectionManager(engine);
+    StoreProviderAccount(u"Trustive", "member", "member-secret");
+    SAPInfo spot;
+    CSsid ssid;
+    ssid.FromStdString("Trustive Spot");
+    spot.m_topology.SetCNRSSID(ssid);
+    spot.m_topology.SetMacAddress(Mac(kTrustiveSpot.bssid));
+    spot.m_runtime.SetProvider(u"Trustive");
+    struct Case {
+        const char* url;
+        bool listed;
+    } cases[] = {
+        {"https://login.trustive.example/login", true},
+        {"HTTPS://Login.Trustive.Example:8443/login?x=1", true},
+        {"https://login.trustive.example@rogue.example/login", false},
+        {"https://rogue.example/login.trustive.example", false},
+        {"https://rogue.example/?host=login.trustive.example", false},
+        {"https://login.trustive.example.rogue.example/login", false},
+        {"https://rogue.example\\@login.trustive.example/login", false},
+        {"https://[::1]/login", false},
+        {"ftp://login.trustive.example/login", false},
+        {"", false},
+    };
+    zuvo::test::TraceWatch& traces = engine.Traces();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        traces.Clear();
+        CHotspotGateClient client;
+        bool loginOk = true;
+        CHotspotHandling::AutoLogin(client, &spot, c.url, loginOk);
+        EXPECT_FALSE(loginOk);
+        // The provider's credentials, usable, or withheld with the reason.
+        EXPECT_EQ(traces.Seen(TraceKey{5, 50, 8693, std::vector<std::string>{"1", "1"}}), c.listed);
+        EXPECT_EQ(traces.Seen(HostNotListed()), !c.listed);
+        // Withheld: a premium spot without usable credentials. (A login
+        // tried here ends as abandoned: the record is not the engine's
+        // access point.)
+        EXPECT_EQ(spot.m_runtime.GetWisprError() == SAPRuntimeParams::WISPR_ERROR_LOGIN, !c.listed);
+        spot.m_runtime.SetWisprError(SAPRuntimeParams::WISPR_ERROR_NONE);
+    }
     EXPECT_TRUE(engine.Stop());
 }
 
