@@ -193,6 +193,9 @@ void CHotspotHandling::AutoLogin(CHotspotGateClient& client, SAPInfo* ap, const 
         const std::string host = LoginHost(loginURL);
         if (CZuvoWiFiProvider::GetInstance().IsLoginHost(WideProviderName(ap), host)) {
             source = SOURCE_PROVIDER;
+            // The login fetches the gateway's page again: it must name the
+            // same host, or nothing is sent.
+            client.RequireLoginHost(host.c_str());
         } else {
             HSH_TRACE(LOG_LEVEL_WARNING, MSG_HOST_NOT_LISTED, "%s|%s|", ProviderName(ap).c_str(), host.c_str());
             password.assign(password.size(), '\0');

@@ -24,6 +24,9 @@ public:
     // bssid and ssid only name the page dump.
     SCaptiveInfo GetCaptiveInfo(const char* bssid, const char* ssid);
     bool WISPrLogin(const char* user, const char* password);
+    // The following logins send credentials only to a login page on this
+    // host (ASCII case ignored); null or empty: any host.
+    void RequireLoginHost(const char* host);
     bool WISPrLogout(const char* logoffURL);
     void GetWISPrData(std::string& loginURLBase, std::string& locationName, std::string& loginURL,
                       std::string& abortLoginURL, std::string& logoffURL, bool& proxied) const;
@@ -49,5 +52,6 @@ private:
     std::string m_abortLoginURL;
     std::string m_logoffURL;
     bool m_bProxied = false;
+    std::string m_requiredLoginHost;
     ILock* m_pLock = nullptr;
 };

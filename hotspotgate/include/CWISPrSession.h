@@ -20,6 +20,9 @@ public:
     CWISPrSession& operator=(const CWISPrSession&) = delete;
 
     bool Login(const char* user, const char* password);
+    // Sends credentials only to a login page on this host (ASCII case
+    // ignored; empty: any host the other rules allow).
+    void RequireLoginHost(const std::string& host);
     bool Logout(const std::string& url);
     // Reads MessageType and ResponseCode of body (the last reply when null).
     bool ParseReply(const std::string* body = nullptr);
@@ -87,6 +90,7 @@ private:
     std::string m_loginURLBase;
     std::string m_locationName;
     bool m_bProxied = false;
+    std::string m_requiredLoginHost;  // lower case; empty: any
     int32_t m_maxDelay = 5;
     eWISPrErrors m_error = WISPR_NO_ERROR;
 };

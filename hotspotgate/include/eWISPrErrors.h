@@ -18,4 +18,5 @@ enum eWISPrErrors : int32_t {
     WISPR_STILL_PENDING = 11,       // after the delay the poll did not answer 50
     WISPR_PROXY_NOT_REDIRECT = 12,  // NextURL's reply was not message type 100
     WISPR_INSECURE_LOGIN_URL = 13,  // credentials would travel over plain http
+    WISPR_LOGIN_HOST_REFUSED = 14,  // the login page is not on the host the caller allowed
 };

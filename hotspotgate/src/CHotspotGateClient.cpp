@@ -128,6 +128,8 @@ void CHotspotGateClient::CheckIfWISPr(const std::string& /*headers*/, const std:
     }
 }
 
+void CHotspotGateClient::RequireLoginHost(const char* host) { m_requiredLoginHost = host ? host : ""; }
+
 bool CHotspotGateClient::WISPrLogin(const char* user, const char* password) {
     if (!m_bInitialized) {
         SetLastError(WISPR_NOT_INITIALIZED);
@@ -140,6 +142,7 @@ bool CHotspotGateClient::WISPrLogin(const char* user, const char* password) {
     CAutoLock hold(m_pLock);
     std::lock_guard<std::recursive_mutex> shared(TransportLock());
     CWISPrSession session(m_pTransport, m_pLogger);
+    session.RequireLoginHost(m_requiredLoginHost);
     bool result = session.Login(user, password);
     m_loginURLBase = session.GetLoginURLBase();
     m_locationName = session.GetLocationName();

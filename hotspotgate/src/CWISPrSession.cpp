@@ -154,6 +154,12 @@ bool CWISPrSession::FollowLocationAfterParseFailure() {
     return ParseReply();
 }
 
+void CWISPrSession::RequireLoginHost(const std::string& host) {
+    m_requiredLoginHost = host;
+    for (char& c : m_requiredLoginHost)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+}
+
 bool CWISPrSession::Login(const char* user, const char* password) {
     SetError(WISPR_NO_ERROR);
     Log("WISPr Login started");
@@ -231,6 +237,14 @@ bool CWISPrSession::Authenticate() {
         Log(Printf("Refusing to send credentials over plain http to [%.400s]", m_loginURLBase.c_str()));
         HGTRACE(LOG_LEVEL_WARNING, 5021, "plain http login refused|");
         SetError(WISPR_INSECURE_LOGIN_URL);
+        return false;
+    }
+    // The login exchange fetches the gateway's page anew: a page that now
+    // names another host than the caller checked gets nothing.
+    if (!m_requiredLoginHost.empty() && NHotspotGateSettings::UrlHost(m_loginURLBase) != m_requiredLoginHost) {
+        Log(Printf("Refusing to send credentials to [%.400s]: not the allowed login host", m_loginURLBase.c_str()));
+        HGTRACE(LOG_LEVEL_WARNING, 5024, "login host refused|");
+        SetError(WISPR_LOGIN_HOST_REFUSED);
         return false;
     }
     std::vector<std::string> params;

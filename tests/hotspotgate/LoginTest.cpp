@@ -201,6 +201,34 @@ TEST_F(Login, PlainHttpLoginOnlyWhereTheSettingAllowsIt) {
     EXPECT_EQ(client.GetLastError(), WISPR_NO_ERROR);
 }
 
+// A caller that checked the login page's host pins it: the login fetches
+// the page anew and sends nothing when it names another host.
+TEST_F(Login, CredentialsGoOnlyToTheRequiredLoginHost) {
+    HotspotGatewayFixture gw({.page = "wispr200", .login = "50"});
+    struct Case {
+        const char* required;  // null: none
+        bool ok;
+        eWISPrErrors error;
+    } cases[] = {
+        {nullptr, true, WISPR_NO_ERROR},
+        {"", true, WISPR_NO_ERROR},
+        {"127.0.0.1", true, WISPR_NO_ERROR},
+        {"login.other.example", false, WISPR_LOGIN_HOST_REFUSED},
+        {"127.0.0.10", false, WISPR_LOGIN_HOST_REFUSED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.required ? c.required : "(null)");
+        gw.SetScenario({.page = "wispr200", .login = "50"});
+        CHotspotGateClient client;
+        client.RequireLoginHost(c.required);
+        EXPECT_EQ(client.WISPrLogin("alice", "pw"), c.ok);
+        EXPECT_EQ(client.GetLastError(), c.error);
+        size_t posts = 0;
+        for (const auto& r : gw.Requests()) posts += r.method == "POST";
+        EXPECT_EQ(posts, c.ok ? 1u : 0u);
+    }
+}
+
 TEST_F(Login, TextLogOfTheExchangeHoldsNoPassword) {
     HotspotGatewayFixture gw({.page = "nocode"});
     std::string path = m_root.Path() + "/wispr.log";

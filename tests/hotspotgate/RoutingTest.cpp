@@ -115,7 +115,9 @@ TEST_F(Routing, ALoginPageNamedByItsHostIsReachedThroughTheWorldsHttpsServer) {
     SCaptiveInfo info = client.GetCaptiveInfo("00:11:22:33:56:01", "Gate");
     ASSERT_TRUE(info.m_bWISPr);
     EXPECT_EQ(info.m_loginURL, "https://login.routing.example/login");
-    // The name is checked against the gateway's certificate as it stands.
+    // The name is checked against the gateway's certificate as it stands;
+    // a login pinned to that host (in any ASCII case) goes ahead.
+    client.RequireLoginHost("LOGIN.Routing.Example");
     EXPECT_TRUE(client.WISPrLogin("ann", "pw")) << static_cast<int>(client.GetLastError());
     EXPECT_EQ(client.GetLastError(), WISPR_NO_ERROR);
     const auto requests = gw.Requests();
