@@ -56,6 +56,7 @@ private:
     curl_slist* m_extraHeaders = nullptr;
     curl_slist* m_connectTo = nullptr;  // the request's route, when it has one
     std::string m_routeError;           // why the prepared request cannot go out
+    std::string m_postBody;             // the prepared POST's body, wiped after the request
     std::string m_caFile;
     std::string m_lastError;
 };

@@ -66,6 +66,9 @@ void LibCURLTransport::ClearRequest() {
     m_errorBuffer[0] = '\0';
     m_bPrepared = false;
     m_routeError.clear();
+    // The body may hold a password: wiped before its memory is let go.
+    m_postBody.assign(m_postBody.size(), '\0');
+    m_postBody.clear();
     if (m_connectTo) {
         curl_slist_free_all(m_connectTo);
         m_connectTo = nullptr;
@@ -187,9 +190,12 @@ bool LibCURLTransport::SetPost(const std::string& url, const std::string& body) 
     if (!Prepare()) return false;
     curl_easy_setopt(m_handle, CURLOPT_URL, url.c_str());
     Route(url);
+    // A copy of its own, so that a caller's temporary body cannot go away
+    // under the transfer.
+    m_postBody = body;
     curl_easy_setopt(m_handle, CURLOPT_POST, 1L);
-    curl_easy_setopt(m_handle, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(m_handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(m_handle, CURLOPT_POSTFIELDS, m_postBody.data());
+    curl_easy_setopt(m_handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_postBody.size()));
     return true;
 }
 

@@ -65,6 +65,24 @@ TEST_F(Transport, EmptyBodyAndFailedRequests) {
     EXPECT_FALSE(t.Perform(h2, b2, nullptr));
 }
 
+// The transport keeps the body it was given: a caller's temporary may be
+// gone, and its memory reused, before the request goes out.
+TEST_F(Transport, APostSendsTheBodyItWasGivenEvenWhenTheCallersCopyIsGone) {
+    HotspotGatewayFixture gw({});
+    LibCURLTransport t;
+    const std::string sent = std::string(3000, 'a') + "&end=1";
+    ASSERT_TRUE(t.SetPost(gw.HttpUrl("/echo-post"), std::string(sent)));
+    // The freed block of the temporary is likely taken by this one.
+    std::string reuse(sent.size(), 'z');
+    std::string headers, body;
+    ASSERT_TRUE(t.Perform(headers, body, nullptr)) << t.GetErrorText();
+    EXPECT_EQ(reuse.front(), 'z');
+    const auto requests = gw.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_TRUE(requests[0].body == sent) << requests[0].body.substr(0, 40) << "...";
+}
+
 TEST_F(Transport, NoCookieOutlivesItsRequest) {
     HotspotGatewayFixture gw({});
     LibCURLTransport& t = LibCURLTransport::Instance();
