@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CHotspotHandling.h"
 #include "CHttpHandler.h"
 #include "CVerifiedSite.h"
 #include "CVerifiedSitesList.h"
@@ -166,6 +167,25 @@ TEST(HttpHandlerChecks, APassUsesItsOwnSitesBehindTheQuickPassesHomeSitesAndNeve
         CHttpHandler::PerformHTTPConnect(reinterpret_cast<void*>(index));
         EXPECT_EQ(engine.Traces().Count(kBadIndexHandler), 1u) << index;
     }
+    EXPECT_TRUE(engine.Stop());
+}
+
+TEST(HttpHandlerActions, WithoutAnAccessPointTheActionsAreTracedAndTellNobody) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(zuvo::test::machines::kOneWifiAdapter);
+    if (!scenario.RunBody()) return;
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::HoldConnectionManager(engine);
+    zuvo::test::HoldHttpHandler();
+    engine.Traces().Clear();
+    CHotspotHandling::OpenBrowser(nullptr);
+    CHotspotHandling::CheckDisclaimer(nullptr);
+    for (const char* action : {"2", "3"})
+        EXPECT_TRUE(engine.Traces().Seen(TraceKey{5, 51, 8680, std::vector<std::string>{action}})) << action;
+    // Neither the browser (C2A 5) nor the disclaimer (C2A 23) was asked for.
+    for (const char* type : {"5", "23"})
+        EXPECT_FALSE(engine.Traces().Seen(TraceKey{6, 39, 431, std::vector<std::string>{type, "0"}})) << type;
     EXPECT_TRUE(engine.Stop());
 }
 
