@@ -225,6 +225,9 @@ HotspotGatewayFixture::HotspotGatewayFixture(const GatewayScenario& s, GatewaySi
     m_httpPort = m_server.Port();
     if (site == GatewaySite::PointHere)
         m_site = new ScopedEnv("ZUVO_HOST_SITE", "127.0.0.1:" + std::to_string(m_httpPort));
+    // Gateways may start on several threads at once (an engine scenario's).
+    static std::mutex settingLock;
+    std::lock_guard<std::mutex> lock(settingLock);
     SetMachineSetting(u"Captive CA File", ca.CaFile());
 }
 
