@@ -66,7 +66,9 @@ TEST_F(GatewayFixture, TheIconAnswersOnceOpenAndIsRedirectedLikeAnyPathBefore) {
     Answer login;
     {
         LibCURLTransport t;
-        ASSERT_TRUE(t.SetPost(gw.HttpsUrl("/login"), "UserName=u&Password=p"));
+        // The transport reads the body when it performs: it lives until then.
+        const std::string form = "UserName=u&Password=p";
+        ASSERT_TRUE(t.SetPost(gw.HttpsUrl("/login"), form));
         ASSERT_TRUE(t.Perform(login.headers, login.body, &login.status)) << t.GetErrorText();
     }
     ASSERT_NE(login.body.find("<ResponseCode>50</ResponseCode>"), std::string::npos);

@@ -101,7 +101,7 @@ void EngineScenario::WithWorld(const std::string& world, const GatewayScenario& 
     m_worldScenarios[world] = scenario;
 }
 
-bool EngineScenario::StartGateways(std::unique_ptr<ScriptServer>& web) {
+bool EngineScenario::StartServers(std::unique_ptr<ScriptServer>& web) {
     // The worlds to play: those the access points stand before and the
     // test's own, unless the scenario already names a server for them.
     // Without a machine no traffic goes through a world at all.
@@ -202,7 +202,7 @@ bool EngineScenario::Prepare() {
     }
 
     std::unique_ptr<ScriptServer> webServer;
-    if (!StartGateways(webServer)) return false;
+    if (!StartServers(webServer)) return false;
     m_web = std::move(webServer);
     const std::string web = "127.0.0.1:" + std::to_string(m_web->Port());
     std::map<std::string, std::string> hosts{{"WEB", web}, {"SERVER", web}, {"DOWNLOAD", web}};

@@ -6,14 +6,14 @@
 // open. The hosts behind the joined access point (SITE, PROBE1, PROBE2)
 // keep their defaults, so the world behind that access point answers them.
 //
-// Each world is played by a hotspot gateway fixture that the scenario
-// names in the machine's "worlds" (its http and its https server):
-// "internet" (its test page open) always,
-// and "captive" (a plain captive page), "wispr" (a WISPr gateway) and
-// "terms" (an accept-terms form) when an access point of the machine or
-// WithWorld names them. A world the scenario JSON already names keeps the
-// scenario's server; "none" never has one. The gateways start together,
-// beside the web fixture, and Gateway reaches each from parent and child.
+// Each world is played by a hotspot gateway fixture whose http and https
+// servers the scenario names in the machine's "worlds": "internet" (its
+// test page open) always, and "captive" (a plain captive page), "wispr" (a
+// WISPr gateway) and "terms" (an accept-terms form) when an access point of
+// the machine or WithWorld names them. A world the scenario JSON already
+// names keeps the scenario's server; "none" never has one. The gateways
+// start together, beside the web fixture, and Gateway reaches each from
+// parent and child.
 //
 // The body of the test runs in a child of the test binary with its own
 // singletons and exit trigger, while the parent keeps the root and the
@@ -117,8 +117,10 @@ private:
     int m_startupMode = -1;  // -1: no value
     std::string m_ftpFolder;
     bool m_prepared = false;
-    // Starts the gateways the machine needs and names them in its worlds.
-    bool StartGateways(std::unique_ptr<ScriptServer>& web);
+    // Starts the web fixture (into `web`), the FTP fixture when asked for
+    // and the gateways the machine needs, all at once, and names the
+    // gateways in the machine's worlds.
+    bool StartServers(std::unique_ptr<ScriptServer>& web);
     std::map<std::string, std::string> m_hosts;
     std::vector<std::string> m_extraWorlds;
     std::map<std::string, GatewayScenario> m_worldScenarios;

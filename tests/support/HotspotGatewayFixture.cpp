@@ -24,7 +24,6 @@
 #include <utility>
 
 #include "CClassFactory.h"
-#include "FreePort.h"
 #include "IProperty.h"
 #include "LibCURLTransport.h"
 #include "NRegEntries.h"
@@ -202,12 +201,26 @@ HotspotGatewayFixture::HotspotGatewayFixture(const GatewayScenario& s, GatewaySi
     if (!mkdtemp(pattern)) throw std::runtime_error("cannot make the gateway folder");
     m_dir = pattern;
     m_log = m_dir + "/requests.log";
-    m_httpsPort = FreePort();
-    std::vector<std::string> args{"--host",         "127.0.0.1",  "--https-port", std::to_string(m_httpsPort),
-                                  "--cert",         server.cert,  "--key",        server.key,
-                                  "--log",          m_log,        "--page",       s.page,
-                                  "--login",        s.login,      "--logoff",     s.logoff,
-                                  "--login-scheme", s.loginScheme};
+    // The kernel chooses both ports: a port found free beforehand may be
+    // taken by the time the gateway binds it.
+    const std::string httpsPortFile = m_dir + "/https.port";
+    const std::pair<const char*, std::string> options[] = {
+        {"--host", "127.0.0.1"},
+        {"--https-port", "0"},
+        {"--https-port-file", httpsPortFile},
+        {"--cert", server.cert},
+        {"--key", server.key},
+        {"--log", m_log},
+        {"--page", s.page},
+        {"--login", s.login},
+        {"--logoff", s.logoff},
+        {"--login-scheme", s.loginScheme},
+    };
+    std::vector<std::string> args;
+    for (const auto& [name, value] : options) {
+        args.push_back(name);
+        args.push_back(value);
+    }
     if (s.delay >= 0) {
         args.push_back("--delay");
         args.push_back(std::to_string(s.delay));
@@ -223,8 +236,15 @@ HotspotGatewayFixture::HotspotGatewayFixture(const GatewayScenario& s, GatewaySi
     }
     m_server.Start("hotspot-gateway/gateway.py", args, "hotspot gateway");
     m_httpPort = m_server.Port();
+    unsigned httpsPort = 0;
+    std::ifstream(httpsPortFile) >> httpsPort;
+    if (httpsPort == 0 || httpsPort > 65535) throw std::runtime_error("the hotspot gateway gave no https port");
+    m_httpsPort = static_cast<uint16_t>(httpsPort);
     if (site == GatewaySite::PointHere)
         m_site = new ScopedEnv("ZUVO_HOST_SITE", "127.0.0.1:" + std::to_string(m_httpPort));
+    // Gateways may start on several threads at once (an engine scenario's).
+    static std::mutex settingLock;
+    std::lock_guard<std::mutex> lock(settingLock);
     SetMachineSetting(u"Captive CA File", ca.CaFile());
 }
 
