@@ -26,6 +26,18 @@ std::vector<uint32_t> Grab(uint64_t xid, int* width, int* height) {
     return out;
 }
 
+void Scribble(uint64_t xid, int x, int y, int width, int height, uint32_t rgb) {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return;
+    GC gc = XCreateGC(dpy, static_cast<Window>(xid), 0, nullptr);
+    XSetForeground(dpy, gc, rgb);
+    XFillRectangle(dpy, static_cast<Window>(xid), gc, x, y, static_cast<unsigned>(width),
+                   static_cast<unsigned>(height));
+    XFreeGC(dpy, gc);
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+}
+
 void SendWmDelete(uint64_t xid) {
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) return;

@@ -15,6 +15,10 @@ namespace zuvo::test::x11client {
 // A window's pixels on the server (XGetImage), as 0x00RRGGBB words.
 std::vector<uint32_t> Grab(uint64_t xid, int* width, int* height);
 
+// Paints a rectangle straight into a window from this client (no expose
+// follows: the window's program does not hear of it).
+void Scribble(uint64_t xid, int x, int y, int width, int height, uint32_t rgb);
+
 // The window manager's close button: WM_DELETE_WINDOW to the window.
 void SendWmDelete(uint64_t xid);
 

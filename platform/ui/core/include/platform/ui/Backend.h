@@ -33,6 +33,12 @@ public:
     // Something was drawn into the window or one of its children (a device
     // context of it was released): its pixels may go out.
     virtual void WindowDrawn(HWND) {}
+    // As WindowDrawn, when what was drawn is known to lie inside `area` (the
+    // top-level window's coordinates, its frame's top-left at (0, 0)).
+    virtual void WindowAreaDrawn(HWND hwnd, const RECT& area) {
+        (void)area;
+        WindowDrawn(hwnd);
+    }
     virtual void CursorChanged(HCURSOR) {}
     // Attention asked for (FlashWindowEx) or no longer.
     virtual void WindowFlash(HWND, bool) {}
