@@ -3,6 +3,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/Xfixes.h>
 #include <unistd.h>
 
 namespace zuvo::test::x11client {
@@ -36,6 +38,49 @@ void Scribble(uint64_t xid, int x, int y, int width, int height, uint32_t rgb) {
     XFreeGC(dpy, gc);
     XSync(dpy, False);
     XCloseDisplay(dpy);
+}
+
+namespace {
+std::vector<uint32_t> CursorPixels(Display* dpy) {
+    std::vector<uint32_t> out;
+    if (XFixesCursorImage* c = XFixesGetCursorImage(dpy)) {
+        out.push_back(c->width);
+        out.push_back(c->height);
+        for (size_t i = 0; i < static_cast<size_t>(c->width) * c->height; ++i)
+            out.push_back(static_cast<uint32_t>(c->pixels[i]));
+        XFree(c);
+    }
+    return out;
+}
+}  // namespace
+
+std::vector<uint32_t> CursorImage() {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return {};
+    std::vector<uint32_t> out = CursorPixels(dpy);
+    XCloseDisplay(dpy);
+    return out;
+}
+
+std::vector<uint32_t> FontCursorImage(FontCursor shape, int x, int y) {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return {};
+    const unsigned glyph = shape == FontCursor::Hand ? XC_hand2 : shape == FontCursor::IBeam ? XC_xterm : XC_left_ptr;
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    a.cursor = XCreateFontCursor(dpy, glyph);
+    Window win = XCreateWindow(dpy, DefaultRootWindow(dpy), x, y, 40, 40, 0, CopyFromParent, InputOutput,
+                               CopyFromParent, CWOverrideRedirect | CWCursor, &a);
+    XMapRaised(dpy, win);
+    XSync(dpy, False);
+    XWarpPointer(dpy, None, DefaultRootWindow(dpy), 0, 0, 0, 0, x + 20, y + 20);
+    XSync(dpy, False);
+    std::vector<uint32_t> out = CursorPixels(dpy);
+    XDestroyWindow(dpy, win);
+    XFreeCursor(dpy, a.cursor);
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+    return out;
 }
 
 void SendWmDelete(uint64_t xid) {

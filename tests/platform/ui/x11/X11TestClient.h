@@ -19,6 +19,17 @@ std::vector<uint32_t> Grab(uint64_t xid, int* width, int* height);
 // follows: the window's program does not hear of it).
 void Scribble(uint64_t xid, int x, int y, int width, int height, uint32_t rgb);
 
+// Cursors of the server's cursor font.
+enum class FontCursor { Arrow, Hand, IBeam };
+
+// The pointer's cursor as the server shows it now (XFixes): its size and
+// ARGB pixels.
+std::vector<uint32_t> CursorImage();
+
+// The cursor the server shows for a cursor font's shape, over a window of
+// this client's at (x, y) (the pointer is moved there).
+std::vector<uint32_t> FontCursorImage(FontCursor shape, int x, int y);
+
 // The window manager's close button: WM_DELETE_WINDOW to the window.
 void SendWmDelete(uint64_t xid);
 

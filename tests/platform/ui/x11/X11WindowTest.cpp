@@ -291,6 +291,75 @@ TEST_F(X11, TopmostNoticeStaysAboveAndNeverActivates) {
     EXPECT_EQ(CountOf(notice, WM_ACTIVATE, WA_ACTIVE), 0);
 }
 
+// A click on an owner disabled under its dialog (another window had the
+// focus): the owner takes no mouse message, the dialog is activated and the
+// window manager focuses it.
+TEST_F(X11, ClickOnADisabledOwnerActivatesItsDialog) {
+    HWND owner = MakeWindow(WS_OVERLAPPEDWINDOW, 0, 100, 100, 400, 300);
+    ShowWindow(owner, SW_SHOW);
+    const uint64_t ownerX = MappedXWindow(owner);
+    ASSERT_NE(ownerX, 0u);
+    HWND dialog = CreateWindowExW(0, X11::kRecordingClass, u"dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU, 150, 150, 200,
+                                  120, owner, nullptr, nullptr, nullptr);
+    ASSERT_NE(dialog, nullptr);
+    EnableWindow(owner, FALSE);
+    ShowWindow(dialog, SW_SHOW);
+    const uint64_t dialogX = MappedXWindow(dialog);
+    ASSERT_NE(dialogX, 0u);
+    ASSERT_TRUE(PumpUntil([&] { return ActiveXWindow() == dialogX; }));
+    HWND other = MakeWindow(WS_OVERLAPPEDWINDOW, 0, 600, 100, 300, 200);
+    ShowWindow(other, SW_SHOW);
+    const uint64_t otherX = MappedXWindow(other);
+    ASSERT_NE(otherX, 0u);
+    ASSERT_TRUE(PumpUntil([&] { return ActiveXWindow() == otherX && GetForegroundWindow() == other; }));
+
+    // The click lands on the owner's client area, clear of the dialog.
+    const size_t before = Seen().size();
+    Tool({"xdotool", "mousemove", "--sync", "420", "350", "click", "1"});
+    EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == dialog && ActiveXWindow() == dialogX; }))
+        << "foreground " << GetForegroundWindow() << ", X active " << Hex(ActiveXWindow()) << " (owner " << Hex(ownerX)
+        << ", dialog " << Hex(dialogX) << ", other " << Hex(otherX) << ")";
+    // The owner was asked only for the cursor, with HTERROR.
+    const std::vector<zuvo::test::X11Seen> seen = Seen();
+    bool askedForCursor = false;
+    for (size_t i = before; i < seen.size(); ++i) {
+        const zuvo::test::X11Seen& m = seen[i];
+        if (m.hwnd != owner) continue;
+        EXPECT_FALSE(m.msg >= WM_MOUSEFIRST && m.msg <= WM_MOUSELAST) << "mouse message " << m.msg;
+        EXPECT_NE(m.msg, WM_NCHITTEST);
+        EXPECT_FALSE(m.msg == WM_ACTIVATE && LOWORD(m.wParam) != WA_INACTIVE) << "the owner was activated";
+        if (m.msg == WM_SETCURSOR && static_cast<short>(LOWORD(m.lParam)) == HTERROR) askedForCursor = true;
+    }
+    EXPECT_TRUE(askedForCursor);
+}
+
+// What a window chooses in WM_SETCURSOR is the cursor the server shows over
+// its X window.
+TEST_F(X11, TheCursorChosenInSetCursorIsTheXWindowsCursor) {
+    namespace client = zuvo::test::x11client;
+    std::atomic<const char16_t*> choice{IDC_HAND};
+    HWND w = MakeWindow(WS_POPUP, 0, 100, 420, 200, 150);
+    answer = [&](HWND hwnd, UINT msg, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+        if (hwnd != w || msg != WM_SETCURSOR || LOWORD(lParam) != HTCLIENT) return std::nullopt;
+        SetCursor(LoadCursorW(nullptr, choice.load()));
+        return LRESULT{TRUE};
+    };
+    ShowWindow(w, SW_SHOWNOACTIVATE);
+    ASSERT_NE(MappedXWindow(w), 0u);
+    const std::vector<uint32_t> hand = client::FontCursorImage(client::FontCursor::Hand, 700, 500);
+    const std::vector<uint32_t> ibeam = client::FontCursorImage(client::FontCursor::IBeam, 700, 500);
+    const std::vector<uint32_t> arrow = client::FontCursorImage(client::FontCursor::Arrow, 700, 500);
+    ASSERT_FALSE(hand.empty());
+    ASSERT_NE(hand, arrow);
+    ASSERT_NE(ibeam, arrow);
+    Tool({"xdotool", "mousemove", "--sync", "200", "500"});
+    EXPECT_TRUE(PumpUntil([&] { return client::CursorImage() == hand; })) << "the hand over the window";
+    choice = IDC_IBEAM;
+    Tool({"xdotool", "mousemove", "--sync", "210", "505"});
+    EXPECT_TRUE(PumpUntil([&] { return client::CursorImage() == ibeam; })) << "the I-beam over the window";
+    answer = nullptr;
+}
+
 TEST_F(X11, BusyMainThreadDoesNotHoldUpAnotherThreadsInput) {
     HWND main = MakeWindow(WS_POPUP | WS_VISIBLE, 0, 0, 0, 300, 200);
     ASSERT_NE(MappedXWindow(main), 0u);
