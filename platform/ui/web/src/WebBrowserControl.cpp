@@ -24,6 +24,7 @@
 
 #include "platform/Bstr.h"
 #include "platform/Text.h"
+#include "platform/ui/Backend.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/User.h"
 #include "platform/ui/afx/EventSink.h"
@@ -421,6 +422,7 @@ public:
 
     // The window is going: the host ends with it.
     void Detach() {
+        ShowPlug(0);
         if (m_host) m_host->End();
         m_host.reset();
         m_window = nullptr;
@@ -440,6 +442,13 @@ public:
         w.Number(static_cast<uint32_t>(r.right - r.left)).Number(static_cast<uint32_t>(r.bottom - r.top));
         w.Number(::IsWindowVisible(m_window) ? 1u : 0u);
         m_host->Send(w.Frame());
+        if (m_plug) ShowPlug(m_plug);
+    }
+
+    // The display lays the host's plug over this window (0: takes it away).
+    void ShowPlug(uint32_t plug) {
+        if (m_window && (plug || m_plugShown)) zuvo::ui::CurrentBackend().ForeignChildPlaced(m_window, plug);
+        m_plugShown = plug != 0;
     }
 
     // A click on the page as this window shows it, passed on to the host.
@@ -526,6 +535,8 @@ private:
     }
 
     void HostGone() {
+        ShowPlug(0);
+        m_plug = 0;
         if (m_host) m_host->End();
         m_host.reset();
         if (m_busy) {
@@ -547,6 +558,7 @@ private:
             r.Number();
             m_plug = r.Number();
             if (!r.Done()) break;
+            ShowPlug(m_plug);
             return;
         }
         case Event::BeforeNavigate: {
@@ -741,6 +753,7 @@ private:
     std::string m_pendingUrl;
     std::optional<std::string> m_startingDocument;
     uint32_t m_plug = 0;
+    bool m_plugShown = false;
     HBITMAP m_snapshot = nullptr;
 };
 
@@ -775,6 +788,7 @@ LRESULT ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
     case WM_MOVE:
     case WM_SHOWWINDOW:
+    case WM_WINDOWPOSCHANGED:  // WM_SHOWWINDOW comes before the change, this after it
         if (Browser* b = BrowserOf(hwnd)) b->Place();
         break;
     case WM_NCDESTROY:

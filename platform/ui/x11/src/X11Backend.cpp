@@ -72,6 +72,17 @@ struct Atoms {
     Atom netWmState, stateAbove, stateSkipTaskbar, stateMaxVert, stateMaxHorz, stateAttention;
     Atom netActive, netWorkArea, netOpacity;
     Atom clipboard, targets, text, zuvoSelection;
+    Atom xembed;
+};
+
+// Another program's window laid over a child window's client area (a page
+// of the web host): where, relative to the top-level window.
+struct ForeignChild {
+    Window xid = 0;
+    HWND root = nullptr;
+    Window parent = 0;  // the X window it lies in now (0: not laid yet)
+    int x = 0, y = 0, w = 1, h = 1;
+    bool visible = false;
 };
 
 struct XWin {
@@ -292,6 +303,23 @@ public:
     void WindowAreaDrawn(HWND hwnd, const RECT& area) override {
         Post([this, hwnd, area] { MarkDirty(hwnd, area); });
     }
+    void ForeignChildPlaced(HWND child, uint64_t foreign) override {
+        ForeignChild f;
+        f.xid = static_cast<Window>(foreign);
+        f.root = GetAncestor(child, GA_ROOT);
+        RECT rootRect{}, client{};
+        POINT at{0, 0};
+        const bool placed = f.root && GetWindowRect(f.root, &rootRect) && GetClientRect(child, &client) &&
+                            ClientToScreen(child, &at);
+        if (placed) {
+            f.x = Clamp(at.x - rootRect.left, -kMaxSize, kMaxSize);
+            f.y = Clamp(at.y - rootRect.top, -kMaxSize, kMaxSize);
+            f.w = Clamp(client.right, 1, kMaxSize);
+            f.h = Clamp(client.bottom, 1, kMaxSize);
+        }
+        f.visible = placed && IsWindowVisible(child) && client.right > 0 && client.bottom > 0;
+        Post([this, child, f] { PlaceForeign(child, f); });
+    }
     void CursorChanged(HCURSOR cursor) override {
         Post([this, cursor] { SetFontCursorFor(cursor); });
     }
@@ -479,6 +507,7 @@ private:
         m_atoms.targets = a("TARGETS");
         m_atoms.text = a("TEXT");
         m_atoms.zuvoSelection = a("ZUVO_SELECTION");
+        m_atoms.xembed = a("_XEMBED");
     }
 
     Atom FormatAtom(unsigned format) {
@@ -764,7 +793,11 @@ private:
             }
             return;
         }
-        if (it == m_windows.end()) it = Create(hwnd, s);
+        if (it == m_windows.end()) {
+            it = Create(hwnd, s);
+            for (auto& [child, f] : m_foreign)
+                if (f.root == hwnd) LayForeign(f);
+        }
         XWin& w = it->second;
         UpdateProperties(w, s);
         if (!iconic) {
@@ -990,6 +1023,16 @@ private:
         auto it = m_windows.find(hwnd);
         if (it == m_windows.end()) return;
         XWin& w = it->second;
+        // Other programs' windows inside it go back to the screen first:
+        // destroying ours would destroy them.
+        for (auto f = m_foreign.begin(); f != m_foreign.end();) {
+            if (f->second.root == hwnd) {
+                ReleaseForeign(f->second);
+                f = m_foreign.erase(f);
+            } else {
+                ++f;
+            }
+        }
         m_byX.erase(w.xid);
         XDestroyWindow(m_dpy, w.xid);
         FreePixels(w);
@@ -1168,6 +1211,55 @@ private:
         XDestroyImage(image);
     }
 
+    // ---- Other programs' windows in ours ------------------------------------
+
+    void PlaceForeign(HWND child, const ForeignChild& f) {
+        auto it = m_foreign.find(child);
+        if (it != m_foreign.end() && it->second.xid != f.xid) {
+            ReleaseForeign(it->second);
+            m_foreign.erase(it);
+            it = m_foreign.end();
+        }
+        if (!f.xid) return;
+        const Window parent = it != m_foreign.end() ? it->second.parent : 0;
+        ForeignChild& kept = m_foreign[child];
+        kept = f;
+        kept.parent = parent;
+        LayForeign(kept);
+    }
+
+    // Lays the window over its place in the top-level window's X window
+    // (once that exists), as an embedder of the XEMBED protocol does.
+    void LayForeign(ForeignChild& f) {
+        auto w = m_windows.find(f.root);
+        if (w == m_windows.end()) return;
+        if (f.parent != w->second.xid) {
+            XReparentWindow(m_dpy, f.xid, w->second.xid, f.x, f.y);
+            f.parent = w->second.xid;
+            XEvent e{};
+            e.xclient.type = ClientMessage;
+            e.xclient.window = f.xid;
+            e.xclient.message_type = m_atoms.xembed;
+            e.xclient.format = 32;
+            e.xclient.data.l[0] = CurrentTime;
+            e.xclient.data.l[1] = 0;  // embedded-notify
+            e.xclient.data.l[3] = static_cast<long>(w->second.xid);
+            e.xclient.data.l[4] = 0;  // protocol version
+            XSendEvent(m_dpy, f.xid, False, NoEventMask, &e);
+        }
+        XMoveResizeWindow(m_dpy, f.xid, f.x, f.y, static_cast<unsigned>(f.w), static_cast<unsigned>(f.h));
+        if (f.visible) XMapRaised(m_dpy, f.xid);
+        else XUnmapWindow(m_dpy, f.xid);
+    }
+
+    // The window goes back to the screen's root, unshown: its program still
+    // owns it. (A window already gone only makes errors that are ignored.)
+    void ReleaseForeign(const ForeignChild& f) {
+        if (!f.parent) return;
+        XUnmapWindow(m_dpy, f.xid);
+        XReparentWindow(m_dpy, f.xid, m_root, 0, 0);
+    }
+
     // ---- Cursor --------------------------------------------------------------
 
     Cursor CursorFor(HCURSOR cursor) {
@@ -1316,7 +1408,8 @@ private:
     Clock::time_point m_pendingActiveUntil{};
     HCURSOR m_cursor = nullptr;
     std::map<unsigned, Cursor> m_cursors;
-    std::unordered_map<HWND, int> m_fades;  // animations' opacity, by window
+    std::unordered_map<HWND, int> m_fades;             // animations' opacity, by window
+    std::unordered_map<HWND, ForeignChild> m_foreign;  // by the child window they lie over
     Window m_clipWin = 0;
     std::map<unsigned, std::vector<uint8_t>> m_clip;
     std::deque<ClipRead> m_clipReads;

@@ -184,6 +184,46 @@ ClipboardOwner::~ClipboardOwner() {
     }
 }
 
+struct ForeignWindow::Impl {
+    Display* dpy = nullptr;
+};
+
+ForeignWindow::ForeignWindow(uint32_t rgb, int width, int height) : m_impl(std::make_unique<Impl>()) {
+    m_impl->dpy = XOpenDisplay(nullptr);
+    if (!m_impl->dpy) return;
+    m_id = XCreateSimpleWindow(m_impl->dpy, DefaultRootWindow(m_impl->dpy), 0, 0, static_cast<unsigned>(width),
+                               static_cast<unsigned>(height), 0, 0, rgb);
+    XSync(m_impl->dpy, False);
+}
+
+ForeignWindow::~ForeignWindow() {
+    if (!m_impl->dpy) return;
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    XDestroyWindow(m_impl->dpy, static_cast<Window>(m_id));
+    XSync(m_impl->dpy, False);
+    XCloseDisplay(m_impl->dpy);
+}
+
+std::optional<ForeignWindow::Where> ForeignWindow::Now() const {
+    if (!m_impl->dpy) return std::nullopt;
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(m_impl->dpy, static_cast<Window>(m_id), &root, &parent, &children, &count)) return std::nullopt;
+    if (children) XFree(children);
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(m_impl->dpy, static_cast<Window>(m_id), &a)) return std::nullopt;
+    return Where{parent, a.x, a.y, a.width, a.height, a.map_state == IsViewable};
+}
+
+uint64_t ForeignWindow::Root() {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return 0;
+    const uint64_t root = DefaultRootWindow(dpy);
+    XCloseDisplay(dpy);
+    return root;
+}
+
 struct BottomPanel::Impl {
     Display* dpy = nullptr;
     Window win = 0;

@@ -49,6 +49,28 @@ private:
     bool m_owns = false;
 };
 
+// A window of another program (unmapped at first), filled with one colour,
+// as a web host's plug is.
+class ForeignWindow {
+public:
+    ForeignWindow(uint32_t rgb, int width, int height);
+    ~ForeignWindow();
+    uint64_t Id() const { return m_id; }
+    // Where the window lies now (nothing when it is gone).
+    struct Where {
+        uint64_t parent;
+        int x, y, width, height;
+        bool viewable;
+    };
+    std::optional<Where> Now() const;
+    static uint64_t Root();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    uint64_t m_id = 0;
+};
+
 // A panel of another program that reserves a band at the screen's bottom.
 class BottomPanel {
 public:

@@ -40,6 +40,11 @@ public:
         WindowDrawn(hwnd);
     }
     virtual void CursorChanged(HCURSOR) {}
+    // A child window whose page another program shows in a window of the
+    // display's own (`foreign`, an X window id; 0: no more) was made, moved,
+    // sized, shown or hidden: the display lays that window over the child's
+    // client area in the top-level window. Called on the child's thread.
+    virtual void ForeignChildPlaced(HWND child, uint64_t foreign) { (void)child, (void)foreign; }
     // Attention asked for (FlashWindowEx) or no longer.
     virtual void WindowFlash(HWND, bool) {}
     // An animation's opacity (0-255) over the window's own; -1 ends it.
