@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -124,6 +125,45 @@ TEST_F(X11Foreign, HostWindowLiesOverTheBrowserControlAndFollowsIt) {
             return now && now->parent == client::ForeignWindow::Root() && !now->viewable;
         })) << where();
     }
+}
+
+// The real host program: its page, drawn by the web engine in its plug,
+// shows where the control lies.
+TEST_F(X11Foreign, RealHostShowsItsPageInTheControl) {
+    if (access(zuvo::web::HostProgramPath().c_str(), X_OK) != 0) GTEST_SKIP() << "no web-host program built";
+    const std::string page = m_root.Path() + "/page.html";
+    std::ofstream(page) << "<html><body style=\"margin:0;background:#123456\"></body></html>";
+    zuvo::web::SetHostEmbedding(true);
+    HWND top = MakeWindow(WS_POPUP, 0, 200, 150, 300, 200);
+    HWND control = CreateWindowExW(0, u"{8856F961-340A-11D0-A96B-00C04FD705A2}", u"", WS_CHILD | WS_VISIBLE, 20, 30,
+                                   160, 100, top, nullptr, nullptr, nullptr);
+    ASSERT_NE(control, nullptr);
+    ShowWindow(top, SW_SHOWNOACTIVATE);
+    const uint64_t topX = MappedXWindow(top);
+    ASSERT_NE(topX, 0u);
+    auto* unknown = reinterpret_cast<IUnknown*>(SendMessageW(control, WM_AFX_GETCONTROLUNKNOWN, 0, 0));
+    IWebBrowser2* browser = nullptr;
+    ASSERT_EQ(unknown->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&browser)), S_OK);
+    const std::u16string url = u"file://" + std::u16string(page.begin(), page.end());
+    BSTR u = SysAllocString(url.c_str());
+    VARIANT empty;
+    VariantInit(&empty);
+    EXPECT_EQ(browser->Navigate(u, &empty, &empty, &empty, &empty), S_OK);
+    SysFreeString(u);
+    int sw = 0, sh = 0;
+    std::vector<uint32_t> shown;
+    const bool pageShown = PumpUntil(
+        [&] {
+            if (!zuvo::web::HostPlugOf(control)) return false;
+            shown = zuvo::test::x11client::Grab(topX, &sw, &sh);
+            return sw == 300 && shown[static_cast<size_t>(80 * sw + 100)] == 0x123456u &&
+                   shown[static_cast<size_t>(10 * sw + 10)] != 0x123456u;
+        },
+        60000);
+    EXPECT_TRUE(pageShown) << "plug " << zuvo::web::HostPlugOf(control);
+    browser->Release();
+    DestroyWindow(top);
+    zuvo::web::SetHostEmbedding(false);
 }
 
 }  // namespace
