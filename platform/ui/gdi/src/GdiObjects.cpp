@@ -99,6 +99,15 @@ cairo_region_t* DrawableRegion(Dc* dc, const RECT& area) {
     if (dc->windowSurface) {
         if (!dc->drawn) dc->drawn = cairo_region_create();
         cairo_region_union(dc->drawn, region);
+        // Many scattered pieces (pixels set one by one) count as the box
+        // around them: the display wants one area, and unions stay cheap.
+        constexpr int kMaxPieces = 32;
+        if (cairo_region_num_rectangles(dc->drawn) > kMaxPieces) {
+            cairo_rectangle_int_t box;
+            cairo_region_get_extents(dc->drawn, &box);
+            cairo_region_destroy(dc->drawn);
+            dc->drawn = cairo_region_create_rectangle(&box);
+        }
     }
     return region;
 }

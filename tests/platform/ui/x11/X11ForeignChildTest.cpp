@@ -35,10 +35,9 @@ public:
             m_threads.emplace_back([fd = fds[1], plug = m_plug] {
                 using zuvo::webhost::Event;
                 using zuvo::webhost::RecordWriter;
-                const std::string& ready = RecordWriter(static_cast<uint8_t>(Event::Ready))
-                                               .Number(static_cast<uint32_t>(getpid()))
-                                               .Number(static_cast<uint32_t>(plug))
-                                               .Frame();
+                RecordWriter writer(static_cast<uint8_t>(Event::Ready));
+                writer.Number(static_cast<uint32_t>(getpid())).Number(static_cast<uint32_t>(plug));
+                const std::string ready = writer.Frame();
                 if (send(fd, ready.data(), ready.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(ready.size())) {
                     char buffer[4096];
                     while (recv(fd, buffer, sizeof buffer, 0) > 0) {
