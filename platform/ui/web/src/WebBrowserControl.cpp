@@ -52,7 +52,9 @@ constexpr UINT kDrainMessage = WM_USER + 1;
 // How long a request to the host (a cookie, the location) may take.
 constexpr auto kRequestLimit = std::chrono::seconds(5);
 
-std::atomic<bool> g_embed{false};
+// Whether hosts show their pages in plugs: -1 as the display can (it lays
+// foreign windows in its own), else as SetHostEmbedding said.
+std::atomic<int> g_embed{-1};
 
 std::mutex& StarterLock() {
     static std::mutex lock;
@@ -504,7 +506,8 @@ private:
         m_host.reset();
         zuvo::web::HostLaunch launch;
         launch.silent = m_silent;
-        launch.embed = g_embed.load();
+        const int embed = g_embed.load();
+        launch.embed = embed < 0 ? zuvo::ui::CurrentBackend().PlacesForeignChildren() : embed != 0;
         WCHAR folder[260] = {};
         std::string host;
         if (SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, folder) == S_OK &&
@@ -827,7 +830,7 @@ void SetHostStarter(HostStarter starter) {
     Starter() = std::move(starter);
 }
 
-void SetHostEmbedding(bool embed) { g_embed = embed; }
+void SetHostEmbedding(bool embed) { g_embed = embed ? 1 : 0; }
 
 uint32_t HostPlugOf(HWND control) {
     Browser* b = control ? BrowserOf(control) : nullptr;

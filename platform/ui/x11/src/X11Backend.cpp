@@ -324,6 +324,7 @@ public:
         Post([this, cursor] { SetFontCursorFor(cursor); });
     }
     bool Shows() override { return true; }
+    bool PlacesForeignChildren() override { return true; }
     void WindowFade(HWND hwnd, int alpha) override {
         Post([this, hwnd, alpha] {
             if (alpha < 0) m_fades.erase(hwnd);

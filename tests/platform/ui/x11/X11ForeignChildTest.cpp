@@ -23,11 +23,11 @@ namespace {
 using X11Foreign = zuvo::test::X11Test;
 
 // A host that reports `plug` as its page's window and reads what the
-// control sends until the control lets go.
+// control sends until the control lets go. On a display that lays foreign
+// windows in its own, controls start their hosts with plugs by default.
 class PlugHost {
 public:
     explicit PlugHost(uint64_t plug) : m_plug(plug) {
-        zuvo::web::SetHostEmbedding(true);
         zuvo::web::SetHostStarter([this](const zuvo::web::HostLaunch& launch) -> std::optional<zuvo::web::HostChannel> {
             if (!launch.embed) return std::nullopt;
             int fds[2];
@@ -50,7 +50,6 @@ public:
     }
     ~PlugHost() {
         zuvo::web::SetHostStarter(nullptr);
-        zuvo::web::SetHostEmbedding(false);
         for (auto& t : m_threads) t.join();
     }
 
@@ -132,7 +131,6 @@ TEST_F(X11Foreign, RealHostShowsItsPageInTheControl) {
     if (access(zuvo::web::HostProgramPath().c_str(), X_OK) != 0) GTEST_SKIP() << "no web-host program built";
     const std::string page = m_root.Path() + "/page.html";
     std::ofstream(page) << "<html><body style=\"margin:0;background:#123456\"></body></html>";
-    zuvo::web::SetHostEmbedding(true);
     HWND top = MakeWindow(WS_POPUP, 0, 200, 150, 300, 200);
     HWND control = CreateWindowExW(0, u"{8856F961-340A-11D0-A96B-00C04FD705A2}", u"", WS_CHILD | WS_VISIBLE, 20, 30,
                                    160, 100, top, nullptr, nullptr, nullptr);
@@ -162,7 +160,6 @@ TEST_F(X11Foreign, RealHostShowsItsPageInTheControl) {
     EXPECT_TRUE(pageShown) << "plug " << zuvo::web::HostPlugOf(control);
     browser->Release();
     DestroyWindow(top);
-    zuvo::web::SetHostEmbedding(false);
 }
 
 }  // namespace

@@ -45,6 +45,8 @@ public:
     // sized, shown or hidden: the display lays that window over the child's
     // client area in the top-level window. Called on the child's thread.
     virtual void ForeignChildPlaced(HWND child, uint64_t foreign) { (void)child, (void)foreign; }
+    // Whether the display lays such windows in its own (ForeignChildPlaced).
+    virtual bool PlacesForeignChildren() { return false; }
     // Attention asked for (FlashWindowEx) or no longer.
     virtual void WindowFlash(HWND, bool) {}
     // An animation's opacity (0-255) over the window's own; -1 ends it.
