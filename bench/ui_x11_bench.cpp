@@ -5,8 +5,14 @@
 //   pixels (frame, client area and every child) and their put (shared
 //   memory when the server offers it), until the server has them (goal:
 //   within 1.5x), against an XPutImage of the same precomposed image from
-//   this thread (BM_Baseline_XPutImagePrecomposed). The window's own
-//   repaint (WM_PAINT of all 31 windows) is shown beside them (no goal);
+//   this thread (BM_Baseline_XPutImagePrecomposed). Both count the CPU
+//   time of every thread of the process (the display thread does our work).
+//   Shown beside them (no goal): the composition alone, the window's own
+//   repaint (WM_PAINT of all 31 windows), and a request that only goes
+//   through the display thread to the server and back
+//   (BM_DisplayThreadRoundTrip: the fixed part of every push), and one
+//   child painted again and what it drew pushed (BM_RepaintOneChildAndPush:
+//   only that child's rectangle is composed and sent);
 // - a click fed by the display on a window of a free thread while another
 //   GUI thread is busy, until the free thread's procedure has it (goal: 95th
 //   percentile under 50 ms), against a PostMessageW of the same button
@@ -139,14 +145,25 @@ void BM_ComposeAndPushRepaintedWindow(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_ComposeAndPushRepaintedWindow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ComposeAndPushRepaintedWindow)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_Baseline_XPutImagePrecomposed(benchmark::State& state) {
     if (!NeedsDisplay(state)) return;
     Scene& s = *TheScene();
     for (auto _ : state) s.Put();
 }
-BENCHMARK(BM_Baseline_XPutImagePrecomposed)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Baseline_XPutImagePrecomposed)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_DisplayThreadRoundTrip(benchmark::State& state) {
+    if (!NeedsDisplay(state)) return;
+    for (auto _ : state) {
+        if (!zuvo::ui::x11::Sync()) {
+            state.SkipWithError("the display thread did not answer");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_DisplayThreadRoundTrip)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_ComposeOnly(benchmark::State& state) {
     if (!NeedsDisplay(state)) return;
@@ -163,6 +180,20 @@ void BM_RepaintAllWindows(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RepaintAllWindows)->Unit(benchmark::kMicrosecond);
+
+void BM_RepaintOneChildAndPush(benchmark::State& state) {
+    if (!NeedsDisplay(state)) return;
+    Scene& s = *TheScene();
+    HWND child = GetWindow(s.top, GW_CHILD);
+    for (auto _ : state) {
+        RedrawWindow(child, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        if (!zuvo::ui::x11::Sync()) {
+            state.SkipWithError("the display thread did not answer");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_RepaintOneChildAndPush)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // ---- A click while another GUI thread is busy --------------------------------
 

@@ -58,7 +58,8 @@ bool InRect(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p
 // Under the lock: the deepest visible window at a screen point by the
 // windows' own rectangles, without asking any window (its thread may be
 // busy), leaving out the windows in `skip`. Disabled children leave the
-// point to their parent.
+// point to their parent; a disabled top-level window keeps it from its
+// children.
 HWND RectHit(const std::vector<HWND>& list, POINT pt, const std::vector<HWND>& skip) {
     for (HWND h : list) {
         Wnd* w = Find(h);
@@ -66,6 +67,7 @@ HWND RectHit(const std::vector<HWND>& list, POINT pt, const std::vector<HWND>& s
         if (std::find(skip.begin(), skip.end(), h) != skip.end()) continue;
         if (!InRect(ScreenRect(*w), pt)) continue;
         if ((w->style & WS_CHILD) && (w->style & WS_DISABLED)) return nullptr;
+        if (w->style & WS_DISABLED) return h;
         const POINT o = ClientOrigin(*w);
         const RECT client{o.x, o.y, o.x + w->client.right - w->client.left, o.y + w->client.bottom - w->client.top};
         if (!InRect(client, pt)) return h;
@@ -650,6 +652,20 @@ constexpr UINT kButtonDown[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
 // asking the windows (WM_NCHITTEST, then WM_SETCURSOR); a window that answers
 // HTTRANSPARENT hands the point to the window beneath it, which may be
 // another thread's (then the event goes on there and `passed` is set).
+// A disabled top-level window's visible, enabled window that it owns (on
+// its thread), which takes the activation in its place; else the window.
+HWND EnabledOwnedPopup(HWND hwnd) {
+    Guard g(S().lock);
+    Wnd* w = Find(hwnd);
+    if (!w || w->parent || !(w->style & WS_DISABLED)) return hwnd;
+    for (HWND h : S().topLevel) {
+        Wnd* o = Find(h);
+        if (o && o->owner == hwnd && o->thread == w->thread && (o->style & WS_VISIBLE) && !(o->style & WS_DISABLED))
+            return h;
+    }
+    return hwnd;
+}
+
 HWND HitOnOwner(RawInput& ev, UINT msg, int* ht, bool* passed) {
     const DWORD self = GetCurrentThreadId();
     HWND target = ev.target, capture;
@@ -671,6 +687,12 @@ HWND HitOnOwner(RawInput& ev, UINT msg, int* ht, bool* passed) {
             return nullptr;
         }
         if (owner != self) return *passed = true, PassOn(std::move(ev), target), nullptr;
+        if (!IsWindowEnabled(target)) {
+            // A disabled window is not asked where the point lies and hears
+            // no mouse message: only the cursor's question, with HTERROR.
+            *ht = HTERROR;
+            break;
+        }
         *ht = static_cast<int>(SendMessageW(target, WM_NCHITTEST, 0, MAKELPARAM(ev.pt.x, ev.pt.y)));
         if (*ht != HTTRANSPARENT) break;
         ev.skip.push_back(target);
@@ -748,6 +770,15 @@ void HandleMouse(RawInput ev) {
     HWND target = HitOnOwner(ev, msg, &ht, &passed);
     if (passed) return;  // went on to another thread
     EndTracking(target, ht);
+    if (target && ht == HTERROR && ev.kind == RawInput::Kind::Button && ev.down) {
+        // A press on a window disabled under a dialog it owns brings the
+        // dialog forward.
+        HWND to = EnabledOwnedPopup(target);
+        if (to != target) {
+            Activate(to, WA_ACTIVE);
+            NotifyChanged(to);  // the display focuses it
+        }
+    }
     if (!target || ht == HTERROR || ht == HTNOWHERE) return;
     if (ev.kind == RawInput::Kind::Move) {
         if (ht == HTCLIENT) PostMessageW(target, WM_MOUSEMOVE, ev.keys, ClientPoint(target, ev.pt));
@@ -906,21 +937,7 @@ void InputActivate(HWND hwnd, bool active) {
         if (active && !now && IsWindowVisible(hwnd)) {
             // A window disabled under a modal dialog hands the activation to
             // the enabled window it owns, as a click on it does.
-            HWND to = hwnd;
-            {
-                Guard g(S().lock);
-                Wnd* w = Find(hwnd);
-                if (w && (w->style & WS_DISABLED)) {
-                    for (HWND h : S().topLevel) {
-                        Wnd* o = Find(h);
-                        if (o && o->owner == hwnd && o->thread == w->thread && (o->style & WS_VISIBLE) &&
-                            !(o->style & WS_DISABLED)) {
-                            to = h;
-                            break;
-                        }
-                    }
-                }
-            }
+            HWND to = EnabledOwnedPopup(hwnd);
             if (to != hwnd) {
                 Activate(to, WA_ACTIVE);
                 NotifyChanged(to);  // the display gives the focus back where it belongs

@@ -56,6 +56,7 @@ Dc::~Dc() {
     for (auto& s : saved)
         if (s.clip) cairo_region_destroy(s.clip);
     if (windowSurface) cairo_surface_destroy(windowSurface);
+    if (drawn) cairo_region_destroy(drawn);
 }
 
 PixelView::PixelView(cairo_surface_t* s) : surface(s) {
@@ -95,6 +96,19 @@ cairo_region_t* DrawableRegion(Dc* dc, const RECT& area) {
                   dc->windowArea.bottom - dc->windowArea.top};
     cairo_region_intersect_rectangle(region, &bounds);
     if (dc->state.clip) cairo_region_intersect(region, dc->state.clip);
+    if (dc->windowSurface) {
+        if (!dc->drawn) dc->drawn = cairo_region_create();
+        cairo_region_union(dc->drawn, region);
+        // Many scattered pieces (pixels set one by one) count as the box
+        // around them: the display wants one area, and unions stay cheap.
+        constexpr int kMaxPieces = 32;
+        if (cairo_region_num_rectangles(dc->drawn) > kMaxPieces) {
+            cairo_rectangle_int_t box;
+            cairo_region_get_extents(dc->drawn, &box);
+            cairo_region_destroy(dc->drawn);
+            dc->drawn = cairo_region_create_rectangle(&box);
+        }
+    }
     return region;
 }
 

@@ -105,6 +105,10 @@ struct Dc : Object {
     HWND window = nullptr;                     // window DCs
     cairo_surface_t* windowSurface = nullptr;  // the window's pixels (referenced)
     RECT windowArea{0, 0, 0, 0};               // device rectangle of the window's surface that the DC may reach
+    bool frame = false;                        // draws on the whole window (frame included), not its client area
+    // Window DCs: the device rectangles drawing may have reached so far (null:
+    // none), so that a display sends out only what changed.
+    cairo_region_t* drawn = nullptr;
     bool memory = false;
 };
 
@@ -158,6 +162,7 @@ struct PixelView {
 cairo_surface_t* TargetOf(Dc* dc);
 // The device rectangles a DC may draw in, inside `area` (device
 // coordinates): the target's bounds, the window's area, and the clip region.
+// Every drawing call asks for them first: on a window DC they count as drawn.
 cairo_region_t* DrawableRegion(Dc* dc, const RECT& area);
 // Logical rectangle to device rectangle (viewport origin applied).
 RECT ToDevice(Dc* dc, const RECT& r);

@@ -2,6 +2,7 @@
 // Each window's client area has pixels of its own; a dump lays the
 // children's pixels over their parent's.
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -212,46 +213,69 @@ const bool g_hooksInstalled = [] {
     return true;
 }();
 
-void Compose(cairo_t* cr, HWND hwnd, int x, int y) {
+// Copies the part of `source` (its top-left at `at` in the output) that lies
+// in `region` (output coordinates) to the output, pixel for pixel: a window's
+// pixels are opaque, so what lies under them does not show.
+void CopyPixels(const PixelView& out, cairo_surface_t* source, POINT at, const cairo_region_t* region) {
+    PixelView in(source);
+    cairo_rectangle_int_t bounds{at.x, at.y, in.width, in.height};
+    cairo_region_t* part = cairo_region_create_rectangle(&bounds);
+    cairo_region_intersect(part, region);
+    cairo_rectangle_int_t whole{0, 0, out.width, out.height};
+    cairo_region_intersect_rectangle(part, &whole);
+    const int n = cairo_region_num_rectangles(part);
+    for (int i = 0; i < n; ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(part, i, &r);
+        for (int y = r.y; y < r.y + r.height; ++y)
+            std::memcpy(out.Row(y) + r.x, in.Row(y - at.y) + (r.x - at.x), static_cast<size_t>(r.width) * 4);
+    }
+    cairo_region_destroy(part);
+}
+
+// Draws a window whose client area's top-left lies at `clientAt` in the
+// output into what is left of `open` (output coordinates), and takes the
+// window's area out of `open`. What lies in front goes first, so that every
+// pixel is written once: the children (the first child is the top of the
+// z-order; a WS_EX_TRANSPARENT child lets its siblings show through, so it
+// goes after them), each inside its parent's client area, then the client
+// area, then the frame.
+void Compose(const PixelView& out, HWND hwnd, POINT clientAt, cairo_region_t* open) {
     POINT at;
     SIZE window, clientSize;
-    if (HasNonClient(hwnd) && WindowLayout(hwnd, at, window, clientSize)) {
-        RECT frameArea{};
-        if (cairo_surface_t* f = FrameSurface(hwnd, frameArea)) {
-            cairo_set_source_surface(cr, f, x - at.x, y - at.y);
-            cairo_paint(cr);
-            cairo_surface_destroy(f);
-        }
-    }
+    if (!WindowLayout(hwnd, at, window, clientSize)) return;
     RECT area{};
-    if (cairo_surface_t* s = WindowSurface(hwnd, area)) {
-        cairo_save(cr);
-        cairo_rectangle(cr, x, y, area.right, area.bottom);
-        cairo_clip(cr);
-        cairo_set_source_surface(cr, s, x, y);
-        cairo_paint(cr);
-        cairo_restore(cr);
-        cairo_surface_destroy(s);
-    }
-    // The first child is the top of the z-order: draw from the bottom up,
-    // each inside its parent's client area.
+    cairo_surface_t* client = WindowSurface(hwnd, area);
+    if (!client) return;
+    cairo_rectangle_int_t clientBox{clientAt.x, clientAt.y, area.right, area.bottom};
+    cairo_region_t* inClient = cairo_region_copy(open);
+    cairo_region_intersect_rectangle(inClient, &clientBox);
     std::vector<HWND> children;
     for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) children.push_back(c);
-    std::reverse(children.begin(), children.end());
-    // A WS_EX_TRANSPARENT child lets its siblings show through: it goes under them.
     std::stable_partition(children.begin(), children.end(), [](HWND c) {
-        return (static_cast<DWORD>(GetWindowLongW(c, GWL_EXSTYLE)) & WS_EX_TRANSPARENT) != 0;
+        return (static_cast<DWORD>(GetWindowLongW(c, GWL_EXSTYLE)) & WS_EX_TRANSPARENT) == 0;
     });
     for (HWND child : children) {
+        if (cairo_region_is_empty(inClient)) break;
         if (!(static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE)) & WS_VISIBLE)) continue;
         POINT origin{0, 0};
         MapWindowPoints(child, hwnd, &origin, 1);
-        cairo_save(cr);
-        cairo_rectangle(cr, x, y, std::max<LONG>(area.right, 0), std::max<LONG>(area.bottom, 0));
-        cairo_clip(cr);
-        Compose(cr, child, x + origin.x, y + origin.y);
-        cairo_restore(cr);
+        Compose(out, child, POINT{clientAt.x + origin.x, clientAt.y + origin.y}, inClient);
     }
+    CopyPixels(out, client, clientAt, inClient);
+    cairo_region_destroy(inClient);
+    cairo_surface_destroy(client);
+    cairo_region_subtract_rectangle(open, &clientBox);
+    const POINT windowAt{clientAt.x - at.x, clientAt.y - at.y};
+    if (HasNonClient(hwnd)) {
+        RECT frameArea{};
+        if (cairo_surface_t* frame = FrameSurface(hwnd, frameArea)) {
+            CopyPixels(out, frame, windowAt, open);
+            cairo_surface_destroy(frame);
+        }
+    }
+    cairo_rectangle_int_t windowBox{windowAt.x, windowAt.y, window.cx, window.cy};
+    cairo_region_subtract_rectangle(open, &windowBox);
 }
 
 }  // namespace
@@ -310,6 +334,7 @@ HDC GetWindowDC(HWND hwnd) {
         return nullptr;
     }
     HDC hdc = NewWindowDc(hwnd, surface, area);
+    AsDc(hdc)->frame = true;
     if (!zuvo::ui::IsDrawable(hwnd)) AsDc(hdc)->state.clip = cairo_region_create();
     return hdc;
 }
@@ -318,10 +343,37 @@ int ReleaseDC(HWND, HDC hdc) {
     Dc* dc = AsDc(hdc);
     if (!dc || dc->memory) return 0;
     HWND drawn = dc->window;
+    cairo_rectangle_int_t box{0, 0, 0, 0};
+    if (dc->drawn) cairo_region_get_extents(dc->drawn, &box);
+    const bool frame = dc->frame;
     if (!Unregister(dc)) return 0;
-    // What was drawn may go out to a display.
-    if (drawn)
-        if (HWND root = GetAncestor(drawn, GA_ROOT)) zuvo::ui::CurrentBackend().WindowDrawn(root);
+    // What was drawn may go out to a display: the part of the top-level
+    // window it lies in (nothing when nothing was drawn; the display still
+    // hears of it, as the window's children may have moved since).
+    HWND root = drawn ? GetAncestor(drawn, GA_ROOT) : nullptr;
+    if (!root) return 1;
+    RECT rootRect{};
+    POINT origin{0, 0};
+    RECT drawnRect{};
+    bool placed = GetWindowRect(root, &rootRect);
+    if (frame) {
+        placed = placed && GetWindowRect(drawn, &drawnRect);
+        origin = POINT{drawnRect.left, drawnRect.top};
+    } else {
+        placed = placed && ClientToScreen(drawn, &origin);
+    }
+    if (!placed) {
+        zuvo::ui::CurrentBackend().WindowDrawn(root);
+        return 1;
+    }
+    RECT area{0, 0, 0, 0};
+    if (box.width > 0 && box.height > 0) {
+        area.left = box.x + origin.x - rootRect.left;
+        area.top = box.y + origin.y - rootRect.top;
+        area.right = area.left + box.width;
+        area.bottom = area.top + box.height;
+    }
+    zuvo::ui::CurrentBackend().WindowAreaDrawn(root, area);
     return 1;
 }
 
@@ -368,12 +420,18 @@ BOOL DumpWindowToPng(HWND hwnd, LPCWSTR path) {
     return written ? TRUE : FALSE;
 }
 
-BOOL zuvo::gdi::ComposeTopLevel(HWND hwnd, cairo_surface_t* surface) {
+BOOL zuvo::gdi::ComposeTopLevel(HWND hwnd, cairo_surface_t* surface, const cairo_region_t* area) {
     POINT at;
     SIZE window, client;
     if (!surface || !IsWindow(hwnd) || !WindowLayout(hwnd, at, window, client)) return FALSE;
-    cairo_t* cr = cairo_create(surface);
-    Compose(cr, hwnd, at.x, at.y);
-    cairo_destroy(cr);
+    const cairo_format_t format = cairo_image_surface_get_format(surface);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return FALSE;
+    PixelView out(surface);
+    cairo_rectangle_int_t whole{0, 0, window.cx, window.cy};
+    cairo_region_t* open = cairo_region_create_rectangle(&whole);
+    if (area) cairo_region_intersect(open, area);
+    Compose(out, hwnd, at, open);
+    cairo_region_destroy(open);
+    out.Done();
     return TRUE;
 }

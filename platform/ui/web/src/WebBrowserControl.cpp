@@ -24,6 +24,7 @@
 
 #include "platform/Bstr.h"
 #include "platform/Text.h"
+#include "platform/ui/Backend.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/User.h"
 #include "platform/ui/afx/EventSink.h"
@@ -51,7 +52,9 @@ constexpr UINT kDrainMessage = WM_USER + 1;
 // How long a request to the host (a cookie, the location) may take.
 constexpr auto kRequestLimit = std::chrono::seconds(5);
 
-std::atomic<bool> g_embed{false};
+// Whether hosts show their pages in plugs: -1 as the display can (it lays
+// foreign windows in its own), else as SetHostEmbedding said.
+std::atomic<int> g_embed{-1};
 
 std::mutex& StarterLock() {
     static std::mutex lock;
@@ -421,6 +424,7 @@ public:
 
     // The window is going: the host ends with it.
     void Detach() {
+        ShowPlug(0);
         if (m_host) m_host->End();
         m_host.reset();
         m_window = nullptr;
@@ -440,6 +444,13 @@ public:
         w.Number(static_cast<uint32_t>(r.right - r.left)).Number(static_cast<uint32_t>(r.bottom - r.top));
         w.Number(::IsWindowVisible(m_window) ? 1u : 0u);
         m_host->Send(w.Frame());
+        if (m_plug) ShowPlug(m_plug);
+    }
+
+    // The display lays the host's plug over this window (0: takes it away).
+    void ShowPlug(uint32_t plug) {
+        if (m_window && (plug || m_plugShown)) zuvo::ui::CurrentBackend().ForeignChildPlaced(m_window, plug);
+        m_plugShown = plug != 0;
     }
 
     // A click on the page as this window shows it, passed on to the host.
@@ -495,7 +506,8 @@ private:
         m_host.reset();
         zuvo::web::HostLaunch launch;
         launch.silent = m_silent;
-        launch.embed = g_embed.load();
+        const int embed = g_embed.load();
+        launch.embed = embed < 0 ? zuvo::ui::CurrentBackend().PlacesForeignChildren() : embed != 0;
         WCHAR folder[260] = {};
         std::string host;
         if (SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, folder) == S_OK &&
@@ -526,6 +538,8 @@ private:
     }
 
     void HostGone() {
+        ShowPlug(0);
+        m_plug = 0;
         if (m_host) m_host->End();
         m_host.reset();
         if (m_busy) {
@@ -547,6 +561,7 @@ private:
             r.Number();
             m_plug = r.Number();
             if (!r.Done()) break;
+            ShowPlug(m_plug);
             return;
         }
         case Event::BeforeNavigate: {
@@ -741,6 +756,7 @@ private:
     std::string m_pendingUrl;
     std::optional<std::string> m_startingDocument;
     uint32_t m_plug = 0;
+    bool m_plugShown = false;
     HBITMAP m_snapshot = nullptr;
 };
 
@@ -775,6 +791,7 @@ LRESULT ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
     case WM_MOVE:
     case WM_SHOWWINDOW:
+    case WM_WINDOWPOSCHANGED:  // WM_SHOWWINDOW comes before the change, this after it
         if (Browser* b = BrowserOf(hwnd)) b->Place();
         break;
     case WM_NCDESTROY:
@@ -813,7 +830,7 @@ void SetHostStarter(HostStarter starter) {
     Starter() = std::move(starter);
 }
 
-void SetHostEmbedding(bool embed) { g_embed = embed; }
+void SetHostEmbedding(bool embed) { g_embed = embed ? 1 : 0; }
 
 uint32_t HostPlugOf(HWND control) {
     Browser* b = control ? BrowserOf(control) : nullptr;

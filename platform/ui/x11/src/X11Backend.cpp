@@ -72,6 +72,17 @@ struct Atoms {
     Atom netWmState, stateAbove, stateSkipTaskbar, stateMaxVert, stateMaxHorz, stateAttention;
     Atom netActive, netWorkArea, netOpacity;
     Atom clipboard, targets, text, zuvoSelection;
+    Atom xembed;
+};
+
+// Another program's window laid over a child window's client area (a page
+// of the web host): where, relative to the top-level window.
+struct ForeignChild {
+    Window xid = 0;
+    HWND root = nullptr;
+    Window parent = 0;  // the X window it lies in now (0: not laid yet)
+    int x = 0, y = 0, w = 1, h = 1;
+    bool visible = false;
 };
 
 struct XWin {
@@ -95,7 +106,14 @@ struct XWin {
     cairo_surface_t* surface = nullptr;
     XImage* shmImage = nullptr;
     XShmSegmentInfo shm{};
+    // What changed since the last push: rectangles in window coordinates,
+    // or the whole window.
     bool dirty = false;
+    bool dirtyAll = false;
+    std::vector<cairo_rectangle_int_t> damage;
+    // Where the window's descendants lay at the last push: when they moved,
+    // appeared or went, the whole window goes out again.
+    std::vector<int64_t> layout;
     Clock::time_point lastPush{};
 };
 
@@ -280,12 +298,33 @@ public:
     }
     void WindowInvalidated(HWND) override {}
     void WindowDrawn(HWND hwnd) override {
-        Post([this, hwnd] { MarkDirty(hwnd); });
+        Post([this, hwnd] { MarkAllDirty(hwnd); });
+    }
+    void WindowAreaDrawn(HWND hwnd, const RECT& area) override {
+        Post([this, hwnd, area] { MarkDirty(hwnd, area); });
+    }
+    void ForeignChildPlaced(HWND child, uint64_t foreign) override {
+        ForeignChild f;
+        f.xid = static_cast<Window>(foreign);
+        f.root = GetAncestor(child, GA_ROOT);
+        RECT rootRect{}, client{};
+        POINT at{0, 0};
+        const bool placed = f.root && GetWindowRect(f.root, &rootRect) && GetClientRect(child, &client) &&
+                            ClientToScreen(child, &at);
+        if (placed) {
+            f.x = Clamp(at.x - rootRect.left, -kMaxSize, kMaxSize);
+            f.y = Clamp(at.y - rootRect.top, -kMaxSize, kMaxSize);
+            f.w = Clamp(client.right, 1, kMaxSize);
+            f.h = Clamp(client.bottom, 1, kMaxSize);
+        }
+        f.visible = placed && IsWindowVisible(child) && client.right > 0 && client.bottom > 0;
+        Post([this, child, f] { PlaceForeign(child, f); });
     }
     void CursorChanged(HCURSOR cursor) override {
         Post([this, cursor] { SetFontCursorFor(cursor); });
     }
     bool Shows() override { return true; }
+    bool PlacesForeignChildren() override { return true; }
     void WindowFade(HWND hwnd, int alpha) override {
         Post([this, hwnd, alpha] {
             if (alpha < 0) m_fades.erase(hwnd);
@@ -402,6 +441,7 @@ public:
         return Call<bool>([this, hwnd] {
                    auto it = m_windows.find(hwnd);
                    if (it == m_windows.end() || !it->second.mapped) return false;
+                   it->second.dirtyAll = true;
                    Push(it->second, Clock::now());
                    if (!it->second.shmImage) XSync(m_dpy, False);  // a shared-memory put has waited already
                    return true;
@@ -412,6 +452,17 @@ public:
     bool SyncAll(unsigned timeoutMs) {
         return Call<bool>(
                    [this] {
+                       // What the server said so far is taken in, and what
+                       // was drawn goes out now, not at the next push.
+                       XSync(m_dpy, False);
+                       while (!g_ioError && XPending(m_dpy)) {
+                           XEvent e;
+                           XNextEvent(m_dpy, &e);
+                           Handle(e);
+                       }
+                       const auto now = Clock::now();
+                       for (auto& [h, w] : m_windows)
+                           if (w.dirty && w.mapped && !w.iconic) Push(w, now);
                        XSync(m_dpy, False);
                        return true;
                    },
@@ -457,6 +508,7 @@ private:
         m_atoms.targets = a("TARGETS");
         m_atoms.text = a("TEXT");
         m_atoms.zuvoSelection = a("ZUVO_SELECTION");
+        m_atoms.xembed = a("_XEMBED");
     }
 
     Atom FormatAtom(unsigned format) {
@@ -541,7 +593,8 @@ private:
         if (!w) return;  // a window already gone
         switch (e.type) {
         case Expose:
-            if (e.xexpose.count == 0) w->dirty = true;
+            AddDamage(*w,
+                      RECT{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height});
             break;
         case ButtonPress:
         case ButtonRelease: {
@@ -600,7 +653,7 @@ private:
         case PropertyNotify:
             if (e.xproperty.atom == m_atoms.wmState) ReadWmState(*w);
             break;
-        case MapNotify: w->dirty = true; break;
+        case MapNotify: w->dirty = w->dirtyAll = true; break;
         default: break;
         }
     }
@@ -741,7 +794,11 @@ private:
             }
             return;
         }
-        if (it == m_windows.end()) it = Create(hwnd, s);
+        if (it == m_windows.end()) {
+            it = Create(hwnd, s);
+            for (auto& [child, f] : m_foreign)
+                if (f.root == hwnd) LayForeign(f);
+        }
         XWin& w = it->second;
         UpdateProperties(w, s);
         if (!iconic) {
@@ -755,7 +812,7 @@ private:
                 if (w.requested.size() > 8) w.requested.pop_front();
                 const bool sized = cx != w.w || cy != w.h;
                 w.x = x, w.y = y, w.w = cx, w.h = cy;
-                if (sized) w.dirty = true;
+                if (sized) w.dirty = w.dirtyAll = true;
                 if (!w.overrideRedirect) SetSizeHints(w);
             }
         }
@@ -778,14 +835,14 @@ private:
             XMapWindow(m_dpy, w.xid);
             w.mapped = true;
             w.iconic = iconic;
-            w.dirty = true;
+            w.dirty = w.dirtyAll = true;
         } else if (iconic && !w.iconic) {
             XIconifyWindow(m_dpy, w.xid, m_screenNo);
             w.iconic = true;
         } else if (!iconic && w.iconic) {
             XMapWindow(m_dpy, w.xid);
             w.iconic = false;
-            w.dirty = true;
+            w.dirty = w.dirtyAll = true;
         }
         if (s.foreground && !w.overrideRedirect && m_xActive != hwnd && m_pendingActive != hwnd) {
             SetInputHint(w, true);
@@ -967,6 +1024,16 @@ private:
         auto it = m_windows.find(hwnd);
         if (it == m_windows.end()) return;
         XWin& w = it->second;
+        // Other programs' windows inside it go back to the screen first:
+        // destroying ours would destroy them.
+        for (auto f = m_foreign.begin(); f != m_foreign.end();) {
+            if (f->second.root == hwnd) {
+                ReleaseForeign(f->second);
+                f = m_foreign.erase(f);
+            } else {
+                ++f;
+            }
+        }
         m_byX.erase(w.xid);
         XDestroyWindow(m_dpy, w.xid);
         FreePixels(w);
@@ -978,9 +1045,54 @@ private:
 
     // ---- Pixels --------------------------------------------------------------
 
-    void MarkDirty(HWND hwnd) {
+    void MarkAllDirty(HWND hwnd) {
         auto it = m_windows.find(hwnd);
-        if (it != m_windows.end()) it->second.dirty = true;
+        if (it != m_windows.end()) it->second.dirty = it->second.dirtyAll = true;
+    }
+
+    // An empty area still asks for a look at the window: its children may
+    // have moved.
+    void MarkDirty(HWND hwnd, const RECT& area) {
+        auto it = m_windows.find(hwnd);
+        if (it != m_windows.end()) AddDamage(it->second, area);
+    }
+
+    void AddDamage(XWin& w, const RECT& r) {
+        w.dirty = true;
+        if (w.dirtyAll || r.right <= r.left || r.bottom <= r.top) return;
+        // Past this many pieces, their sum is sent as one.
+        constexpr size_t kMaxPieces = 64;
+        if (w.damage.size() >= kMaxPieces) {
+            int left = r.left, top = r.top, right = r.right, bottom = r.bottom;
+            for (const auto& d : w.damage) {
+                left = std::min(left, d.x), top = std::min(top, d.y);
+                right = std::max(right, d.x + d.width), bottom = std::max(bottom, d.y + d.height);
+            }
+            w.damage.assign(1, cairo_rectangle_int_t{left, top, right - left, bottom - top});
+            return;
+        }
+        w.damage.push_back(cairo_rectangle_int_t{r.left, r.top, r.right - r.left, r.bottom - r.top});
+    }
+
+    // The places of the window's visible descendants and of its client
+    // area, relative to the window.
+    std::vector<int64_t> LayoutOf(HWND hwnd) {
+        std::vector<int64_t> out;
+        RECT top{};
+        if (!GetWindowRect(hwnd, &top)) return out;
+        auto add = [&](HWND h, auto& self) -> void {
+            RECT r{};
+            POINT client{0, 0};
+            GetWindowRect(h, &r);
+            ClientToScreen(h, &client);
+            out.insert(out.end(),
+                       {static_cast<int64_t>(reinterpret_cast<uintptr_t>(h)), r.left - top.left, r.top - top.top,
+                        r.right - top.left, r.bottom - top.top, client.x - top.left, client.y - top.top});
+            for (HWND c = GetWindow(h, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+                if (GetWindowLongW(c, GWL_STYLE) & WS_VISIBLE) self(c, self);
+        };
+        add(hwnd, add);
+        return out;
     }
 
     void PushDue() {
@@ -1042,30 +1154,111 @@ private:
         return cairo_surface_status(w.surface) == CAIRO_STATUS_SUCCESS;
     }
 
+    // Composes what changed since the last push (the whole window when that
+    // is not known, when its size or its children's places changed) and
+    // sends those rectangles to the server.
     void Push(XWin& w, Clock::time_point now) {
-        w.dirty = false;
+        bool whole = w.dirtyAll;
+        w.dirty = w.dirtyAll = false;
         w.lastPush = now;
+        std::vector<cairo_rectangle_int_t> damage;
+        damage.swap(w.damage);
         if (!w.surface || cairo_image_surface_get_width(w.surface) != w.w ||
             cairo_image_surface_get_height(w.surface) != w.h) {
             if (!MakePixels(w)) return;
+            whole = true;
         }
-        if (!zuvo::gdi::ComposeTopLevel(w.hwnd, w.surface)) return;
+        std::vector<int64_t> layout = LayoutOf(w.hwnd);
+        if (layout != w.layout) whole = true;
+        w.layout = std::move(layout);
+        const cairo_rectangle_int_t all{0, 0, w.w, w.h};
+        cairo_region_t* region = whole ? cairo_region_create_rectangle(&all)
+                                       : cairo_region_create_rectangles(damage.data(), static_cast<int>(damage.size()));
+        cairo_region_intersect_rectangle(region, &all);
+        if (cairo_region_is_empty(region) || !zuvo::gdi::ComposeTopLevel(w.hwnd, w.surface, region)) {
+            cairo_region_destroy(region);
+            return;
+        }
         cairo_surface_flush(w.surface);
-        const unsigned width = static_cast<unsigned>(w.w), height = static_cast<unsigned>(w.h);
+        // A few rectangles go one by one; many go as the one around them.
+        constexpr int kMaxPuts = 16;
+        std::vector<cairo_rectangle_int_t> puts;
+        if (cairo_region_num_rectangles(region) > kMaxPuts) {
+            puts.resize(1);
+            cairo_region_get_extents(region, &puts[0]);
+        } else {
+            puts.resize(static_cast<size_t>(cairo_region_num_rectangles(region)));
+            for (size_t i = 0; i < puts.size(); ++i) cairo_region_get_rectangle(region, static_cast<int>(i), &puts[i]);
+        }
+        cairo_region_destroy(region);
         if (w.shmImage) {
-            XShmPutImage(m_dpy, w.xid, m_gc, w.shmImage, 0, 0, 0, 0, width, height, False);
+            for (const auto& r : puts)
+                XShmPutImage(m_dpy, w.xid, m_gc, w.shmImage, r.x, r.y, r.x, r.y, static_cast<unsigned>(r.width),
+                             static_cast<unsigned>(r.height), False);
             // The next composition writes into the same memory: the server must be done with it.
             XSync(m_dpy, False);
             return;
         }
         XImage* image = XCreateImage(m_dpy, m_visual, static_cast<unsigned>(m_depth), ZPixmap, 0,
-                                     reinterpret_cast<char*>(cairo_image_surface_get_data(w.surface)), width, height,
-                                     32, cairo_image_surface_get_stride(w.surface));
+                                     reinterpret_cast<char*>(cairo_image_surface_get_data(w.surface)),
+                                     static_cast<unsigned>(w.w), static_cast<unsigned>(w.h), 32,
+                                     cairo_image_surface_get_stride(w.surface));
         if (!image) return;
         image->byte_order = LSBFirst;  // cairo's pixels are native 32-bit words
-        XPutImage(m_dpy, w.xid, m_gc, image, 0, 0, 0, 0, width, height);
+        for (const auto& r : puts)
+            XPutImage(m_dpy, w.xid, m_gc, image, r.x, r.y, r.x, r.y, static_cast<unsigned>(r.width),
+                      static_cast<unsigned>(r.height));
         image->data = nullptr;  // the surface keeps its pixels
         XDestroyImage(image);
+    }
+
+    // ---- Other programs' windows in ours ------------------------------------
+
+    void PlaceForeign(HWND child, const ForeignChild& f) {
+        auto it = m_foreign.find(child);
+        if (it != m_foreign.end() && it->second.xid != f.xid) {
+            ReleaseForeign(it->second);
+            m_foreign.erase(it);
+            it = m_foreign.end();
+        }
+        if (!f.xid) return;
+        const Window parent = it != m_foreign.end() ? it->second.parent : 0;
+        ForeignChild& kept = m_foreign[child];
+        kept = f;
+        kept.parent = parent;
+        LayForeign(kept);
+    }
+
+    // Lays the window over its place in the top-level window's X window
+    // (once that exists), as an embedder of the XEMBED protocol does.
+    void LayForeign(ForeignChild& f) {
+        auto w = m_windows.find(f.root);
+        if (w == m_windows.end()) return;
+        if (f.parent != w->second.xid) {
+            XReparentWindow(m_dpy, f.xid, w->second.xid, f.x, f.y);
+            f.parent = w->second.xid;
+            XEvent e{};
+            e.xclient.type = ClientMessage;
+            e.xclient.window = f.xid;
+            e.xclient.message_type = m_atoms.xembed;
+            e.xclient.format = 32;
+            e.xclient.data.l[0] = CurrentTime;
+            e.xclient.data.l[1] = 0;  // embedded-notify
+            e.xclient.data.l[3] = static_cast<long>(w->second.xid);
+            e.xclient.data.l[4] = 0;  // protocol version
+            XSendEvent(m_dpy, f.xid, False, NoEventMask, &e);
+        }
+        XMoveResizeWindow(m_dpy, f.xid, f.x, f.y, static_cast<unsigned>(f.w), static_cast<unsigned>(f.h));
+        if (f.visible) XMapRaised(m_dpy, f.xid);
+        else XUnmapWindow(m_dpy, f.xid);
+    }
+
+    // The window goes back to the screen's root, unshown: its program still
+    // owns it. (A window already gone only makes errors that are ignored.)
+    void ReleaseForeign(const ForeignChild& f) {
+        if (!f.parent) return;
+        XUnmapWindow(m_dpy, f.xid);
+        XReparentWindow(m_dpy, f.xid, m_root, 0, 0);
     }
 
     // ---- Cursor --------------------------------------------------------------
@@ -1216,7 +1409,8 @@ private:
     Clock::time_point m_pendingActiveUntil{};
     HCURSOR m_cursor = nullptr;
     std::map<unsigned, Cursor> m_cursors;
-    std::unordered_map<HWND, int> m_fades;  // animations' opacity, by window
+    std::unordered_map<HWND, int> m_fades;             // animations' opacity, by window
+    std::unordered_map<HWND, ForeignChild> m_foreign;  // by the child window they lie over
     Window m_clipWin = 0;
     std::map<unsigned, std::vector<uint8_t>> m_clip;
     std::deque<ClipRead> m_clipReads;

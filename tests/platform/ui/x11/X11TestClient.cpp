@@ -3,6 +3,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/Xfixes.h>
 #include <unistd.h>
 
 namespace zuvo::test::x11client {
@@ -22,6 +24,61 @@ std::vector<uint32_t> Grab(uint64_t xid, int* width, int* height) {
             XDestroyImage(img);
         }
     }
+    XCloseDisplay(dpy);
+    return out;
+}
+
+void Scribble(uint64_t xid, int x, int y, int width, int height, uint32_t rgb) {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return;
+    GC gc = XCreateGC(dpy, static_cast<Window>(xid), 0, nullptr);
+    XSetForeground(dpy, gc, rgb);
+    XFillRectangle(dpy, static_cast<Window>(xid), gc, x, y, static_cast<unsigned>(width),
+                   static_cast<unsigned>(height));
+    XFreeGC(dpy, gc);
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+}
+
+namespace {
+std::vector<uint32_t> CursorPixels(Display* dpy) {
+    std::vector<uint32_t> out;
+    if (XFixesCursorImage* c = XFixesGetCursorImage(dpy)) {
+        out.push_back(c->width);
+        out.push_back(c->height);
+        for (size_t i = 0; i < static_cast<size_t>(c->width) * c->height; ++i)
+            out.push_back(static_cast<uint32_t>(c->pixels[i]));
+        XFree(c);
+    }
+    return out;
+}
+}  // namespace
+
+std::vector<uint32_t> CursorImage() {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return {};
+    std::vector<uint32_t> out = CursorPixels(dpy);
+    XCloseDisplay(dpy);
+    return out;
+}
+
+std::vector<uint32_t> FontCursorImage(FontCursor shape, int x, int y) {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return {};
+    const unsigned glyph = shape == FontCursor::Hand ? XC_hand2 : shape == FontCursor::IBeam ? XC_xterm : XC_left_ptr;
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    a.cursor = XCreateFontCursor(dpy, glyph);
+    Window win = XCreateWindow(dpy, DefaultRootWindow(dpy), x, y, 40, 40, 0, CopyFromParent, InputOutput,
+                               CopyFromParent, CWOverrideRedirect | CWCursor, &a);
+    XMapRaised(dpy, win);
+    XSync(dpy, False);
+    XWarpPointer(dpy, None, DefaultRootWindow(dpy), 0, 0, 0, 0, x + 20, y + 20);
+    XSync(dpy, False);
+    std::vector<uint32_t> out = CursorPixels(dpy);
+    XDestroyWindow(dpy, win);
+    XFreeCursor(dpy, a.cursor);
+    XSync(dpy, False);
     XCloseDisplay(dpy);
     return out;
 }
@@ -125,6 +182,46 @@ ClipboardOwner::~ClipboardOwner() {
         XDestroyWindow(m.dpy, m.win);
         XCloseDisplay(m.dpy);
     }
+}
+
+struct ForeignWindow::Impl {
+    Display* dpy = nullptr;
+};
+
+ForeignWindow::ForeignWindow(uint32_t rgb, int width, int height) : m_impl(std::make_unique<Impl>()) {
+    m_impl->dpy = XOpenDisplay(nullptr);
+    if (!m_impl->dpy) return;
+    m_id = XCreateSimpleWindow(m_impl->dpy, DefaultRootWindow(m_impl->dpy), 0, 0, static_cast<unsigned>(width),
+                               static_cast<unsigned>(height), 0, 0, rgb);
+    XSync(m_impl->dpy, False);
+}
+
+ForeignWindow::~ForeignWindow() {
+    if (!m_impl->dpy) return;
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    XDestroyWindow(m_impl->dpy, static_cast<Window>(m_id));
+    XSync(m_impl->dpy, False);
+    XCloseDisplay(m_impl->dpy);
+}
+
+std::optional<ForeignWindow::Where> ForeignWindow::Now() const {
+    if (!m_impl->dpy) return std::nullopt;
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(m_impl->dpy, static_cast<Window>(m_id), &root, &parent, &children, &count)) return std::nullopt;
+    if (children) XFree(children);
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(m_impl->dpy, static_cast<Window>(m_id), &a)) return std::nullopt;
+    return Where{parent, a.x, a.y, a.width, a.height, a.map_state == IsViewable};
+}
+
+uint64_t ForeignWindow::Root() {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return 0;
+    const uint64_t root = DefaultRootWindow(dpy);
+    XCloseDisplay(dpy);
+    return root;
 }
 
 struct BottomPanel::Impl {

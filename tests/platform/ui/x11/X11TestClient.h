@@ -15,6 +15,21 @@ namespace zuvo::test::x11client {
 // A window's pixels on the server (XGetImage), as 0x00RRGGBB words.
 std::vector<uint32_t> Grab(uint64_t xid, int* width, int* height);
 
+// Paints a rectangle straight into a window from this client (no expose
+// follows: the window's program does not hear of it).
+void Scribble(uint64_t xid, int x, int y, int width, int height, uint32_t rgb);
+
+// Cursors of the server's cursor font.
+enum class FontCursor { Arrow, Hand, IBeam };
+
+// The pointer's cursor as the server shows it now (XFixes): its size and
+// ARGB pixels.
+std::vector<uint32_t> CursorImage();
+
+// The cursor the server shows for a cursor font's shape, over a window of
+// this client's at (x, y) (the pointer is moved there).
+std::vector<uint32_t> FontCursorImage(FontCursor shape, int x, int y);
+
 // The window manager's close button: WM_DELETE_WINDOW to the window.
 void SendWmDelete(uint64_t xid);
 
@@ -32,6 +47,28 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
     bool m_owns = false;
+};
+
+// A window of another program (unmapped at first), filled with one colour,
+// as a web host's plug is.
+class ForeignWindow {
+public:
+    ForeignWindow(uint32_t rgb, int width, int height);
+    ~ForeignWindow();
+    uint64_t Id() const { return m_id; }
+    // Where the window lies now (nothing when it is gone).
+    struct Where {
+        uint64_t parent;
+        int x, y, width, height;
+        bool viewable;
+    };
+    std::optional<Where> Now() const;
+    static uint64_t Root();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    uint64_t m_id = 0;
 };
 
 // A panel of another program that reserves a band at the screen's bottom.

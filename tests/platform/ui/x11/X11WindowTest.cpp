@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -288,6 +291,75 @@ TEST_F(X11, TopmostNoticeStaysAboveAndNeverActivates) {
     EXPECT_EQ(CountOf(notice, WM_ACTIVATE, WA_ACTIVE), 0);
 }
 
+// A click on an owner disabled under its dialog (another window had the
+// focus): the owner takes no mouse message, the dialog is activated and the
+// window manager focuses it.
+TEST_F(X11, ClickOnADisabledOwnerActivatesItsDialog) {
+    HWND owner = MakeWindow(WS_OVERLAPPEDWINDOW, 0, 100, 100, 400, 300);
+    ShowWindow(owner, SW_SHOW);
+    const uint64_t ownerX = MappedXWindow(owner);
+    ASSERT_NE(ownerX, 0u);
+    HWND dialog = CreateWindowExW(0, X11::kRecordingClass, u"dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU, 150, 150, 200,
+                                  120, owner, nullptr, nullptr, nullptr);
+    ASSERT_NE(dialog, nullptr);
+    EnableWindow(owner, FALSE);
+    ShowWindow(dialog, SW_SHOW);
+    const uint64_t dialogX = MappedXWindow(dialog);
+    ASSERT_NE(dialogX, 0u);
+    ASSERT_TRUE(PumpUntil([&] { return ActiveXWindow() == dialogX; }));
+    HWND other = MakeWindow(WS_OVERLAPPEDWINDOW, 0, 600, 100, 300, 200);
+    ShowWindow(other, SW_SHOW);
+    const uint64_t otherX = MappedXWindow(other);
+    ASSERT_NE(otherX, 0u);
+    ASSERT_TRUE(PumpUntil([&] { return ActiveXWindow() == otherX && GetForegroundWindow() == other; }));
+
+    // The click lands on the owner's client area, clear of the dialog.
+    const size_t before = Seen().size();
+    Tool({"xdotool", "mousemove", "--sync", "420", "350", "click", "1"});
+    EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == dialog && ActiveXWindow() == dialogX; }))
+        << "foreground " << GetForegroundWindow() << ", X active " << Hex(ActiveXWindow()) << " (owner " << Hex(ownerX)
+        << ", dialog " << Hex(dialogX) << ", other " << Hex(otherX) << ")";
+    // The owner was asked only for the cursor, with HTERROR.
+    const std::vector<zuvo::test::X11Seen> seen = Seen();
+    bool askedForCursor = false;
+    for (size_t i = before; i < seen.size(); ++i) {
+        const zuvo::test::X11Seen& m = seen[i];
+        if (m.hwnd != owner) continue;
+        EXPECT_FALSE(m.msg >= WM_MOUSEFIRST && m.msg <= WM_MOUSELAST) << "mouse message " << m.msg;
+        EXPECT_NE(m.msg, WM_NCHITTEST);
+        EXPECT_FALSE(m.msg == WM_ACTIVATE && LOWORD(m.wParam) != WA_INACTIVE) << "the owner was activated";
+        if (m.msg == WM_SETCURSOR && static_cast<short>(LOWORD(m.lParam)) == HTERROR) askedForCursor = true;
+    }
+    EXPECT_TRUE(askedForCursor);
+}
+
+// What a window chooses in WM_SETCURSOR is the cursor the server shows over
+// its X window.
+TEST_F(X11, TheCursorChosenInSetCursorIsTheXWindowsCursor) {
+    namespace client = zuvo::test::x11client;
+    std::atomic<const char16_t*> choice{IDC_HAND};
+    HWND w = MakeWindow(WS_POPUP, 0, 100, 420, 200, 150);
+    answer = [&](HWND hwnd, UINT msg, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+        if (hwnd != w || msg != WM_SETCURSOR || LOWORD(lParam) != HTCLIENT) return std::nullopt;
+        SetCursor(LoadCursorW(nullptr, choice.load()));
+        return LRESULT{TRUE};
+    };
+    ShowWindow(w, SW_SHOWNOACTIVATE);
+    ASSERT_NE(MappedXWindow(w), 0u);
+    const std::vector<uint32_t> hand = client::FontCursorImage(client::FontCursor::Hand, 700, 500);
+    const std::vector<uint32_t> ibeam = client::FontCursorImage(client::FontCursor::IBeam, 700, 500);
+    const std::vector<uint32_t> arrow = client::FontCursorImage(client::FontCursor::Arrow, 700, 500);
+    ASSERT_FALSE(hand.empty());
+    ASSERT_NE(hand, arrow);
+    ASSERT_NE(ibeam, arrow);
+    Tool({"xdotool", "mousemove", "--sync", "200", "500"});
+    EXPECT_TRUE(PumpUntil([&] { return client::CursorImage() == hand; })) << "the hand over the window";
+    choice = IDC_IBEAM;
+    Tool({"xdotool", "mousemove", "--sync", "210", "505"});
+    EXPECT_TRUE(PumpUntil([&] { return client::CursorImage() == ibeam; })) << "the I-beam over the window";
+    answer = nullptr;
+}
+
 TEST_F(X11, BusyMainThreadDoesNotHoldUpAnotherThreadsInput) {
     HWND main = MakeWindow(WS_POPUP | WS_VISIBLE, 0, 0, 0, 300, 200);
     ASSERT_NE(MappedXWindow(main), 0u);
@@ -380,6 +452,104 @@ TEST_F(X11, ScreenshotEqualsTheDumpFrameIncluded) {
     GetWindowRect(top, &wr);
     EXPECT_EQ(sw, wr.right - wr.left);
     EXPECT_EQ(sh, wr.bottom - wr.top) << "the frame and caption are in the X window";
+    answer = nullptr;
+}
+
+// A window with three children, each painting the colour the test gives it.
+// After each change the screen must come to equal the dump again; a partial
+// repaint must send only its own part (a mark another client painted into
+// the window elsewhere stays).
+TEST_F(X11, RepaintsSendWhatChangedAndTheScreenFollowsEveryChange) {
+    std::map<HWND, COLORREF> colours;
+    answer = [&colours](HWND hwnd, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (msg != WM_PAINT) return std::nullopt;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        RECT r{};
+        GetClientRect(hwnd, &r);
+        HBRUSH b = CreateSolidBrush(colours.count(hwnd) ? colours[hwnd] : RGB(250, 250, 250));
+        FillRect(dc, &r, b);
+        DeleteObject(b);
+        EndPaint(hwnd, &ps);
+        return LRESULT{0};
+    };
+    HWND top = MakeWindow(WS_POPUP, 0, 500, 100, 300, 200);
+    HWND kids[3];
+    for (int i = 0; i < 3; ++i) {
+        kids[i] = CreateWindowExW(0, X11::kRecordingClass, u"", WS_CHILD | WS_VISIBLE, 10 + i * 95, 10, 80, 80, top,
+                                  nullptr, nullptr, nullptr);
+        ASSERT_NE(kids[i], nullptr);
+        colours[kids[i]] = RGB(40 + i * 80, 100, 160);
+    }
+    colours[top] = RGB(20, 160, 60);
+    ShowWindow(top, SW_SHOWNOACTIVATE);
+    UpdateWindow(top);
+    const uint64_t xid = MappedXWindow(top);
+    ASSERT_NE(xid, 0u);
+    const std::string png = m_root.Path() + "/repaints.png";
+    const std::u16string wpng(png.begin(), png.end());
+    int sw = 0, sh = 0;
+    std::string difference;
+    auto screenIsDump = [&] {
+        int dw = 0, dh = 0;
+        if (!DumpWindowToPng(top, wpng.c_str())) return false;
+        const std::vector<uint32_t> dumped = X11ReadPng(png, &dw, &dh);
+        const std::vector<uint32_t> grabbed = zuvo::test::x11client::Grab(xid, &sw, &sh);
+        difference = "dump " + std::to_string(dw) + "x" + std::to_string(dh) + ", screen " + std::to_string(sw) + "x" +
+                     std::to_string(sh);
+        for (size_t i = 0; i < std::min(dumped.size(), grabbed.size()); ++i)
+            if (dumped[i] != grabbed[i]) {
+                char at[96];
+                std::snprintf(at, sizeof at, "; first difference at (%d, %d): %06x on the screen, %06x dumped",
+                              static_cast<int>(i) % std::max(dw, 1), static_cast<int>(i) / std::max(dw, 1), grabbed[i],
+                              dumped[i]);
+                difference += at;
+                break;
+            }
+        return !dumped.empty() && dumped == grabbed;
+    };
+    ASSERT_TRUE(PumpUntil(screenIsDump)) << "first show: " << difference;
+
+    // A mark below the children, once all that was drawn is out, then one
+    // child painted again: the child's new colour shows, the mark stays.
+    ASSERT_TRUE(zuvo::ui::x11::Sync());
+    constexpr uint32_t kMark = 0x000000;
+    zuvo::test::x11client::Scribble(xid, 20, 150, 40, 30, kMark);
+    colours[kids[1]] = RGB(230, 200, 10);
+    InvalidateRect(kids[1], nullptr, TRUE);
+    UpdateWindow(kids[1]);
+    std::vector<uint32_t> shown;
+    auto pixel = [&](int x, int y) { return shown[static_cast<size_t>(y * sw + x)]; };
+    ASSERT_TRUE(PumpUntil([&] {
+        shown = zuvo::test::x11client::Grab(xid, &sw, &sh);
+        return sw == 300 && pixel(105 + 40, 50) == 0xE6C80Au;
+    })) << "the repainted child reaches the screen";
+    EXPECT_EQ(pixel(30, 160), kMark) << "only the repainted part was sent";
+    EXPECT_EQ(pixel(10 + 40, 50), 0x2864A0u) << "the other children stay";
+
+    // Drawing outside WM_PAINT on part of a child.
+    HDC dc = GetDC(kids[0]);
+    RECT part{0, 0, 20, 20};
+    HBRUSH b = CreateSolidBrush(RGB(255, 0, 255));
+    FillRect(dc, &part, b);
+    DeleteObject(b);
+    ReleaseDC(kids[0], dc);
+    ASSERT_TRUE(PumpUntil([&] {
+        shown = zuvo::test::x11client::Grab(xid, &sw, &sh);
+        return sw == 300 && pixel(15, 15) == 0xFF00FFu;
+    })) << "a drawing outside WM_PAINT reaches the screen";
+    EXPECT_EQ(pixel(30, 160), kMark);
+
+    // Children that move, go and come back change what lies where: the
+    // whole window goes out again (the mark goes with it).
+    MoveWindow(kids[0], 30, 100, 80, 80, TRUE);
+    EXPECT_TRUE(PumpUntil(screenIsDump)) << "a child moved: " << difference;
+    ShowWindow(kids[2], SW_HIDE);
+    EXPECT_TRUE(PumpUntil(screenIsDump)) << "a child hidden: " << difference;
+    ShowWindow(kids[2], SW_SHOW);
+    EXPECT_TRUE(PumpUntil(screenIsDump)) << "a child shown again: " << difference;
+    SetWindowPos(kids[1], HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_TRUE(PumpUntil(screenIsDump)) << "z-order changed: " << difference;
     answer = nullptr;
 }
 

@@ -33,7 +33,20 @@ public:
     // Something was drawn into the window or one of its children (a device
     // context of it was released): its pixels may go out.
     virtual void WindowDrawn(HWND) {}
+    // As WindowDrawn, when what was drawn is known to lie inside `area` (the
+    // top-level window's coordinates, its frame's top-left at (0, 0)).
+    virtual void WindowAreaDrawn(HWND hwnd, const RECT& area) {
+        (void)area;
+        WindowDrawn(hwnd);
+    }
     virtual void CursorChanged(HCURSOR) {}
+    // A child window whose page another program shows in a window of the
+    // display's own (`foreign`, an X window id; 0: no more) was made, moved,
+    // sized, shown or hidden: the display lays that window over the child's
+    // client area in the top-level window. Called on the child's thread.
+    virtual void ForeignChildPlaced(HWND child, uint64_t foreign) { (void)child, (void)foreign; }
+    // Whether the display lays such windows in its own (ForeignChildPlaced).
+    virtual bool PlacesForeignChildren() { return false; }
     // Attention asked for (FlashWindowEx) or no longer.
     virtual void WindowFlash(HWND, bool) {}
     // An animation's opacity (0-255) over the window's own; -1 ends it.

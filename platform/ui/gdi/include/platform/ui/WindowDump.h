@@ -12,14 +12,16 @@
 BOOL DumpWindowToPng(HWND hwnd, LPCWSTR path);
 
 typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo_region cairo_region_t;
 
 namespace zuvo::gdi {
 
 // The whole window as a display shows it (frame, client area and every
 // visible child on top in z-order, as DumpWindowToPng writes it), drawn at
-// (0, 0) of `surface` (an image surface at least the window's size). Paints
-// nothing first: it lays out the pixels as they were last drawn. FALSE when
-// the window is gone.
-BOOL ComposeTopLevel(HWND hwnd, cairo_surface_t* surface);
+// (0, 0) of `surface` (an ARGB32 or RGB24 image surface). Paints nothing
+// first: it lays out the pixels as they were last drawn. With `area` (window
+// coordinates), only the pixels inside it are written. FALSE when the window
+// is gone or the surface is of another kind.
+BOOL ComposeTopLevel(HWND hwnd, cairo_surface_t* surface, const cairo_region_t* area = nullptr);
 
 }  // namespace zuvo::gdi

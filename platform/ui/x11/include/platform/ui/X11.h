@@ -21,8 +21,10 @@ bool Active();
 // The X window that shows a top-level window (0 when it has none yet).
 uint64_t XWindowOf(HWND hwnd);
 
-// Waits until the display thread has carried out every request queued so far
-// and the X server has seen them; false when it did not within `timeoutMs`.
+// Waits until the display thread has carried out every request queued so far,
+// taken in the server's events and sent what was drawn (without waiting for
+// the next push), and the X server has seen it all; false when that did not
+// happen within `timeoutMs`.
 bool Sync(unsigned timeoutMs = 5000);
 
 // Sends the window's pixels as they were last drawn to the server now

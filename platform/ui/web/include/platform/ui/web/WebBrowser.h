@@ -89,9 +89,10 @@ struct HostLaunch {
     bool embed = false;
 };
 
-// Whether hosts started from now on show their pages in plugs: for a display
-// backend that places foreign child windows. Off by default: the control
-// paints the host's snapshots, so dumps of windows show the page.
+// Whether hosts started from now on show their pages in plugs. By default
+// they do when the display places foreign child windows (on X11: the page is
+// live in the window, it takes the user's keys and clicks itself); else the
+// control paints the host's snapshots, so dumps of windows show the page.
 void SetHostEmbedding(bool embed);
 // The window id of the plug the control's host reported (0: none, offscreen).
 uint32_t HostPlugOf(HWND control);

@@ -1,0 +1,165 @@
+// A browser control whose host shows the page in a window of its own (a
+// plug): that window lies over the control's client area in the top-level
+// X window, follows the control and goes back to the screen, still alive,
+// when the top-level window goes.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "X11TestClient.h"
+#include "X11TestSupport.h"
+#include "platform/Bstr.h"
+#include "platform/ui/X11.h"
+#include "platform/ui/afx/EventSink.h"
+#include "platform/ui/web/WebBrowser.h"
+#include "platform/ui/web/WebHostProtocol.h"
+
+namespace {
+
+using X11Foreign = zuvo::test::X11Test;
+
+// A host that reports `plug` as its page's window and reads what the
+// control sends until the control lets go. On a display that lays foreign
+// windows in its own, controls start their hosts with plugs by default.
+class PlugHost {
+public:
+    explicit PlugHost(uint64_t plug) : m_plug(plug) {
+        zuvo::web::SetHostStarter([this](const zuvo::web::HostLaunch& launch) -> std::optional<zuvo::web::HostChannel> {
+            if (!launch.embed) return std::nullopt;
+            int fds[2];
+            if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return std::nullopt;
+            m_threads.emplace_back([fd = fds[1], plug = m_plug] {
+                using zuvo::webhost::Event;
+                using zuvo::webhost::RecordWriter;
+                RecordWriter writer(static_cast<uint8_t>(Event::Ready));
+                writer.Number(static_cast<uint32_t>(getpid())).Number(static_cast<uint32_t>(plug));
+                const std::string ready = writer.Frame();
+                if (send(fd, ready.data(), ready.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(ready.size())) {
+                    char buffer[4096];
+                    while (recv(fd, buffer, sizeof buffer, 0) > 0) {
+                    }
+                }
+                close(fd);
+            });
+            return zuvo::web::HostChannel{fds[0], 0};
+        });
+    }
+    ~PlugHost() {
+        zuvo::web::SetHostStarter(nullptr);
+        for (auto& t : m_threads) t.join();
+    }
+
+private:
+    uint64_t m_plug;
+    std::vector<std::thread> m_threads;
+};
+
+TEST_F(X11Foreign, HostWindowLiesOverTheBrowserControlAndFollowsIt) {
+    namespace client = zuvo::test::x11client;
+    constexpr uint32_t kPage = 0x123456;
+    client::ForeignWindow plug(kPage, 50, 50);
+    ASSERT_NE(plug.Id(), 0u);
+    HWND top = nullptr;
+    {
+        PlugHost host(plug.Id());
+        top = MakeWindow(WS_POPUP, 0, 200, 150, 300, 200);
+        HWND control = CreateWindowExW(0, u"{8856F961-340A-11D0-A96B-00C04FD705A2}", u"", WS_CHILD | WS_VISIBLE, 20, 30,
+                                       160, 100, top, nullptr, nullptr, nullptr);
+        ASSERT_NE(control, nullptr);
+        ShowWindow(top, SW_SHOWNOACTIVATE);
+        const uint64_t topX = MappedXWindow(top);
+        ASSERT_NE(topX, 0u);
+        auto* unknown = reinterpret_cast<IUnknown*>(SendMessageW(control, WM_AFX_GETCONTROLUNKNOWN, 0, 0));
+        ASSERT_NE(unknown, nullptr);
+        IWebBrowser2* browser = nullptr;
+        ASSERT_EQ(unknown->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&browser)), S_OK);
+        BSTR url = SysAllocString(u"http://a.test/");
+        VARIANT empty;
+        VariantInit(&empty);
+        EXPECT_EQ(browser->Navigate(url, &empty, &empty, &empty, &empty), S_OK);
+        SysFreeString(url);
+        browser->Release();
+
+        auto lies = [&](int x, int y, int w, int h, bool viewable) {
+            return PumpUntil([&] {
+                auto now = plug.Now();
+                return now && now->parent == topX && now->x == x && now->y == y && now->width == w &&
+                       now->height == h && now->viewable == viewable;
+            });
+        };
+        auto where = [&] {
+            auto now = plug.Now();
+            if (!now) return std::string("gone");
+            return "parent " + Hex(now->parent) + " at " + std::to_string(now->x) + "," + std::to_string(now->y) + " " +
+                   std::to_string(now->width) + "x" + std::to_string(now->height) +
+                   (now->viewable ? " viewable" : " not viewable");
+        };
+        ASSERT_TRUE(lies(20, 30, 160, 100, true)) << where() << " (top " << Hex(topX) << ")";
+        // The server shows the page's pixels in the top-level window there.
+        int sw = 0, sh = 0;
+        std::vector<uint32_t> shown;
+        EXPECT_TRUE(PumpUntil([&] {
+            shown = client::Grab(topX, &sw, &sh);
+            return sw == 300 && shown[static_cast<size_t>(80 * sw + 100)] == kPage &&
+                   shown[static_cast<size_t>(10 * sw + 10)] != kPage;
+        }));
+
+        MoveWindow(control, 60, 50, 120, 90, TRUE);
+        EXPECT_TRUE(lies(60, 50, 120, 90, true)) << where();
+        ShowWindow(control, SW_HIDE);
+        EXPECT_TRUE(lies(60, 50, 120, 90, false)) << where();
+        ShowWindow(control, SW_SHOW);
+        EXPECT_TRUE(lies(60, 50, 120, 90, true)) << where();
+
+        // The top-level window goes: the other program's window survives,
+        // back on the screen's root and unshown.
+        DestroyWindow(top);
+        EXPECT_TRUE(PumpUntil([&] {
+            auto now = plug.Now();
+            return now && now->parent == client::ForeignWindow::Root() && !now->viewable;
+        })) << where();
+    }
+}
+
+// The real host program: its page, drawn by the web engine in its plug,
+// shows where the control lies.
+TEST_F(X11Foreign, RealHostShowsItsPageInTheControl) {
+    if (access(zuvo::web::HostProgramPath().c_str(), X_OK) != 0) GTEST_SKIP() << "no web-host program built";
+    const std::string page = m_root.Path() + "/page.html";
+    std::ofstream(page) << "<html><body style=\"margin:0;background:#123456\"></body></html>";
+    HWND top = MakeWindow(WS_POPUP, 0, 200, 150, 300, 200);
+    HWND control = CreateWindowExW(0, u"{8856F961-340A-11D0-A96B-00C04FD705A2}", u"", WS_CHILD | WS_VISIBLE, 20, 30,
+                                   160, 100, top, nullptr, nullptr, nullptr);
+    ASSERT_NE(control, nullptr);
+    ShowWindow(top, SW_SHOWNOACTIVATE);
+    const uint64_t topX = MappedXWindow(top);
+    ASSERT_NE(topX, 0u);
+    auto* unknown = reinterpret_cast<IUnknown*>(SendMessageW(control, WM_AFX_GETCONTROLUNKNOWN, 0, 0));
+    IWebBrowser2* browser = nullptr;
+    ASSERT_EQ(unknown->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&browser)), S_OK);
+    const std::u16string url = u"file://" + std::u16string(page.begin(), page.end());
+    BSTR u = SysAllocString(url.c_str());
+    VARIANT empty;
+    VariantInit(&empty);
+    EXPECT_EQ(browser->Navigate(u, &empty, &empty, &empty, &empty), S_OK);
+    SysFreeString(u);
+    int sw = 0, sh = 0;
+    std::vector<uint32_t> shown;
+    const bool pageShown = PumpUntil(
+        [&] {
+            if (!zuvo::web::HostPlugOf(control)) return false;
+            shown = zuvo::test::x11client::Grab(topX, &sw, &sh);
+            return sw == 300 && shown[static_cast<size_t>(80 * sw + 100)] == 0x123456u &&
+                   shown[static_cast<size_t>(10 * sw + 10)] != 0x123456u;
+        },
+        60000);
+    EXPECT_TRUE(pageShown) << "plug " << zuvo::web::HostPlugOf(control);
+    browser->Release();
+    DestroyWindow(top);
+}
+
+}  // namespace

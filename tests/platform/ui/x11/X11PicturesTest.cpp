@@ -1,0 +1,168 @@
+// What the X server shows of a dialog of standard controls and of a framed
+// top-level window with a menu bar: pixel for pixel what the window system
+// composed (its dump). With ZUVO_X11_DIALOG_PNG / ZUVO_X11_WINDOW_PNG set,
+// the server's pictures (XGetImage) are written there for the README.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "X11TestClient.h"
+#include "X11TestSupport.h"
+#include "platform/Text.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/WindowDump.h"
+
+namespace {
+
+struct PictureItem {
+    WORD atom;  // the standard class: 0x80 button, 0x81 edit, 0x82 static, 0x83 list box
+    const char16_t* text;
+    DWORD style;
+    short x, y, cx, cy;
+    WORD id;
+};
+
+std::vector<WORD> PictureDialogTemplate(const std::vector<PictureItem>& items) {
+    std::vector<WORD> t;
+    auto dword = [&t](DWORD v) {
+        t.push_back(static_cast<WORD>(v & 0xFFFF));
+        t.push_back(static_cast<WORD>(v >> 16));
+    };
+    auto text = [&t](const char16_t* s) {
+        for (; *s; ++s) t.push_back(*s);
+        t.push_back(0);
+    };
+    dword(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT | DS_MODALFRAME);
+    dword(0);
+    t.push_back(static_cast<WORD>(items.size()));
+    for (short v : {short{0}, short{0}, short{200}, short{110}}) t.push_back(static_cast<WORD>(v));
+    t.push_back(0);  // no menu
+    t.push_back(0);  // the dialog class
+    text(u"Connect to a network");
+    t.push_back(8);
+    text(u"MS Shell Dlg");
+    for (const PictureItem& i : items) {
+        if (t.size() % 2) t.push_back(0);  // items start on a DWORD
+        dword(WS_CHILD | WS_VISIBLE | i.style);
+        dword(0);
+        for (short v : {i.x, i.y, i.cx, i.cy}) t.push_back(static_cast<WORD>(v));
+        t.push_back(i.id);
+        t.push_back(0xFFFF);
+        t.push_back(i.atom);
+        text(i.text);
+        t.push_back(0);  // no creation data
+    }
+    return t;
+}
+
+INT_PTR PictureDialogProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG ? TRUE : FALSE; }
+
+std::vector<uint32_t> PictureReadPng(const std::string& path, int* width, int* height) {
+    std::vector<uint32_t> out;
+    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+        *width = cairo_image_surface_get_width(s), *height = cairo_image_surface_get_height(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        const unsigned char* data = cairo_image_surface_get_data(s);
+        for (int y = 0; y < *height; ++y)
+            for (int x = 0; x < *width; ++x)
+                out.push_back(reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF);
+    }
+    cairo_surface_destroy(s);
+    return out;
+}
+
+bool PictureWritePng(const std::vector<uint32_t>& pixels, int width, int height, const char* path) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_surface_flush(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(data + y * stride, pixels.data() + static_cast<size_t>(y) * width, static_cast<size_t>(width) * 4);
+    cairo_surface_mark_dirty(s);
+    const bool written = cairo_surface_write_to_png(s, path) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(s);
+    return written;
+}
+
+class X11Pictures : public zuvo::test::X11Test {
+protected:
+    // Waits until the server shows the window as its dump has it; then, when
+    // `envName` names a file, writes the server's picture there.
+    void ExpectScreenIsDump(HWND hwnd, const char* envName) {
+        const uint64_t xid = MappedXWindow(hwnd);
+        ASSERT_NE(xid, 0u);
+        const std::string png = m_root.Path() + "/picture.png";
+        const std::u16string wpng = zuvo::text::FromUtf8(png);
+        std::vector<uint32_t> shown;
+        int sw = 0, sh = 0, dw = 0, dh = 0;
+        const bool same = PumpUntil([&] {
+            if (!DumpWindowToPng(hwnd, wpng.c_str())) return false;
+            const std::vector<uint32_t> dumped = PictureReadPng(png, &dw, &dh);
+            shown = zuvo::test::x11client::Grab(xid, &sw, &sh);
+            return !dumped.empty() && dumped == shown;
+        });
+        EXPECT_TRUE(same) << "dump " << dw << "x" << dh << ", screen " << sw << "x" << sh;
+        RECT wr{};
+        GetWindowRect(hwnd, &wr);
+        EXPECT_EQ(sw, wr.right - wr.left);
+        EXPECT_EQ(sh, wr.bottom - wr.top);
+        if (const char* out = std::getenv(envName)) {
+            EXPECT_TRUE(PictureWritePng(shown, sw, sh, out)) << out;
+        }
+    }
+};
+
+TEST_F(X11Pictures, DialogAndFramedWindowShowAsComposed) {
+    ASSERT_TRUE(zuvo::ui::RegisterStandardControls());
+    const std::vector<PictureItem> items = {
+        {0x0082, u"Network name:", 0, 8, 10, 60, 10, 101},
+        {0x0081, u"Home network", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 70, 8, 120, 12, 102},
+        {0x0082, u"Password:", 0, 8, 28, 60, 10, 103},
+        {0x0081, u"secret", ES_PASSWORD | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 70, 26, 120, 12, 104},
+        {0x0080, u"Connect automatically", BS_AUTOCHECKBOX | WS_TABSTOP, 70, 46, 120, 10, 105},
+        {0x0082, u"", SS_ETCHEDHORZ, 8, 66, 184, 2, 106},
+        {0x0080, u"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 86, 76, 50, 14, IDOK},
+        {0x0080, u"Cancel", WS_TABSTOP, 142, 76, 50, 14, IDCANCEL},
+    };
+    std::vector<WORD> tmpl = PictureDialogTemplate(items);
+    HWND dialog = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(tmpl.data()), nullptr,
+                                             &PictureDialogProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    CheckDlgButton(dialog, 105, BST_CHECKED);
+    SetWindowPos(dialog, nullptr, 80, 80, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ShowWindow(dialog, SW_SHOW);
+    // The focus on a button: no caret blinks while the pictures are compared.
+    SetFocus(GetDlgItem(dialog, IDOK));
+    ExpectScreenIsDump(dialog, "ZUVO_X11_DIALOG_PNG");
+    DestroyWindow(dialog);
+
+    HWND window = CreateWindowExW(0, kRecordingClass, u"Zuvo", WS_OVERLAPPEDWINDOW, 60, 60, 360, 240, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    HMENU bar = CreateMenu();
+    AppendMenuW(bar, MF_STRING, 1, u"&File");
+    AppendMenuW(bar, MF_STRING, 2, u"&View");
+    AppendMenuW(bar, MF_STRING, 3, u"&Help");
+    SetMenu(window, bar);
+    RECT client{};
+    GetClientRect(window, &client);
+    HWND list = CreateWindowExW(WS_EX_CLIENTEDGE, u"ListBox", u"", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 10, 10,
+                                client.right - 20, client.bottom - 56, window, nullptr, nullptr, nullptr);
+    ASSERT_NE(list, nullptr);
+    for (const char16_t* s : {u"Home network", u"Office", u"Cafe hotspot", u"Airport lounge"})
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    SendMessageW(list, LB_SETCURSEL, 1, 0);
+    CreateWindowExW(0, u"Button", u"Connect", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, client.right - 100,
+                    client.bottom - 36, 90, 26, window, nullptr, nullptr, nullptr);
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+    ExpectScreenIsDump(window, "ZUVO_X11_WINDOW_PNG");
+}
+
+}  // namespace
