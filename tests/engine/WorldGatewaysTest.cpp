@@ -3,16 +3,21 @@
 // (or the test) name besides, each with its page or the test's scenario; a
 // world the scenario names itself keeps its server. The body reaches each
 // gateway, and so does the parent.
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "CClassFactory.h"
 #include "EngineScenario.h"
+#include "IProperty.h"
 #include "LibCURLTransport.h"
 #include "platform/Internet.h"
 #include "platform/MachineModel.h"
+#include "platform/Uplink.h"
+#include "NRegEntries.h"
 
 namespace world_gateways_test {
 
@@ -57,6 +62,45 @@ DWORD GetOutsideTestPage() {
     } catch (const CInternetException& e) {
         return e.m_dwError;
     }
+}
+
+// The test CA the scenario's gateways are signed by, as the machine setting
+// names it for the product.
+std::string TrustedCaFile() {
+    std::unique_ptr<IBaseInt> base(CClassFactory::GetInterface(EInterfaceType::MachineProperty));
+    auto* prop = dynamic_cast<IProperty*>(base.get());
+    if (!prop) return {};
+    char16_t buffer[1024] = {};
+    if (!prop->ReadS(NRegEntries::APP_PROP_PATH, u"Captive CA File", buffer, 1024, nullptr)) return {};
+    std::string path;
+    for (const char16_t* p = buffer; *p; ++p) path.push_back(static_cast<char>(*p));
+    return path;
+}
+
+// GETs an https URL as the product's libcurl transfers reach the outside:
+// every connection to the world's server for https, the certificate
+// verified against the trusted CA for the URL's host.
+CURLcode HttpsThroughTheWorld(const std::string& url, std::string& body) {
+    const std::string rule = zuvo::sim::WorldConnectTo(zuvo::sim::CurrentUplink(), true);
+    const std::string ca = TrustedCaFile();
+    CURL* curl = curl_easy_init();
+    if (!curl) return CURLE_FAILED_INIT;
+    curl_slist* route = curl_slist_append(nullptr, rule.c_str());
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_CONNECT_TO, route);
+    curl_easy_setopt(curl, CURLOPT_CAINFO, ca.c_str());
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 20000L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(
+        curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
+            static_cast<std::string*>(out)->append(data, size * count);
+            return size * count;
+        });
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    CURLcode rc = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+    curl_slist_free_all(route);
+    return rc;
 }
 
 TEST(WorldGateways, EachWorldOfTheMachineIsPlayedByItsGateway) {
@@ -113,6 +157,14 @@ TEST(WorldGateways, EachWorldOfTheMachineIsPlayedByItsGateway) {
     ASSERT_TRUE(transport.SetGet(scenario.Gateway("wispr").HttpUrl("/portal")));
     ASSERT_TRUE(transport.Perform(headers, body, nullptr));
     EXPECT_NE(body.find("<LoginURL>https://login.trustive.example/login?"), std::string::npos) << body;
+
+    // Behind the WISPr access point an https URL of the login host reaches
+    // the gateway's https server, whose certificate names that host.
+    JoinWorldsAp("02:00:00:00:41:02");
+    std::string logoff;
+    EXPECT_EQ(HttpsThroughTheWorld("https://login.trustive.example/logoff", logoff), CURLE_OK);
+    EXPECT_NE(logoff.find("<MessageType>130</MessageType>"), std::string::npos) << logoff;
+    EXPECT_TRUE(scenario.Gateway("wispr").WaitForRequest("/logoff", 0));
 }
 
 TEST(WorldGateways, AMachineWithoutOtherWorldsStartsOnlyTheInternet) {
