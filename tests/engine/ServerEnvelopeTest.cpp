@@ -166,7 +166,10 @@ TEST(ServerEnvelope, PasswordRetrievalAgainstThePeerWithSpoiledReplies) {
         CCoreMsg::Send(CORE_MSG_RETRIEVE_PASSWORD, 0, nullptr);
         EXPECT_TRUE(engine.Traces().WaitFor(
             TraceKey{6, 39, 431, std::vector<std::string>{"2", std::to_string(c.status)}}, 60000));
-        EXPECT_EQ(peerControl.Requests() - before, c.requests);
+        // After the 11 failures the login flag is clear, and the schedule step
+        // that follows may already be sending a login's access requests.
+        if (c.status == 1) EXPECT_GE(peerControl.Requests() - before, c.requests);
+        else EXPECT_EQ(peerControl.Requests() - before, c.requests);
         EXPECT_FALSE(CServerResource::GetInstance().IsPasswordPending());
     }
     // The step that failed 11 times cleared the server login flag.
