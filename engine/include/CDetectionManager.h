@@ -44,6 +44,9 @@ public:
     void SetInterrupt(bool interrupt);
     bool IsInterrupted();
     void SetStage(int32_t stage);
+    // Manual-reset, created unset with the object: breaks the thread's
+    // one-second wait.
+    ITrigger* GetInterruptEvent() const { return m_interruptEvent; }
     // wake: watch the connection (status connected); otherwise park (status
     // lost, failures 0). A thread in its one-second wait is interrupted.
     void WakeUp(bool wake);

@@ -1,5 +1,6 @@
 #include "CDetectorThreadStarters.h"
 
+#include "CAPConnectivityDetector.h"
 #include "CClassFactory.h"
 #include "CDetectionManager.h"
 #include "CThreadNamer.h"
@@ -53,9 +54,13 @@ bool CDetectorThreadStarter::WaitUntilLeft(DWORD ms) { return m_pLeft && NTrigge
 void CDetectorThreadStarter::ThreadProc(void* argument) {
     auto* self = static_cast<CDetectorThreadStarter*>(argument);
     CThreadNamer::SetCurrentThreadName(self->m_threadName);
-    PENDING_TRACE(NPendingTrace::MSG_DETECTOR_THREAD, "%u|%u|", self->m_detector, 1u);
-    NTriggers::WaitForTrigger(CThreadsMan::GetInstance().GetExitTrigger(), INFINITE);
-    PENDING_TRACE(NPendingTrace::MSG_DETECTOR_THREAD, "%u|%u|", self->m_detector, 0u);
+    if (self->m_detector == 0) {
+        NAPConnectivityDetector::Run(self->m_pWakeTrigger);
+    } else {
+        PENDING_TRACE(NPendingTrace::MSG_DETECTOR_THREAD, "%u|%u|", self->m_detector, 1u);
+        NTriggers::WaitForTrigger(CThreadsMan::GetInstance().GetExitTrigger(), INFINITE);
+        PENDING_TRACE(NPendingTrace::MSG_DETECTOR_THREAD, "%u|%u|", self->m_detector, 0u);
+    }
     if (self->m_pLeft) self->m_pLeft->Set();
 }
 

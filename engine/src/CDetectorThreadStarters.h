@@ -4,7 +4,8 @@
 // engine's termination can wait for both before it deletes the driver
 // object they call. Each starter hands its wake trigger to its detector's
 // state (CDetectionManager), which sets it while the detector is awake.
-// Until the detectors exist, each thread only waits for the exit trigger.
+// The AP starter runs the AP connectivity detector; until the HTTP handler
+// exists, its thread only waits for the exit trigger.
 #pragma once
 
 #include <cstdint>

@@ -13,6 +13,7 @@
 #include "CThreadsMan.h"
 #include "CTrigger.h"
 #include "DownloadFileUrl.h"
+#include "DownloadPieces.h"
 #include "IBinaryFile.h"
 #include "ILock.h"
 #include "NDigitalSignature.h"
@@ -22,22 +23,10 @@
 #include "NTriggers.h"
 #include "platform/NetWaits.h"
 
+using namespace NDownloadPieces;
+
 namespace {
 
-// The web client's flag mask: the body, streamed to the callback.
-constexpr DWORD STREAM_BODY_MASK = eHTTPReqBody | eHTTPReqStream;
-// The body arrives in pieces of at most this many bytes.
-constexpr DWORD PIECE_BYTES = 262144;
-// Each request waits at most this long to connect, send and hear the server
-// (a network time-out: it runs in real time).
-constexpr DWORD REQUEST_TIMEOUT_MS = 10000;
-// The pause after the first failed attempt, its growth per attempt, and the
-// longest pause: the installer is tried at most 11 times.
-constexpr int FIRST_WAIT_S = 60;
-constexpr int WAIT_STEP_S = 60;
-constexpr int LONGEST_WAIT_S = 600;
-// A progress line every this many pieces (1 MiB).
-constexpr DWORD PIECES_PER_PROGRESS_LINE = 4;
 // The download target's name, and the name an installer keeps in Update
 // when the notice's own is not of the searched form.
 constexpr const WCHAR* INSTALLER_NAME = u"ZuvoSetup.exe";
@@ -48,13 +37,6 @@ constexpr const WCHAR* SIGNATURE_SUFFIX = u".sig";
 // Pieces of body received by the installer downloads; only the download
 // thread touches it.
 DWORD g_updatePieces = 0;
-
-HANDLE ExitEvent(ITrigger* exitTrigger) {
-    auto* trigger = dynamic_cast<CTrigger*>(exitTrigger);
-    return trigger ? static_cast<HANDLE>(*trigger) : nullptr;
-}
-
-bool IsSet(ITrigger* trigger, DWORD ms) { return NTriggers::WaitForTrigger(trigger, ms) != nullptr; }
 
 CZuvoString SignatureOf(const CZuvoString& path) {
     CZuvoString sig = path;
@@ -320,13 +302,9 @@ void CSoftwareUpdateManager::NotifyDownloadComplete(bool ok) {
 bool CSoftwareUpdateManager::OnReceivedData(const BYTE* data, DWORD length) {
     if (++g_updatePieces % PIECES_PER_PROGRESS_LINE == 0)
         ReportDownload(u"SW: Download progress ... 1024 kilobytes download");
-    if (m_file && length > 0) {
-        const DWORD before = m_file->GetPosition();
-        m_file->Write(data, length);
-        if (m_file->GetPosition() != before + length) {
-            m_writeFailed = true;
-            return false;
-        }
+    if (!WritePiece(m_file, data, length)) {
+        m_writeFailed = true;
+        return false;
     }
     if (IsSet(CThreadsMan::GetInstance().GetExitTrigger(), 0)) {
         m_stopped = true;

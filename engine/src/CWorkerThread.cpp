@@ -60,9 +60,16 @@ uintptr_t CWorkerThread::Start() {
 }
 
 void CWorkerThread::PostMsg(CCoreMsg* msg) {
-    CAutoLock hold(m_pLock);
-    m_queue.push_back(msg);
-    if (m_pQueueEvent) m_pQueueEvent->Set();
+    {
+        CAutoLock hold(m_pLock);
+        if (!m_bLeft) {
+            m_queue.push_back(msg);
+            if (m_pQueueEvent) m_pQueueEvent->Set();
+            return;
+        }
+    }
+    // The worker has left its loop: nobody would take it.
+    delete msg;
 }
 
 size_t CWorkerThread::QueuedCount() const {
@@ -124,6 +131,15 @@ void CWorkerThread::Run() {
         }
         if (msg) OnMessage(msg);
     }
+    // What other threads posted while the worker was stopping is dropped,
+    // and so is anything posted from now on.
+    std::deque<CCoreMsg*> left;
+    {
+        CAutoLock hold(m_pLock);
+        m_bLeft = true;
+        left.swap(m_queue);
+    }
+    for (CCoreMsg* msg : left) delete msg;
     m_running = false;
     threads.ThreadExitting(key);
 }

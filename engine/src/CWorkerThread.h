@@ -59,4 +59,6 @@ private:
     // its handle.
     ITrigger* m_pStarted;
     std::atomic<bool> m_running{false};
+    // Set under m_pLock once the procedure has left its loop.
+    bool m_bLeft = false;
 };

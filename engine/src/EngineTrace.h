@@ -15,6 +15,7 @@ namespace NEngineTrace {
 constexpr unsigned FILE_CORE_MSG = 36;
 constexpr unsigned FILE_CLIENT_MANAGER = 38;
 constexpr unsigned FILE_EVENTS_MANAGER = 39;
+constexpr unsigned FILE_CONNECTION_MGR = 40;
 constexpr unsigned FILE_DATABASE_MANAGER = 41;
 constexpr unsigned FILE_DRV_RESOURCE = 43;
 constexpr unsigned FILE_DETECTION_MANAGER = 44;

@@ -104,7 +104,11 @@ TEST(DetectionState, TheStartedDetectorThreadsWakeTriggersAreTheOnesWokenAndPark
     EXPECT_NE(apWake, internetWake);
     EXPECT_FALSE(NTriggers::WaitForTrigger(apWake, 0));
     detection.WakeUpDetectorThreads(true);
-    EXPECT_TRUE(NTriggers::WaitForTrigger(apWake, 0));
+    // The woken AP detector checks at once; when it finds the association
+    // changed it reports that and parks itself, which resets its trigger
+    // again. Either way only the starter's trigger can have woken it.
+    EXPECT_TRUE(NTriggers::WaitForTrigger(apWake, 0) ||
+                engine.Traces().WaitFor(zuvo::test::TraceKey{7, 44, 814, std::nullopt}, 10000));
     EXPECT_TRUE(NTriggers::WaitForTrigger(internetWake, 0));
     detection.WakeUpDetectorThreads(false);
     EXPECT_FALSE(NTriggers::WaitForTrigger(apWake, 0));

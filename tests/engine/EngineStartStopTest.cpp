@@ -99,6 +99,8 @@ TEST(EngineStart, AProfileWhoseDeletionFailedIsDeletedAgainAtTheStop) {
     std::string machine = machines::kOneWifiAdapter;
     machine.insert(machine.rfind('}'), R"(, "faults": [{"call": "WlanDeleteProfile", "error": 5, "remaining": 1}])");
     scenario.Machine(machine);
+    // Idle: no connection attempt of the engine's own writes or deletes a profile meanwhile.
+    scenario.StartupMode(1);
     if (!scenario.RunBody()) return;
 
     zuvo::test::EngineRunner engine;
@@ -107,11 +109,12 @@ TEST(EngineStart, AProfileWhoseDeletionFailedIsDeletedAgainAtTheStop) {
     ssid.assign("CoffeeShop", 10);
     EXPECT_EQ(CDrvResource::GetInstance().DeleteProfile(ssid), 1);
     EXPECT_TRUE(engine.Stop());
-    // Remembered, then tried again (and deleted) while closing.
+    // Remembered, then tried again (and deleted): by the scan cycle's next
+    // profile listing, or else while closing.
     EXPECT_TRUE(engine.Traces().WaitForSequence(
-        {TraceKey{3, 43, 409, std::vector<std::string>{"1"}}, TraceKey{3, 43, 410, std::vector<std::string>{"1"}},
-         TraceKey{3, 43, 403, std::vector<std::string>{"0"}}},
-        0));
+        {TraceKey{3, 43, 409, std::vector<std::string>{"1"}}, TraceKey{3, 43, 403, std::vector<std::string>{"0"}}}, 0));
+    EXPECT_TRUE(engine.Traces().Seen(TraceKey{3, 43, 362, std::vector<std::string>{"CoffeeShop"}}) ||
+                engine.Traces().Seen(TraceKey{3, 43, 410, std::vector<std::string>{"1"}}));
 }
 
 // The driver ends a manager it sees for the first time without reporting

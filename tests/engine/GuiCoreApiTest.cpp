@@ -31,12 +31,16 @@ TraceKey RouterSend(int index, unsigned type) {
     return TraceKey{0, kRouterFile, kRouterSend, std::vector<std::string>{std::to_string(index), std::to_string(type)}};
 }
 
-// Messages the router has sent to the connection manager, whatever their
-// type (the server transactions a login starts send to other workers).
+// Messages the router has sent to the connection manager, other than its
+// scan cycle's own (timer 3, scan 5, next scan 25), which the handlers of
+// earlier commands go on posting (the server transactions a login starts
+// send to other workers).
 size_t SentToConnectionManager(zuvo::test::TraceWatch& traces) {
     size_t n = 0;
     for (const SParsedRecord& r : traces.Records())
-        if (r.FileId() == kRouterFile && r.MessageId() == kRouterSend && !r.payload.empty() && r.payload[0] == "2") ++n;
+        if (r.FileId() == kRouterFile && r.MessageId() == kRouterSend && r.payload.size() >= 2 && r.payload[0] == "2" &&
+            r.payload[1] != "3" && r.payload[1] != "5" && r.payload[1] != "25")
+            ++n;
     return n;
 }
 
@@ -78,7 +82,8 @@ TEST(GuiCoreApi, EachRequestReachesItsWorkerAsItsCoreMessage) {
             continue;
         }
         ASSERT_TRUE(engine.Traces().WaitForSequence({handled, RouterSend(c.index, c.type)})) << c.a2c;
-        EXPECT_EQ(connectionMgr.IsCommandPending(), c.prepared) << c.a2c;
+        // The handler clears the flag again: the announcement is in the trace.
+        EXPECT_EQ(engine.Traces().Seen(TraceKey{4, 40, 270, std::nullopt}), c.prepared) << c.a2c;
     }
 
     // An unknown type is an error and nothing else.

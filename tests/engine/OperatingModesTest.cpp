@@ -12,6 +12,7 @@
 #include "CDatabaseManager.h"
 #include "CDetectionManager.h"
 #include "CUserPrefs.h"
+#include "EngineHold.h"
 #include "EngineMachines.h"
 #include "EngineRunner.h"
 #include "EngineScenario.h"
@@ -68,6 +69,7 @@ TEST(OperatingModes, EachOperationTellsTheClientsExactlyWhenTheModeChanges) {
     if (!scenario.RunBody()) return;
     zuvo::test::EngineRunner engine;
     ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::HoldConnectionManager(engine);
     std::vector<SAPInfo*> aps = ScanIn({{"Cafe", 1}, {"Library", 2}});
     ASSERT_NE(aps[0], nullptr);
     ASSERT_NE(aps[1], nullptr);
@@ -143,6 +145,7 @@ TEST(OperatingModes, LeavingTheDefaultAccessPointRecordsADisconnectionAndNoneRes
     if (!scenario.RunBody()) return;
     zuvo::test::EngineRunner engine;
     ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::HoldConnectionManager(engine);
     std::vector<SAPInfo*> aps = ScanIn({{"Cafe", 1}, {"Cafe", 2}, {"Library", 3}});
     SAPInfo* cafe = aps[0];
     SAPInfo* cafe2 = aps[1];
@@ -192,12 +195,31 @@ TEST(OperatingModes, LeavingTheDefaultAccessPointRecordsADisconnectionAndNoneRes
     EXPECT_TRUE(engine.Stop());
 }
 
+// The adapter is joined to "Cafe" with an address, so the running AP
+// connectivity detector, once woken, keeps finding the connection the test
+// makes the default one.
+constexpr const char* kJoinedToCafe = R"({
+  "delays": {"scanMs": 20, "associationMs": 20, "dhcpMs": 20},
+  "adapters": [
+    {"guid": "{6F1C2A3B-1D2E-4F50-8A9B-0C1D2E3F4A5B}", "kind": "wifi",
+     "description": "Simulated 802.11n Wireless Adapter", "mac": "00:1b:77:10:20:30",
+     "state": 3, "bssid": "02:00:00:00:09:01", "ssid": "Cafe", "ip": "192.168.7.23",
+     "mask": "255.255.255.0", "gateway": "192.168.7.1", "expires": 4000000000}
+  ],
+  "accessPoints": [
+    {"ssid": "Cafe", "bssid": "02:00:00:00:09:01", "rssi": -50, "auth": "open", "cipher": "none",
+     "world": "internet", "ip": "192.168.7.23", "mask": "255.255.255.0", "gateway": "192.168.7.1"}
+  ],
+  "services": [{"name": "Dhcp", "display": "DHCP Client"}, {"name": "Wlansvc", "display": "WLAN AutoConfig"}]
+})";
+
 TEST(OperatingModes, AnAccessPointIsConnectedByModeDetectionAndItsFlags) {
     zuvo::test::EngineScenario scenario;
-    scenario.Machine(zuvo::test::machines::kOneWifiAdapter);
+    scenario.Machine(kJoinedToCafe);
     if (!scenario.RunBody()) return;
     zuvo::test::EngineRunner engine;
     ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::HoldConnectionManager(engine);
     std::vector<SAPInfo*> aps = ScanIn({{"Cafe", 1}, {"Library", 2}});
     SAPInfo* cafe = aps[0];
     SAPInfo* library = aps[1];
@@ -231,7 +253,9 @@ TEST(OperatingModes, AnAccessPointIsConnectedByModeDetectionAndItsFlags) {
         // Parking and waking again forgets an earlier verification.
         detection.WakeUpDetectorThreads(false);
         detection.WakeUpDetectorThreads(true);
-        if (!c.detected) detection.GetApDetect().SetStatus(1);
+        // A parked AP detector finds no connection (its thread would put
+        // back a status the test set while it watches).
+        if (!c.detected) detection.GetApDetect().WakeUp(false);
         if (c.internet) detection.GetInternetDetect().SetStatus(CInternetDetectionParam::STATUS_INTERNET);
         SAPInfo* asked = c.isDefault ? cafe : library;
         asked->m_runtime.SetInWhiteList(c.whiteList);
@@ -248,6 +272,7 @@ TEST(OperatingModes, AccessPointsThatLeaveTheKnowledgeBaseReadAsNone) {
     if (!scenario.RunBody()) return;
     zuvo::test::EngineRunner engine;
     ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::HoldConnectionManager(engine);
     std::vector<SAPInfo*> aps = ScanIn({{"Far", 7}, {"Premium", 8}, {"Cafe", 9}});
     CDatabaseManager& modes = CDatabaseManager::GetInstance();
     modes.SetDefaultAP(aps[2]);

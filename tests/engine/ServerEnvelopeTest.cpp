@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "EngineHold.h"
 #include "CC2ACCMPReportMsg.h"
 #include "CC2AServerResReportMsg.h"
 #include "CCommonDBman.h"
@@ -38,6 +39,13 @@ std::string Hex(const unsigned char* bytes, size_t n) {
         out += digits[bytes[i] & 15];
     }
     return out;
+}
+
+// The connection manager's first scan read asks for one server connect; it
+// takes transaction id 2, so a test's own exchanges start at 3.
+void WaitForTheFirstServerConnectToEnd(zuvo::test::EngineRunner& engine) {
+    EXPECT_TRUE(engine.Traces().WaitForSequence({TraceKey{0, 64, 731, std::vector<std::string>{"2"}},
+                                                 TraceKey{0, 64, 726, std::vector<std::string>{"2", "1"}}}));
 }
 
 TEST(ServerEnvelopeHeader, ALoginHeaderIsTheDocumentedBytes) {
@@ -136,6 +144,8 @@ TEST(ServerEnvelope, PasswordRetrievalAgainstThePeerWithSpoiledReplies) {
     if (!scenario.RunBody()) return;
     zuvo::test::EngineRunner engine;
     ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::HoldConnectionManager(engine);
+    WaitForTheFirstServerConnectToEnd(engine);
     CIPAddr server;
     server.SetIPAddress(127, 0, 0, 2);
     CCommonDBman::GetInstance().SetSrvIPAddr(SERVER_ACCESS, server);
@@ -189,6 +199,8 @@ TEST(ServerEnvelope, AReplyHeldPastTheRescueTimeIsAbandonedAndTheNextTransaction
     if (!scenario.RunBody()) return;
     zuvo::test::EngineRunner engine;
     ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::HoldConnectionManager(engine);
+    WaitForTheFirstServerConnectToEnd(engine);
     CIPAddr server;
     server.SetIPAddress(127, 0, 0, 2);
     CCommonDBman::GetInstance().SetSrvIPAddr(SERVER_ACCESS, server);
@@ -208,8 +220,8 @@ TEST(ServerEnvelope, AReplyHeldPastTheRescueTimeIsAbandonedAndTheNextTransaction
     // retries stop at the cancel event, the exchange ends as failed, the
     // transaction ends on the AO response and the queued one starts.
     EXPECT_TRUE(engine.Traces().WaitForSequence(
-        {TraceKey{0, 53, 633, std::vector<std::string>{"2", "14"}}, TraceKey{0, 55, 663, std::vector<std::string>{"1"}},
-         TraceKey{0, 64, 726, std::vector<std::string>{"2", "1"}}, TraceKey{0, 64, 731, std::vector<std::string>{"3"}}},
+        {TraceKey{0, 53, 633, std::vector<std::string>{"3", "14"}}, TraceKey{0, 55, 663, std::vector<std::string>{"1"}},
+         TraceKey{0, 64, 726, std::vector<std::string>{"3", "1"}}, TraceKey{0, 64, 731, std::vector<std::string>{"4"}}},
         30000));
     // One attempt was made and abandoned; no retry of that step reached the
     // server. The retrieval is still pending, so the schedule step that
@@ -236,6 +248,8 @@ TEST(ServerEnvelope, OnePasswordExchangeLeavesItsReportsForTheTechnicianWindow) 
     if (!scenario.RunBody()) return;
     zuvo::test::EngineRunner engine;
     ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::HoldConnectionManager(engine);
+    WaitForTheFirstServerConnectToEnd(engine);
     CIPAddr server;
     server.SetIPAddress(127, 0, 0, 2);
     CCommonDBman::GetInstance().SetSrvIPAddr(SERVER_ACCESS, server);
@@ -247,7 +261,7 @@ TEST(ServerEnvelope, OnePasswordExchangeLeavesItsReportsForTheTechnicianWindow) 
     CRuntimeDatabase::GetInstance().SetSCMLoginFlag(true);
     CTechWinDatabase::GetInstance().ClearBaseReportList();
     CCoreMsg::Send(CORE_MSG_RETRIEVE_PASSWORD, 0, nullptr);
-    ASSERT_TRUE(engine.Traces().WaitFor(TraceKey{0, 64, 726, std::nullopt}, 60000));
+    ASSERT_TRUE(engine.Traces().WaitFor(TraceKey{0, 64, 726, std::vector<std::string>{"3", "1"}}, 60000));
 
     std::vector<CC2AMsg*> reports;
     CTechWinDatabase::GetInstance().GetBaseReportList(&reports);
@@ -296,6 +310,8 @@ TEST(ServerEnvelope, TheExitTriggerStopsTheRetriesAtTheNextStep) {
     if (!scenario.RunBody()) return;
     zuvo::test::EngineRunner engine;
     ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::HoldConnectionManager(engine);
+    WaitForTheFirstServerConnectToEnd(engine);
     CIPAddr server;
     server.SetIPAddress(127, 0, 0, 2);
     CCommonDBman::GetInstance().SetSrvIPAddr(SERVER_ACCESS, server);

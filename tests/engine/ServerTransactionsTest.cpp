@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "EngineHold.h"
 #include "CCoreMsg.h"
 #include "CServerResource.h"
 #include "CTransactionManager.h"
@@ -35,6 +36,12 @@ TraceKey ResultOf(unsigned id) {
 TraceKey AORequest(unsigned loginFlag, unsigned id, unsigned aoType) {
     return TraceKey{0, kServerResourceFile, kMsgAORequest,
                     std::vector<std::string>{std::to_string(loginFlag), std::to_string(id), std::to_string(aoType)}};
+}
+
+// The connection manager's first scan read asks for one server connect; it
+// takes transaction id 2, so a test's own transactions start at 3.
+void WaitForTheFirstServerConnect(zuvo::test::EngineRunner& engine) {
+    EXPECT_TRUE(engine.Traces().WaitForSequence({Started(2), ResultOf(2)}));
 }
 
 TEST(ServerTransactionIds, EachIdFollowsTheLastAndWrapsPast65535To1) {
@@ -74,15 +81,17 @@ TEST(ServerTransactions, RunOneAtATimeInSubmissionOrderEachAfterThePreviousResul
     if (!scenario.RunBody()) return;
     zuvo::test::EngineRunner engine;
     ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::HoldConnectionManager(engine);
+    WaitForTheFirstServerConnect(engine);
     CCoreMsg::Send(CORE_MSG_TOPOLOGY_DUE, 0, nullptr);
     CCoreMsg::Send(CORE_MSG_TOPOLOGY_DUE, 0, nullptr);
     CCoreMsg::Send(CORE_MSG_TOPOLOGY_DUE, 0, nullptr);
-    // The ids after start-up are 2, 3, 4; each transaction starts only once
+    // The ids after the first server connect are 3, 4, 5; each transaction starts only once
     // the one before has its result, and its AO reaches the Server Resource.
     EXPECT_TRUE(
-        engine.Traces().WaitForSequence({Started(2), AORequest(0, 2, 15), ResultOf(2), Started(3), AORequest(0, 3, 15),
-                                         ResultOf(3), Started(4), AORequest(0, 4, 15), ResultOf(4)}));
-    EXPECT_EQ(engine.Traces().Count(TraceKey{0, kManagerFile, kMsgStarted, std::nullopt}), 3u);
+        engine.Traces().WaitForSequence({Started(3), AORequest(0, 3, 15), ResultOf(3), Started(4), AORequest(0, 4, 15),
+                                         ResultOf(4), Started(5), AORequest(0, 5, 15), ResultOf(5)}));
+    EXPECT_EQ(engine.Traces().Count(TraceKey{0, kManagerFile, kMsgStarted, std::nullopt}), 4u);
     EXPECT_TRUE(engine.Stop());
 }
 
@@ -92,15 +101,17 @@ TEST(ServerTransactions, APasswordAOWhileNotLoggedInStaysPendingAndASecondChange
     if (!scenario.RunBody()) return;
     zuvo::test::EngineRunner engine;
     ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::HoldConnectionManager(engine);
+    WaitForTheFirstServerConnect(engine);
     CCoreMsg::Send(CORE_MSG_RETRIEVE_PASSWORD, 0, nullptr);
     // The pending flag goes from 0 to 1 (server-resource report 1, a C2A 8).
     EXPECT_TRUE(engine.Traces().WaitForSequence(
-        {AORequest(0, 2, 14), TraceKey{0, kServerResourceFile, 664, std::vector<std::string>{"0", "1"}},
-         TraceKey{6, kEventsFile, 431, std::nullopt}, ResultOf(2)}));
+        {AORequest(0, 3, 14), TraceKey{0, kServerResourceFile, 664, std::vector<std::string>{"0", "1"}},
+         TraceKey{6, kEventsFile, 431, std::nullopt}, ResultOf(3)}));
     EXPECT_TRUE(CServerResource::GetInstance().IsPasswordPending());
     CCoreMsg::Send(CORE_MSG_RETRIEVE_PASSWORD, 0, nullptr);
     EXPECT_TRUE(engine.Traces().WaitForSequence(
-        {AORequest(0, 3, 14), TraceKey{0, kServerResourceFile, 639, std::nullopt}, ResultOf(3)}));
+        {AORequest(0, 4, 14), TraceKey{0, kServerResourceFile, 639, std::nullopt}, ResultOf(4)}));
     EXPECT_EQ(engine.Traces().Count(TraceKey{0, kServerResourceFile, 664, std::nullopt}), 1u);
     EXPECT_TRUE(engine.Stop());
 }
@@ -111,15 +122,17 @@ TEST(ServerTransactions, LoginConnectAndPowerResumeSendTheirAOs) {
     if (!scenario.RunBody()) return;
     zuvo::test::EngineRunner engine;
     ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::HoldConnectionManager(engine);
+    WaitForTheFirstServerConnect(engine);
     CCoreMsg::Send(CORE_MSG_LOGIN, 0, nullptr);
     CCoreMsg::Send(CORE_MSG_SERVER_CONNECT, 0, nullptr);
     CCoreMsg::Send(CORE_MSG_POWER_RESUME, 0, nullptr);
     // The login AO clears the server login flag and starts the login; the
     // power resume ends with a login transaction too.
     EXPECT_TRUE(
-        engine.Traces().WaitForSequence({AORequest(0, 2, 13), TraceKey{0, kServerResourceFile, 641, std::nullopt},
-                                         TraceKey{0, kServerResourceFile, 642, std::nullopt}, ResultOf(2),
-                                         AORequest(0, 3, 10), ResultOf(3), AORequest(0, 4, 13), ResultOf(4)}));
+        engine.Traces().WaitForSequence({AORequest(0, 3, 13), TraceKey{0, kServerResourceFile, 641, std::nullopt},
+                                         TraceKey{0, kServerResourceFile, 642, std::nullopt}, ResultOf(3),
+                                         AORequest(0, 4, 10), ResultOf(4), AORequest(0, 5, 13), ResultOf(5)}));
     EXPECT_TRUE(engine.Stop());
 }
 
@@ -129,15 +142,17 @@ TEST(ServerTransactions, CancelLoginEndsTheLoginTransactionStartedLast) {
     if (!scenario.RunBody()) return;
     zuvo::test::EngineRunner engine;
     ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::HoldConnectionManager(engine);
+    WaitForTheFirstServerConnect(engine);
     CCoreMsg::Send(CORE_MSG_CANCEL_LOGIN, 0, nullptr);
     EXPECT_TRUE(engine.Traces().WaitFor(TraceKey{0, kCancelLoginFile, 631, std::nullopt}));
     CCoreMsg::Send(CORE_MSG_LOGIN, 0, nullptr);
     CCoreMsg::Send(CORE_MSG_CANCEL_LOGIN, 0, nullptr);
-    EXPECT_TRUE(engine.Traces().WaitFor(TraceKey{0, kCancelLoginFile, 630, std::vector<std::string>{"2"}}));
+    EXPECT_TRUE(engine.Traces().WaitFor(TraceKey{0, kCancelLoginFile, 630, std::vector<std::string>{"3"}}));
     // Whether it was still running or had posted its result, the layer is
     // idle afterwards and runs the next transaction.
     CCoreMsg::Send(CORE_MSG_TOPOLOGY_DUE, 0, nullptr);
-    EXPECT_TRUE(engine.Traces().WaitForSequence({Started(3), ResultOf(3)}));
+    EXPECT_TRUE(engine.Traces().WaitForSequence({Started(4), ResultOf(4)}));
     EXPECT_TRUE(engine.Stop());
 }
 

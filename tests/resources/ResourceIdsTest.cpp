@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Controls.h"
+#include "platform/ui/web/WebBrowser.h"
 #include "Checker.h"
 #include "ToolRun.h"
 #include "platform/Module.h"
@@ -484,6 +486,10 @@ TEST(ResourceIdsDialogs, EveryTemplateCreatesWithAllItsControls) {
     sources[0].path = bin + "/lang.dll";
     sources[1].path = ZUVO_WIZARD_BUNDLE;
     const char* pngDir = std::getenv("ZUVO_RESOURCE_PNG_DIR");
+    // The control classes the templates name: the standard and common
+    // controls, and the browser control, whose hosts are never started here.
+    ASSERT_TRUE(zuvo::ui::RegisterStandardControls());
+    zuvo::web::SetHostStarter([](const zuvo::web::HostLaunch&) { return std::optional<zuvo::web::HostChannel>(); });
     int created = 0, waiting = 0;
     for (Source& s : sources) {
         ASSERT_TRUE(s.bundle.Parse(ReadAll(s.path))) << s.path;
@@ -521,14 +527,17 @@ TEST(ResourceIdsDialogs, EveryTemplateCreatesWithAllItsControls) {
             if (pngDir && (tid == 558 || tid == 559 || tid == 607 || (tid == 129 && &s == &sources[1]))) {
                 std::u16string path = zuvo::text::FromUtf8(std::string(pngDir) + "/dialog-" + std::to_string(tid) +
                                                            ".png");
+                ShowWindow(dialog, SW_SHOWNOACTIVATE);
                 EXPECT_TRUE(DumpWindowToPng(dialog, path.c_str()));
             }
             DestroyWindow(dialog);
         }
         FreeLibrary(module);
     }
-    if (created == 0) GTEST_SKIP() << "no control classes registered yet; " << waiting << " templates wait for them";
-    RecordProperty("waiting", waiting);
+    // Every control class a template names is registered by the libraries
+    // this test links (the standard and common controls, the browser).
+    EXPECT_GT(created, 0);
+    EXPECT_EQ(waiting, 0);
 }
 
 }  // namespace resource_ids_test

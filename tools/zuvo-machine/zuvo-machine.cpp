@@ -26,6 +26,8 @@
 //   zuvo-machine fault CALL ERROR [COUNT [ADAPTER|BSSID]]
 //                                             CALL fails COUNT times (default 1) with ERROR,
 //                                             only for that adapter or access point if named
+//   zuvo-machine suspend|resume|battery-low   a power event: every window of the user's
+//                                             programs hears WM_POWERBROADCAST
 //
 // Exit codes: 0 done, 1 not found, 2 bad usage, 3 failed.
 #include <arpa/inet.h>
@@ -38,7 +40,12 @@
 #include <functional>
 #include <string>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "ToolArgs.h"
+#include "platform/MachineRoot.h"
+#include "platform/SafeOpen.h"
 #include "platform/MachineModel.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
@@ -70,9 +77,44 @@ const char kUsage[] =
     "       zuvo-machine stop-service NAME | start-service NAME\n"
     "       zuvo-machine add-process PID PATH\n"
     "       zuvo-machine fault CALL ERROR [COUNT [ADAPTER|BSSID]]\n"
+    "       zuvo-machine suspend | resume | battery-low\n"
     "The simulated machine of the root named by ZUVO_ROOT. BSSID as aa:bb:cc:dd:ee:ff,\n"
     "ADAPTER as its GUID {...}, MS in milliseconds (scaled by ZUVO_TIME_SCALE).\n"
     "Exit codes: 0 done, 1 not found, 2 bad usage, 3 failed.\n";
+
+// A power event of the machine: the file "power" of the machine's folder,
+// replaced at once, holds a growing number and the events' WM_POWERBROADCAST
+// codes in order; the programs watching the folder send them to their
+// windows. The events as the system gives them: a suspend is asked first,
+// a resume is automatic before the user's, a low battery is a change of the
+// power status first.
+int PowerEvent(const std::string& verb) {
+    std::string events = verb == "suspend" ? "0 4" : verb == "resume" ? "18 7" : "10 9";
+    std::string state = StatePath();
+    std::string target = state.substr(0, state.rfind('/') + 1) + "power";
+    unsigned long long seq = 0;
+    int in = zuvo::safeopen::OpenExisting(target, O_RDONLY,
+                                          {zuvo::safeopen::Kind::File, zuvo::safeopen::Owner::Trusted});
+    if (in >= 0) {
+        char buf[64] = {};
+        if (read(in, buf, sizeof buf - 1) > 0) seq = std::strtoull(buf, nullptr, 10);
+        close(in);
+    }
+    // Never smaller than an earlier event's, also after the file was removed.
+    seq = std::max<unsigned long long>(seq + 1, static_cast<unsigned long long>(NowMs()));
+    std::string text = std::to_string(seq) + " " + events + "\n";
+    std::string temp;
+    int fd = zuvo::safeopen::CreateTemporary(target, zuvo::machine::CreationMode(0640), temp);
+    bool ok = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (fd >= 0) ok = close(fd) == 0 && ok;
+    if (ok) ok = rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        if (fd >= 0) unlink(temp.c_str());
+        std::fprintf(stderr, "zuvo-machine: cannot write %s: %s\n", target.c_str(), std::strerror(errno));
+        return 3;
+    }
+    return 0;
+}
 
 int Usage() {
     std::fputs(kUsage, stderr);
@@ -407,11 +449,13 @@ int main(int argc, char** argv) {
             return true;
         });
     }
+    if ((verb == "suspend" || verb == "resume" || verb == "battery-low") && operands(0, 0)) return PowerEvent(verb);
     if (verb.empty() || verb[0] == '-') return BadArgument("\"" + verb + "\" is not a command");
-    static const char* const kVerbs[] = {
-        "load",    "show",     "ap-range",  "ap-signal",    "roam",          "drop-below",  "ap-association",
-        "ap-dhcp", "ap-lease", "neighbour", "proxy-arp",    "arp-delay",     "drop-lease",  "adapter",
-        "link",    "ap-world", "world",     "stop-service", "start-service", "add-process", "fault"};
+    static const char* const kVerbs[] = {"load",       "show",           "ap-range",     "ap-signal",     "roam",
+                                         "drop-below", "ap-association", "ap-dhcp",      "ap-lease",      "neighbour",
+                                         "proxy-arp",  "arp-delay",      "drop-lease",   "adapter",       "link",
+                                         "ap-world",   "world",          "stop-service", "start-service", "add-process",
+                                         "fault",      "suspend",        "resume",       "battery-low"};
     for (const char* v : kVerbs)
         if (verb == v) return BadArgument("wrong number of arguments for " + verb);
     return BadArgument("unknown command \"" + verb + "\"");

@@ -287,7 +287,8 @@ bool FormatArguments(const std::u16string& format, std::vector<std::string>& kin
         case u'G':
         case u'a':
         case u'A':
-            if (!size.empty() && size != u"l" && size != u"L") return false;
+            // Reals take no size, or "l" (double) or "L" (long double).
+            if (!size.empty() && !(size.size() == 1 && (size[0] == u'l' || size[0] == u'L'))) return false;
             kinds.push_back("f");
             break;
         case u'c':

@@ -250,6 +250,8 @@ BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!hwnd) return Post(*CurrentQueue(), nullptr, msg, wParam, lParam);
     auto w = FindWindow(hwnd);
     if (!w) {
+        const zuvo::msg::QueueHooks* h = Hooks();
+        if (h && h->postForeign) return h->postForeign(hwnd, msg, wParam, lParam);
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
@@ -315,11 +317,16 @@ void PostQuitMessage(int exitCode) {
     q.Changed(true);
 }
 
-BOOL IsWindow(HWND hwnd) { return hwnd && FindWindow(hwnd) ? TRUE : FALSE; }
+BOOL IsWindow(HWND hwnd) {
+    if (!hwnd) return FALSE;
+    if (FindWindow(hwnd)) return TRUE;
+    const zuvo::msg::QueueHooks* h = Hooks();
+    return h && h->isForeignWindow && h->isForeignWindow(hwnd) ? TRUE : FALSE;
+}
 
 namespace zuvo::msg {
 
-HWND CreateWindowHandle(WNDPROC proc, void* data) {
+HWND CreateWindowHandle(WNDPROC proc, void* data, uintptr_t given) {
     CurrentQueue();
     auto w = std::make_shared<Window>();
     w->thread = GetCurrentThreadId();
@@ -328,9 +335,19 @@ HWND CreateWindowHandle(WNDPROC proc, void* data) {
     w->data = data;
     Registry& r = TheRegistry();
     std::lock_guard<std::mutex> g(r.lock);
-    // Multiples of 4, like the platform's other handle values; never reused.
-    uintptr_t value = r.nextWindow;
-    r.nextWindow += 4;
+    uintptr_t value = given;
+    if (value == 0) {
+        // Multiples of 4, like the platform's other handle values, below the
+        // shared range; a value comes round again only after the whole range
+        // has been given out, and never while its window lives.
+        do {
+            value = r.nextWindow;
+            r.nextWindow = r.nextWindow + 4 >= kSharedHandleBase ? 0x10000 : r.nextWindow + 4;
+        } while (r.windows.count(value));
+    } else if (r.windows.count(value)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
     r.windows[value] = std::move(w);
     return reinterpret_cast<HWND>(value);
 }

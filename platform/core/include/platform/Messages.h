@@ -68,7 +68,13 @@ namespace zuvo::msg {
 // that thread's queue and DispatchMessageW hands it to `proc`. `data` is the
 // owner's own record of the window (the UI layer keeps its window there).
 // The window goes when it is destroyed or when its thread ends.
-HWND CreateWindowHandle(WNDPROC proc, void* data = nullptr);
+// `value` gives the handle a value chosen by the caller (the window system
+// takes top-level handles from the user's shared window table); 0 takes the
+// next one of this process's own range, which stays below kSharedHandleBase.
+HWND CreateWindowHandle(WNDPROC proc, void* data = nullptr, uintptr_t value = 0);
+// Handles from here on are shared by the user's processes; below it they are
+// this process's own.
+inline constexpr uintptr_t kSharedHandleBase = 0x40000000u;
 // Removes the window and the messages still queued for it; false for a
 // handle that is not a window (ERROR_INVALID_WINDOW_HANDLE) or one that
 // another thread owns (ERROR_ACCESS_DENIED).
@@ -104,6 +110,10 @@ struct QueueHooks {
     void (*retrieved)(const MSG* msg) = nullptr;
     // PostMessageW to HWND_BROADCAST.
     BOOL (*postBroadcast)(UINT msg, WPARAM wParam, LPARAM lParam) = nullptr;
+    // PostMessageW and IsWindow for a handle that no thread of this process
+    // owns: the window may belong to another process of the user.
+    BOOL (*postForeign)(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) = nullptr;
+    bool (*isForeignWindow)(HWND hwnd) = nullptr;
 };
 // Installed once, by the window system as it loads.
 void SetQueueHooks(const QueueHooks& hooks);

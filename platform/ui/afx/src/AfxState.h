@@ -21,6 +21,13 @@ struct ThreadState {
     int creationDepth = 0;
     std::unordered_map<HWND, CWnd*> temporaries;
     int waitCursorCount = 0;
+    // The thread's tooltip control for windows with tooltips on, the window
+    // and the tool it holds now (-1: none).
+    HWND toolTip = nullptr;
+    HWND toolOwner = nullptr;
+    INT_PTR toolHit = -1;
+    HWND toolHwnd = nullptr;
+    UINT_PTR toolId = 0;
     HCURSOR cursorBeforeWait = nullptr;
 };
 

@@ -2,6 +2,7 @@
 
 #include "AfxState.h"
 #include "platform/Text.h"
+#include "platform/ui/Session.h"
 #include "platform/ui/afx/CWaitCursor.h"
 
 using zuvo::afx::App;
@@ -75,6 +76,8 @@ HINSTANCE AfxGetInstanceHandle() {
 int AfxWinMain(int argc, char** argv) {
     CWinApp* app = App();
     if (app == nullptr) return -1;
+    // The program's windows hear of the session's end (a termination signal).
+    zuvo::ui::InstallSessionEnd();
     CurrentThread() = app;
     app->m_nThreadID = GetCurrentThreadId();
 

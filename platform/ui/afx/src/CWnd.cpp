@@ -121,10 +121,15 @@ const AFX_MSGMAP* CWnd::GetThisMessageMap() {
     static const AFX_MSGMAP_ENTRY entries[] = {
         ON_WM_NCDESTROY() AFX_WM_ENTRY(
             WM_CTLCOLOR, AFX_RESULT(reinterpret_cast<LRESULT>(self->OnCtlColor(nullptr, AFX_WND(AFX_L), afxCall.code))))
-            ON_WM_DRAWITEM() ON_WM_MEASUREITEM() AFX_WM_ENTRY(
-                WM_HSCROLL, AFX_VOID(self->OnHScroll(LOWORD(AFX_W), static_cast<SHORT>(HIWORD(AFX_W)), nullptr)))
-                AFX_WM_ENTRY(WM_VSCROLL, AFX_VOID(self->OnVScroll(LOWORD(AFX_W), static_cast<SHORT>(HIWORD(AFX_W)),
-                                                                  nullptr))){0, 0, 0, 0, nullptr}};
+            ON_WM_DRAWITEM() ON_WM_MEASUREITEM()
+                AFX_WM_ENTRY(WM_COMPAREITEM, AFX_RESULT(self->OnCompareItem(static_cast<int>(AFX_W)))) AFX_WM_ENTRY(
+                    WM_DELETEITEM, afxCall.result = TRUE; self->OnDeleteItem(static_cast<int>(AFX_W)); return TRUE;)
+                    AFX_WM_ENTRY(WM_HSCROLL,
+                                 AFX_VOID(self->OnHScroll(LOWORD(AFX_W), static_cast<SHORT>(HIWORD(AFX_W)), nullptr)))
+                        AFX_WM_ENTRY(WM_VSCROLL, AFX_VOID(self->OnVScroll(LOWORD(AFX_W),
+                                                                          static_cast<SHORT>(HIWORD(AFX_W)), nullptr))){
+                            0, 0, 0, 0, nullptr}
+    };
     static const AFX_MSGMAP map = {&CCmdTarget::GetThisMessageMap, entries};
     return &map;
 }
@@ -406,7 +411,11 @@ LRESULT CWnd::Default() {
     return DefWindowProc(m.message, m.wParam, m.lParam);
 }
 
-BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+BOOL CWnd::PreTranslateMessage(MSG* msg) {
+    // Windows with tooltips show the tip of the area under the mouse.
+    if (m_toolTips) FilterToolTipMessage(msg);
+    return FALSE;
+}
 
 BOOL CWnd::WalkPreTranslateTree(HWND stop, MSG* msg) {
     for (HWND hwnd = msg->hwnd; hwnd != nullptr; hwnd = ::GetParent(hwnd)) {
@@ -546,6 +555,19 @@ void CWnd::OnMeasureItem(int id, LPMEASUREITEMSTRUCT item) {
         HWND control = ::GetDlgItem(m_hWnd, id);
         if (control != nullptr && ReflectLastMsg(control)) return;
     }
+    Default();
+}
+
+LRESULT CWnd::OnCompareItem(int id) {
+    LRESULT result = 0;
+    HWND control = ::GetDlgItem(m_hWnd, id);
+    if (control != nullptr && ReflectLastMsg(control, &result)) return result;
+    return Default();
+}
+
+void CWnd::OnDeleteItem(int id) {
+    HWND control = ::GetDlgItem(m_hWnd, id);
+    if (control != nullptr && ReflectLastMsg(control)) return;
     Default();
 }
 

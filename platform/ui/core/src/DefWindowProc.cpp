@@ -150,6 +150,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_NCLBUTTONDOWN:
         if (wParam == HTCAPTION) SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
+        if (wParam == HTVSCROLL || wParam == HTHSCROLL)
+            TrackNonClientScrollBar(hwnd, static_cast<int>(wParam), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         if (wParam == HTMENU)
             if (auto press = zuvo::ui::GetMenuBarHooks().press)
                 if (HMENU menu = GetMenu(hwnd)) press(hwnd, menu, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});

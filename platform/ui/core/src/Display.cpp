@@ -1,7 +1,12 @@
 // The display: system metrics and colours, settings, the backend seam, the
 // headless backend and its test input.
 #include <cstring>
+#include <set>
+#include <map>
 
+#include "platform/Clipboard.h"
+
+#include "CrossProcess.h"
 #include "WindowSystem.h"
 #include "platform/WinError.h"
 #include "platform/ui/Headless.h"
@@ -35,12 +40,40 @@ public:
         std::lock_guard<std::mutex> g(m_lock);
         m_saver = running;
     }
+    // Attention asked for, kept for tests (a real display marks the window).
+    void WindowFlash(HWND hwnd, bool on) override {
+        std::lock_guard<std::mutex> g(m_lock);
+        if (on) m_flashing.insert(hwnd);
+        else m_flashing.erase(hwnd);
+    }
+    void WindowDestroyed(HWND hwnd) override {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_flashing.erase(hwnd);
+    }
+    bool Flashing(HWND hwnd) {
+        std::lock_guard<std::mutex> g(m_lock);
+        return m_flashing.count(hwnd) != 0;
+    }
+    bool PutClipboard(unsigned format, const std::vector<uint8_t>& bytes) override {
+        std::lock_guard<std::mutex> g(m_lock);
+        if (format == 0) m_clipboard.clear();
+        else m_clipboard[format] = bytes;
+        return true;
+    }
+    std::optional<std::vector<uint8_t>> GetClipboard(unsigned format) override {
+        std::lock_guard<std::mutex> g(m_lock);
+        auto it = m_clipboard.find(format);
+        if (it == m_clipboard.end()) return std::nullopt;
+        return it->second;
+    }
 
 private:
     std::mutex m_lock;
+    std::map<unsigned, std::vector<uint8_t>> m_clipboard;
     RECT m_screen{0, 0, 1024, 768};
     RECT m_work{0, 0, 1024, 738};
     bool m_saver = false;
+    std::set<HWND> m_flashing;
 };
 
 std::shared_ptr<HeadlessBackend> Headless() {
@@ -105,7 +138,9 @@ void NotifyChanged(HWND hwnd) {
         Wnd* w = Find(hwnd);
         top = w && !w->parent && !w->messageOnly;
     }
-    if (top) TheBackend().WindowChanged(hwnd);
+    if (!top) return;
+    zuvo::ui::xproc::Publish(hwnd);
+    TheBackend().WindowChanged(hwnd);
 }
 
 }  // namespace zuvo::ui::detail
@@ -213,6 +248,38 @@ void SetBackend(std::shared_ptr<Backend> backend) {
 
 Backend& CurrentBackend() { return TheBackend(); }
 
+TopLevelState ReadTopLevel(HWND hwnd) {
+    TopLevelState t;
+    Guard g(S().lock);
+    Wnd* w = Find(hwnd);
+    if (!w) return t;
+    t.exists = true;
+    t.style = w->style;
+    t.exStyle = w->exStyle;
+    t.rect = w->rect;
+    t.owner = w->owner;
+    t.text = w->text;
+    t.className = w->cls ? w->cls->name : std::u16string();
+    if ((w->exStyle & WS_EX_LAYERED) && (w->layeredFlags & LWA_ALPHA)) t.alpha = w->layeredAlpha;
+    t.foreground = S().foreground == hwnd;
+    return t;
+}
+
+namespace {
+
+// The clipboard's data lives with the display, whichever backend is current.
+const bool g_clipboardStoreInstalled = [] {
+    zuvo::shell::ClipboardStore store;
+    store.put = [](unsigned format, const std::vector<uint8_t>& bytes) {
+        return TheBackend().PutClipboard(format, bytes);
+    };
+    store.get = [](unsigned format) { return TheBackend().GetClipboard(format); };
+    zuvo::shell::SetClipboardStore(store);
+    return true;
+}();
+
+}  // namespace
+
 namespace headless {
 
 void SetScreen(int width, int height, const RECT& workArea) {
@@ -224,6 +291,7 @@ void SetScreen(int width, int height, const RECT& workArea) {
 }
 
 void SetScreenSaverRunning(bool running) { Headless()->SetSaver(running); }
+bool IsFlashing(HWND hwnd) { return Headless()->Flashing(hwnd); }
 
 void MouseMove(int x, int y) { InputMouseMove(POINT{x, y}); }
 

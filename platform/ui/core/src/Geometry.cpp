@@ -1,7 +1,9 @@
 // Positions, sizes, z-order, showing and hit testing.
 #include <algorithm>
 
+#include "CrossProcess.h"
 #include "WindowSystem.h"
+#include "platform/KernelObject.h"
 #include "platform/Threads.h"
 #include "platform/WinError.h"
 
@@ -244,6 +246,11 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
     Guard g(S().lock);
     Wnd* w = Find(hwnd);
     if (!w) {
+        zuvo::ui::xproc::WindowInfo info;
+        if (zuvo::ui::xproc::Lookup(hwnd, &info)) {
+            *rect = info.rect;
+            return TRUE;
+        }
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
@@ -324,6 +331,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         Guard g(S().lock);
         Wnd* w = Find(hwnd);
         if (!w) {
+            // Another process's window: its own thread moves it, later.
+            if (zuvo::ui::xproc::IsForeign(hwnd))
+                return zuvo::ui::xproc::Call(hwnd, zuvo::ui::xproc::Op::SetWindowPos, insertAfter, x, y, cx, cy, flags);
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return FALSE;
         }
@@ -467,6 +477,13 @@ BOOL ShowWindow(HWND hwnd, int command) {
         Guard g(S().lock);
         Wnd* w = Find(hwnd);
         if (!w) {
+            // Another process's window: its own thread shows it, later; the
+            // answer is whether the table has it visible now.
+            zuvo::ui::xproc::WindowInfo info;
+            if (zuvo::ui::xproc::Lookup(hwnd, &info)) {
+                if (!zuvo::ui::xproc::Call(hwnd, zuvo::ui::xproc::Op::ShowWindow, nullptr, command)) return FALSE;
+                return (info.style & WS_VISIBLE) ? TRUE : FALSE;
+            }
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return FALSE;
         }
@@ -559,15 +576,66 @@ BOOL ShowWindow(HWND hwnd, int command) {
 
 BOOL BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
 
-BOOL AnimateWindow(HWND hwnd, DWORD, DWORD flags) {
+BOOL AnimateWindow(HWND hwnd, DWORD time, DWORD flags) {
     if (!IsWindow(hwnd)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
     bool visible = IsWindowVisible(hwnd) != FALSE;
     if ((flags & AW_HIDE) ? !visible : visible) return FALSE;  // nothing to animate, as the platform reports
-    ShowWindow(hwnd, (flags & AW_HIDE) ? SW_HIDE : (flags & AW_ACTIVATE) ? SW_SHOW : SW_SHOWNA);
+    const int show = (flags & AW_HIDE) ? SW_HIDE : (flags & AW_ACTIVATE) ? SW_SHOW : SW_SHOWNA;
+    bool top = false;
+    {
+        Guard g(S().lock);
+        Wnd* w = Find(hwnd);
+        top = w && !w->parent;
+    }
+    zuvo::ui::Backend& display = TheBackend();
+    if (!(flags & AW_BLEND) || !top || !display.Shows() || time == 0) {
+        ShowWindow(hwnd, show);
+        return TRUE;
+    }
+    // A fade in steps of about a frame, on the calling thread, as the
+    // platform does it.
+    const bool hide = (flags & AW_HIDE) != 0;
+    const uint64_t start = zuvo::kernel::MonotonicMs();
+    if (!hide) {
+        display.WindowFade(hwnd, 0);
+        ShowWindow(hwnd, show);
+    }
+    for (;;) {
+        const uint64_t spent = zuvo::kernel::MonotonicMs() - start;
+        if (spent >= time) break;
+        const int step = static_cast<int>(255 * spent / time);
+        display.WindowFade(hwnd, hide ? 255 - step : step);
+        Sleep(16);
+    }
+    if (hide) ShowWindow(hwnd, show);
+    display.WindowFade(hwnd, -1);
     return TRUE;
+}
+
+BOOL FlashWindowEx(PFLASHWINFO info) {
+    if (!info || info->cbSize != sizeof(FLASHWINFO)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    HWND root = nullptr;
+    bool active = false;
+    {
+        Guard g(S().lock);
+        if (!Find(info->hwnd)) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        root = Root(info->hwnd);
+        active = S().foreground == root;
+    }
+    // Until the window comes to the foreground: one that is there needs none.
+    bool on = (info->dwFlags & FLASHW_ALL) != 0;
+    if ((info->dwFlags & FLASHW_TIMERNOFG) == FLASHW_TIMERNOFG && active) on = false;
+    TheBackend().WindowFlash(root, on);
+    return active ? TRUE : FALSE;
 }
 
 BOOL FlashWindow(HWND hwnd, BOOL) {

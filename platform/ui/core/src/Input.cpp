@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "CrossProcess.h"
 #include "WindowSystem.h"
 #include "platform/KernelObject.h"
+#include "platform/Messages.h"
 #include "platform/Threads.h"
 #include "platform/WinError.h"
 
@@ -39,8 +41,8 @@ DWORD ThreadOfWindow(HWND hwnd) {
     return w ? w->thread : 0;
 }
 
-WPARAM MouseKeys() {
-    Guard g(S().lock);
+// Under the lock: the mouse buttons and shift keys as MK_ flags.
+WPARAM MouseKeysLocked() {
     const BYTE* k = S().keys;
     WPARAM m = 0;
     if (k[VK_LBUTTON] & 0x80) m |= MK_LBUTTON;
@@ -51,26 +53,82 @@ WPARAM MouseKeys() {
     return m;
 }
 
-// Where the mouse goes: the capture window, or the window under the point
-// and what part of it (after WM_NCHITTEST and WM_SETCURSOR).
-HWND MouseTarget(POINT pt, UINT msg, int* ht) {
-    HWND capture;
+bool InRect(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
+// Under the lock: the deepest visible window at a screen point by the
+// windows' own rectangles, without asking any window (its thread may be
+// busy), leaving out the windows in `skip`. Disabled children leave the
+// point to their parent.
+HWND RectHit(const std::vector<HWND>& list, POINT pt, const std::vector<HWND>& skip) {
+    for (HWND h : list) {
+        Wnd* w = Find(h);
+        if (!w || !(w->style & WS_VISIBLE) || w->messageOnly) continue;
+        if (std::find(skip.begin(), skip.end(), h) != skip.end()) continue;
+        if (!InRect(ScreenRect(*w), pt)) continue;
+        if ((w->style & WS_CHILD) && (w->style & WS_DISABLED)) return nullptr;
+        const POINT o = ClientOrigin(*w);
+        const RECT client{o.x, o.y, o.x + w->client.right - w->client.left, o.y + w->client.bottom - w->client.top};
+        if (!InRect(client, pt)) return h;
+        for (HWND k : w->children) {
+            Wnd* kw = Find(k);
+            if (kw && (kw->style & WS_VISIBLE) && (kw->style & WS_DISABLED) && InRect(ScreenRect(*kw), pt)) return h;
+        }
+        HWND c = RectHit(w->children, pt, skip);
+        return c ? c : h;
+    }
+    return nullptr;
+}
+
+// Under the lock: where a mouse event goes by the window system's state:
+// the window being dragged, the capture window, or the window under it.
+HWND MouseRoute(POINT pt) {
+    State& s = S();
+    if (s.dragging && Find(s.dragging)) return s.dragging;
+    if (s.capture && Find(s.capture)) return s.capture;
+    return RectHit(s.topLevel, pt, {});
+}
+
+DWORD OwnerLocked(HWND hwnd) {
+    Wnd* w = Find(hwnd);
+    return w ? w->thread : 0;
+}
+
+// Queues the event to the thread that owns its target (nothing when either
+// is gone). While a busy thread has a long backlog, mouse moves that wait
+// there behind one another become one.
+void QueueInput(RawInput ev) {
+    std::shared_ptr<ThreadUi> owner;
     {
         Guard g(S().lock);
-        capture = S().capture;
+        auto it = S().threads.find(OwnerLocked(ev.target));
+        if (it == S().threads.end()) return;
+        owner = it->second;
     }
-    if (capture) {
-        *ht = HTCLIENT;
-        return capture;
+    {
+        std::lock_guard<std::mutex> g(owner->lock);
+        if (owner->gone) return;
+        auto& q = owner->input;
+        constexpr size_t kBacklog = 32;
+        if (ev.kind == RawInput::Kind::Move && q.size() >= kBacklog && q.back().kind == RawInput::Kind::Move &&
+            q.back().target == ev.target && q.back().skip.empty() && ev.skip.empty()) {
+            q.back().pt = ev.pt;
+            q.back().keys = ev.keys;
+            q.back().ms = ev.ms;
+        } else {
+            q.push_back(std::move(ev));
+            owner->inputPending.fetch_add(1, std::memory_order_release);
+        }
     }
-    HWND target = WindowFromPoint(pt);
-    if (!target) {
-        *ht = HTNOWHERE;
-        return nullptr;
-    }
-    *ht = static_cast<int>(SendMessageW(target, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y)));
-    SendMessageW(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(*ht, msg));
-    return target;
+    zuvo::msg::WakeThread(owner->thread);
+}
+
+// An event whose window belongs to another thread goes on to that thread's
+// queue (a bounded number of times, so windows that hand the point back and
+// forth cannot keep it going).
+void PassOn(RawInput ev, HWND to) {
+    if (++ev.hops > 8) return;
+    ev.target = to;
+    QueueInput(std::move(ev));
 }
 
 void EndTracking(HWND target, int ht) {
@@ -106,14 +164,20 @@ void MoveDragged(POINT pt) {
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-HWND KeyboardTarget() {
-    Guard g(S().lock);
+// Under the lock: the focus window of the foreground window's thread, else
+// the foreground window.
+HWND KeyboardTargetLocked() {
     State& s = S();
     Wnd* fg = Find(s.foreground);
     if (!fg) return nullptr;
     ThreadUi* t = ThreadOf(fg->thread);
     if (t && t->focus && Find(t->focus)) return t->focus;
     return s.foreground;
+}
+
+HWND KeyboardTarget() {
+    Guard g(S().lock);
+    return KeyboardTargetLocked();
 }
 
 }  // namespace
@@ -265,13 +329,25 @@ using namespace zuvo::ui::detail;
 HWND SetFocus(HWND hwnd) {
     ThreadUi& me = Me();
     if (hwnd) {
+        // A window of a thread whose input is joined with ours takes the
+        // focus at once, on its own thread.
+        const DWORD owner = GetWindowThreadProcessId(hwnd, nullptr);
+        if (owner && owner != me.thread && InputAttached(me.thread, owner)) {
+            HWND old = nullptr;
+            RunOnOwner(hwnd, [&] {
+                old = SetFocus(hwnd);
+                return LRESULT{0};
+            });
+            return old;
+        }
         HWND root = nullptr;
         bool active = false;
         {
             Guard g(S().lock);
             Wnd* w = Find(hwnd);
             if (!w) {
-                SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+                // Another process's window is out of reach, as another thread's is.
+                SetLastError(zuvo::ui::xproc::IsForeign(hwnd) ? ERROR_ACCESS_DENIED : ERROR_INVALID_WINDOW_HANDLE);
                 return nullptr;
             }
             if (w->thread != me.thread) {
@@ -336,6 +412,8 @@ BOOL SetForegroundWindow(HWND hwnd) {
         Guard g(S().lock);
         Wnd* w = Find(hwnd);
         if (!w) {
+            if (zuvo::ui::xproc::IsForeign(hwnd))
+                return zuvo::ui::xproc::Call(hwnd, zuvo::ui::xproc::Op::SetForegroundWindow);
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return FALSE;
         }
@@ -344,6 +422,12 @@ BOOL SetForegroundWindow(HWND hwnd) {
     }
     if (thread == GetCurrentThreadId()) {
         Activate(root, WA_ACTIVE);
+    } else if (InputAttached(GetCurrentThreadId(), thread)) {
+        // Joined input: the change is made before the call returns.
+        RunOnOwner(root, [root] {
+            Activate(root, WA_ACTIVE);
+            return LRESULT{0};
+        });
     } else {
         RunOnOwnerLater(root, [root] {
             Activate(root, WA_ACTIVE);
@@ -556,115 +640,346 @@ HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
     return control;
 }
 
+namespace zuvo::ui::detail {
+
+namespace {
+
+constexpr UINT kButtonDown[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
+
+// On the owner thread: the mouse event's window and the part of it hit,
+// asking the windows (WM_NCHITTEST, then WM_SETCURSOR); a window that answers
+// HTTRANSPARENT hands the point to the window beneath it, which may be
+// another thread's (then the event goes on there and `passed` is set).
+HWND HitOnOwner(RawInput& ev, UINT msg, int* ht, bool* passed) {
+    const DWORD self = GetCurrentThreadId();
+    HWND target = ev.target, capture;
+    DWORD owner;
+    {
+        Guard g(S().lock);
+        capture = Find(S().capture) ? S().capture : nullptr;
+        if (!capture && !Find(target)) target = RectHit(S().topLevel, ev.pt, ev.skip);  // gone meanwhile
+        owner = OwnerLocked(capture ? capture : target);
+    }
+    if (capture) {
+        if (owner != self) return *passed = true, PassOn(std::move(ev), capture), nullptr;
+        *ht = HTCLIENT;
+        return capture;
+    }
+    for (;;) {
+        if (!target) {
+            *ht = HTNOWHERE;
+            return nullptr;
+        }
+        if (owner != self) return *passed = true, PassOn(std::move(ev), target), nullptr;
+        *ht = static_cast<int>(SendMessageW(target, WM_NCHITTEST, 0, MAKELPARAM(ev.pt.x, ev.pt.y)));
+        if (*ht != HTTRANSPARENT) break;
+        ev.skip.push_back(target);
+        Guard g(S().lock);
+        target = RectHit(S().topLevel, ev.pt, ev.skip);
+        owner = OwnerLocked(target);
+    }
+    SendMessageW(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(*ht, msg));
+    return target;
+}
+
+// On the owner thread: WM_MOUSEACTIVATE and activation for a press on a
+// window whose top-level window is not the foreground; false when the
+// window ate the click.
+bool ClickActivates(HWND target, int ht, UINT msg) {
+    HWND root;
+    bool capture;
+    {
+        Guard g(S().lock);
+        root = Root(target);
+        capture = S().capture != nullptr;
+    }
+    if (capture || !root || GetForegroundWindow() == root) return true;
+    LRESULT ma = SendMessageW(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(root), MAKELPARAM(ht, msg));
+    if (ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT) {
+        if (ThreadOfWindow(root) == GetCurrentThreadId()) Activate(root, WA_CLICKACTIVE);
+        else
+            RunOnOwnerLater(root, [root] {
+                Activate(root, WA_CLICKACTIVE);
+                return LRESULT{0};
+            });
+    }
+    return ma != MA_ACTIVATEANDEAT && ma != MA_NOACTIVATEANDEAT;
+}
+
+// Under the lock: a second press on the same window soon enough and near
+// enough is a double click (for the client area only with CS_DBLCLKS).
+UINT CountClick(HWND target, int ht, UINT msg, const RawInput& ev) {
+    State& s = S();
+    Wnd* w = Find(target);
+    const bool dblOk = ht != HTCLIENT || (w && (w->cls->wc.style & CS_DBLCLKS));
+    if (dblOk && s.lastClickWnd == target && s.lastClickMsg == msg && ev.ms - s.lastClickMs <= 500 &&
+        std::abs(ev.pt.x - s.lastClickPt.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+        std::abs(ev.pt.y - s.lastClickPt.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2) {
+        s.lastClickWnd = nullptr;
+        return msg + 2;  // ...BUTTONDBLCLK follows ...BUTTONUP
+    }
+    s.lastClickWnd = target;
+    s.lastClickMsg = msg;
+    s.lastClickPt = ev.pt;
+    s.lastClickMs = ev.ms;
+    return msg;
+}
+
+void HandleMouse(RawInput ev) {
+    const DWORD self = GetCurrentThreadId();
+    HWND dragging;
+    DWORD dragOwner;
+    {
+        Guard g(S().lock);
+        dragging = Find(S().dragging) ? S().dragging : nullptr;
+        dragOwner = OwnerLocked(dragging);
+    }
+    if (dragging && ev.kind != RawInput::Kind::Wheel) {
+        // The window follows the mouse until the left button comes up.
+        if (dragOwner != self) return PassOn(std::move(ev), dragging);
+        MoveDragged(ev.pt);
+        if (ev.kind == RawInput::Kind::Button && ev.button == MouseButton::Left && !ev.down) EndCaptionDrag();
+        return;
+    }
+    const int b = static_cast<int>(ev.button);
+    UINT msg = ev.kind == RawInput::Kind::Move ? WM_MOUSEMOVE : ev.down ? kButtonDown[b] : kButtonDown[b] + 1;
+    int ht = HTNOWHERE;
+    bool passed = false;
+    HWND target = HitOnOwner(ev, msg, &ht, &passed);
+    if (passed) return;  // went on to another thread
+    EndTracking(target, ht);
+    if (!target || ht == HTERROR || ht == HTNOWHERE) return;
+    if (ev.kind == RawInput::Kind::Move) {
+        if (ht == HTCLIENT) PostMessageW(target, WM_MOUSEMOVE, ev.keys, ClientPoint(target, ev.pt));
+        else PostMessageW(target, WM_NCMOUSEMOVE, static_cast<WPARAM>(ht), MAKELPARAM(ev.pt.x, ev.pt.y));
+        return;
+    }
+    if (ev.down) {
+        if (!ClickActivates(target, ht, msg)) return;
+        Guard g(S().lock);
+        msg = CountClick(target, ht, msg, ev);
+    }
+    if (ht == HTCLIENT) PostMessageW(target, msg, ev.keys, ClientPoint(target, ev.pt));
+    else
+        PostMessageW(target, msg - WM_LBUTTONDOWN + WM_NCLBUTTONDOWN, static_cast<WPARAM>(ht),
+                     MAKELPARAM(ev.pt.x, ev.pt.y));
+}
+
+void HandleInput(RawInput ev) {
+    switch (ev.kind) {
+    case RawInput::Kind::Move:
+    case RawInput::Kind::Button: HandleMouse(std::move(ev)); return;
+    case RawInput::Kind::Wheel:
+        if (IsWindow(ev.target))
+            PostMessageW(ev.target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(ev.keys), static_cast<WORD>(ev.delta)),
+                         MAKELPARAM(ev.pt.x, ev.pt.y));
+        return;
+    case RawInput::Kind::Key: {
+        // The focus as it is now, when the thread takes the key.
+        HWND target = KeyboardTarget();
+        if (!target) return;
+        const UINT vk = ev.vk;
+        const bool sys = ev.alt || vk == VK_MENU || vk == VK_F10;
+        UINT msg = ev.down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+        LPARAM lp = 1;
+        if (ev.alt) lp |= 1 << 29;
+        if (ev.wasDown) lp |= 1 << 30;
+        if (!ev.down) lp |= static_cast<LPARAM>(0xC0000000u);
+        if (ev.down && ev.hasText) NoteKeyText(vk, std::move(ev.text));
+        PostMessageW(target, msg, vk, lp);
+        return;
+    }
+    }
+}
+
+// Feeding side, under no lock: a mouse event with nothing under it only
+// ends mouse tracking.
+void FeedMouse(RawInput ev) {
+    if (ev.target) return QueueInput(std::move(ev));
+    HWND leave = nullptr;
+    {
+        Guard g(S().lock);
+        leave = S().tracking;
+        S().tracking = nullptr;
+    }
+    if (leave) PostMessageW(leave, WM_MOUSELEAVE, 0, 0);
+}
+
+}  // namespace
+
+bool ServeInput() {
+    ThreadUi* me = MeIfAny();
+    if (!me || me->inputPending.load(std::memory_order_acquire) == 0) return false;
+    bool any = false;
+    for (;;) {
+        RawInput ev;
+        {
+            std::lock_guard<std::mutex> g(me->lock);
+            if (me->input.empty()) break;
+            ev = std::move(me->input.front());
+            me->input.pop_front();
+            me->inputPending.fetch_sub(1, std::memory_order_relaxed);
+        }
+        HandleInput(std::move(ev));
+        any = true;
+    }
+    return any;
+}
+
+}  // namespace zuvo::ui::detail
+
+namespace {
+void InputKeyFrom(UINT vk, bool down, const std::u16string* text);
+}  // namespace
+
+// The display's feed: it updates the cursor and the keys at once, finds the
+// target from the window system's own state and queues the event to the
+// thread that owns it. Nothing here waits for a window's thread.
 namespace zuvo::ui {
 
 void InputMouseMove(POINT pt) {
-    bool dragging;
+    RawInput ev;
+    ev.kind = RawInput::Kind::Move;
+    ev.pt = pt;
+    ev.ms = zuvo::kernel::MonotonicMs();
     {
         Guard g(S().lock);
         S().cursor = pt;
-        dragging = S().dragging != nullptr;
+        ev.keys = MouseKeysLocked();
+        ev.target = MouseRoute(pt);
     }
-    if (dragging) {
-        MoveDragged(pt);
-        return;
-    }
-    int ht = HTNOWHERE;
-    HWND target = MouseTarget(pt, WM_MOUSEMOVE, &ht);
-    EndTracking(target, ht);
-    if (!target) return;
-    if (ht == HTCLIENT) PostMessageW(target, WM_MOUSEMOVE, MouseKeys(), ClientPoint(target, pt));
-    else if (ht != HTNOWHERE && ht != HTERROR)
-        PostMessageW(target, WM_NCMOUSEMOVE, static_cast<WPARAM>(ht), MAKELPARAM(pt.x, pt.y));
+    FeedMouse(std::move(ev));
 }
 
 void InputMouseButton(MouseButton button, bool down, POINT pt) {
-    static constexpr UINT kDown[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
     static constexpr UINT kVk[] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
     const int b = static_cast<int>(button);
-    bool dragging;
+    RawInput ev;
+    ev.kind = RawInput::Kind::Button;
+    ev.button = button;
+    ev.down = down;
+    ev.pt = pt;
+    ev.ms = zuvo::kernel::MonotonicMs();
     {
         Guard g(S().lock);
         S().cursor = pt;
         if (down) S().keys[kVk[b]] |= 0x80;
         else S().keys[kVk[b]] &= static_cast<BYTE>(~0x80);
-        dragging = S().dragging != nullptr;
+        ev.keys = MouseKeysLocked();
+        ev.target = MouseRoute(pt);
     }
-    if (dragging) {
-        // The window follows the mouse until the left button comes up.
-        MoveDragged(pt);
-        if (button == MouseButton::Left && !down) EndCaptionDrag();
-        return;
-    }
-    UINT msg = down ? kDown[b] : kDown[b] + 1;
-    int ht = HTNOWHERE;
-    HWND target = MouseTarget(pt, msg, &ht);
-    EndTracking(target, ht);
-    if (!target || ht == HTERROR || ht == HTNOWHERE) return;
-    if (down) {
-        HWND root;
-        bool capture;
-        {
-            Guard g(S().lock);
-            root = Root(target);
-            capture = S().capture != nullptr;
-        }
-        if (!capture && root && GetForegroundWindow() != root) {
-            LRESULT ma = SendMessageW(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(root), MAKELPARAM(ht, msg));
-            if (ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT) {
-                DWORD thread = ThreadOfWindow(root);
-                if (thread == GetCurrentThreadId()) Activate(root, WA_CLICKACTIVE);
-                else
-                    RunOnOwnerLater(root, [root] {
-                        Activate(root, WA_CLICKACTIVE);
-                        return LRESULT{0};
-                    });
-            }
-            if (ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT) return;
-        }
-        // A second press on the same window soon enough and near enough is a double click.
-        Guard g(S().lock);
-        State& s = S();
-        Wnd* w = Find(target);
-        const uint64_t now = zuvo::kernel::MonotonicMs();
-        const bool dblOk = ht != HTCLIENT || (w && (w->cls->wc.style & CS_DBLCLKS));
-        if (dblOk && s.lastClickWnd == target && s.lastClickMsg == msg && now - s.lastClickMs <= 500 &&
-            std::abs(pt.x - s.lastClickPt.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
-            std::abs(pt.y - s.lastClickPt.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2) {
-            msg += 2;  // ...BUTTONDBLCLK follows ...BUTTONUP
-            s.lastClickWnd = nullptr;
-        } else {
-            s.lastClickWnd = target;
-            s.lastClickMsg = msg;
-            s.lastClickPt = pt;
-            s.lastClickMs = now;
-        }
-    }
-    if (ht == HTCLIENT) PostMessageW(target, msg, MouseKeys(), ClientPoint(target, pt));
-    else PostMessageW(target, msg - WM_LBUTTONDOWN + WM_NCLBUTTONDOWN, static_cast<WPARAM>(ht), MAKELPARAM(pt.x, pt.y));
+    FeedMouse(std::move(ev));
 }
 
 void InputMouseWheel(int delta, POINT pt) {
+    RawInput ev;
+    ev.kind = RawInput::Kind::Wheel;
+    ev.pt = pt;
+    ev.delta = delta;
+    ev.ms = zuvo::kernel::MonotonicMs();
     {
         Guard g(S().lock);
         S().cursor = pt;
+        ev.keys = MouseKeysLocked();
+        ev.target = KeyboardTargetLocked();
+        if (!ev.target) ev.target = RectHit(S().topLevel, pt, {});
     }
-    HWND target = KeyboardTarget();
-    if (!target) target = WindowFromPoint(pt);
-    if (!target) return;
-    PostMessageW(target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(MouseKeys()), static_cast<WORD>(delta)),
-                 MAKELPARAM(pt.x, pt.y));
+    if (ev.target) QueueInput(std::move(ev));
 }
 
-void InputKey(UINT vk, bool down) {
+void InputKey(UINT vk, bool down) { InputKeyFrom(vk, down, nullptr); }
+
+void InputKeyText(UINT vk, bool down, const std::u16string& text) { InputKeyFrom(vk, down, &text); }
+
+void InputActivate(HWND hwnd, bool active) {
+    bool foreground = false;
+    {
+        Guard g(S().lock);
+        Wnd* w = Find(hwnd);
+        if (!w || w->parent) return;
+        foreground = S().foreground == hwnd;
+    }
+    if (active == foreground) return;
+    RunOnOwnerLater(hwnd, [hwnd, active] {
+        // Checked again on the owner: the window system may have moved on.
+        const bool now = GetForegroundWindow() == hwnd;
+        if (active && !now && IsWindowVisible(hwnd)) {
+            // A window disabled under a modal dialog hands the activation to
+            // the enabled window it owns, as a click on it does.
+            HWND to = hwnd;
+            {
+                Guard g(S().lock);
+                Wnd* w = Find(hwnd);
+                if (w && (w->style & WS_DISABLED)) {
+                    for (HWND h : S().topLevel) {
+                        Wnd* o = Find(h);
+                        if (o && o->owner == hwnd && o->thread == w->thread && (o->style & WS_VISIBLE) &&
+                            !(o->style & WS_DISABLED)) {
+                            to = h;
+                            break;
+                        }
+                    }
+                }
+            }
+            if (to != hwnd) {
+                Activate(to, WA_ACTIVE);
+                NotifyChanged(to);  // the display gives the focus back where it belongs
+            } else {
+                Activate(hwnd, WA_ACTIVE);
+            }
+        } else if (!active && now) {
+            // Another program took the focus.
+            Activate(nullptr, WA_INACTIVE);
+            for (HWND h : ThreadTopLevels(GetCurrentThreadId())) SendMessageW(h, WM_ACTIVATEAPP, FALSE, 0);
+        }
+        return LRESULT{0};
+    });
+}
+
+void InputCloseRequest(HWND hwnd) {
+    if (IsWindow(hwnd)) PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void InputMoved(HWND hwnd, const RECT& r) {
+    if (!IsWindow(hwnd)) return;
+    RunOnOwnerLater(hwnd, [hwnd, r] {
+        RECT now{};
+        if (IsIconic(hwnd) || !GetWindowRect(hwnd, &now) || EqualRect(&now, &r)) return LRESULT{0};
+        SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return LRESULT{0};
+    });
+}
+
+void InputIconic(HWND hwnd, bool iconic) {
+    if (IsWindow(hwnd) && (IsIconic(hwnd) != FALSE) != iconic)
+        PostMessageW(hwnd, WM_SYSCOMMAND, iconic ? SC_MINIMIZE : SC_RESTORE, 0);
+}
+
+void ScreenChanged(bool screenSizeChanged) {
+    SendNotifyMessageW(HWND_BROADCAST, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+    if (screenSizeChanged)
+        SendNotifyMessageW(HWND_BROADCAST, WM_DISPLAYCHANGE, 32,
+                           MAKELPARAM(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
+}
+
+}  // namespace zuvo::ui
+
+namespace {
+
+void InputKeyFrom(UINT vk, bool down, const std::u16string* text) {
     vk &= 0xFF;
-    bool wasDown, alt;
+    RawInput ev;
+    if (text) ev.hasText = true, ev.text = *text;
+    ev.kind = RawInput::Kind::Key;
+    ev.vk = vk;
+    ev.down = down;
+    ev.ms = zuvo::kernel::MonotonicMs();
     {
         Guard g(S().lock);
         BYTE* k = S().keys;
-        wasDown = (k[vk] & 0x80) != 0;
+        ev.wasDown = (k[vk] & 0x80) != 0;
         if (down) {
-            if (!wasDown && vk == VK_CAPITAL) k[vk] ^= 0x01;
+            if (!ev.wasDown && vk == VK_CAPITAL) k[vk] ^= 0x01;
             k[vk] |= 0x80;
         } else {
             k[vk] &= static_cast<BYTE>(~0x80);
@@ -675,17 +990,10 @@ void InputKey(UINT vk, bool down) {
         };
         if (vk == VK_LSHIFT || vk == VK_RSHIFT) side(VK_SHIFT, VK_LSHIFT, VK_RSHIFT);
         if (vk == VK_LCONTROL || vk == VK_RCONTROL) side(VK_CONTROL, VK_LCONTROL, VK_RCONTROL);
-        alt = (k[VK_MENU] & 0x80) != 0;
+        ev.alt = (k[VK_MENU] & 0x80) != 0;
+        ev.target = KeyboardTargetLocked();
     }
-    HWND target = KeyboardTarget();
-    if (!target) return;
-    const bool sys = alt || vk == VK_MENU || vk == VK_F10;
-    UINT msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
-    LPARAM lp = 1;
-    if (alt) lp |= 1 << 29;
-    if (wasDown) lp |= 1 << 30;
-    if (!down) lp |= static_cast<LPARAM>(0xC0000000u);
-    PostMessageW(target, msg, vk, lp);
+    if (ev.target) QueueInput(std::move(ev));
 }
 
-}  // namespace zuvo::ui
+}  // namespace

@@ -1,9 +1,11 @@
 // Sending between threads, timers, made messages (WM_PAINT, WM_TIMER) and
 // waits that include the message queue.
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 
+#include "CrossProcess.h"
 #include "WindowSystem.h"
 #include "platform/KernelObject.h"
 #include "platform/Threads.h"
@@ -48,7 +50,9 @@ void Serve(const std::shared_ptr<SendRecord>& r) {
 
 bool ServeIncoming() {
     ThreadUi* me = MeIfAny();
-    if (!me || me->pending.load(std::memory_order_acquire) == 0) return false;
+    if (!me) return false;
+    // Input joins the queue behind the messages other threads sent.
+    if (me->pending.load(std::memory_order_acquire) == 0) return ServeInput();
     bool any = false;
     for (;;) {
         std::shared_ptr<SendRecord> r;
@@ -62,8 +66,12 @@ bool ServeIncoming() {
         Serve(r);
         any = true;
     }
-    return any;
+    return ServeInput() || any;
 }
+
+}  // namespace
+bool AwaitAnswer(const std::shared_ptr<ThreadUi>& me, SendRecord& r, uint64_t deadline, bool block);
+namespace {
 
 // Queues the record for the owner thread; with `wait`, blocks until it is
 // answered (serving what is sent to this thread meanwhile unless `block`)
@@ -93,8 +101,14 @@ bool Deliver(const std::shared_ptr<ThreadUi>& target, const std::shared_ptr<Send
     target->cv.notify_all();  // the owner may itself be waiting for an answer
     zuvo::msg::WakeThread(target->thread);
     if (!wait) return true;
+    return AwaitAnswer(me, *r, deadline, block);
+}
+
+}  // namespace
+
+bool AwaitAnswer(const std::shared_ptr<ThreadUi>& me, SendRecord& r, uint64_t deadline, bool block) {
     std::unique_lock<std::mutex> l(me->lock);
-    while (!r->done) {
+    while (!r.done) {
         if (!block && !me->incoming.empty()) {
             auto in = std::move(me->incoming.front());
             me->incoming.pop_front();
@@ -115,8 +129,14 @@ bool Deliver(const std::shared_ptr<ThreadUi>& target, const std::shared_ptr<Send
             me->cv.wait_for(l, std::chrono::milliseconds(deadline - now));
         }
     }
+    if (r.error) {
+        SetLastError(r.error);
+        return false;
+    }
     return true;
 }
+
+namespace {
 
 bool Deliver(DWORD owner, const std::shared_ptr<SendRecord>& r, bool wait, uint64_t deadline, bool block) {
     return Deliver(Shared(owner), r, wait, deadline, block);
@@ -211,18 +231,23 @@ bool DispatchTimer(const MSG* m, LRESULT* result) {
     return true;
 }
 
-std::vector<HWND> TopLevelSnapshot() {
-    Guard g(S().lock);
+// Every top-level window of the user's processes.
+std::vector<HWND> Everyone() {
     std::vector<HWND> v;
-    for (HWND h : S().topLevel)
-        if (Wnd* w = Find(h); w && !w->messageOnly) v.push_back(h);
+    for (const auto& w : zuvo::ui::xproc::TopLevel()) v.push_back(w.hwnd);
     return v;
 }
 
 BOOL PostBroadcast(UINT msg, WPARAM wParam, LPARAM lParam) {
-    for (HWND h : TopLevelSnapshot()) PostMessageW(h, msg, wParam, lParam);
+    for (HWND h : Everyone()) PostMessageW(h, msg, wParam, lParam);
     return TRUE;
 }
+
+BOOL PostForeign(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return zuvo::ui::xproc::Post(hwnd, msg, wParam, lParam);
+}
+
+bool IsForeignWindow(HWND hwnd) { return zuvo::ui::xproc::IsForeign(hwnd); }
 
 // The key state as the messages this thread has taken show it.
 thread_local BYTE t_keys[256];
@@ -249,6 +274,8 @@ struct InstallHooks {
         h.dispatchTimer = &DispatchTimer;
         h.postBroadcast = &PostBroadcast;
         h.retrieved = &Retrieved;
+        h.postForeign = &PostForeign;
+        h.isForeignWindow = &IsForeignWindow;
         zuvo::msg::SetQueueHooks(h);
     }
 } g_installHooks;
@@ -277,6 +304,7 @@ DWORD QueueKinds() {
     DWORD kinds = 0;
     if (FdReadable(zuvo::msg::QueueFd())) kinds |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE | QS_INPUT;
     if (me && me->pending.load() > 0) kinds |= QS_SENDMESSAGE;
+    if (me && me->inputPending.load() > 0) kinds |= QS_INPUT;
     if (TimerDue(me)) kinds |= QS_TIMER;
     if (PaintPending(GetCurrentThreadId())) kinds |= QS_PAINT;
     return kinds;
@@ -301,22 +329,22 @@ LRESULT RunOnOwner(HWND hwnd, std::function<LRESULT()> fn) {
     return Deliver(owner, r, true, UINT64_MAX, false) ? r->result : 0;
 }
 
-void RunOnOwnerLater(HWND hwnd, std::function<LRESULT()> fn) {
+bool RunOnOwnerLater(HWND hwnd, std::function<LRESULT()> fn) {
     DWORD owner = 0;
     {
         Guard g(S().lock);
         Wnd* w = Find(hwnd);
-        if (!w) return;
+        if (!w) return false;
         owner = w->thread;
     }
     if (owner == GetCurrentThreadId()) {
         fn();
-        return;
+        return true;
     }
     auto r = std::make_shared<SendRecord>();
     r->hwnd = hwnd;
     r->call = std::move(fn);
-    Deliver(owner, r, false, UINT64_MAX, false);
+    return Deliver(owner, r, false, UINT64_MAX, false);
 }
 
 BYTE SyncKeyState(UINT vk) { return t_keys[vk & 0xFF]; }
@@ -331,28 +359,31 @@ using namespace zuvo::ui::detail;
 
 LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (hwnd == HWND_BROADCAST) {
-        for (HWND h : TopLevelSnapshot()) SendMessageW(h, msg, wParam, lParam);
+        for (HWND h : Everyone()) SendMessageW(h, msg, wParam, lParam);
         return 0;
     }
     DWORD owner = 0;
     WNDPROC proc = nullptr;
     std::shared_ptr<ThreadUi> target;
     const DWORD self = GetCurrentThreadId();
+    bool foreign = false;
     {
         // One pass under the lock finds the window and, for another
         // thread's window, that thread's record.
         Guard g(S().lock);
         Wnd* w = Find(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return 0;
-        }
-        owner = w->thread;
-        proc = w->proc;
-        if (owner != self) {
+        if (!w) foreign = true;
+        else owner = w->thread, proc = w->proc;
+        if (w && owner != self) {
             auto it = S().threads.find(owner);
             if (it != S().threads.end()) target = it->second;
         }
+    }
+    if (foreign) {
+        // Another process's window, or none.
+        LRESULT result = 0;
+        auto p = zuvo::ui::xproc::Start(hwnd, msg, wParam, lParam, true);
+        return p && zuvo::ui::xproc::Finish(p, UINT64_MAX, false, &result) ? result : 0;
     }
     if (owner == self) return proc ? proc(hwnd, msg, wParam, lParam) : 0;
     auto r = std::make_shared<SendRecord>();
@@ -363,24 +394,43 @@ LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
                             PDWORD_PTR result) {
     if (hwnd == HWND_BROADCAST) {
-        for (HWND h : TopLevelSnapshot()) SendMessageTimeoutW(h, msg, wParam, lParam, flags, timeoutMs, nullptr);
+        // Other processes' windows are asked all at once, so that each has
+        // the whole time-out and a hung one delays nobody else; this
+        // process's windows are then sent to one after the other. As for
+        // one process's windows, a window that did not answer in time does
+        // not make the broadcast fail.
+        const uint64_t deadline = zuvo::kernel::DeadlineAfter(timeoutMs);
+        std::vector<std::shared_ptr<zuvo::ui::xproc::PendingSend>> asked;
+        std::vector<HWND> mine;
+        for (const auto& w : zuvo::ui::xproc::TopLevel()) {
+            if (w.pid == static_cast<DWORD>(getpid())) {
+                mine.push_back(w.hwnd);
+                continue;
+            }
+            if (auto p = zuvo::ui::xproc::Start(w.hwnd, msg, wParam, lParam, true)) asked.push_back(std::move(p));
+        }
+        for (HWND h : mine) SendMessageTimeoutW(h, msg, wParam, lParam, flags, timeoutMs, nullptr);
+        for (auto& p : asked) zuvo::ui::xproc::Finish(p, deadline, (flags & SMTO_BLOCK) != 0, nullptr);
         if (result) *result = 0;
         return TRUE;
     }
     DWORD owner = 0;
     WNDPROC proc = nullptr;
+    bool foreign = false;
     {
         Guard g(S().lock);
         Wnd* w = Find(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return 0;
-        }
-        owner = w->thread;
-        proc = w->proc;
+        if (!w) foreign = true;
+        else owner = w->thread, proc = w->proc;
     }
     LRESULT value = 0;
-    if (owner == GetCurrentThreadId()) {
+    if (foreign) {
+        // Another process's window, or none.
+        auto p = zuvo::ui::xproc::Start(hwnd, msg, wParam, lParam, true);
+        if (!p ||
+            !zuvo::ui::xproc::Finish(p, zuvo::kernel::DeadlineAfter(timeoutMs), (flags & SMTO_BLOCK) != 0, &value))
+            return 0;
+    } else if (owner == GetCurrentThreadId()) {
         value = proc ? proc(hwnd, msg, wParam, lParam) : 0;
     } else {
         auto r = std::make_shared<SendRecord>();
@@ -394,19 +444,16 @@ LRESULT SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, U
 
 BOOL SendNotifyMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (hwnd == HWND_BROADCAST) {
-        for (HWND h : TopLevelSnapshot()) SendNotifyMessageW(h, msg, wParam, lParam);
+        for (HWND h : Everyone()) SendNotifyMessageW(h, msg, wParam, lParam);
         return TRUE;
     }
     DWORD owner = 0;
     {
         Guard g(S().lock);
         Wnd* w = Find(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
-        owner = w->thread;
+        if (w) owner = w->thread;
     }
+    if (!owner) return zuvo::ui::xproc::Start(hwnd, msg, wParam, lParam, false) ? TRUE : FALSE;
     if (owner == GetCurrentThreadId()) {
         SendMessageW(hwnd, msg, wParam, lParam);
         return TRUE;
@@ -421,8 +468,41 @@ BOOL InSendMessage() {
     return me && me->inSend > 0 ? TRUE : FALSE;
 }
 
+namespace {
+
+// Key presses from the display with the text its keyboard layout gave them,
+// oldest first; a press that nobody translated is dropped when a later one is.
+struct KeyText {
+    UINT vk;
+    std::u16string text;
+};
+thread_local std::deque<KeyText> t_keyText;
+
+}  // namespace
+
+void zuvo::ui::detail::NoteKeyText(UINT vk, std::u16string text) {
+    constexpr size_t kKept = 64;
+    if (t_keyText.size() >= kKept) t_keyText.pop_front();
+    t_keyText.push_back(KeyText{vk & 0xFF, std::move(text)});
+}
+
 BOOL TranslateMessage(const MSG* msg) {
     if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
+    const UINT vk = static_cast<UINT>(msg->wParam) & 0xFF;
+    while (!t_keyText.empty() && t_keyText.front().vk != vk) t_keyText.pop_front();
+    if (!t_keyText.empty()) {
+        std::u16string text = std::move(t_keyText.front().text);
+        t_keyText.pop_front();
+        // Control characters of the layout (Tab, Enter, Escape, Backspace) come
+        // as they are; the text goes to the front of the queue in order.
+        MSG c = *msg;
+        c.message = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
+        for (auto it = text.rbegin(); it != text.rend(); ++it) {
+            c.wParam = *it;
+            zuvo::msg::PostToFront(c);
+        }
+        return text.empty() ? FALSE : TRUE;
+    }
     const bool shift = (t_keys[VK_SHIFT] & 0x80) != 0;
     const bool caps = (t_keys[VK_CAPITAL] & 0x01) != 0;
     const bool ctrl = (t_keys[VK_CONTROL] & 0x80) != 0;

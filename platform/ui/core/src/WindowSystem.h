@@ -72,6 +72,7 @@ struct SendRecord {
     LPARAM lParam = 0;
     std::function<LRESULT()> call;  // instead of a message when set
     LRESULT result = 0;
+    DWORD error = 0;                    // why it failed (another process's answer), under the sender's lock
     bool done = false;                  // under the sender's lock
     struct ThreadUi* sender = nullptr;  // null for a notification nobody waits for
     std::shared_ptr<struct ThreadUi> senderKeep;
@@ -85,6 +86,28 @@ struct Timer {
     uint64_t due;  // monotonic real milliseconds
 };
 
+// The user's input as the display reported it, waiting in the queue of the
+// thread that owns the window it was routed to. That thread asks the window
+// what part was hit (and which cursor to show) when it takes the event out,
+// so a busy thread never holds up the display or another thread's input.
+struct RawInput {
+    enum class Kind : uint8_t { Move, Button, Wheel, Key } kind = Kind::Move;
+    MouseButton button = MouseButton::Left;
+    bool down = false;
+    POINT pt{0, 0};  // screen
+    int delta = 0;   // wheel
+    UINT vk = 0;     // keys
+    bool wasDown = false;
+    bool alt = false;
+    bool hasText = false;  // the display gave the key's text
+    std::u16string text;
+    WPARAM keys = 0;  // MK_ state when it happened
+    uint64_t ms = 0;  // monotonic real milliseconds when it happened
+    HWND target = nullptr;
+    std::vector<HWND> skip;  // windows that answered HTTRANSPARENT
+    int hops = 0;            // times passed on to another thread
+};
+
 // What the window system keeps per thread.
 struct ThreadUi {
     DWORD thread = 0;
@@ -92,6 +115,8 @@ struct ThreadUi {
     std::condition_variable cv;
     std::deque<std::shared_ptr<SendRecord>> incoming;
     std::atomic<int> pending{0};
+    std::deque<RawInput> input;  // under `lock`
+    std::atomic<int> inputPending{0};
     bool gone = false;
     // Under the global lock.
     std::vector<Timer> timers;
@@ -157,13 +182,27 @@ bool CharToVk(char16_t ch, UINT* vk, bool* shift);
 void PlaceZ(Wnd& w, HWND after, bool moveOwned);
 HWND NextToActivate(HWND gone);
 
+// On the calling thread: handles the input queued to it (true when any).
+bool ServeInput();
+// On the calling thread: the text the display's layout gave a key press
+// just posted; TranslateMessage turns that press into this text.
+void NoteKeyText(UINT vk, std::u16string text);
+
 // Without the lock.
 LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Runs `fn` on the window's thread (directly on that thread).
 LRESULT RunOnOwner(HWND hwnd, std::function<LRESULT()> fn);
 // The same without waiting for it (a thread never blocks on another's
 // activation: that thread may be busy or waiting for this one).
-void RunOnOwnerLater(HWND hwnd, std::function<LRESULT()> fn);
+// False when the window or its thread is gone.
+bool RunOnOwnerLater(HWND hwnd, std::function<LRESULT()> fn);
+// Waits until `r` is answered (serving what other threads send to the
+// calling thread meanwhile unless `block`) or the deadline passes (false,
+// ERROR_TIMEOUT). `me` is the calling thread's record, set as r's sender
+// before `r` was handed to whoever answers it.
+bool AwaitAnswer(const std::shared_ptr<ThreadUi>& me, SendRecord& r, uint64_t deadline, bool block);
+// Whether AttachThreadInput joined the two threads' input.
+bool InputAttached(DWORD a, DWORD b);
 // The calling thread's key state as its retrieved messages show it.
 BYTE SyncKeyState(UINT vk);
 Backend& TheBackend();
@@ -179,6 +218,9 @@ void PaintNow(HWND hwnd, bool children);
 // Activation of a top-level window of the calling thread.
 void Activate(HWND hwnd, UINT how);
 void StartCaptionDrag(HWND hwnd);
+// A press on a non-client scroll bar (HTVSCROLL or HTHSCROLL), tracked until
+// the button comes up.
+void TrackNonClientScrollBar(HWND hwnd, int hit, POINT screen);
 // Without the lock: when the calling thread's focus is `hwnd` or inside it,
 // gives it to `parent`.
 void MoveFocusToParent(HWND hwnd, HWND parent);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "CrossProcess.h"
 #include "WindowSystem.h"
 #include "platform/Threads.h"
 #include "platform/WinError.h"
@@ -126,7 +127,10 @@ void RemoveRecord(HWND hwnd) {
         s.windows.erase(hwnd);
     }
     zuvo::msg::DestroyWindowHandle(hwnd);
-    if (top) TheBackend().WindowDestroyed(hwnd);
+    if (top) {
+        zuvo::ui::xproc::Remove(hwnd);
+        TheBackend().WindowDestroyed(hwnd);
+    }
 }
 
 // Removes a window and anything made inside it, children first, without messages.
@@ -300,9 +304,13 @@ BOOL GetClassInfoExW(HINSTANCE, LPCWSTR className, WNDCLASSEXW* wc) {
 }
 
 int GetClassNameW(HWND hwnd, LPWSTR name, int size) {
-    Guard g(S().lock);
-    Wnd* w = Find(hwnd);
-    if (!w) {
+    std::u16string cls;
+    {
+        Guard g(S().lock);
+        if (Wnd* w = Find(hwnd)) cls = w->cls->name;
+    }
+    zuvo::ui::xproc::WindowInfo info;
+    if (cls.empty() && !(zuvo::ui::xproc::Lookup(hwnd, &info) && !(cls = info.cls).empty())) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
@@ -310,8 +318,8 @@ int GetClassNameW(HWND hwnd, LPWSTR name, int size) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
     }
-    int n = std::min(static_cast<int>(w->cls->name.size()), size - 1);
-    std::copy_n(w->cls->name.data(), n, name);
+    int n = std::min(static_cast<int>(cls.size()), size - 1);
+    std::copy_n(cls.data(), n, name);
     name[n] = 0;
     return n;
 }
@@ -322,6 +330,10 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     const DWORD requested = style;
     bool messageOnly = parent == HWND_MESSAGE;
     if (messageOnly) parent = nullptr, style &= ~(WS_VISIBLE | WS_CHILD);
+    // A child of the desktop is a top-level window without an owner (the
+    // product's hidden tray window is made this way).
+    if ((style & WS_CHILD) && parent && parent == GetDesktopWindow())
+        parent = nullptr, style = (style & ~WS_CHILD) | WS_POPUP;
     std::shared_ptr<Class> cls;
     HWND owner = nullptr;
     RECT work = TheBackend().WorkArea();
@@ -364,8 +376,13 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     if (width < 0) width = 0;
     if (height < 0) height = 0;
 
-    HWND h = zuvo::msg::CreateWindowHandle(cls->wc.lpfnWndProc, nullptr);
-    if (!h) return nullptr;
+    // A top-level window's handle names it among all of the user's processes.
+    uintptr_t shared = (style & WS_CHILD) || messageOnly ? 0 : zuvo::ui::xproc::Reserve();
+    HWND h = zuvo::msg::CreateWindowHandle(cls->wc.lpfnWndProc, nullptr, shared);
+    if (!h) {
+        if (shared) zuvo::ui::xproc::Remove(reinterpret_cast<HWND>(shared));
+        return nullptr;
+    }
     {
         Guard g(S().lock);
         auto w = std::make_unique<Wnd>();
@@ -462,7 +479,10 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     Send(h, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
     if (style & WS_CHILD) ParentNotify(h, WM_CREATE);
     if (!IsWindow(h)) return nullptr;
-    if (!parent && !messageOnly) TheBackend().WindowCreated(h);
+    if (!parent && !messageOnly) {
+        zuvo::ui::xproc::Publish(h);
+        TheBackend().WindowCreated(h);
+    }
     if (requested & WS_VISIBLE) {
         int cmd = (requested & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : (requested & WS_MINIMIZE) ? SW_SHOWMINIMIZED : SW_SHOW;
         ShowWindow(h, cmd);
@@ -477,6 +497,9 @@ BOOL DestroyWindow(HWND hwnd) {
         Guard g(S().lock);
         Wnd* w = Find(hwnd);
         if (!w) {
+            // Another process's window is destroyed by its own thread, later.
+            if (zuvo::ui::xproc::IsForeign(hwnd))
+                return zuvo::ui::xproc::Call(hwnd, zuvo::ui::xproc::Op::DestroyWindow);
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return FALSE;
         }
@@ -670,9 +693,24 @@ BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
     return Send(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : u"")) ? TRUE : FALSE;
 }
 
+namespace {
+bool Local(HWND hwnd) {
+    Guard g(S().lock);
+    return Find(hwnd) != nullptr;
+}
+}  // namespace
+
 int GetWindowTextW(HWND hwnd, LPWSTR text, int size) {
     if (!text || size <= 0) return 0;
     text[0] = 0;
+    zuvo::ui::xproc::WindowInfo info;
+    if (!Local(hwnd) && zuvo::ui::xproc::Lookup(hwnd, &info)) {
+        // Another process's window: its caption as the table keeps it.
+        int n = std::min(static_cast<int>(info.title.size()), size - 1);
+        std::copy_n(info.title.data(), n, text);
+        text[n] = 0;
+        return n;
+    }
     if (!IsWindow(hwnd)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
@@ -681,6 +719,8 @@ int GetWindowTextW(HWND hwnd, LPWSTR text, int size) {
 }
 
 int GetWindowTextLengthW(HWND hwnd) {
+    zuvo::ui::xproc::WindowInfo info;
+    if (!Local(hwnd) && zuvo::ui::xproc::Lookup(hwnd, &info)) return static_cast<int>(info.title.size());
     if (!IsWindow(hwnd)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
@@ -692,6 +732,8 @@ HWND GetParent(HWND hwnd) {
     Guard g(S().lock);
     Wnd* w = Find(hwnd);
     if (!w) {
+        zuvo::ui::xproc::WindowInfo info;
+        if (zuvo::ui::xproc::Lookup(hwnd, &info)) return (info.style & WS_POPUP) ? info.owner : nullptr;
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
@@ -750,6 +792,11 @@ HWND GetWindow(HWND hwnd, UINT relation) {
     Guard g(S().lock);
     Wnd* w = Find(hwnd);
     if (!w) {
+        zuvo::ui::xproc::WindowInfo info;
+        if (zuvo::ui::xproc::Lookup(hwnd, &info)) {
+            if (relation == GW_OWNER) return info.owner;
+            if (relation == GW_CHILD) return nullptr;  // another process's children stay its own
+        }
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
@@ -813,13 +860,9 @@ int GetDlgCtrlID(HWND hwnd) {
 }
 
 BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam) {
-    std::vector<HWND> list;
-    {
-        Guard g(S().lock);
-        list = S().topLevel;
-    }
-    for (HWND h : list)
-        if (IsWindow(h) && !proc(h, lParam)) return FALSE;
+    // The user's top-level windows of every process, topmost first.
+    for (const auto& w : zuvo::ui::xproc::TopLevel())
+        if (IsWindow(w.hwnd) && !proc(w.hwnd, lParam)) return FALSE;
     return TRUE;
 }
 
@@ -852,7 +895,29 @@ BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam) {
     return TRUE;
 }
 
+namespace {
+bool SameClassName(const std::u16string& a, LPCWSTR b) { return SameName(a, b); }
+}  // namespace
+
 HWND FindWindowExW(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR windowName) {
+    if (!parent && (!className || !IS_INTRESOURCE(className))) {
+        // Top-level windows of every process of the user, topmost first.
+        HWND found = nullptr;
+        bool after = childAfter == nullptr;
+        zuvo::ui::xproc::ForEachTop([&](const zuvo::ui::xproc::WindowInfo& w) {
+            if (!after) {
+                after = w.hwnd == childAfter;
+                return true;
+            }
+            if (className && !SameClassName(w.cls, className)) return true;
+            if (windowName && w.title != windowName) return true;
+            if (!zuvo::ui::xproc::Runs(w.pid)) return true;
+            found = w.hwnd;
+            return false;
+        });
+        if (!found) SetLastError(ERROR_SUCCESS);
+        return found;
+    }
     Guard g(S().lock);
     std::vector<HWND> list;
     if (parent) {
@@ -895,6 +960,11 @@ DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
     Guard g(S().lock);
     Wnd* w = Find(hwnd);
     if (!w) {
+        zuvo::ui::xproc::WindowInfo info;
+        if (zuvo::ui::xproc::Lookup(hwnd, &info)) {
+            if (processId) *processId = info.pid;
+            return info.thread;
+        }
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
@@ -905,7 +975,9 @@ DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
 BOOL IsWindowVisible(HWND hwnd) {
     Guard g(S().lock);
     Wnd* w = Find(hwnd);
-    return w && VisibleChain(*w) ? TRUE : FALSE;
+    zuvo::ui::xproc::WindowInfo info;
+    if (!w) return zuvo::ui::xproc::Lookup(hwnd, &info) && (info.style & WS_VISIBLE) ? TRUE : FALSE;
+    return VisibleChain(*w) ? TRUE : FALSE;
 }
 
 BOOL IsWindowEnabled(HWND hwnd) {
@@ -917,7 +989,9 @@ BOOL IsWindowEnabled(HWND hwnd) {
 BOOL IsIconic(HWND hwnd) {
     Guard g(S().lock);
     Wnd* w = Find(hwnd);
-    return w && (w->style & WS_MINIMIZE) ? TRUE : FALSE;
+    zuvo::ui::xproc::WindowInfo info;
+    if (!w) return zuvo::ui::xproc::Lookup(hwnd, &info) && (info.style & WS_MINIMIZE) ? TRUE : FALSE;
+    return (w->style & WS_MINIMIZE) ? TRUE : FALSE;
 }
 
 BOOL IsZoomed(HWND hwnd) {

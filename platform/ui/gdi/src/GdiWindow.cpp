@@ -9,10 +9,12 @@
 #include "GdiObjects.h"
 #include "platform/Paths.h"
 #include "platform/WinError.h"
+#include "platform/ui/Backend.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Paint.h"
 #include "platform/ui/PaintRegion.h"
+#include "platform/ui/ScrollBarPaint.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowDump.h"
 #include "platform/ui/WindowMessages.h"
@@ -35,6 +37,12 @@ std::unordered_map<HWND, WindowPixels>& g_windows = *new std::unordered_map<HWND
 // a non-client area; the client area's own pixels lie over them.
 std::unordered_map<HWND, WindowPixels>& g_frames = *new std::unordered_map<HWND, WindowPixels>;
 size_t g_purgeAt = 64;
+
+// The largest image the drawing library makes: a window beyond it keeps
+// pixels for this much of itself only.
+constexpr LONG kMaxPixels = 32767;
+
+int PixelSize(LONG v) { return static_cast<int>(std::clamp<LONG>(v, 0, kMaxPixels)); }
 
 // Pixels of windows that are gone are dropped now and then.
 void PurgeLocked() {
@@ -95,7 +103,7 @@ cairo_surface_t* FrameSurface(HWND hwnd, RECT& area) {
     POINT at;
     SIZE window, client;
     if (!hwnd || !IsWindow(hwnd) || !WindowLayout(hwnd, at, window, client)) return nullptr;
-    int w = std::max<LONG>(window.cx, 0), h = std::max<LONG>(window.cy, 0);
+    int w = PixelSize(window.cx), h = PixelSize(window.cy);
     std::lock_guard lock(g_lock);
     WindowPixels& pixels = g_frames[hwnd];
     if (!pixels.surface || pixels.width != w || pixels.height != h) {
@@ -125,7 +133,15 @@ void NonClientPaint(HWND hwnd) {
     FillRect(dc, &all, GetSysColorBrush(COLOR_BTNFACE));
     const int clientEdge = (ex & WS_EX_CLIENTEDGE) ? 2 : 0;
     const int frame = std::max<int>(0, at.x - clientEdge);
-    if (frame >= 2) {
+    if (ex & WS_EX_STATICEDGE) {
+        // A one-pixel sunken edge, inside a border when there is one.
+        RECT edge = all;
+        if (frame >= 2) {
+            FrameRect(dc, &edge, GetSysColorBrush(COLOR_WINDOWFRAME));
+            InflateRect(&edge, -1, -1);
+        }
+        DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RECT);
+    } else if (frame >= 2) {
         DrawEdge(dc, &all, EDGE_RAISED, BF_RECT);
     } else if (frame == 1) {
         HBRUSH b = GetSysColorBrush(COLOR_WINDOWFRAME);
@@ -167,8 +183,20 @@ void NonClientPaint(HWND hwnd) {
         if (auto paint = zuvo::ui::GetMenuBarHooks().paint)
             if (HMENU menu = GetMenu(hwnd)) paint(hwnd, menu, dc, band);
     }
+    // The scroll bars beside the client area, and the square where they meet.
+    zuvo::ui::ScrollBarParts vertical, horizontal;
+    const bool hasVertical = zuvo::ui::GetNonClientScrollBar(hwnd, SB_VERT, &vertical);
+    const bool hasHorizontal = zuvo::ui::GetNonClientScrollBar(hwnd, SB_HORZ, &horizontal);
+    if (hasVertical) zuvo::gdi::DrawScrollBar(dc, vertical);
+    if (hasHorizontal) zuvo::gdi::DrawScrollBar(dc, horizontal);
+    if (hasVertical && hasHorizontal) {
+        RECT corner{vertical.bar.left, horizontal.bar.top, vertical.bar.right, horizontal.bar.bottom};
+        FillRect(dc, &corner, GetSysColorBrush(COLOR_BTNFACE));
+    }
     if (clientEdge) {
         RECT edge{at.x - 2, at.y - 2, at.x + client.cx + 2, at.y + client.cy + 2};
+        if (hasVertical) edge.right += vertical.bar.right - vertical.bar.left;
+        if (hasHorizontal) edge.bottom += horizontal.bar.bottom - horizontal.bar.top;
         DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
     }
     ReleaseDC(hwnd, dc);
@@ -210,6 +238,10 @@ void Compose(cairo_t* cr, HWND hwnd, int x, int y) {
     std::vector<HWND> children;
     for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) children.push_back(c);
     std::reverse(children.begin(), children.end());
+    // A WS_EX_TRANSPARENT child lets its siblings show through: it goes under them.
+    std::stable_partition(children.begin(), children.end(), [](HWND c) {
+        return (static_cast<DWORD>(GetWindowLongW(c, GWL_EXSTYLE)) & WS_EX_TRANSPARENT) != 0;
+    });
     for (HWND child : children) {
         if (!(static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE)) & WS_VISIBLE)) continue;
         POINT origin{0, 0};
@@ -229,7 +261,7 @@ namespace zuvo::gdi {
 cairo_surface_t* WindowSurface(HWND hwnd, RECT& area) {
     RECT client{};
     if (!hwnd || !IsWindow(hwnd) || !GetClientRect(hwnd, &client)) return nullptr;
-    int w = std::max<LONG>(client.right - client.left, 0), h = std::max<LONG>(client.bottom - client.top, 0);
+    int w = PixelSize(client.right - client.left), h = PixelSize(client.bottom - client.top);
     std::lock_guard lock(g_lock);
     PurgeLocked();
     WindowPixels& pixels = g_windows[hwnd];
@@ -285,7 +317,12 @@ HDC GetWindowDC(HWND hwnd) {
 int ReleaseDC(HWND, HDC hdc) {
     Dc* dc = AsDc(hdc);
     if (!dc || dc->memory) return 0;
-    return Unregister(dc) ? 1 : 0;
+    HWND drawn = dc->window;
+    if (!Unregister(dc)) return 0;
+    // What was drawn may go out to a display.
+    if (drawn)
+        if (HWND root = GetAncestor(drawn, GA_ROOT)) zuvo::ui::CurrentBackend().WindowDrawn(root);
+    return 1;
 }
 
 HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
@@ -323,12 +360,20 @@ BOOL DumpWindowToPng(HWND hwnd, LPCWSTR path) {
     SIZE window, client;
     if (!IsWindow(hwnd) || !WindowLayout(hwnd, at, window, client) || !zuvo::fs::ToHostPath(path, host)) return FALSE;
     RedrawWindow(hwnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-    cairo_surface_t* out = NewSurface(std::max<LONG>(window.cx, 0), std::max<LONG>(window.cy, 0));
-    cairo_t* cr = cairo_create(out);
-    Compose(cr, hwnd, at.x, at.y);
-    cairo_destroy(cr);
+    cairo_surface_t* out = NewSurface(PixelSize(window.cx), PixelSize(window.cy));
+    zuvo::gdi::ComposeTopLevel(hwnd, out);
     bool written = cairo_surface_write_to_png(out, host.c_str()) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(out);
     if (!written) SetLastError(ERROR_ACCESS_DENIED);
     return written ? TRUE : FALSE;
+}
+
+BOOL zuvo::gdi::ComposeTopLevel(HWND hwnd, cairo_surface_t* surface) {
+    POINT at;
+    SIZE window, client;
+    if (!surface || !IsWindow(hwnd) || !WindowLayout(hwnd, at, window, client)) return FALSE;
+    cairo_t* cr = cairo_create(surface);
+    Compose(cr, hwnd, at.x, at.y);
+    cairo_destroy(cr);
+    return TRUE;
 }

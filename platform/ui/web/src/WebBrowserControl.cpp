@@ -252,18 +252,18 @@ private:
 
 class Browser;
 
-// The browser object given with a frame's events: its location is the
-// frame's document.
-class FrameBrowser final : public IWebBrowser2 {
+// An object with one interface besides IUnknown and IDispatch, counted by
+// its references.
+template <class Interface>
+class OneInterfaceObject : public Interface {
 public:
-    explicit FrameBrowser(std::u16string location) : m_location(std::move(location)) {}
+    explicit OneInterfaceObject(const IID& iid) : m_iid(iid) {}
     HRESULT QueryInterface(REFIID iid, void** out) override {
         if (!out) return E_POINTER;
         *out = nullptr;
-        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IWebBrowser2)
-            *out = static_cast<IWebBrowser2*>(this);
+        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == m_iid) *out = static_cast<Interface*>(this);
         if (!*out) return E_NOINTERFACE;
-        AddRef();
+        this->AddRef();
         return S_OK;
     }
     ULONG AddRef() override { return ++m_refs; }
@@ -272,6 +272,21 @@ public:
         if (left == 0) delete this;
         return left;
     }
+
+protected:
+    virtual ~OneInterfaceObject() = default;
+
+private:
+    std::atomic<ULONG> m_refs{1};
+    const IID& m_iid;
+};
+
+// The browser object given with a frame's events: its location is the
+// frame's document.
+class FrameBrowser final : public OneInterfaceObject<IWebBrowser2> {
+public:
+    explicit FrameBrowser(std::u16string location)
+        : OneInterfaceObject(IID_IWebBrowser2), m_location(std::move(location)) {}
     HRESULT Navigate(BSTR, VARIANT*, VARIANT*, VARIANT*, VARIANT*) override { return E_NOTIMPL; }
     HRESULT Stop() override { return E_NOTIMPL; }
     HRESULT get_Busy(VARIANT_BOOL* busy) override {
@@ -298,33 +313,16 @@ public:
 
 private:
     ~FrameBrowser() = default;
-    std::atomic<ULONG> m_refs{1};
     std::u16string m_location;
 };
 
-class Document final : public IHTMLDocument2 {
+class Document final : public OneInterfaceObject<IHTMLDocument2> {
 public:
     explicit Document(Browser* browser);
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IHTMLDocument2)
-            *out = static_cast<IHTMLDocument2*>(this);
-        if (!*out) return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        ULONG left = --m_refs;
-        if (left == 0) delete this;
-        return left;
-    }
     HRESULT get_cookie(BSTR* cookie) override;
 
 private:
     ~Document();
-    std::atomic<ULONG> m_refs{1};
     Browser* m_browser;
 };
 
@@ -746,7 +744,9 @@ private:
     HBITMAP m_snapshot = nullptr;
 };
 
-Document::Document(Browser* browser) : m_browser(browser) { m_browser->AddRef(); }
+Document::Document(Browser* browser) : OneInterfaceObject(IID_IHTMLDocument2), m_browser(browser) {
+    m_browser->AddRef();
+}
 Document::~Document() { m_browser->Release(); }
 HRESULT Document::get_cookie(BSTR* cookie) { return m_browser->Cookie(cookie); }
 

@@ -57,6 +57,19 @@ LRESULT Layer(HWND h, UINT m, WPARAM w, LPARAM l) {
     return r;
 }
 
+// The product makes its hidden tray window as a child of the desktop: it is a
+// top-level window without an owner, and a bad parent is still refused.
+TEST_F(WindowTreeTest, AChildOfTheDesktopIsATopLevelWindow) {
+    HWND hwnd = Make(WS_CHILD, 0, 0, 10, 10, GetDesktopWindow());
+    ASSERT_NE(hwnd, nullptr);
+    EXPECT_EQ(GetAncestor(hwnd, GA_ROOT), hwnd);
+    EXPECT_EQ(GetWindow(hwnd, GW_OWNER), nullptr);
+    EXPECT_EQ(GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD, 0);
+    EXPECT_EQ(Make(WS_CHILD, 0, 0, 10, 10, reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7FFFF0))), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    DestroyWindow(hwnd);
+}
+
 TEST_F(WindowTreeTest, ASubclassChainOfThreeCallsThroughInOrderAndUnwinds) {
     std::vector<std::string> calls;
     g_calls = &calls;

@@ -4,7 +4,11 @@
 // calls below. The headless backend is the default.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/ui/UiTypes.h"
 
@@ -26,8 +30,45 @@ public:
     virtual void WindowChanged(HWND) {}
     // Part of the window now needs drawing.
     virtual void WindowInvalidated(HWND) {}
+    // Something was drawn into the window or one of its children (a device
+    // context of it was released): its pixels may go out.
+    virtual void WindowDrawn(HWND) {}
     virtual void CursorChanged(HCURSOR) {}
+    // Attention asked for (FlashWindowEx) or no longer.
+    virtual void WindowFlash(HWND, bool) {}
+    // An animation's opacity (0-255) over the window's own; -1 ends it.
+    virtual void WindowFade(HWND, int) {}
+    // Whether windows are really shown (animations then take their time).
+    virtual bool Shows() { return false; }
+    // The clipboard's data, by format (CF_TEXT ...): the bytes of a block
+    // placed with SetClipboardData, replacing what the format held. Format 0
+    // with no bytes empties the whole clipboard (EmptyClipboard). The
+    // headless display keeps the data in the process.
+    virtual bool PutClipboard(unsigned format, const std::vector<uint8_t>& bytes) {
+        (void)format, (void)bytes;
+        return false;
+    }
+    // The bytes placed for the format, or nothing.
+    virtual std::optional<std::vector<uint8_t>> GetClipboard(unsigned format) {
+        (void)format;
+        return std::nullopt;
+    }
 };
+
+// A top-level window's state as a display shows it, read in one go without
+// asking the window (its thread may be busy).
+struct TopLevelState {
+    bool exists = false;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    RECT rect{};  // screen
+    HWND owner = nullptr;
+    std::u16string text;
+    std::u16string className;
+    BYTE alpha = 255;  // layered alpha (255 when not layered by alpha)
+    bool foreground = false;
+};
+TopLevelState ReadTopLevel(HWND hwnd);
 
 // Installs the backend for the process (null: the headless one again).
 void SetBackend(std::shared_ptr<Backend> backend);
@@ -43,5 +84,24 @@ void InputMouseMove(POINT screen);
 void InputMouseButton(MouseButton button, bool down, POINT screen);
 void InputMouseWheel(int delta, POINT screen);
 void InputKey(UINT virtualKey, bool down);
+// A key with the text the display's keyboard layout gives it (WM_CHAR takes
+// that text instead of the window system's own table).
+void InputKeyText(UINT virtualKey, bool down, const std::u16string& text);
+
+// What a display's window manager did to a top-level window. None of these
+// waits for the window's thread: the work is queued to it.
+// The window manager gave the window the input focus, or took it away.
+void InputActivate(HWND hwnd, bool active);
+// The window manager's close button: WM_SYSCOMMAND SC_CLOSE.
+void InputCloseRequest(HWND hwnd);
+// The window manager moved or sized the window (screen coordinates).
+void InputMoved(HWND hwnd, const RECT& rect);
+// The window manager minimised the window, or restored it
+// (WM_SYSCOMMAND SC_MINIMIZE or SC_RESTORE).
+void InputIconic(HWND hwnd, bool iconic);
+// The screen or its work area changed (the backend reports the new values):
+// every top-level window hears WM_SETTINGCHANGE with SPI_SETWORKAREA, and
+// WM_DISPLAYCHANGE when the screen's size changed.
+void ScreenChanged(bool screenSizeChanged);
 
 }  // namespace zuvo::ui

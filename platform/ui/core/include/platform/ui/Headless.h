@@ -13,6 +13,8 @@ namespace zuvo::ui::headless {
 // The default screen is 1024 x 768 with a 30-pixel task bar at the bottom.
 void SetScreen(int width, int height, const RECT& workArea);
 void SetScreenSaverRunning(bool running);
+// Whether the top-level window asks for attention (FlashWindowEx) now.
+bool IsFlashing(HWND hwnd);
 
 void MouseMove(int x, int y);
 void MouseDown(int x, int y, MouseButton button = MouseButton::Left);

@@ -73,6 +73,13 @@ HWND SetActiveWindow(HWND hwnd);
 HWND GetActiveWindow();
 BOOL SetForegroundWindow(HWND hwnd);
 HWND GetForegroundWindow();
+// Joins (or parts) the input of two threads: while joined, SetFocus and
+// SetForegroundWindow on a window of the other thread take effect before
+// they return, as on the caller's own windows (otherwise a cross-thread
+// SetForegroundWindow happens when the owner next takes its messages, and
+// a cross-thread SetFocus is refused). FALSE for one thread joined with
+// itself, a thread id 0, or parting threads that were not joined.
+BOOL AttachThreadInput(DWORD idAttach, DWORD idAttachTo, BOOL attach);
 
 // Capture: mouse messages go to the capturing window wherever the mouse
 // is. A window that loses it gets WM_CAPTURECHANGED.

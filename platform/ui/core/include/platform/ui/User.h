@@ -6,6 +6,7 @@
 #include "platform/ui/Input.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Paint.h"
+#include "platform/ui/ScrollBar.h"
 #include "platform/ui/SystemMetrics.h"
 #include "platform/ui/UiTypes.h"
 #include "platform/ui/Window.h"

@@ -243,8 +243,29 @@ BOOL EndDeferWindowPos(HDWP info);
 BOOL ShowWindow(HWND hwnd, int command);
 BOOL BringWindowToTop(HWND hwnd);
 // Headless windows have no animation: the window is shown or hidden at once.
+// On a display, AW_BLEND fades the top-level window in (or out) over `time`
+// milliseconds, returning when done.
 BOOL AnimateWindow(HWND hwnd, DWORD time, DWORD flags);
 BOOL FlashWindow(HWND hwnd, BOOL invert);
+
+#define FLASHW_STOP 0x0u
+#define FLASHW_CAPTION 0x1u
+#define FLASHW_TRAY 0x2u
+#define FLASHW_ALL (FLASHW_CAPTION | FLASHW_TRAY)
+#define FLASHW_TIMER 0x4u
+#define FLASHW_TIMERNOFG 0xCu
+struct FLASHWINFO {
+    UINT cbSize;
+    HWND hwnd;
+    DWORD dwFlags;
+    UINT uCount;
+    DWORD dwTimeout;
+};
+using PFLASHWINFO = FLASHWINFO*;
+// Asks for the user's attention (a display marks the window as demanding
+// it) until FLASHW_STOP, or until the window comes to the foreground with
+// FLASHW_TIMERNOFG. Returns whether the window was the active one.
+BOOL FlashWindowEx(PFLASHWINFO info);
 BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags);
 BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* flags);
 // The visible, enabled window at a screen point: the deepest child under it

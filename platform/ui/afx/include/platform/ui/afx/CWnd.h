@@ -29,6 +29,7 @@ struct GUID;
 struct IUnknown;
 using REFCLSID = const GUID&;
 class CScrollBar;
+struct TTTOOLINFOW;
 
 class CWnd : public CCmdTarget {
 public:
@@ -191,6 +192,31 @@ public:
     UINT_PTR SetTimer(UINT_PTR id, UINT elapseMs, TIMERPROC proc);
     BOOL KillTimer(UINT_PTR id);
 
+    // ---- Tooltips of the window's areas ----
+    // With tooltips on, PreTranslateMessage hands the mouse messages of the
+    // window (and its children) to FilterToolTipMessage, which asks
+    // OnToolHitTest which tool is under the mouse and keeps that one tool in
+    // the thread's tooltip control; the tip's text is asked of the window
+    // with TTN_NEEDTEXTW under the tool's id.
+    BOOL EnableToolTips(BOOL enable = TRUE);
+    // The tool's id (and `info` filled), or -1 for no tool. By default a
+    // child control with an id under the point, asking for its text.
+    virtual INT_PTR OnToolHitTest(CPoint point, TTTOOLINFOW* info) const;
+    void FilterToolTipMessage(MSG* msg);
+
+    // ---- The window's own scroll bars (SB_HORZ, SB_VERT) ----
+    BOOL SetScrollInfo(int bar, LPSCROLLINFO info, BOOL redraw = TRUE);
+    BOOL GetScrollInfo(int bar, LPSCROLLINFO info, UINT mask = SIF_ALL);
+    int GetScrollPos(int bar) const;
+    int SetScrollPos(int bar, int pos, BOOL redraw = TRUE);
+    void SetScrollRange(int bar, int minPos, int maxPos, BOOL redraw = TRUE);
+    void GetScrollRange(int bar, int* minPos, int* maxPos) const;
+    void ShowScrollBar(UINT bar, BOOL show = TRUE);
+    // The largest position the bar can take (max - page + 1).
+    int GetScrollLimit(int bar);
+    // Moves the client area's content (and, without a rectangle, the children).
+    void ScrollWindow(int dx, int dy, LPCRECT rect = nullptr, LPCRECT clip = nullptr);
+
     // ---- Default handlers (each passes the message on with Default) ----
     int OnCreate(LPCREATESTRUCTW cs);
     void OnDestroy();
@@ -251,6 +277,9 @@ public:
     // The owner-draw and colour handlers offer the message to the control first.
     void OnDrawItem(int id, LPDRAWITEMSTRUCT item);
     void OnMeasureItem(int id, LPMEASUREITEMSTRUCT item);
+    // WM_COMPAREITEM and WM_DELETEITEM from control `id`, offered to its object.
+    LRESULT OnCompareItem(int id);
+    void OnDeleteItem(int id);
     HBRUSH OnCtlColor(CDC* dc, CWnd* ctl, UINT ctlColor);
 
 protected:
@@ -264,6 +293,7 @@ private:
     friend LRESULT AfxWndProc(HWND, UINT, WPARAM, LPARAM);
     friend struct AfxWndAccess;
     bool m_temporary = false;
+    bool m_toolTips = false;
 };
 
 // The procedure of every window an object handles.

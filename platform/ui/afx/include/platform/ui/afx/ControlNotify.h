@@ -7,12 +7,15 @@
 #include "platform/ui/UiTypes.h"
 
 // The header of every WM_NOTIFY record.
+#ifndef ZUVO_NMHDR_DECLARED
+#define ZUVO_NMHDR_DECLARED
 struct NMHDR {
     HWND hwndFrom;
     UINT_PTR idFrom;
     UINT code;
 };
 using LPNMHDR = NMHDR*;
+#endif
 
 // DRAWITEMSTRUCT and MEASUREITEMSTRUCT come with the menus.
 

@@ -2,7 +2,9 @@
 // as a C++ object: started with one scenario on 127.0.0.1, with an https
 // listener whose certificate a test CA made at run time signs. The
 // constructor points the service's web site (the test-page host) at it for
-// this process and trusts the test CA through the machine setting.
+// this process (unless asked to leave it alone, for tests whose machine
+// routes that host through the world behind an access point) and trusts the
+// test CA through the machine setting.
 #pragma once
 
 #include <string>
@@ -28,9 +30,12 @@ struct GatewayRequest {
     std::string body;  // POST bodies only
 };
 
+// Whether the fixture points the test-page host (SITE) at itself.
+enum class GatewaySite { PointHere, LeaveAlone };
+
 class HotspotGatewayFixture {
 public:
-    explicit HotspotGatewayFixture(const GatewayScenario& scenario);
+    explicit HotspotGatewayFixture(const GatewayScenario& scenario, GatewaySite site = GatewaySite::PointHere);
     ~HotspotGatewayFixture();
     HotspotGatewayFixture(const HotspotGatewayFixture&) = delete;
     HotspotGatewayFixture& operator=(const HotspotGatewayFixture&) = delete;

@@ -80,7 +80,7 @@ void SetMachineSetting(const char16_t* name, const std::string& value) {
 
 const std::string& HotspotGatewayFixture::CaFile() { return Ca().caCert; }
 
-HotspotGatewayFixture::HotspotGatewayFixture(const GatewayScenario& s) {
+HotspotGatewayFixture::HotspotGatewayFixture(const GatewayScenario& s, GatewaySite site) {
     const TestCa& ca = Ca();
     char pattern[] = "/tmp/zuvo-hotspot-gw-XXXXXX";
     if (!mkdtemp(pattern)) throw std::runtime_error("cannot make the gateway folder");
@@ -98,7 +98,8 @@ HotspotGatewayFixture::HotspotGatewayFixture(const GatewayScenario& s) {
     }
     if (s.xmlDeclaration) args.push_back("--xmldecl");
     m_server.Start("hotspot-gateway/gateway.py", args, "hotspot gateway");
-    m_site = new ScopedEnv("ZUVO_HOST_SITE", "127.0.0.1:" + std::to_string(m_server.Port()));
+    if (site == GatewaySite::PointHere)
+        m_site = new ScopedEnv("ZUVO_HOST_SITE", "127.0.0.1:" + std::to_string(m_server.Port()));
     SetMachineSetting(u"Captive CA File", ca.caCert);
 }
 

@@ -1,0 +1,117 @@
+#include <string>
+#include <vector>
+
+#include "ControlsTestSupport.h"
+#include "platform/ui/afx/CListCtrl.h"
+
+namespace zuvo::test {
+namespace {
+
+using ListViewTest = ControlsTest;
+
+std::u16string CellLv(int exchange, int column) {
+    std::u16string s = u"x" + std::u16string(static_cast<size_t>(column % 4 + 1), static_cast<char16_t>(u'a' + column));
+    for (int n = exchange; n; n /= 10) s.push_back(static_cast<char16_t>(u'0' + n % 10));
+    return s;
+}
+
+TEST_F(ListViewTest, ProtocolPageKeepsFifteenAutosizedRowsAndItsSelectionMark) {
+    // On the host, which records the notices.
+    CListCtrl list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL | WS_VSCROLL, CRect(0, 0, 600, 400),
+                            CWnd::FromHandle(host_), 98));
+    list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+    for (int c = 0; c < 11; ++c) {
+        std::u16string title = u"Column " + std::u16string(1, static_cast<char16_t>(u'A' + c));
+        EXPECT_EQ(list.InsertColumn(c, title.c_str(), LVCFMT_LEFT, 50), c);
+    }
+    // Sixteen exchanges: the oldest row goes once fifteen are shown.
+    for (int e = 1; e <= 16; ++e) {
+        if (list.GetItemCount() == 15) list.DeleteItem(0);
+        const int row = list.InsertItem(list.GetItemCount(), CellLv(e, 0).c_str());
+        for (int c = 1; c < 11; ++c) EXPECT_TRUE(list.SetItemText(row, c, CellLv(e, c).c_str()));
+    }
+    EXPECT_EQ(list.GetItemCount(), 15);
+    EXPECT_EQ(list.GetItemText(0, 0), CString(CellLv(2, 0).c_str()));
+    EXPECT_EQ(list.GetItemText(14, 10), CString(CellLv(16, 10).c_str()));
+    EXPECT_FALSE(list.SetItemText(0, 11, u"no such column"));
+
+    // After auto-sizing with the header each column holds its title and its widest cell.
+    HDC dc = ::GetDC(list.m_hWnd);
+    SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    for (int c = 0; c < 11; ++c) {
+        ASSERT_TRUE(list.SetColumnWidth(c, LVSCW_AUTOSIZE_USEHEADER));
+        std::u16string title = u"Column " + std::u16string(1, static_cast<char16_t>(u'A' + c));
+        SIZE t{}, cell{};
+        GetTextExtentPoint32W(dc, title.c_str(), static_cast<int>(title.size()), &t);
+        std::u16string widest = CellLv(16, c);
+        GetTextExtentPoint32W(dc, widest.c_str(), static_cast<int>(widest.size()), &cell);
+        EXPECT_GE(list.GetColumnWidth(c), t.cx) << c;
+        EXPECT_GE(list.GetColumnWidth(c), cell.cx) << c;
+    }
+    ::ReleaseDC(list.m_hWnd, dc);
+    EXPECT_FALSE(list.SetColumnWidth(11, 40));
+
+    // A selection by click, told as LVN_ITEMCHANGED and NM_CLICK; the mark
+    // read before a refill selects the row with the same text again.
+    RECT row{};
+    ::SendMessageW(list.m_hWnd, LVM_GETITEMRECT, 4, reinterpret_cast<LPARAM>(&row));
+    notifyCodes_.clear();
+    ClickIn(list.m_hWnd, 10, (row.top + row.bottom) / 2);
+    EXPECT_EQ(list.GetItemState(4, LVIS_SELECTED), LVIS_SELECTED);
+    ASSERT_FALSE(notifyCodes_.empty());
+    EXPECT_EQ(notifyCodes_.front(), LVN_ITEMCHANGED);
+    EXPECT_EQ(notifyCodes_.back(), NM_CLICK);
+    const int mark = list.GetSelectionMark();
+    EXPECT_EQ(mark, 4);
+    const CString kept = list.GetItemText(mark, 0);
+    list.DeleteAllItems();
+    for (int e = 2; e <= 16; ++e) list.InsertItem(list.GetItemCount(), CellLv(e, 0).c_str());
+    for (int i = 0; i < list.GetItemCount(); ++i)
+        if (list.GetItemText(i, 0) == kept) list.SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
+    EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 4);
+    EXPECT_EQ(list.GetSelectionMark(), 4);
+    EXPECT_FALSE(list.DeleteItem(40));
+    list.DestroyWindow();
+}
+
+TEST_F(ListViewTest, HeaderEdgeDragResizesItsColumnOnly) {
+    CListCtrl list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 400, 200), CWnd::FromHandle(host_), 97));
+    list.InsertColumn(0, u"Name", LVCFMT_LEFT, 50);
+    list.InsertColumn(1, u"Signal", LVCFMT_LEFT, 80);
+    list.InsertItem(0, u"Home network");
+    RECT row{};
+    ::SendMessageW(list.m_hWnd, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+    const int headerY = row.top / 2;  // within the header row, above the first item
+    ASSERT_GT(row.top, 0);
+    auto drag = [&list](int fromX, int toX, int y) {
+        POINT a{fromX, y}, b{toX, y};
+        ::ClientToScreen(list.m_hWnd, &a);
+        ::ClientToScreen(list.m_hWnd, &b);
+        zuvo::ui::headless::MouseDown(a.x, a.y);
+        zuvo::ui::headless::MouseMove(b.x, b.y);
+        zuvo::ui::headless::MouseUp(b.x, b.y);
+        Pump();
+    };
+    // The first column's edge (at 50) dragged to 90: only that column widens.
+    drag(51, 91, headerY);
+    EXPECT_EQ(list.GetColumnWidth(0), 90);
+    EXPECT_EQ(list.GetColumnWidth(1), 80);
+    EXPECT_EQ(list.GetItemState(0, LVIS_SELECTED), 0u);
+    // Dragged past the column's left side it stays at no width, and can be widened again.
+    drag(90, 0, headerY);
+    EXPECT_EQ(list.GetColumnWidth(0), 0);
+    drag(2, 32, headerY);
+    EXPECT_EQ(list.GetColumnWidth(0), 30);
+    // A press in the header away from an edge, or on an item row, resizes nothing.
+    drag(60, 120, headerY);
+    drag(30, 80, (row.top + row.bottom) / 2);
+    EXPECT_EQ(list.GetColumnWidth(0), 30);
+    EXPECT_EQ(list.GetColumnWidth(1), 80);
+    EXPECT_EQ(::GetCapture(), nullptr);
+    list.DestroyWindow();
+}
+
+}  // namespace
+}  // namespace zuvo::test

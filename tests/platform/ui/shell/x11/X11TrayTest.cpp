@@ -1,0 +1,255 @@
+// The tray client on a real X server, against a tray host of the test's
+// own (an X client that owns the tray selection): the dock request, the
+// icon's pixels in its window, a real click reaching the owner, and a new
+// tray taking over the selection getting the icon docked again.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <functional>
+#include <cstdlib>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "MachineRootFixture.h"
+#include "platform/ui/Gdi.h"
+#include "platform/ui/ImageList.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/ShellNotify.h"
+#include "platform/ui/TrayHost.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/X11.h"
+#include "platform/ui/X11Tray.h"
+
+// Last: Xlib defines names (None, Bool, Status) that other headers use.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr UINT kNotifyX11TrayTest = WM_USER + 333;
+
+// A tray: owns _NET_SYSTEM_TRAY_S<screen> and announces itself as MANAGER.
+class TestTrayHostX11TrayTest {
+public:
+    TestTrayHostX11TrayTest(int x, int y) {
+        dpy = XOpenDisplay(nullptr);
+        if (!dpy) return;
+        const int screen = DefaultScreen(dpy);
+        root = RootWindow(dpy, screen);
+        selection = XInternAtom(dpy, ("_NET_SYSTEM_TRAY_S" + std::to_string(screen)).c_str(), False);
+        opcode = XInternAtom(dpy, "_NET_SYSTEM_TRAY_OPCODE", False);
+        XSetWindowAttributes a{};
+        a.override_redirect = True;  // placed where the test clicks, without a window manager's frame
+        a.background_pixel = 0;
+        window = XCreateWindow(dpy, root, x, y, 24, 24, 0, CopyFromParent, InputOutput, CopyFromParent,
+                               CWOverrideRedirect | CWBackPixel, &a);
+        XMapRaised(dpy, window);
+        XSetSelectionOwner(dpy, selection, window, CurrentTime);
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = root;
+        e.xclient.message_type = XInternAtom(dpy, "MANAGER", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = CurrentTime;
+        e.xclient.data.l[1] = static_cast<long>(selection);
+        e.xclient.data.l[2] = static_cast<long>(window);
+        XSendEvent(dpy, root, False, StructureNotifyMask, &e);
+        XSync(dpy, False);
+    }
+    ~TestTrayHostX11TrayTest() {
+        if (dpy) XCloseDisplay(dpy);
+    }
+    // The window of the next dock request (0 when none came in time).
+    Window WaitDock() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end) {
+            while (XPending(dpy)) {
+                XEvent e;
+                XNextEvent(dpy, &e);
+                if (e.type == ClientMessage && e.xclient.message_type == opcode && e.xclient.data.l[1] == 0)
+                    return static_cast<Window>(e.xclient.data.l[2]);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return 0;
+    }
+    // Embeds the icon's window in the tray's own and shows it.
+    void Embed(Window icon) {
+        XReparentWindow(dpy, icon, window, 0, 0);
+        XMapWindow(dpy, icon);
+        XSync(dpy, False);
+    }
+    unsigned long Pixel(Window w, int x, int y) {
+        XImage* image = XGetImage(dpy, w, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image) return ~0ul;
+        const unsigned long p = XGetPixel(image, 0, 0) & 0xFFFFFFul;
+        XDestroyImage(image);
+        return p;
+    }
+
+    Display* dpy = nullptr;
+    Window root = 0;
+    Window window = 0;
+    Atom selection = 0;
+    Atom opcode = 0;
+};
+
+HICON SolidIconX11TrayTest(uint32_t rgb) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 16;
+    info.bmiHeader.biHeight = -16;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    for (int i = 0; i < 256; ++i) static_cast<uint32_t*>(bits)[i] = 0xFF000000u | rgb;
+    HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR32, 1, 1);
+    ImageList_Add(list, bmp, nullptr);
+    HICON icon = ImageList_GetIcon(list, 0, 0);
+    ImageList_Destroy(list);
+    DeleteObject(bmp);
+    return icon;
+}
+
+std::vector<LPARAM> g_eventsX11TrayTest;
+
+LRESULT OwnerProcX11TrayTest(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == kNotifyX11TrayTest) {
+        g_eventsX11TrayTest.push_back(lParam);
+        return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+bool RunX11TrayTest(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+class X11Tray : public zuvo::test::MachineRootTest {
+protected:
+    void SetUp() override {
+        if (!std::getenv("ZUVO_WITH_DISPLAY") || !std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs a display: run under scripts/with-display";
+        ASSERT_TRUE(zuvo::ui::x11::UseTrayHost());
+        g_eventsX11TrayTest.clear();
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = OwnerProcX11TrayTest;
+        wc.lpszClassName = u"ZuvoX11TrayTestOwner";
+        RegisterClassW(&wc);
+        owner = CreateWindowExW(0, u"ZuvoX11TrayTestOwner", u"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr,
+                                nullptr);
+        ASSERT_NE(owner, nullptr);
+    }
+    void TearDown() override {
+        if (!owner) return;
+        NOTIFYICONDATAW data{};
+        data.cbSize = sizeof data;
+        data.hWnd = owner;
+        data.uID = 10;
+        Shell_NotifyIconW(NIM_DELETE, &data);
+        DestroyWindow(owner);
+        zuvo::ui::SetTrayHost(nullptr);
+    }
+    // Dispatches this thread's messages until `done` or 10 seconds.
+    static bool PumpUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end) {
+            MSG m;
+            while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done();
+    }
+    HWND owner = nullptr;
+};
+
+TEST_F(X11Tray, IconIsDockedShownClickedAndDockedAgainWithANewTray) {
+    TestTrayHostX11TrayTest tray(300, 300);
+    ASSERT_NE(tray.dpy, nullptr);
+    HICON icon = SolidIconX11TrayTest(0xFF0000);
+    NOTIFYICONDATAW data{};
+    data.cbSize = NOTIFYICONDATAW_V3_SIZE;
+    data.hWnd = owner;
+    data.uID = 10;
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data.uCallbackMessage = kNotifyX11TrayTest;
+    data.hIcon = icon;
+    std::u16string tip = u"Not connected";
+    std::copy(tip.begin(), tip.end(), data.szTip);
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &data));
+    DestroyIcon(icon);
+
+    const Window docked = tray.WaitDock();
+    ASSERT_NE(docked, 0u) << "no dock request";
+    EXPECT_EQ(docked, zuvo::ui::x11::TrayIconWindow(owner, 10));
+    tray.Embed(docked);
+    // The icon's pixels, centred in its window.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (tray.Pixel(docked, 12, 12) != 0xFF0000ul && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(tray.Pixel(docked, 12, 12), 0xFF0000ul);
+
+    // A real click (through the server's input) reaches the owner. A
+    // window manager still starting may take the first one: try again.
+    auto released = [] {
+        for (LPARAM e : g_eventsX11TrayTest)
+            if (e == static_cast<LPARAM>(WM_RBUTTONUP)) return true;
+        return false;
+    };
+    for (int attempt = 0; attempt < 3 && !released(); ++attempt) {
+        ASSERT_TRUE(RunX11TrayTest({"xdotool", "mousemove", "312", "312", "click", "3"}));
+        PumpUntil(released);
+    }
+    EXPECT_TRUE(released()) << "the icon's click";
+
+    // A balloon: a popup of ours beside the icon; a click on it closes it
+    // and tells the owner.
+    data.uFlags = NIF_INFO;
+    data.dwInfoFlags = NIIF_INFO;
+    const std::u16string text = u"Ann: hello";
+    std::copy(text.begin(), text.end(), data.szInfo);
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &data));
+    const HWND balloon = zuvo::ui::x11::TrayBalloonWindow();
+    ASSERT_NE(balloon, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(balloon) != FALSE; }));
+    ASSERT_TRUE(zuvo::ui::x11::Sync());  // the popup is on the server before it is clicked
+    RECT r{};
+    GetWindowRect(balloon, &r);
+    EXPECT_LE(std::abs((r.left + r.right) / 2 - 312), 140) << "beside the icon";
+    auto clicked = [] {
+        for (LPARAM e : g_eventsX11TrayTest)
+            if (e == static_cast<LPARAM>(NIN_BALLOONUSERCLICK)) return true;
+        return false;
+    };
+    for (int attempt = 0; attempt < 3 && !clicked(); ++attempt) {
+        ASSERT_TRUE(RunX11TrayTest({"xdotool", "mousemove", std::to_string((r.left + r.right) / 2),
+                                    std::to_string((r.top + r.bottom) / 2), "click", "1"}));
+        PumpUntil(clicked);
+    }
+    EXPECT_TRUE(clicked()) << "the balloon's click";
+    EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(balloon) == FALSE; }));
+
+    // A second tray takes the selection: the icon is docked with it.
+    TestTrayHostX11TrayTest second(400, 300);
+    const Window again = second.WaitDock();
+    ASSERT_NE(again, 0u) << "not docked with the new tray";
+    EXPECT_EQ(again, zuvo::ui::x11::TrayIconWindow(owner, 10));
+}
+
+}  // namespace

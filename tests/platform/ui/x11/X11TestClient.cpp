@@ -1,0 +1,158 @@
+#include "X11TestClient.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+namespace zuvo::test::x11client {
+
+std::vector<uint32_t> Grab(uint64_t xid, int* width, int* height) {
+    std::vector<uint32_t> out;
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return out;
+    XWindowAttributes a;
+    if (XGetWindowAttributes(dpy, static_cast<Window>(xid), &a)) {
+        if (XImage* img = XGetImage(dpy, static_cast<Window>(xid), 0, 0, static_cast<unsigned>(a.width),
+                                    static_cast<unsigned>(a.height), AllPlanes, ZPixmap)) {
+            *width = a.width, *height = a.height;
+            for (int y = 0; y < a.height; ++y)
+                for (int x = 0; x < a.width; ++x)
+                    out.push_back(static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFFu);
+            XDestroyImage(img);
+        }
+    }
+    XCloseDisplay(dpy);
+    return out;
+}
+
+void SendWmDelete(uint64_t xid) {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = static_cast<Window>(xid);
+    e.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, static_cast<Window>(xid), False, 0, &e);
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+}
+
+std::optional<std::string> PasteText() {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return std::nullopt;
+    Window win = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
+    Atom clipboard = XInternAtom(dpy, "CLIPBOARD", False), utf8 = XInternAtom(dpy, "UTF8_STRING", False),
+         prop = XInternAtom(dpy, "X11TEST_PASTE", False);
+    XConvertSelection(dpy, clipboard, utf8, prop, win, CurrentTime);
+    XFlush(dpy);
+    std::optional<std::string> pasted;
+    for (int i = 0; i < 500; ++i) {
+        XEvent e;
+        if (!XCheckTypedWindowEvent(dpy, win, SelectionNotify, &e)) {
+            usleep(10000);
+            continue;
+        }
+        if (e.xselection.property == None) break;
+        Atom type;
+        int format;
+        unsigned long n, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(dpy, win, prop, 0, 1 << 20, True, AnyPropertyType, &type, &format, &n, &after, &data) ==
+                Success &&
+            data)
+            pasted = std::string(reinterpret_cast<char*>(data), n);
+        if (data) XFree(data);
+        break;
+    }
+    XDestroyWindow(dpy, win);
+    XCloseDisplay(dpy);
+    return pasted;
+}
+
+struct ClipboardOwner::Impl {
+    Display* dpy = nullptr;
+    Window win = 0;
+    std::string text;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+ClipboardOwner::ClipboardOwner(std::string text) : m_impl(std::make_unique<Impl>()) {
+    Impl& m = *m_impl;
+    m.text = std::move(text);
+    m.dpy = XOpenDisplay(nullptr);
+    if (!m.dpy) return;
+    m.win = XCreateSimpleWindow(m.dpy, DefaultRootWindow(m.dpy), 0, 0, 1, 1, 0, 0, 0);
+    Atom clipboard = XInternAtom(m.dpy, "CLIPBOARD", False);
+    XSetSelectionOwner(m.dpy, clipboard, m.win, CurrentTime);
+    m_owns = XGetSelectionOwner(m.dpy, clipboard) == m.win;
+    m.thread = std::thread([&m] {
+        Atom utf8 = XInternAtom(m.dpy, "UTF8_STRING", False);
+        while (!m.stop) {
+            XEvent e;
+            if (!XCheckTypedWindowEvent(m.dpy, m.win, SelectionRequest, &e)) {
+                usleep(5000);
+                continue;
+            }
+            XSelectionRequestEvent& r = e.xselectionrequest;
+            XEvent reply{};
+            reply.xselection.type = SelectionNotify;
+            reply.xselection.requestor = r.requestor;
+            reply.xselection.selection = r.selection;
+            reply.xselection.target = r.target;
+            reply.xselection.time = r.time;
+            reply.xselection.property = None;
+            if (r.target == utf8) {
+                XChangeProperty(m.dpy, r.requestor, r.property, utf8, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(m.text.data()), static_cast<int>(m.text.size()));
+                reply.xselection.property = r.property;
+            }
+            XSendEvent(m.dpy, r.requestor, False, 0, &reply);
+            XFlush(m.dpy);
+        }
+    });
+}
+
+ClipboardOwner::~ClipboardOwner() {
+    Impl& m = *m_impl;
+    m.stop = true;
+    if (m.thread.joinable()) m.thread.join();
+    if (m.dpy) {
+        XDestroyWindow(m.dpy, m.win);
+        XCloseDisplay(m.dpy);
+    }
+}
+
+struct BottomPanel::Impl {
+    Display* dpy = nullptr;
+    Window win = 0;
+};
+
+BottomPanel::BottomPanel(int screenWidth, int screenHeight, int height) : m_impl(std::make_unique<Impl>()) {
+    Impl& m = *m_impl;
+    m.dpy = XOpenDisplay(nullptr);
+    if (!m.dpy) return;
+    m.win = XCreateSimpleWindow(m.dpy, DefaultRootWindow(m.dpy), 0, screenHeight - height,
+                                static_cast<unsigned>(screenWidth), static_cast<unsigned>(height), 0, 0, 0);
+    Atom dock = XInternAtom(m.dpy, "_NET_WM_WINDOW_TYPE_DOCK", False);
+    XChangeProperty(m.dpy, m.win, XInternAtom(m.dpy, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&dock), 1);
+    long strut[12] = {0, 0, 0, height, 0, 0, 0, 0, 0, 0, 0, screenWidth - 1};
+    XChangeProperty(m.dpy, m.win, XInternAtom(m.dpy, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(strut), 12);
+    XMapWindow(m.dpy, m.win);
+    XSync(m.dpy, False);
+}
+
+BottomPanel::~BottomPanel() {
+    if (!m_impl->dpy) return;
+    XDestroyWindow(m_impl->dpy, m_impl->win);
+    XSync(m_impl->dpy, False);
+    XCloseDisplay(m_impl->dpy);
+}
+
+}  // namespace zuvo::test::x11client

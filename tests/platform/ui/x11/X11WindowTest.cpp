@@ -1,0 +1,573 @@
+// Windows on a real X server under a real window manager: clicks and typing
+// from xdotool, properties read back with xprop, pixels with XGetImage.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "X11TestClient.h"
+#include "X11TestSupport.h"
+#include "platform/Sync.h"
+#include "platform/Threads.h"
+#include "platform/ui/Backend.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Gdi.h"
+#include "platform/ui/WindowDump.h"
+#include "platform/ui/X11.h"
+
+namespace {
+
+using X11 = zuvo::test::X11Test;
+
+// ---- A dialog template in memory with a test edit and a test button -------
+
+constexpr char16_t kX11EditClass[] = u"ZuvoX11TestEdit";
+constexpr char16_t kX11ButtonClass[] = u"ZuvoX11TestButton";
+
+// The edit keeps the characters it is typed as its text; the button tells
+// its parent it was clicked, as the standard ones do.
+LRESULT X11EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_CHAR && wParam >= 0x20) {
+        WCHAR text[256];
+        int n = GetWindowTextW(hwnd, text, 250);
+        text[n] = static_cast<WCHAR>(wParam);
+        text[n + 1] = 0;
+        SetWindowTextW(hwnd, text);
+        return 0;
+    }
+    if (msg == WM_GETDLGCODE) return DLGC_WANTCHARS;
+    if (msg == WM_LBUTTONDOWN) SetFocus(hwnd);
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+LRESULT X11ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_LBUTTONUP)
+        SendMessageW(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(hwnd));
+    if (msg == WM_GETDLGCODE) return DLGC_BUTTON;
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+void RegisterX11TestControls() {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+    WNDCLASSEXW existing;
+    wc.lpfnWndProc = X11EditProc;
+    wc.lpszClassName = kX11EditClass;
+    if (!GetClassInfoExW(nullptr, kX11EditClass, &existing)) RegisterClassExW(&wc);
+    wc.lpfnWndProc = X11ButtonProc;
+    wc.lpszClassName = kX11ButtonClass;
+    wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    if (!GetClassInfoExW(nullptr, kX11ButtonClass, &existing)) RegisterClassExW(&wc);
+}
+
+class X11TemplateBuilder {
+public:
+    void Words(const std::u16string& s) {
+        for (char16_t c : s) Word(c);
+        Word(0);
+    }
+    void Word(uint16_t w) {
+        m_bytes.push_back(static_cast<uint8_t>(w & 0xFF));
+        m_bytes.push_back(static_cast<uint8_t>(w >> 8));
+    }
+    void Raw(const void* p, size_t n) {
+        const auto* b = static_cast<const uint8_t*>(p);
+        m_bytes.insert(m_bytes.end(), b, b + n);
+    }
+    void AlignDword() {
+        while (m_bytes.size() % 4) m_bytes.push_back(0);
+    }
+    void Item(DWORD style, short x, short y, short cx, short cy, WORD id, const std::u16string& cls,
+              const std::u16string& text) {
+        AlignDword();
+        DLGITEMTEMPLATE item{style | WS_CHILD | WS_VISIBLE, 0, x, y, cx, cy, id};
+        Raw(&item, sizeof item);
+        Words(cls);
+        Words(text);
+        Word(0);  // no creation data
+    }
+    const DLGTEMPLATE* Get() const { return reinterpret_cast<const DLGTEMPLATE*>(m_bytes.data()); }
+
+private:
+    std::vector<uint8_t> m_bytes;
+};
+
+// A dialog with an edit (id 100) and an OK button.
+std::vector<uint8_t> g_x11Template;
+X11TemplateBuilder MakeX11DialogTemplate() {
+    X11TemplateBuilder b;
+    DLGTEMPLATE head{WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 0, 2, 40, 40, 160, 70};
+    b.Raw(&head, sizeof head);
+    b.Word(0);  // no menu
+    b.Word(0);  // the dialog class
+    b.Words(u"Display test");
+    b.Word(8);
+    b.Words(u"Sans");
+    b.Item(WS_TABSTOP | WS_BORDER, 10, 10, 140, 14, 100, kX11EditClass, u"");
+    b.Item(WS_TABSTOP, 55, 40, 50, 16, IDOK, kX11ButtonClass, u"OK");
+    return b;
+}
+
+struct X11DialogRun {
+    std::atomic<HWND> dialog{nullptr};
+    std::u16string typed;
+    int okCommands = 0;
+};
+X11DialogRun* g_x11Dialog = nullptr;
+
+INT_PTR X11DialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
+    if (msg == WM_INITDIALOG) {
+        SetFocus(GetDlgItem(dialog, 100));
+        g_x11Dialog->dialog = dialog;
+        return FALSE;
+    }
+    if (msg == WM_COMMAND && LOWORD(wParam) == IDOK) {
+        WCHAR text[256];
+        GetDlgItemTextW(dialog, 100, text, 256);
+        g_x11Dialog->typed = text;
+        ++g_x11Dialog->okCommands;
+        EndDialog(dialog, IDOK);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+TEST_F(X11, RealClickOnOkEndsTheDialog) {
+    RegisterX11TestControls();
+    X11DialogRun run;
+    g_x11Dialog = &run;
+    X11TemplateBuilder tpl = MakeX11DialogTemplate();
+    // The user: types into the dialog once the window manager has focused
+    // it, then clicks its OK button.
+    std::atomic<bool> userDone{false};
+    std::string userProblem;
+    std::thread user([&] {
+        if (!PollUntil([&] { return run.dialog.load() != nullptr; })) {
+            userProblem = "no dialog";
+            return;
+        }
+        HWND dialog = run.dialog;
+        uint64_t xid = MappedXWindow(dialog, false);
+        if (!xid || !PollUntil([&] { return ActiveXWindow() == xid; })) {
+            userProblem = "the dialog never got the focus";
+            EndDialog(dialog, IDCANCEL);
+            return;
+        }
+        Tool({"xdotool", "type", "--delay", "20", "Hello x11"});
+        RECT ok{};
+        GetWindowRect(GetDlgItem(dialog, IDOK), &ok);
+        Tool({"xdotool", "mousemove", "--sync", std::to_string((ok.left + ok.right) / 2),
+              std::to_string((ok.top + ok.bottom) / 2), "click", "1"});
+        userDone = true;
+    });
+    INT_PTR result = DialogBoxIndirectParamW(nullptr, tpl.Get(), nullptr, X11DialogProc, 0);
+    user.join();
+    g_x11Dialog = nullptr;
+    ASSERT_EQ(userProblem, "");
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(run.okCommands, 1);
+    EXPECT_EQ(run.typed, u"Hello x11");
+}
+
+// ---- Activation and stacking ------------------------------------------------
+
+// A thread with a message loop that runs work posted to it.
+class X11WindowThread {
+public:
+    X11WindowThread() {
+        HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        m_thread = std::thread([this, ready] {
+            MSG m;
+            PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);
+            m_id = GetCurrentThreadId();
+            SetEvent(ready);
+            while (GetMessageW(&m, nullptr, 0, 0) > 0) {
+                if (!m.hwnd && m.message == WM_APP) {
+                    auto* fn = reinterpret_cast<std::function<void()>*>(m.lParam);
+                    (*fn)();
+                    delete fn;
+                    continue;
+                }
+                TranslateMessage(&m);
+                DispatchMessageW(&m);
+            }
+        });
+        WaitForSingleObject(ready, 10000);
+        CloseHandle(ready);
+    }
+    ~X11WindowThread() {
+        Run([] {
+            std::vector<HWND> mine;
+            EnumWindows(
+                [](HWND h, LPARAM p) {
+                    if (GetWindowThreadProcessId(h, nullptr) == GetCurrentThreadId())
+                        reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&mine));
+            for (HWND h : mine) DestroyWindow(h);
+        });
+        PostThreadMessageW(m_id, WM_QUIT, 0, 0);
+        m_thread.join();
+    }
+    // Runs `fn` on the thread and waits for it.
+    void Run(std::function<void()> fn) {
+        HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        auto* work = new std::function<void()>([fn, done] {
+            fn();
+            SetEvent(done);
+        });
+        PostThreadMessageW(m_id, WM_APP, 0, reinterpret_cast<LPARAM>(work));
+        WaitForSingleObject(done, 20000);
+        CloseHandle(done);
+    }
+
+private:
+    std::thread m_thread;
+    DWORD m_id = 0;
+};
+
+TEST_F(X11, TopmostNoticeStaysAboveAndNeverActivates) {
+    HWND main = MakeWindow(WS_OVERLAPPEDWINDOW, 0, 100, 100, 400, 300);
+    ShowWindow(main, SW_SHOW);
+    const uint64_t mainX = MappedXWindow(main);
+    ASSERT_NE(mainX, 0u);
+    ASSERT_TRUE(PumpUntil([&] { return ActiveXWindow() == mainX; }));
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+
+    // The notice lives on a thread of its own: shown without activation at
+    // the work area's corner, it slides up and fades in.
+    X11WindowThread noticeThread;
+    HWND notice = nullptr;
+    noticeThread.Run([&] {
+        notice = MakeWindow(WS_POPUP, WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_LAYERED, work.right - 220,
+                            work.bottom - 10, 220, 110);
+        SetLayeredWindowAttributes(notice, 0, 40, LWA_ALPHA);
+        ShowWindow(notice, SW_SHOWNOACTIVATE);
+    });
+    const uint64_t noticeX = MappedXWindow(notice);
+    ASSERT_NE(noticeX, 0u);
+    for (int step = 1; step <= 10; ++step) {
+        noticeThread.Run([&, step] {
+            MoveWindow(notice, work.right - 220, work.bottom - 10 - step * 10, 220, 110, TRUE);
+            SetLayeredWindowAttributes(notice, 0, static_cast<BYTE>(40 + step * 20), LWA_ALPHA);
+        });
+        PumpUntil([] { return false; }, 20);
+    }
+    // The user works in the main window meanwhile.
+    SetForegroundWindow(main);
+    ASSERT_TRUE(zuvo::ui::x11::Sync());
+    auto stackingHasBoth = [&] {
+        auto v = PropNumbers("root", "_NET_CLIENT_LIST_STACKING");
+        return std::find(v.begin(), v.end(), noticeX) != v.end() && std::find(v.begin(), v.end(), mainX) != v.end();
+    };
+    ASSERT_TRUE(PumpUntil(stackingHasBoth));
+    auto stacking = PropNumbers("root", "_NET_CLIENT_LIST_STACKING");  // bottom to top
+    EXPECT_GT(std::find(stacking.begin(), stacking.end(), noticeX) - stacking.begin(),
+              std::find(stacking.begin(), stacking.end(), mainX) - stacking.begin());
+    std::string state = Tool({"xprop", "-id", Hex(noticeX), "_NET_WM_STATE"});
+    EXPECT_NE(state.find("_NET_WM_STATE_ABOVE"), std::string::npos) << state;
+    EXPECT_NE(state.find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos) << state;
+    EXPECT_NE(Tool({"xprop", "-id", Hex(noticeX), "_NET_WM_WINDOW_TYPE"}).find("_NET_WM_WINDOW_TYPE_UTILITY"),
+              std::string::npos);
+    RECT where{};
+    GetWindowRect(notice, &where);
+    EXPECT_EQ(where.top, work.bottom - 110);
+    // Activation never moved.
+    EXPECT_EQ(ActiveXWindow(), mainX);
+    EXPECT_EQ(GetForegroundWindow(), main);
+    EXPECT_EQ(CountOf(notice, WM_SETFOCUS), 0);
+    EXPECT_EQ(CountOf(notice, WM_ACTIVATE, WA_ACTIVE), 0);
+}
+
+TEST_F(X11, BusyMainThreadDoesNotHoldUpAnotherThreadsInput) {
+    HWND main = MakeWindow(WS_POPUP | WS_VISIBLE, 0, 0, 0, 300, 200);
+    ASSERT_NE(MappedXWindow(main), 0u);
+    X11WindowThread other;
+    HWND theirs = nullptr;
+    other.Run([&] { theirs = MakeWindow(WS_POPUP | WS_VISIBLE, 0, 500, 0, 300, 200); });
+    ASSERT_NE(MappedXWindow(theirs), 0u);
+    HANDLE clicked = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> mainBusy{true};
+    std::atomic<bool> handledWhileBusy{false};
+    answer = [&](HWND hwnd, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (hwnd == theirs && msg == WM_LBUTTONUP) {
+            handledWhileBusy = mainBusy.load();
+            SetEvent(clicked);
+        }
+        return std::nullopt;
+    };
+    // The user crosses the main thread's window, then clicks the other one.
+    std::thread user([] {
+        Tool({"xdotool", "mousemove", "--sync", "100", "100", "mousemove", "--sync", "150", "120", "mousemove",
+              "--sync", "650", "100", "click", "1"});
+    });
+    // The main thread is busy (a long time, so that a loaded machine has time
+    // for xdotool and the server): the click is handled meanwhile.
+    DWORD waited = WaitForSingleObject(clicked, 10000);
+    mainBusy = false;
+    user.join();
+    if (waited != WAIT_OBJECT_0) WaitForSingleObject(clicked, 10000);
+    EXPECT_TRUE(handledWhileBusy.load()) << "the click waited for the busy thread";
+    // The main thread's own input waited for it.
+    EXPECT_TRUE(PumpUntil([&] { return CountOf(main, WM_MOUSEMOVE) > 0; }));
+    answer = nullptr;
+    CloseHandle(clicked);
+}
+
+// ---- Pixels and properties ----------------------------------------------------
+
+std::vector<uint32_t> X11ReadPng(const std::string& path, int* width, int* height) {
+    std::vector<uint32_t> out;
+    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+        *width = cairo_image_surface_get_width(s), *height = cairo_image_surface_get_height(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        const unsigned char* data = cairo_image_surface_get_data(s);
+        for (int y = 0; y < *height; ++y)
+            for (int x = 0; x < *width; ++x)
+                out.push_back(reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFF);
+    }
+    cairo_surface_destroy(s);
+    return out;
+}
+
+TEST_F(X11, ScreenshotEqualsTheDumpFrameIncluded) {
+    answer = [](HWND hwnd, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (msg != WM_PAINT) return std::nullopt;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        RECT r{};
+        GetClientRect(hwnd, &r);
+        const bool child = (GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD) != 0;
+        HBRUSH b = CreateSolidBrush(child ? RGB(200, 40, 40) : RGB(30, 120, 200));
+        FillRect(dc, &r, b);
+        DeleteObject(b);
+        SetBkMode(dc, TRANSPARENT);
+        TextOutW(dc, 4, 4, u"pixels", 6);
+        EndPaint(hwnd, &ps);
+        return LRESULT{0};
+    };
+    HWND top = MakeWindow(WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, WS_EX_TOPMOST, 300, 200, 320, 200);
+    HWND child = CreateWindowExW(0, X11::kRecordingClass, u"", WS_CHILD | WS_VISIBLE, 20, 30, 120, 60, top, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    ShowWindow(top, SW_SHOW);
+    UpdateWindow(top);
+    const uint64_t xid = MappedXWindow(top);
+    ASSERT_NE(xid, 0u);
+    const std::string png = m_root.Path() + "/dump.png";
+    std::u16string wpng(png.begin(), png.end());
+    std::vector<uint32_t> dumped, shown;
+    int dw = 0, dh = 0, sw = 0, sh = 0;
+    // The screen catches up with the last paint within a few pushes.
+    bool same = PumpUntil([&] {
+        if (!DumpWindowToPng(top, wpng.c_str())) return false;
+        dumped = X11ReadPng(png, &dw, &dh);
+        shown = zuvo::test::x11client::Grab(xid, &sw, &sh);
+        return !dumped.empty() && dumped == shown;
+    });
+    EXPECT_TRUE(same) << "dump " << dw << "x" << dh << ", screen " << sw << "x" << sh;
+    RECT wr{};
+    GetWindowRect(top, &wr);
+    EXPECT_EQ(sw, wr.right - wr.left);
+    EXPECT_EQ(sh, wr.bottom - wr.top) << "the frame and caption are in the X window";
+    answer = nullptr;
+}
+
+TEST_F(X11, LayeredAlphaSetsTheWindowOpacity) {
+    HWND w = MakeWindow(WS_POPUP, WS_EX_LAYERED, 50, 400, 100, 80);
+    SetLayeredWindowAttributes(w, 0, 128, LWA_ALPHA);
+    ShowWindow(w, SW_SHOWNOACTIVATE);
+    const uint64_t xid = MappedXWindow(w);
+    ASSERT_NE(xid, 0u);
+    auto opacity = PropNumbers(Hex(xid), "_NET_WM_WINDOW_OPACITY");
+    ASSERT_EQ(opacity.size(), 1u);
+    EXPECT_EQ(opacity[0], 0x80808080u);
+    SetLayeredWindowAttributes(w, 0, 255, LWA_ALPHA);
+    ASSERT_TRUE(zuvo::ui::x11::Sync());
+    EXPECT_TRUE(PropNumbers(Hex(xid), "_NET_WM_WINDOW_OPACITY").empty()) << "opaque again";
+}
+
+TEST_F(X11, WorkAreaFollowsTheWindowManager) {
+    HWND w = MakeWindow(WS_POPUP | WS_VISIBLE, 0, 10, 10, 50, 50);
+    ASSERT_NE(MappedXWindow(w), 0u);
+    auto same = [] {
+        RECT work{};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        auto v = PropNumbers("root", "_NET_WORKAREA");
+        return v.size() >= 4 && static_cast<uint64_t>(work.left) == v[0] && static_cast<uint64_t>(work.top) == v[1] &&
+               static_cast<uint64_t>(work.right - work.left) == v[2] &&
+               static_cast<uint64_t>(work.bottom - work.top) == v[3];
+    };
+    EXPECT_TRUE(same());
+    // Another program takes a band at the bottom (a panel): the window
+    // manager shrinks the work area and our windows hear of it.
+    {
+        zuvo::test::x11client::BottomPanel panel(1024, 768, 30);
+        EXPECT_TRUE(PumpUntil([&] {
+            RECT work{};
+            SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+            return work.bottom == 738 && CountOf(w, WM_SETTINGCHANGE, SPI_SETWORKAREA) > 0;
+        }));
+        EXPECT_TRUE(same());
+    }
+    EXPECT_TRUE(PumpUntil([] {
+        RECT work{};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        return work.bottom == 768;
+    }));
+}
+
+TEST_F(X11, SizesBeyondTheServerLimitAreClamped) {
+    HWND w = MakeWindow(WS_POPUP, 0, 0, 700, 40000, 50);
+    ShowWindow(w, SW_SHOWNOACTIVATE);
+    const uint64_t xid = MappedXWindow(w);
+    ASSERT_NE(xid, 0u);
+    RECT r{};
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.right - r.left, 40000) << "the window system keeps the size asked for";
+    std::string info = Tool({"xwininfo", "-id", Hex(xid)});
+    EXPECT_NE(info.find("Width: 32767"), std::string::npos) << info;
+    EXPECT_NE(info.find("Height: 50"), std::string::npos) << info;
+}
+
+// ---- The clipboard between X clients ------------------------------------------
+
+std::vector<uint8_t> X11Utf16(const std::u16string& s) {
+    std::vector<uint8_t> v;
+    for (char16_t c : s) v.push_back(static_cast<uint8_t>(c & 0xFF)), v.push_back(static_cast<uint8_t>(c >> 8));
+    v.push_back(0), v.push_back(0);
+    return v;
+}
+
+TEST_F(X11, ClipboardTextCrossesToAnotherClientAndBack) {
+    auto& backend = zuvo::ui::CurrentBackend();
+    ASSERT_TRUE(backend.PutClipboard(13, X11Utf16(u"Zuvo copied \u00e9")));
+
+    // Another program pastes it.
+    EXPECT_EQ(zuvo::test::x11client::PasteText().value_or("(nothing)"), "Zuvo copied \xC3\xA9");
+    // That program copies text of its own; we paste it.
+    {
+        zuvo::test::x11client::ClipboardOwner theirs("from another program");
+        ASSERT_TRUE(theirs.Owns());
+        auto got = backend.GetClipboard(13);
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(*got, X11Utf16(u"from another program"));
+    }
+    // Over 16 MiB is refused.
+    EXPECT_FALSE(backend.PutClipboard(13, std::vector<uint8_t>((16u << 20) + 2, 0x41)));
+}
+
+// ---- The window manager's own actions -------------------------------------------
+
+TEST_F(X11, WindowManagerCloseMinimiseAndCaptionDrag) {
+    HWND w = MakeWindow(WS_OVERLAPPEDWINDOW, 0, 200, 150, 300, 200);
+    answer = [](HWND, UINT msg, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+        // Closing hides to the tray instead, as the program does.
+        if (msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE) return LRESULT{0};
+        return std::nullopt;
+    };
+    ShowWindow(w, SW_SHOW);
+    const uint64_t xid = MappedXWindow(w);
+    ASSERT_NE(xid, 0u);
+
+    // The window manager's close (WM_DELETE_WINDOW) is SC_CLOSE.
+    zuvo::test::x11client::SendWmDelete(xid);
+    EXPECT_TRUE(PumpUntil([&] { return CountOf(w, WM_SYSCOMMAND, SC_CLOSE) == 1; }));
+    EXPECT_TRUE(IsWindow(w));
+
+    // A drag by the caption moves the X window, ending on button up.
+    RECT before{};
+    GetWindowRect(w, &before);
+    const int cx = before.left + 60, cy = before.top + 10;
+    std::thread drag([&] {
+        Tool({"xdotool", "mousemove", "--sync", std::to_string(cx), std::to_string(cy), "mousedown", "1"});
+        Tool({"xdotool", "mousemove", "--sync", std::to_string(cx + 40), std::to_string(cy + 20)});
+        Tool({"xdotool", "mousemove", "--sync", std::to_string(cx + 70), std::to_string(cy + 30), "mouseup", "1"});
+    });
+    EXPECT_TRUE(PumpUntil([&] {
+        RECT r{};
+        GetWindowRect(w, &r);
+        return r.left == before.left + 70 && r.top == before.top + 30 && GetCapture() == nullptr;
+    }));
+    drag.join();
+    ASSERT_TRUE(zuvo::ui::x11::Sync());
+    std::string info = Tool({"xwininfo", "-id", Hex(xid)});
+    EXPECT_NE(info.find("Absolute upper-left X:  " + std::to_string(before.left + 70)), std::string::npos) << info;
+    EXPECT_NE(info.find("Absolute upper-left Y:  " + std::to_string(before.top + 30)), std::string::npos) << info;
+
+    // Minimised by the program, the window manager shows it iconic; restored
+    // (as ActivateWindow does) it is mapped and active again.
+    ShowWindow(w, SW_MINIMIZE);
+    EXPECT_TRUE(PumpUntil([&] {
+        return Tool({"xprop", "-id", Hex(xid), "WM_STATE"}).find("Iconic") != std::string::npos;
+    }));
+    EXPECT_TRUE(IsIconic(w));
+    ShowWindow(w, SW_RESTORE);
+    SetForegroundWindow(w);
+    EXPECT_TRUE(PumpUntil([&] {
+        return Tool({"xprop", "-id", Hex(xid), "WM_STATE"}).find("Normal") != std::string::npos &&
+               ActiveXWindow() == xid;
+    }));
+    EXPECT_FALSE(IsIconic(w));
+    // Hidden (to the tray), it leaves the screen.
+    ShowWindow(w, SW_HIDE);
+    ASSERT_TRUE(zuvo::ui::x11::Sync());
+    EXPECT_TRUE(PumpUntil([&] { return Tool({"xwininfo", "-id", Hex(xid)}).find("IsUnMapped") != std::string::npos; }));
+    answer = nullptr;
+}
+
+TEST_F(X11, BlendFadesInAndFlashAsksForAttention) {
+    HWND main = MakeWindow(WS_OVERLAPPEDWINDOW, 0, 100, 100, 300, 200);
+    ShowWindow(main, SW_SHOW);
+    const uint64_t mainX = MappedXWindow(main);
+    ASSERT_NE(mainX, 0u);
+
+    // Shown with AnimateWindow(AW_ACTIVATE | AW_BLEND, 1000): the server sees
+    // the opacity climb, then the window opaque and active.
+    HWND shown = MakeWindow(WS_OVERLAPPEDWINDOW, 0, 450, 100, 300, 200);
+    std::atomic<bool> animating{true};
+    std::vector<uint64_t> seen;
+    std::thread watch([&] {
+        while (animating) {
+            if (uint64_t xid = zuvo::ui::x11::XWindowOf(shown)) {
+                auto v = PropNumbers(Hex(xid), "_NET_WM_WINDOW_OPACITY");
+                if (!v.empty()) seen.push_back(v[0]);
+            }
+        }
+    });
+    EXPECT_TRUE(AnimateWindow(shown, 1000, AW_ACTIVATE | AW_BLEND));
+    animating = false;
+    watch.join();
+    EXPECT_TRUE(IsWindowVisible(shown));
+    EXPECT_EQ(GetForegroundWindow(), shown);
+    const uint64_t shownX = MappedXWindow(shown);
+    ASSERT_NE(shownX, 0u);
+    EXPECT_FALSE(seen.empty()) << "no step of the fade reached the server";
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << "the opacity only climbs";
+    EXPECT_TRUE(PropNumbers(Hex(shownX), "_NET_WM_WINDOW_OPACITY").empty()) << "opaque at the end";
+    EXPECT_TRUE(PumpUntil([&] { return ActiveXWindow() == shownX; }));
+
+    // The window behind asks for attention until told to stop.
+    FLASHWINFO flash{sizeof flash, main, FLASHW_ALL | FLASHW_TIMERNOFG, 0, 0};
+    EXPECT_FALSE(FlashWindowEx(&flash)) << "it was not the active window";
+    auto demands = [&] {
+        return Tool({"xprop", "-id", Hex(mainX), "_NET_WM_STATE"}).find("_NET_WM_STATE_DEMANDS_ATTENTION") !=
+               std::string::npos;
+    };
+    EXPECT_TRUE(PumpUntil(demands));
+    flash.dwFlags = FLASHW_STOP;
+    FlashWindowEx(&flash);
+    EXPECT_TRUE(PumpUntil([&] { return !demands(); }));
+}
+
+}  // namespace
