@@ -7,14 +7,11 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
-#include <vector>
 
 #include "CMacAddr.h"
 #include "CWorkerThread.h"
 #include "CZuvoHessian.h"
-#include "SVerifiedSiteItem.h"
 #include "platform/WinTypes.h"
 
 class CAOReqBase;
@@ -112,9 +109,6 @@ public:
     bool NetworkPresent();
     // The MAC address a registration sends.
     CMacAddr RegistrationMac();
-    // The verification sites the last good connect reply named (empty
-    // until one named any); the internet verification reads them.
-    std::vector<zuvo_data_layer::SVerifiedSiteItem> GetVerifiedSites() const;
     // The topology period the debug ini sets, in ms (0: the network profile's).
     DWORD GetDebugTopologyPeriodMs() const { return m_topologyPeriodMs; }
     // "TopologyFrequency" in seconds to the period in ms (1 to 9 count as 10).
@@ -210,6 +204,4 @@ private:
     bool m_bDontSendConnect = false;
     bool m_bDontSendRegister = false;
     DWORD m_topologyPeriodMs = 0;
-    mutable std::mutex m_sitesLock;
-    std::vector<zuvo_data_layer::SVerifiedSiteItem> m_verifiedSites;
 };

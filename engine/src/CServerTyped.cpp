@@ -35,6 +35,7 @@
 #include "CStatisticsDatabase.h"
 #include "CTimer.h"
 #include "CUserPrefs.h"
+#include "CVerifiedSitesList.h"
 #include "CZuvoIni.h"
 #include "CZuvoOutput.h"
 #include "EngineTrace.h"
@@ -171,11 +172,6 @@ void CServerResource::FreeReply() {
     delete[] m_reply;
     m_reply = nullptr;
     m_replyLen = 0;
-}
-
-std::vector<zuvo_data_layer::SVerifiedSiteItem> CServerResource::GetVerifiedSites() const {
-    std::lock_guard<std::mutex> hold(m_sitesLock);
-    return m_verifiedSites;
 }
 
 bool CServerResource::PostTyped(zuvo_protocol::CCMPMessage& msg, WORD reportType, const CIPAddr& server,
@@ -357,10 +353,7 @@ WORD CServerResource::HandleConnectReply() {
     }
     std::vector<zuvo_data_layer::SVerifiedSiteItem> sites;
     msg.GetVerificationData(sites);
-    if (!sites.empty()) {
-        std::lock_guard<std::mutex> hold(m_sitesLock);
-        m_verifiedSites = sites;
-    }
+    if (!sites.empty()) CVerifiedSitesList::GetInstance().SetSites(sites);
     int retries = 0, timeout = 0, topologyPeriod = 0, scanPeriod = 0, maxResults = 0;
     msg.GetNetworkParameters(retries, timeout, topologyPeriod, scanPeriod, maxResults);
     CNetProf profile;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,24 @@ std::string Hex(const unsigned char* bytes, size_t n) {
 void WaitForTheFirstServerConnectToEnd(zuvo::test::EngineRunner& engine) {
     EXPECT_TRUE(engine.Traces().WaitForSequence({TraceKey{0, 64, 731, std::vector<std::string>{"2"}},
                                                  TraceKey{0, 64, 726, std::vector<std::string>{"2", "1"}}}));
+}
+
+// The id of the first transaction after record `after` whose AO of this
+// type reached the Server Resource (the schedule's own steps take ids too,
+// so a test's AO has no fixed id); empty when none came in time.
+std::string WaitForAOTransactionId(zuvo::test::EngineRunner& engine, unsigned aoType, size_t after) {
+    const TraceKey aoRequest{0, 55, 638, std::nullopt};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto& records = engine.Traces().Records();
+        for (size_t i = after; i < records.size(); ++i) {
+            if (zuvo::test::TraceWatch::Matches(records[i], aoRequest) && records[i].payload.size() == 3 &&
+                records[i].payload[2] == std::to_string(aoType))
+                return records[i].payload[1];
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return {};
 }
 
 TEST(ServerEnvelopeHeader, ALoginHeaderIsTheDocumentedBytes) {
@@ -214,24 +233,24 @@ TEST(ServerEnvelope, AReplyHeldPastTheRescueTimeIsAbandonedAndTheNextTransaction
     // Held far beyond the 30 s rescue time at the body's time scale (1.5 s);
     // the post's own time-out is real time and longer still.
     peerControl.Control("hold:20000", 1);
+    const size_t before = engine.Traces().Records().size();
     CCoreMsg::Send(CORE_MSG_RETRIEVE_PASSWORD, 0, nullptr);
     CCoreMsg::Send(CORE_MSG_TOPOLOGY_DUE, 0, nullptr);
+    const std::string id = WaitForAOTransactionId(engine, 14, before);
+    ASSERT_FALSE(id.empty());
     // The rescue timer makes the Server Resource abandon the call; the
     // retries stop at the cancel event, the exchange ends as failed, the
-    // transaction ends on the AO response and the queued one starts.
+    // transaction ends on the AO response and a queued one starts.
     EXPECT_TRUE(engine.Traces().WaitForSequence(
-        {TraceKey{0, 53, 633, std::vector<std::string>{"3", "14"}}, TraceKey{0, 55, 663, std::vector<std::string>{"1"}},
-         TraceKey{0, 64, 726, std::vector<std::string>{"3", "1"}}, TraceKey{0, 64, 731, std::vector<std::string>{"4"}}},
+        {TraceKey{0, 53, 633, std::vector<std::string>{id, "14"}}, TraceKey{0, 55, 663, std::vector<std::string>{"1"}},
+         TraceKey{0, 64, 726, std::vector<std::string>{id, "1"}}, TraceKey{0, 64, 731, std::nullopt}},
         30000));
     // One attempt was made and abandoned; no retry of that step reached the
     // server. The retrieval is still pending, so the schedule step that
-    // follows the exchange sends it once more, and that reply comes at once.
-    size_t requests = peerControl.Requests();
-    for (int i = 0; i < 2000 && requests < 2; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        requests = peerControl.Requests();
-    }
-    EXPECT_EQ(requests, 2u);
+    // follows the exchange sends it once more; its reply ends the pending
+    // retrieval.
+    EXPECT_TRUE(engine.Traces().WaitFor(TraceKey{0, 55, 664, std::vector<std::string>{"1", "0"}}, 30000));
+    EXPECT_EQ(peerControl.Requests(), 2u);
     EXPECT_TRUE(engine.Stop());
 }
 

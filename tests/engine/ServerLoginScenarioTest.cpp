@@ -1,0 +1,232 @@
+// The engine's server login against the Java peer playing the service's
+// servers: the whole sequence on a first connection, and what each reply
+// changes in the engine.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CAPDatabase.h"
+#include "CClientPrefs.h"
+#include "CDatabaseManager.h"
+#include "CMachineProperty.h"
+#include "CPartitionsDatabase.h"
+#include "CRuntimeDatabase.h"
+#include "CSendCaptiveInfo.h"
+#include "CSendSpotInfo.h"
+#include "CVerifiedSite.h"
+#include "CVerifiedSitesList.h"
+#include "ClientEvents.h"
+#include "DownloadTestSupport.h"
+#include "EngineMachines.h"
+#include "EngineRunner.h"
+#include "EngineScenario.h"
+#include "HessianPeer.h"
+#include "NRegEntries.h"
+#include "SAPInfo.h"
+#include "ServerPeerControl.h"
+#include "SigningKey.h"
+#include "platform/Paths.h"
+
+namespace server_login_scenario_test {
+
+using zuvo::test::TraceKey;
+
+// The C2A messages the engine raises (type, status).
+TraceKey C2AOf(int type, int status) {
+    return TraceKey{6, 39, 431, std::vector<std::string>{std::to_string(type), std::to_string(status)}};
+}
+// The end of an accepted topology answer (its time traced).
+const TraceKey kTopologyAnswered{0, 56, 669, std::nullopt};
+// The connection manager arms its scan timer: id, kind, period.
+constexpr unsigned kArmTimer = 215;
+// The client event of C2A 6 (its number in the event's name).
+constexpr int kVersionUpdateEvent = 12;
+// The access point of the machine and the client number the peer assigns.
+constexpr const char* kCoffeeShop = "02:00:00:00:01:01";
+constexpr unsigned kAssignedClient = 4711;
+// What the peer answers a known user: user number 8, session ids from 101.
+constexpr unsigned kPeerUserNumber = 8;
+constexpr unsigned kFirstPeerSession = 101;
+
+// Starts the peer on 127.0.0.2 in the parent and names it the service's
+// server; true in the child, where the body runs.
+bool RunWithPeer(zuvo::test::EngineScenario& scenario, std::unique_ptr<zuvo::test::HessianPeer>& peer) {
+    if (!zuvo::test::EngineScenario::InChild()) {
+        peer = std::make_unique<zuvo::test::HessianPeer>("127.0.0.2");
+        EXPECT_TRUE(peer->Ready()) << "the Java peer did not start";
+        if (!peer->Ready()) return false;
+        scenario.Host("SERVER", "127.0.0.2:" + std::to_string(peer->Port()));
+    }
+    return scenario.RunBody();
+}
+
+// The engine joins open networks of its own accord.
+void JoinOpenNetworks() { CMachineProperty(u"Auto other", 1, true, NRegEntries::APP_PROP_PATH); }
+
+bool Eventually(const std::function<bool()>& done, int timeoutMs = 30000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+std::string Host(const WCHAR* path) {
+    std::string host;
+    zuvo::fs::ToHostPath(path, host);
+    return host;
+}
+
+CMacAddr MacOf(const char* text) {
+    unsigned b[6] = {};
+    std::sscanf(text, "%x:%x:%x:%x:%x:%x", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5]);
+    CMacAddr mac;
+    mac.SetMacAddress(static_cast<unsigned char>(b[0]), static_cast<unsigned char>(b[1]),
+                      static_cast<unsigned char>(b[2]), static_cast<unsigned char>(b[3]),
+                      static_cast<unsigned char>(b[4]), static_cast<unsigned char>(b[5]));
+    return mac;
+}
+
+// The hosts of the verified sites the internet verification would try now.
+std::vector<std::u16string> VerifiedSiteHosts() {
+    std::vector<CVerifiedSite*> sites;
+    CVerifiedSitesList::GetInstance().CopySites(sites);
+    std::vector<std::u16string> hosts;
+    for (CVerifiedSite* s : sites) {
+        hosts.push_back(s->GetHost());
+        delete s;
+    }
+    return hosts;
+}
+
+// The exchanges the peer received up to the first topology report.
+std::vector<std::string> UpToTheFirstTopology(const std::vector<std::string>& all) {
+    std::vector<std::string> out;
+    for (const std::string& name : all) {
+        out.push_back(name);
+        if (name == "zuvoClTopology") break;
+    }
+    return out;
+}
+
+TEST(ServerLoginScenario, AFirstConnectionRunsTheWholeLoginSequenceAndAppliesEveryReply) {
+    std::unique_ptr<zuvo::test::HessianPeer> peer;
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(zuvo::test::machines::kOneWifiAdapter);
+    scenario.WithFtp();
+    if (!RunWithPeer(scenario, peer)) return;
+
+    // The world of the test: a partition file and a signed installer on the
+    // download host, dumps waiting for an upload, and what the peer answers.
+    constexpr const char* kListedMac = "02:11:22:33:44:55";
+    ASSERT_TRUE(download_test::MakePartition(scenario.WebFilesFolder() + "/parts/V_77.bin", kListedMac));
+    zuvo::test::SigningKey key;
+    ASSERT_TRUE(key.Valid());
+    const std::string pem = key.PublicPem();
+    CMachineProperty(u"Publisher Key", true, std::u16string(pem.begin(), pem.end()).c_str(),
+                     NRegEntries::APP_PROP_PATH);
+    const std::string installer = std::string(200 * 1024, 'z') + "installer";
+    download_test::WriteBytes(scenario.WebFilesFolder() + "/upd/ZuvoSetup.exe", installer);
+    download_test::WriteBytes(scenario.WebFilesFolder() + "/upd/ZuvoSetup.exe.sig", key.Sign(installer));
+    std::ofstream(Host(CSendCaptiveInfo::GetCaptiveDumpFile()), std::ios::binary) << "[Page]\r\nurl=x\r\n";
+    std::ofstream(Host(CSendSpotInfo::GetSpotDumpFile()), std::ios::binary) << "[Spot]\r\n";
+    zuvo::test::ServerPeerControl control;
+    control.ConnectValue("scanInterval", "25000");
+    control.ConnectValue("updateHost", "download.zuvo.example");
+    control.ConnectValue("updatePath", "/upd/ZuvoSetup.exe");
+    control.ConnectValue("updatePort", "0");
+    control.ConnectValue("updateVersion", std::to_string(0x0009000000000000ull));
+    control.TopologyFiles("http://download.zuvo.example/parts/", "V_77.bin");
+    zuvo::test::ClientEvents desktop("desktop", true);
+    ASSERT_TRUE(desktop.Registered());
+
+    ASSERT_EQ(CClientPrefs::GetInstance().GetClientID(), 0u) << "a fresh data folder";
+    JoinOpenNetworks();
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::TraceWatch& traces = engine.Traces();
+    ASSERT_TRUE(traces.WaitForSequence({C2AOf(0, 0), kTopologyAnswered, C2AOf(1, 0)}, 60000));
+
+    {
+        SCOPED_TRACE("the peer receives the six requests in order and accepts each");
+        const std::vector<std::string> expected = {"AccessReq",       "zuvoClRegister", "LoginReq",
+                                                   "zuvoClConnectV2", "zuvoClBehavior", "zuvoClTopology"};
+        EXPECT_EQ(UpToTheFirstTopology(control.Exchanges()), expected);
+        // Every exchange ended well: no retry, no failed handler.
+        EXPECT_EQ(traces.Count(TraceKey{0, 56, 670, std::nullopt}), 0u);
+        EXPECT_EQ(traces.Count(TraceKey{0, 56, 668, std::nullopt}), 0u);
+        EXPECT_TRUE(CRuntimeDatabase::GetInstance().IsSCMLoginFlag());
+    }
+    {
+        SCOPED_TRACE("the registration reply's client id is stored and kept");
+        EXPECT_EQ(CClientPrefs::GetInstance().GetClientID(), kAssignedClient);
+        EXPECT_EQ(
+            static_cast<DWORD>(CMachineProperty(NRegEntries::PROP_FORCE_REGISTRATION, NRegEntries::APP_PROP_PATH)), 1u);
+    }
+    {
+        SCOPED_TRACE("the login reply's session and user ids are stored");
+        EXPECT_EQ(CClientPrefs::GetInstance().GetSessionID(), kFirstPeerSession);
+        EXPECT_EQ(CClientPrefs::GetInstance().GetUserID(), kPeerUserNumber);
+    }
+    {
+        SCOPED_TRACE("C2A 0 with status 0 uploads the waiting dumps under the new ids");
+        EXPECT_EQ(CRuntimeDatabase::GetInstance().GetLoginStatus(), 0);
+        std::map<std::string, std::string> uploads;
+        EXPECT_TRUE(Eventually([&] {
+            uploads = scenario.FtpUploads();
+            return uploads.size() >= 2;
+        }));
+        for (const auto& [name, bytes] : uploads)
+            EXPECT_TRUE(std::regex_match(name, std::regex("C4711_U8_UN_.*_Zuvo(Captive|Spot)Dump_[0-9_]+\\.zip")))
+                << name;
+    }
+    {
+        SCOPED_TRACE("the next verification pass uses the connect reply's sites");
+        EXPECT_EQ(VerifiedSiteHosts(), (std::vector<std::u16string>{u"home.test", u"hdr.test", u"cafe.test"}));
+    }
+    {
+        SCOPED_TRACE("the next scan timer uses the connect reply's scan period");
+        EXPECT_TRUE(Eventually([&] {
+            for (const auto& r : traces.Records())
+                if (zuvo::test::TraceWatch::Matches(r, TraceKey{4, 40, kArmTimer, std::nullopt}) &&
+                    r.payload.size() == 3 && r.payload[2] == "25000")
+                    return true;
+            return false;
+        }));
+    }
+    {
+        SCOPED_TRACE("the spot URL opens the browser (C2A 5)");
+        EXPECT_EQ(CRuntimeDatabase::GetInstance().GetOpenBrowserUrl(), "http://spot.test/welcome");
+    }
+    {
+        SCOPED_TRACE("the update offer is downloaded and announced (C2A 6)");
+        EXPECT_TRUE(desktop.WaitFor(kVersionUpdateEvent, 1, 30000));
+        EXPECT_EQ(download_test::ReadBytes(download_test::DataPath(u"Update") + "/ZuvoSetup.exe"), installer);
+    }
+    {
+        SCOPED_TRACE("the topology reply's partition file is downloaded and installed");
+        EXPECT_TRUE(Eventually([&] { return CPartitionsDatabase::GetInstance().IsApVerified(MacOf(kListedMac)); }));
+    }
+    {
+        SCOPED_TRACE("the topology reply's elements give the known access point its CNR id");
+        SAPInfo* ap = CAPDatabase::GetInstance().GetAPByMacAddr(MacOf(kCoffeeShop), true);
+        ASSERT_NE(ap, nullptr);
+        // The peer answers each reported access point with its CNR id + 1000;
+        // this one had none (0), and the handled results make it its own.
+        EXPECT_EQ(ap->m_apData.GetCNR(), 1000u);
+        EXPECT_EQ(ap->m_topology.GetCNRID(), 1000u);
+    }
+    EXPECT_TRUE(engine.Stop());
+}
+
+}  // namespace server_login_scenario_test
