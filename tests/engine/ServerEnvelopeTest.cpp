@@ -3,6 +3,7 @@
 // the service's CCMP side, with replies the peer spoils on request.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -279,8 +280,11 @@ TEST(ServerEnvelope, OnePasswordExchangeLeavesItsReportsForTheTechnicianWindow) 
     CRuntimeDatabase::GetInstance().SetReqPassUserName(u"ann@example.org");
     CRuntimeDatabase::GetInstance().SetSCMLoginFlag(true);
     CTechWinDatabase::GetInstance().ClearBaseReportList();
+    const size_t before = engine.Traces().Records().size();
     CCoreMsg::Send(CORE_MSG_RETRIEVE_PASSWORD, 0, nullptr);
-    ASSERT_TRUE(engine.Traces().WaitFor(TraceKey{0, 64, 726, std::vector<std::string>{"3", "1"}}, 60000));
+    const std::string id = WaitForAOTransactionId(engine, 14, before);
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(engine.Traces().WaitFor(TraceKey{0, 64, 726, std::vector<std::string>{id, "1"}}, 60000));
 
     std::vector<CC2AMsg*> reports;
     CTechWinDatabase::GetInstance().GetBaseReportList(&reports);
@@ -309,6 +313,9 @@ TEST(ServerEnvelope, OnePasswordExchangeLeavesItsReportsForTheTechnicianWindow) 
                                                "server 3 0",
                                                "server 1 0",
                                                "ccmp 5 10 0 0 0 HSID=peer42; Path=/"};
+    // A schedule step that ran just before the AO may have left its own
+    // reports first: the exchange's begin with its AO's announcement.
+    seen.erase(seen.begin(), std::find(seen.begin(), seen.end(), "server 4 4"));
     ASSERT_GE(seen.size(), expected.size());
     seen.resize(expected.size());
     EXPECT_EQ(seen, expected);
