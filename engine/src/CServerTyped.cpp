@@ -21,6 +21,7 @@
 #include "CCommonDBman.h"
 #include "CCoreMsg.h"
 #include "CDatabaseManager.h"
+#include "CDrvResource.h"
 #include "CEventsManager.h"
 #include "CIPAddr.h"
 #include "CLogger.h"
@@ -44,7 +45,6 @@
 #include "NRegEntries.h"
 #include "SAPInfo.h"
 #include "SendHitUtil.h"
-#include "platform/IpHelper.h"
 #include "platform/Threads.h"
 #include "platform/Time.h"
 
@@ -128,24 +128,6 @@ bool PrepareOsInfo(TMessage& msg) {
         static_cast<int>(info->GetOsRevision()), static_cast<int>(info->GetLanguage()), edition);
     delete info;
     return ok;
-}
-
-// The MAC address of the first adapter of the machine that matches.
-CMacAddr AdapterMac(bool wifi) {
-    ULONG size = 0;
-    CMacAddr mac;
-    if (GetAdaptersInfo(nullptr, &size) != ERROR_BUFFER_OVERFLOW || size == 0) return mac;
-    std::vector<unsigned char> buffer(size);
-    auto* first = reinterpret_cast<IP_ADAPTER_INFO*>(buffer.data());
-    if (GetAdaptersInfo(first, &size) != 0) return mac;
-    for (IP_ADAPTER_INFO* a = first; a; a = a->Next) {
-        if ((a->Type == IF_TYPE_IEEE80211) != wifi || a->AddressLength != 6) continue;
-        CMacAddr candidate;
-        candidate.SetMacAddress(a->Address[0], a->Address[1], a->Address[2], a->Address[3], a->Address[4],
-                                a->Address[5]);
-        if (!candidate.IsEmpty()) return candidate;
-    }
-    return mac;
 }
 
 }  // namespace
@@ -242,19 +224,24 @@ bool CServerResource::PrepareTypedHeader(zuvo_protocol::CCMPMessage& msg, bool l
 }
 
 CMacAddr CServerResource::RegistrationMac() {
-    CMacAddr mac = AdapterMac(true);
+    CDrvResource& driver = CDrvResource::GetInstance();
+    CMacAddr mac;
+    driver.GetLocalMacAddress(mac);
     if (mac.IsEmpty()) {
+        // The adapter may just be coming up: ask once more a moment later.
         Sleep(MAC_RETRY_MS);
-        mac = AdapterMac(true);
+        driver.GetLocalMacAddress(mac);
     }
     if (!mac.IsEmpty()) return mac;
-    mac = AdapterMac(false);
+    driver.GetValidMacAddress(mac);
     if (!mac.IsEmpty()) {
+        // Another adapter's address, marked by its first byte.
         SendHitUtil::SendURL(eHitMacFromSecondSource);
         mac.SetAt(0, 0x44);
         return mac;
     }
-    // No adapter has an address: a made-up one, marked by its first byte.
+    // No adapter has an address: a made-up one, marked by its first byte,
+    // from a generator of its own (the process-wide one is not ours to seed).
     std::mt19937 generator(static_cast<unsigned>(std::time(nullptr)));
     mac.SetAt(0, 0x55);
     for (unsigned i = 1; i < 6; ++i) mac.SetAt(i, static_cast<unsigned char>(generator() % 256));
