@@ -74,7 +74,9 @@ TEST_P(ServerRegistrationMac, ComesFromTheFirstSourceThatHasOne) {
     } else {
         EXPECT_EQ(digits, c.expected);
     }
-    if (c.hit) EXPECT_TRUE(scenario.WaitForWebRequest("sid=518"));
+    if (c.hit) {
+        EXPECT_TRUE(scenario.WaitForWebRequest("sid=518"));
+    }
     EXPECT_TRUE(engine.Stop());
 }
 
