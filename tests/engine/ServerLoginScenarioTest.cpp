@@ -3,7 +3,9 @@
 // changes in the engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -14,7 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "CA2CLoginReq.h"
 #include "CAPDatabase.h"
+#include "CCommonDBman.h"
 #include "CClientPrefs.h"
 #include "CDatabaseManager.h"
 #include "CMachineProperty.h"
@@ -226,6 +230,81 @@ TEST(ServerLoginScenario, AFirstConnectionRunsTheWholeLoginSequenceAndAppliesEve
         EXPECT_EQ(ap->m_apData.GetCNR(), 1000u);
         EXPECT_EQ(ap->m_topology.GetCNRID(), 1000u);
     }
+    EXPECT_TRUE(engine.Stop());
+}
+
+// The user of the pending login request.
+std::string PendingLoginUser() {
+    const CA2CLoginReq login = CDatabaseManagerGeneric::GetInstance().GetLoginReqInfo();
+    return std::string(login.m_user, strnlen(login.m_user, sizeof login.m_user));
+}
+
+std::string SlotText(EServerType slot) {
+    std::string text;
+    for (char16_t c : std::u16string(CCommonDBman::GetInstance().GetSrvIPAddr(slot).ToString().c_str()))
+        text += static_cast<char>(c);
+    return text;
+}
+
+// A known user's pending login, and the engine will join the open network.
+void LogInAs(const char16_t* user) {
+    CDatabaseManagerGeneric::GetInstance().SetLoginReqInfo(CA2CLoginReq(user, u"secret", true));
+    JoinOpenNetworks();
+}
+
+TEST(ServerLoginScenario, AnUnknownUserGetsEighteenAndTheGuestAccountIsPendingForTheNextLogin) {
+    std::unique_ptr<zuvo::test::HessianPeer> peer;
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(zuvo::test::machines::kOneWifiAdapter);
+    if (!RunWithPeer(scenario, peer)) return;
+    zuvo::test::ServerPeerControl control;
+    // The access reply first, unchanged; then the login reply.
+    control.Ccmp("plain", 1);
+    control.Ccmp("unknown", 1);
+    LogInAs(u"ann@example.org");
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    ASSERT_TRUE(engine.Traces().WaitFor(C2AOf(0, 18), 60000));
+    // Nothing of the refusal is stored; the guest account is the pending login.
+    EXPECT_EQ(PendingLoginUser(), "guest@guest.zuvo.example");
+    EXPECT_EQ(CClientPrefs::GetInstance().GetSessionID(), 0u);
+    EXPECT_EQ(CClientPrefs::GetInstance().GetUserID(), 0u);
+    // The connect request finds no communication server (none was stored),
+    // the step fails and the schedule's next login uses the guest account,
+    // which the peer knows.
+    ASSERT_TRUE(engine.Traces().WaitFor(C2AOf(0, 0), 60000));
+    EXPECT_EQ(std::u16string(CClientPrefs::GetInstance().GetLastUserName()), u"guest@guest.zuvo.example");
+    EXPECT_EQ(CClientPrefs::GetInstance().GetSessionID(), kFirstPeerSession);
+    const std::vector<std::string> logins = {"AccessReq", "zuvoClRegister", "LoginReq", "AccessReq", "LoginReq"};
+    std::vector<std::string> seen = control.Exchanges();
+    seen.resize(std::min(seen.size(), logins.size()));
+    EXPECT_EQ(seen, logins);
+    EXPECT_TRUE(engine.Stop());
+}
+
+TEST(ServerLoginScenario, ALoginReplyNamingTheUnusableAddressStoresNothingAndTheSequenceGoesOn) {
+    std::unique_ptr<zuvo::test::HessianPeer> peer;
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(zuvo::test::machines::kOneWifiAdapter);
+    if (!RunWithPeer(scenario, peer)) return;
+    zuvo::test::ServerPeerControl control;
+    control.Ccmp("plain", 1);
+    control.Ccmp("unusable", 1);
+    LogInAs(u"ann@example.org");
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    // The slots before any login (the join and the first exchanges come later).
+    const std::string slots[] = {SlotText(SERVER_COMMUNICATION), SlotText(SERVER_APPLICATION),
+                                 SlotText(SERVER_SYSTEM_LOG)};
+    // The login step fails (its handler's result 1) and the connect request follows.
+    ASSERT_TRUE(engine.Traces().WaitForSequence(
+        {TraceKey{0, 56, 672, std::nullopt}, TraceKey{0, 57, 678, std::vector<std::string>{"Connect", "21"}}}, 60000));
+    // The peer hands out its own address for every slot: none was taken.
+    EXPECT_EQ(SlotText(SERVER_COMMUNICATION), slots[0]);
+    EXPECT_EQ(SlotText(SERVER_APPLICATION), slots[1]);
+    EXPECT_EQ(SlotText(SERVER_SYSTEM_LOG), slots[2]);
+    EXPECT_NE(slots[0], "127.0.0.2");
+    EXPECT_EQ(CClientPrefs::GetInstance().GetSessionID(), 0u);
     EXPECT_TRUE(engine.Stop());
 }
 
