@@ -20,6 +20,7 @@
 #include "CAPDatabase.h"
 #include "CCommonDBman.h"
 #include "CClientPrefs.h"
+#include "CCoreMsg.h"
 #include "CDatabaseManager.h"
 #include "CMachineProperty.h"
 #include "CPartitionsDatabase.h"
@@ -305,6 +306,39 @@ TEST(ServerLoginScenario, ALoginReplyNamingTheUnusableAddressStoresNothingAndThe
     EXPECT_EQ(SlotText(SERVER_SYSTEM_LOG), slots[2]);
     EXPECT_NE(slots[0], "127.0.0.2");
     EXPECT_EQ(CClientPrefs::GetInstance().GetSessionID(), 0u);
+    EXPECT_TRUE(engine.Stop());
+}
+
+TEST(ServerLoginScenario, AClientWithAnIdSkipsTheRegistrationAndAConnectWhileLoggedInIsAConnectionReport) {
+    std::unique_ptr<zuvo::test::HessianPeer> peer;
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(zuvo::test::machines::kOneWifiAdapter);
+    if (!RunWithPeer(scenario, peer)) return;
+    zuvo::test::ServerPeerControl control;
+    // A registered client: its id, kept by the preferences loader.
+    CClientPrefs::GetInstance().SetClientID(77);
+    CClientPrefs::GetInstance().Save();
+    CMachineProperty(NRegEntries::PROP_FORCE_REGISTRATION, 1, true, NRegEntries::APP_PROP_PATH);
+    JoinOpenNetworks();
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    ASSERT_TRUE(engine.Traces().WaitForSequence({C2AOf(0, 0), kTopologyAnswered}, 60000));
+    const std::vector<std::string> expected = {"AccessReq", "LoginReq", "zuvoClConnectV2", "zuvoClBehavior",
+                                               "zuvoClTopology"};
+    EXPECT_EQ(UpToTheFirstTopology(control.Exchanges()), expected);
+    EXPECT_EQ(CClientPrefs::GetInstance().GetClientID(), 77u);
+
+    // Logged in, a connect AO reports the connection and does not log in.
+    const size_t before = control.Exchanges().size();
+    CCoreMsg::Send(CORE_MSG_SERVER_CONNECT, 0, nullptr);
+    ASSERT_TRUE(engine.Traces().WaitForSequence(
+        {TraceKey{0, 57, 679, std::nullopt}, TraceKey{0, 55, 663, std::vector<std::string>{"0"}}}, 60000));
+    std::vector<std::string> after = control.Exchanges();
+    after.erase(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(before));
+    EXPECT_NE(std::find(after.begin(), after.end(), "ConReport"), after.end());
+    EXPECT_EQ(std::find(after.begin(), after.end(), "LoginReq"), after.end());
+    EXPECT_EQ(std::find(after.begin(), after.end(), "AccessReq"), after.end());
+    EXPECT_TRUE(CRuntimeDatabase::GetInstance().IsSCMLoginFlag());
     EXPECT_TRUE(engine.Stop());
 }
 
