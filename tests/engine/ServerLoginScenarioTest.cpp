@@ -19,6 +19,8 @@
 #include "CA2CLoginReq.h"
 #include "CAPDatabase.h"
 #include "CCommonDBman.h"
+#include "CC2ACCMPReportMsg.h"
+#include "CC2CForceTopology.h"
 #include "CClientPrefs.h"
 #include "CCoreMsg.h"
 #include "CDatabaseManager.h"
@@ -27,6 +29,8 @@
 #include "CRuntimeDatabase.h"
 #include "CSendCaptiveInfo.h"
 #include "CSendSpotInfo.h"
+#include "CServerResource.h"
+#include "CTechWinDatabase.h"
 #include "CVerifiedSite.h"
 #include "CVerifiedSitesList.h"
 #include "ClientEvents.h"
@@ -341,5 +345,94 @@ TEST(ServerLoginScenario, AClientWithAnIdSkipsTheRegistrationAndAConnectWhileLog
     EXPECT_TRUE(CRuntimeDatabase::GetInstance().IsSCMLoginFlag());
     EXPECT_TRUE(engine.Stop());
 }
+
+// The CCMP reports (C2A 7) the technician window holds, as "state id result".
+std::vector<std::string> CcmpReports() {
+    std::vector<CC2AMsg*> reports;
+    CTechWinDatabase::GetInstance().GetBaseReportList(&reports);
+    std::vector<std::string> seen;
+    for (CC2AMsg* msg : reports) {
+        if (auto* c = dynamic_cast<CC2ACCMPReportMsg*>(msg))
+            seen.push_back(std::to_string(c->m_report.GetState()) + " " + std::to_string(c->m_report.GetID()) + " " +
+                           std::to_string(c->m_report.GetResult()));
+        delete msg;
+    }
+    return seen;
+}
+
+void ForceTopologyNow() {
+    if (auto* msg = new CC2CForceTopology) msg->Send(CServerResource::GetInstance().GetIndex());
+}
+
+struct STopologyRequestCase {
+    const char* what;
+    int session;  // the reply header's session: the server's request
+    const char* result;
+    bool relogin;
+};
+
+const STopologyRequestCase kTopologyRequestCases[] = {
+    {"-1 asks for a new login: 72, and the engine logs in again", -1, "72", true},
+    {"-2 asks for a resend: 73, and no answer time is taken", -2, "73", false},
+};
+
+class ServerTopologyRequest : public testing::TestWithParam<STopologyRequestCase> {};
+
+TEST_P(ServerTopologyRequest, IsReportedAndNothingOfTheReplyIsApplied) {
+    const STopologyRequestCase& c = GetParam();
+    SCOPED_TRACE(c.what);
+    {
+        std::unique_ptr<zuvo::test::HessianPeer> peer;
+        zuvo::test::EngineScenario scenario;
+        scenario.Machine(zuvo::test::machines::kOneWifiAdapter);
+        scenario.TechnicianWindow(true);
+        if (!RunWithPeer(scenario, peer)) return;
+        zuvo::test::ServerPeerControl control;
+        JoinOpenNetworks();
+        zuvo::test::EngineRunner engine;
+        ASSERT_EQ(engine.Start(), ECINIT_OK);
+        zuvo::test::TraceWatch& traces = engine.Traces();
+        ASSERT_TRUE(traces.WaitForSequence({C2AOf(0, 0), kTopologyAnswered, C2AOf(1, 0)}, 60000));
+        const size_t exchanges = control.Exchanges().size();
+        // A partition file the reply names: applied only from a reply taken.
+        ASSERT_TRUE(download_test::MakePartition(scenario.WebFilesFolder() + "/parts/V_5.bin", "02:11:22:33:44:55"));
+        control.TopologyFiles("http://download.zuvo.example/parts/", "V_5.bin");
+        CTechWinDatabase::GetInstance().ClearBaseReportList();
+        control.NextReply(c.session, "");
+        const size_t mark = traces.Records().size();
+        ForceTopologyNow();
+        // The reply is reported with its result ("Connected", ID 25).
+        EXPECT_TRUE(Eventually([&] {
+            const std::vector<std::string> reports = CcmpReports();
+            return std::find(reports.begin(), reports.end(), std::string("1 25 ") + c.result) != reports.end();
+        })) << c.result;
+        if (c.relogin) {
+            // A new login follows: access and login reach the peer again.
+            EXPECT_TRUE(traces.WaitForSequence({TraceKey{0, 55, 641, std::nullopt}, C2AOf(0, 0)}, 60000));
+            std::vector<std::string> after = control.Exchanges();
+            after.erase(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(exchanges));
+            EXPECT_NE(std::find(after.begin(), after.end(), "LoginReq"), after.end());
+        } else {
+            // The reply counts as failed (its handler's result 1) and no
+            // answer time is taken, so the report stays due by its period.
+            const auto& records = traces.Records();
+            size_t at = mark;
+            while (at < records.size() &&
+                   !zuvo::test::TraceWatch::Matches(
+                       records[at], TraceKey{0, 56, 667, std::vector<std::string>{"Topology Report", "25"}}))
+                ++at;
+            ASSERT_LT(at, records.size());
+            const TraceKey failed{0, 56, 668, std::nullopt};
+            while (at < records.size() && !zuvo::test::TraceWatch::Matches(records[at], failed) &&
+                   !zuvo::test::TraceWatch::Matches(records[at], kTopologyAnswered))
+                ++at;
+            ASSERT_LT(at, records.size());
+            EXPECT_TRUE(zuvo::test::TraceWatch::Matches(records[at], failed)) << "an answer time was taken";
+        }
+        EXPECT_TRUE(engine.Stop());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, ServerTopologyRequest, testing::ValuesIn(kTopologyRequestCases));
 
 }  // namespace server_login_scenario_test
