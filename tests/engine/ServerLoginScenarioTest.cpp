@@ -22,6 +22,7 @@
 #include "CC2ACCMPReportMsg.h"
 #include "CC2CForceTopology.h"
 #include "CClientPrefs.h"
+#include "CCutDumpFiles.h"
 #include "CCoreMsg.h"
 #include "CDatabaseManager.h"
 #include "CMachineProperty.h"
@@ -39,6 +40,8 @@
 #include "EngineRunner.h"
 #include "EngineScenario.h"
 #include "HessianPeer.h"
+#include "NCommonExports.h"
+#include "NFileOpers.h"
 #include "NRegEntries.h"
 #include "SAPInfo.h"
 #include "ServerPeerControl.h"
@@ -434,5 +437,57 @@ TEST_P(ServerTopologyRequest, IsReportedAndNothingOfTheReplyIsApplied) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, ServerTopologyRequest, testing::ValuesIn(kTopologyRequestCases));
+
+TEST(ServerLoginScenario, WhileNotLoggedInEachScheduleStepTriesToLogIn) {
+    std::unique_ptr<zuvo::test::HessianPeer> peer;
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(zuvo::test::machines::kOneWifiAdapter);
+    if (!RunWithPeer(scenario, peer)) return;
+    // No network joined: every login attempt fails at its access step.
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    const TraceKey step{0, 58, 695, std::nullopt};
+    const TraceKey loginStart{0, 55, 642, std::nullopt};
+    EXPECT_TRUE(engine.Traces().WaitForSequence({step, loginStart, step, loginStart, step, loginStart}, 30000));
+    EXPECT_FALSE(CRuntimeDatabase::GetInstance().IsSCMLoginFlag());
+    EXPECT_TRUE(engine.Stop());
+}
+
+TEST(ServerLoginScenario, LoggedInTheScheduleSendsTheForcedTopologyAndTheRequestedLogFiles) {
+    std::unique_ptr<zuvo::test::HessianPeer> peer;
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(zuvo::test::machines::kOneWifiAdapter);
+    if (!RunWithPeer(scenario, peer)) return;
+    zuvo::test::ServerPeerControl control;
+    JoinOpenNetworks();
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::TraceWatch& traces = engine.Traces();
+    ASSERT_TRUE(traces.WaitForSequence({C2AOf(0, 0), kTopologyAnswered}, 60000));
+    // The end of the login sequence forced a topology report: a schedule
+    // step within its period still finds it due, and sends it.
+    EXPECT_TRUE(
+        traces.WaitForSequence({TraceKey{0, 58, 692, std::nullopt},
+                                TraceKey{0, 57, 678, std::vector<std::string>{"Topology", "19"}}, kTopologyAnswered},
+                               30000));
+
+    // A trace dump waits in the log folder and the server asked for log
+    // files: a step with no topology due sends it, and the reply deletes it.
+    std::string logs;
+    zuvo::fs::ToHostPath(NFileOpers::GetFullPath(NCommonExports::LOGS_FOLDER_NAME), logs);
+    while (!logs.empty() && logs.back() == '/') logs.pop_back();
+    const std::string dump = logs + "/TraceDump003.dat";
+    download_test::WriteBytes(dump, std::string("HDR456789") + "trace lines");
+    ASSERT_TRUE(CCutDumpFiles::GetInstance().Config());
+    CRuntimeDatabase::GetInstance().SetLogErrorReportRequest(static_cast<ELogReportType>(2));
+    EXPECT_TRUE(traces.WaitForSequence({TraceKey{0, 58, 694, std::vector<std::string>{"Yes"}},
+                                        TraceKey{0, 57, 681, std::vector<std::string>{"3", "11"}},
+                                        TraceKey{0, 55, 663, std::vector<std::string>{"0"}}},
+                                       30000));
+    EXPECT_TRUE(Eventually([&] { return !download_test::Exists(dump); }));
+    const std::vector<std::string> all = control.Exchanges();
+    EXPECT_NE(std::find(all.begin(), all.end(), "ReportLogFileReq"), all.end());
+    EXPECT_TRUE(engine.Stop());
+}
 
 }  // namespace server_login_scenario_test
