@@ -31,6 +31,8 @@
 #include "CSendCaptiveInfo.h"
 #include "CSendSpotInfo.h"
 #include "CServerResource.h"
+#include "CSoftwareUpdateParams.h"
+#include "CZuvoIni.h"
 #include "CTechWinDatabase.h"
 #include "CVerifiedSite.h"
 #include "CVerifiedSitesList.h"
@@ -489,5 +491,59 @@ TEST(ServerLoginScenario, LoggedInTheScheduleSendsTheForcedTopologyAndTheRequest
     EXPECT_NE(std::find(all.begin(), all.end(), "ReportLogFileReq"), all.end());
     EXPECT_TRUE(engine.Stop());
 }
+
+// One row of the debug ini: its "Debug" lines, whether the engine logs in
+// to the peer, and what the row changes.
+struct SDebugIniCase {
+    const char* what;
+    const char* lines;
+    bool logIn;
+    std::function<void(zuvo::test::EngineRunner&)> check;
+};
+
+const SDebugIniCase kDebugIniCases[] = {
+    {"DontSendConnect: the connect step fails 11 times at once and the login flag stays clear", "DontSendConnect=1\n",
+     true,
+     [](zuvo::test::EngineRunner& engine) {
+         EXPECT_TRUE(engine.Traces().WaitFor(TraceKey{0, 56, 671, std::vector<std::string>{"21", "10"}}, 60000));
+         EXPECT_FALSE(CRuntimeDatabase::GetInstance().IsSCMLoginFlag());
+         EXPECT_EQ(engine.Traces().Count(TraceKey{0, 57, 678, std::vector<std::string>{"Connect", "21"}}), 11u);
+     }},
+    {"TopologyFrequency 5 counts as 10 s", "TopologyFrequency=5\n", false,
+     [](zuvo::test::EngineRunner&) { EXPECT_EQ(CServerResource::GetInstance().GetDebugTopologyPeriodMs(), 10000u); }},
+    {"TopologyFrequency 0 leaves the network profile's period", "TopologyFrequency=0\n", false,
+     [](zuvo::test::EngineRunner&) { EXPECT_EQ(CServerResource::GetInstance().GetDebugTopologyPeriodMs(), 0u); }},
+    {"TopologyFrequency 30 gives 30 s", "TopologyFrequency=30\n", false,
+     [](zuvo::test::EngineRunner&) { EXPECT_EQ(CServerResource::GetInstance().GetDebugTopologyPeriodMs(), 30000u); }},
+    {"VersionUpdateUpgradePolicy silent (any case) makes the offer silent", "VersionUpdateUpgradePolicy=silent\n", true,
+     [](zuvo::test::EngineRunner& engine) {
+         ASSERT_TRUE(engine.Traces().WaitFor(C2AOf(0, 0), 60000));
+         zuvo_data_layer::SVerUpdateParams update;
+         CSoftwareUpdateParams::GetInstance().GetData(update);
+         EXPECT_EQ(update.updateKind, CSoftwareUpdateParams::UPDATE_SILENT);
+     }},
+};
+
+class ServerDebugIni : public testing::TestWithParam<SDebugIniCase> {};
+
+TEST_P(ServerDebugIni, ChangesWhatTheServerResourceDoes) {
+    const SDebugIniCase& c = GetParam();
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<zuvo::test::HessianPeer> peer;
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(zuvo::test::machines::kOneWifiAdapter);
+    if (!RunWithPeer(scenario, peer)) return;
+    // Read once, when the Server Resource is made at the engine's start.
+    std::string ini;
+    zuvo::fs::ToHostPath(NFileOpers::GetFullPath(CZuvoIni::FILE_NAME), ini);
+    download_test::WriteBytes(ini, std::string("[Debug]\n") + c.lines);
+    if (c.logIn) JoinOpenNetworks();
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    c.check(engine);
+    EXPECT_TRUE(engine.Stop());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ServerDebugIni, testing::ValuesIn(kDebugIniCases));
 
 }  // namespace server_login_scenario_test
