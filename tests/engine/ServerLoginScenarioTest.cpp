@@ -546,4 +546,41 @@ TEST_P(ServerDebugIni, ChangesWhatTheServerResourceDoes) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, ServerDebugIni, testing::ValuesIn(kDebugIniCases));
 
+TEST(ServerLoginScenario, WithAWiredConnectionTheTopologyReportGivesEveryAccessPointAccessibilityZero) {
+    std::unique_ptr<zuvo::test::HessianPeer> peer;
+    zuvo::test::EngineScenario scenario;
+    // The Wi-Fi adapter joins the open network while a wired adapter has
+    // its own connection and address.
+    scenario.Machine(R"({
+  "delays": {"scanMs": 20, "associationMs": 20, "dhcpMs": 20},
+  "adapters": [
+    {"guid": "{6F1C2A3B-1D2E-4F50-8A9B-0C1D2E3F4A5B}", "kind": "wifi",
+     "description": "Simulated 802.11n Wireless Adapter", "mac": "00:1b:77:10:20:30"},
+    {"guid": "{0B1C2D3E-4F50-6172-8394-A5B6C7D8E9F0}", "kind": "wired", "connected": true,
+     "description": "Simulated Gigabit Ethernet", "mac": "00:1b:21:40:50:60",
+     "ip": "192.168.7.20", "mask": "255.255.255.0", "gateway": "192.168.7.1"}
+  ],
+  "accessPoints": [
+    {"ssid": "CoffeeShop", "bssid": "02:00:00:00:01:01", "rssi": -48, "auth": "open", "cipher": "none",
+     "world": "internet"}
+  ],
+  "services": [{"name": "Dhcp", "display": "DHCP Client"}, {"name": "Wlansvc", "display": "WLAN AutoConfig"}]
+})");
+    if (!RunWithPeer(scenario, peer)) return;
+    zuvo::test::ServerPeerControl control;
+    JoinOpenNetworks();
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    ASSERT_TRUE(engine.Traces().WaitForSequence({C2AOf(0, 0), kTopologyAnswered}, 60000));
+    EXPECT_TRUE(CRuntimeDatabase::GetInstance().IsLanConnected());
+    const std::string report = control.LastExchange();
+    ASSERT_EQ(report.rfind("zuvo.cl.ReqTopology{", 0), 0u) << report;
+    EXPECT_NE(report.find("isLan=1"), std::string::npos) << report;
+    // The joined access point reports its connection, with accessibility 0.
+    EXPECT_NE(report.find("isConnected=1, accessibility=0"), std::string::npos) << report;
+    const std::regex other("accessibility=[1-9-]");
+    EXPECT_FALSE(std::regex_search(report, other)) << report;
+    EXPECT_TRUE(engine.Stop());
+}
+
 }  // namespace server_login_scenario_test
