@@ -583,4 +583,23 @@ TEST(ServerLoginScenario, WithAWiredConnectionTheTopologyReportGivesEveryAccessP
     EXPECT_TRUE(engine.Stop());
 }
 
+TEST(ServerLoginScenario, TheLoginReplyFillsTheServerSlotsTheApplicationServerApart) {
+    std::unique_ptr<zuvo::test::HessianPeer> peer;
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(zuvo::test::machines::kOneWifiAdapter);
+    if (!RunWithPeer(scenario, peer)) return;
+    zuvo::test::ServerPeerControl control;
+    control.Ccmp("plain", 1);
+    control.Ccmp("appServer:127.0.0.9", 1);
+    JoinOpenNetworks();
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    ASSERT_TRUE(engine.Traces().WaitForSequence({C2AOf(0, 0), kTopologyAnswered}, 60000));
+    EXPECT_EQ(SlotText(SERVER_ACCESS), "127.0.0.2");
+    EXPECT_EQ(SlotText(SERVER_COMMUNICATION), "127.0.0.2");
+    EXPECT_EQ(SlotText(SERVER_APPLICATION), "127.0.0.9");
+    EXPECT_EQ(SlotText(SERVER_SYSTEM_LOG), "127.0.0.2");
+    EXPECT_TRUE(engine.Stop());
+}
+
 }  // namespace server_login_scenario_test
