@@ -602,4 +602,24 @@ TEST(ServerLoginScenario, TheLoginReplyFillsTheServerSlotsTheApplicationServerAp
     EXPECT_TRUE(engine.Stop());
 }
 
+TEST(ServerLoginScenario, ASpotUrlWhileTheDefaultAccessPointsBrowserIsOpenOpensNoOtherBrowser) {
+    std::unique_ptr<zuvo::test::HessianPeer> peer;
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(zuvo::test::machines::kOneWifiAdapter);
+    if (!RunWithPeer(scenario, peer)) return;
+    JoinOpenNetworks();
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    // The browser of the access point is open before the connect reply comes.
+    SAPInfo* ap = nullptr;
+    ASSERT_TRUE(
+        Eventually([&] { return (ap = CAPDatabase::GetInstance().GetAPByMacAddr(MacOf(kCoffeeShop), false)); }));
+    CAPDatabase::GetInstance().SetIsBrowserOpen(ap, true);
+    ASSERT_TRUE(engine.Traces().WaitForSequence({C2AOf(0, 0), kTopologyAnswered}, 60000));
+    ASSERT_TRUE(ap->IsBrowserOpen());
+    EXPECT_EQ(engine.Traces().Count(TraceKey{6, 39, 431, std::vector<std::string>{"5", "0"}}), 0u);
+    EXPECT_EQ(CRuntimeDatabase::GetInstance().GetOpenBrowserUrl(), "");
+    EXPECT_TRUE(engine.Stop());
+}
+
 }  // namespace server_login_scenario_test
