@@ -35,6 +35,9 @@
 
 namespace {
 
+constexpr unsigned FILE_STEPS = 55;
+constexpr unsigned MSG_CONNECT_STEP = 640;
+constexpr unsigned MSG_LOGIN_START = 642;
 constexpr unsigned FILE_LOGIN = 56;
 constexpr unsigned FILE_REPORT = 57;
 constexpr unsigned MSG_FIXED_ADDRESS = 672;
@@ -56,14 +59,14 @@ std::string FieldText(const char* field, size_t size) { return std::string(field
 }  // namespace
 
 void CServerResource::StartLogin() {
-    ENGINE_TRACE(LOG_MODULE_GENERAL, 55, LOG_LEVEL_TRACE, 642, "");
+    ENGINE_TRACE(LOG_MODULE_GENERAL, FILE_STEPS, LOG_LEVEL_TRACE, MSG_LOGIN_START, "");
     const bool ok = SendWithRetries(NCcmp::CCMP_TYPE_ACCESS);
     EndExchange(ok ? 0 : 1);
     ArmSchedule(true);
 }
 
 void CServerResource::ConnectStep() {
-    ENGINE_TRACE(LOG_MODULE_GENERAL, 55, LOG_LEVEL_TRACE, 640, "");
+    ENGINE_TRACE(LOG_MODULE_GENERAL, FILE_STEPS, LOG_LEVEL_TRACE, MSG_CONNECT_STEP, "");
     if (!CRuntimeDatabase::GetInstance().IsSCMLoginFlag()) {
         StartLogin();
         return;
