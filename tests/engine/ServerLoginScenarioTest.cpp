@@ -67,6 +67,7 @@ constexpr int kVersionUpdateEvent = 12;
 // The access point of the machine and the client number the peer assigns.
 constexpr const char* kCoffeeShop = "02:00:00:00:01:01";
 constexpr unsigned kAssignedClient = 4711;
+constexpr uint64_t kChosenCnr = 4242;
 // What the peer answers a known user: user number 8, session ids from 101.
 constexpr unsigned kPeerUserNumber = 8;
 constexpr unsigned kFirstPeerSession = 101;
@@ -161,6 +162,9 @@ TEST(ServerLoginScenario, AFirstConnectionRunsTheWholeLoginSequenceAndAppliesEve
     control.ConnectValue("updatePort", "0");
     control.ConnectValue("updateVersion", std::to_string(0x0009000000000000ull));
     control.TopologyFiles("http://download.zuvo.example/parts/", "V_77.bin");
+    control.TopologyElement(kCoffeeShop, kChosenCnr);
+    // An element for an access point this machine never saw is skipped.
+    control.TopologyElement("02:00:00:00:09:09", 777);
     zuvo::test::ClientEvents desktop("desktop", true);
     ASSERT_TRUE(desktop.Registered());
 
@@ -235,10 +239,13 @@ TEST(ServerLoginScenario, AFirstConnectionRunsTheWholeLoginSequenceAndAppliesEve
         SCOPED_TRACE("the topology reply's elements give the known access point its CNR id");
         SAPInfo* ap = CAPDatabase::GetInstance().GetAPByMacAddr(MacOf(kCoffeeShop), true);
         ASSERT_NE(ap, nullptr);
-        // The peer answers each reported access point with its CNR id + 1000;
-        // this one had none (0), and the handled results make it its own.
-        EXPECT_EQ(ap->m_apData.GetCNR(), 1000u);
-        EXPECT_EQ(ap->m_topology.GetCNRID(), 1000u);
+        // Every reply ends with the element the test chose for it (after the
+        // peer's echo of each reported one); the handled results make its
+        // CNR id the access point's own.
+        EXPECT_EQ(ap->m_apData.GetCNR(), kChosenCnr);
+        EXPECT_EQ(ap->m_topology.GetCNRID(), kChosenCnr);
+        EXPECT_EQ(CAPDatabase::GetInstance().GetAPByMacAddr(MacOf("02:00:00:00:09:09"), false), nullptr);
+        EXPECT_EQ(CAPDatabase::GetInstance().GetAPByCNRID(777), nullptr);
     }
     EXPECT_TRUE(engine.Stop());
 }
