@@ -259,9 +259,15 @@ bool CServerResource::SendRequest(WORD type) {
         request.PrepareReq(0, CRuntimeDatabase::GetInstance().GetReqPassUserName(), CMacAddr());
         return SendCcmp(request, SERVER_ACCESS, false);
     }
-    default:
-        // The other requests come with the login sequence and the schedule.
-        return false;
+    case 3: return SendLogFileReport();
+    case 8: return SendAccessRequest();
+    case 9: return SendLoginRequest();
+    case 13: return SendConnectionReport();
+    case 19: return SendTopology();
+    case 21: return SendConnect();
+    case 24: return SendRegistration();
+    case 26: return SendBehaviour();
+    default: return false;
     }
 }
 
@@ -311,7 +317,7 @@ void CServerResource::EndExchange(WORD status) {
                 m_bRelogin = false;
             } else {
                 RaiseCcmpReport(REPORT_STATE_FINISHED, m_rxHeader.GetType(), 0, 0, 0, true);
-                // The login sequence continues from here once it exists.
+                ContinueSequence();
             }
         }
     }
@@ -326,7 +332,16 @@ WORD CServerResource::HandleReply() {
     WORD result = 1;
     switch (m_lastResType) {
     case NCcmp::CCMP_TYPE_PASSWORD_RETRIEVAL: result = HandlePasswordReply(); break;
-    default: break;  // the other replies' handlers come with their requests
+    case 3: result = HandleLogFileReply(); break;
+    case 8: result = HandleAccessReply(); break;
+    case 9: result = HandleLoginReply(); break;
+    case 13: result = HandleConnReportReply(); break;
+    case 19:
+    case 25: result = HandleTopologyReply(); break;
+    case 21: result = HandleConnectReply(); break;
+    case 24: result = HandleRegistrationReply(); break;
+    case 26: result = HandleBehaviourReply(); break;
+    default: break;
     }
     if (result != 0)
         ENGINE_TRACE(LOG_MODULE_GENERAL, FILE_DISPATCH, LOG_LEVEL_ERROR, MSG_HANDLER_FAILED, "%u|",

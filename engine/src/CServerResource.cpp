@@ -23,17 +23,13 @@ constexpr unsigned FILE_ID = 55;
 constexpr unsigned MSG_MESSAGE = 637;
 constexpr unsigned MSG_AO_REQUEST = 638;
 constexpr unsigned MSG_PASSWORD_BUSY = 639;
-constexpr unsigned MSG_CONNECT_STEP = 640;
 constexpr unsigned MSG_LOGIN_AO = 641;
-constexpr unsigned MSG_LOGIN_START = 642;
 constexpr unsigned MSG_RESET_TIMER = 643;
 constexpr unsigned MSG_RESET_CALL = 644;
 constexpr unsigned MSG_RESET_RETRIES = 645;
 constexpr unsigned MSG_CANCEL_AO = 662;
 constexpr unsigned MSG_PENDING_FLAG = 664;
 constexpr unsigned MSG_LOGIN_FLAG = 665;
-// The exchanges that later parts of the engine add: reached, not yet run.
-constexpr unsigned MSG_EXCHANGE_PENDING = 9961;  // "%u|": 0 connect, 1 login, 3 schedule, 4 topology
 constexpr unsigned MSG_AO_RESPONSE_LOST = 9962;  // "%u|%u|": the answer could not be posted
 }  // namespace
 
@@ -52,6 +48,7 @@ CServerResource::CServerResource()
         m_pCancelEvent->Create(true, false);
         m_pCancelEvent->Reset();
     }
+    ReadDebugValues();
 }
 
 CServerResource::~CServerResource() {
@@ -60,6 +57,7 @@ CServerResource::~CServerResource() {
     delete m_pCancelEvent;
     delete m_pLock;
     delete[] m_payload;
+    delete[] m_reply;
 }
 
 void CServerResource::OnMessage(CCoreMsg* msg) {
@@ -202,21 +200,6 @@ void CServerResource::PostLoginResult(WORD status) {
     if (auto* msg = new (std::nothrow) CC2CSrvResLoginEvt(0, status)) msg->Send(CCoreMsg::DEFAULT_THREAD_INDEX);
 }
 
-// The exchanges of the login sequence, the connection report, the password
-// retrieval and the schedule come with the envelope that sends them; until
-// then each AO is answered without an exchange.
-void CServerResource::StartLogin() {
-    ENGINE_TRACE(LOG_MODULE_GENERAL, FILE_ID, LOG_LEVEL_TRACE, MSG_LOGIN_START, "");
-    ENGINE_TRACE(LOG_MODULE_ENGINE_OTHER, NEngineTrace::FILE_PENDING_PARTS, LOG_LEVEL_TRACE, MSG_EXCHANGE_PENDING,
-                 "%u|", 1u);
-}
-
-void CServerResource::ConnectStep() {
-    ENGINE_TRACE(LOG_MODULE_GENERAL, FILE_ID, LOG_LEVEL_TRACE, MSG_CONNECT_STEP, "");
-    ENGINE_TRACE(LOG_MODULE_ENGINE_OTHER, NEngineTrace::FILE_PENDING_PARTS, LOG_LEVEL_TRACE, MSG_EXCHANGE_PENDING,
-                 "%u|", 0u);
-}
-
 void CServerResource::PasswordStep() {
     if (m_bPasswordPending.load()) {
         ENGINE_TRACE(LOG_MODULE_GENERAL, FILE_ID, LOG_LEVEL_TRACE, MSG_PASSWORD_BUSY, "");
@@ -229,15 +212,4 @@ void CServerResource::PasswordStep() {
     const bool ok = SendWithRetries(NCcmp::CCMP_TYPE_PASSWORD_RETRIEVAL);
     EndExchange(ok ? 0 : 1);
     ScheduleStep();
-}
-
-void CServerResource::ScheduleStep() {
-    ENGINE_TRACE(LOG_MODULE_ENGINE_OTHER, NEngineTrace::FILE_PENDING_PARTS, LOG_LEVEL_TRACE, MSG_EXCHANGE_PENDING,
-                 "%u|", 3u);
-}
-
-void CServerResource::ForceTopology() {
-    m_bTopologyForced = true;
-    ENGINE_TRACE(LOG_MODULE_ENGINE_OTHER, NEngineTrace::FILE_PENDING_PARTS, LOG_LEVEL_TRACE, MSG_EXCHANGE_PENDING,
-                 "%u|", 4u);
 }

@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
+#include "CMacAddr.h"
 #include "CWorkerThread.h"
 #include "CZuvoHessian.h"
 #include "platform/WinTypes.h"
@@ -18,6 +20,9 @@ class CIPAddr;
 class CSrvRes;
 class ILock;
 class ITrigger;
+namespace zuvo_protocol {
+class CCMPMessage;
+}
 
 // The server-resource reports (C2A 8) the Server Resource raises.
 enum EServerResReport : uint8_t {
@@ -93,6 +98,22 @@ public:
     // or -1 when the reply is refused. Nothing is read past length.
     static int64_t CheckCcmpReply(const unsigned char* reply, size_t length, DWORD sessionId, WORD expectedType);
 
+    // One typed message posted to a server; true when reply bytes are stored.
+    bool PostTyped(zuvo_protocol::CCMPMessage& msg, WORD reportType, const CIPAddr& server, DWORD replyCapacity,
+                   WORD responseType);
+    // The header of a typed request with the client's ids.
+    bool PrepareTypedHeader(zuvo_protocol::CCMPMessage& msg, bool lanAware);
+    // The client flags sent in registration, connect and connection reports.
+    uint64_t ClientFlags();
+    // A wired connection or a default access point.
+    bool NetworkPresent();
+    // The MAC address a registration sends.
+    CMacAddr RegistrationMac();
+    // The topology period the debug ini sets, in ms (0: the network profile's).
+    DWORD GetDebugTopologyPeriodMs() const { return m_topologyPeriodMs; }
+    // "TopologyFrequency" in seconds to the period in ms (1 to 9 count as 10).
+    static DWORD TopologyPeriodFromSeconds(int seconds);
+
     bool IsPasswordPending() const { return m_bPasswordPending.load(); }
     bool IsTopologyForced() const { return m_bTopologyForced.load(); }
 
@@ -118,6 +139,33 @@ private:
     void PasswordStep();
     void ScheduleStep();
     void ForceTopology();
+    // The rest of the login sequence after a handled reply.
+    void ContinueSequence();
+    // Sends the request that follows m_lastResType; done when the sequence ends.
+    bool NextStep(bool& done);
+    void ArmSchedule(bool soon);
+    bool IsTopologyDue();
+    void TopologyStep();
+
+    // The requests and reply handlers by type.
+    bool SendAccessRequest();
+    bool SendLoginRequest();
+    bool SendConnectionReport();
+    bool SendLogFileReport();
+    WORD HandleAccessReply();
+    WORD HandleLoginReply();
+    WORD HandleConnReportReply();
+    WORD HandleLogFileReply();
+    bool SendRegistration();
+    bool SendConnect();
+    bool SendBehaviour();
+    bool SendTopology();
+    WORD HandleRegistrationReply();
+    WORD HandleConnectReply();
+    WORD HandleBehaviourReply();
+    WORD HandleTopologyReply();
+    void ReadDebugValues();
+    void FreeReply();
 
     char16_t m_cookie[128] = {};
     uint16_t m_lastResType = 0;
@@ -140,4 +188,20 @@ private:
     std::atomic<bool> m_bCancelRequested{false};
     bool m_bRelogin = false;
     bool m_bReleased = false;
+
+    // The reply bytes of the last typed post.
+    unsigned char* m_reply = nullptr;
+    uint32_t m_replyLen = 0;
+    CMacAddr m_connectBssid;
+    bool m_bBehaviourEmpty = false;
+    bool m_bBehaviourNotPosted = false;
+    // Debug values, read once at construction.
+    int m_fixedVersion = 0;
+    std::u16string m_upgradePolicy;
+    std::u16string m_updatePath;
+    bool m_bDumpConnect = false;
+    bool m_bDontSendTopology = false;
+    bool m_bDontSendConnect = false;
+    bool m_bDontSendRegister = false;
+    DWORD m_topologyPeriodMs = 0;
 };

@@ -3,10 +3,12 @@
 // the service's CCMP side, with replies the peer spoils on request.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,24 @@ std::string Hex(const unsigned char* bytes, size_t n) {
 void WaitForTheFirstServerConnectToEnd(zuvo::test::EngineRunner& engine) {
     EXPECT_TRUE(engine.Traces().WaitForSequence({TraceKey{0, 64, 731, std::vector<std::string>{"2"}},
                                                  TraceKey{0, 64, 726, std::vector<std::string>{"2", "1"}}}));
+}
+
+// The id of the first transaction after record `after` whose AO of this
+// type reached the Server Resource (the schedule's own steps take ids too,
+// so a test's AO has no fixed id); empty when none came in time.
+std::string WaitForAOTransactionId(zuvo::test::EngineRunner& engine, unsigned aoType, size_t after) {
+    const TraceKey aoRequest{0, 55, 638, std::nullopt};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto& records = engine.Traces().Records();
+        for (size_t i = after; i < records.size(); ++i) {
+            if (zuvo::test::TraceWatch::Matches(records[i], aoRequest) && records[i].payload.size() == 3 &&
+                records[i].payload[2] == std::to_string(aoType))
+                return records[i].payload[1];
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return {};
 }
 
 TEST(ServerEnvelopeHeader, ALoginHeaderIsTheDocumentedBytes) {
@@ -149,6 +169,10 @@ TEST(ServerEnvelope, PasswordRetrievalAgainstThePeerWithSpoiledReplies) {
     CIPAddr server;
     server.SetIPAddress(127, 0, 0, 2);
     CCommonDBman::GetInstance().SetSrvIPAddr(SERVER_ACCESS, server);
+    // The schedule step after each exchange sends a topology report: wired,
+    // to the peer.
+    CCommonDBman::GetInstance().SetSrvIPAddr(SERVER_COMMUNICATION, server);
+    CRuntimeDatabase::GetInstance().SetLanConnected(true);
     CRuntimeDatabase::GetInstance().SetReqPassUserName(u"ann@example.org");
     PeerControl peerControl;
 
@@ -172,7 +196,10 @@ TEST(ServerEnvelope, PasswordRetrievalAgainstThePeerWithSpoiledReplies) {
         CCoreMsg::Send(CORE_MSG_RETRIEVE_PASSWORD, 0, nullptr);
         EXPECT_TRUE(engine.Traces().WaitFor(
             TraceKey{6, 39, 431, std::vector<std::string>{"2", std::to_string(c.status)}}, 60000));
-        EXPECT_EQ(peerControl.Requests() - before, c.requests);
+        // After the 11 failures the login flag is clear, and the schedule step
+        // that follows may already be sending a login's access requests.
+        if (c.status == 1) EXPECT_GE(peerControl.Requests() - before, c.requests);
+        else EXPECT_EQ(peerControl.Requests() - before, c.requests);
         EXPECT_FALSE(CServerResource::GetInstance().IsPasswordPending());
     }
     // The step that failed 11 times cleared the server login flag.
@@ -197,23 +224,34 @@ TEST(ServerEnvelope, AReplyHeldPastTheRescueTimeIsAbandonedAndTheNextTransaction
     CIPAddr server;
     server.SetIPAddress(127, 0, 0, 2);
     CCommonDBman::GetInstance().SetSrvIPAddr(SERVER_ACCESS, server);
+    // The schedule step after each exchange sends a topology report: wired,
+    // to the peer.
+    CCommonDBman::GetInstance().SetSrvIPAddr(SERVER_COMMUNICATION, server);
+    CRuntimeDatabase::GetInstance().SetLanConnected(true);
     CRuntimeDatabase::GetInstance().SetReqPassUserName(u"ann@example.org");
     CRuntimeDatabase::GetInstance().SetSCMLoginFlag(true);
     PeerControl peerControl;
     // Held far beyond the 30 s rescue time at the body's time scale (1.5 s);
     // the post's own time-out is real time and longer still.
     peerControl.Control("hold:20000", 1);
+    const size_t before = engine.Traces().Records().size();
     CCoreMsg::Send(CORE_MSG_RETRIEVE_PASSWORD, 0, nullptr);
     CCoreMsg::Send(CORE_MSG_TOPOLOGY_DUE, 0, nullptr);
+    const std::string id = WaitForAOTransactionId(engine, 14, before);
+    ASSERT_FALSE(id.empty());
     // The rescue timer makes the Server Resource abandon the call; the
     // retries stop at the cancel event, the exchange ends as failed, the
-    // transaction ends on the AO response and the queued one starts.
+    // transaction ends on the AO response and a queued one starts.
     EXPECT_TRUE(engine.Traces().WaitForSequence(
-        {TraceKey{0, 53, 633, std::vector<std::string>{"3", "14"}}, TraceKey{0, 55, 663, std::vector<std::string>{"1"}},
-         TraceKey{0, 64, 726, std::vector<std::string>{"3", "1"}}, TraceKey{0, 64, 731, std::vector<std::string>{"4"}}},
+        {TraceKey{0, 53, 633, std::vector<std::string>{id, "14"}}, TraceKey{0, 55, 663, std::vector<std::string>{"1"}},
+         TraceKey{0, 64, 726, std::vector<std::string>{id, "1"}}, TraceKey{0, 64, 731, std::nullopt}},
         30000));
-    // One attempt was made and abandoned; no retry reached the server.
-    EXPECT_EQ(peerControl.Requests(), 1u);
+    // One attempt was made and abandoned; no retry of that step reached the
+    // server. The retrieval is still pending, so the schedule step that
+    // follows the exchange sends it once more; its reply ends the pending
+    // retrieval.
+    EXPECT_TRUE(engine.Traces().WaitFor(TraceKey{0, 55, 664, std::vector<std::string>{"1", "0"}}, 30000));
+    EXPECT_EQ(peerControl.Requests(), 2u);
     EXPECT_TRUE(engine.Stop());
 }
 
@@ -235,11 +273,18 @@ TEST(ServerEnvelope, OnePasswordExchangeLeavesItsReportsForTheTechnicianWindow) 
     CIPAddr server;
     server.SetIPAddress(127, 0, 0, 2);
     CCommonDBman::GetInstance().SetSrvIPAddr(SERVER_ACCESS, server);
+    // The schedule step after each exchange sends a topology report: wired,
+    // to the peer.
+    CCommonDBman::GetInstance().SetSrvIPAddr(SERVER_COMMUNICATION, server);
+    CRuntimeDatabase::GetInstance().SetLanConnected(true);
     CRuntimeDatabase::GetInstance().SetReqPassUserName(u"ann@example.org");
     CRuntimeDatabase::GetInstance().SetSCMLoginFlag(true);
     CTechWinDatabase::GetInstance().ClearBaseReportList();
+    const size_t before = engine.Traces().Records().size();
     CCoreMsg::Send(CORE_MSG_RETRIEVE_PASSWORD, 0, nullptr);
-    ASSERT_TRUE(engine.Traces().WaitFor(TraceKey{0, 64, 726, std::vector<std::string>{"3", "1"}}, 60000));
+    const std::string id = WaitForAOTransactionId(engine, 14, before);
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(engine.Traces().WaitFor(TraceKey{0, 64, 726, std::vector<std::string>{id, "1"}}, 60000));
 
     std::vector<CC2AMsg*> reports;
     CTechWinDatabase::GetInstance().GetBaseReportList(&reports);
@@ -260,6 +305,7 @@ TEST(ServerEnvelope, OnePasswordExchangeLeavesItsReportsForTheTechnicianWindow) 
         delete msg;
     }
     // The cookie of a report is the last reply's: none yet when connecting.
+    // The schedule step's reports follow the exchange's.
     const std::vector<std::string> expected = {"server 4 4",
                                                "server 1 1",
                                                "server 2 10",
@@ -267,6 +313,11 @@ TEST(ServerEnvelope, OnePasswordExchangeLeavesItsReportsForTheTechnicianWindow) 
                                                "server 3 0",
                                                "server 1 0",
                                                "ccmp 5 10 0 0 0 HSID=peer42; Path=/"};
+    // A schedule step that ran just before the AO may have left its own
+    // reports first: the exchange's begin with its AO's announcement.
+    seen.erase(seen.begin(), std::find(seen.begin(), seen.end(), "server 4 4"));
+    ASSERT_GE(seen.size(), expected.size());
+    seen.resize(expected.size());
     EXPECT_EQ(seen, expected);
     EXPECT_TRUE(engine.Stop());
 }
@@ -290,6 +341,10 @@ TEST(ServerEnvelope, TheExitTriggerStopsTheRetriesAtTheNextStep) {
     CIPAddr server;
     server.SetIPAddress(127, 0, 0, 2);
     CCommonDBman::GetInstance().SetSrvIPAddr(SERVER_ACCESS, server);
+    // The schedule step after each exchange sends a topology report: wired,
+    // to the peer.
+    CCommonDBman::GetInstance().SetSrvIPAddr(SERVER_COMMUNICATION, server);
+    CRuntimeDatabase::GetInstance().SetLanConnected(true);
     CRuntimeDatabase::GetInstance().SetReqPassUserName(u"ann@example.org");
     CRuntimeDatabase::GetInstance().SetSCMLoginFlag(true);
     PeerControl peerControl;
@@ -304,10 +359,12 @@ TEST(ServerEnvelope, TheExitTriggerStopsTheRetriesAtTheNextStep) {
     ASSERT_TRUE(reached);
     CThreadsMan::GetInstance().GetExitTrigger()->Set();
     EXPECT_TRUE(engine.Traces().WaitFor(TraceKey{0, 55, 663, std::vector<std::string>{"1"}}, 30000));
-    // The attempt on the wire ended; at most one more was made before the poll.
+    // The attempt on the wire ended; at most one more was made before the
+    // poll, and the schedule step after the exchange makes one first attempt
+    // of the retrieval still pending before it polls again.
     const size_t requests = peerControl.Requests();
     EXPECT_GE(requests, 1u);
-    EXPECT_LE(requests, 2u);
+    EXPECT_LE(requests, 3u);
     EXPECT_TRUE(engine.Stop());
 }
 

@@ -3,12 +3,20 @@
 // that reach the Server Resource and what it raises for them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "EngineHold.h"
+#include "CAOReqBase.h"
+#include "CC2AServerResReportMsg.h"
 #include "CCoreMsg.h"
+#include "CTechWinDatabase.h"
+#include "CTransParamReqBase.h"
+#include "CRuntimeDatabase.h"
 #include "CServerResource.h"
+#include "CTransParamResBase.h"
+#include "CTransaction.h"
 #include "CTransactionManager.h"
 #include "EngineMachines.h"
 #include "EngineRunner.h"
@@ -75,6 +83,96 @@ TEST(ServerTransactionIds, ACancelledUnknownIdDropsOneLaterArrivalAndIsForgotten
     EXPECT_FALSE(manager.IsCancelled(3));
 }
 
+// A transaction that only records its request, and a request that makes
+// one: the manager's queue and cancel rules without any thread behind them.
+class QueueTestTransaction : public CTransaction {
+public:
+    void Start(CTransParamReqBase* request) override { m_request = request; }
+    void OnAOResponse(CAOResBase*) override {}
+    void OnAOTimeout(uint32_t) override {}
+    // As when the transaction has posted its result.
+    void MarkResultPosted() { m_bDone = true; }
+};
+
+class QueueTestRequest : public CTransParamReqBase {
+public:
+    explicit QueueTestRequest(WORD id, std::vector<QueueTestTransaction*>* made)
+        : CTransParamReqBase(0, 0), m_made(made) {
+        m_transId = id;
+    }
+    CTransaction* CreateTransaction() override {
+        auto* t = new QueueTestTransaction;
+        m_made->push_back(t);
+        return t;
+    }
+    void Trace() const override {}
+
+private:
+    std::vector<QueueTestTransaction*>* m_made;
+};
+
+CTransParamResBase* QueueTestResult(WORD id) {
+    auto* result = new CTransParamResBase(1, 0);
+    result->m_transId = id;
+    return result;
+}
+
+TEST(ServerTransactionQueue, ACancelledQueuedRequestIsRemovedAndTheOthersKeepTheirOrder) {
+    std::vector<QueueTestTransaction*> made;
+    CTransactionManager manager;
+    manager.Submit(new QueueTestRequest(10, &made));
+    manager.Submit(new QueueTestRequest(11, &made));
+    manager.Submit(new QueueTestRequest(12, &made));
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(manager.QueuedCount(), 2u);
+
+    manager.Cancel(11);
+    // Removed from the queue, not recorded as a cancelled id.
+    EXPECT_EQ(manager.QueuedCount(), 1u);
+    EXPECT_EQ(manager.CancelledCount(), 0u);
+    ASSERT_TRUE(manager.IsRunning());
+
+    manager.OnTransactionResult(QueueTestResult(10));
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[1]->GetRequest()->m_transId, 12);
+    EXPECT_EQ(manager.QueuedCount(), 0u);
+    manager.OnTransactionResult(QueueTestResult(12));
+    EXPECT_FALSE(manager.IsRunning());
+}
+
+TEST(ServerTransactionQueue, AResultPostedBeforeTheCancelIsDroppedWhenItArrives) {
+    struct SCase {
+        const char* what;
+        bool resultPosted;
+        size_t recorded;  // the id kept to drop one later result
+    };
+    const SCase cases[] = {
+        {"cancelled before its result: ended, nothing left to drop", false, 0},
+        {"cancelled after it posted its result: the result is dropped", true, 1},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<QueueTestTransaction*> made;
+        CTransactionManager manager;
+        manager.Submit(new QueueTestRequest(20, &made));
+        manager.Submit(new QueueTestRequest(21, &made));
+        ASSERT_EQ(made.size(), 1u);
+        if (c.resultPosted) made[0]->MarkResultPosted();
+        manager.Cancel(20);
+        EXPECT_FALSE(manager.IsRunning());
+        EXPECT_EQ(manager.CancelledCount(), c.recorded);
+        // The client manager asks before it hands a result on; the posted
+        // result is dropped once, and a second arrival would not be.
+        EXPECT_EQ(manager.IsCancelled(20), c.resultPosted);
+        EXPECT_FALSE(manager.IsCancelled(20));
+        // The next queued transaction starts (on the message the cancel posts).
+        manager.StartNext();
+        ASSERT_EQ(made.size(), 2u);
+        EXPECT_EQ(made[1]->GetRequest()->m_transId, 21);
+        manager.OnTransactionResult(QueueTestResult(21));
+    }
+}
+
 TEST(ServerTransactions, RunOneAtATimeInSubmissionOrderEachAfterThePreviousResult) {
     zuvo::test::EngineScenario scenario;
     scenario.Machine(zuvo::test::machines::kOneWifiAdapter);
@@ -133,6 +231,73 @@ TEST(ServerTransactions, LoginConnectAndPowerResumeSendTheirAOs) {
         engine.Traces().WaitForSequence({AORequest(0, 3, 13), TraceKey{0, kServerResourceFile, 641, std::nullopt},
                                          TraceKey{0, kServerResourceFile, 642, std::nullopt}, ResultOf(3),
                                          AORequest(0, 4, 10), ResultOf(4), AORequest(0, 5, 13), ResultOf(5)}));
+    EXPECT_TRUE(engine.Stop());
+}
+
+// The server-resource reports (C2A 8) the technician window holds, as
+// "type value", in order.
+std::vector<std::string> ServerResourceReports() {
+    std::vector<CC2AMsg*> reports;
+    CTechWinDatabase::GetInstance().GetBaseReportList(&reports);
+    std::vector<std::string> seen;
+    for (CC2AMsg* msg : reports) {
+        if (auto* r = dynamic_cast<CC2AServerResReportMsg*>(msg))
+            seen.push_back(std::to_string(r->m_report.GetReportType()) + " " + std::to_string(r->m_report.GetData()));
+        delete msg;
+    }
+    return seen;
+}
+
+TEST(ServerTransactions, AnAPRegistrationAOSendsNothingAndForcesTheNextTopology) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(zuvo::test::machines::kOneWifiAdapter);
+    scenario.TechnicianWindow(true);
+    if (!scenario.RunBody()) return;
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::HoldConnectionManager(engine);
+    WaitForTheFirstServerConnect(engine);
+    // The first connect's login found no network; its failed access step
+    // cleared the login flag and with it any forced topology.
+    EXPECT_FALSE(CServerResource::GetInstance().IsTopologyForced());
+    CTechWinDatabase::GetInstance().ClearBaseReportList();
+    auto* request = new CSrvTransReqBase(SRV_TRANS_AP_REGISTRATION, 0, 0);
+    const WORD id = request->Submit();
+    ASSERT_TRUE(engine.Traces().WaitForSequence({AORequest(0, id, AO_SERVER_AP_REGISTRATION), ResultOf(id)}));
+    // The AO is announced (report 4 with its type - 10) and nothing is sent
+    // for it (no report 2); it stops the schedule and forces the next topology.
+    const std::vector<std::string> reports = ServerResourceReports();
+    const auto announced = std::find(reports.begin(), reports.end(), "4 2");
+    ASSERT_NE(announced, reports.end());
+    for (auto it = announced; it != reports.end(); ++it) EXPECT_NE(it->rfind("2 ", 0), 0u) << *it;
+    EXPECT_TRUE(CServerResource::GetInstance().IsTopologyForced());
+    EXPECT_TRUE(engine.Stop());
+}
+
+TEST(ServerTransactions, APowerResumeWhileLoggedInLogsInAgain) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(zuvo::test::machines::kOneWifiAdapter);
+    if (!scenario.RunBody()) return;
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::HoldConnectionManager(engine);
+    WaitForTheFirstServerConnect(engine);
+    CRuntimeDatabase::GetInstance().SetSCMLoginFlag(true);
+    CCoreMsg::Send(CORE_MSG_POWER_RESUME, 0, nullptr);
+    // The login AO finds the flag set, clears it (old 1, new 0) and starts
+    // a new login sequence with its access step.
+    EXPECT_TRUE(
+        engine.Traces().WaitForSequence({TraceKey{0, kServerResourceFile, kMsgAORequest, std::nullopt},
+                                         TraceKey{0, kServerResourceFile, 641, std::nullopt},
+                                         TraceKey{0, kServerResourceFile, 665, std::vector<std::string>{"1", "0"}},
+                                         TraceKey{0, kServerResourceFile, 642, std::nullopt},
+                                         TraceKey{0, 57, 678, std::vector<std::string>{"Access", "8"}}}));
+    bool loginAO = false;
+    for (const auto& r : engine.Traces().Records())
+        if (zuvo::test::TraceWatch::Matches(r, TraceKey{0, kServerResourceFile, kMsgAORequest, std::nullopt}) &&
+            r.payload.size() == 3 && r.payload[0] == "1" && r.payload[2] == "13")
+            loginAO = true;
+    EXPECT_TRUE(loginAO) << "the login AO reached the Server Resource while logged in";
     EXPECT_TRUE(engine.Stop());
 }
 

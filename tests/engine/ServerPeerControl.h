@@ -1,0 +1,76 @@
+// The test side of the Java peer that plays the service's servers: its
+// controls and what it has received, reached from the engine's process at
+// 127.0.0.2, port 80 (the address routing sends that to the peer's port).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CZuvoHessian.h"
+#include "HessianPeer.h"
+#include "HessianValues.h"
+
+namespace zuvo::test {
+
+class ServerPeerControl {
+public:
+    ServerPeerControl() { m_facade.CreateConnection("127.0.0.2", HessianPeer::kPath); }
+
+    // The next `count` CCMP replies changed by `mode` (CcmpServer's modes).
+    void Ccmp(const std::string& mode, int count) {
+        Call("ccmpControl", {new hessian::wrappers::String(mode), new hessian::wrappers::Integer(count)});
+    }
+    // The status and description of the next typed reply (for a topology
+    // reply: its header's session).
+    void NextReply(int status, const std::string& text) {
+        Call("nextReply", {new hessian::wrappers::Integer(status), new hessian::wrappers::String(text)});
+    }
+    // One value of every later connect reply (ExchangePeer's keys).
+    void ConnectValue(const std::string& key, const std::string& value) {
+        Call("connectValue", {new hessian::wrappers::String(key), new hessian::wrappers::String(value)});
+    }
+    // Partition files every later topology reply names, under url.
+    void TopologyFiles(const std::string& url, const std::string& commaNames) {
+        Call("topologyFiles", {new hessian::wrappers::String(url), new hessian::wrappers::String(commaNames)});
+    }
+    // An element every later topology reply carries for this BSSID.
+    void TopologyElement(const std::string& bssid, int64_t cnr) {
+        Call("topologyElement", {new hessian::wrappers::String(bssid), new hessian::wrappers::Long(cnr)});
+    }
+    // Every service request received, in order.
+    std::vector<std::string> Exchanges() {
+        std::vector<std::string> names;
+        hessian::wrappers::Object* out = nullptr;
+        EXPECT_TRUE(m_facade.CallMethod("exchanges", &out, nullptr));
+        if (auto* list = dynamic_cast<hessian::wrappers::List*>(out)) {
+            for (auto* item : list->value())
+                if (auto* text = dynamic_cast<hessian::wrappers::String*>(item)) names.push_back(text->value());
+        }
+        FreeTree(out);
+        return names;
+    }
+    // The last typed request as the peer decoded it ("" when none).
+    std::string LastExchange() {
+        std::string text;
+        hessian::wrappers::Object* out = nullptr;
+        EXPECT_TRUE(m_facade.CallMethod("lastExchange", &out, nullptr));
+        if (auto* s = dynamic_cast<hessian::wrappers::String*>(out)) text = s->value();
+        FreeTree(out);
+        return text;
+    }
+
+private:
+    void Call(const char* method, hessian::wrappers::List::list_type values) {
+        hessian::wrappers::List args(std::move(values));
+        hessian::wrappers::Object* out = nullptr;
+        EXPECT_TRUE(m_facade.CallMethod(method, &out, &args)) << method;
+        for (auto* v : args.value()) FreeTree(v);
+        FreeTree(out);
+    }
+
+    CZuvoHessian m_facade;
+};
+
+}  // namespace zuvo::test
