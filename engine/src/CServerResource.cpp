@@ -142,6 +142,12 @@ void CServerResource::ResetExchange() {
         RaiseCcmpReport(REPORT_STATE_CANCELED, m_rxHeader.GetType(), 0, 0, 0, true);
         m_state = 1;
     }
+    ClearRetryCount();
+}
+
+// A step's retries left over when an exchange ends or the schedule is armed
+// again mean a step was cut short: worth a warning.
+void CServerResource::ClearRetryCount() {
     if (m_retryCount != 0)
         ENGINE_TRACE(LOG_MODULE_GENERAL, FILE_ID, LOG_LEVEL_WARNING, MSG_RESET_RETRIES, "%d|", m_retryCount);
     m_retryCount = 0;

@@ -123,6 +123,7 @@ private:
 
     void HandleAORequest(CAOReqBase* ao);
     void ResetExchange();
+    void ClearRetryCount();
     void RaiseServerResReport(EServerResReport kind, DWORD value);
     // A CCMP report (C2A 7) of the state with the current type.
     void RaiseCcmpReport(uint8_t state, DWORD id, DWORD dataSize, DWORD expectedLen, WORD result, bool cookie);

@@ -50,8 +50,6 @@
 
 namespace {
 
-constexpr unsigned FILE_STEPS = 55;
-constexpr unsigned MSG_RETRIES_LEFT = 645;
 constexpr unsigned FILE_TYPED = 56;
 constexpr unsigned FILE_NETWORK = 57;
 constexpr unsigned FILE_SCHEDULE = 58;
@@ -604,9 +602,7 @@ WORD CServerResource::HandleTopologyReply() {
 }
 
 void CServerResource::ArmSchedule(bool soon) {
-    if (m_retryCount != 0)
-        ENGINE_TRACE(LOG_MODULE_GENERAL, FILE_STEPS, LOG_LEVEL_WARNING, MSG_RETRIES_LEFT, "%d|", m_retryCount);
-    m_retryCount = 0;
+    ClearRetryCount();
     KillScheduleTimer();
     const DWORD period = soon ? SCHEDULE_SOON_MS : SCHEDULE_MS;
     ENGINE_TRACE(LOG_MODULE_GENERAL, FILE_SCHEDULE, LOG_LEVEL_TRACE, MSG_ARM, "%u|", static_cast<unsigned>(period));

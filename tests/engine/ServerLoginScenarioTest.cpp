@@ -46,6 +46,7 @@
 #include "NFileOpers.h"
 #include "NRegEntries.h"
 #include "SAPInfo.h"
+#include "EngineHold.h"
 #include "ServerPeerControl.h"
 #include "SigningKey.h"
 #include "platform/Paths.h"
@@ -471,6 +472,10 @@ TEST(ServerLoginScenario, LoggedInTheScheduleSendsTheForcedTopologyAndTheRequest
     JoinOpenNetworks();
     zuvo::test::EngineRunner engine;
     ASSERT_EQ(engine.Start(), ECINIT_OK);
+    // The verification passes change the access point's records, which makes
+    // a topology report due at every step: this test is about the schedule
+    // alone, so the HTTP handler sleeps.
+    zuvo::test::HoldHttpHandler();
     zuvo::test::TraceWatch& traces = engine.Traces();
     ASSERT_TRUE(traces.WaitForSequence({C2AOf(0, 0), kTopologyAnswered}, 60000));
     // The end of the login sequence forced a topology report: a schedule
