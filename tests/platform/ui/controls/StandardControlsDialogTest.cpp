@@ -5,53 +5,12 @@
 #include <vector>
 
 #include "ControlsTestSupport.h"
+#include "DialogTemplate.h"
 #include "platform/Text.h"
 #include "platform/ui/WindowDump.h"
 
 namespace zuvo::test {
 namespace {
-
-struct DialogItemSpec {
-    WORD atom;
-    const char16_t* text;
-    DWORD style;
-    short x, y, cx, cy;
-    WORD id;
-};
-
-// A dialog template in the standard form, built as a resource compiler would.
-std::vector<WORD> BuildTemplate(const std::vector<DialogItemSpec>& items) {
-    std::vector<WORD> t;
-    auto dword = [&t](DWORD v) {
-        t.push_back(static_cast<WORD>(v & 0xFFFF));
-        t.push_back(static_cast<WORD>(v >> 16));
-    };
-    auto text = [&t](const char16_t* s) {
-        for (; *s; ++s) t.push_back(*s);
-        t.push_back(0);
-    };
-    dword(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT | DS_MODALFRAME);
-    dword(0);
-    t.push_back(static_cast<WORD>(items.size()));
-    for (short v : {short{0}, short{0}, short{250}, short{170}}) t.push_back(static_cast<WORD>(v));
-    t.push_back(0);  // no menu
-    t.push_back(0);  // the dialog class
-    text(u"Controls");
-    t.push_back(8);
-    text(u"MS Shell Dlg");
-    for (const DialogItemSpec& i : items) {
-        if (t.size() % 2) t.push_back(0);  // items start on a DWORD
-        dword(WS_CHILD | WS_VISIBLE | i.style);
-        dword(0);
-        for (short v : {i.x, i.y, i.cx, i.cy}) t.push_back(static_cast<WORD>(v));
-        t.push_back(i.id);
-        t.push_back(0xFFFF);
-        t.push_back(i.atom);
-        text(i.text);
-        t.push_back(0);  // no creation data
-    }
-    return t;
-}
 
 std::vector<std::pair<UINT, UINT>>& DialogLog() {
     static std::vector<std::pair<UINT, UINT>> log;
@@ -76,7 +35,7 @@ using StandardControls = ControlsTest;
 
 TEST_F(StandardControls, EveryKindAnswersMouseKeysAndClipboardInOneDialog) {
     DialogLog().clear();
-    const std::vector<DialogItemSpec> items = {
+    const std::vector<zuvo::test::DialogTemplateItem> items = {
         {0x0080, u"&Press", BS_DEFPUSHBUTTON | WS_TABSTOP, 170, 150, 70, 14, 101},
         {0x0082, u"A label that tells", SS_NOTIFY, 10, 8, 150, 10, 102},
         {0x0081, u"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 10, 22, 150, 12, 103},
@@ -91,7 +50,7 @@ TEST_F(StandardControls, EveryKindAnswersMouseKeysAndClipboardInOneDialog) {
         {0x0081, u"C:\\Program Files\\Zuvo\\a folder with a long name\\settings.ini",
          ES_AUTOHSCROLL | ES_READONLY | WS_DISABLED | WS_BORDER, 10, 120, 110, 12, 112},
     };
-    std::vector<WORD> tmpl = BuildTemplate(items);
+    std::vector<WORD> tmpl = zuvo::test::BuildDialogTemplate(u"Controls", 250, 170, items);
     HWND dlg = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(tmpl.data()), nullptr,
                                           &DialogProcStd, 0);
     ASSERT_NE(dlg, nullptr);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "DialogTemplate.h"
 #include "X11TestClient.h"
 #include "X11TestSupport.h"
 #include "platform/Text.h"
@@ -18,47 +19,6 @@
 #include "platform/ui/WindowDump.h"
 
 namespace {
-
-struct PictureItem {
-    WORD atom;  // the standard class: 0x80 button, 0x81 edit, 0x82 static, 0x83 list box
-    const char16_t* text;
-    DWORD style;
-    short x, y, cx, cy;
-    WORD id;
-};
-
-std::vector<WORD> PictureDialogTemplate(const std::vector<PictureItem>& items) {
-    std::vector<WORD> t;
-    auto dword = [&t](DWORD v) {
-        t.push_back(static_cast<WORD>(v & 0xFFFF));
-        t.push_back(static_cast<WORD>(v >> 16));
-    };
-    auto text = [&t](const char16_t* s) {
-        for (; *s; ++s) t.push_back(*s);
-        t.push_back(0);
-    };
-    dword(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT | DS_MODALFRAME);
-    dword(0);
-    t.push_back(static_cast<WORD>(items.size()));
-    for (short v : {short{0}, short{0}, short{200}, short{110}}) t.push_back(static_cast<WORD>(v));
-    t.push_back(0);  // no menu
-    t.push_back(0);  // the dialog class
-    text(u"Connect to a network");
-    t.push_back(8);
-    text(u"MS Shell Dlg");
-    for (const PictureItem& i : items) {
-        if (t.size() % 2) t.push_back(0);  // items start on a DWORD
-        dword(WS_CHILD | WS_VISIBLE | i.style);
-        dword(0);
-        for (short v : {i.x, i.y, i.cx, i.cy}) t.push_back(static_cast<WORD>(v));
-        t.push_back(i.id);
-        t.push_back(0xFFFF);
-        t.push_back(i.atom);
-        text(i.text);
-        t.push_back(0);  // no creation data
-    }
-    return t;
-}
 
 INT_PTR PictureDialogProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG ? TRUE : FALSE; }
 
@@ -120,7 +80,7 @@ protected:
 
 TEST_F(X11Pictures, DialogAndFramedWindowShowAsComposed) {
     ASSERT_TRUE(zuvo::ui::RegisterStandardControls());
-    const std::vector<PictureItem> items = {
+    const std::vector<zuvo::test::DialogTemplateItem> items = {
         {0x0082, u"Network name:", 0, 8, 10, 60, 10, 101},
         {0x0081, u"Home network", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 70, 8, 120, 12, 102},
         {0x0082, u"Password:", 0, 8, 28, 60, 10, 103},
@@ -130,7 +90,7 @@ TEST_F(X11Pictures, DialogAndFramedWindowShowAsComposed) {
         {0x0080, u"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 86, 76, 50, 14, IDOK},
         {0x0080, u"Cancel", WS_TABSTOP, 142, 76, 50, 14, IDCANCEL},
     };
-    std::vector<WORD> tmpl = PictureDialogTemplate(items);
+    std::vector<WORD> tmpl = zuvo::test::BuildDialogTemplate(u"Connect to a network", 200, 110, items);
     HWND dialog = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(tmpl.data()), nullptr,
                                              &PictureDialogProc, 0);
     ASSERT_NE(dialog, nullptr);
