@@ -523,6 +523,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TermsBrowserCase{"ShippedProviderWithAccount", kTrustiveSpot, nullptr, true, nullptr},
                       TermsBrowserCase{"CustomPlainHttpLink", kGullSpot, "http://gull.example/join", false,
                                        "http://gull.example/join"},
+                      // A provider without the link has no page of its own to offer.
+                      TermsBrowserCase{"CustomProviderWithoutLink", kGullSpot, "", false, nullptr},
                       TermsBrowserCase{"CustomScriptLink", kGullSpot, "javascript:alert(document.cookie)", false,
                                        nullptr},
                       TermsBrowserCase{"CustomLocalFileLink", kGullSpot, "file:///etc/passwd", false, nullptr},
