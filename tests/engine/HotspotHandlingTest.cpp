@@ -33,6 +33,7 @@
 #include "HotspotGatewayFixture.h"
 #include "IClientBehaviorMessage.h"
 #include "IBehaviorRecord.h"
+#include "NCommonExports.h"
 #include "NRegEntries.h"
 #include "SAPInfo.h"
 #include "TraceWatch.h"
@@ -449,6 +450,88 @@ TEST(HotspotTerms, AnAcceptTermsPortalIsMarkedAndTheUsersBrowserOpensOnIt) {
     EXPECT_FALSE(HasLine(lines, u"Show Credentials"));
     EXPECT_TRUE(engine.Stop());
 }
+
+// A custom provider list beside the program whose one provider, "Gull Net",
+// has the spot "Gull Spot" and the create-account link given.
+std::string GullProviderList(const std::string& createAccountLink) {
+    return "[WiFiProviders]\r\nCount=1\r\nProvider0=Gull Net\r\n"
+           "[Gull Net]\r\nCreateAccountLink=" +
+           createAccountLink + "\r\nNumSpots=1\r\nSpot0=Gull Spot\r\n";
+}
+
+struct TermsBrowserCase {
+    const char* name;
+    SpotAP spot;
+    const char* createAccountLink;  // the custom list's provider's link; null: no custom list
+    bool account;                   // the user has an account with the spot's provider
+    const char* url;                // the page the browser is asked for; null: the search page
+};
+
+void PrintTo(const TermsBrowserCase& c, std::ostream* os) { *os << c.name; }
+
+class HotspotTermsBrowser : public ::testing::TestWithParam<TermsBrowserCase> {};
+
+// On a premium spot's accept-terms portal a user without an account with
+// the provider is sent to the provider's create-account page, as long as
+// that is a plain web address; anything else (a script, a local file,
+// control characters) leaves the search page.
+TEST_P(HotspotTermsBrowser, APremiumSpotWithoutAccountOpensTheProvidersPlainSignUpPage) {
+    const TermsBrowserCase& c = GetParam();
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(HotspotMachine({c.spot}, "terms"));
+    scenario.TechnicianWindow(true);
+    if (c.createAccountLink)
+        scenario.BesideTheProgram("WiFiProvidersCustom.inf", GullProviderList(c.createAccountLink));
+    if (!scenario.RunBody()) return;
+
+    if (c.account) StoreProviderAccount(u"Trustive", "member", "member-secret");
+    zuvo::test::EngineRunner engine;
+    ASSERT_TRUE(JoinByTheUser(engine, c.spot.bssid));
+    SAPInfo* ap = Record(c.spot.bssid);
+    ASSERT_NE(ap, nullptr);
+    // The spot is its provider's (the custom list was read), behind an
+    // accept-terms portal.
+    ASSERT_TRUE(ap->IsPremiumSpot());
+    EXPECT_TRUE(ap->IsAcceptTermsSpot());
+
+    const std::u16string searchPage(NCommonExports::ZUVO_SEARCH_SITE);
+    const std::string expected = c.url ? std::string(c.url) : std::string(searchPage.begin(), searchPage.end());
+    // The browser's page is chosen (1: the provider's link, 0: the search page).
+    ASSERT_TRUE(engine.Traces().WaitFor(TraceKey{5, 51, 8686, std::nullopt}));
+    EXPECT_TRUE(engine.Traces().Seen(TraceKey{5, 51, 8686, std::vector<std::string>{c.url ? "1" : "0"}}));
+    EXPECT_TRUE(zuvo::test::Eventually([] { return !CRuntimeDatabase::GetInstance().GetOpenBrowserUrl().empty(); }));
+    CRuntimeDatabase& runtime = CRuntimeDatabase::GetInstance();
+    EXPECT_EQ(runtime.GetOpenBrowserUrl(), expected);
+    EXPECT_EQ(runtime.GetOpenBrowserMac(), Digits(c.spot.bssid));
+    EXPECT_TRUE(runtime.GetOpenBrowserForce());
+    EXPECT_TRUE(runtime.GetOpenBrowserCaptive());
+    // A refused link is traced as such.
+    const bool refused = c.createAccountLink && !c.url;
+    EXPECT_EQ(engine.Traces().Seen(TraceKey{5, 51, 8683, std::nullopt}), refused);
+    EXPECT_TRUE(AnyLineContains(HttpReportLines(),
+                                u"Open browser [" + std::u16string(expected.begin(), expected.end()) + u"]"));
+    EXPECT_TRUE(engine.Stop());
+}
+
+const SpotAP kGullSpot{"Gull Spot", "02:00:00:00:0f:01", -40};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HotspotTermsBrowser,
+    ::testing::Values(TermsBrowserCase{"ShippedProviderWithoutAccount", kTrustiveSpot, nullptr, false,
+                                       "https://provider.example/trustive/signup"},
+                      // A member of the provider needs no account: the search page.
+                      TermsBrowserCase{"ShippedProviderWithAccount", kTrustiveSpot, nullptr, true, nullptr},
+                      TermsBrowserCase{"CustomPlainHttpLink", kGullSpot, "http://gull.example/join", false,
+                                       "http://gull.example/join"},
+                      // A provider without the link has no page of its own to offer.
+                      TermsBrowserCase{"CustomProviderWithoutLink", kGullSpot, "", false, nullptr},
+                      TermsBrowserCase{"CustomScriptLink", kGullSpot, "javascript:alert(document.cookie)", false,
+                                       nullptr},
+                      TermsBrowserCase{"CustomLocalFileLink", kGullSpot, "file:///etc/passwd", false, nullptr},
+                      TermsBrowserCase{"CustomSchemeOnly", kGullSpot, "https://", false, nullptr},
+                      TermsBrowserCase{"CustomLinkWithControlCharacter", kGullSpot, "https://gull.example/join\x1b[2J",
+                                       false, nullptr}),
+    [](const ::testing::TestParamInfo<TermsBrowserCase>& info) { return std::string(info.param.name); });
 
 // The login URL's host as the web transport would reach it decides; a URL
 // that only looks like the provider's page never gets the account.

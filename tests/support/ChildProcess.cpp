@@ -39,8 +39,8 @@ void RunChildRoleIfAsked(int argc, char** argv) {
 }
 
 ChildProcess::ChildProcess(const std::string& role, const std::vector<std::string>& args,
-                           const std::vector<std::string>& env) {
-    std::string self = "/proc/self/exe";
+                           const std::vector<std::string>& env, const std::string& program) {
+    std::string self = program.empty() ? "/proc/self/exe" : program;
     std::vector<std::string> argvStore{self, kRoleFlag + role};
     argvStore.insert(argvStore.end(), args.begin(), args.end());
     std::vector<char*> argv;

@@ -24,9 +24,10 @@ class ChildProcess {
 public:
     // Starts this binary with the role and arguments; the environment
     // (ZUVO_ROOT among it) is inherited, with `env` ("NAME=value" entries)
-    // added or replacing what it names.
+    // added or replacing what it names. `program`, when given, is another
+    // path of this same binary (a link in a folder of its own) to start.
     ChildProcess(const std::string& role, const std::vector<std::string>& args = {},
-                 const std::vector<std::string>& env = {});
+                 const std::vector<std::string>& env = {}, const std::string& program = {});
     ~ChildProcess();
     pid_t Pid() const { return m_pid; }
     // Waits for the exit and returns its code (-1 when killed by a signal).

@@ -95,6 +95,9 @@ void EngineScenario::TechnicianWindow(bool open) { m_techWindow = open; }
 void EngineScenario::WithFtp() { m_ftp = true; }
 void EngineScenario::Host(const std::string& name, const std::string& hostPort) { m_hosts[name] = hostPort; }
 void EngineScenario::StartupMode(unsigned mode) { m_startupMode = static_cast<int>(mode); }
+void EngineScenario::BesideTheProgram(const std::string& name, const std::string& content) {
+    m_besideProgram[name] = content;
+}
 void EngineScenario::WithWorld(const std::string& world) { m_extraWorlds.push_back(world); }
 void EngineScenario::WithWorld(const std::string& world, const GatewayScenario& scenario) {
     m_extraWorlds.push_back(world);
@@ -236,9 +239,61 @@ bool EngineScenario::RunBody() {
     env.push_back(std::string(kChildMark) + "=1");
     env.push_back(std::string(kTechWindowMark) + "=" + (m_techWindow ? "1" : "0"));
     if (!m_ftpFolder.empty()) env.push_back(std::string(kFtpFolderMark) + "=" + m_ftpFolder);
-    ChildProcess child(kRole, {name}, env);
+    std::string program;
+    if (!m_besideProgram.empty()) {
+        program = MakeProgramFolder();
+        if (program.empty()) return false;
+    }
+    ChildProcess child(kRole, {name}, env, program);
     EXPECT_EQ(child.Wait(), 0) << "the body of " << name << " failed in its child (its output is above)";
     return false;
+}
+
+std::string EngineScenario::MakeProgramFolder() const {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) {
+        ADD_FAILURE() << "this test program's path cannot be read: " << ec.message();
+        return {};
+    }
+    const fs::path folder = fs::path(m_root) / "program";
+    fs::create_directories(folder, ec);
+    // The program finds its libraries and shipped files beside itself, and
+    // its lists are opened without following links: regular files are
+    // hard-linked (copied where the root lies on another file system),
+    // anything else is linked symbolically.
+    for (const fs::directory_entry& entry : fs::directory_iterator(self.parent_path(), ec)) {
+        const fs::path name = entry.path().filename();
+        if (m_besideProgram.count(name.string())) continue;
+        const fs::path target = folder / name;
+        std::error_code linkError;
+        if (entry.is_regular_file()) {
+            fs::create_hard_link(entry.path(), target, linkError);
+            if (linkError) fs::copy_file(entry.path(), target, linkError);
+        } else {
+            fs::create_symlink(entry.path(), target, linkError);
+        }
+        if (linkError) {
+            ADD_FAILURE() << "cannot place " << entry.path() << " in " << folder << ": " << linkError.message();
+            return {};
+        }
+    }
+    if (ec) {
+        ADD_FAILURE() << "the program's folder cannot be listed: " << ec.message();
+        return {};
+    }
+    for (const auto& [name, content] : m_besideProgram) {
+        const fs::path path = folder / name;
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+        fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+                        fs::perm_options::replace, ec);
+        if (ec || fs::file_size(path, ec) != content.size()) {
+            ADD_FAILURE() << "cannot write " << path;
+            return {};
+        }
+    }
+    return (folder / self.filename()).string();
 }
 
 std::string EngineScenario::WebFilesFolder() const { return WebFiles(m_root); }

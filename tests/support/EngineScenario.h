@@ -75,6 +75,12 @@ public:
     // included) rather than the world's own: for what only a start can
     // set, such as the login host.
     void WithWorld(const std::string& world, const GatewayScenario& scenario);
+    // A file beside the program the body runs, for what the product reads
+    // beside its executable (a custom list, say). The body then runs from a
+    // program folder of its own in the root: this test binary and
+    // everything beside it linked there (hard links, copies across file
+    // systems), and these files written in (0640, replacing a namesake).
+    void BesideTheProgram(const std::string& name, const std::string& content);
 
     // Makes the root ready; once (later calls do nothing). False, with a
     // test failure added, when the machine or a fixture cannot be set up.
@@ -124,6 +130,10 @@ private:
     std::map<std::string, std::string> m_hosts;
     std::vector<std::string> m_extraWorlds;
     std::map<std::string, GatewayScenario> m_worldScenarios;
+    std::map<std::string, std::string> m_besideProgram;
+    // The folder of its own the body runs from, as BesideTheProgram says;
+    // the program's path there, or empty with a test failure added.
+    std::string MakeProgramFolder() const;
     std::map<std::string, std::unique_ptr<HotspotGatewayFixture>> m_gateways;
     std::unique_ptr<ScriptServer> m_web;
     std::unique_ptr<FtpFixture> m_ftpFixture;
