@@ -12,6 +12,7 @@
 #include "CDetectionManager.h"
 #include "CMachineProperty.h"
 #include "CRuntimeDatabase.h"
+#include "EngineHold.h"
 #include "EngineRunner.h"
 #include "EngineScenario.h"
 #include "NRegEntries.h"
@@ -92,6 +93,9 @@ TEST(APConnectivityDetector, ThreeSecondsWithoutAnAddressParkBothDetectorsAndRec
 
     zuvo::test::EngineRunner engine;
     ASSERT_TRUE(JoinNetA(engine));
+    // Nothing joins the network again and wakes the detectors before they
+    // are looked at.
+    zuvo::test::HoldConnectionManager(engine);
     zuvo::test::TraceWatch& traces = engine.Traces();
     SAPInfo* joined = CDatabaseManager::GetInstance().GetDefaultAP();
     ASSERT_NE(joined, nullptr);

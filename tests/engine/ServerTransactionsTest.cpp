@@ -189,7 +189,14 @@ TEST(ServerTransactions, RunOneAtATimeInSubmissionOrderEachAfterThePreviousResul
     EXPECT_TRUE(
         engine.Traces().WaitForSequence({Started(3), AORequest(0, 3, 15), ResultOf(3), Started(4), AORequest(0, 4, 15),
                                          ResultOf(4), Started(5), AORequest(0, 5, 15), ResultOf(5)}));
-    EXPECT_EQ(engine.Traces().Count(TraceKey{0, kManagerFile, kMsgStarted, std::nullopt}), 4u);
+    // Nothing else started meanwhile (the schedule's own steps may start
+    // transactions of their own later).
+    size_t started = 0;
+    for (const SParsedRecord& r : engine.Traces().Records()) {
+        if (zuvo::test::TraceWatch::Matches(r, ResultOf(5))) break;
+        if (zuvo::test::TraceWatch::Matches(r, TraceKey{0, kManagerFile, kMsgStarted, std::nullopt})) ++started;
+    }
+    EXPECT_EQ(started, 4u);
     EXPECT_TRUE(engine.Stop());
 }
 
