@@ -164,6 +164,8 @@ TEST(ServerLoginScenario, AFirstConnectionRunsTheWholeLoginSequenceAndAppliesEve
     control.ConnectValue("updateVersion", std::to_string(0x0009000000000000ull));
     control.TopologyFiles("http://download.zuvo.example/parts/", "V_77.bin");
     control.TopologyElement(kCoffeeShop, kChosenCnr);
+    // The control's texts are 8-bit, a byte per character.
+    control.TopologyAddress("Testland", "North Shore", "S\xf8rhavn", "\xd8stre Kai 7, Pier 2");
     // An element for an access point this machine never saw is skipped.
     control.TopologyElement("02:00:00:00:09:09", 777);
     zuvo::test::ClientEvents desktop("desktop", true);
@@ -245,6 +247,11 @@ TEST(ServerLoginScenario, AFirstConnectionRunsTheWholeLoginSequenceAndAppliesEve
         // CNR id the access point's own.
         EXPECT_EQ(ap->m_apData.GetCNR(), kChosenCnr);
         EXPECT_EQ(ap->m_topology.GetCNRID(), kChosenCnr);
+        // Its postal address, text beyond ASCII included, reaches the record.
+        EXPECT_EQ(std::u16string(ap->m_apData.GetCountry()), u"Testland");
+        EXPECT_EQ(std::u16string(ap->m_apData.GetState()), u"North Shore");
+        EXPECT_EQ(std::u16string(ap->m_apData.GetCity()), u"S\u00f8rhavn");
+        EXPECT_EQ(std::u16string(ap->m_apData.GetAddress()), u"\u00d8stre Kai 7, Pier 2");
         EXPECT_EQ(CAPDatabase::GetInstance().GetAPByMacAddr(MacOf("02:00:00:00:09:09"), false), nullptr);
         EXPECT_EQ(CAPDatabase::GetInstance().GetAPByCNRID(777), nullptr);
     }
