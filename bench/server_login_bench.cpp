@@ -11,6 +11,12 @@
 // resource configured on it, so the registration finds the adapter's MAC
 // address at once, as on a machine with a radio (without one it would wait
 // the engine's 1000 ms MAC retry every time).
+// What keeps the login above its goal is the product's own work, not the
+// posts: each login saves the client preferences twice (an encrypted file
+// written to a temporary name, flushed and renamed, the folder flushed too),
+// the access-point cache once and a few registry values, so its wall time is
+// mostly those flushes and its processor time mostly the encryption and file
+// work around them.
 // Run with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true
 // and compare the _median rows (Time is wall, CPU this process's).
 #include <benchmark/benchmark.h>
