@@ -15,8 +15,8 @@
 // posts: each login saves the client preferences twice (an encrypted file
 // written to a temporary name, flushed and renamed, the folder flushed too),
 // the access-point cache once and a few registry values, so its wall time is
-// mostly those flushes and its processor time mostly the encryption and file
-// work around them.
+// mostly those flushes, and about half its processor time is that file work
+// (the encryption, the flushes, the registry's database).
 // Run with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true
 // and compare the _median rows (Time is wall, CPU this process's).
 #include <benchmark/benchmark.h>
