@@ -7,9 +7,16 @@
 // (BM_LibcurlSixPosts). Both go to one fast C++ loopback server in this
 // process that answers each kind of request with the reply the Java peer of
 // the tests gave it once, recorded at start-up through that server.
-// No driver runs here, so no adapter reports a MAC address and every
-// registration waits the engine's 1000 ms before it asks again; that wait
-// follows the time scale: run with ZUVO_TIME_SCALE=1000 to shrink it to 1 ms.
+// The process has a simulated machine with one Wi-Fi adapter and the driver
+// resource configured on it, so the registration finds the adapter's MAC
+// address at once, as on a machine with a radio (without one it would wait
+// the engine's 1000 ms MAC retry every time).
+// What keeps the login above its goal is the product's own work, not the
+// posts: each login saves the client preferences twice (an encrypted file
+// written to a temporary name, flushed and renamed, the folder flushed too),
+// the access-point cache once and a few registry values, so its wall time is
+// mostly those flushes, and about half its processor time is that file work
+// (the encryption, the flushes, the registry's database).
 // Run with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true
 // and compare the _median rows (Time is wall, CPU this process's).
 #include <benchmark/benchmark.h>
@@ -17,6 +24,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
@@ -30,10 +38,12 @@
 #include "CCommonDBman.h"
 #include "CCoreInit.h"
 #include "CCoreMsg.h"
+#include "CDrvResource.h"
 #include "CRuntimeDatabase.h"
 #include "CServerResource.h"
 #include "LoopbackListener.h"
 #include "ServerProcess.h"
+#include "platform/MachineModel.h"
 
 namespace {
 
@@ -172,9 +182,20 @@ bool RunLogin() {
     return CRuntimeDatabase::GetInstance().IsSCMLoginFlag() && CClientPrefs::GetInstance().GetSessionID() != 0;
 }
 
+// One Wi-Fi adapter and the services its driver needs.
+constexpr const char* kLoginBenchMachine = R"({
+  "adapters": [{"guid": "{6F1C2A3B-1D2E-4F50-8A9B-0C1D2E3F4A5B}", "kind": "wifi",
+                "description": "Simulated 802.11n Wireless Adapter", "mac": "00:1b:77:10:20:30"}],
+  "services": [{"name": "Dhcp", "display": "DHCP Client"}, {"name": "Wlansvc", "display": "WLAN AutoConfig"}]
+})";
+
 struct SLoginWorld {
     SLoginWorld() {
         curl_global_init(CURL_GLOBAL_DEFAULT);
+        const std::string scenario = (root.path() / "scenario.json").string();
+        std::ofstream(scenario) << kLoginBenchMachine;
+        std::string error;
+        machine = zuvo::sim::LoadScenario(scenario, error) && CDrvResource::GetInstance().Config();
         // The engine posts to 127.0.0.1 at port 80; the server entry routes it
         // here, and every address the peer hands out is 127.0.0.1 too.
         setenv("ZUVO_HOST_SERVER", ("127.0.0.1:" + std::to_string(server.Port())).c_str(), 1);
@@ -199,6 +220,7 @@ struct SLoginWorld {
     BenchFolder root;
     RecordedReplyServer server;
     std::vector<std::string> bodies;
+    bool machine = false;
     bool recorded = false;
 };
 
@@ -209,6 +231,7 @@ SLoginWorld& World() {
 
 void BM_LoginSequence(benchmark::State& state) {
     SLoginWorld& world = World();
+    if (!world.machine) state.SkipWithError("the simulated machine's Wi-Fi adapter is not configured");
     if (!world.recorded || world.bodies.size() != 6) state.SkipWithError("the peer's replies were not recorded");
     for (auto _ : state) {
         state.PauseTiming();

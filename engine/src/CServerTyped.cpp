@@ -574,6 +574,13 @@ WORD CServerResource::HandleTopologyReply() {
                 data.SetApName(name.c_str(), static_cast<unsigned>(name.size()));
                 data.SetApDescription(description.c_str(), static_cast<unsigned>(description.size()));
             }
+            std::u16string country, state, city, address;
+            if (msg.GetElementAddress(country, state, city, address)) {
+                data.SetCountry(country.c_str(), static_cast<unsigned>(country.size()));
+                data.SetState(state.c_str(), static_cast<unsigned>(state.size()));
+                data.SetCity(city.c_str(), static_cast<unsigned>(city.size()));
+                data.SetAddress(address.c_str(), static_cast<unsigned>(address.size()));
+            }
             std::u16string organization, externalIp, apUrl;
             if (msg.GetElementGeneralInfoRes(organization, externalIp, apUrl)) {
                 data.SetOrganization(organization.c_str(), static_cast<unsigned>(organization.size()));

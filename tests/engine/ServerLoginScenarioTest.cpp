@@ -49,6 +49,7 @@
 #include "EngineHold.h"
 #include "ServerPeerControl.h"
 #include "SigningKey.h"
+#include "platform/MachineModel.h"
 #include "platform/Paths.h"
 
 namespace server_login_scenario_test {
@@ -164,6 +165,8 @@ TEST(ServerLoginScenario, AFirstConnectionRunsTheWholeLoginSequenceAndAppliesEve
     control.ConnectValue("updateVersion", std::to_string(0x0009000000000000ull));
     control.TopologyFiles("http://download.zuvo.example/parts/", "V_77.bin");
     control.TopologyElement(kCoffeeShop, kChosenCnr);
+    // The control's texts are 8-bit, a byte per character.
+    control.TopologyAddress("Testland", "North Shore", "S\xf8rhavn", "\xd8stre Kai 7, Pier 2");
     // An element for an access point this machine never saw is skipped.
     control.TopologyElement("02:00:00:00:09:09", 777);
     zuvo::test::ClientEvents desktop("desktop", true);
@@ -245,6 +248,11 @@ TEST(ServerLoginScenario, AFirstConnectionRunsTheWholeLoginSequenceAndAppliesEve
         // CNR id the access point's own.
         EXPECT_EQ(ap->m_apData.GetCNR(), kChosenCnr);
         EXPECT_EQ(ap->m_topology.GetCNRID(), kChosenCnr);
+        // Its postal address, text beyond ASCII included, reaches the record.
+        EXPECT_EQ(std::u16string(ap->m_apData.GetCountry()), u"Testland");
+        EXPECT_EQ(std::u16string(ap->m_apData.GetState()), u"North Shore");
+        EXPECT_EQ(std::u16string(ap->m_apData.GetCity()), u"S\u00f8rhavn");
+        EXPECT_EQ(std::u16string(ap->m_apData.GetAddress()), u"\u00d8stre Kai 7, Pier 2");
         EXPECT_EQ(CAPDatabase::GetInstance().GetAPByMacAddr(MacOf("02:00:00:00:09:09"), false), nullptr);
         EXPECT_EQ(CAPDatabase::GetInstance().GetAPByCNRID(777), nullptr);
     }
@@ -447,6 +455,100 @@ TEST_P(ServerTopologyRequest, IsReportedAndNothingOfTheReplyIsApplied) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, ServerTopologyRequest, testing::ValuesIn(kTopologyRequestCases));
+
+// The machine of kOneWifiAdapter with a second open access point, out of
+// range until the test brings it in.
+constexpr const char* kBakery = "02:00:00:00:02:02";
+constexpr const char* kCoffeeShopAndBakeryMachine = R"({
+  "delays": {"scanMs": 20, "associationMs": 20, "dhcpMs": 20},
+  "adapters": [
+    {"guid": "{6F1C2A3B-1D2E-4F50-8A9B-0C1D2E3F4A5B}", "kind": "wifi",
+     "description": "Simulated 802.11n Wireless Adapter", "mac": "00:1b:77:10:20:30"}
+  ],
+  "accessPoints": [
+    {"ssid": "CoffeeShop", "bssid": "02:00:00:00:01:01", "rssi": -48, "auth": "open", "cipher": "none",
+     "world": "internet"},
+    {"ssid": "Bakery", "bssid": "02:00:00:00:02:02", "rssi": -60, "auth": "open", "cipher": "none",
+     "world": "internet", "inRange": false}
+  ],
+  "services": [{"name": "Dhcp", "display": "DHCP Client"}, {"name": "Wlansvc", "display": "WLAN AutoConfig"}]
+})";
+
+TEST(ServerLoginScenario, LoggedInANewAccessPointInRangeMakesTheNextStepReportTopologyOnce) {
+    std::unique_ptr<zuvo::test::HessianPeer> peer;
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(kCoffeeShopAndBakeryMachine);
+    if (!RunWithPeer(scenario, peer)) return;
+    JoinOpenNetworks();
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    // The verification passes would make a report due at every step.
+    zuvo::test::HoldHttpHandler();
+    zuvo::test::TraceWatch& traces = engine.Traces();
+    const TraceKey topologySent{0, 57, 678, std::vector<std::string>{"Topology", "19"}};
+    const TraceKey dueByChange{0, 58, 691, std::nullopt};
+    const TraceKey notDue{0, 58, 693, std::nullopt};
+    // Logged in; the first scan's access point and the login's forced report
+    // are sent, and a step finds nothing due.
+    ASSERT_TRUE(traces.WaitForSequence({C2AOf(0, 0), kTopologyAnswered, notDue}, 60000));
+    ASSERT_EQ(CAPDatabase::GetInstance().GetAPByMacAddr(MacOf(kBakery), false), nullptr);
+    traces.Clear();
+
+    const CMacAddr bakery = MacOf(kBakery);
+    ASSERT_TRUE(zuvo::sim::Update([](zuvo::sim::Model& m) {
+        bool found = false;
+        for (auto& ap : m.accessPoints)
+            if (ap.ssid == "Bakery") found = ap.inRange = true;
+        return found;
+    }));
+    // A scan adds it to the knowledge base; the next step reports by change
+    // and clears the flag, so the step after finds nothing due again.
+    EXPECT_TRUE(Eventually([&] { return CAPDatabase::GetInstance().GetAPByMacAddr(bakery, false) != nullptr; }));
+    EXPECT_TRUE(traces.WaitForSequence({dueByChange, topologySent, kTopologyAnswered, notDue}, 60000));
+    EXPECT_EQ(traces.Count(dueByChange), 1u);
+    EXPECT_FALSE(CAPDatabase::GetInstance().GetAPListChangedFlag());
+    EXPECT_TRUE(engine.Stop());
+}
+
+TEST(ServerLoginScenario, TheEngineStopEndsTheDownloadsTheRepliesStartedWithoutWaitingForTheirPauses) {
+    std::unique_ptr<zuvo::test::HessianPeer> peer;
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(zuvo::test::machines::kOneWifiAdapter);
+    if (!RunWithPeer(scenario, peer)) return;
+    // The partition file comes short and the installer fails its signature
+    // check: both downloads pause 60 s (3 s at the scenario's time scale),
+    // longer than the stop waits for the engine's threads (10 s, 0.5 s).
+    ASSERT_TRUE(download_test::MakePartition(scenario.WebFilesFolder() + "/parts/V_78.bin", "02:11:22:33:44:56"));
+    ASSERT_TRUE(scenario.WebScript({{"/parts/V_78.bin", {"short", "short", "short"}}}));
+    zuvo::test::SigningKey key;
+    ASSERT_TRUE(key.Valid());
+    const std::string pem = key.PublicPem();
+    CMachineProperty(u"Publisher Key", true, std::u16string(pem.begin(), pem.end()).c_str(),
+                     NRegEntries::APP_PROP_PATH);
+    download_test::WriteBytes(scenario.WebFilesFolder() + "/upd/ZuvoSetup.exe", "installer bytes");
+    download_test::WriteBytes(scenario.WebFilesFolder() + "/upd/ZuvoSetup.exe.sig", key.Sign("other bytes"));
+    zuvo::test::ServerPeerControl control;
+    control.ConnectValue("updateHost", "download.zuvo.example");
+    control.ConnectValue("updatePath", "/upd/ZuvoSetup.exe");
+    control.ConnectValue("updateVersion", std::to_string(0x0009000000000000ull));
+    control.TopologyFiles("http://download.zuvo.example/parts/", "V_78.bin");
+    zuvo::test::ClientEvents desktop("desktop", true);
+    ASSERT_TRUE(desktop.Registered());
+    download_test::DownloadLines lines;
+    JoinOpenNetworks();
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    ASSERT_TRUE(lines.WaitFor("Download of [http://download.zuvo.example/parts/V_78.bin] failed", 1, 60000))
+        << testing::PrintToString(lines.All());
+    ASSERT_TRUE(lines.WaitFor("SW: Download failed", 1, 60000)) << testing::PrintToString(lines.All());
+    // The stop fails the test itself when a registered thread is left running.
+    EXPECT_TRUE(engine.Stop());
+    EXPECT_FALSE(download_test::Exists(download_test::DataPath(u"Download\\V_78.bin")));
+    EXPECT_FALSE(download_test::Exists(download_test::DataPath(u"Download\\ZuvoSetup.exe")));
+    EXPECT_FALSE(download_test::Exists(download_test::DataPath(u"Download\\ZuvoSetup.exe.sig")));
+    EXPECT_FALSE(CPartitionsDatabase::GetInstance().IsApVerified(MacOf("02:11:22:33:44:56")));
+    EXPECT_EQ(desktop.Count(kVersionUpdateEvent), 0u);
+}
 
 TEST(ServerLoginScenario, WhileNotLoggedInEachScheduleStepTriesToLogIn) {
     std::unique_ptr<zuvo::test::HessianPeer> peer;

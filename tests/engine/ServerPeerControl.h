@@ -39,6 +39,12 @@ public:
     void TopologyElement(const std::string& bssid, int64_t cnr) {
         Call("topologyElement", {new hessian::wrappers::String(bssid), new hessian::wrappers::Long(cnr)});
     }
+    // The postal address of the elements TopologyElement chose.
+    void TopologyAddress(const std::string& country, const std::string& state, const std::string& city,
+                         const std::string& address) {
+        Call("topologyAddress", {new hessian::wrappers::String(country), new hessian::wrappers::String(state),
+                                 new hessian::wrappers::String(city), new hessian::wrappers::String(address)});
+    }
     // Every service request received, in order.
     std::vector<std::string> Exchanges() {
         std::vector<std::string> names;
