@@ -24,6 +24,7 @@
 #include "NMeasureAbort.h"
 #include "NRegEntries.h"
 #include "SAPInfo.h"
+#include "WebAddress.h"
 
 using NMeasureAbort::ShouldAbort;
 
@@ -64,25 +65,6 @@ std::string BssidText(const SAPInfo* ap) {
     return text;
 }
 
-// A page handed to the browser must be a plain http or https address
-// without control characters.
-bool IsPlainWebAddress(const std::u16string& url) {
-    const auto startsWith = [&](const char16_t* prefix) {
-        const std::u16string p(prefix);
-        if (url.size() <= p.size()) return false;
-        for (size_t i = 0; i < p.size(); ++i) {
-            char16_t c = url[i];
-            if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-            if (c != p[i]) return false;
-        }
-        return true;
-    };
-    if (!startsWith(u"http://") && !startsWith(u"https://")) return false;
-    for (char16_t c : url)
-        if (c < 0x20 || c == 0x7F) return false;
-    return true;
-}
-
 void NoDisclaimer(SAPInfo* ap, ENoDisclaimer why) {
     ACT_TRACE(LOG_LEVEL_TRACE, MSG_NO_DISCLAIMER, "%d|", static_cast<int>(why));
     ap->m_runtime.SetRemoveProfileOnNoInternet(false);
@@ -121,7 +103,7 @@ void CHotspotHandling::OpenBrowser(SAPInfo* ap) {
         IWiFiProvider* providers = CWiFiProviderFactory::GetWiFiProviderFactory();
         if (IWiFiProviderData* data = providers ? providers->GetProviderData(provider) : nullptr) {
             const std::u16string link = data->GetCreateAccountLink();
-            if (IsPlainWebAddress(link)) {
+            if (NWebAddress::IsPlainWebAddress(link)) {
                 url = link;
                 providerLink = true;
             } else {

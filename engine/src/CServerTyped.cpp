@@ -47,6 +47,7 @@
 #include "SendHitUtil.h"
 #include "platform/Threads.h"
 #include "platform/Time.h"
+#include "WebAddress.h"
 
 namespace {
 
@@ -56,6 +57,8 @@ constexpr unsigned FILE_SCHEDULE = 58;
 constexpr unsigned MSG_NOT_GOOD = 675;
 constexpr unsigned MSG_UNREADABLE = 676;
 constexpr unsigned MSG_PARTITION_SIZE = 677;
+// Warning: the connect reply's spot page is no plain web address; not opened.
+constexpr unsigned MSG_SPOT_URL_REFUSED = 9970;
 constexpr unsigned MSG_NO_NETWORK = 689;
 constexpr unsigned MSG_DUE_PERIOD = 690;
 constexpr unsigned MSG_DUE_CHANGE = 691;
@@ -363,7 +366,10 @@ WORD CServerResource::HandleConnectReply() {
     bool force = false;
     std::u16string url;
     msg.GetSpotURLData(force, url);
-    if (!url.empty()) {
+    if (!url.empty() && !NWebAddress::IsPlainWebAddress(url)) {
+        ENGINE_TRACE(LOG_MODULE_GENERAL, FILE_TYPED, LOG_LEVEL_WARNING, MSG_SPOT_URL_REFUSED, "%u|",
+                     static_cast<unsigned>(url.size()));
+    } else if (!url.empty()) {
         SAPInfo* ap = CDatabaseManager::GetInstance().GetDefaultAP();
         if (ap && !ap->IsBrowserOpen()) {
             std::string mac;

@@ -736,4 +736,23 @@ TEST(ServerLoginScenario, ASpotUrlWhileTheDefaultAccessPointsBrowserIsOpenOpensN
     EXPECT_TRUE(engine.Stop());
 }
 
+// The spot page of a connect reply (which nothing authenticates) reaches the
+// desktop application only as a plain web address.
+TEST(ServerLoginScenario, ASpotUrlThatIsNoPlainWebAddressOpensNoBrowser) {
+    std::unique_ptr<zuvo::test::HessianPeer> peer;
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(zuvo::test::machines::kOneWifiAdapter);
+    if (!RunWithPeer(scenario, peer)) return;
+    zuvo::test::ServerPeerControl control;
+    control.ConnectValue("apUrl", "file:///etc/passwd");
+    JoinOpenNetworks();
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    ASSERT_TRUE(engine.Traces().WaitForSequence({C2AOf(0, 0), kTopologyAnswered}, 60000));
+    EXPECT_TRUE(engine.Traces().Seen(TraceKey{0, 56, 9970, std::nullopt}));
+    EXPECT_EQ(engine.Traces().Count(TraceKey{6, 39, 431, std::vector<std::string>{"5", "0"}}), 0u);
+    EXPECT_EQ(CRuntimeDatabase::GetInstance().GetOpenBrowserUrl(), "");
+    EXPECT_TRUE(engine.Stop());
+}
+
 }  // namespace server_login_scenario_test
