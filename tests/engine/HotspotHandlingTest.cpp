@@ -499,8 +499,12 @@ TEST_P(HotspotTermsBrowser, APremiumSpotWithoutAccountOpensTheProvidersPlainSign
     // The browser's page is chosen (1: the provider's link, 0: the search page).
     ASSERT_TRUE(engine.Traces().WaitFor(TraceKey{5, 51, 8686, std::nullopt}));
     EXPECT_TRUE(engine.Traces().Seen(TraceKey{5, 51, 8686, std::vector<std::string>{c.url ? "1" : "0"}}));
-    EXPECT_TRUE(zuvo::test::Eventually([] { return !CRuntimeDatabase::GetInstance().GetOpenBrowserUrl().empty(); }));
+    // The message's values are stored one after another: wait for the last.
     CRuntimeDatabase& runtime = CRuntimeDatabase::GetInstance();
+    EXPECT_TRUE(zuvo::test::Eventually([&] {
+        return !runtime.GetOpenBrowserUrl().empty() && !runtime.GetOpenBrowserMac().empty() &&
+               runtime.GetOpenBrowserForce() && runtime.GetOpenBrowserCaptive();
+    }));
     EXPECT_EQ(runtime.GetOpenBrowserUrl(), expected);
     EXPECT_EQ(runtime.GetOpenBrowserMac(), Digits(c.spot.bssid));
     EXPECT_TRUE(runtime.GetOpenBrowserForce());
