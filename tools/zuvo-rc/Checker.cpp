@@ -287,7 +287,7 @@ bool FormatArguments(const std::u16string& format, std::vector<std::string>& kin
         case u'G':
         case u'a':
         case u'A':
-            // Reals take no size, or "l" (double) or "L" (long double).
+            // Reals take no size, a lower-case l (double) or an upper-case L (long double).
             if (!size.empty() && !(size.size() == 1 && (size[0] == u'l' || size[0] == u'L'))) return false;
             kinds.push_back("f");
             break;
