@@ -25,7 +25,7 @@ namespace {
 // only). The owner moves everything posted at once and then works without
 // the lock, so a busy poster and its reader rarely meet on it. Every message
 // in `seen` is older than every one in `posted`, so the arrival order holds.
-struct Queue {
+struct Queue : zuvo::msg::QueueHandle {
     std::mutex lock;
     std::condition_variable arrived;
     int sleepers = 0;  // the owner, blocked in GetMessageW
@@ -50,9 +50,11 @@ struct Queue {
         if (fd >= 0) close(fd);
     }
 
-    // Under `lock`: brings the descriptor and the sleeper in line with the
-    // queue's content after a change.
-    void Changed(bool added) {
+    // Under `lock`: brings the descriptor in line with the queue's content
+    // after a change. True when a sleeping owner must be woken: the caller
+    // notifies `arrived` once it has let go of the lock, so that the owner
+    // does not wake only to wait for it.
+    [[nodiscard]] bool Changed(bool added) {
         bool waiting = quit || kicked || !posted.empty();
         if (!fdUsed) {
         } else if (waiting && !fdSet) {
@@ -62,7 +64,7 @@ struct Queue {
             uint64_t v;
             fdSet = read(fd, &v, sizeof v) != sizeof v;
         }
-        if (added && sleepers > 0) arrived.notify_one();
+        return added && sleepers > 0;
     }
 
     // Owner thread, under `lock`: moves what was posted behind what was seen.
@@ -71,7 +73,7 @@ struct Queue {
         for (MSG& m : posted) seen.push_back(m);
         posted.clear();
         seenCount.store(seen.size(), std::memory_order_relaxed);
-        Changed(false);
+        (void)Changed(false);
     }
 };
 
@@ -134,13 +136,15 @@ const HWND kThreadMessagesOnly = reinterpret_cast<HWND>(static_cast<intptr_t>(-1
 
 BOOL Post(Queue& q, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     MSG m{hwnd, msg, wParam, lParam, GetTickCount(), POINT{0, 0}};
-    std::lock_guard<std::mutex> g(q.lock);
+    std::unique_lock<std::mutex> g(q.lock);
     if (q.posted.size() + q.seenCount.load(std::memory_order_relaxed) >= ZUVO_POSTED_MESSAGE_LIMIT) {
         SetLastError(ERROR_NOT_ENOUGH_QUOTA);
         return FALSE;
     }
     q.posted.push_back(m);
-    q.Changed(true);
+    const bool wake = q.Changed(true);
+    g.unlock();
+    if (wake) q.arrived.notify_one();
     return TRUE;
 }
 
@@ -157,7 +161,7 @@ bool ServeSent(Queue& q, const zuvo::msg::QueueHooks* h) {
         std::lock_guard<std::mutex> g(q.lock);
         q.kicked = false;
         q.kickedFlag.store(false, std::memory_order_relaxed);
-        q.Changed(false);
+        (void)q.Changed(false);
     }
     return h->serveSent && h->serveSent();
 }
@@ -206,7 +210,7 @@ bool Take(Queue& q, MSG* out, HWND hwnd, UINT filterMin, UINT filterMax, bool re
                        0,       GetTickCount(), POINT{0, 0}};
             if (remove) {
                 q.quit = false;
-                q.Changed(false);
+                (void)q.Changed(false);
             }
             return true;
         }
@@ -311,10 +315,12 @@ LRESULT DispatchMessageW(const MSG* msg) {
 
 void PostQuitMessage(int exitCode) {
     Queue& q = *CurrentQueue();
-    std::lock_guard<std::mutex> g(q.lock);
+    std::unique_lock<std::mutex> g(q.lock);
     q.quit = true;
     q.quitCode = exitCode;
-    q.Changed(true);
+    const bool wake = q.Changed(true);
+    g.unlock();
+    if (wake) q.arrived.notify_one();
 }
 
 BOOL IsWindow(HWND hwnd) {
@@ -404,7 +410,7 @@ int QueueFd() {
     std::lock_guard<std::mutex> g(q.lock);
     if (!q.fdUsed) {
         q.fdUsed = true;
-        q.Changed(false);
+        (void)q.Changed(false);
     }
     return q.fd;
 }
@@ -423,11 +429,23 @@ bool WakeThread(DWORD threadId) {
         if (it != r.queues.end()) q = it->second;
     }
     if (!q) return false;
-    std::lock_guard<std::mutex> g(q->lock);
-    q->kicked = true;
-    q->kickedFlag.store(true, std::memory_order_release);
-    q->Changed(true);
+    WakeQueue(*q);
     return true;
+}
+
+std::shared_ptr<QueueHandle> CurrentQueueHandle() {
+    CurrentQueue();
+    return t_queue.queue;
+}
+
+void WakeQueue(QueueHandle& handle) {
+    auto& q = static_cast<Queue&>(handle);
+    std::unique_lock<std::mutex> g(q.lock);
+    q.kicked = true;
+    q.kickedFlag.store(true, std::memory_order_release);
+    const bool wake = q.Changed(true);
+    g.unlock();
+    if (wake) q.arrived.notify_one();
 }
 
 void PostToFront(const MSG& msg) {

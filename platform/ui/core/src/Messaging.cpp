@@ -99,7 +99,7 @@ bool Deliver(const std::shared_ptr<ThreadUi>& target, const std::shared_ptr<Send
         target->pending.fetch_add(1, std::memory_order_release);
     }
     target->cv.notify_all();  // the owner may itself be waiting for an answer
-    zuvo::msg::WakeThread(target->thread);
+    zuvo::msg::WakeQueue(*target->queue);
     if (!wait) return true;
     return AwaitAnswer(me, *r, deadline, block);
 }

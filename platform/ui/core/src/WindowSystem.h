@@ -111,6 +111,8 @@ struct RawInput {
 // What the window system keeps per thread.
 struct ThreadUi {
     DWORD thread = 0;
+    // The thread's message queue, woken when another thread sends to it.
+    std::shared_ptr<zuvo::msg::QueueHandle> queue;
     std::mutex lock;  // guards `incoming` and the records this thread sent
     std::condition_variable cv;
     std::deque<std::shared_ptr<SendRecord>> incoming;
