@@ -6,7 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
-#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -15,6 +14,7 @@
 #include "platform/KernelObject.h"
 #include "platform/Threads.h"
 #include "platform/Time.h"
+#include "platform/WakeWord.h"
 #include "platform/WinError.h"
 
 namespace {
@@ -27,7 +27,7 @@ namespace {
 // in `seen` is older than every one in `posted`, so the arrival order holds.
 struct Queue : zuvo::msg::QueueHandle {
     std::mutex lock;
-    std::condition_variable arrived;
+    zuvo::kernel::WakeWord arrived;
     int sleepers = 0;  // the owner, blocked in GetMessageW
     std::deque<MSG> posted;
     std::deque<MSG> seen;
@@ -52,8 +52,8 @@ struct Queue : zuvo::msg::QueueHandle {
 
     // Under `lock`: brings the descriptor in line with the queue's content
     // after a change. True when a sleeping owner must be woken: the caller
-    // notifies `arrived` once it has let go of the lock, so that the owner
-    // does not wake only to wait for it.
+    // wakes `arrived` once it has let go of the lock, so that the owner does
+    // not wake only to wait for it.
     [[nodiscard]] bool Changed(bool added) {
         bool waiting = quit || kicked || !posted.empty();
         if (!fdUsed) {
@@ -144,7 +144,7 @@ BOOL Post(Queue& q, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     q.posted.push_back(m);
     const bool wake = q.Changed(true);
     g.unlock();
-    if (wake) q.arrived.notify_one();
+    if (wake) q.arrived.Wake();
     return TRUE;
 }
 
@@ -225,14 +225,21 @@ bool Take(Queue& q, MSG* out, HWND hwnd, UINT filterMin, UINT filterMax, bool re
         }
         if (!wait) return false;
         auto ready = [&q] { return q.quit || q.kicked || !q.posted.empty(); };
-        ++q.sleepers;
-        if (due == UINT64_MAX) {
-            q.arrived.wait(g, ready);
-        } else {
-            uint64_t now = zuvo::kernel::MonotonicMs();
-            if (due > now) q.arrived.wait_for(g, std::chrono::milliseconds(due - now), ready);
+        // Until something may match, or the made message falls due.
+        while (!ready()) {
+            int64_t left = -1;
+            if (due != UINT64_MAX) {
+                uint64_t now = zuvo::kernel::MonotonicMs();
+                if (due <= now) break;
+                left = static_cast<int64_t>(due - now);
+            }
+            const uint32_t seen = q.arrived.Read();
+            ++q.sleepers;
+            g.unlock();
+            q.arrived.Wait(seen, left);
+            g.lock();
+            --q.sleepers;
         }
-        --q.sleepers;
     }
 }
 
@@ -320,7 +327,7 @@ void PostQuitMessage(int exitCode) {
     q.quitCode = exitCode;
     const bool wake = q.Changed(true);
     g.unlock();
-    if (wake) q.arrived.notify_one();
+    if (wake) q.arrived.Wake();
 }
 
 BOOL IsWindow(HWND hwnd) {
@@ -445,7 +452,7 @@ void WakeQueue(QueueHandle& handle) {
     q.kickedFlag.store(true, std::memory_order_release);
     const bool wake = q.Changed(true);
     g.unlock();
-    if (wake) q.arrived.notify_one();
+    if (wake) q.arrived.Wake();
 }
 
 void PostToFront(const MSG& msg) {

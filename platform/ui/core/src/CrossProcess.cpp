@@ -257,7 +257,7 @@ void Answered(const WireHead& h) {
         p->record->error = h.msg;
         p->record->done = true;
     }
-    p->me->cv.notify_all();
+    p->me->wake.Wake();
 }
 
 HWND HwndOf(uint32_t v) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(v)); }

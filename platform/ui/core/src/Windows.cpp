@@ -56,7 +56,7 @@ struct ThreadHolder {
                 std::lock_guard<std::mutex> g(r->sender->lock);
                 r->done = true;
             }
-            r->sender->cv.notify_all();
+            r->sender->wake.Wake();
         }
         Guard g(S().lock);
         S().threads.erase(me->thread);
