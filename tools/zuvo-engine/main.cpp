@@ -75,9 +75,12 @@ std::string DefaultNetwork() {
     CAPInfoMapLocker lock;
     const SAPInfo* ap = CDatabaseManager::GetInstance().GetDefaultAP();
     if (!ap) return {};
-    std::string mac = ap->MacAddress().GetAsStdString();
-    for (char& c : mac)
-        if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+    std::string hex, mac;
+    ap->MacAddress().ToStdString(hex);
+    for (size_t i = 0; i < hex.size(); ++i) {
+        if (i > 0 && i % 2 == 0) mac += ':';
+        mac += hex[i];
+    }
     return ap->m_topology.GetCNRSSID().GetAsStdString() + " " + mac;
 }
 
