@@ -257,4 +257,18 @@ TEST_F(SecondUsersSeparation, AMemberHoldingEveryLockOnTheMachineHiveStallsNoWri
     }
 }
 
+TEST_F(SecondUsersSeparation, AMembersChangeOfTheMachineIsRefusedAsAccessDenied) {
+    std::string out;
+    for (const std::string& member : Members()) {
+        SCOPED_TRACE(member);
+        EXPECT_EQ(RunAs(member, {ZUVO_MACHINE_TOOL, "ap-range", "02:00:00:00:00:01", "out"}, out), 3);
+        EXPECT_NE(out.find("access denied (error 5)"), std::string::npos) << out;
+        EXPECT_EQ(out.find("not found"), std::string::npos) << out;
+        // Reading stays open to members.
+        EXPECT_EQ(RunAs(member, {ZUVO_MACHINE_TOOL, "show"}, out), 0) << out;
+    }
+    // Root's look-up of an access point that is not there still says so.
+    EXPECT_EQ(RunAs("root", {ZUVO_MACHINE_TOOL, "ap-range", "02:00:00:00:00:01", "out"}, out), 1);
+}
+
 }  // namespace
