@@ -35,6 +35,7 @@
 #include "MachineRootFixture.h"
 #include "RunProgram.h"
 #include "ScopedEnv.h"
+#include "SecondUsers.h"
 #include "platform/MachineRoot.h"
 #include "platform/Paths.h"
 #include "platform/PrivateProfile.h"
@@ -48,9 +49,8 @@
 namespace {
 
 namespace fsys = std::filesystem;
+using zuvo::test::BecomeUser;
 using zuvo::text::FromUtf8;
-
-constexpr uid_t kNobody = 65534;
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -84,17 +84,6 @@ bool Eventually(F done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return done();
-}
-
-// Becomes the user named args[0] ("nobody" without any group of the
-// product): its primary group and every group the group database gives it.
-bool BecomeUser(const std::string& name) {
-    if (name == "nobody") return setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0;
-    struct passwd* pw = getpwnam(name.c_str());
-    if (!pw) return false;
-    uid_t uid = pw->pw_uid;
-    gid_t gid = pw->pw_gid;
-    return initgroups(name.c_str(), gid) == 0 && setgid(gid) == 0 && setuid(uid) == 0;
 }
 
 // As user args[0]: plants a symbolic link args[1] -> args[2].
@@ -237,54 +226,8 @@ protected:
     std::string RunFolder() const { return m_root.Path() + "/run"; }
 };
 
-// Tests with other users: two members of a group made for the suite, and
-// `nobody`.
-class SecondUsers : public ServiceFixture {
-protected:
-    static void SetUpTestSuite() {
-        if (geteuid() != 0) return;
-        std::string tag = std::to_string(getpid());
-        s_group = "zuvot" + tag;
-        s_primary = "zuvot" + tag + "p";
-        s_supplementary = "zuvot" + tag + "s";
-        s_made = Tool({"groupadd", s_group}) &&
-                 Tool({"useradd", "-M", "-N", "-s", "/usr/sbin/nologin", "-g", s_group, s_primary}) &&
-                 Tool({"useradd", "-M", "-N", "-s", "/usr/sbin/nologin", "-G", s_group, s_supplementary});
-    }
-    static void TearDownTestSuite() {
-        if (geteuid() != 0) return;
-        Tool({"userdel", s_primary});
-        Tool({"userdel", s_supplementary});
-        Tool({"groupdel", s_group});
-    }
-
-    void SetUp() override {
-        if (geteuid() != 0) GTEST_SKIP() << "needs root to make test users and run processes as them";
-        ASSERT_TRUE(s_made) << "could not make the test users";
-        struct group* g = getgrnam(s_group.c_str());
-        ASSERT_NE(g, nullptr);
-        // The test's root belongs to the product's group, as a shared root does.
-        ASSERT_EQ(chown(m_root.Path().c_str(), 0, g->gr_gid), 0);
-        ASSERT_EQ(chmod(m_root.Path().c_str(), 02750), 0);
-        // The run folder, as the first process of the machine makes it.
-        ASSERT_FALSE(zuvo::machine::RunPath().empty());
-    }
-
-    // useradd and its kin refuse while another process edits the user
-    // database: a few tries.
-    static bool Tool(const std::vector<std::string>& args) {
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            if (zuvo::test::RunProgram(args).exitCode == 0) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
-    }
-
-    static std::vector<std::string> Members() { return {s_primary, s_supplementary}; }
-
-    static inline std::string s_group, s_primary, s_supplementary;
-    static inline bool s_made = false;
-};
+// Tests with other users (tests/support/SecondUsers.h).
+class SecondUsers : public zuvo::test::SecondUsersOf<ServiceFixture> {};
 
 TEST_F(SecondUsers, RootRefusesALinkAMemberPlantsAtAnyNameItOpensInTheRunFolder) {
     // What a member would like root to overwrite, widen or cut to nothing.
