@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/KernelObject.h"
 #include "platform/SafeOpen.h"
@@ -67,38 +68,30 @@ bool SendAll(int fd, const uint8_t* data, size_t size, uint64_t deadlineMs) {
 wire::ParseResult ReadBuffer::Take(std::vector<uint8_t>& frame) {
     wire::Frame f;
     size_t used = 0;
-    wire::ParseResult r = wire::ParseFrame(bytes.data() + start, bytes.size() - start, f, used);
+    wire::ParseResult r = wire::ParseFrame(bytes.data() + start, end - start, f, used);
     if (r != wire::ParseResult::Complete) return r;
-    frame.assign(bytes.begin() + static_cast<std::ptrdiff_t>(start),
-                 bytes.begin() + static_cast<std::ptrdiff_t>(start + used));
+    frame.assign(bytes.data() + start, bytes.data() + start + used);
     start += used;
-    if (start == bytes.size()) {
-        bytes.clear();
-        start = 0;
-    }
+    if (start == end) start = end = 0;
     return r;
 }
 
 int ReadBuffer::Fill(int fd) {
-    // Drop what was taken before growing.
-    if (start > 0 && start * 2 >= bytes.size()) {
-        bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(start));
+    constexpr size_t kChunk = 64 * 1024;
+    // Room for a chunk: what was taken goes first, then the buffer grows.
+    if (bytes.size() - end < kChunk && start > 0) {
+        std::memmove(bytes.data(), bytes.data() + start, end - start);
+        end -= start;
         start = 0;
     }
-    size_t old = bytes.size();
-    constexpr size_t kChunk = 64 * 1024;
-    bytes.resize(old + kChunk);
+    if (bytes.size() - end < kChunk) bytes.resize(end + kChunk);
     for (;;) {
-        ssize_t n = recv(fd, bytes.data() + old, kChunk, 0);
+        ssize_t n = recv(fd, bytes.data() + end, bytes.size() - end, 0);
         if (n > 0) {
-            bytes.resize(old + static_cast<size_t>(n));
+            end += static_cast<size_t>(n);
             return 1;
         }
-        bytes.resize(old);
-        if (n < 0 && errno == EINTR) {
-            bytes.resize(old + kChunk);
-            continue;
-        }
+        if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
         return -1;
     }

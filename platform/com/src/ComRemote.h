@@ -30,11 +30,12 @@ bool SendAll(int fd, const uint8_t* data, size_t size, uint64_t deadlineMs);
 
 // Bytes read from a non-blocking socket and not yet taken as frames.
 struct ReadBuffer {
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> bytes;  // [start, end) unread; the rest room to read into
     size_t start = 0;
+    size_t end = 0;
     // Takes the first whole frame into `frame` (a copy); Complete, NeedMore or Bad.
     wire::ParseResult Take(std::vector<uint8_t>& frame);
-    bool Empty() const { return start == bytes.size(); }
+    bool Empty() const { return start == end; }
     // Reads what the socket has (once); 1 bytes read, 0 nothing yet, -1 end or error.
     int Fill(int fd);
 };

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -278,7 +279,6 @@ void Finish(const std::shared_ptr<Connection>& c) {
         if (o.dispatch) o.dispatch->Release();
         o.unknown->Release();
     }
-    ObjectsReleased(objects.size());
     close(c->fd);
     c->reg->connections.fetch_sub(1);
     CallerGoneHandler gone;
@@ -287,6 +287,9 @@ void Finish(const std::shared_ptr<Connection>& c) {
         gone = State().callerGone;
     }
     if (gone) gone(c->caller.connection);
+    // Last: a plain server may end as soon as its count falls to 0, and the
+    // caller's end must have been handled by then.
+    ObjectsReleased(objects.size());
 }
 
 void Worker(std::shared_ptr<Connection> c) {
@@ -314,8 +317,13 @@ void Worker(std::shared_ptr<Connection> c) {
             if (c->idle > 0) {
                 c->turn.notify_one();
             } else if (c->threads < kMaxThreadsPerConnection) {
-                ++c->threads;
-                std::thread(Worker, c).detach();
+                // Without a new thread (none to be had), this one reads
+                // again once it has handled its frame.
+                try {
+                    std::thread(Worker, c).detach();
+                    ++c->threads;
+                } catch (const std::system_error&) {
+                }
             }
         }
         t_caller = &c->caller;
