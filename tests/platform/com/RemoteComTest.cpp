@@ -26,7 +26,7 @@
 
 #include "ChildProcess.h"
 #include "MachineRootFixture.h"
-#include "SecondUsers.h"
+#include "SecondUsersFixture.h"
 #include "VariantTestUtil.h"
 #include "echo/EchoClass.h"
 #include "platform/AtlBase.h"

@@ -35,7 +35,7 @@
 #include "MachineRootFixture.h"
 #include "RunProgram.h"
 #include "ScopedEnv.h"
-#include "SecondUsers.h"
+#include "SecondUsersFixture.h"
 #include "platform/MachineRoot.h"
 #include "platform/Paths.h"
 #include "platform/PrivateProfile.h"
@@ -49,8 +49,9 @@
 namespace {
 
 namespace fsys = std::filesystem;
-using zuvo::test::BecomeUser;
 using zuvo::text::FromUtf8;
+
+constexpr uid_t kNobody = 65534;
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -84,6 +85,17 @@ bool Eventually(F done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return done();
+}
+
+// Becomes the user named args[0] ("nobody" without any group of the
+// product): its primary group and every group the group database gives it.
+bool BecomeUser(const std::string& name) {
+    if (name == "nobody") return setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0;
+    struct passwd* pw = getpwnam(name.c_str());
+    if (!pw) return false;
+    uid_t uid = pw->pw_uid;
+    gid_t gid = pw->pw_gid;
+    return initgroups(name.c_str(), gid) == 0 && setgid(gid) == 0 && setuid(uid) == 0;
 }
 
 // As user args[0]: plants a symbolic link args[1] -> args[2].
@@ -226,7 +238,8 @@ protected:
     std::string RunFolder() const { return m_root.Path() + "/run"; }
 };
 
-// Tests with other users (tests/support/SecondUsers.h).
+// Tests with other users: two members of a group made for the suite, and
+// `nobody`.
 class SecondUsers : public zuvo::test::SecondUsersOf<ServiceFixture> {};
 
 TEST_F(SecondUsers, RootRefusesALinkAMemberPlantsAtAnyNameItOpensInTheRunFolder) {

@@ -1,14 +1,14 @@
-// Tests of who may do what, with users other than the test's own: two
-// members of a group made for the suite (one by its primary group, one by a
-// supplementary group) and `nobody`. They run as root, which makes the users
-// and runs child processes as them; elsewhere they are skipped with a
-// message. The test's machine root is given the suite's group, as a shared
-// root belongs to the product's group.
+// Tests with other users: two members of a group made for the suite (one by
+// primary group, one by a supplementary group), and `nobody`. They run as
+// root only (making users and becoming them needs it) and are skipped with a
+// message otherwise. The test's machine root belongs to the group, 02750, as
+// a shared root does.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,18 +17,17 @@
 #include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "RunProgram.h"
 #include "platform/MachineRoot.h"
 
 namespace zuvo::test {
 
-inline constexpr uid_t kNobodyUid = 65534;
-
 // Becomes the user `name` ("nobody" without any group of the product): its
-// primary group and every group the group database gives it. For a child
-// process, before it does what the user would do.
+// primary group and every group the group database gives it.
 inline bool BecomeUser(const std::string& name) {
-    if (name == "nobody") return setgroups(0, nullptr) == 0 && setgid(kNobodyUid) == 0 && setuid(kNobodyUid) == 0;
+    constexpr uid_t kNobodyId = 65534;
+    if (name == "nobody") return setgroups(0, nullptr) == 0 && setgid(kNobodyId) == 0 && setuid(kNobodyId) == 0;
     struct passwd* pw = getpwnam(name.c_str());
     if (!pw) return false;
     uid_t uid = pw->pw_uid;
@@ -36,8 +35,27 @@ inline bool BecomeUser(const std::string& name) {
     return initgroups(name.c_str(), gid) == 0 && setgid(gid) == 0 && setuid(uid) == 0;
 }
 
-// The fixture: Base must give the test its machine root as `m_root`.
-template <class Base>
+// The uid of a user by name; -1 when there is none.
+inline uid_t UidOf(const std::string& name) {
+    struct passwd* pw = getpwnam(name.c_str());
+    return pw ? pw->pw_uid : static_cast<uid_t>(-1);
+}
+
+// Runs a child role and gives its exit code; one still running after a
+// generous bound is killed and reported as hanging (-2).
+inline int RunRoleBounded(const std::string& role, const std::vector<std::string>& args,
+                          const std::vector<std::string>& env = {}) {
+    ChildProcess child(role, args, env);
+    for (int i = 0; i < 6000; ++i) {
+        if (child.HasExited()) return child.Wait();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    child.Kill(SIGKILL);
+    child.Wait();
+    return -2;
+}
+
+template <typename Base>
 class SecondUsersOf : public Base {
 protected:
     static void SetUpTestSuite() {
@@ -81,10 +99,6 @@ protected:
     }
 
     static std::vector<std::string> Members() { return {s_primary, s_supplementary}; }
-    static uid_t UidOf(const std::string& name) {
-        struct passwd* pw = getpwnam(name.c_str());
-        return pw ? pw->pw_uid : static_cast<uid_t>(-1);
-    }
 
     static inline std::string s_group, s_primary, s_supplementary;
     static inline bool s_made = false;
