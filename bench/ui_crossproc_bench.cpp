@@ -3,7 +3,7 @@
 //   has taken them all from its queue (BM_PostToAnotherProcess), against
 //   writing the same 48-byte records into a plain Unix datagram socket pair
 //   that another process reads (BM_Baseline_SocketPairToAnotherProcess):
-//   goal at most 2x;
+//   goal at most 1.5x (wall, and this process's CPU);
 // - FindWindowW among 200 top-level windows of 5 processes
 //   (BM_FindWindowAmong200Of5Processes), against a search of 200 windows'
 //   records in this process under a lock, as a window system that knows only
