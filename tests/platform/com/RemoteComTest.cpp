@@ -523,6 +523,33 @@ TEST_F(RemoteCom, APeerSendingBadFramesLosesOnlyItsOwnConnection) {
     EXPECT_EQ(Call(d, echo::kEcho, I4(5), &out), S_OK);
 }
 
+TEST_F(RemoteCom, AServerTakesAtMost64ConnectionsAndClosesMoreAtOnce) {
+    RegisterLocalServer(ZUVO_ECHO_SERVER);
+    CComPtr<IDispatch> d;  // the first connection
+    ASSERT_EQ(CreateEcho(&d), S_OK);
+    std::string sock;
+    for (const auto& e : std::filesystem::directory_iterator(m_root.Path() + "/services"))
+        if (e.path().extension() == ".sock" && e.path().filename().string().rfind("com-", 0) == 0)
+            sock = e.path().string();
+    ASSERT_FALSE(sock.empty());
+    std::vector<int> fds;
+    for (int i = 1; i < 64; ++i) {
+        int fd = RawConnect(sock);
+        ASSERT_GE(fd, 0) << "connection " << i + 1;
+        fds.push_back(fd);
+    }
+    EXPECT_EQ(RawConnect(sock), -1);  // closed without a hello
+    close(fds.back());
+    fds.pop_back();
+    // A place is free again once the server has seen the end.
+    int again = -1;
+    EXPECT_TRUE(RemoteEventually([&] { return (again = RawConnect(sock)) >= 0; }));
+    if (again >= 0) close(again);
+    for (int fd : fds) close(fd);
+    CComVariant out;
+    EXPECT_EQ(Call(d, echo::kEcho, I4(3), &out), S_OK);
+}
+
 // ---- declarations ----
 
 TEST(RemoteComDeclarations, GuidsAreRandomVersionFourAndTheHelpersOwnWhatTheyHold) {
