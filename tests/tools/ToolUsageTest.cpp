@@ -75,4 +75,46 @@ TEST_F(ToolUsage, AHelpWordAfterDoubleDashIsAnOperand) {
     EXPECT_EQ(demo.out, "");
 }
 
+// zuvo-sc's usage errors say what is wrong, before the machine is touched.
+TEST_F(ToolUsage, TheServiceToolSaysWhatIsWrongWithItsArguments) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{}, "no command given"},
+        {{"frobnicate", "Svc"}, "unknown command 'frobnicate'"},
+        {{"stop"}, "stop needs the service's NAME"},
+        {{"query", "Svc", "extra"}, "query takes only the service's NAME, not 'extra'"},
+        {{"create", "Svc"}, "create needs the service's BINPATH"},
+        {{"create", "Svc", "/bin/true", "--binpath", "/bin/false"},
+         "create takes the program as BINPATH, not --binpath"},
+        {{"config", "Svc", "--start", "sometimes"}, "--start must be auto, demand or disabled, not 'sometimes'"},
+        {{"config", "Svc", "--display"}, "--display needs a value"},
+        {{"config", "Svc", "loose"}, "unexpected argument 'loose'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        ToolResult r = RunTool(ZUVO_SC_PROGRAM, c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err.rfind(std::string("zuvo-sc: ") + c.says, 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("usage: zuvo-sc"), std::string::npos) << r.err;
+        EXPECT_TRUE(IsEmptyFolder(m_root.Path()));
+    }
+}
+
+#ifdef ZUVO_WEBHOST_PROGRAM
+// The web host speaks only over the control's socket: a descriptor that is
+// open but no Unix stream socket (the pipe of its standard output) is
+// refused at once instead of being read for ever.
+TEST_F(ToolUsage, TheWebHostRefusesADescriptorThatIsNotTheControlsSocket) {
+    ToolResult pipe = RunTool(ZUVO_WEBHOST_PROGRAM, {"--fd", "1"});
+    EXPECT_EQ(pipe.exitCode, 3);
+    EXPECT_NE(pipe.err.find("descriptor 1 is not the control's socket"), std::string::npos) << pipe.err;
+    ToolResult closed = RunTool(ZUVO_WEBHOST_PROGRAM, {"--fd", "97"});
+    EXPECT_EQ(closed.exitCode, 3);
+    EXPECT_NE(closed.err.find("no socket given"), std::string::npos) << closed.err;
+}
+#endif
+
 }  // namespace
