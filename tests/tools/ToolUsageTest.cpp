@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -73,6 +74,30 @@ TEST_F(ToolUsage, AHelpWordAfterDoubleDashIsAnOperand) {
     ToolResult demo = RunTool(ZUVO_DEMO_PROGRAM, {"--", "-h", "extra"});
     EXPECT_EQ(demo.exitCode, 2);
     EXPECT_EQ(demo.out, "");
+}
+
+// A tool that makes the default machine root (ZUVO_ROOT unset) says where,
+// once: the next run finds it made.
+TEST_F(ToolUsage, TheDefaultRootMadeByAToolIsNamedOnce) {
+    const std::string home = m_root.Path() + "/home";
+    std::filesystem::create_directories(home);
+    const std::string saved = std::getenv("ZUVO_ROOT") ? std::getenv("ZUVO_ROOT") : "";
+    const char* savedHome = std::getenv("HOME");
+    const std::string homeBefore = savedHome ? savedHome : "";
+    const char* savedState = std::getenv("XDG_STATE_HOME");
+    const std::string stateBefore = savedState ? savedState : "";
+    unsetenv("ZUVO_ROOT");
+    unsetenv("XDG_STATE_HOME");
+    setenv("HOME", home.c_str(), 1);
+    ToolResult first = RunTool(ZUVO_REG_PROGRAM, {"get", "HKLM\\Software\\Nope", "Value"});
+    ToolResult second = RunTool(ZUVO_REG_PROGRAM, {"get", "HKLM\\Software\\Nope", "Value"});
+    setenv("ZUVO_ROOT", saved.c_str(), 1);
+    if (savedHome) setenv("HOME", homeBefore.c_str(), 1);
+    if (savedState) setenv("XDG_STATE_HOME", stateBefore.c_str(), 1);
+    const std::string said = "zuvo-reg: made the machine root " + home + "/.local/state/zuvo (ZUVO_ROOT is not set";
+    EXPECT_EQ(first.err.rfind(said, 0), 0u) << first.err;
+    EXPECT_EQ(second.err.find("made the machine root"), std::string::npos) << second.err;
+    EXPECT_TRUE(std::filesystem::is_directory(home + "/.local/state/zuvo"));
 }
 
 // zuvo-sc's usage errors say what is wrong, before the machine is touched.

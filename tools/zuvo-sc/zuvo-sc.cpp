@@ -22,6 +22,7 @@
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "platform/WinError.h"
+#include "platform/MachineRoot.h"
 
 namespace {
 
@@ -173,6 +174,7 @@ int Control(SC_HANDLE svc, DWORD control, const std::string& label) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zuvo::machine::SayWhereTheDefaultRootIsMade("zuvo-sc");
     if (int rc = zuvo::tools::PrepareToolArgs("zuvo-sc", argc, argv, {"--display", "--start", "--depend", "--binpath"},
                                               kUsage);
         rc >= 0)
