@@ -26,6 +26,8 @@ struct BaselinePair {
 inline constexpr BaselinePair kBaselines[] = {
     {"BM_ApCacheLoad100k", "BM_ApCacheLoadPlainBaseline"},
     {"BM_CcmpExchange", "BM_LibcurlPostSameBytes"},
+    {"BM_ComCall", "BM_Baseline_SocketRoundTrip"},
+    {"BM_ComCall8Threads", "BM_Baseline_SocketRoundTrip8Threads"},
     {"BM_ComposeAndPushRepaintedWindow", "BM_Baseline_XPutImagePrecomposed"},
     {"BM_ClickOnFreeThreadWhileAnotherIsBusy", "BM_Baseline_PostToFreeThread"},
     {"BM_DetectorCheck", "BM_Baseline_ThreeDriverCalls"},

@@ -21,7 +21,6 @@
 #include "NSystemFunc.h"
 #include "NTimeMan.h"
 #include "NTriggers.h"
-#include "PendingTrace.h"
 #include "SAPInfo.h"
 
 using namespace NConnectionMgrTrace;
@@ -120,8 +119,7 @@ void ConnectionMgr::OnMessage(CCoreMsg* msg) {
         OnDetectorsStopped(dynamic_cast<CC2CDetectorsStopped*>(msg));
         break;
     default:
-        PENDING_TRACE(NPendingTrace::MSG_CONNECTION_MGR_MESSAGE, "%u|%u|", static_cast<unsigned>(msg->GetMsgType()),
-                      static_cast<unsigned>(msg->GetStatus()));
+        // A type this thread does not handle is deleted without effect.
         break;
     }
     delete msg;
@@ -135,8 +133,11 @@ std::string ConnectionMgr::BssidText(const CMacAddr& bssid) {
 
 void ConnectionMgr::PrepareForCommand() {
     CMGR_TRACE(LOG_LEVEL_TRACE, MSG_PREPARE_FOR_COMMAND, "");
-    StopScanning();
+    // Pending before the cycle is stopped: a scan or evaluation that the
+    // stop ends already finds the command on its way and holds off, rather
+    // than starting an attempt whose own start would clear the stop.
     m_bCommandPending = true;
+    StopScanning();
 }
 
 void ConnectionMgr::ClearCommandPending() {
@@ -208,6 +209,12 @@ void ConnectionMgr::ArmScanTimer(WORD scanStatus) {
     CMGR_TRACE(LOG_LEVEL_TRACE, MSG_ARM_TIMER, "%d|%d|%d|", id, static_cast<int>(RESCUE_TIMER_SCAN),
                static_cast<int>(m_scanPeriod.load()));
     if (id == INVALID_TIMER_ID) CMGR_TRACE(LOG_LEVEL_ERROR, MSG_ARM_TIMER_FAILED, "%d|", static_cast<int>(scanStatus));
+    // A command announced while the timer was armed stopped the cycle before
+    // the timer existed: no timer stays armed while a command is pending.
+    if (m_bCommandPending.load()) {
+        CMGR_TRACE(LOG_LEVEL_TRACE, MSG_COMMAND_PENDING, "%d|", 1);
+        KillScanTimer();
+    }
 }
 
 void ConnectionMgr::EvaluateAndContinue(bool afterScan) {
@@ -318,9 +325,10 @@ void ConnectionMgr::WatchDogProc(void* self) { static_cast<ConnectionMgr*>(self)
 void ConnectionMgr::WatchDog() {
     if (m_pWatchDogGate) NTriggers::WaitForTrigger(m_pWatchDogGate, INFINITE);
     const unsigned key = static_cast<unsigned>(m_hWatchDog.load());
-    CThreadNamer::SetCurrentThreadName(u"ConnectionMgr ScanWatchDogThread");
+    constexpr const WCHAR* THREAD_NAME = u"ConnectionMgr ScanWatchDogThread";
+    CThreadNamer::SetCurrentThreadName(THREAD_NAME);
     CThreadsMan& threads = CThreadsMan::GetInstance();
-    threads.AddThread(key, u"");
+    threads.AddThread(key, THREAD_NAME);
     ITrigger* exitTrigger = threads.GetExitTrigger();
     for (;;) {
         // The period in force when the wait begins.

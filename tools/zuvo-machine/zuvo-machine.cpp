@@ -41,6 +41,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include <fcntl.h>
@@ -240,6 +241,21 @@ int main(int argc, char** argv) {
     // The operands a verb takes, as a range.
     auto operands = [&](int min, int max) { return argc - 2 >= min && argc - 2 <= max; };
     auto bssidOf = [&](const char* text, Mac& out) { return ParseMac(text, out); };
+    // Members read the machine; only root and the root's owner change it
+    // (the simulated machine's own services excepted). A member's change is
+    // refused as such, at once, before anything is looked up.
+    static const char* const kChanges[] = {
+        "load",     "ap-range",  "ap-signal",   "roam",      "drop-below", "ap-association", "ap-dhcp",
+        "ap-lease", "neighbour", "proxy-arp",   "arp-delay", "drop-lease", "adapter",        "link",
+        "ap-world", "world",     "add-process", "fault",     "suspend",    "resume",         "battery-low"};
+    const bool change = std::any_of(std::begin(kChanges), std::end(kChanges), [&](const char* v) { return verb == v; });
+    if (change && geteuid() != 0 && geteuid() != zuvo::safeopen::RootOwner()) {
+        std::fprintf(stderr,
+                     "zuvo-machine: %s: access denied (error 5): only root and the owner of the machine root (user %u) "
+                     "change the machine\n",
+                     verb.c_str(), static_cast<unsigned>(zuvo::safeopen::RootOwner()));
+        return 3;
+    }
     if (verb == "load" && operands(1, 1)) {
         std::string error;
         if (!LoadScenario(argv[2], error)) {

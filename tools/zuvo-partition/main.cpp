@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
     else if (kind == "category") bytes = CategoryFile(category, entries);
     else return Usage();
     errno = 0;
-    if (!zuvo::fs::ReplaceFileContent(output, bytes, 0644)) {
+    if (!zuvo::fs::ReplaceFileContent(output, bytes, 0640)) {
         std::fprintf(stderr, "zuvo-partition: cannot write %s: %s\n", output.c_str(),
                      errno ? std::strerror(errno) : "the file cannot be replaced");
         return 3;
