@@ -73,15 +73,6 @@ std::vector<uint8_t> ReplyBytes() {
     return f;
 }
 
-bool ReadFull(int fd, uint8_t* p, size_t n) {
-    while (n) {
-        ssize_t r = read(fd, p, n);
-        if (r <= 0) return false;
-        p += r;
-        n -= static_cast<size_t>(r);
-    }
-    return true;
-}
 bool WriteFull(int fd, const uint8_t* p, size_t n) {
     while (n) {
         ssize_t r = write(fd, p, n);
@@ -92,13 +83,24 @@ bool WriteFull(int fd, const uint8_t* p, size_t n) {
     return true;
 }
 
-// One length-prefixed frame.
+// One length-prefixed frame, read with as few calls as the socket allows
+// (what arrived of it at once, then the rest). buf ends up holding exactly
+// the frame.
 bool ReadFrame(int fd, std::vector<uint8_t>& buf) {
-    uint8_t len[4];
-    if (!ReadFull(fd, len, 4)) return false;
-    uint32_t n = static_cast<uint32_t>(len[0]) | len[1] << 8 | len[2] << 16 | static_cast<uint32_t>(len[3]) << 24;
-    buf.resize(n);
-    return ReadFull(fd, buf.data(), n);
+    buf.resize(64 * 1024);
+    size_t have = 0, need = 4;
+    while (have < need) {
+        ssize_t r = read(fd, buf.data() + have, buf.size() - have);
+        if (r <= 0) return false;
+        have += static_cast<size_t>(r);
+        if (need == 4 && have >= 4) {
+            need = 4 +
+                   (static_cast<uint32_t>(buf[0]) | buf[1] << 8 | buf[2] << 16 | static_cast<uint32_t>(buf[3]) << 24);
+            if (need > buf.size()) buf.resize(need);
+        }
+    }
+    buf.resize(need);
+    return true;
 }
 
 // ---- the server process ----
@@ -199,7 +201,7 @@ void ComCall(benchmark::State& state, IDispatch* d) {
 
 void SocketRoundTrip(benchmark::State& state, int fd) {
     const std::vector<uint8_t> request = RequestBytes();
-    const size_t replySize = ReplyBytes().size() - 4;
+    const size_t replySize = ReplyBytes().size();
     std::vector<uint8_t> buf;
     for (auto _ : state) {
         if (!WriteFull(fd, request.data(), request.size()) || !ReadFrame(fd, buf) || buf.size() != replySize) {
