@@ -27,6 +27,8 @@ inline constexpr BaselinePair kBaselines[] = {
     {"BM_ApCacheLoad100k", "BM_ApCacheLoadPlainBaseline"},
     {"BM_CcmpExchange", "BM_LibcurlPostSameBytes"},
     {"BM_ComCall", "BM_Baseline_SocketRoundTrip"},
+    {"BM_ProcessList_Snapshot", "BM_ProcessList_ProcStatDirect"},
+    {"BM_Unpack_ShellCopyHere", "BM_Unpack_MinizipDirect"},
     {"BM_ComCall8Threads", "BM_Baseline_SocketRoundTrip8Threads"},
     {"BM_ComposeAndPushRepaintedWindow", "BM_Baseline_XPutImagePrecomposed"},
     {"BM_ClickOnFreeThreadWhileAnotherIsBusy", "BM_Baseline_PostToFreeThread"},
