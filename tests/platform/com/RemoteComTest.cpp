@@ -690,6 +690,17 @@ class RemoteComUsers : public zuvo::test::SecondUsersOf<RemoteCom> {};
 // 2 for another failure, 3 for a wrong caller.
 ZUVO_CHILD_ROLE(com_user_creates) {
     if (!zuvo::test::BecomeUser(args.at(0))) return 100;
+    // A member reads the machine hive through a view that the last writes
+    // of a burst reach a little later: the class must be in it first. A
+    // stranger reads nothing of the machine.
+    bool visible = args.at(0) == "nobody" || RemoteEventually([] {
+                       HKEY h = nullptr;
+                       if (RegOpenKeyExW(HKEY_CLASSES_ROOT, ClassKey().c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
+                           return false;
+                       RegCloseKey(h);
+                       return true;
+                   });
+    if (!visible) return 101;
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     IDispatch* d = nullptr;
     HRESULT hr = CreateEcho(&d);
