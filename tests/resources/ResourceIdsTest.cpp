@@ -19,6 +19,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/web/WebBrowser.h"
 #include "Checker.h"
+#include "DialogTemplate.h"
 #include "ToolRun.h"
 #include "platform/Module.h"
 #include "zuvo/resources/LangIds.h"
@@ -179,6 +180,33 @@ TEST(ResourceIdsChecker, ControlKindsAndMenusAreHeldToTheManifest) {
         << check.out;
     ASSERT_FALSE(out.empty());
     EXPECT_NE(out.back().find("1 missing, 2 wrong"), std::string::npos) << out.back();
+}
+
+// A bundle made elsewhere (the compiler refuses such a template) whose box
+// has its check box over its OK button.
+TEST(ResourceIdsChecker, OverlappingControlsOfABundlesTemplateAreRefused) {
+    ScratchFolder dir;
+    const fs::path d = dir.Path();
+    const std::vector<WORD> box = zuvo::test::BuildDialogTemplate(
+        u"Zuvo", 200, 70,
+        {{0x82, u"Text", SS_LEFT, 36, 7, 157, 24, 1474},
+         {0x80, u"Do not show this again", BS_AUTOCHECKBOX | WS_TABSTOP, 7, 50, 110, 10, 1473},
+         {0x80, u"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 88, 49, 50, 14, 1},
+         {0x80, u"Cancel", BS_PUSHBUTTON | WS_TABSTOP, 143, 49, 50, 14, 2}});
+    const std::string bytes(reinterpret_cast<const char*>(box.data()), box.size() * sizeof(WORD));
+    std::ofstream(d / "lang.dll", std::ios::binary)
+        << zuvo::res::WriteBundle({{zuvo::res::ResKey{5, {}}, zuvo::res::ResKey{559, {}}, bytes}});
+    std::ofstream(d / "skin.dll", std::ios::binary) << zuvo::res::WriteBundle({});
+    WriteAll(d / "manifest.tsv", "# part, kind, id, detail\ngui/message-boxes\tdialog\t559\t\n");
+    const std::string manifest = (d / "manifest.tsv").string();
+    auto check = zuvo::test::RunTool(ZUVO_RC_PROGRAM,
+                                     {"--check", manifest, (d / "lang.dll").string(), (d / "skin.dll").string()});
+    EXPECT_EQ(check.exitCode, 1) << check.out << check.err;
+    std::vector<std::string> out = Lines(check.out);
+    EXPECT_EQ(std::count(out.begin(), out.end(),
+                         manifest + ":2: gui/message-boxes: dialog template 559 in lang.dll: controls 1473 and 1 overlap"),
+              1)
+        << check.out;
 }
 
 TEST(ResourceIdsChecker, FaultyManifestLinesAreRefusedWithTheirPlace) {
