@@ -143,4 +143,7 @@ private:
     std::atomic<bool> m_bClosing{false};
     // Guarded operations inside the driver object right now.
     std::atomic<int> m_inUse{0};
+    // StopDriver is not refused while closing: it and the deletion of the
+    // driver object exclude each other through this lock.
+    std::mutex m_stopLock;
 };

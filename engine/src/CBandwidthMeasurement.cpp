@@ -12,6 +12,7 @@
 #include "CRuntimeDatabase.h"
 #include "CThreadNamer.h"
 #include "CThreadsMan.h"
+#include "DownloadPieces.h"
 #include "EngineTrace.h"
 #include "ILock.h"
 #include "IZuvoHTTP.h"
@@ -19,6 +20,7 @@
 #include "NSystemFunc.h"
 #include "NTimeMan.h"
 #include "SAPInfo.h"
+#include "platform/NetWaits.h"
 #include "platform/OutsideHosts.h"
 
 namespace {
@@ -120,6 +122,10 @@ void CBandwidthMeasurement::DownloadTestFile(const WCHAR* host, const WCHAR* pat
     DWORD length = 0;
     EZuvoHTTPReturnCode rc;
     {
+        // The engine's stop ends the download at once, whatever its time-out.
+        zuvo::net::WaitLimits limits;
+        limits.cancel = NDownloadPieces::ExitEvent(CThreadsMan::GetInstance().GetExitTrigger());
+        zuvo::net::ScopedWaitLimits bounded(limits);
         CAutoLock hold(s.webLock);
         rc = s.http->SendHTTPReq(nullptr, eHTTPReqBody, host, path, nullptr, port, nullptr, nullptr, timeoutMs, nullptr,
                                  &body, &length, false);
@@ -137,7 +143,8 @@ void CBandwidthMeasurement::MeasureThread(void* argument) {
         CAutoLock hold(s.lock);
         handle = s.thread;
     }
-    CThreadNamer::SetCurrentThreadName(u"MeasureBWThread");
+    constexpr const WCHAR* THREAD_NAME = u"MeasureBWThread";
+    CThreadNamer::SetCurrentThreadName(THREAD_NAME);
     const SAPInfo* ap = CDatabaseManager::GetInstance().GetDefaultAP();
     if (!ap) {
         BW_TRACE(LOG_LEVEL_ERROR, MSG_NO_DEFAULT_AP, "");
@@ -149,7 +156,7 @@ void CBandwidthMeasurement::MeasureThread(void* argument) {
     const CMacAddr bssid = ap->MacAddress();
     CThreadsMan& threads = CThreadsMan::GetInstance();
     const unsigned key = static_cast<unsigned>(handle);
-    threads.AddThread(key, u"");
+    threads.AddThread(key, THREAD_NAME);
 
     zuvo::net::HostPort download;
     zuvo::net::OutsideHostDefault(zuvo::net::hosts::kDownload, download);

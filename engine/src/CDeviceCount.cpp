@@ -179,7 +179,7 @@ void CDeviceCount::Count(unsigned k, unsigned generation) {
     }
     CThreadsMan& threads = CThreadsMan::GetInstance();
     const unsigned key = static_cast<unsigned>(handle);
-    threads.AddThread(key, u"");
+    threads.AddThread(key, name);
 
     bool abandoned = false;
     bool duplicate = false;

@@ -728,7 +728,13 @@ bool CDrvResource::Terminate(bool callersLeft) {
                      callersLeft ? 1 : 0, m_inUse.load());
         return false;
     }
-    m_pDriver = nullptr;
+    {
+        // A stop that has the object keeps it until its cancels are made;
+        // one that comes later finds none.
+        std::lock_guard<std::mutex> stopping(m_stopLock);
+        driver = m_pDriver.exchange(nullptr);
+    }
+    if (!driver) return true;
     delete driver;
     ENGINE_TRACE(LOG_MODULE_DRV_RESOURCE, FILE_ID, LOG_LEVEL_TRACE, MSG_DRIVER_DELETED, "");
     return true;
@@ -736,13 +742,16 @@ bool CDrvResource::Terminate(bool callersLeft) {
 
 void CDrvResource::StopDriver() {
     // Not refused while closing: closing itself stops the driver.
-    m_inUse.fetch_add(1);
-    if (IWiFi* driver = m_pDriver.load()) {
-        driver->CancelF1();
-        driver->CancelF3();
-        driver->CancelDisconnect();
+    {
+        std::lock_guard<std::mutex> stopping(m_stopLock);
+        if (IWiFi* driver = m_pDriver.load()) {
+            driver->CancelF1();
+            driver->CancelF3();
+            driver->CancelDisconnect();
+        } else {
+            ENGINE_TRACE(LOG_MODULE_DRV_RESOURCE, FILE_ID, LOG_LEVEL_ERROR, MSG_NO_DRIVER, "");
+        }
     }
-    m_inUse.fetch_sub(1);
     m_bStopRequested = true;
 }
 

@@ -334,7 +334,8 @@ void CHttpHandler::PerformHTTPConnect(void* argument) {
         HTTP_TRACE(LOG_LEVEL_ERROR, MSG_BAD_INDEX, "%u|", index);
         return;
     }
-    CThreadNamer::SetCurrentThreadName(u"PerformHTTPConnect");
+    constexpr const WCHAR* THREAD_NAME = u"PerformHTTPConnect";
+    CThreadNamer::SetCurrentThreadName(THREAD_NAME);
     SCheckTable& table = Table();
     std::unique_ptr<CVerifiedSite> site;
     uintptr_t handle = 0;
@@ -354,7 +355,7 @@ void CHttpHandler::PerformHTTPConnect(void* argument) {
     }
     CThreadsMan& threads = CThreadsMan::GetInstance();
     const auto key = static_cast<unsigned>(handle);
-    threads.AddThread(key, u"");
+    threads.AddThread(key, THREAD_NAME);
 
     SAPInfo* ap = CDatabaseManager::GetInstance().GetDefaultAP();
     bool judged = false;
@@ -441,6 +442,12 @@ void CHttpHandler::Run(ITrigger* wakeTrigger) {
     CDatabaseManager& modes = CDatabaseManager::GetInstance();
     CAPDatabase& db = CAPDatabase::GetInstance();
     ITrigger* exitTrigger = ExitTrigger();
+    // The engine's stop ends every network wait of this thread (the captive
+    // check's requests and the WISPr login among them), as it does those of
+    // the check threads.
+    zuvo::net::WaitLimits limits;
+    limits.cancel = NDownloadPieces::ExitEvent(exitTrigger);
+    zuvo::net::ScopedWaitLimits bounded(limits);
     HTTP_TRACE(LOG_LEVEL_TRACE, MSG_THREAD_START, "");
     for (;;) {
         detector.SetStage(DETECT_STAGE_IDLE);

@@ -73,14 +73,15 @@ bool CPartitionsManager::GetDownloadFileVecForThread(std::vector<CZuvoString>& o
 void CPartitionsManager::DownloadThread(void* self) { static_cast<CPartitionsManager*>(self)->RunDownloads(); }
 
 void CPartitionsManager::RunDownloads() {
-    CThreadNamer::SetCurrentThreadName(u"Partition Download Thread");
+    constexpr const WCHAR* THREAD_NAME = u"Partition Download Thread";
+    CThreadNamer::SetCurrentThreadName(THREAD_NAME);
     DWORD key = 0;
     {
         CAutoLock hold(m_pLock);
         key = m_thread;
     }
     CThreadsMan& threads = CThreadsMan::GetInstance();
-    threads.AddThread(key, u"");
+    threads.AddThread(key, THREAD_NAME);
     ITrigger* exitTrigger = threads.GetExitTrigger();
     for (bool leaving = false; !leaving;) {
         std::vector<CZuvoString> urls;

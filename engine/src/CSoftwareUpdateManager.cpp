@@ -198,13 +198,14 @@ void CSoftwareUpdateManager::EraseDownload() {
 }
 
 void CSoftwareUpdateManager::RunDownload() {
-    CThreadNamer::SetCurrentThreadName(u"Software Update Download Thread");
+    constexpr const WCHAR* THREAD_NAME = u"Software Update Download Thread";
+    CThreadNamer::SetCurrentThreadName(THREAD_NAME);
     // The starter stores the handle after BeginThread returns; the thread
     // registers under it.
     NTriggers::WaitForTrigger(m_pStarted, INFINITE);
     const DWORD key = m_thread;
     CThreadsMan& threads = CThreadsMan::GetInstance();
-    threads.AddThread(key, u"");
+    threads.AddThread(key, THREAD_NAME);
     ITrigger* exitTrigger = threads.GetExitTrigger();
     const CZuvoString object = m_params.path.c_str();
     const CZuvoString sigObject = SignatureOf(object);

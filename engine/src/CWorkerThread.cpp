@@ -17,6 +17,7 @@ namespace {
 
 constexpr unsigned FILE_ID = NEngineTrace::FILE_WORKER_THREAD;
 constexpr unsigned MSG_TIMER_DROPPED = 740;
+constexpr unsigned MSG_TIMER_WRONG_CLASS = 741;
 
 // The pause before each of the three checks of the exit trigger per message:
 // the rest of the engine is built for about three messages a second.
@@ -117,13 +118,22 @@ void CWorkerThread::Run() {
             delete msg;
             break;
         }
-        if (msg && msg->GetMsgType() == CORE_MSG_TIMER &&
-            CTimer::GetInstance().IsTimerCancelled(
-                static_cast<int>(static_cast<CC2CRescueTimerMsg*>(msg)->GetEventID()))) {
-            ENGINE_TRACE(LOG_MODULE_GENERAL, FILE_ID, LOG_LEVEL_WARNING, MSG_TIMER_DROPPED, "%u|",
-                         static_cast<CC2CRescueTimerMsg*>(msg)->GetEventID());
-            delete msg;
-            msg = nullptr;
+        if (msg && msg->GetMsgType() == CORE_MSG_TIMER) {
+            // Every handler reads a timer message as the timer's own class; a
+            // plain message of the timer's type (the exported Send allows
+            // one) has no timer id and is not handed over.
+            auto* timer = dynamic_cast<CC2CRescueTimerMsg*>(msg);
+            if (!timer) {
+                ENGINE_TRACE(LOG_MODULE_GENERAL, FILE_ID, LOG_LEVEL_ERROR, MSG_TIMER_WRONG_CLASS, "%u|",
+                             static_cast<unsigned>(msg->GetStatus()));
+                delete msg;
+                msg = nullptr;
+            } else if (CTimer::GetInstance().IsTimerCancelled(static_cast<int>(timer->GetEventID()))) {
+                ENGINE_TRACE(LOG_MODULE_GENERAL, FILE_ID, LOG_LEVEL_WARNING, MSG_TIMER_DROPPED, "%u|",
+                             timer->GetEventID());
+                delete msg;
+                msg = nullptr;
+            }
         }
         if (NTriggers::WaitForTrigger(exitTrigger, CHECK_MS)) {
             delete msg;

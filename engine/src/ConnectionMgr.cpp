@@ -21,7 +21,6 @@
 #include "NSystemFunc.h"
 #include "NTimeMan.h"
 #include "NTriggers.h"
-#include "PendingTrace.h"
 #include "SAPInfo.h"
 
 using namespace NConnectionMgrTrace;
@@ -120,8 +119,7 @@ void ConnectionMgr::OnMessage(CCoreMsg* msg) {
         OnDetectorsStopped(dynamic_cast<CC2CDetectorsStopped*>(msg));
         break;
     default:
-        PENDING_TRACE(NPendingTrace::MSG_CONNECTION_MGR_MESSAGE, "%u|%u|", static_cast<unsigned>(msg->GetMsgType()),
-                      static_cast<unsigned>(msg->GetStatus()));
+        // A type this thread does not handle is deleted without effect.
         break;
     }
     delete msg;
@@ -318,9 +316,10 @@ void ConnectionMgr::WatchDogProc(void* self) { static_cast<ConnectionMgr*>(self)
 void ConnectionMgr::WatchDog() {
     if (m_pWatchDogGate) NTriggers::WaitForTrigger(m_pWatchDogGate, INFINITE);
     const unsigned key = static_cast<unsigned>(m_hWatchDog.load());
-    CThreadNamer::SetCurrentThreadName(u"ConnectionMgr ScanWatchDogThread");
+    constexpr const WCHAR* THREAD_NAME = u"ConnectionMgr ScanWatchDogThread";
+    CThreadNamer::SetCurrentThreadName(THREAD_NAME);
     CThreadsMan& threads = CThreadsMan::GetInstance();
-    threads.AddThread(key, u"");
+    threads.AddThread(key, THREAD_NAME);
     ITrigger* exitTrigger = threads.GetExitTrigger();
     for (;;) {
         // The period in force when the wait begins.

@@ -23,6 +23,4 @@ constexpr unsigned FILE_GUI_CORE_API = 48;
 constexpr unsigned FILE_ROUTER = 61;
 constexpr unsigned FILE_TIMER = 62;
 constexpr unsigned FILE_WORKER_THREAD = 71;
-// The placeholders of the workers and helpers that later parts of the engine fill in.
-constexpr unsigned FILE_PENDING_PARTS = 99;
 }  // namespace NEngineTrace

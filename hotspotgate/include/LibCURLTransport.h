@@ -5,7 +5,8 @@
 // named by the machine setting "Captive CA File" is trusted besides the
 // system's. Connections go where the platform's web requests go: through
 // the outside-hosts table, then, on a simulated machine, to the world behind
-// the joined access point.
+// the joined access point. A request ends early, failed, when the calling
+// thread's cancel event (platform/NetWaits.h) is set: the engine's stop.
 #pragma once
 
 #include <cstdint>

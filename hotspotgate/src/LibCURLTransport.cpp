@@ -7,6 +7,7 @@
 
 #include "HotspotGateSettings.h"
 #include "HotspotGateTrace.h"
+#include "platform/NetWaits.h"
 #include "platform/OutsideHosts.h"
 #include "platform/Uplink.h"
 
@@ -35,6 +36,10 @@ bool UrlEndpoint(const std::string& url, std::string& host, uint16_t& port, bool
     curl_url_cleanup(parsed);
     return ok;
 }
+
+// libcurl's progress call, made at least once a second while a transfer
+// waits: a set cancel event of the calling thread ends the transfer.
+int OnProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return zuvo::net::CancelRequested() ? 1 : 0; }
 
 }  // namespace
 
@@ -118,6 +123,8 @@ bool LibCURLTransport::Prepare() {
     curl_easy_setopt(m_handle, CURLOPT_TIMEOUT_MS, static_cast<long>(REQUEST_TIMEOUT_MS));
     curl_easy_setopt(m_handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(REQUEST_TIMEOUT_MS));
     curl_easy_setopt(m_handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(m_handle, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    curl_easy_setopt(m_handle, CURLOPT_NOPROGRESS, 0L);
     // Only web schemes: a gateway's Location or NextURL never reaches a file
     // or another protocol.
     curl_easy_setopt(m_handle, CURLOPT_PROTOCOLS_STR, "http,https");

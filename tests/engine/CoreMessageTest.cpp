@@ -2,6 +2,8 @@
 // payloads read back.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "CC2CAPConReq.h"
 #include "CC2CDetectorsStopped.h"
 #include "CC2CDisclaimer.h"
@@ -9,8 +11,12 @@
 #include "CC2CRescueTimerMsg.h"
 #include "CC2CSrvResLoginEvt.h"
 #include "CCoreMsg.h"
+#include "ConnectionMgr.h"
+#include "EngineScenario.h"
+#include "EngineTestWorkers.h"
 #include "LoggerProbe.h"
 #include "MachineRootFixture.h"
+#include "TraceWatch.h"
 
 namespace {
 
@@ -110,6 +116,22 @@ TEST(TypedCoreMessages, CarryTheirTypeAndPayloadThroughACopy) {
         EXPECT_EQ(CC2CDetectorsStopped(stopped).GetApChange(), apChange);
         EXPECT_EQ(stopped.GetMsgType(), CORE_MSG_DETECTORS_STOPPED);
     }
+}
+
+TEST(CoreMessageHandling, ATypeTheConnectionManagerDoesNotHandleIsDeletedWithoutARecord) {
+    zuvo::test::EngineScenario scenario;
+    if (!scenario.RunBody()) return;
+    CLoggerProbe::StartCapture();
+    zuvo::test::TraceWatch traces;
+    ConnectionMgr& manager = ConnectionMgr::GetInstance();
+    std::atomic<int> deletions{0};
+    const ECoreMsgType types[] = {CORE_MSG_NEXT_TRANSACTION, CORE_MSG_LOGIN, CORE_MSG_POWER_DOWN,
+                                  static_cast<ECoreMsgType>(29)};
+    for (ECoreMsgType type : types) manager.OnMessage(new zuvo::test::CountedMsg(type, deletions));
+    EXPECT_EQ(deletions.load(), 4);
+    // The manager's own watchdog may write meanwhile; the ignored types leave
+    // no record of their own.
+    for (const SParsedRecord& record : traces.Records()) EXPECT_NE(record.MessageId(), 9902u);
 }
 
 }  // namespace

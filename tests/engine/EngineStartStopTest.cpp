@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "CCoreMsgRouter.h"
 #include "CDrvResource.h"
@@ -79,6 +80,37 @@ TEST(EngineStart, OneWifiAdapterStartsTheWholeEngineAndStopsItCleanly) {
     (new zuvo::test::CountedMsg(CORE_MSG_LOGIN, deletions))->Send(CCoreMsg::DEFAULT_THREAD_INDEX);
     EXPECT_EQ(deletions, 1);
     EXPECT_EQ(CZuvoClientManager::GetInstance().QueuedCount(), 0u);
+}
+
+// A thread of the service may stop the driver at any time, also while the
+// engine's stop deletes the driver object (under ASan a use of the deleted
+// object is reported).
+TEST(EngineStart, StopsOfTheDriverFromAnotherThreadDuringTheEnginesStopNeverReachADeletedDriver) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(machines::kOneWifiAdapter);
+    if (!scenario.RunBody()) return;
+
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    std::atomic<bool> done{false};
+    std::atomic<long> stops{0};
+    std::thread caller([&] {
+        while (!done.load()) {
+            CDrvResource::GetInstance().StopDriver();
+            ++stops;
+        }
+    });
+    // Some stops before the engine's, then the engine's stop alongside.
+    while (stops.load() < 100) std::this_thread::yield();
+    engine.Stop();
+    const long atTheEnd = stops.load();
+    while (stops.load() < atTheEnd + 100) std::this_thread::yield();
+    done = true;
+    caller.join();
+    // The driver object was deleted, and the later stops found none.
+    EXPECT_TRUE(engine.Traces().Seen(TraceKey{3, 43, 338, std::nullopt}));
+    EXPECT_TRUE(
+        engine.Traces().WaitForSequence({TraceKey{3, 43, 338, std::nullopt}, TraceKey{3, 43, 321, std::nullopt}}, 0));
 }
 
 TEST(EngineStart, WithoutAWifiAdapterTheEngineRunsWithoutItsDriver) {

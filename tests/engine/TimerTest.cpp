@@ -1,6 +1,7 @@
 // The engine's one-shot timers and the worker loop that delivers them.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -141,6 +142,23 @@ TEST(Timers, AnIdKilledTooLateIsForgottenWhenTheIdIsIssuedAgain) {
     EXPECT_EQ(timers.SetTimer(3, nullptr, 10), id);
     EXPECT_EQ(timers.CancelledCount(), 0u);
     ASSERT_TRUE(body.Worker(3).WaitForHandled(2));
+}
+
+TEST(WorkerLoop, APlainMessageOfTheTimersTypeIsTracedAndDeletedUnhandled) {
+    zuvo::test::EngineScenario scenario;
+    if (!scenario.RunBody()) return;
+    TimerBody body;
+    RecordingWorker& worker = body.Worker(0);
+    std::atomic<int> deletions{0};
+    // Of the timer's type but not its class: no timer id to read.
+    (new zuvo::test::CountedMsg(CORE_MSG_TIMER, deletions))->Send(CCoreMsg::DEFAULT_THREAD_INDEX);
+    CCoreMsg::Send(CORE_MSG_LOGIN, 4, nullptr);
+    ASSERT_TRUE(worker.WaitForHandled(1));
+    std::vector<zuvo::test::HandledMsg> handled = worker.Handled();
+    ASSERT_EQ(handled.size(), 1u);
+    EXPECT_EQ(handled[0].type, CORE_MSG_LOGIN);
+    EXPECT_EQ(deletions.load(), 1);
+    EXPECT_TRUE(body.Traces().Seen(TraceKey{0, kWorkerFile, 741, std::nullopt}));
 }
 
 TEST(WorkerLoop, AMessageWaitingWhenTheExitTriggerIsSetIsNotHandled) {

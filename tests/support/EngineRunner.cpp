@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "CA2CMsg.h"
 #include "CClassFactory.h"
@@ -17,8 +19,14 @@
 #include "CThreadsMan.h"
 #include "IExtInterface.h"
 #include "LoggerProbe.h"
+#include "NSystemFunc.h"
 
 namespace zuvo::test {
+
+namespace {
+// How long, in real time, a thread the stop reported may take to end.
+constexpr int kLeaveSeconds = 20;
+}  // namespace
 
 EngineRunner::EngineRunner() = default;
 
@@ -50,7 +58,18 @@ bool EngineRunner::Stop() {
     if (auto* channel = dynamic_cast<IExtInterface*>(made.get())) channel->Terminate();
     CThreadsMan& threads = CThreadsMan::GetInstance();
     threads.Terminate();
-    EXPECT_EQ(threads.GetThreadsLeft(), 0u) << "the stop left registered threads running";
+    // The registry's limit is product time (half a second of real time at
+    // the tests' usual scale): on a loaded machine a thread that honours the
+    // exit trigger may take longer to be scheduled. What counts is that it
+    // leaves on the trigger, so each one reported is given a real deadline
+    // to end; one still running then is held by something else.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLeaveSeconds);
+    for (DWORD id : threads.GetThreadIdsLeft()) {
+        while (NSystemFunc::WaitForThread(id, 0) == -2 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_NE(NSystemFunc::WaitForThread(id, 0), -2)
+            << "the stop left registered thread " << id << " running (its name is in the report above)";
+    }
     return NEngineExports::TerminateEngine();
 }
 

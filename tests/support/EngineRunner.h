@@ -3,7 +3,8 @@
 // instead of its log file: start-up (usage hits on, LoadCore, the startup
 // mode, the first scan request to the connection manager) and the stop order (client-event
 // channel closed, registered threads stopped, TerminateEngine). A stop that
-// leaves a registered thread running fails the test.
+// leaves a registered thread running (one that has not ended 20 s of real
+// time after the exit trigger) fails the test.
 #pragma once
 
 #include "NEngineExports.h"

@@ -2,9 +2,9 @@
 // core will: the trace log configured, usage hits on, the engine loaded, the
 // first scan request posted to the connection manager. It registers as an
 // internal client of the client-event channel and prints each event it
-// receives. The machine value "Startup Mode" 1 starts the engine in idle mode. On SIGINT or SIGTERM, or after --seconds
-// N, it stops in the engine core's order: the client-event channel closed, the registered threads stopped, the engine
-// terminated.
+// receives in words, with the network it concerns. The machine value "Startup Mode" 1 starts the engine in idle mode.
+// On SIGINT or SIGTERM, or after --seconds N, it stops in the engine core's order: the client-event channel closed, the
+// registered threads stopped, the engine terminated.
 //
 //   zuvo-engine [--seconds N]
 //
@@ -24,7 +24,11 @@
 
 #include "CClassFactory.h"
 #include "CCoreMsg.h"
+#include "CAPDatabase.h"
 #include "CDatabaseManager.h"
+#include "CDetectionManager.h"
+#include "CRuntimeDatabase.h"
+#include "SAPInfo.h"
 #include "CLogger.h"
 #include "CSendHit.h"
 #include "CThreadsMan.h"
@@ -35,13 +39,15 @@
 #include "NEngineExports.h"
 #include "ToolArgs.h"
 #include "platform/Sync.h"
+#include "platform/Text.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: zuvo-engine [--seconds N]\n"
     "Runs the connection engine on the simulated machine of ZUVO_ROOT as the engine core does,\n"
-    "prints each client event it receives and stops on SIGINT or SIGTERM, or after N seconds.\n"
+    "prints each client event it receives in words (\"joined HomeNet 02:00:00:00:02:01\",\n"
+    "\"internet verified on ...\", \"server login ok\") and stops on SIGINT or SIGTERM, or after N seconds.\n"
     "  --seconds N  stop after N seconds (a whole number, 0 to 86400)\n"
     "  -h, --help   this text; -- ends the options\n"
     "Exit codes: 0 stopped cleanly, 1 the engine did not start or a registered thread did not\n"
@@ -62,6 +68,101 @@ constexpr EventName kEvents[] = {
     {16, "hotspot found"},        {18, "open browser"},        {20, "internal 20"},      {21, "show disclaimer"},
     {22, "premium notification"},
 };
+
+// The access point the engine is joined or joining to, as "SSID BSSID"
+// ("" when there is none), read under the knowledge base's lock.
+std::string DefaultNetwork() {
+    CAPInfoMapLocker lock;
+    const SAPInfo* ap = CDatabaseManager::GetInstance().GetDefaultAP();
+    if (!ap) return {};
+    std::string hex, mac;
+    ap->MacAddress().ToStdString(hex);
+    for (size_t i = 0; i < hex.size(); ++i) {
+        if (i > 0 && i % 2 == 0) mac += ':';
+        mac += hex[i];
+    }
+    return ap->m_topology.GetCNRSSID().GetAsStdString() + " " + mac;
+}
+
+// The default access point's connection state, in words.
+const char* ConnectionState() {
+    CAPInfoMapLocker lock;
+    const SAPInfo* ap = CDatabaseManager::GetInstance().GetDefaultAP();
+    if (!ap) return "no network";
+    switch (ap->m_runtime.GetAPConState()) {
+    case NStatusDefs::AP_CON_IDLE: return "idle";
+    case NStatusDefs::AP_CON_ASSOCIATED: return "associating";
+    case NStatusDefs::AP_CON_ADDRESS_OBTAINED: return "obtaining an address";
+    case NStatusDefs::AP_CON_INTERNET: return "has its address";
+    case NStatusDefs::AP_CON_FAILED: return "failed";
+    case NStatusDefs::AP_CON_CONNECTED: return "connected";
+    }
+    return "unknown";
+}
+
+std::string OnNetwork() {
+    std::string network = DefaultNetwork();
+    return network.empty() ? std::string() : " on " + network;
+}
+
+// What an event says, in words, with the values the engine stored for the
+// clients before it raised the event.
+std::string Describe(int event) {
+    CRuntimeDatabase& runtime = CRuntimeDatabase::GetInstance();
+    switch (event) {
+    case 1:
+        switch (CDetectionManager::GetInstance().GetInternetDetect().GetStatus()) {
+        case CInternetDetectionParam::STATUS_INTERNET: return "internet verified" + OnNetwork();
+        case CInternetDetectionParam::STATUS_CAPTIVE: return "captive portal" + OnNetwork();
+        case CInternetDetectionParam::STATUS_NO_INTERNET: return "no internet" + OnNetwork();
+        default: return "internet not checked yet" + OnNetwork();
+        }
+    case 2: {
+        std::string network = DefaultNetwork();
+        return network.empty() ? "connection state: no network"
+                               : "connection state of " + network + ": " + ConnectionState();
+    }
+    case 3: return "failed to connect";
+    case 4: return "access-point list refreshed";
+    case 5: {
+        std::string network = DefaultNetwork();
+        return network.empty() ? "joined a network that has already left the knowledge base" : "joined " + network;
+    }
+    case 7: return "disconnected";
+    case 9: {
+        CDatabaseManager& modes = CDatabaseManager::GetInstance();
+        if (modes.IsIdleMode()) return "connection mode: idle";
+        if (modes.IsDisconnectedMode()) return "connection mode: disconnected";
+        if (modes.IsManualMode()) return "connection mode: manual";
+        return "connection mode: automatic";
+    }
+    case 10: {
+        const unsigned status = runtime.GetLoginStatus();
+        return status == 0 ? "server login ok" : "server login failed (status " + std::to_string(status) + ")";
+    }
+    case 11: {
+        const unsigned status = runtime.GetRetPassStatus();
+        return status == 0 ? "password retrieval ok"
+                           : "password retrieval failed (status " + std::to_string(status) + ")";
+    }
+    case 12: return "software update offered";
+    case 13:
+        return "hotspot credentials wanted for " + runtime.GetAutoLoginBssid() +
+               (runtime.GetAutoLoginType() == 1 ? " (the stored ones were rejected)" : " (none stored)");
+    case 15: return "roam failed" + OnNetwork();
+    case 16: return "hotspot found" + OnNetwork();
+    case 18:
+        return "open browser at " + runtime.GetOpenBrowserUrl() + (runtime.GetOpenBrowserForce() ? " (forced)" : "");
+    case 20: return "technician report";
+    case 21: return "disclaimer of " + runtime.GetConfirmationSSID();
+    case 22: {
+        std::string ssid;
+        zuvo::text::Narrow(runtime.GetPremiumSSID().c_str(), ssid);
+        return "premium spot " + ssid;
+    }
+    }
+    return "event " + std::to_string(event);
+}
 
 // Watches the client's named events and prints each as it comes.
 class EventPrinter {
@@ -98,7 +199,7 @@ private:
             DWORD r = WaitForMultipleObjects(static_cast<DWORD>(waitOn.size()), waitOn.data(), FALSE, INFINITE);
             if (r >= WAIT_OBJECT_0 + m_handles.size()) return;
             const EventName& e = kEvents[r - WAIT_OBJECT_0];
-            std::printf("event %d: %s\n", e.number, e.name);
+            std::printf("%s\n", Describe(e.number).c_str());
             std::fflush(stdout);
         }
     }

@@ -41,9 +41,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "ToolArgs.h"
@@ -144,12 +146,13 @@ std::string Range(const char* what, const char* text, long min, long max) {
            std::to_string(max);
 }
 
-// Applies a change; 1 when `found` stays false.
-int Change(const std::function<bool(Model&, bool&)>& fn) {
+// Applies a change; 1 with `missing` (what was not found) when `found`
+// stays false.
+int Change(const std::string& missing, const std::function<bool(Model&, bool&)>& fn) {
     bool found = false;
     bool written = Update([&](Model& m) { return fn(m, found); });
     if (!found) {
-        std::fputs("zuvo-machine: not found\n", stderr);
+        std::fprintf(stderr, "zuvo-machine: %s\n", missing.c_str());
         return 1;
     }
     if (!written) {
@@ -179,15 +182,39 @@ int ChangeAp(const Mac& bssid, const std::function<void(AccessPoint&)>& fn) {
     return 0;
 }
 
+// An SSID as printable text ('?' for any other byte).
+std::string Printable(const std::string& bytes) {
+    std::string text;
+    for (unsigned char c : bytes) text += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
+    return text;
+}
+
 int Show() {
     Model m = Load();
-    for (auto& a : m.adapters)
+    if (m.adapters.empty() && m.accessPoints.empty() && m.processes.empty() && m.worlds.empty() && m.faults.empty()) {
+        struct stat st {};
+        const bool none = stat(StatePath().c_str(), &st) != 0;
+        std::printf("the machine is empty: %s (zuvo-machine load FILE puts a scenario in it)\n",
+                    none ? "no scenario was loaded into this root" : "its scenario has no adapter or access point");
+        return 0;
+    }
+    static const char* const kStates[] = {"disconnected", "associating", "associated", "connected"};
+    for (auto& a : m.adapters) {
         std::printf("adapter %s %s %s %s%s state=%u lease=%s\n", a.guid.c_str(), a.kind.c_str(), MacText(a.mac).c_str(),
                     a.enabled ? "enabled" : "disabled", a.kind != "wifi" && !a.connected ? " link-down" : "", a.state,
                     a.haveLease ? a.lease.ip.c_str() : "-");
+        // Whom a Wi-Fi adapter is joined to, by the access point's name.
+        if (a.kind == "wifi" && a.state != 0) {
+            const AccessPoint* ap = FindAp(m, a.bssid);
+            std::printf("  %s \"%s\" %s%s%s\n", a.state < 4 ? kStates[a.state] : "joined",
+                        Printable(ap ? ap->ssid : a.ssid).c_str(), MacText(a.bssid).c_str(),
+                        a.haveLease ? " address " : " no address yet", a.haveLease ? a.lease.ip.c_str() : "");
+        } else if (a.kind == "wifi") {
+            std::printf("  not joined to any network\n");
+        }
+    }
     for (auto& p : m.accessPoints) {
-        std::string ssid;
-        for (unsigned char c : p.ssid) ssid += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
+        std::string ssid = Printable(p.ssid);
         std::printf("ap %s \"%s\" rssi=%d %s%s world=%s dhcp=%s lease=%us%s\n", MacText(p.bssid).c_str(), ssid.c_str(),
                     p.rssi, p.inRange ? "in-range" : "out-of-range", p.hidden ? " hidden" : "", p.world.c_str(),
                     p.dhcpNever ? "never" : p.ip.c_str(), p.leaseSeconds, p.proxyArp ? " proxy-arp" : "");
@@ -213,6 +240,21 @@ int main(int argc, char** argv) {
     // The operands a verb takes, as a range.
     auto operands = [&](int min, int max) { return argc - 2 >= min && argc - 2 <= max; };
     auto bssidOf = [&](const char* text, Mac& out) { return ParseMac(text, out); };
+    // Members read the machine; only root and the root's owner change it
+    // (the simulated machine's own services excepted). A member's change is
+    // refused as such, at once, before anything is looked up.
+    static const char* const kChanges[] = {
+        "load",     "ap-range",  "ap-signal",   "roam",      "drop-below", "ap-association", "ap-dhcp",
+        "ap-lease", "neighbour", "proxy-arp",   "arp-delay", "drop-lease", "adapter",        "link",
+        "ap-world", "world",     "add-process", "fault",     "suspend",    "resume",         "battery-low"};
+    const bool change = std::any_of(std::begin(kChanges), std::end(kChanges), [&](const char* v) { return verb == v; });
+    if (change && geteuid() != 0 && geteuid() != zuvo::safeopen::RootOwner()) {
+        std::fprintf(stderr,
+                     "zuvo-machine: %s: access denied (error 5): only root and the owner of the machine root (user %u) "
+                     "change the machine\n",
+                     verb.c_str(), static_cast<unsigned>(zuvo::safeopen::RootOwner()));
+        return 3;
+    }
     if (verb == "load" && operands(1, 1)) {
         std::string error;
         if (!LoadScenario(argv[2], error)) {
@@ -232,7 +274,7 @@ int main(int argc, char** argv) {
         if (verb == "ap-range" && what != "in" && what != "out")
             return BadArgument("\"" + what + "\" is not in or out");
         if (verb == "ap-signal" && !Number(argv[3], -127, 0, rssi)) return BadArgument(Range("RSSI", argv[3], -127, 0));
-        return Change([&](Model& m, bool& found) {
+        return Change("no access point " + MacText(bssid), [&](Model& m, bool& found) {
             AccessPoint* ap = FindAp(m, bssid);
             if (!(found = ap != nullptr)) return false;
             if (verb == "ap-signal") {
@@ -257,15 +299,22 @@ int main(int argc, char** argv) {
         bool written = Update([&](Model& m) {
             Adapter* a = FindAdapter(m, argv[2]);
             if (!(found = a != nullptr)) return false;
+            // An unknown access point is not found, whatever the adapter's state.
+            if (!FindAp(m, bssid)) {
+                error = "no access point " + MacText(bssid);
+                return false;
+            }
             return Roam(m, *a, bssid, error);
         });
         if (!found) {
             std::fprintf(stderr, "zuvo-machine: no adapter %s\n", argv[2]);
             return 1;
         }
+        // As for every verb: an unknown access point is not found (1); a
+        // roam the machine's state does not allow failed (3).
         if (!error.empty()) {
             std::fprintf(stderr, "zuvo-machine: cannot roam: %s\n", error.c_str());
-            return 2;
+            return error.rfind("no access point ", 0) == 0 ? 1 : 3;
         }
         if (!written) {
             std::fputs("zuvo-machine: cannot write the machine's state\n", stderr);
@@ -277,7 +326,7 @@ int main(int argc, char** argv) {
         long rssi = kNoDropThreshold;
         if (std::string(argv[2]) != "off" && !Number(argv[2], -127, 0, rssi))
             return BadArgument(Range("RSSI", argv[2], -127, 0) + " or off");
-        return Change([&](Model& m, bool& found) {
+        return Change({}, [&](Model& m, bool& found) {
             found = true;
             m.dropBelowRssi = static_cast<int32_t>(rssi);
             return true;
@@ -348,14 +397,14 @@ int main(int argc, char** argv) {
     if (verb == "arp-delay" && operands(1, 1)) {
         long ms = 0;
         if (!Number(argv[2], 0, 3600000, ms)) return BadArgument(Range("delay", argv[2], 0, 3600000));
-        return Change([&](Model& m, bool& found) {
+        return Change({}, [&](Model& m, bool& found) {
             found = true;
             m.arpDelayMs = static_cast<uint32_t>(ms);
             return true;
         });
     }
     if (verb == "drop-lease" && operands(1, 1)) {
-        return Change([&](Model& m, bool& found) {
+        return Change(std::string("no adapter ") + argv[2], [&](Model& m, bool& found) {
             Adapter* a = FindAdapter(m, argv[2]);
             if (!(found = a != nullptr)) return false;
             a->haveLease = false;
@@ -370,18 +419,25 @@ int main(int argc, char** argv) {
         const char* offWord = verb == "adapter" ? "disable" : "down";
         bool on = what == onWord;
         if (!on && what != offWord) return BadArgument("\"" + what + "\" is not " + onWord + " or " + offWord);
-        return Change([&](Model& m, bool& found) {
+        // A Wi-Fi adapter's link is its association: bad input, not a change.
+        if (verb == "link") {
+            Model now = Load();
+            if (const Adapter* a = FindAdapter(now, argv[2]); a && a->kind == "wifi") {
+                std::fprintf(stderr,
+                             "zuvo-machine: %s is a Wi-Fi adapter: its link is its association (the machine is "
+                             "unchanged)\n",
+                             argv[2]);
+                return 2;
+            }
+        }
+        return Change(std::string("no adapter ") + argv[2], [&](Model& m, bool& found) {
             Adapter* a = FindAdapter(m, argv[2]);
             if (!(found = a != nullptr)) return false;
             if (verb == "adapter") {
                 EnableAdapter(m, *a, on);
                 return true;
             }
-            if (a->kind == "wifi") {
-                std::fputs("zuvo-machine: a Wi-Fi adapter's link is its association\n", stderr);
-                found = false;
-                return false;
-            }
+            if (a->kind == "wifi") return false;  // changed into one since the check above
             a->connected = on;
             if (!on) a->haveLease = false;  // the address goes with the link
             return true;
@@ -404,7 +460,7 @@ int main(int argc, char** argv) {
             return BadArgument("\"" + endpoint + "\" is not a loopback HOST:PORT or -");
         if (argc > 4 && !ParseWorldEndpoint(httpsEndpoint, host, port))
             return BadArgument("\"" + httpsEndpoint + "\" is not a loopback HTTPS-HOST:PORT");
-        return Change([&](Model& m, bool& found) {
+        return Change({}, [&](Model& m, bool& found) {
             found = true;
             if (endpoint == "-") m.worlds.erase(name);
             else m.worlds[name] = WorldServers{endpoint, httpsEndpoint};
@@ -424,7 +480,7 @@ int main(int argc, char** argv) {
         long pid = 0;
         if (!Number(argv[2], 1, 0x7fffffff, pid)) return BadArgument(Range("process id", argv[2], 1, 0x7fffffff));
         if (!*argv[3]) return BadArgument("the process has no path");
-        return Change([&](Model& m, bool& found) {
+        return Change({}, [&](Model& m, bool& found) {
             found = true;
             for (auto& p : m.processes)
                 if (p.pid == static_cast<uint32_t>(pid)) {
@@ -451,7 +507,7 @@ int main(int argc, char** argv) {
             else if (ParseGuid(which, g)) f.adapter = GuidText(g);
             else return BadArgument("\"" + which + "\" is neither an adapter {GUID} nor a BSSID");
         }
-        return Change([&](Model& m, bool& found) {
+        return Change({}, [&](Model& m, bool& found) {
             found = true;
             m.faults.push_back(f);
             return true;

@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     if (kind == "bloom") bytes = BloomFile(bloom, macs);
     else if (kind == "category") bytes = CategoryFile(category, entries);
     else return Usage();
-    if (!zuvo::fs::ReplaceFileContent(output, bytes, 0644)) {
+    if (!zuvo::fs::ReplaceFileContent(output, bytes, 0640)) {
         std::fprintf(stderr, "zuvo-partition: cannot write %s\n", output.c_str());
         return 3;
     }

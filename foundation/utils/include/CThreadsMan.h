@@ -11,6 +11,7 @@
 #pragma once
 
 #include <list>
+#include <vector>
 
 #include "CZuvoString.h"
 #include "ILock.h"
@@ -47,8 +48,9 @@ public:
     void AddThread(unsigned int key, const WCHAR* name);
     // The manual-reset trigger that is set once stopping begins, and stays set.
     ITrigger* GetExitTrigger();
-    // Called by a worker as the last thing it does: marks the first record of
-    // that key as ended. An unknown key changes nothing.
+    // Called by a worker as the last thing it does: marks the caller's own
+    // record of that key as ended (else the first running one of the key).
+    // An unknown key changes nothing.
     void ThreadExitting(unsigned int key);
     // Sets the exit trigger and waits up to THREAD_TIMEOUT for every
     // registered thread; reports the ones that did not leave, then forgets
@@ -57,6 +59,8 @@ public:
     // How many registered threads the stop left running (read-only; 0
     // before the stop).
     unsigned GetThreadsLeft() const { return m_threadsLeft; }
+    // The ids of those threads, for a caller that waits for their end.
+    const std::vector<DWORD>& GetThreadIdsLeft() const { return m_idsLeft; }
 
 private:
     ILock* m_lock;
@@ -64,5 +68,6 @@ private:
     bool m_stopping = false;
     bool m_terminated = false;
     unsigned m_threadsLeft = 0;
+    std::vector<DWORD> m_idsLeft;
     std::list<SThreadEntry*> m_threads;
 };

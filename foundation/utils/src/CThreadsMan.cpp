@@ -83,19 +83,32 @@ ITrigger* CThreadsMan::GetExitTrigger() {
 
 void CThreadsMan::ThreadExitting(unsigned int key) {
     CAutoLock hold(m_lock);
-    for (auto it = m_threads.begin(); it != m_threads.end(); ++it) {
-        SThreadEntry* entry = *it;
+    // Two records may share a key (a handle value used again once its
+    // thread ended, or a thread that read a newer handle than its own):
+    // the caller's own running record first, else the first running one
+    // of the key, else the first of the key.
+    const DWORD self = GetCurrentThreadId();
+    auto found = m_threads.end();
+    int rank = 0;
+    for (auto it = m_threads.begin(); it != m_threads.end() && rank < 3; ++it) {
+        const SThreadEntry* entry = *it;
         if (entry->key != key) continue;
-        entry->running = false;
-        if (entry->trigger) entry->trigger->Set();
-        // While stopping, the record (and its trigger) must outlive the wait
-        // of Terminate; it goes with the final clean-up.
-        if (!m_stopping) {
-            delete entry->trigger;
-            delete entry;
-            m_threads.erase(it);
+        const int r = entry->running ? (entry->threadId == self ? 3 : 2) : 1;
+        if (r > rank) {
+            rank = r;
+            found = it;
         }
-        return;
+    }
+    if (found == m_threads.end()) return;
+    SThreadEntry* entry = *found;
+    entry->running = false;
+    if (entry->trigger) entry->trigger->Set();
+    // While stopping, the record (and its trigger) must outlive the wait
+    // of Terminate; it goes with the final clean-up.
+    if (!m_stopping) {
+        delete entry->trigger;
+        delete entry;
+        m_threads.erase(found);
     }
 }
 
@@ -127,6 +140,7 @@ void CThreadsMan::Terminate() {
             for (SThreadEntry* entry : m_threads) {
                 if (!entry->running) continue;
                 ++m_threadsLeft;
+                m_idsLeft.push_back(entry->threadId);
                 // No thread is ended by force here: it is reported and left
                 // to finish on its own.
                 std::string name = zuvo::text::ToUtf8(entry->name.c_str());

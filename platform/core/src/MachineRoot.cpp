@@ -1,6 +1,9 @@
 #include "platform/MachineRoot.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +17,7 @@
 #include <set>
 #include <string>
 
+#include "platform/SafeOpen.h"
 #include "platform/Text.h"
 
 namespace zuvo::machine {
@@ -230,6 +234,159 @@ std::string RunObjectPath(const char* kind, const char16_t* name) {
         for (int shift = 60; shift >= 0; shift -= 4) safe.push_back(hex[(h >> shift) & 15]);
     }
     return run + "/" + kind + "." + safe;
+}
+
+namespace {
+
+// "name (uid)" of a user, or "user uid" when the user database has none.
+std::string UserName(uid_t uid) {
+    struct passwd pw {
+    }, *found = nullptr;
+    char buf[4096];
+    if (getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found && found->pw_name)
+        return std::string(found->pw_name) + " (" + std::to_string(uid) + ")";
+    return "user " + std::to_string(uid);
+}
+
+// Root and the machine root's owner own `users/`: in the sticky folder they
+// may rename what any member put there.
+bool MayMoveAside() {
+    uid_t me = geteuid();
+    return me == 0 || me == safeopen::RootOwner();
+}
+
+// Whether an entry of `users/` is what it must be: a real folder, named by
+// the uid of the user who owns it.
+bool ProperUserFolder(const std::string& name, const struct stat& st) {
+    if (!S_ISDIR(st.st_mode) || name.empty() || name.size() > 10) return false;
+    for (char c : name)
+        if (c < '0' || c > '9') return false;
+    return name == std::to_string(st.st_uid);
+}
+
+std::string What(const struct stat& st) {
+    if (S_ISLNK(st.st_mode)) return "a link";
+    if (S_ISDIR(st.st_mode)) return "a folder";
+    if (S_ISREG(st.st_mode)) return "a file";
+    return "a special file";
+}
+
+std::mutex& UserFolderLock() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+
+// Under UserFolderLock(): the last folder made and the root it was made in,
+// the roots already swept, and the last refusal.
+struct UserFolderState {
+    std::string root, folder, refusal;
+    std::set<std::string> swept;
+};
+UserFolderState& UserState() {
+    static auto* s = new UserFolderState;
+    return *s;
+}
+
+int SweepIn(const std::string& users) {
+    int dfd = open(users.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dfd < 0) return 0;
+    DIR* d = fdopendir(dfd);
+    if (!d) {
+        close(dfd);
+        return 0;
+    }
+    int moved = 0;
+    while (struct dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        // Names beginning with a dot are what was moved aside before.
+        if (name.empty() || name[0] == '.') continue;
+        struct stat st {};
+        if (fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || ProperUserFolder(name, st)) continue;
+        std::string base = ".moved-" + name.substr(0, 64) + "-by-" + std::to_string(st.st_uid);
+        for (int n = 0; n < 100; ++n) {
+            std::string aside = n == 0 ? base : base + "-" + std::to_string(n);
+            if (renameat2(dfd, name.c_str(), dfd, aside.c_str(), RENAME_NOREPLACE) == 0) {
+                std::fprintf(
+                    stderr, "zuvo: moved %s/%s (%s of %s) aside to %s: only its user's own folder may have that name\n",
+                    users.c_str(), name.c_str(), What(st).c_str(), UserName(st.st_uid).c_str(), aside.c_str());
+                ++moved;
+                break;
+            }
+            if (errno != EEXIST) break;
+        }
+    }
+    closedir(d);
+    return moved;
+}
+
+}  // namespace
+
+int SweepUserFolders() {
+    if (!MayMoveAside()) return 0;
+    std::string root = RootPath();
+    if (root.empty()) return 0;
+    return SweepIn(root + "/users");
+}
+
+std::string UserFolder() {
+    std::string root = RootPath();
+    std::lock_guard<std::mutex> g(UserFolderLock());
+    UserFolderState& state = UserState();
+    if (root.empty()) {
+        state.refusal = RootError();
+        return {};
+    }
+    if (root == state.root && !state.folder.empty()) return state.folder;
+    const std::string users = root + "/users";
+    // Every member of the product's group makes a folder of its own there.
+    if (!MakeTrustedFolder(users, 03770)) {
+        std::lock_guard<std::mutex> l(Lock());
+        state.refusal = LastRefusal();
+        return {};
+    }
+    const bool mayMove = MayMoveAside();
+    if (mayMove && state.swept.insert(root).second) SweepIn(users);
+    const uid_t me = geteuid();
+    const std::string mine = users + "/" + std::to_string(me);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (mkdir(mine.c_str(), 0700) == 0) chmod(mine.c_str(), 0700);
+        else if (errno != EEXIST) {
+            state.refusal = "cannot make the folder " + mine + ": " + std::strerror(errno);
+            return {};
+        }
+        struct stat st {};
+        if (lstat(mine.c_str(), &st) != 0) {
+            state.refusal = "cannot read the folder " + mine + ": " + std::strerror(errno);
+            return {};
+        }
+        if (S_ISDIR(st.st_mode) && st.st_uid == me) {
+            // Nobody else may rename or replace it (the folder is sticky):
+            // what was checked stays.
+            if ((st.st_mode & 0777) != 0700 && chmod(mine.c_str(), 0700) != 0) {
+                state.refusal = "cannot make the folder " + mine + " private: " + std::strerror(errno);
+                return {};
+            }
+            state.root = root;
+            state.folder = mine;
+            state.refusal.clear();
+            return mine;
+        }
+        if (mayMove && attempt == 0 && SweepIn(users) > 0) continue;
+        state.refusal = "refusing " + mine + ": it is " + What(st) + " made by " + UserName(st.st_uid) +
+                        ", not this user's own folder; root or the machine root's owner moves it aside at their next "
+                        "use of the machine, or remove it (rm -r " +
+                        mine + ")";
+        break;
+    }
+    static auto* reported = new std::set<std::string>;
+    if (reported->insert(state.refusal).second) std::fprintf(stderr, "zuvo: %s\n", state.refusal.c_str());
+    return {};
+}
+
+std::string UserFolderError() {
+    std::string folder = UserFolder();
+    std::lock_guard<std::mutex> g(UserFolderLock());
+    return folder.empty() ? UserState().refusal : std::string();
 }
 
 }  // namespace zuvo::machine

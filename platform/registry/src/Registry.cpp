@@ -6,14 +6,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/MachineRoot.h"
+#include "platform/SafeOpen.h"
 #include "platform/SystemInfo.h"
 #include "platform/Text.h"
 #include "platform/WinError.h"
@@ -136,12 +143,146 @@ private:
     sqlite3_stmt* m_s;
 };
 
+// The machine hive as members of the product's group read it. They may not
+// write the hive, and they get no access to its log and log index either
+// (0600): whoever can open the index can hold a lock on it that stalls every
+// writer. Instead each writer (root or the machine root's owner) keeps a copy,
+// "registry-view.db", that it replaces (never changes in place) after its
+// commits; members open that copy without any lock (immutable) and open it
+// again when it has been replaced. A lone commit is copied before it
+// returns; the commits of a burst are copied together, at most every 50 ms,
+// by a thread of the writer's, so members see a burst's last value within
+// that time.
+std::string ViewOf(const std::string& database) {
+    size_t slash = database.rfind('/');
+    return (slash == std::string::npos ? std::string() : database.substr(0, slash + 1)) + "registry-view.db";
+}
+
+class ViewPublisher {
+public:
+    static ViewPublisher& Get() {
+        static auto* p = new ViewPublisher;  // never destroyed: used at exit
+        return *p;
+    }
+
+    // A commit to the machine hive at `database`.
+    void Committed(const std::string& database) {
+        std::unique_lock<std::mutex> g(m_lock);
+        auto now = std::chrono::steady_clock::now();
+        if (!m_pending.empty() && m_pending != database) {
+            // Another root's hive waits: its copy is made first.
+            std::string other = std::move(m_pending);
+            m_pending.clear();
+            g.unlock();
+            Publish(other);
+            g.lock();
+        }
+        if (m_pending.empty() && now - m_last >= kGap) {
+            m_last = now;
+            g.unlock();
+            Publish(database);
+            return;
+        }
+        m_pending = database;
+        if (!m_thread) {
+            m_thread = true;
+            std::thread([this] { Run(); }).detach();
+        }
+        m_wake.notify_one();
+    }
+
+    // At the end of the process's use of the registry: what waits is copied
+    // now, after a copy the thread is making.
+    void Flush() {
+        std::string database;
+        {
+            std::unique_lock<std::mutex> g(m_lock);
+            m_idle.wait(g, [this] { return !m_busy; });
+            database = std::move(m_pending);
+            m_pending.clear();
+        }
+        if (!database.empty()) Publish(database);
+    }
+
+    // Makes the copy of `database` now.
+    void Publish(const std::string& database) {
+        std::lock_guard<std::mutex> g(m_publishing);
+        const std::string view = ViewOf(database);
+        const std::string temporary = view + ".tmp." + std::to_string(getpid());
+        unlink(temporary.c_str());
+        sqlite3 *source = nullptr, *copy = nullptr;
+        bool ok = sqlite3_open_v2(database.c_str(), &source, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
+                      SQLITE_OK &&
+                  sqlite3_open_v2(temporary.c_str(), &copy,
+                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                  nullptr) == SQLITE_OK;
+        if (ok) {
+            // The copy is a temporary: no journal of its own.
+            sqlite3_exec(copy, "PRAGMA journal_mode=OFF", nullptr, nullptr, nullptr);
+            sqlite3_busy_timeout(source, kBusyTimeoutMs);
+            sqlite3_backup* b = sqlite3_backup_init(copy, "main", source, "main");
+            ok = b && sqlite3_backup_step(b, -1) == SQLITE_DONE;
+            ok = sqlite3_backup_finish(b) == SQLITE_OK && ok;
+        }
+        sqlite3_close_v2(copy);
+        sqlite3_close_v2(source);
+        struct stat st {};
+        if (ok && stat(database.c_str(), &st) == 0) {
+            // A plain database file, not one with a log: its header's two
+            // format bytes say so, and its readers look for no log.
+            int fd = open(temporary.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+            const unsigned char plain[2] = {1, 1};
+            ok = fd >= 0 && pwrite(fd, plain, 2, 18) == 2;
+            if (fd >= 0) {
+                fchmod(fd, zuvo::machine::CreationMode(0640));
+                if (geteuid() == 0) (void)fchown(fd, st.st_uid, st.st_gid);
+                close(fd);
+            }
+            ok = ok && rename(temporary.c_str(), view.c_str()) == 0;
+        }
+        if (!ok) unlink(temporary.c_str());
+    }
+
+private:
+    static constexpr std::chrono::milliseconds kGap{50};
+
+    void Run() {
+        std::unique_lock<std::mutex> g(m_lock);
+        for (;;) {
+            m_wake.wait(g, [this] { return !m_pending.empty(); });
+            m_wake.wait_until(g, m_last + kGap);
+            if (m_pending.empty()) continue;
+            std::string database = std::move(m_pending);
+            m_pending.clear();
+            m_last = std::chrono::steady_clock::now();
+            m_busy = true;
+            g.unlock();
+            Publish(database);
+            g.lock();
+            m_busy = false;
+            m_idle.notify_all();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_wake, m_idle;
+    bool m_busy = false;
+    std::string m_pending;
+    std::chrono::steady_clock::time_point m_last{};
+    bool m_thread = false;
+    std::mutex m_publishing;
+};
+
 // One database of the registry: the machine's (HKLM, HKCR) or the calling
 // user's (HKCU), each with its own connection and cache of statements.
 class Db {
 public:
     bool IsOpen() const { return m_db != nullptr; }
     bool ReadOnly() const { return m_readOnly; }
+    // Whether this is a member's view of the machine hive.
+    bool IsView() const { return !m_view.empty(); }
+    // The file this connection reads: the view, else the database.
+    const std::string& ReadPath() const { return m_view.empty() ? m_path : m_view; }
     int Changes() const { return m_db ? sqlite3_changes(m_db) : 0; }
     const std::string& Path() const { return m_path; }
 
@@ -275,10 +416,13 @@ public:
 
     // Opens the database at path, made with `mode` (less the umask) when
     // new. A process that may not write it reads it.
-    LONG Open(const std::string& path, mode_t mode) {
+    // The machine hive (`machine`): a process that may not write it reads
+    // the writers' view of it instead.
+    LONG Open(const std::string& path, mode_t mode, bool ownOnly = false, bool machine = false) {
         Close();
         m_path = path;
-        PrepareFiles(path, mode);
+        if (machine && !MayWrite(path)) return OpenView(path);
+        if (!PrepareFiles(path, mode, ownOnly, machine)) return ERROR_ACCESS_DENIED;
         int rc = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                  nullptr);
         if (rc != SQLITE_OK) {
@@ -309,6 +453,12 @@ public:
             sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
             sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
             sqlite3_exec(m_db, kLogLimits, nullptr, nullptr, nullptr);
+            if (machine) {
+                // After every commit: the log merged past its limit (as
+                // SQLite's own hook does) and the members' view renewed.
+                sqlite3_wal_hook(m_db, Committed, this);
+                ProtectLog(path);
+            }
             rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
             if (rc == SQLITE_OK) rc = sqlite3_exec(m_db, kSchema, nullptr, nullptr, nullptr);
             if (rc == SQLITE_OK) rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
@@ -320,7 +470,18 @@ public:
                 return err;
             }
         }
+        if (machine && !m_readOnly && ViewStale(path)) ViewPublisher::Get().Committed(path);
         return ERROR_SUCCESS;
+    }
+
+    // A member's view: opened again when a writer has replaced it since.
+    void RenewView() {
+        if (m_view.empty()) return;
+        struct stat st {};
+        if (lstat(m_view.c_str(), &st) != 0 || st.st_ino == m_viewIno) return;
+        // Replaced (or made for the first time) by a writer.
+        std::string path = m_path;
+        OpenView(path);
     }
 
     // Merges the log into the database file as far as other processes'
@@ -337,9 +498,110 @@ public:
         m_roots.clear();
         m_keyIds.clear();
         m_path.clear();
+        m_view.clear();
+        m_viewIno = 0;
     }
 
 private:
+    static int Committed(void* self, sqlite3* db, const char* name, int pages) {
+        if (pages >= 1000) sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        ViewPublisher::Get().Committed(static_cast<Db*>(self)->m_path);
+        return SQLITE_OK;
+    }
+
+    // Whether this process may write the hive at `path` (or make it).
+    static bool MayWrite(const std::string& path) {
+        if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return true;
+        if (errno != ENOENT) return errno != EACCES;
+        size_t slash = path.rfind('/');
+        std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+        return faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0 || errno != EACCES;
+    }
+
+    // Whether the members' view is older than the hive's last change.
+    static bool ViewStale(const std::string& path) {
+        struct stat view {
+        }, st{};
+        if (stat(ViewOf(path).c_str(), &view) != 0) return true;
+        for (const char* suffix : {"", "-wal"}) {
+            if (stat((path + suffix).c_str(), &st) == 0 &&
+                (st.st_mtim.tv_sec > view.st_mtim.tv_sec ||
+                 (st.st_mtim.tv_sec == view.st_mtim.tv_sec && st.st_mtim.tv_nsec >= view.st_mtim.tv_nsec)))
+                return true;
+        }
+        return false;
+    }
+
+    // The machine hive, its log and its index are the writers' alone: made
+    // 0600 before SQLite makes them, and made so where an earlier version
+    // left them readable by the group.
+    static void ProtectLog(const std::string& path) {
+        struct stat db {};
+        if (stat(path.c_str(), &db) != 0) return;
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            std::string file = path + suffix;
+            int fd = open(file.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+            if (fd < 0) continue;
+            struct stat st {};
+            if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+                if (geteuid() == 0 && st.st_uid != db.st_uid) (void)fchown(fd, db.st_uid, db.st_gid);
+                if ((st.st_mode & 0777) != 0600 && (st.st_uid == geteuid() || geteuid() == 0)) fchmod(fd, 0600);
+            }
+            close(fd);
+        }
+    }
+
+    // Opens the writers' view of the machine hive at `path`, read-only and
+    // without any lock; it is never changed in place, only replaced.
+    LONG OpenView(const std::string& path) {
+        const std::string view = ViewOf(path);
+        struct stat st {};
+        if (lstat(view.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            (st.st_uid != 0 && st.st_uid != zuvo::safeopen::RootOwner())) {
+            // No writer has made a view yet (or what is there is not a
+            // writer's): the machine hive reads as empty until one does.
+            sqlite3* empty = nullptr;
+            if (sqlite3_open_v2(":memory:", &empty, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+                    SQLITE_OK ||
+                sqlite3_exec(empty, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+                sqlite3_close_v2(empty);
+                Close();
+                m_path = path;
+                return ERROR_REGISTRY_IO_FAILED;
+            }
+            Close();
+            m_db = empty;
+            m_path = path;
+            m_view = view;
+            m_viewIno = 0;
+            m_readOnly = true;
+            return ERROR_SUCCESS;
+        }
+        std::string uri = "file:";
+        static const char hex[] = "0123456789ABCDEF";
+        for (unsigned char c : view) {
+            if (std::isalnum(c) || std::strchr("/-._~", c)) uri.push_back(static_cast<char>(c));
+            else uri += {'%', hex[c >> 4], hex[c & 15]};
+        }
+        uri += "?mode=ro&immutable=1";
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr) !=
+            SQLITE_OK) {
+            sqlite3_close_v2(db);
+            Close();
+            m_path = path;
+            return ERROR_REGISTRY_IO_FAILED;
+        }
+        Close();
+        m_db = db;
+        m_path = path;
+        m_view = view;
+        m_viewIno = st.st_ino;
+        m_readOnly = true;
+        sqlite3_extended_result_codes(m_db, 1);
+        return ERROR_SUCCESS;
+    }
+
     // Log limits: merged at 1000 pages (4 MiB, as SQLite does by default:
     // merging more often costs every writer more than it saves), and the
     // emptied log cut back to at most that size.
@@ -347,23 +609,44 @@ private:
 
     // The database and its log files get the rights of `mode` from the
     // start (the log files take the database's), and lose any right of
-    // others that an earlier version gave them.
-    static void PrepareFiles(const std::string& path, mode_t mode) {
+    // others that an earlier version gave them. With `ownOnly` (a user's
+    // hive), each file that is already there must be a plain file of this
+    // user with no second name, never a link: anything else was put there by
+    // someone else and is refused (false).
+    static bool PrepareFiles(const std::string& path, mode_t mode, bool ownOnly, bool machine) {
         int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd >= 0) {
             close(fd);
-            return;
+            if (machine) ProtectLog(path);
+            return true;
         }
         for (const char* suffix : {"", "-wal", "-shm"}) {
             std::string file = path + suffix;
+            if (ownOnly) {
+                int own = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+                if (own < 0 && errno == ENOENT) continue;
+                struct stat st {};
+                bool mine = own >= 0 && fstat(own, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+                            st.st_uid == geteuid();
+                if (own >= 0) close(own);
+                if (!mine) {
+                    std::fprintf(stderr, "zuvo: refusing the registry file %s: it is not this user's own file\n",
+                                 file.c_str());
+                    return false;
+                }
+            }
             struct stat st {};
             if (lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 007))
                 chmod(file.c_str(), st.st_mode & 0770);
         }
+        if (machine) ProtectLog(path);
+        return true;
     }
 
     sqlite3* m_db = nullptr;
     std::string m_path;
+    std::string m_view;
+    ino_t m_viewIno = 0;
     bool m_readOnly = false;
     std::unordered_map<const char*, sqlite3_stmt*> m_stmts;
     std::unordered_map<std::string, int64_t> m_roots;
@@ -390,7 +673,10 @@ public:
             signature += v ? v : "";
             signature += '\n';
         }
-        if (signature == m_signature && m_machine.IsOpen()) return ERROR_SUCCESS;
+        if (signature == m_signature && m_machine.IsOpen()) {
+            m_machine.RenewView();
+            return m_machine.IsOpen() ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
+        }
         std::string root = zuvo::machine::RootPath();
         if (root.empty()) {
             Disconnect();
@@ -404,21 +690,20 @@ public:
         m_root = root;
         static std::once_flag atExit;
         std::call_once(atExit, [] { std::atexit(MergeAtExit); });
-        return m_machine.Open(path, zuvo::machine::CreationMode(0640));
+        // The hive itself is the writers' alone (members read its view), and
+        // so are its log and index, which SQLite makes with its rights.
+        return m_machine.Open(path, 0600, false, true);
     }
 
     // The database of a hive; the user's is opened on first use.
     Db& Of(int hive) {
         if (hive == kMachineHive) return m_machine;
         if (!m_user.IsOpen() && !m_root.empty()) {
-            std::string users = m_root + "/users";
-            std::string mine = users + "/" + std::to_string(getuid());
-            // Every user of the group makes a folder of their own there; the
-            // sticky bit keeps each one's folder from the others.
+            // The user's own folder, checked to be theirs alone; the hive in
+            // it only when it is the user's own file.
+            std::string mine = zuvo::machine::UserFolder();
             m_userRoot = "hkcu:" + std::to_string(getuid());
-            if (zuvo::machine::MakeTrustedFolder(users, 03770) && zuvo::machine::MakeTrustedFolder(mine, 0700) &&
-                m_user.Open(mine + "/registry.db", 0600) == ERROR_SUCCESS)
-                MoveEarlierHive();
+            if (!mine.empty() && m_user.Open(mine + "/registry.db", 0600, true) == ERROR_SUCCESS) MoveEarlierHive();
         }
         return m_user;
     }
@@ -438,7 +723,7 @@ public:
             "INSERT OR IGNORE INTO main.vals SELECT v.* FROM earlier.vals v JOIN earlier.keys k ON v.key = k.id"
             "  WHERE k.path = %Q OR (k.path > %Q AND k.path < %Q);"
             "COMMIT;",
-            m_machine.Path().c_str(), m_userRoot.c_str(), below.c_str(), beyond.c_str(), m_userRoot.c_str(),
+            m_machine.ReadPath().c_str(), m_userRoot.c_str(), below.c_str(), beyond.c_str(), m_userRoot.c_str(),
             below.c_str(), beyond.c_str());
         if (!sql) return;
         int rc = sqlite3_exec(m_user.Handle(), sql, nullptr, nullptr, nullptr);
@@ -508,6 +793,9 @@ Registry& TheRegistry() {
 void Registry::MergeAtExit() {
     Registry& r = TheRegistry();
     std::unique_lock<std::mutex> g(r.lock, std::try_to_lock);
+    // The members' view gets the last commits before the process is gone;
+    // first, so that no copy is reading while the log is merged.
+    ViewPublisher::Get().Flush();
     if (g.owns_lock()) {
         r.Disconnect();
         r.m_signature.clear();

@@ -73,6 +73,27 @@ TEST(ThreadsMan, TerminateStopsWorkersThatHonourTheExitTrigger) {
     for (auto& t : threads) t.join();
 }
 
+TEST(ThreadsMan, TwoThreadsOfOneKeyEachEndTheirOwnRecordWhileStopping) {
+    CThreadsMan registry;
+    // A handle value used again, or a thread that read a newer handle than
+    // its own: both register under one key.
+    std::atomic<int> handled{0};
+    auto first = MakeTrigger(false);
+    auto second = MakeTrigger(false);
+    std::thread a(Worker, std::ref(registry), 7u, first.get(), &handled);
+    std::thread b(Worker, std::ref(registry), 7u, second.get(), &handled);
+    first->Set();
+    second->Set();
+    for (int i = 0; i < 20000 && handled < 2; ++i) Sleep(1);
+    ASSERT_EQ(handled, 2);
+    testing::internal::CaptureStderr();
+    registry.Terminate();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "each thread's exit ends its own record";
+    EXPECT_EQ(registry.GetThreadsLeft(), 0u);
+    a.join();
+    b.join();
+}
+
 TEST(ThreadsMan, ExitingAnUnknownKeyChangesNothing) {
     CThreadsMan registry;
     registry.ThreadExitting(12345);

@@ -216,17 +216,24 @@ DWORD Arp(const char* address, std::string* mac = nullptr) {
 struct ToolResult {
     int exitCode = -1;
     std::string errors;  // what it wrote to standard error
+    std::string output;  // and to standard output (a few lines at most)
 };
 
 // Runs the machine's tool, collecting its standard error.
 ToolResult Tool(std::vector<std::string> args) {
     args.insert(args.begin(), ZUVO_MACHINE_TOOL);
     ToolResult result;
-    int fds[2];
+    int fds[2], outFds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return result;
+    if (pipe2(outFds, O_CLOEXEC) != 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return result;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, outFds[1], STDOUT_FILENO);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -234,10 +241,13 @@ ToolResult Tool(std::vector<std::string> args) {
     int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
+    close(outFds[1]);
     char buf[4096];
     ssize_t n;
     while ((n = read(fds[0], buf, sizeof buf)) > 0) result.errors.append(buf, static_cast<size_t>(n));
     close(fds[0]);
+    while ((n = read(outFds[0], buf, sizeof buf)) > 0) result.output.append(buf, static_cast<size_t>(n));
+    close(outFds[0]);
     int status = 0;
     if (rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     return result;
@@ -429,12 +439,13 @@ TEST_F(MachineAirTest, RoamingMovesTheAssociationKeepsTheLeaseAndAWeakSignalDrop
     };
     for (const Refusal& r : refusals) {
         ToolResult t = Tool({"roam", kAirWifiGuid, r.bssid});
-        EXPECT_EQ(t.exitCode, 2) << r.bssid;
+        // Not found as for every verb; a roam the machine does not allow failed.
+        EXPECT_EQ(t.exitCode, std::string(r.reason) == "no access point" ? 1 : 3) << r.bssid;
         EXPECT_NE(t.errors.find(r.reason), std::string::npos) << r.bssid << ": " << t.errors;
     }
     ASSERT_EQ(Tool({"ap-range", "02:00:00:00:02:02", "out"}).exitCode, 0);
     ToolResult far = Tool({"roam", kAirWifiGuid, "02:00:00:00:02:02"});
-    EXPECT_EQ(far.exitCode, 2);
+    EXPECT_EQ(far.exitCode, 3);
     EXPECT_NE(far.errors.find("out of range"), std::string::npos) << far.errors;
     ASSERT_EQ(Tool({"ap-range", "02:00:00:00:02:02", "in"}).exitCode, 0);
 
@@ -771,6 +782,53 @@ TEST_F(MachineAirTest, TheToolRefusesBadInputNamingItAndKeepsTheMachine) {
     EXPECT_TRUE(m.faults.empty());
     EXPECT_EQ(m.arpDelayMs, 0u);
     EXPECT_TRUE(m.accessPoints[0].neighbours.size() == 2);
+}
+
+// The same kind of error gives the same exit code and names what it is
+// about, whichever verb met it.
+TEST_F(MachineAirTest, TheSameKindOfErrorGivesTheSameExitCodeInEveryVerb) {
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* names;
+    };
+    const Case cases[] = {
+        {{"ap-range", "02:00:00:00:09:09", "out"}, 1, "no access point 02:00:00:00:09:09"},
+        {{"ap-signal", "02:00:00:00:09:09", "-50"}, 1, "no access point 02:00:00:00:09:09"},
+        {{"roam", kAirWifiGuid, "02:00:00:00:09:09"}, 1, "no access point 02:00:00:00:09:09"},
+        {{"roam", "{00000000-0000-0000-0000-000000000000}", "02:00:00:00:02:01"}, 1, "no adapter"},
+        {{"drop-lease", "{00000000-0000-0000-0000-000000000000}"}, 1, "no adapter"},
+        {{"ap-range", "02:00:00:00:09:zz", "out"}, 2, "02:00:00:00:09:zz"},
+        {{"roam", kAirWifiGuid, "02:00:00:00:09:zz"}, 2, "02:00:00:00:09:zz"},
+        {{"link", kAirWifiGuid, "down"}, 2, "its link is its association"},
+    };
+    for (const Case& c : cases) {
+        ToolResult r = Tool(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args[0] << " " << c.args[1];
+        EXPECT_NE(r.errors.find(c.names), std::string::npos) << c.args[0] << ": " << r.errors;
+    }
+}
+
+// show names the access point a Wi-Fi adapter is joined to.
+TEST_F(MachineAirTest, ShowNamesTheAccessPointAnAdapterIsJoinedTo) {
+    ToolResult before = Tool({"show"});
+    EXPECT_EQ(before.exitCode, 0);
+    EXPECT_NE(before.output.find("not joined to any network"), std::string::npos) << before.output;
+
+    Client c(true);
+    ASSERT_EQ(c.Connect("HomeNet"), ERROR_SUCCESS);
+    ASSERT_TRUE(WaitForAddress("192.168.1.23"));
+    ToolResult joined = Tool({"show"});
+    EXPECT_NE(joined.output.find("connected \"HomeNet\" 02:00:00:00:02:01 address 192.168.1.23"), std::string::npos)
+        << joined.output;
+}
+
+class EmptyMachineTool : public zuvo::test::MachineRootTest {};
+
+TEST_F(EmptyMachineTool, ShowSaysThatNoScenarioWasLoaded) {
+    ToolResult none = Tool({"show"});
+    EXPECT_EQ(none.exitCode, 0);
+    EXPECT_NE(none.output.find("the machine is empty: no scenario was loaded"), std::string::npos) << none.output;
 }
 
 // The change lock is the owner's alone, and a holder that never lets go

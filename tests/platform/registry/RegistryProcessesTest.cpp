@@ -191,9 +191,10 @@ TEST_F(RegistryProcesses, ItsFilesAreClosedToUsersOutsideTheGroup) {
         unsigned mode;
     } cases[] = {
         {root, 02750},
-        {root + "/registry.db", 0640},
-        {root + "/registry.db-wal", 0640},
-        {root + "/registry.db-shm", 0640},
+        {root + "/registry.db", 0600},
+        {root + "/registry.db-wal", 0600},
+        {root + "/registry.db-shm", 0600},
+        {root + "/registry-view.db", 0640},
         {users, 03770},
         {hive, 0700},
         {hive + "/registry.db", 0600},
@@ -206,7 +207,7 @@ TEST_F(RegistryProcesses, ItsFilesAreClosedToUsersOutsideTheGroup) {
         files.push_back(c.path);
     }
     files.erase(files.begin());      // the root itself may be looked at, not entered
-    files.erase(files.begin() + 3);  // nor the users' folder
+    files.erase(files.begin() + 4);  // nor the users' folder
     if (geteuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
     zuvo::test::ChildProcess stranger("registry_stranger", files);
     EXPECT_EQ(stranger.Wait(), 0);

@@ -35,6 +35,7 @@
 #include "MachineRootFixture.h"
 #include "RunProgram.h"
 #include "ScopedEnv.h"
+#include "SecondUsersFixture.h"
 #include "platform/MachineRoot.h"
 #include "platform/Paths.h"
 #include "platform/PrivateProfile.h"
@@ -239,52 +240,7 @@ protected:
 
 // Tests with other users: two members of a group made for the suite, and
 // `nobody`.
-class SecondUsers : public ServiceFixture {
-protected:
-    static void SetUpTestSuite() {
-        if (geteuid() != 0) return;
-        std::string tag = std::to_string(getpid());
-        s_group = "zuvot" + tag;
-        s_primary = "zuvot" + tag + "p";
-        s_supplementary = "zuvot" + tag + "s";
-        s_made = Tool({"groupadd", s_group}) &&
-                 Tool({"useradd", "-M", "-N", "-s", "/usr/sbin/nologin", "-g", s_group, s_primary}) &&
-                 Tool({"useradd", "-M", "-N", "-s", "/usr/sbin/nologin", "-G", s_group, s_supplementary});
-    }
-    static void TearDownTestSuite() {
-        if (geteuid() != 0) return;
-        Tool({"userdel", s_primary});
-        Tool({"userdel", s_supplementary});
-        Tool({"groupdel", s_group});
-    }
-
-    void SetUp() override {
-        if (geteuid() != 0) GTEST_SKIP() << "needs root to make test users and run processes as them";
-        ASSERT_TRUE(s_made) << "could not make the test users";
-        struct group* g = getgrnam(s_group.c_str());
-        ASSERT_NE(g, nullptr);
-        // The test's root belongs to the product's group, as a shared root does.
-        ASSERT_EQ(chown(m_root.Path().c_str(), 0, g->gr_gid), 0);
-        ASSERT_EQ(chmod(m_root.Path().c_str(), 02750), 0);
-        // The run folder, as the first process of the machine makes it.
-        ASSERT_FALSE(zuvo::machine::RunPath().empty());
-    }
-
-    // useradd and its kin refuse while another process edits the user
-    // database: a few tries.
-    static bool Tool(const std::vector<std::string>& args) {
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            if (zuvo::test::RunProgram(args).exitCode == 0) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
-    }
-
-    static std::vector<std::string> Members() { return {s_primary, s_supplementary}; }
-
-    static inline std::string s_group, s_primary, s_supplementary;
-    static inline bool s_made = false;
-};
+class SecondUsers : public zuvo::test::SecondUsersOf<ServiceFixture> {};
 
 TEST_F(SecondUsers, RootRefusesALinkAMemberPlantsAtAnyNameItOpensInTheRunFolder) {
     // What a member would like root to overwrite, widen or cut to nothing.

@@ -50,4 +50,23 @@ bool FolderTrusted(const std::string& path, std::string& why);
 // checks it (FolderTrusted); false with the reason on standard error once.
 bool MakeTrustedFolder(const std::string& path, mode_t mode);
 
+// The calling user's own folder, <root>/users/<uid>: every per-user file (the
+// user's registry hive, window table, browser data) lives there. The folder
+// is made and checked here and nowhere else: a real folder (never a link),
+// owned by this user, 0700. `users/` is writable by every member (sticky), so
+// a member may have put something under another user's name first: root and
+// the machine root's owner move any such name aside (see SweepUserFolders);
+// anyone else is refused with a message naming who made it and what to
+// remove (UserFolderError). Empty when refused or without a root.
+std::string UserFolder();
+// Why UserFolder() is refused; empty when it is usable.
+std::string UserFolderError();
+// Moves aside every name in <root>/users/ that is not a real folder owned by
+// the user its name gives: a link, a file, a folder another member made under
+// someone's uid. Only root and the machine root's owner can (the folder is
+// theirs and sticky); for anyone else it does nothing. Each name is renamed to
+// ".moved-<name>-by-<uid>[-<n>]" and reported on standard error. Returns how
+// many names were moved.
+int SweepUserFolders();
+
 }  // namespace zuvo::machine

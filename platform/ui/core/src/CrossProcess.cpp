@@ -492,29 +492,12 @@ void RemoveSockets() {
     unlink(SocketPath(l.folder, static_cast<uint32_t>(getpid()), "rep").c_str());
 }
 
-std::mutex g_folderLock;
-
 }  // namespace
 
 std::string UserFolder() {
-    static std::string key, made;
-    const char* env = std::getenv("ZUVO_ROOT");
-    std::string k = env ? env : "";
-    std::lock_guard<std::mutex> g(g_folderLock);
-    if (key == k && !made.empty()) return made;
-    std::string root = zuvo::machine::RootPath();
-    if (root.empty()) return {};
-    std::string users = root + "/users";
-    // Every member of the product's group makes a folder of its own there.
-    if (!zuvo::machine::MakeTrustedFolder(users, 03770)) return {};
-    std::string mine = users + "/" + std::to_string(geteuid());
-    if (mkdir(mine.c_str(), 0700) != 0 && errno != EEXIST) return {};
-    struct stat st {};
-    if (lstat(mine.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return {};
-    if ((st.st_mode & 0777) != 0700 && chmod(mine.c_str(), 0700) != 0) return {};
-    key = k;
-    made = mine;
-    return made;
+    // One helper makes and checks every user's folder (a real folder of this
+    // user, 0700), the same for the registry and the browser's data.
+    return zuvo::machine::UserFolder();
 }
 
 bool StartListener(const std::string& folder) {

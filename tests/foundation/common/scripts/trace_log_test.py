@@ -46,12 +46,51 @@ class ReadRecords(unittest.TestCase):
             path = os.path.join(folder, 'ClientZuvoLog.dat')
             with open(path, 'wb') as f:
                 f.write(A + END + b'18c\xe9' + END + B[:9])
-            done = subprocess.run([sys.executable, SCRIPT, path], capture_output=True)
+            done = subprocess.run([sys.executable, SCRIPT, '--raw', path], capture_output=True)
             self.assertEqual(done.returncode, 0)
             self.assertEqual(done.stdout, A + b'\n')
             self.assertIn(b'2 partial record(s) skipped', done.stderr)
             missing = subprocess.run([sys.executable, SCRIPT, os.path.join(folder, 'none')], capture_output=True)
             self.assertEqual(missing.returncode, 3)
+            self.assertIn(b'No such file or directory', missing.stderr)
+
+    def test_records_are_named_from_the_products_tables_and_filtered_by_them(self):
+        # The HTTP handler's pass result (module 5, file 49, id 8643) and the
+        # driver resource's scan (module 3, file 43, id 366).
+        passed = b'18c0000000a|10|20|5|31|13e|3|21c3|1|1|1|1|'
+        scan = b'18c0000000b|10|20|3|2b|e6|3|16e|0|0|'
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, 'ClientZuvoLog.dat')
+            with open(path, 'wb') as f:
+                f.write(passed + END + scan + END)
+
+            def run(*options):
+                return subprocess.run([sys.executable, SCRIPT, *options, path], capture_output=True)
+
+            named = run()
+            self.assertEqual(named.returncode, 0, named.stderr)
+            lines = named.stdout.decode().splitlines()
+            self.assertEqual(len(lines), 2)
+            self.assertIn(' web-check CHttpHandler.cpp:318 trace MSG_PASS_RESULT(8643) 1|1|1|1|', lines[0])
+            self.assertIn(' drv-resource CDrvResource.cpp:230 trace MSG_SCAN(366) 0|0|', lines[1])
+            cases = [
+                # options, payload lines kept
+                (['--id', 'MSG_PASS_RESULT'], [b'MSG_PASS_RESULT|1|1|1|1|']),
+                (['--id', '8643'], [b'MSG_PASS_RESULT|1|1|1|1|']),
+                (['--id', '0x16e'], [b'MSG_SCAN|0|0|']),
+                (['--module', 'drv-resource'], [b'MSG_SCAN|0|0|']),
+                (['--module', '5', '--module', '3'], [b'MSG_PASS_RESULT|1|1|1|1|', b'MSG_SCAN|0|0|']),
+                (['--file', 'CHttpHandler'], [b'MSG_PASS_RESULT|1|1|1|1|']),
+                (['--file', 'CDrvResource.cpp', '--id', 'MSG_PASS_RESULT'], []),
+            ]
+            for options, kept in cases:
+                with self.subTest(' '.join(options)):
+                    done = run('--payload', *options)
+                    self.assertEqual(done.returncode, 0, done.stderr)
+                    self.assertEqual(done.stdout.splitlines(), kept)
+            for bad in (['--id'], ['--colour'], ['--raw', '--payload']):
+                with self.subTest(' '.join(bad)):
+                    self.assertEqual(run(*bad).returncode, 2)
 
 
 if __name__ == '__main__':

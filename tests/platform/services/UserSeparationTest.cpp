@@ -1,0 +1,274 @@
+// Members of the product's group against one another and against root: a
+// name a member puts in `users/` under another user's uid captures nothing
+// and is moved aside by root, and nothing a member locks in the machine hive
+// stalls or fails root's writes. Run as root with two members (by primary and
+// by supplementary group); skipped with a message otherwise.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "MachineRootFixture.h"
+#include "SecondUsersFixture.h"
+#include "platform/MachineRoot.h"
+
+namespace {
+
+namespace sepfs = std::filesystem;
+
+// A registry text value as the hive stores it (UTF-16).
+std::string SepStored(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        out.push_back(c);
+        out.push_back('\0');
+    }
+    return out;
+}
+
+std::string SepReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// As user args[0]: runs the program args[2..] with its output and errors in
+// the file args[1], and exits with its code.
+ZUVO_CHILD_ROLE(separation_user_runs) {
+    int out = open(args.at(1).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0 || !zuvo::test::BecomeUser(args.at(0))) return 100;
+    dup2(out, 1);
+    dup2(out, 2);
+    std::vector<char*> argv;
+    for (size_t i = 2; i < args.size(); ++i) argv.push_back(const_cast<char*>(args[i].c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    return 101;
+}
+
+// As user args[0], in the users' folder args[1], before the user of uid
+// args[3] first uses the machine: plants, as args[2] says, "link" a link
+// named by that uid to the users' folder itself beside a hive file every user
+// may write, or "folder" a folder of its own by that name with such a file.
+ZUVO_CHILD_ROLE(member_plants_user_folder) {
+    if (!zuvo::test::BecomeUser(args.at(0))) return 100;
+    const std::string& users = args.at(1);
+    const std::string victim = users + "/" + args.at(3);
+    std::string hive;
+    if (args.at(2) == "link") {
+        if (symlink(users.c_str(), victim.c_str()) != 0) return 1;
+        hive = users + "/registry.db";
+    } else {
+        if (mkdir(victim.c_str(), 0777) != 0 || chmod(victim.c_str(), 0777) != 0) return 2;
+        hive = victim + "/registry.db";
+    }
+    int fd = open(hive.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+    if (fd < 0 || fchmod(fd, 0666) != 0) return 3;
+    close(fd);
+    return 0;
+}
+
+// As user args[0]: takes every lock it can on each file args[3..] (a read
+// lock over the whole file, an open-file read lock and a shared whole-file
+// lock), writes how many files it holds to args[1], and keeps them until the
+// file args[2] appears.
+ZUVO_CHILD_ROLE(member_holds_hive_locks) {
+    if (!zuvo::test::BecomeUser(args.at(0))) return 100;
+    std::vector<int> held;
+    for (size_t i = 3; i < args.size(); ++i) {
+        int fd = open(args[i].c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct flock whole {};
+        whole.l_type = F_RDLCK;
+        whole.l_whence = SEEK_SET;
+        (void)fcntl(fd, F_SETLK, &whole);
+        int ofd = open(args[i].c_str(), O_RDONLY | O_CLOEXEC);
+        if (ofd >= 0) {
+            struct flock own {};
+            own.l_type = F_RDLCK;
+            own.l_whence = SEEK_SET;
+            (void)fcntl(ofd, F_OFD_SETLK, &own);
+            (void)flock(ofd, LOCK_SH | LOCK_NB);
+            held.push_back(ofd);
+        }
+        held.push_back(fd);
+    }
+    std::ofstream(args.at(1)) << held.size();
+    for (int i = 0; i < 12000 && access(args.at(2).c_str(), F_OK) != 0; ++i) usleep(10000);
+    return 0;
+}
+
+// Polls (bounded) until `done` holds.
+template <typename F>
+bool SepEventually(F done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return done();
+}
+
+class SecondUsersSeparation : public zuvo::test::SecondUsersOf<zuvo::test::MachineRootTest> {
+protected:
+    std::string Users() const { return m_root.Path() + "/users"; }
+
+    // Runs a tool as `user` (root: "root"); its exit code, with its output in `out`.
+    int RunAs(const std::string& user, const std::vector<std::string>& command, std::string& out) {
+        const std::string file = m_root.Path() + "/tool-output";
+        unlink(file.c_str());
+        int rc;
+        if (user == "root") {
+            zuvo::test::ProgramResult r = zuvo::test::RunProgram(command);
+            out = r.output;
+            return r.exitCode;
+        }
+        std::vector<std::string> args{user, file};
+        args.insert(args.end(), command.begin(), command.end());
+        rc = zuvo::test::RunRoleBounded("separation_user_runs", args);
+        out = SepReadAll(file);
+        return rc;
+    }
+};
+
+TEST_F(SecondUsersSeparation, ANameAMemberPlantsForAnotherUsersFolderCapturesNothingAndRootMovesItAside) {
+    const std::string attacker = s_primary, victim = s_supplementary;
+    const uid_t victimUid = zuvo::test::UidOf(victim);
+    // Root's own first use makes the users' folder.
+    ASSERT_FALSE(zuvo::machine::UserFolder().empty());
+    const std::string victimFolder = Users() + "/" + std::to_string(victimUid);
+    for (const std::string kind : {"link", "folder"}) {
+        SCOPED_TRACE(kind);
+        ASSERT_EQ(zuvo::test::RunRoleBounded("member_plants_user_folder",
+                                             {attacker, Users(), kind, std::to_string(victimUid)}),
+                  0);
+        const std::string planted = kind == "link" ? Users() + "/registry.db" : victimFolder + "/registry.db";
+        // The victim's first write of its own hive is refused, and says who
+        // put the name there and what to remove.
+        std::string out;
+        EXPECT_EQ(RunAs(victim, {ZUVO_REG_TOOL, "set", "HKCU\\Software\\Mine", "Password", "REG_SZ", "s3cret"}, out),
+                  3);
+        EXPECT_NE(out.find("made by " + attacker), std::string::npos) << out;
+        EXPECT_NE(out.find("rm -r " + victimFolder), std::string::npos) << out;
+        // Nothing of the victim's reached the attacker's file.
+        EXPECT_EQ(SepReadAll(planted).find(SepStored("s3cret")), std::string::npos);
+        EXPECT_EQ(sepfs::file_size(planted), 0u);
+        // Root's next use of the machine moves the name aside.
+        EXPECT_EQ(RunAs("root", {ZUVO_REG_TOOL, "set", "HKCU\\Software\\Root", "Seen", "REG_DWORD", "1"}, out), 0)
+            << out;
+        struct stat st {};
+        EXPECT_NE(lstat(victimFolder.c_str(), &st), 0);
+        // Then the victim gets a folder of its own, private, and its hive in it.
+        EXPECT_EQ(RunAs(victim, {ZUVO_REG_TOOL, "set", "HKCU\\Software\\Mine", "Password", "REG_SZ", "s3cret"}, out), 0)
+            << out;
+        ASSERT_EQ(lstat(victimFolder.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_uid, victimUid);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        EXPECT_NE(SepReadAll(victimFolder + "/registry.db").find(SepStored("s3cret")), std::string::npos);
+        // What was planted stays, aside, under a name that says whose it is.
+        bool aside = false;
+        for (const auto& e : sepfs::directory_iterator(Users())) {
+            std::string name = e.path().filename().string();
+            if (name.rfind(".moved-" + std::to_string(victimUid) + "-by-" + std::to_string(zuvo::test::UidOf(attacker)),
+                           0) == 0)
+                aside = true;
+        }
+        EXPECT_TRUE(aside);
+        // For the next kind: the victim's folder and what was moved aside go.
+        sepfs::remove_all(victimFolder);
+        for (const auto& e : sepfs::directory_iterator(Users()))
+            if (e.path().filename().string().rfind(".moved-", 0) == 0) sepfs::remove_all(e.path());
+    }
+}
+
+TEST_F(SecondUsersSeparation, AHiveFileInTheUsersFolderThatIsNotTheUsersOwnIsRefused) {
+    const std::string victim = s_supplementary;
+    const uid_t victimUid = zuvo::test::UidOf(victim), otherUid = zuvo::test::UidOf(s_primary);
+    ASSERT_FALSE(zuvo::machine::UserFolder().empty());
+    // The victim's real folder, holding a hive file of another user (as a
+    // hard link or an older copy might leave it).
+    const std::string folder = Users() + "/" + std::to_string(victimUid);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(chown(folder.c_str(), victimUid, static_cast<gid_t>(-1)), 0);
+    const std::string hive = folder + "/registry.db";
+    std::ofstream(hive).close();
+    ASSERT_EQ(chown(hive.c_str(), otherUid, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(chmod(hive.c_str(), 0666), 0);
+    std::string out;
+    EXPECT_EQ(RunAs(victim, {ZUVO_REG_TOOL, "set", "HKCU\\Software\\Mine", "Password", "REG_SZ", "s3cret"}, out), 3);
+    EXPECT_NE(out.find("not this user's own file"), std::string::npos) << out;
+    EXPECT_EQ(sepfs::file_size(hive), 0u);
+}
+
+TEST_F(SecondUsersSeparation, AMemberHoldingEveryLockOnTheMachineHiveStallsNoWriteOfRoot) {
+    std::string out;
+    ASSERT_EQ(RunAs("root", {ZUVO_REG_TOOL, "set", "HKLM\\Software\\Held", "Before", "REG_DWORD", "1"}, out), 0) << out;
+    const std::string hive = m_root.Path() + "/registry.db";
+    // The log and its index are the writers' alone.
+    for (const char* suffix : {"-wal", "-shm"}) {
+        struct stat st {};
+        ASSERT_EQ(stat((hive + suffix).c_str(), &st), 0) << suffix;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << suffix;
+    }
+    for (const std::string& member : Members()) {
+        SCOPED_TRACE(member);
+        // A folder the member may write its signs in.
+        const std::string signs = m_root.Path() + "/signs";
+        mkdir(signs.c_str(), 0777);
+        chmod(signs.c_str(), 0777);
+        const std::string ready = signs + "/ready", done = signs + "/done";
+        unlink(ready.c_str());
+        unlink(done.c_str());
+        std::vector<std::string> files{hive, hive + "-wal", hive + "-shm", m_root.Path() + "/registry-view.db"};
+        std::vector<std::string> args{member, ready, done};
+        args.insert(args.end(), files.begin(), files.end());
+        zuvo::test::ChildProcess holder("member_holds_hive_locks", args);
+        ASSERT_TRUE(SepEventually([&] { return access(ready.c_str(), F_OK) == 0 && !SepReadAll(ready).empty(); }));
+        // Root's writes, each by a process of its own (opening the hive
+        // afresh), all succeed at once.
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(
+                RunAs("root",
+                      {ZUVO_REG_TOOL, "set", "HKLM\\Software\\Held", "Value", "REG_DWORD", std::to_string(i + 10)},
+                      out),
+                0)
+                << out;
+        }
+        // The member still reads the machine: the last value, soon.
+        EXPECT_TRUE(SepEventually([&] {
+            std::string got;
+            return RunAs(member, {ZUVO_REG_TOOL, "get", "HKLM\\Software\\Held", "Value"}, got) == 0 &&
+                   got.find("12") != std::string::npos;
+        }));
+        std::ofstream(done) << "done";
+        EXPECT_EQ(holder.Wait(), 0);
+    }
+}
+
+TEST_F(SecondUsersSeparation, AMembersChangeOfTheMachineIsRefusedAsAccessDenied) {
+    std::string out;
+    for (const std::string& member : Members()) {
+        SCOPED_TRACE(member);
+        EXPECT_EQ(RunAs(member, {ZUVO_MACHINE_TOOL, "ap-range", "02:00:00:00:00:01", "out"}, out), 3);
+        EXPECT_NE(out.find("access denied (error 5)"), std::string::npos) << out;
+        EXPECT_EQ(out.find("not found"), std::string::npos) << out;
+        // Reading stays open to members.
+        EXPECT_EQ(RunAs(member, {ZUVO_MACHINE_TOOL, "show"}, out), 0) << out;
+    }
+    // Root's look-up of an access point that is not there still says so.
+    EXPECT_EQ(RunAs("root", {ZUVO_MACHINE_TOOL, "ap-range", "02:00:00:00:00:01", "out"}, out), 1);
+}
+
+}  // namespace
