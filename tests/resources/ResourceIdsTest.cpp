@@ -203,9 +203,10 @@ TEST(ResourceIdsChecker, OverlappingControlsOfABundlesTemplateAreRefused) {
                                      {"--check", manifest, (d / "lang.dll").string(), (d / "skin.dll").string()});
     EXPECT_EQ(check.exitCode, 1) << check.out << check.err;
     std::vector<std::string> out = Lines(check.out);
-    EXPECT_EQ(std::count(out.begin(), out.end(),
-                         manifest + ":2: gui/message-boxes: dialog template 559 in lang.dll: controls 1473 and 1 overlap"),
-              1)
+    EXPECT_EQ(
+        std::count(out.begin(), out.end(),
+                   manifest + ":2: gui/message-boxes: dialog template 559 in lang.dll: controls 1473 and 1 overlap"),
+        1)
         << check.out;
 }
 
@@ -551,6 +552,18 @@ TEST(ResourceIdsDialogs, EveryTemplateCreatesWithAllItsControls) {
                 if (id != -1) {
                     EXPECT_NE(GetDlgItem(dialog, id), nullptr) << "template " << tid << " control " << id;
                 }
+            }
+            // The wizard's pictures, named by number in its own bundle, are
+            // loaded by their statics (hidden ones too).
+            int pictures = 0;
+            for (HWND c = GetWindow(dialog, GW_CHILD); c && &s == &sources[1]; c = GetWindow(c, GW_HWNDNEXT)) {
+                if ((GetWindowLongPtrW(c, GWL_STYLE) & SS_TYPEMASK) != SS_BITMAP) continue;
+                ++pictures;
+                EXPECT_NE(SendMessageW(c, STM_GETIMAGE, IMAGE_BITMAP, 0), 0) << "template " << tid;
+                EXPECT_EQ(GetWindowTextLengthW(c), 0) << "template " << tid;
+            }
+            if (&s == &sources[1] && tid == 129) {
+                EXPECT_EQ(pictures, 3);
             }
             if (pngDir && (tid == 558 || tid == 559 || tid == 607 || (tid == 129 && &s == &sources[1]))) {
                 std::u16string path = zuvo::text::FromUtf8(std::string(pngDir) + "/dialog-" + std::to_string(tid) +

@@ -662,9 +662,9 @@ bool Compiler::AddScript(const std::string& text, const std::string& name, const
             }
             size_t first = 0, second = 0;
             if (FirstOverlap(placed, first, second))
-                return fail(static_cast<size_t>(placed[second].line),
-                            "controls " + std::to_string(placed[first].id) + " and " +
-                                std::to_string(placed[second].id) + " overlap");
+                return fail(static_cast<size_t>(placed[second].line), "controls " + std::to_string(placed[first].id) +
+                                                                          " and " + std::to_string(placed[second].id) +
+                                                                          " overlap");
             if (font) style |= 0x40;  // DS_SETFONT
             std::string out;
             PutU16(out, 1);       // version

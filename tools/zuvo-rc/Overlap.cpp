@@ -6,10 +6,10 @@ namespace zuvo::rc {
 
 namespace {
 
-constexpr uint32_t kVisible = 0x10000000u;    // WS_VISIBLE
-constexpr uint32_t kDisabled = 0x08000000u;   // WS_DISABLED
+constexpr uint32_t kVisible = 0x10000000u;   // WS_VISIBLE
+constexpr uint32_t kDisabled = 0x08000000u;  // WS_DISABLED
 constexpr uint32_t kButtonKind = 0x0000000Fu;
-constexpr uint32_t kGroupBox = 0x00000007u;   // BS_GROUPBOX
+constexpr uint32_t kGroupBox = 0x00000007u;  // BS_GROUPBOX
 constexpr uint32_t kComboKind = 0x00000003u;
 constexpr uint32_t kComboSimple = 0x00000001u;  // CBS_SIMPLE: the list is always shown
 constexpr int kClosedComboHeight = 14;          // dialog units of a closed combo's field

@@ -136,20 +136,20 @@ DWORD StartProgramWithParameters(std::u16string_view file, const WCHAR* paramete
         path += file;
     }
     bool balanced = true;
-    std::vector<std::u16string> args =
-        zuvo::cmdline::SplitArguments(parameters ? std::u16string_view(parameters) : std::u16string_view(), &balanced);
+    std::vector<std::u16string> args = zuvo::cmdline::SplitArguments(
+        parameters ? std::u16string_view(parameters) : std::u16string_view(), &balanced);
     if (!balanced) return ERROR_INVALID_PARAMETER;
     return StartProgram(path, args, directory, started);
 }
 
 intptr_t ShellErrorCode(DWORD error) {
     switch (error) {
-    case ERROR_FILE_NOT_FOUND: return 2;   // SE_ERR_FNF
+    case ERROR_FILE_NOT_FOUND: return 2;  // SE_ERR_FNF
     case ERROR_PATH_NOT_FOUND:
-    case ERROR_DIRECTORY: return 3;        // SE_ERR_PNF
-    case ERROR_ACCESS_DENIED: return 5;    // SE_ERR_ACCESSDENIED
+    case ERROR_DIRECTORY: return 3;          // SE_ERR_PNF
+    case ERROR_ACCESS_DENIED: return 5;      // SE_ERR_ACCESSDENIED
     case ERROR_NOT_ENOUGH_MEMORY: return 8;  // SE_ERR_OOM
-    default: return 11;                    // ERROR_BAD_FORMAT: a program that cannot start as given
+    default: return 11;                      // ERROR_BAD_FORMAT: a program that cannot start as given
     }
 }
 

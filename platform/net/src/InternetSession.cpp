@@ -90,7 +90,7 @@ CHttpFile* CInternetSession::OpenURL(const WCHAR* url, DWORD_PTR context, DWORD 
     const std::u16string_view scheme = u"http://";
     if (text.size() < scheme.size() || !zuvo::text::EqualsNoCase(std::u16string_view(text).substr(0, 7), scheme))
         throw CInternetException(text.find(u':') == std::u16string::npos ? ERROR_INTERNET_INVALID_URL
-                                                                          : ERROR_INTERNET_UNRECOGNIZED_SCHEME);
+                                                                         : ERROR_INTERNET_UNRECOGNIZED_SCHEME);
     std::u16string rest = text.substr(scheme.size());
     if (size_t hash = rest.find(u'#'); hash != std::u16string::npos) rest.resize(hash);
     size_t end = rest.find_first_of(u"/?");

@@ -25,16 +25,11 @@ TEST_P(CommandLineSplit, ArgumentsComeOutAsTheRunTimeSplitsThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, CommandLineSplit,
-    ::testing::Values(SplitRow{u"", {}, true}, SplitRow{u"  \t ", {}, true},
-                      SplitRow{u"/S /G", {u"/S", u"/G"}, true},
-                      SplitRow{u"a\tb   c", {u"a", u"b", u"c"}, true},
-                      SplitRow{u"\"a b\" c", {u"a b", u"c"}, true},
-                      SplitRow{u"x\"a b\"y", {u"xa by"}, true},
-                      SplitRow{u"\"\" a \"\"", {u"", u"a", u""}, true},
-                      SplitRow{u"a\\\\b c\\", {u"a\\\\b", u"c\\"}, true},
-                      SplitRow{u"a\\\"b", {u"a\"b"}, true},
-                      SplitRow{u"a\\\\\"b c\"", {u"a\\b c"}, true},
-                      SplitRow{u"a\\\\\\\"b", {u"a\\\"b"}, true},
+    ::testing::Values(SplitRow{u"", {}, true}, SplitRow{u"  \t ", {}, true}, SplitRow{u"/S /G", {u"/S", u"/G"}, true},
+                      SplitRow{u"a\tb   c", {u"a", u"b", u"c"}, true}, SplitRow{u"\"a b\" c", {u"a b", u"c"}, true},
+                      SplitRow{u"x\"a b\"y", {u"xa by"}, true}, SplitRow{u"\"\" a \"\"", {u"", u"a", u""}, true},
+                      SplitRow{u"a\\\\b c\\", {u"a\\\\b", u"c\\"}, true}, SplitRow{u"a\\\"b", {u"a\"b"}, true},
+                      SplitRow{u"a\\\\\"b c\"", {u"a\\b c"}, true}, SplitRow{u"a\\\\\\\"b", {u"a\\\"b"}, true},
                       SplitRow{u"\"C:\\Program Files\\\\\" next", {u"C:\\Program Files\\", u"next"}, true},
                       SplitRow{u"\"a \"\"b\"\" c\"", {u"a \"b\" c"}, true},
                       SplitRow{u"/dl=\"http://h/x?a=1 2\" /cl=\"-s\"", {u"/dl=http://h/x?a=1 2", u"/cl=-s"}, true},
@@ -54,8 +49,8 @@ TEST(CommandLine, TheProgramWordFollowsTheLoadersRule) {
 }
 
 TEST(CommandLine, AQuotedArgumentSplitsBackToItself) {
-    for (std::u16string arg : {u"", u"plain", u"two words", u"quote\"inside", u"tail\\", u"C:\\x y\\", u"\\\\\"",
-                               u"a\\\\b"}) {
+    for (std::u16string arg :
+         {u"", u"plain", u"two words", u"quote\"inside", u"tail\\", u"C:\\x y\\", u"\\\\\"", u"a\\\\b"}) {
         auto back = zuvo::cmdline::SplitArguments(u"x " + zuvo::cmdline::QuoteArgument(arg) + u" y");
         ASSERT_EQ(back.size(), 3u) << std::string(arg.begin(), arg.end());
         EXPECT_EQ(back[1], arg);

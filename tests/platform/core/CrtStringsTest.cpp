@@ -1,7 +1,9 @@
 // The run time's and Windows' wide-string calls of the desktop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -40,17 +42,18 @@ TEST_P(MultiByteUtf8, DecodesEachSequenceAndReplacesOrRefusesBadOnes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, MultiByteUtf8,
-    ::testing::Values(Utf8Row{"abc", u"abc", true}, Utf8Row{"\xC3\xA9t\xC3\xA9", u"\u00E9t\u00E9", true},
-                      Utf8Row{"\xE2\x82\xAC", u"\u20AC", true}, Utf8Row{"\xF0\x9F\x98\x80", u"\U0001F600", true},
-                      Utf8Row{"a\x80z", u"a\uFFFDz", false},            // stray continuation
-                      Utf8Row{"\xC0\xAF", u"\uFFFD\uFFFD", false},      // overlong lead
-                      Utf8Row{"\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD", false},
-                      Utf8Row{"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD", false},  // a surrogate
-                      Utf8Row{"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD", false},
-                      Utf8Row{"ab\xE2\x82", u"ab\uFFFD", false},         // cut by the end
-                      Utf8Row{"\xE2\x82z", u"\uFFFDz", false}, Utf8Row{"\xFF", u"\uFFFD", false}));
+INSTANTIATE_TEST_SUITE_P(Rows, MultiByteUtf8,
+                         ::testing::Values(Utf8Row{"abc", u"abc", true},
+                                           Utf8Row{"\xC3\xA9t\xC3\xA9", u"\u00E9t\u00E9", true},
+                                           Utf8Row{"\xE2\x82\xAC", u"\u20AC", true},
+                                           Utf8Row{"\xF0\x9F\x98\x80", u"\U0001F600", true},
+                                           Utf8Row{"a\x80z", u"a\uFFFDz", false},        // stray continuation
+                                           Utf8Row{"\xC0\xAF", u"\uFFFD\uFFFD", false},  // overlong lead
+                                           Utf8Row{"\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD", false},
+                                           Utf8Row{"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD", false},  // a surrogate
+                                           Utf8Row{"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD", false},
+                                           Utf8Row{"ab\xE2\x82", u"ab\uFFFD", false},  // cut by the end
+                                           Utf8Row{"\xE2\x82z", u"\uFFFDz", false}, Utf8Row{"\xFF", u"\uFFFD", false}));
 
 TEST(MultiByte, AnsiIsLatinOneAndTheTerminatorCountsWithMinusOne) {
     const char text[] = "caf\xE9";
@@ -71,7 +74,10 @@ TEST(MultiByte, SmallBuffersAndBadArgumentsFailWithTheirCodes) {
         DWORD flags;
         const char* in;
         int len;
-    } bad[] = {{CP_UTF8, 0, nullptr, 3}, {CP_UTF8, 0, "a", -2}, {CP_UTF8, 0, "a", 0}, {1252, 0, "a", 1},
+    } bad[] = {{CP_UTF8, 0, nullptr, 3},
+               {CP_UTF8, 0, "a", -2},
+               {CP_UTF8, 0, "a", 0},
+               {1252, 0, "a", 1},
                {CP_UTF8, MB_PRECOMPOSED, "a", 1}};
     for (auto& b : bad) {
         SetLastError(0);

@@ -38,8 +38,8 @@ protected:
     BOOL Start(const char16_t* application, std::u16string line, DWORD flags, PROCESS_INFORMATION& pi) {
         STARTUPINFOW si{};
         si.cb = sizeof si;
-        return CreateProcessW(application, line.empty() ? nullptr : line.data(), nullptr, nullptr, TRUE, flags,
-                              nullptr, nullptr, &si, &pi);
+        return CreateProcessW(application, line.empty() ? nullptr : line.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                              nullptr, &si, &pi);
     }
     std::string out = m_root.Path() + "/args.txt";
     std::string gate = m_root.Path() + "/gate";

@@ -260,11 +260,13 @@ namespace {
 
 TEST_F(Internet, OpenUrlFetchesAPageAndGetLengthTellsWhatCanBeRead) {
     CInternetSession session(u"Zuvo-GetBalance", 1, PRE_CONFIG_INTERNET_ACCESS);
-    for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT})
+    for (DWORD option :
+         {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT})
         ASSERT_TRUE(session.SetOption(option, 8000));
-    const std::u16string base = u"http://" + m_server.WideHost() + u":" + zuvo::text::Widen(std::to_string(m_server.Port()));
-    std::unique_ptr<CHttpFile> file(session.OpenURL((base + u"/status/200?body=balance%3A%2012#top").c_str(), 1,
-                                                    INTERNET_FLAG_TRANSFER_ASCII));
+    const std::u16string base = u"http://" + m_server.WideHost() + u":" +
+                                zuvo::text::Widen(std::to_string(m_server.Port()));
+    std::unique_ptr<CHttpFile> file(
+        session.OpenURL((base + u"/status/200?body=balance%3A%2012#top").c_str(), 1, INTERNET_FLAG_TRANSFER_ASCII));
     DWORD status = 0;
     ASSERT_TRUE(file->QueryInfoStatusCode(status));
     EXPECT_EQ(status, 200u);

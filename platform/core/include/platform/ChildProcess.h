@@ -33,8 +33,8 @@ public:
     bool Terminate(DWORD code);
 
 private:
-    friend std::shared_ptr<ChildProcess> Spawn(const std::string&, const std::vector<std::string>&,
-                                               const std::string&, int&);
+    friend std::shared_ptr<ChildProcess> Spawn(const std::string&, const std::vector<std::string>&, const std::string&,
+                                               int&);
     ChildProcess(pid_t pid, int pidfd);
     pid_t m_pid;
     int m_pidfd;

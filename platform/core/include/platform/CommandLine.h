@@ -20,9 +20,9 @@
 namespace zuvo::cmdline {
 
 struct Split {
-    std::u16string program;              // the first word, quotes removed
-    std::vector<std::u16string> args;    // the words after it
-    bool balanced = true;                // false: a quote was left open
+    std::u16string program;            // the first word, quotes removed
+    std::vector<std::u16string> args;  // the words after it
+    bool balanced = true;              // false: a quote was left open
 };
 
 // Splits a whole command line (program first).

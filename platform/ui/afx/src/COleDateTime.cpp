@@ -198,8 +198,8 @@ COleDateTime COleDateTime::GetCurrentTime() {
 }
 
 int COleDateTime::SetDateTime(int year, int month, int day, int hour, int minute, int second) {
-    if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) ||
-        hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) {
+    if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour < 0 ||
+        hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) {
         m_seconds = 0;
         m_status = invalid;
         return 1;
@@ -229,7 +229,9 @@ int COleDateTime::GetDay() const {
 }
 
 int COleDateTime::GetHour() const { return static_cast<int>((m_seconds - FloorDiv(m_seconds, kDay) * kDay) / 3600); }
-int COleDateTime::GetMinute() const { return static_cast<int>((m_seconds - FloorDiv(m_seconds, kDay) * kDay) % 3600 / 60); }
+int COleDateTime::GetMinute() const {
+    return static_cast<int>((m_seconds - FloorDiv(m_seconds, kDay) * kDay) % 3600 / 60);
+}
 int COleDateTime::GetSecond() const { return static_cast<int>((m_seconds - FloorDiv(m_seconds, kDay) * kDay) % 60); }
 
 int COleDateTime::GetDayOfWeek() const {

@@ -203,9 +203,6 @@ void EndMousePress(HWND hwnd, ButtonRecord* r) {
     SetPushed(hwnd, r, false);
 }
 
-}  // namespace
-
-
 // A dialog's push button that has the focus is its default for as long as
 // it keeps it (drawn so, and pressed by Enter); when the focus leaves the
 // push buttons, the dialog's own default (DM_GETDEFID) is drawn again.
@@ -238,6 +235,8 @@ void FollowFocus(HWND button, bool gained, HWND other) {
     if (own && own != button && (SendMessageW(own, WM_GETDLGCODE, 0, 0) & DLGC_UNDEFPUSHBUTTON))
         SendMessageW(own, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
 }
+
+}  // namespace
 
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_NCCREATE) {

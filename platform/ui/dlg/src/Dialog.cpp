@@ -172,8 +172,8 @@ HWND Create(HINSTANCE instance, const DialogLayout& t, HWND parent, DLGPROC proc
         // reaches the control as Windows hands it over: 0xFFFF, the number.
         const WCHAR ordinalName[3] = {0xFFFF, item.textOrdinal, 0};
         HWND c = CreateWindowExW(item.exStyle | WS_EX_NOPARENTNOTIFY, item.className.c_str(),
-                                 item.textOrdinal ? ordinalName : item.text.c_str(),
-                                 item.style | WS_CHILD, r.left, r.top, r.right - r.left, r.bottom - r.top, dlg,
+                                 item.textOrdinal ? ordinalName : item.text.c_str(), item.style | WS_CHILD, r.left,
+                                 r.top, r.right - r.left, r.bottom - r.top, dlg,
                                  reinterpret_cast<HMENU>(static_cast<uintptr_t>(item.id)), instance,
                                  const_cast<BYTE*>(item.data));
         if (!c) {

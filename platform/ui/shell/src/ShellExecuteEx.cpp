@@ -67,8 +67,7 @@ BOOL ShellExecuteExW(LPSHELLEXECUTEINFOW info) {
     std::string argument;
     const std::u16string file = info->lpFile;
     std::shared_ptr<zuvo::process::ChildProcess> child;
-    if (!zuvo::fs::IsOpenableUrl(file) && file.find(u"://") == std::u16string::npos &&
-        zuvo::fs::IsProgramPath(file)) {
+    if (!zuvo::fs::IsOpenableUrl(file) && file.find(u"://") == std::u16string::npos && zuvo::fs::IsProgramPath(file)) {
         // A program: started with its parameters as its arguments.
         if (DWORD e = zuvo::fs::StartProgramWithParameters(file, info->lpParameters, info->lpDirectory, child))
             return Fail(info, e, zuvo::fs::ShellErrorCode(e));

@@ -70,14 +70,15 @@ TEST_P(OleDateTimeArithmetic, AddsSpansAcrossMonthAndYearEnds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, OleDateTimeArithmetic,
-    ::testing::Values(SpanRow{COleDateTime(2026, 12, 28, 10, 0, 0), COleDateTimeSpan(7, 0, 0, 0), "1/4/2027 10:00:00 AM"},
-                      SpanRow{COleDateTime(2026, 1, 31, 0, 0, 0), COleDateTimeSpan(1, 0, 0, 0), "2/1/2026"},
-                      SpanRow{COleDateTime(2024, 2, 28, 23, 30, 0), COleDateTimeSpan(0, 1, 0, 0), "2/29/2024 12:30:00 AM"},
-                      SpanRow{COleDateTime(2025, 2, 28, 23, 30, 0), COleDateTimeSpan(0, 1, 0, 0), "3/1/2025 12:30:00 AM"},
-                      SpanRow{COleDateTime(2027, 1, 1, 0, 0, 5), COleDateTimeSpan(0, 0, 0, -10), "12/31/2026 11:59:55 PM"},
-                      SpanRow{COleDateTime(2000, 3, 1, 12, 0, 0), COleDateTimeSpan(-1, 0, 0, 0), "2/29/2000 12:00:00 PM"},
-                      SpanRow{COleDateTime(1900, 3, 1, 0, 0, 0), COleDateTimeSpan(-1, 0, 0, 0), "2/28/1900"},
-                      SpanRow{COleDateTime(1899, 12, 31, 6, 0, 0), COleDateTimeSpan(-2, 0, 0, 0), "12/29/1899 6:00:00 AM"}));
+    ::testing::Values(
+        SpanRow{COleDateTime(2026, 12, 28, 10, 0, 0), COleDateTimeSpan(7, 0, 0, 0), "1/4/2027 10:00:00 AM"},
+        SpanRow{COleDateTime(2026, 1, 31, 0, 0, 0), COleDateTimeSpan(1, 0, 0, 0), "2/1/2026"},
+        SpanRow{COleDateTime(2024, 2, 28, 23, 30, 0), COleDateTimeSpan(0, 1, 0, 0), "2/29/2024 12:30:00 AM"},
+        SpanRow{COleDateTime(2025, 2, 28, 23, 30, 0), COleDateTimeSpan(0, 1, 0, 0), "3/1/2025 12:30:00 AM"},
+        SpanRow{COleDateTime(2027, 1, 1, 0, 0, 5), COleDateTimeSpan(0, 0, 0, -10), "12/31/2026 11:59:55 PM"},
+        SpanRow{COleDateTime(2000, 3, 1, 12, 0, 0), COleDateTimeSpan(-1, 0, 0, 0), "2/29/2000 12:00:00 PM"},
+        SpanRow{COleDateTime(1900, 3, 1, 0, 0, 0), COleDateTimeSpan(-1, 0, 0, 0), "2/28/1900"},
+        SpanRow{COleDateTime(1899, 12, 31, 6, 0, 0), COleDateTimeSpan(-2, 0, 0, 0), "12/29/1899 6:00:00 AM"}));
 
 TEST(OleDateTime, TextRoundTripsAndBadTextIsInvalid) {
     COleDateTime t;
@@ -92,8 +93,8 @@ TEST(OleDateTime, TextRoundTripsAndBadTextIsInvalid) {
     ASSERT_TRUE(t.ParseDateTime(u"1/2/99"));
     EXPECT_EQ(t.GetYear(), 1999);
     EXPECT_EQ(t.GetDayOfWeek(), 7);  // a Saturday
-    for (const char16_t* bad : {u"", u"13/1/2026", u"2/30/2026", u"1/1/2026 25:00", u"soon", u"1/1/2026 x",
-                                u"12:61", u"1/1/99999"}) {
+    for (const char16_t* bad :
+         {u"", u"13/1/2026", u"2/30/2026", u"1/1/2026 25:00", u"soon", u"1/1/2026 x", u"12:61", u"1/1/99999"}) {
         EXPECT_FALSE(t.ParseDateTime(bad)) << zuvo::text::ToUtf8(bad);
         EXPECT_EQ(t.GetStatus(), COleDateTime::invalid);
         EXPECT_EQ(Text(t.Format()), "Invalid DateTime");
@@ -110,8 +111,7 @@ TEST(OleDateTime, RangesAndInvalidValuesCarryThrough) {
     COleDateTime now = COleDateTime::GetCurrentTime();
     EXPECT_EQ(now.GetStatus(), COleDateTime::valid);
     EXPECT_EQ((now + COleDateTimeSpan(3615898, 0, 0, 0)).GetStatus(), COleDateTime::invalid);
-    EXPECT_EQ((COleDateTime(9999, 12, 31, 0, 0, 0) + COleDateTimeSpan(1, 0, 0, 0)).GetStatus(),
-              COleDateTime::invalid);
+    EXPECT_EQ((COleDateTime(9999, 12, 31, 0, 0, 0) + COleDateTimeSpan(1, 0, 0, 0)).GetStatus(), COleDateTime::invalid);
     EXPECT_EQ(COleDateTime(2026, 2, 29, 0, 0, 0).GetStatus(), COleDateTime::invalid);
     EXPECT_EQ(COleDateTime(99, 1, 1, 0, 0, 0).GetStatus(), COleDateTime::invalid);
     // The OLE DATE: whole days from 30 December 1899, the fraction of the

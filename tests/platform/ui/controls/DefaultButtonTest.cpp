@@ -26,11 +26,12 @@ protected:
     void SetUp() override {
         ControlsTest::SetUp();
         // The question box's layout: a check box, OK (the default), Cancel, and an edit.
-        tmpl_ = BuildDialogTemplate(u"Zuvo", 200, 90,
-                                    {{0x80, u"Do not show this again", BS_AUTOCHECKBOX | WS_TABSTOP, 7, 36, 110, 10, 1473},
-                                     {0x80, u"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 88, 53, 50, 14, IDOK},
-                                     {0x80, u"Cancel", BS_PUSHBUTTON | WS_TABSTOP, 143, 53, 50, 14, IDCANCEL},
-                                     {0x81, u"", WS_TABSTOP | WS_BORDER, 7, 72, 100, 12, 100}});
+        tmpl_ = BuildDialogTemplate(
+            u"Zuvo", 200, 90,
+            {{0x80, u"Do not show this again", BS_AUTOCHECKBOX | WS_TABSTOP, 7, 36, 110, 10, 1473},
+             {0x80, u"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 88, 53, 50, 14, IDOK},
+             {0x80, u"Cancel", BS_PUSHBUTTON | WS_TABSTOP, 143, 53, 50, 14, IDCANCEL},
+             {0x81, u"", WS_TABSTOP | WS_BORDER, 7, 72, 100, 12, 100}});
         g_commandsDb = &commands_;
         dialog_ = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(tmpl_.data()), nullptr,
                                              &RecordingProcDb, 0);
@@ -72,10 +73,10 @@ TEST_F(DefaultButton, EnterPressesTheFocusedPushButtonAndTheTemplatesDefaultElse
         int defaultId;   // the one push button drawn as default
         int enterGives;  // the command Enter sends from there
     } const steps[] = {
-        {0, 1473, IDOK, IDOK},            // a check box: the template's default
-        {VK_TAB, IDOK, IDOK, IDOK},       // OK itself
+        {0, 1473, IDOK, IDOK},                   // a check box: the template's default
+        {VK_TAB, IDOK, IDOK, IDOK},              // OK itself
         {VK_TAB, IDCANCEL, IDCANCEL, IDCANCEL},  // "No": Enter answers no
-        {VK_TAB, 100, IDOK, IDOK},        // the focus left the push buttons
+        {VK_TAB, 100, IDOK, IDOK},               // the focus left the push buttons
     };
     for (const Step& s : steps) {
         if (s.key) Key(s.key);

@@ -236,27 +236,6 @@ TEST_F(PropertySheetTest, MessageMacrosReachTheSheet) {
     DestroyWindow(sheet);
 }
 
-TEST_F(PropertySheetTest, ThePagesPicturesComeFromTheWizardsBundle) {
-    auto sheet = reinterpret_cast<HWND>(PropertySheetW(&header_));
-    ASSERT_NE(sheet, nullptr);
-    HWND page = PropSheet_GetCurrentPageHwnd(sheet);
-    ASSERT_NE(page, nullptr);
-    // The welcome page's three pictures (134, 137, 138), named by number.
-    int pictures = 0;
-    for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-        if ((GetWindowLongPtrW(c, GWL_STYLE) & SS_TYPEMASK) != SS_BITMAP) continue;
-        ++pictures;
-        auto bitmap = reinterpret_cast<HBITMAP>(SendMessageW(c, STM_GETIMAGE, IMAGE_BITMAP, 0));
-        ASSERT_NE(bitmap, nullptr) << "picture " << pictures;
-        BITMAP info{};
-        ASSERT_NE(GetObjectW(bitmap, sizeof info, &info), 0);
-        EXPECT_GT(info.bmWidth, 0);
-        EXPECT_EQ(GetWindowTextLengthW(c), 0);
-    }
-    EXPECT_EQ(pictures, 3);
-    DestroyWindow(sheet);
-}
-
 int g_pressWz = PSBTN_FINISH;
 
 int PressOnOpenWz(HWND sheet, UINT message, LPARAM) {

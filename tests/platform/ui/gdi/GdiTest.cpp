@@ -383,8 +383,8 @@ long InkOfWeight(int weight) {
 }
 
 TEST(GdiText, WeightsDrawWithTheNearestWeightTheFontsHave) {
-    const long normal = InkOfWeight(FW_NORMAL), medium = InkOfWeight(FW_MEDIUM),
-               semibold = InkOfWeight(FW_SEMIBOLD), bold = InkOfWeight(FW_BOLD), heavy = InkOfWeight(FW_HEAVY);
+    const long normal = InkOfWeight(FW_NORMAL), medium = InkOfWeight(FW_MEDIUM), semibold = InkOfWeight(FW_SEMIBOLD),
+               bold = InkOfWeight(FW_BOLD), heavy = InkOfWeight(FW_HEAVY);
     // The fonts here have a book and a bold weight: 500 is drawn as book,
     // 600 and 900 as bold.
     EXPECT_EQ(medium, normal);

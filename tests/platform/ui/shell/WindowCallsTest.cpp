@@ -204,17 +204,17 @@ std::string MakeArgsProgram(const std::u16string& name, const std::string& out, 
     std::string host;
     EXPECT_TRUE(zuvo::fs::ToHostPath(name.c_str(), host));
     std::filesystem::create_directories(std::filesystem::path(host).parent_path());
-    std::ofstream(host) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << out << ".tmp'\npwd >> '" << out
-                        << ".tmp'\nmv '" << out << ".tmp' '" << out << "'\nexit 7\n";
+    std::ofstream(host) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << out << ".tmp'\npwd >> '" << out << ".tmp'\nmv '"
+                        << out << ".tmp' '" << out << "'\nexit 7\n";
     ::chmod(host.c_str(), mode);
     return host;
 }
 
 TEST_F(ShellExecuteEx, ProgramsRunWithTheirParametersSplitAsTheirCommandLine) {
     // The installer's folder holds the program without ".exe", as here.
-    MakeArgsProgram(u"C:\Program Files\Zuvo\ZuvoSetup", out);
+    MakeArgsProgram(u"C:\\Program Files\\Zuvo\\ZuvoSetup", out);
     SHELLEXECUTEINFOW info = Info(u"open", u"ZuvoSetup.exe");
-    info.lpDirectory = u"C:\Program Files\Zuvo";
+    info.lpDirectory = u"C:\\Program Files\\Zuvo";
     info.lpParameters = u"/S  /G \"two words\" a\\\"b \"\" c\\\\";
     ASSERT_TRUE(ShellExecuteExW(&info)) << GetLastError();
     EXPECT_GT(reinterpret_cast<intptr_t>(info.hInstApp), 32);
@@ -225,13 +225,13 @@ TEST_F(ShellExecuteEx, ProgramsRunWithTheirParametersSplitAsTheirCommandLine) {
     EXPECT_EQ(code, 7u);
     CloseHandle(info.hProcess);
     std::string folder;
-    ASSERT_TRUE(zuvo::fs::ToHostPath(u"C:\Program Files\Zuvo", folder));
+    ASSERT_TRUE(zuvo::fs::ToHostPath(u"C:\\Program Files\\Zuvo", folder));
     EXPECT_EQ(Opened(), "/S\n/G\ntwo words\na\"b\n\nc\\\\\n" + std::filesystem::canonical(folder).string() + "\n");
 }
 
 TEST_F(ShellExecuteEx, BadProgramsAndCommandLinesStartNothing) {
-    MakeArgsProgram(u"C:\Tools\Good", out);
-    MakeArgsProgram(u"C:\Tools\Plain.exe", out, 0644);
+    MakeArgsProgram(u"C:\\Tools\\Good", out);
+    MakeArgsProgram(u"C:\\Tools\\Plain.exe", out, 0644);
     // A link in our folder into a folder of another user.
     std::string other = m_root.Path() + "/other-user";
     std::filesystem::create_directories(other);
@@ -240,7 +240,7 @@ TEST_F(ShellExecuteEx, BadProgramsAndCommandLinesStartNothing) {
     ::chmod(otherProgram.c_str(), 0755);
     const bool canChown = ::chown(other.c_str(), 65534, 65534) == 0;
     std::string tools;
-    ASSERT_TRUE(zuvo::fs::ToHostPath(u"C:\Tools", tools));
+    ASSERT_TRUE(zuvo::fs::ToHostPath(u"C:\\Tools", tools));
     std::filesystem::create_symlink(other, tools + "/Linked");
     struct {
         const char16_t* file;
@@ -248,10 +248,10 @@ TEST_F(ShellExecuteEx, BadProgramsAndCommandLinesStartNothing) {
         DWORD error;
         intptr_t code;
     } const cases[] = {
-        {u"C:\Tools\Good", u"\"open quote", ERROR_INVALID_PARAMETER, 11},
-        {u"C:\Tools\Missing.exe", u"", ERROR_FILE_NOT_FOUND, SE_ERR_FNF},
-        {u"C:\Tools\Plain.exe", u"", ERROR_ACCESS_DENIED, SE_ERR_ACCESSDENIED},
-        {u"C:\Tools\Linked\Run", u"", ERROR_ACCESS_DENIED, SE_ERR_ACCESSDENIED},
+        {u"C:\\Tools\\Good", u"\"open quote", ERROR_INVALID_PARAMETER, 11},
+        {u"C:\\Tools\\Missing.exe", u"", ERROR_FILE_NOT_FOUND, SE_ERR_FNF},
+        {u"C:\\Tools\\Plain.exe", u"", ERROR_ACCESS_DENIED, SE_ERR_ACCESSDENIED},
+        {u"C:\\Tools\\Linked\\Run", u"", ERROR_ACCESS_DENIED, SE_ERR_ACCESSDENIED},
     };
     for (const auto& c : cases) {
         if (!canChown && std::u16string(c.file).find(u"Linked") != std::u16string::npos) continue;

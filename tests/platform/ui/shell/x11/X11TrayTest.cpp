@@ -264,9 +264,9 @@ namespace {
 class RealTrayX11TrayTest {
 public:
     RealTrayX11TrayTest() {
-        std::vector<std::string> args = {"trayer", "--edge", "top", "--align", "left", "--widthtype", "pixel",
-                                         "--width", "120", "--height", "26", "--SetDockType", "false",
-                                         "--transparent", "false", "--tint", "0xffffff"};
+        std::vector<std::string> args = {"trayer", "--edge",        "top",   "--align",  "left",    "--widthtype",
+                                         "pixel",  "--width",       "120",   "--height", "26",      "--SetDockType",
+                                         "false",  "--transparent", "false", "--tint",   "0xffffff"};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -352,8 +352,8 @@ TEST_F(X11Tray, UnderARealTrayTheIconHasItsSizeShowsAndTakesClicks) {
         };
     };
     for (int attempt = 0; attempt < 3 && !got(WM_LBUTTONUP)(); ++attempt) {
-        ASSERT_TRUE(RunX11TrayTest({"xdotool", "mousemove", "--sync", std::to_string(cx), std::to_string(cy), "click",
-                                    "1"}));
+        ASSERT_TRUE(
+            RunX11TrayTest({"xdotool", "mousemove", "--sync", std::to_string(cx), std::to_string(cy), "click", "1"}));
         PumpUntil(got(WM_LBUTTONUP));
     }
     EXPECT_TRUE(got(WM_LBUTTONUP)()) << "a left click on the icon never reached its owner";

@@ -551,13 +551,12 @@ using LPPSHNOTIFY = PSHNOTIFY*;
 #define PropSheet_SetWizButtons(sheet, flags) \
     PostMessageW((sheet), PSM_SETWIZBUTTONS, 0, static_cast<LPARAM>(static_cast<DWORD>(flags)))
 #define PropSheet_PressButton(sheet, button) PostMessageW((sheet), PSM_PRESSBUTTON, static_cast<WPARAM>(button), 0)
-#define PropSheet_SetCurSel(sheet, page, index) \
+#define PropSheet_SetCurSel(sheet, page, index)                                        \
     static_cast<BOOL>(SendMessageW((sheet), PSM_SETCURSEL, static_cast<WPARAM>(index), \
                                    reinterpret_cast<LPARAM>(static_cast<HPROPSHEETPAGE>(page))))
 #define PropSheet_SetCurSelByID(sheet, id) \
     static_cast<BOOL>(SendMessageW((sheet), PSM_SETCURSELID, 0, static_cast<LPARAM>(id)))
-#define PropSheet_GetCurrentPageHwnd(sheet) \
-    reinterpret_cast<HWND>(SendMessageW((sheet), PSM_GETCURRENTPAGEHWND, 0, 0))
+#define PropSheet_GetCurrentPageHwnd(sheet) reinterpret_cast<HWND>(SendMessageW((sheet), PSM_GETCURRENTPAGEHWND, 0, 0))
 #define PropSheet_HwndToIndex(sheet, page) \
     static_cast<int>(SendMessageW((sheet), PSM_HWNDTOINDEX, reinterpret_cast<WPARAM>(static_cast<HWND>(page)), 0))
 #define PropSheet_IndexToHwnd(sheet, index) \
