@@ -366,6 +366,8 @@ TEST_P(ConnectionManagerManual, TheManualNetworkLeavingTheScan) {
     EXPECT_TRUE(engine.Stop());
 }
 
+// Printed by name, so that the test's name stays the same from build to build.
+void PrintTo(const ManualCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(Machine, ConnectionManagerManual,
                          ::testing::Values(ManualCase{"SwitchBack", true, 180}, ManualCase{"StayManual", false, 181}),
                          [](const ::testing::TestParamInfo<ManualCase>& info) { return std::string(info.param.name); });

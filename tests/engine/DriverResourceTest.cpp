@@ -225,6 +225,8 @@ TEST_P(DriverConnect, PhasesStatesAndStatistics) {
     }
 }
 
+// Printed by name, so that the test's name stays the same from build to build.
+void PrintTo(const ConnectCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(
     Machine, DriverConnect,
     ::testing::Values(
@@ -412,6 +414,7 @@ TEST_P(DriverHealth, MachineStateGivesStatusAndFlags) {
     EXPECT_EQ(CRuntimeDatabase::GetInstance().GetDriverStatusExt(), c.flags);
 }
 
+void PrintTo(const HealthCase& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(
     Machine, DriverHealth,
     ::testing::Values(HealthCase{"AllWell", [] {}, 0, 0},

@@ -386,6 +386,7 @@ void ForceTopologyNow() {
 }
 
 struct STopologyRequestCase {
+    const char* name;  // of the test case
     const char* what;
     int session;  // the reply header's session: the server's request
     const char* result;
@@ -393,8 +394,8 @@ struct STopologyRequestCase {
 };
 
 const STopologyRequestCase kTopologyRequestCases[] = {
-    {"-1 asks for a new login: 72, and the engine logs in again", -1, "72", true},
-    {"-2 asks for a resend: 73, and no answer time is taken", -2, "73", false},
+    {"NewLogin", "-1 asks for a new login: 72, and the engine logs in again", -1, "72", true},
+    {"Resend", "-2 asks for a resend: 73, and no answer time is taken", -2, "73", false},
 };
 
 class ServerTopologyRequest : public testing::TestWithParam<STopologyRequestCase> {};
@@ -454,7 +455,10 @@ TEST_P(ServerTopologyRequest, IsReportedAndNothingOfTheReplyIsApplied) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, ServerTopologyRequest, testing::ValuesIn(kTopologyRequestCases));
+// Named by the case, so that the test's name stays the same from build to build.
+void PrintTo(const STopologyRequestCase& c, std::ostream* os) { *os << c.name; }
+INSTANTIATE_TEST_SUITE_P(Requests, ServerTopologyRequest, testing::ValuesIn(kTopologyRequestCases),
+                         [](const testing::TestParamInfo<STopologyRequestCase>& info) { return info.param.name; });
 
 // The machine of kOneWifiAdapter with a second open access point, out of
 // range until the test brings it in.
@@ -609,6 +613,7 @@ TEST(ServerLoginScenario, LoggedInTheScheduleSendsTheForcedTopologyAndTheRequest
 // One row of the debug ini: its "Debug" lines, whether the engine logs in
 // to the peer, and what the row changes.
 struct SDebugIniCase {
+    const char* name;  // of the test case
     const char* what;
     const char* lines;
     bool logIn;
@@ -616,20 +621,21 @@ struct SDebugIniCase {
 };
 
 const SDebugIniCase kDebugIniCases[] = {
-    {"DontSendConnect: the connect step fails 11 times at once and the login flag stays clear", "DontSendConnect=1\n",
-     true,
+    {"DontSendConnect", "DontSendConnect: the connect step fails 11 times at once and the login flag stays clear",
+     "DontSendConnect=1\n", true,
      [](zuvo::test::EngineRunner& engine) {
          EXPECT_TRUE(engine.Traces().WaitFor(TraceKey{0, 56, 671, std::vector<std::string>{"21", "10"}}, 60000));
          EXPECT_FALSE(CRuntimeDatabase::GetInstance().IsSCMLoginFlag());
          EXPECT_EQ(engine.Traces().Count(TraceKey{0, 57, 678, std::vector<std::string>{"Connect", "21"}}), 11u);
      }},
-    {"TopologyFrequency 5 counts as 10 s", "TopologyFrequency=5\n", false,
+    {"TopologyFrequency5", "TopologyFrequency 5 counts as 10 s", "TopologyFrequency=5\n", false,
      [](zuvo::test::EngineRunner&) { EXPECT_EQ(CServerResource::GetInstance().GetDebugTopologyPeriodMs(), 10000u); }},
-    {"TopologyFrequency 0 leaves the network profile's period", "TopologyFrequency=0\n", false,
+    {"TopologyFrequency0", "TopologyFrequency 0 leaves the network profile's period", "TopologyFrequency=0\n", false,
      [](zuvo::test::EngineRunner&) { EXPECT_EQ(CServerResource::GetInstance().GetDebugTopologyPeriodMs(), 0u); }},
-    {"TopologyFrequency 30 gives 30 s", "TopologyFrequency=30\n", false,
+    {"TopologyFrequency30", "TopologyFrequency 30 gives 30 s", "TopologyFrequency=30\n", false,
      [](zuvo::test::EngineRunner&) { EXPECT_EQ(CServerResource::GetInstance().GetDebugTopologyPeriodMs(), 30000u); }},
-    {"VersionUpdateUpgradePolicy silent (any case) makes the offer silent", "VersionUpdateUpgradePolicy=silent\n", true,
+    {"SilentUpgradePolicy", "VersionUpdateUpgradePolicy silent (any case) makes the offer silent",
+     "VersionUpdateUpgradePolicy=silent\n", true,
      [](zuvo::test::EngineRunner& engine) {
          ASSERT_TRUE(engine.Traces().WaitFor(C2AOf(0, 0), 60000));
          zuvo_data_layer::SVerUpdateParams update;
@@ -658,7 +664,9 @@ TEST_P(ServerDebugIni, ChangesWhatTheServerResourceDoes) {
     EXPECT_TRUE(engine.Stop());
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ServerDebugIni, testing::ValuesIn(kDebugIniCases));
+void PrintTo(const SDebugIniCase& c, std::ostream* os) { *os << c.name; }
+INSTANTIATE_TEST_SUITE_P(Rows, ServerDebugIni, testing::ValuesIn(kDebugIniCases),
+                         [](const testing::TestParamInfo<SDebugIniCase>& info) { return info.param.name; });
 
 TEST(ServerLoginScenario, WithAWiredConnectionTheTopologyReportGivesEveryAccessPointAccessibilityZero) {
     std::unique_ptr<zuvo::test::HessianPeer> peer;

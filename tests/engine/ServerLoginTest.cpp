@@ -38,6 +38,7 @@ std::string TwoAdapters(const std::string& wifiMac, const std::string& wiredMac)
 }
 
 struct SMacCase {
+    const char* name;  // of the test case
     const char* what;
     const char* wifiMac;
     const char* wiredMac;
@@ -48,9 +49,11 @@ struct SMacCase {
 };
 
 const SMacCase kMacCases[] = {
-    {"the Wi-Fi adapter's own address", R"("00:1b:77:10:20:30")", R"("00:1b:21:40:50:60")", "001B77102030", false},
-    {"without it, another adapter's address marked 0x44", "null", R"("00:1b:21:40:50:60")", "441B21405060", true},
-    {"without any, a made-up address marked 0x55", "null", "null", "55", false},
+    {"WifiAdapter", "the Wi-Fi adapter's own address", R"("00:1b:77:10:20:30")", R"("00:1b:21:40:50:60")",
+     "001B77102030", false},
+    {"OtherAdapter", "without it, another adapter's address marked 0x44", "null", R"("00:1b:21:40:50:60")",
+     "441B21405060", true},
+    {"MadeUp", "without any, a made-up address marked 0x55", "null", "null", "55", false},
 };
 
 class ServerRegistrationMac : public testing::TestWithParam<SMacCase> {};
@@ -80,6 +83,9 @@ TEST_P(ServerRegistrationMac, ComesFromTheFirstSourceThatHasOne) {
     EXPECT_TRUE(engine.Stop());
 }
 
-INSTANTIATE_TEST_SUITE_P(Machines, ServerRegistrationMac, testing::ValuesIn(kMacCases));
+// Named by the case, so that the test's name stays the same from build to build.
+void PrintTo(const SMacCase& c, std::ostream* os) { *os << c.name; }
+INSTANTIATE_TEST_SUITE_P(Machines, ServerRegistrationMac, testing::ValuesIn(kMacCases),
+                         [](const testing::TestParamInfo<SMacCase>& info) { return info.param.name; });
 
 }  // namespace server_login_test

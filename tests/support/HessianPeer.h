@@ -1,14 +1,16 @@
 // The Java Hessian 1.0 server of tests/fixtures/hessian, started on a
-// loopback address for one test binary and stopped with it. The test target
-// defines ZUVO_JAVA (the java program) and ZUVO_HESSIAN_PEER_CLASSPATH.
+// loopback address for one test and stopped with it. It runs in a JVM that
+// the test processes of the build share (JavaPeerHost.h), with state of its
+// own. The test target defines ZUVO_JAVA (the java program) and
+// ZUVO_HESSIAN_PEER_CLASSPATH.
 #pragma once
 
 #include <cstdlib>
 #include <utility>
 #include <string>
 
+#include "JavaPeerHost.h"
 #include "MachineRootFixture.h"
-#include "ServerProcess.h"
 #include "platform/OutsideHosts.h"
 
 namespace zuvo::test {
@@ -20,16 +22,8 @@ public:
     // Port 0: a free port, chosen by the system and reported by the server.
     explicit HessianPeer(std::string address = "127.0.0.1", int port = 0)
         : m_address(std::move(address)),
-          m_process({ZUVO_JAVA, "-Xmx128m", "-XX:+UseSerialGC", "-XX:TieredStopAtLevel=1", "-Xss512k",
-                     // The library reads and writes private fields of the JDK's classes.
-                     "--add-opens", "java.base/java.lang=ALL-UNNAMED", "--add-opens", "java.base/java.util=ALL-UNNAMED",
-                     "-cp", ZUVO_HESSIAN_PEER_CLASSPATH, "HessianTestServer", m_address, std::to_string(port)}) {
-        std::string line;
-        // A cold JVM under a loaded machine can take a while.
-        if (m_process.Started() && m_process.ReadLine(line, 60000) && line.rfind("LISTENING ", 0) == 0) {
-            m_port = std::atoi(line.c_str() + 10);
-        }
-    }
+          m_session(ZUVO_JAVA, ZUVO_HESSIAN_PEER_CLASSPATH, m_address, port),
+          m_port(m_session.Port()) {}
 
     bool Ready() const { return m_port > 0; }
 
@@ -37,7 +31,7 @@ public:
     // ("HOLDING" when a hold call has come in), skipping other lines.
     bool WaitForLine(const std::string& prefix, int timeoutMs) {
         std::string line;
-        while (m_process.ReadLine(line, timeoutMs)) {
+        while (m_session.ReadLine(line, timeoutMs)) {
             if (line.rfind(prefix, 0) == 0) return true;
         }
         return false;
@@ -47,7 +41,7 @@ public:
 
 private:
     std::string m_address;
-    ServerProcess m_process;
+    JavaPeerSession m_session;
     int m_port = 0;
 };
 

@@ -22,10 +22,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -42,10 +42,111 @@ std::string ReadAll(const fs::path& path) {
     return text.str();
 }
 
-// Comments out of the way, so that an id quoted in prose is not counted.
+// The scan reads every source file of the product several times: it walks
+// the text by hand, as the C locale's character classes say (a regular
+// expression library takes seconds over the whole tree).
+bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A cursor over a text: each step either moves past what it expects or
+// leaves the cursor where it was and says no.
+struct SCursor {
+    std::string_view text;
+    size_t at;
+
+    bool AtEnd() const { return at >= text.size(); }
+    char Peek() const { return at < text.size() ? text[at] : '\0'; }
+    void SkipSpace() {
+        while (at < text.size() && IsSpace(text[at])) ++at;
+    }
+    // At least one white-space character.
+    bool Space() {
+        const size_t from = at;
+        SkipSpace();
+        return at > from;
+    }
+    bool Literal(std::string_view s) {
+        if (text.substr(at, s.size()) != s) return false;
+        at += s.size();
+        return true;
+    }
+    bool Char(char c) {
+        if (Peek() != c) return false;
+        ++at;
+        return true;
+    }
+    // One or more word characters.
+    bool Word(std::string_view* word = nullptr) {
+        const size_t from = at;
+        while (at < text.size() && IsWordChar(text[at])) ++at;
+        if (word) *word = text.substr(from, at - from);
+        return at > from;
+    }
+    // One or more digits.
+    bool Digits(unsigned* value = nullptr) {
+        const size_t from = at;
+        while (at < text.size() && IsDigit(text[at])) ++at;
+        if (at == from) return false;
+        if (value) *value = static_cast<unsigned>(std::stoul(std::string(text.substr(from, at - from))));
+        return true;
+    }
+    // Everything up to (not including) the character, which must come.
+    bool Until(char c, std::string_view* run = nullptr) {
+        const size_t end = text.find(c, at);
+        if (end == std::string_view::npos) return false;
+        if (run) *run = text.substr(at, end - at);
+        at = end;
+        return true;
+    }
+};
+
+// Where a word starts at `at` (no word character just before it).
+bool WordStartsAt(std::string_view text, size_t at) { return at == 0 || !IsWordChar(text[at - 1]); }
+
+// Comments out of the way, so that an id quoted in prose is not counted. A
+// block comment without its end is left as it is.
 std::string WithoutComments(const std::string& text) {
-    static const std::regex kComments(R"(//[^\n]*|/\*[\s\S]*?\*/)");
-    return std::regex_replace(text, kComments, " ");
+    std::string out;
+    out.reserve(text.size());
+    size_t copied = 0;
+    for (size_t i = 0; (i = text.find('/', i)) != std::string::npos;) {
+        size_t end = std::string::npos;
+        if (text.compare(i, 2, "//") == 0) {
+            end = text.find('\n', i);
+            if (end == std::string::npos) end = text.size();
+        } else if (text.compare(i, 2, "/*") == 0 && (end = text.find("*/", i + 2)) != std::string::npos) {
+            end += 2;
+        }
+        if (end == std::string::npos) {
+            ++i;
+            continue;
+        }
+        out.append(text, copied, i - copied);
+        out += ' ';
+        copied = i = end;
+    }
+    out.append(text, copied, std::string::npos);
+    return out;
+}
+
+// Continued lines joined into one.
+std::string WithoutLineContinuations(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t copied = 0;
+    for (size_t i = 0; (i = text.find('\\', i)) != std::string::npos;) {
+        const size_t length = text.compare(i + 1, 1, "\n") == 0 ? 2 : text.compare(i + 1, 2, "\r\n") == 0 ? 3 : 0;
+        if (length == 0) {
+            ++i;
+            continue;
+        }
+        out.append(text, copied, i - copied);
+        out += ' ';
+        copied = i = i + length;
+    }
+    out.append(text, copied, std::string::npos);
+    return out;
 }
 
 std::string Trim(const std::string& s) {
@@ -90,14 +191,91 @@ std::vector<std::string> Arguments(const std::string& text, size_t open) {
 }
 
 bool IsNumber(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
-bool IsIdentifier(const std::string& s) { return std::regex_match(s, std::regex(R"([A-Za-z_]\w*)")); }
+bool IsIdentifier(const std::string& s) {
+    if (s.empty() || IsDigit(s[0])) return false;
+    for (char c : s)
+        if (!IsWordChar(c)) return false;
+    return true;
+}
 
-std::vector<unsigned> NumbersIn(const std::string& text) {
+// The numbers that stand as words of their own (not "12ab", not "x12").
+std::vector<unsigned> NumbersIn(std::string_view text) {
     std::vector<unsigned> numbers;
-    static const std::regex kNumber(R"(\b\d+\b)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), kNumber); it != std::sregex_iterator(); ++it)
-        numbers.push_back(static_cast<unsigned>(std::stoul(it->str())));
+    for (size_t i = 0; i < text.size();) {
+        if (!IsDigit(text[i]) || !WordStartsAt(text, i)) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < text.size() && IsDigit(text[end])) ++end;
+        if (end == text.size() || !IsWordChar(text[end]))
+            numbers.push_back(static_cast<unsigned>(std::stoul(std::string(text.substr(i, end - i)))));
+        i = end;
+    }
     return numbers;
+}
+
+// Calls found(cursor) at each place where the word starts a word of the
+// text; found moves the cursor past what it reads, or returns false.
+template <typename Found>
+void EachWord(std::string_view text, std::string_view word, Found found) {
+    for (size_t at = 0; (at = text.find(word, at)) != std::string_view::npos;) {
+        SCursor c{text, at + word.size()};
+        if (WordStartsAt(text, at) && found(c)) at = c.at > at ? c.at : at + 1;
+        else ++at;
+    }
+}
+
+// The number in "<id> = <number> ;" where the id starts a word, first in the text.
+bool AssignedNumber(std::string_view text, const std::string& id, unsigned& value) {
+    bool found = false;
+    EachWord(text, id, [&](SCursor& c) {
+        if (found) return false;
+        c.SkipSpace();
+        if (!c.Char('=')) return false;
+        c.SkipSpace();
+        unsigned v = 0;
+        if (!c.Digits(&v)) return false;
+        c.SkipSpace();
+        if (!c.Char(';')) return false;
+        value = v;
+        found = true;
+        return true;
+    });
+    return found;
+}
+
+// "<id> = TRACE_": the id names an entry of a trace table.
+bool AssignedFromTable(std::string_view text, const std::string& id) {
+    bool found = false;
+    EachWord(text, id, [&](SCursor& c) {
+        c.SkipSpace();
+        found = found || (c.Char('=') && (c.SkipSpace(), c.Literal("TRACE_")));
+        return found;
+    });
+    return found;
+}
+
+// "unsigned <id>," or "unsigned <id>)": the id is a helper's parameter.
+bool IsUnsignedParameter(std::string_view text, const std::string& id) {
+    bool found = false;
+    EachWord(text, "unsigned", [&](SCursor& c) {
+        if (!c.Space() || !c.Literal(id)) return false;
+        c.SkipSpace();
+        found = found || c.Char(',') || c.Char(')');
+        return found;
+    });
+    return found;
+}
+
+// The text before a name ends in "#define " (the name is what it defines).
+bool EndsInDefine(std::string_view before) {
+    size_t end = before.size();
+    while (end > 0 && IsSpace(before[end - 1])) --end;
+    if (end == before.size() || end < 6 || before.substr(end - 6, 6) != "define") return false;
+    end -= 6;
+    while (end > 0 && IsSpace(before[end - 1])) --end;
+    return end > 0 && before[end - 1] == '#';
 }
 
 struct SFileIds {
@@ -115,21 +293,30 @@ using TraceMacros = std::map<std::string, STraceMacro>;
 
 TraceMacros TraceMacrosOf(const std::string& source) {
     TraceMacros macros;
-    std::string text = WithoutComments(source);
     // Continued lines make one line of the macro's body.
-    text = std::regex_replace(text, std::regex(R"(\\\r?\n)"), " ");
-    static const std::regex kDefine(R"(#\s*define\s+(\w+)\(([^)]*)\)([^\n]*))");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), kDefine); it != std::sregex_iterator(); ++it) {
-        const std::string body = (*it)[3].str();
-        size_t call = body.find("LogTrace");
+    const std::string text = WithoutLineContinuations(WithoutComments(source));
+    for (size_t at = 0; (at = text.find('#', at)) != std::string::npos;) {
+        SCursor c{text, at + 1};
+        c.SkipSpace();
+        std::string_view name, parameters, body;
+        if (!c.Literal("define") || !c.Space() || !c.Word(&name) || !c.Char('(') || !c.Until(')', &parameters)) {
+            ++at;
+            continue;
+        }
+        ++c.at;  // the ')'
+        const size_t lineEnd = text.find('\n', c.at);
+        body = std::string_view(text).substr(c.at, lineEnd == std::string::npos ? std::string::npos : lineEnd - c.at);
+        at = c.at + body.size();
+        const std::string bodyText(body);
+        size_t call = bodyText.find("LogTrace");
         if (call == std::string::npos) continue;
-        size_t open = body.find('(', call);
+        size_t open = bodyText.find('(', call);
         if (open == std::string::npos) continue;
-        std::vector<std::string> args = Arguments(body, open);
+        std::vector<std::string> args = Arguments(bodyText, open);
         if (args.size() < 6) continue;
-        std::vector<std::string> params = Arguments("(" + (*it)[2].str() + ")", 0);
+        std::vector<std::string> params = Arguments("(" + std::string(parameters) + ")", 0);
         for (size_t i = 0; i < params.size(); ++i)
-            if (params[i] == args[4]) macros[(*it)[1].str()] = {i, params[i]};
+            if (params[i] == args[4]) macros[std::string(name)] = {i, params[i]};
     }
     return macros;
 }
@@ -141,28 +328,88 @@ SFileIds IdsOf(const std::string& source, const TraceMacros& macros = {}) {
         if (id != 0) found.ids.insert(id);
     };
 
-    static const std::regex kConstant(R"(\b(MSG_\w+|kMsg\w+)\s*=\s*(\d+)\s*;)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), kConstant); it != std::sregex_iterator(); ++it)
-        add(static_cast<unsigned>(std::stoul((*it)[2].str())));
-
-    static const std::regex kIdTable(R"(\bTRACE_(IDS|TABLE)\s*\[\s*\]\s*=\s*\{([\s\S]*?)\}\s*;)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), kIdTable); it != std::sregex_iterator(); ++it) {
-        const std::string body = (*it)[2].str();
-        if ((*it)[1] == "IDS") {
-            for (unsigned n : NumbersIn(body)) add(n);
-        } else {
-            static const std::regex kEntry(R"(\{\s*(\d+))");
-            for (auto e = std::sregex_iterator(body.begin(), body.end(), kEntry); e != std::sregex_iterator(); ++e)
-                add(static_cast<unsigned>(std::stoul((*e)[1].str())));
-        }
+    // "MSG_NAME = 935;" and "kMsgName = 946;"
+    for (std::string_view prefix : {std::string_view("MSG_"), std::string_view("kMsg")}) {
+        EachWord(text, prefix, [&](SCursor& c) {
+            unsigned id = 0;
+            if (!c.Word()) return false;
+            c.SkipSpace();
+            if (!c.Char('=')) return false;
+            c.SkipSpace();
+            if (!c.Digits(&id)) return false;
+            c.SkipSpace();
+            if (!c.Char(';')) return false;
+            add(id);
+            return true;
+        });
     }
 
-    static const std::regex kKind(R"(\bSKind\s+\w+\s*\{\s*\w+\s*,([^}]*)\})");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), kKind); it != std::sregex_iterator(); ++it)
-        for (unsigned n : NumbersIn((*it)[1].str())) add(n);
-    static const std::regex kIniKind(R"(\bSIniDumpKind\s+\w+\s*\{\s*\w+\s*,\s*(\d+))");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), kIniKind); it != std::sregex_iterator(); ++it)
-        add(static_cast<unsigned>(std::stoul((*it)[1].str())));
+    // TRACE_IDS[] = {891, 0, 892}; and TRACE_TABLE[] = {{903, ...}, ...};
+    EachWord(text, "TRACE_", [&](SCursor& c) {
+        const bool ids = c.Literal("IDS");
+        if (!ids && !c.Literal("TABLE")) return false;
+        c.SkipSpace();
+        if (!c.Char('[')) return false;
+        c.SkipSpace();
+        if (!c.Char(']')) return false;
+        c.SkipSpace();
+        if (!c.Char('=')) return false;
+        c.SkipSpace();
+        if (!c.Char('{')) return false;
+        // The body ends at the first '}' that a ';' follows.
+        const size_t from = c.at;
+        for (;;) {
+            if (!c.Until('}')) return false;
+            SCursor after{c.text, c.at + 1};
+            after.SkipSpace();
+            if (after.Char(';')) {
+                const std::string_view body = c.text.substr(from, c.at - from);
+                c.at = after.at;
+                if (ids) {
+                    for (unsigned n : NumbersIn(body)) add(n);
+                } else {
+                    // The first number of each entry.
+                    for (size_t open = 0; (open = body.find('{', open)) != std::string_view::npos; ++open) {
+                        SCursor entry{body, open + 1};
+                        entry.SkipSpace();
+                        unsigned id = 0;
+                        if (entry.Digits(&id)) add(id);
+                    }
+                }
+                return true;
+            }
+            ++c.at;
+        }
+    });
+
+    // SKind kKind{LOG_MODULE, 939, 940, ...} and SIniDumpKind kDump{kKind, 938, ...}
+    EachWord(text, "SKind", [&](SCursor& c) {
+        std::string_view numbers;
+        if (!c.Space() || !c.Word()) return false;
+        c.SkipSpace();
+        if (!c.Char('{')) return false;
+        c.SkipSpace();
+        if (!c.Word()) return false;
+        c.SkipSpace();
+        if (!c.Char(',') || !c.Until('}', &numbers)) return false;
+        for (unsigned n : NumbersIn(numbers)) add(n);
+        ++c.at;
+        return true;
+    });
+    EachWord(text, "SIniDumpKind", [&](SCursor& c) {
+        unsigned id = 0;
+        if (!c.Space() || !c.Word()) return false;
+        c.SkipSpace();
+        if (!c.Char('{')) return false;
+        c.SkipSpace();
+        if (!c.Word()) return false;
+        c.SkipSpace();
+        if (!c.Char(',')) return false;
+        c.SkipSpace();
+        if (!c.Digits(&id)) return false;
+        add(id);
+        return true;
+    });
 
     for (size_t at = 0; (at = text.find("LogTrace", at)) != std::string::npos; at += 8) {
         size_t open = text.find_first_not_of(" \t\r\n", at + 8);
@@ -174,11 +421,9 @@ SFileIds IdsOf(const std::string& source, const TraceMacros& macros = {}) {
         if (IsNumber(id)) {
             add(static_cast<unsigned>(std::stoul(id)));
         } else if (IsIdentifier(id)) {
-            std::smatch m;
-            if (std::regex_search(text, m, std::regex("\\b" + id + R"(\s*=\s*(\d+)\s*;)")))
-                add(static_cast<unsigned>(std::stoul(m[1].str())));
-            else if (!std::regex_search(text, std::regex(R"(\b)" + id + R"(\s*=\s*TRACE_)")) &&
-                     !std::regex_search(text, std::regex(R"(\bunsigned\s+)" + id + R"(\s*[,)])")))
+            unsigned value = 0;
+            if (AssignedNumber(text, id, value)) add(value);
+            else if (!AssignedFromTable(text, id) && !IsUnsignedParameter(text, id))
                 found.unresolved.push_back(id);  // neither a table's entry nor a helper's parameter
         }
         // Anything else reads a trace table, counted above.
@@ -186,7 +431,6 @@ SFileIds IdsOf(const std::string& source, const TraceMacros& macros = {}) {
 
     for (const auto& [name, macro] : macros) {
         const size_t position = macro.position;
-        static const std::regex kDefineLine(R"(#\s*define\s+$)");
         for (size_t at = 0; (at = text.find(name, at)) != std::string::npos; at += name.size()) {
             if (at > 0 && (std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_')) continue;
             size_t open = at + name.size();
@@ -195,7 +439,7 @@ SFileIds IdsOf(const std::string& source, const TraceMacros& macros = {}) {
             size_t lineStart = text.rfind('\n', at);
             std::string before = text.substr(lineStart == std::string::npos ? 0 : lineStart + 1,
                                              at - (lineStart == std::string::npos ? 0 : lineStart + 1));
-            if (std::regex_search(before, kDefineLine)) continue;
+            if (EndsInDefine(before)) continue;
             std::vector<std::string> args = Arguments(text, open);
             if (position < args.size() && IsNumber(args[position]))
                 add(static_cast<unsigned>(std::stoul(args[position])));
@@ -219,16 +463,23 @@ std::vector<fs::path> ProductSources(const fs::path& root) {
 
 std::map<unsigned, std::set<std::string>> OwnersOfIds(const fs::path& root, std::vector<std::string>& unresolved) {
     const std::vector<fs::path> sources = ProductSources(root);
+    std::vector<std::string> texts;
+    std::vector<TraceMacros> ownMacros;
     TraceMacros macros;
-    for (const fs::path& p : sources) macros.merge(TraceMacrosOf(ReadAll(p)));
-    std::map<unsigned, std::set<std::string>> owners;
     for (const fs::path& p : sources) {
-        const std::string text = ReadAll(p);
+        texts.push_back(ReadAll(p));
+        ownMacros.push_back(TraceMacrosOf(texts.back()));
+        macros.insert(ownMacros.back().begin(), ownMacros.back().end());
+    }
+    std::map<unsigned, std::set<std::string>> owners;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const fs::path& p = sources[i];
+        const std::string& text = texts[i];
         SFileIds ids = IdsOf(text, macros);
         const std::string where = fs::relative(p, root).string();
         for (unsigned id : ids.ids) owners[id].insert(where);
         // A trace macro's own parameter is no id of its file.
-        const TraceMacros own = TraceMacrosOf(text);
+        const TraceMacros& own = ownMacros[i];
         for (const std::string& u : ids.unresolved) {
             bool parameter = false;
             for (const auto& [name, macro] : own) parameter = parameter || macro.parameter == u;

@@ -38,7 +38,9 @@ private:
 enum class Source { String, Borrowed, Bytes };
 
 // Test lines show the source's name, not its bytes.
-void PrintTo(Source source, std::ostream* os) { *os << (source == Source::String ? "String" : "Bytes"); }
+void PrintTo(Source source, std::ostream* os) {
+    *os << (source == Source::String ? "String" : source == Source::Borrowed ? "Borrowed" : "Bytes");
+}
 
 hessian::input_stream* MakeStream(Source source, const std::string& bytes) {
     if (source == Source::String) return new hessian::string_input_stream(bytes);

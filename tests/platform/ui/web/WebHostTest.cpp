@@ -4,14 +4,18 @@
 // killed mid-load end in NavigateError, a target=_blank link asks for a new
 // window that the handler refuses, and a control destroyed mid-load ends its
 // host. Without a display of the test's the host draws on a private Xvfb.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "FreePort.h"
 #include "HttpFixture.h"
@@ -34,11 +38,62 @@ COLORREF PixelOf(HWND window, int x, int y) {
     return c;
 }
 
+// A line of /proc/<pid>/status ("Uid:", ...), without its name.
+std::string StatusLine(int pid, const std::string& name) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(name, 0) == 0) return line.substr(name.size());
+    return {};
+}
+
+int ParentOf(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream rest(text.substr(close + 2));
+    char state = 0;
+    int parent = 0;
+    rest >> state >> parent;
+    return parent;
+}
+
+// The page processes WebKit started below the host `host`.
+std::vector<int> PageProcessesOf(int host) {
+    std::vector<int> found;
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+        std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        int pid = std::stoi(name);
+        std::ifstream comm(e.path() / "comm");
+        std::string command;
+        std::getline(comm, command);
+        if (command.rfind("WebKitWebProces", 0) != 0) continue;
+        for (int p = ParentOf(pid), hops = 0; p > 1 && hops < 16; p = ParentOf(p), ++hops)
+            if (p == host) {
+                found.push_back(pid);
+                break;
+            }
+    }
+    return found;
+}
+
+std::string Namespace(int pid, const char* kind) {
+    char target[256] = {};
+    std::string link = "/proc/" + std::to_string(pid) + "/ns/" + kind;
+    ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+    return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
+}
+
 class WebHost : public WebBrowserTest {
 protected:
     void SetUp() override {
         WebBrowserTest::SetUp();
         if (access(zuvo::web::HostProgramPath().c_str(), X_OK) != 0) GTEST_SKIP() << "no zuvo-webhost";
+        // A host started by root runs as an unprivileged user: the test's
+        // pages must be readable by it.
+        chmod(m_root.Path().c_str(), 0755);
         ASSERT_TRUE(dlg_.Create(744u));
         ASSERT_NE(dlg_.browser, nullptr);
     }
@@ -114,6 +169,7 @@ TEST_F(WebHost, HeadersReachTheServerAndCookiesComeBack) {
 }
 
 TEST_F(WebHost, CookiesPersistForTheNextHostOfTheUser) {
+    if (geteuid() == 0) GTEST_SKIP() << "a host started by root runs as nobody and keeps nothing";
     HttpFixture server;
     std::string url = server.Url("/cookie?value=keep%3D1%3B%20Max-Age%3D3600");
     ASSERT_EQ(Go(url), S_OK);
@@ -230,6 +286,45 @@ TEST_F(WebHost, ClickOnTheDrawnPageFollowsItsLink) {
     zuvo::ui::headless::Click(at.x, at.y);
     ASSERT_TRUE(WaitFor("document file://" + target)) << ::testing::PrintToString(dlg_.events);
     EXPECT_TRUE(Saw("before file://" + target + " flags=0 frame= post=<empty> headers= top from " + url));
+}
+
+TEST_F(WebHost, ThePageRunsSandboxedAndTheHostTakesNothingOfTheControlButItsSocket) {
+    // A descriptor another part of the program left inheritable, and a
+    // variable of the program's own.
+    const std::string leaked = m_root.Path() + "/leaked";
+    int fd = open(leaked.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    setenv("ZUVO_PROBE_SECRET", "1", 1);
+    HttpFixture server;
+    std::string url = server.Url("/empty");
+    ASSERT_EQ(Go(url), S_OK);
+    unsetenv("ZUVO_PROBE_SECRET");
+    ASSERT_TRUE(WaitFor("document " + url)) << ::testing::PrintToString(dlg_.events);
+    const int host = zuvo::web::HostProcessOf(dlg_.GetDlgItem(1657)->m_hWnd);
+    ASSERT_GT(host, 0);
+    for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(host) + "/fd")) {
+        std::error_code ec;
+        EXPECT_NE(std::filesystem::read_symlink(e.path(), ec).string(), leaked) << e.path();
+    }
+    close(fd);
+    std::ifstream environ("/proc/" + std::to_string(host) + "/environ");
+    std::string env((std::istreambuf_iterator<char>(environ)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(env.find("ZUVO_PROBE_SECRET"), std::string::npos);
+    EXPECT_EQ(env.find("WEBKIT_DISABLE_SANDBOX"), std::string::npos);
+    // Never root: a host started by root has become an unprivileged user.
+    std::istringstream uids(StatusLine(host, "Uid:"));
+    unsigned real = 0, effective = 0;
+    uids >> real >> effective;
+    EXPECT_NE(real, 0u);
+    EXPECT_NE(effective, 0u);
+    // The page's process has namespaces of its own and a system-call filter.
+    std::vector<int> pages = PageProcessesOf(host);
+    ASSERT_FALSE(pages.empty());
+    for (int page : pages) {
+        for (const char* kind : {"user", "pid", "net", "mnt"})
+            EXPECT_NE(Namespace(page, kind), Namespace(host, kind)) << kind;
+        EXPECT_EQ(StatusLine(page, "Seccomp:").find('2'), 1u) << StatusLine(page, "Seccomp:");
+    }
 }
 
 TEST_F(WebHost, DestroyingTheControlMidLoadEndsItsHost) {
