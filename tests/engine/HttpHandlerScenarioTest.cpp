@@ -246,15 +246,19 @@ TEST(HttpHandlerScenario, ParkingTheDetectorDuringTheBandwidthDownloadStoresAFai
 }
 
 // The first access point's world gives no internet; the engine gives it up
-// (automatic mode, not white-listed) and joins the next one.
+// (automatic mode, not white-listed) and joins the next one. The engine
+// goes on meanwhile: what the decision left is read from its record (not
+// internet) and from values that only a later step of the same kind changes.
 void GiveUpScn(int decision, int captive) {
     JoinOtherNetworksScn();
     zuvo::test::EngineRunner engine;
     ASSERT_EQ(engine.Start(), ECINIT_OK);
     zuvo::test::TraceWatch& traces = engine.Traces();
     ASSERT_TRUE(traces.WaitFor(DecisionScn(decision, captive, 0), 30000));
-    EXPECT_EQ(CRuntimeDatabase::GetInstance().GetLastRoamReason(), decision == 4 ? 2 : 4);
-    EXPECT_FALSE(CDetectionManager::GetInstance().GetInternetDetect().GetStatus() == 1);
+    // The decision's reason, unless the connection manager has since
+    // recorded the disconnection it noticed (5).
+    const int reason = CRuntimeDatabase::GetInstance().GetLastRoamReason();
+    EXPECT_TRUE(reason == (decision == 4 ? 2 : 4) || reason == 5) << reason;
     ASSERT_TRUE(traces.WaitFor(kGaveUpScn));
     EXPECT_TRUE(HttpReportLineScn(u"Stop Detector"));
     CSsid firstSsid;

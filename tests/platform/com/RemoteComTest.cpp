@@ -550,6 +550,104 @@ TEST_F(RemoteCom, AServerTakesAtMost64ConnectionsAndClosesMoreAtOnce) {
     EXPECT_EQ(Call(d, echo::kEcho, I4(3), &out), S_OK);
 }
 
+// ---- this process as the server ----
+
+// {0C2D4E6F-8A9B-4C1D-9E2F-3A4B5C6D7E80}
+constexpr CLSID kInProcessServed = {0x0C2D4E6F, 0x8A9B, 0x4C1D, {0x9E, 0x2F, 0x3A, 0x4B, 0x5C, 0x6D, 0x7E, 0x80}};
+
+// Answers every call with its caller's process id.
+class CallerObject final : public IDispatch {
+public:
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        if (iid != IID_IUnknown && iid != IID_IDispatch) return E_NOINTERFACE;
+        AddRef();
+        *out = static_cast<IDispatch*>(this);
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override {
+        ULONG left = --m_refs;
+        if (!left) delete this;
+        return left;
+    }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override {
+        zuvo::com::Caller caller;
+        if (!zuvo::com::CurrentCaller(caller)) return E_FAIL;
+        result->vt = VT_I4;
+        result->lVal = caller.pid;
+        return S_OK;
+    }
+
+private:
+    std::atomic<ULONG> m_refs{1};
+};
+
+class CallerFactory final : public IClassFactory {
+public:
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        if (iid != IID_IUnknown && iid != IID_IClassFactory) return E_NOINTERFACE;
+        *out = static_cast<IClassFactory*>(this);
+        return S_OK;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    HRESULT CreateInstance(LPUNKNOWN, REFIID iid, void** out) override {
+        auto* o = new CallerObject;
+        HRESULT hr = o->QueryInterface(iid, out);
+        o->Release();
+        return hr;
+    }
+    HRESULT LockServer(BOOL) override { return S_OK; }
+};
+
+// Makes an object of the class served by the test process, calls it, then
+// (once the file args[0] exists) calls it again and asks for a new one.
+// Exits 0 when each call gives its own pid and the new object finds no
+// class; a digit for the step that failed.
+ZUVO_CHILD_ROLE(com_client_of_test_process) {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    CComPtr<IDispatch> d;
+    if (FAILED(CoCreateInstance(kInProcessServed, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                reinterpret_cast<void**>(&d))))
+        return 1;
+    if (CallI4(d, 1) != getpid()) return 2;
+    std::ofstream(args.at(0) + ".made") << "made";
+    for (int i = 0; i < 3000 && access(args.at(0).c_str(), F_OK) != 0; ++i) usleep(10000);
+    if (CallI4(d, 1) != getpid()) return 3;
+    CComPtr<IDispatch> fresh;
+    HRESULT hr = CoCreateInstance(kInProcessServed, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                  reinterpret_cast<void**>(&fresh));
+    return hr == REGDB_E_CLASSNOTREG ? 0 : 4;
+}
+
+TEST_F(RemoteCom, ARevokedClassTakesNoNewCallersWhileLiveOnesGoOn) {
+    static CallerFactory factory;
+    DWORD cookie = 0, second = 0;
+    ASSERT_EQ(CoRegisterClassObject(kInProcessServed, &factory, CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER,
+                                    REGCLS_MULTIPLEUSE, &cookie),
+              S_OK);
+    EXPECT_EQ(CoRegisterClassObject(kInProcessServed, &factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &second),
+              CO_E_OBJISREG);
+    std::string sock;
+    for (const auto& e : std::filesystem::directory_iterator(m_root.Path() + "/services"))
+        if (e.path().extension() == ".sock") sock = e.path().string();
+    ASSERT_FALSE(sock.empty());
+    struct stat st {};
+    ASSERT_EQ(stat(sock.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0660u);
+
+    const std::string revoked = m_root.Path() + "/revoked";
+    zuvo::test::ChildProcess client("com_client_of_test_process", {revoked});
+    ASSERT_TRUE(RemoteEventually([&] { return access((revoked + ".made").c_str(), F_OK) == 0 || client.HasExited(); }));
+    EXPECT_EQ(zuvo::com::ServerObjectCount(), 1u);
+    ASSERT_EQ(CoRevokeClassObject(cookie), S_OK);
+    EXPECT_NE(access(sock.c_str(), F_OK), 0);
+    std::ofstream(revoked) << "revoked";
+    EXPECT_EQ(client.Wait(), 0);
+    EXPECT_TRUE(RemoteEventually([] { return zuvo::com::ServerObjectCount() == 0; }));
+    EXPECT_EQ(CoRevokeClassObject(cookie), E_INVALIDARG);
+}
+
 // ---- declarations ----
 
 TEST(RemoteComDeclarations, GuidsAreRandomVersionFourAndTheHelpersOwnWhatTheyHold) {

@@ -19,8 +19,10 @@
 
 #include "FreePort.h"
 #include "HttpFixture.h"
+#include "SecondUsersFixture.h"
 #include "WebBrowserRecorder.h"
 #include "WebBrowserTestSupport.h"
+#include "platform/MachineRoot.h"
 #include "platform/Text.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Headless.h"
@@ -84,6 +86,68 @@ std::string Namespace(int pid, const char* kind) {
     std::string link = "/proc/" + std::to_string(pid) + "/ns/" + kind;
     ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
     return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
+}
+
+// As user args[0] (a member of the product's group), with a private home of
+// its own: browses the page args[1] (which sets a lasting cookie) with one
+// control, then args[2] with a second one, and exits 0 when the second host
+// reads the first's cookie.
+ZUVO_CHILD_ROLE(member_browses) {
+    if (!zuvo::test::BecomeUser(args.at(0))) return 100;
+    char home[] = "/tmp/zuvo-member-home-XXXXXX";
+    if (!mkdtemp(home)) return 101;
+    setenv("HOME", home, 1);
+    const std::string runtime = std::string(home) + "/run";
+    mkdir(runtime.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    unsetenv("DISPLAY");  // the test's display is root's: the host starts its own
+    unsetenv("XAUTHORITY");
+    zuvo::ui::headless::SetScreen(1024, 768, RECT{0, 0, 1024, 738});
+    if (!SUCCEEDED(CoInitialize(nullptr))) return 102;
+    HMODULE bundle = LoadLibraryW(u"zuvo-test-web.dll");
+    if (!bundle) return 103;
+    AfxSetResourceHandle(bundle);
+    int rc = 0;
+    {
+        RecorderDialog first;
+        if (!first.Create(744u)) return 104;
+        if (NavigateWeb(first.browser, zuvo::text::FromUtf8(args.at(1))) != S_OK) return 105;
+        if (!PumpWebUntil([&] { return EventsEnd(first, "document " + args.at(1)); }, 60000)) return 106;
+        first.DestroyWindow();
+    }
+    {
+        RecorderDialog second;
+        if (!second.Create(744u)) return 107;
+        if (NavigateWeb(second.browser, zuvo::text::FromUtf8(args.at(2))) != S_OK) return 108;
+        if (!PumpWebUntil([&] { return EventsEnd(second, "document " + args.at(2)); }, 60000)) return 109;
+        IDispatch* doc = nullptr;
+        IHTMLDocument2* html = nullptr;
+        BSTR cookie = nullptr;
+        if (second.browser->get_Document(&doc) != S_OK) return 110;
+        doc->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(&html));
+        doc->Release();
+        if (!html || html->get_cookie(&cookie) != S_OK) return 111;
+        if (WebText(cookie) != "keep=1") rc = 112;
+        SysFreeString(cookie);
+        html->Release();
+        second.DestroyWindow();
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+    return rc;
+}
+
+// As user args[0]: exits 0 when it can open none of the paths args[1..].
+ZUVO_CHILD_ROLE(member_reads_browser_data) {
+    if (!zuvo::test::BecomeUser(args.at(0))) return 100;
+    for (size_t i = 1; i < args.size(); ++i) {
+        int fd = open(args[i].c_str(), O_RDONLY);
+        if (fd >= 0) {
+            close(fd);
+            return static_cast<int>(i);
+        }
+    }
+    return 0;
 }
 
 class WebHost : public WebBrowserTest {
@@ -325,6 +389,35 @@ TEST_F(WebHost, ThePageRunsSandboxedAndTheHostTakesNothingOfTheControlButItsSock
             EXPECT_NE(Namespace(page, kind), Namespace(host, kind)) << kind;
         EXPECT_EQ(StatusLine(page, "Seccomp:").find('2'), 1u) << StatusLine(page, "Seccomp:");
     }
+}
+
+// Two members of the product's group: the first's cookies and cache are
+// its own, kept for its next host and out of the second's reach.
+class SecondUsersWebHost : public SecondUsersOf<WebBrowserTest> {};
+
+TEST_F(SecondUsersWebHost, AMembersBrowserDataIsKeptForItAndPrivate) {
+    if (access(zuvo::web::HostProgramPath().c_str(), X_OK) != 0) GTEST_SKIP() << "no zuvo-webhost";
+    // The users' folder, as the service's first use of the machine makes it.
+    ASSERT_FALSE(zuvo::machine::UserFolder().empty());
+    HttpFixture server;
+    const std::string cookiePage = server.Url("/cookie?value=keep%3D1%3B%20Max-Age%3D3600");
+    const std::string page = server.Url("/empty");
+    ASSERT_EQ(RunRoleBounded("member_browses", {s_primary, cookiePage, page}), 0);
+    const std::string data = m_root.Path() + "/users/" + std::to_string(UidOf(s_primary)) + "/WebHost";
+    struct stat st {};
+    ASSERT_EQ(lstat(data.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, UidOf(s_primary));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(data)) {
+        ASSERT_EQ(lstat(e.path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 077, 0u) << e.path();
+        if (e.is_regular_file()) files.push_back(e.path().string());
+    }
+    EXPECT_TRUE(std::filesystem::exists(data + "/cookies.sqlite"));
+    files.insert(files.begin(), s_supplementary);
+    EXPECT_EQ(RunRoleBounded("member_reads_browser_data", files), 0);
 }
 
 TEST_F(WebHost, DestroyingTheControlMidLoadEndsItsHost) {
