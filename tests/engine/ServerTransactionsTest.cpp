@@ -53,6 +53,22 @@ void WaitForTheFirstServerConnect(zuvo::test::EngineRunner& engine) {
     EXPECT_TRUE(engine.Traces().WaitForSequence({Started(2), ResultOf(2)}));
 }
 
+// The first value of the first record of the kind of `key` (its payload
+// ignored) after record `after`; 0 when none came in time.
+unsigned FirstIdAfter(zuvo::test::EngineRunner& engine, TraceKey key, size_t after) {
+    key.payload.reset();
+    unsigned id = 0;
+    zuvo::test::Eventually([&] {
+        engine.Traces().WaitFor(key, 0);
+        const auto& records = engine.Traces().Records();
+        for (size_t i = after; i < records.size() && id == 0; ++i)
+            if (zuvo::test::TraceWatch::Matches(records[i], key) && !records[i].payload.empty())
+                id = static_cast<unsigned>(std::stoul(records[i].payload[0]));
+        return id != 0;
+    });
+    return id;
+}
+
 // The transaction id of the first password-retrieval AO (type 14) the
 // Server Resource took after record `after`; 0 when none came in time.
 unsigned PasswordAOId(zuvo::test::EngineRunner& engine, size_t after) {
@@ -345,13 +361,22 @@ TEST(ServerTransactions, CancelLoginEndsTheLoginTransactionStartedLast) {
     WaitForTheFirstServerConnect(engine);
     CCoreMsg::Send(CORE_MSG_CANCEL_LOGIN, 0, nullptr);
     EXPECT_TRUE(engine.Traces().WaitFor(TraceKey{0, kCancelLoginFile, 631, std::nullopt}));
+    // Not logged in, the Server Resource's schedule may start transactions
+    // of its own meanwhile: ids are read from the records.
+    const size_t before = engine.Traces().Records().size();
     CCoreMsg::Send(CORE_MSG_LOGIN, 0, nullptr);
     CCoreMsg::Send(CORE_MSG_CANCEL_LOGIN, 0, nullptr);
-    EXPECT_TRUE(engine.Traces().WaitFor(TraceKey{0, kCancelLoginFile, 630, std::vector<std::string>{"3"}}));
+    // The cancel names the login's transaction, a new id after the first
+    // connect's (whether it runs, waits in the queue or has not begun).
+    const unsigned login = FirstIdAfter(engine, TraceKey{0, kCancelLoginFile, 630, std::nullopt}, before);
+    EXPECT_GT(login, 2u);
     // Whether it was still running or had posted its result, the layer is
     // idle afterwards and runs the next transaction.
+    const size_t cancelled = engine.Traces().Records().size();
     CCoreMsg::Send(CORE_MSG_TOPOLOGY_DUE, 0, nullptr);
-    EXPECT_TRUE(engine.Traces().WaitForSequence({Started(4), ResultOf(4)}));
+    const unsigned next = FirstIdAfter(engine, Started(0), cancelled);
+    ASSERT_NE(next, 0u);
+    EXPECT_TRUE(engine.Traces().WaitFor(ResultOf(next)));
     EXPECT_TRUE(engine.Stop());
 }
 
