@@ -130,6 +130,21 @@ TEST(ResourceIdsChecker, BrokenMiniSetReportsEachFaultOnceWithItsPlace) {
     EXPECT_NE(out.back().find("1 missing, 3 wrong, 1 bare numbers, 1 warnings"), std::string::npos) << out.back();
     // Nothing else: no fault for the comment or for the named id.
     EXPECT_EQ(out.size(), expected.size() + 2) << check.out;
+
+    // A folder to scan that is not there is an error, unless it is marked
+    // optional: it would otherwise pass unscanned.
+    const std::string missing = (d / "not-yet").string();
+    auto absent = zuvo::test::RunTool(ZUVO_RC_PROGRAM, {"--check", manifest, (d / "lang.dll").string(),
+                                                        (d / "Graphics.dll").string(), "--scan", missing});
+    EXPECT_EQ(absent.exitCode, 2) << absent.out << absent.err;
+    EXPECT_NE(absent.err.find("--scan " + missing + ": No such file or directory"), std::string::npos) << absent.err;
+    auto optional = zuvo::test::RunTool(
+        ZUVO_RC_PROGRAM, {"--check", manifest, (d / "lang.dll").string(), (d / "Graphics.dll").string(), "--scan",
+                          (d / "src").string(), "--scan-optional", missing});
+    EXPECT_EQ(optional.exitCode, 1) << optional.out << optional.err;
+    EXPECT_NE(optional.out.find("not scanned: " + missing + " does not exist (optional)"), std::string::npos)
+        << optional.out;
+    EXPECT_NE(optional.out.find("1 missing, 3 wrong, 1 bare numbers, 1 warnings"), std::string::npos) << optional.out;
 }
 
 TEST(ResourceIdsChecker, ControlKindsAndMenusAreHeldToTheManifest) {
