@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchMain.h"
 #include "platform/Sync.h"
 #include "platform/Threads.h"
 #include "platform/ui/Gdi.h"
@@ -181,4 +182,4 @@ BENCHMARK(BM_Baseline_PostCallback)->UseManualTime()->Unit(benchmark::kMicroseco
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZUVO_BENCH_MAIN();
