@@ -26,6 +26,7 @@ struct BaselinePair {
 inline constexpr BaselinePair kBaselines[] = {
     {"BM_ApCacheLoad100k", "BM_ApCacheLoadPlainBaseline"},
     {"BM_CcmpExchange", "BM_LibcurlPostSameBytes"},
+    {"BM_ClickOnTrayIconToCallback", "BM_Baseline_PostCallback"},
     {"BM_ComCall", "BM_Baseline_SocketRoundTrip"},
     {"BM_ProcessList_Snapshot", "BM_ProcessList_ProcStatDirect"},
     {"BM_Unpack_ShellCopyHere", "BM_Unpack_MinizipDirect"},

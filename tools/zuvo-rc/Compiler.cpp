@@ -1,4 +1,5 @@
 #include "Compiler.h"
+#include "Overlap.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -575,6 +576,7 @@ bool Compiler::AddScript(const std::string& text, const std::string& name, const
             bool font = false;
             std::string items;
             int count = 0;
+            std::vector<PlacedControl> placed;
             for (size_t ln : body) {
                 std::vector<Token> it;
                 if (!Tokenize(lines[ln], it, why)) return fail(ln, why);
@@ -635,6 +637,9 @@ bool Compiler::AddScript(const std::string& text, const std::string& name, const
                     if (a.size() > exAt && !Expr(a[exAt], cex, why)) return fail(ln, why);
                     cstyle |= 0x40000000u;                                // WS_CHILD
                     if (!(removed & 0x10000000u)) cstyle |= 0x10000000u;  // WS_VISIBLE unless NOT WS_VISIBLE
+                    placed.push_back({static_cast<unsigned>(cid), std::u16string(ctlClass.begin(), ctlClass.end()),
+                                      cstyle, static_cast<int>(px), static_cast<int>(py), static_cast<int>(pcx),
+                                      static_cast<int>(pcy), static_cast<int>(ln)});
                     Align4(items);
                     PutU32(items, 0);  // help id
                     PutU32(items, cex);
@@ -664,6 +669,11 @@ bool Compiler::AddScript(const std::string& text, const std::string& name, const
                     if (++count > 0xffff) return fail(ln, "too many controls");
                 }
             }
+            size_t first = 0, second = 0;
+            if (FirstOverlap(placed, first, second))
+                return fail(static_cast<size_t>(placed[second].line), "controls " + std::to_string(placed[first].id) +
+                                                                          " and " + std::to_string(placed[second].id) +
+                                                                          " overlap");
             if (font) style |= 0x40;  // DS_SETFONT
             std::string out;
             PutU16(out, 1);       // version
