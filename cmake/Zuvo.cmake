@@ -190,7 +190,7 @@ __attribute__((section(\".zuvo_version\"), used)) static const ZuvoVersionRecord
     \"ZUVOVER\",
     {VS_FFI_SIGNATURE, VS_FFI_STRUCVERSION, ${ms}u, ${ls}u, ${ms}u, ${ls}u, VS_FFI_FILEFLAGSMASK, 0u,
      VOS_NT_WINDOWS32, ${ftype}u, 0u, 0u, 0u},
-    0x0409, 1200,
+    0x0409, 1252,
     u\"Telvora\", u\"${target}\", u\"Zuvo\", u\"${ZUVO_FILE_VERSION}\", u\"${ZUVO_FILE_VERSION}\", u\"Telvora\",
 };
 " @ONLY)

@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<uint8_t> block(bytes);
         if (GetFileVersionInfoW(wide.c_str(), handle, bytes, block.data())) {
             for (const char16_t* sub :
-                 {u"\\", u"\\VarFileInfo\\Translation", u"\\StringFileInfo\\040904b0\\CompanyName",
-                  u"\\StringFileInfo\\040904b0\\ProductName"}) {
+                 {u"\\", u"\\VarFileInfo\\Translation", u"\\StringFileInfo\\040904e4\\CompanyName",
+                  u"\\StringFileInfo\\040904e4\\ProductName"}) {
                 void* out = nullptr;
                 UINT length = 0;
                 VerQueryValueW(block.data(), sub, &out, &length);

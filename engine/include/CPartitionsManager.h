@@ -10,6 +10,9 @@
 // one hold of it, so a URL queued at that moment starts a new thread.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 #include <vector>
 
 #include "CZuvoString.h"
@@ -28,6 +31,11 @@ public:
     void DownloadPartitionFile(const CZuvoString& url);
     // Once: releases the lock. The destructor calls it.
     void Terminate();
+    // The largest file and the whole time one download may take: by default
+    // the largest partition the store loads and 30 minutes (tests shorten
+    // them). A file past the size is erased and not tried again; a download
+    // past the time fails its attempt.
+    void SetDownloadLimits(uint64_t maxBytes, DWORD totalMs);
 
     // The body of a download, piece by piece (the download thread).
     bool OnReceivedData(const BYTE* data, DWORD length) override;
@@ -67,4 +75,10 @@ private:
     bool m_writeFailed = false;
     // The current download was ended by the engine's stop.
     bool m_stopped = false;
+    // The current download's bytes so far, and whether they passed the limit.
+    uint64_t m_received = 0;
+    bool m_tooLarge = false;
+    bool m_overdue = false;
+    std::atomic<uint64_t> m_maxBytes;
+    std::atomic<DWORD> m_totalMs;
 };

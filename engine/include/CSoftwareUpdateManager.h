@@ -17,6 +17,9 @@
 // path and the announcement.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 #include "CZuvoString.h"
 #include "EngineApi.h"
 #include "IZuvoHTTP.h"
@@ -41,6 +44,12 @@ public:
     void GetInstallerPath(CZuvoString& out);
     // Once: releases the lock. The destructor calls it.
     void Terminate();
+    // The largest installer taken when the offer gives no size of its own
+    // (256 MiB) and the whole time of one file's download (30 minutes);
+    // tests shorten them. An installer larger than its offer's size (the
+    // size rounded up to the next KB) or than this one is erased and not
+    // tried again; a download past the time fails its attempt.
+    void SetDownloadLimits(uint64_t maxBytes, DWORD totalMs);
 
     // The body of a download, piece by piece (the download thread).
     bool OnReceivedData(const BYTE* data, DWORD length) override;
@@ -58,7 +67,10 @@ private:
     void RunDownload();
     // One request of object into the file at path; the web request's result
     // (a stop or a piece that cannot be written make it a failure).
-    EZuvoHTTPReturnCode Fetch(IZuvoHTTP* http, const CZuvoString& object, const CZuvoString& path, bool& opened);
+    EZuvoHTTPReturnCode Fetch(IZuvoHTTP* http, const CZuvoString& object, const CZuvoString& path, bool& opened,
+                              uint64_t maxBytes);
+    // The largest installer this offer may bring.
+    uint64_t InstallerLimit() const;
     void EraseDownload();
     void NotifyDownloadComplete(bool ok);
 
@@ -75,4 +87,11 @@ private:
     ITrigger* m_pStarted;
     bool m_writeFailed = false;
     bool m_stopped = false;
+    // The current file's bytes so far, its limit, and what ended it.
+    uint64_t m_received = 0;
+    uint64_t m_fileLimit = 0;
+    bool m_tooLarge = false;
+    bool m_overdue = false;
+    std::atomic<uint64_t> m_maxBytes;
+    std::atomic<DWORD> m_totalMs;
 };

@@ -36,6 +36,11 @@ public:
     static constexpr DWORD EXIT_LOOK_MS = 100;
     // The verified sites are fetched on the HTTP port of their hosts.
     static constexpr WORD CHECK_PORT = 80;
+    // The longest redirect target and parameters kept from a "Location", in
+    // characters each: the access point record's URL field holds no more
+    // (255 and its end), and the two go as they are into the topology
+    // report. A longer one is cut at a character boundary.
+    static constexpr size_t MAX_REDIRECT_CHARS = 255;
     // An entry's thread handle once the pass has given up on it.
     static constexpr uintptr_t THREAD_GIVEN_UP = static_cast<uintptr_t>(-1);
 

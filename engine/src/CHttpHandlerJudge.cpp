@@ -17,6 +17,15 @@ std::string LowBytes(const WCHAR* wide) {
     return out;
 }
 
+// A gateway chooses the length of its "Location": what the record and the
+// server take is kept, never half of a surrogate pair.
+void CutRedirectText(std::u16string& text) {
+    if (text.size() <= CHttpHandler::MAX_REDIRECT_CHARS) return;
+    size_t keep = CHttpHandler::MAX_REDIRECT_CHARS;
+    if (text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF) --keep;
+    text.resize(keep);
+}
+
 }  // namespace
 
 std::string CHttpHandler::ReportSsid(const std::string& ssid) {
@@ -60,6 +69,8 @@ CHttpHandler::SJudgement CHttpHandler::Judge(const CVerifiedSite& site, EZuvoHTT
                 // The value runs to the line's end; a CR of a CRLF is not part of it.
                 while (!location.empty() && (location.back() == u'\r' || location.back() == u'\n')) location.pop_back();
                 SplitLocation(location, j.redirectURL, j.redirectParams);
+                CutRedirectText(j.redirectURL);
+                CutRedirectText(j.redirectParams);
                 j.redirected = true;
             } else {
                 j.noLocation = true;

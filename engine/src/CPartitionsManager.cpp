@@ -34,7 +34,9 @@ CPartitionsManager& CPartitionsManager::GetInstance() {
 }
 
 CPartitionsManager::CPartitionsManager()
-    : m_pLock(dynamic_cast<ILock*>(CClassFactory::GetInterface(EInterfaceType::Lock))) {
+    : m_pLock(dynamic_cast<ILock*>(CClassFactory::GetInterface(EInterfaceType::Lock))),
+      m_maxBytes(LARGEST_PARTITION_BYTES),
+      m_totalMs(DOWNLOAD_TOTAL_MS) {
     SetPaths();
 }
 
@@ -145,6 +147,17 @@ void CPartitionsManager::DownloadFileForThread(const CZuvoString& url) {
             NFileOpers::EraseFile(local.c_str());
             return;
         }
+        if (m_tooLarge) {
+            // No partition is that large: the server's file is not tried again.
+            delete http;
+            NFileOpers::EraseFile(local.c_str());
+            ReportDownload(u"Download of [%s] dropped: larger than [%lu] bytes", url.c_str(),
+                           static_cast<DWORD>(m_maxBytes.load()));
+            return;
+        }
+        if (m_overdue)
+            ReportDownload(u"Download of [%s] ended: it took longer than [%lu] seconds", url.c_str(),
+                           m_totalMs.load() / 1000);
         if (result == eHTTPSuccess) {
             ReportDownload(u"Download of [%s] completed successfully", url.c_str());
             delete http;
@@ -183,25 +196,42 @@ EZuvoHTTPReturnCode CPartitionsManager::FetchToFile(IZuvoHTTP* http, const CZuvo
     if (url) ReportDownload(u"Download of [%s] started. attempt [%d]", url->c_str(), attempt);
     m_writeFailed = false;
     m_stopped = false;
+    m_received = 0;
+    m_tooLarge = false;
+    m_overdue = false;
     EZuvoHTTPReturnCode result = eHTTPOtherFailure;
     if (http) {
-        // The engine's stop also ends a request that waits on the network.
+        // The engine's stop, and the download's whole time, end a request
+        // that waits on the network.
+        CDownloadWatch watch(ExitEvent(CThreadsMan::GetInstance().GetExitTrigger()), m_totalMs);
         zuvo::net::WaitLimits limits;
-        limits.cancel = ExitEvent(CThreadsMan::GetInstance().GetExitTrigger());
+        limits.cancel = watch.Cancel();
         zuvo::net::ScopedWaitLimits bounded(limits);
         DWORD piece = PIECE_BYTES;
         result = http->SendHTTPReq(this, STREAM_BODY_MASK, host.c_str(), path.c_str(), nullptr, port, nullptr, nullptr,
                                    REQUEST_TIMEOUT_MS, nullptr, nullptr, &piece, false);
+        m_overdue = watch.Overdue();
     }
     m_file->Close();
     delete m_file;
     m_file = nullptr;
-    // A piece that could not be written leaves the file short.
-    if (result == eHTTPSuccess && m_writeFailed) result = eHTTPOtherFailure;
+    // A piece that could not be written leaves the file short; one past the
+    // limit or the time makes it no partition.
+    if (result == eHTTPSuccess && (m_writeFailed || m_tooLarge || m_overdue)) result = eHTTPOtherFailure;
     return result;
 }
 
+void CPartitionsManager::SetDownloadLimits(uint64_t maxBytes, DWORD totalMs) {
+    m_maxBytes = maxBytes;
+    m_totalMs = totalMs;
+}
+
 bool CPartitionsManager::OnReceivedData(const BYTE* data, DWORD length) {
+    m_received += length;
+    if (m_received > m_maxBytes) {
+        m_tooLarge = true;
+        return false;
+    }
     if (++g_partitionPieces % PIECES_PER_PROGRESS_LINE == 0)
         ReportDownload(u"Partition download progress ... 1024 kilobytes download");
     if (!WritePiece(m_file, data, length)) {

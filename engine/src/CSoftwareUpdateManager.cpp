@@ -1,5 +1,7 @@
 #include "CSoftwareUpdateManager.h"
 
+#include <algorithm>
+
 #include <new>
 #include <string>
 
@@ -76,7 +78,9 @@ CSoftwareUpdateManager& CSoftwareUpdateManager::GetInstance() {
 
 CSoftwareUpdateManager::CSoftwareUpdateManager()
     : m_pLock(dynamic_cast<ILock*>(CClassFactory::GetInterface(EInterfaceType::Lock))),
-      m_pStarted(dynamic_cast<ITrigger*>(CClassFactory::GetInterface(EInterfaceType::Trigger))) {
+      m_pStarted(dynamic_cast<ITrigger*>(CClassFactory::GetInterface(EInterfaceType::Trigger))),
+      m_maxBytes(LARGEST_INSTALLER_BYTES),
+      m_totalMs(DOWNLOAD_TOTAL_MS) {
     if (m_pStarted) m_pStarted->Create(true, false);
     SetPaths();
 }
@@ -162,8 +166,22 @@ void CSoftwareUpdateManager::SoftwareUpdateThread(void* self) {
     static_cast<CSoftwareUpdateManager*>(self)->RunDownload();
 }
 
+void CSoftwareUpdateManager::SetDownloadLimits(uint64_t maxBytes, DWORD totalMs) {
+    m_maxBytes = maxBytes;
+    m_totalMs = totalMs;
+}
+
+uint64_t CSoftwareUpdateManager::InstallerLimit() const {
+    uint64_t limit = m_maxBytes;
+    // An offer that names a size of its own (not the default) bounds its
+    // installer by it.
+    if (m_params.sizeKb > 0 && m_params.sizeKb != zuvo_data_layer::SVerUpdateParams::min_size)
+        limit = std::min<uint64_t>(limit, (static_cast<uint64_t>(m_params.sizeKb) + 1) * 1024);
+    return limit;
+}
+
 EZuvoHTTPReturnCode CSoftwareUpdateManager::Fetch(IZuvoHTTP* http, const CZuvoString& object, const CZuvoString& path,
-                                                  bool& opened) {
+                                                  bool& opened, uint64_t maxBytes) {
     opened = false;
     m_file = dynamic_cast<IBinaryFile*>(CClassFactory::GetInterface(EInterfaceType::BinaryFile));
     if (!m_file || !m_file->Create(path.c_str(), EAccessWrite, EOpenCreate, true)) {
@@ -173,22 +191,30 @@ EZuvoHTTPReturnCode CSoftwareUpdateManager::Fetch(IZuvoHTTP* http, const CZuvoSt
     }
     opened = true;
     m_writeFailed = false;
+    m_received = 0;
+    m_fileLimit = maxBytes;
+    m_tooLarge = false;
+    m_overdue = false;
     EZuvoHTTPReturnCode result = eHTTPOtherFailure;
     if (http) {
-        // The engine's stop also ends a request that waits on the network.
+        // The engine's stop, and the file's whole time, end a request that
+        // waits on the network.
+        CDownloadWatch watch(ExitEvent(CThreadsMan::GetInstance().GetExitTrigger()), m_totalMs);
         zuvo::net::WaitLimits limits;
-        limits.cancel = ExitEvent(CThreadsMan::GetInstance().GetExitTrigger());
+        limits.cancel = watch.Cancel();
         zuvo::net::ScopedWaitLimits bounded(limits);
         DWORD piece = PIECE_BYTES;
         result = http->SendHTTPReq(this, STREAM_BODY_MASK, m_params.host.c_str(), object.c_str(), nullptr,
                                    m_params.port, nullptr, nullptr, REQUEST_TIMEOUT_MS, nullptr, nullptr, &piece,
                                    false);
+        m_overdue = watch.Overdue();
     }
     m_file->Close();
     delete m_file;
     m_file = nullptr;
-    // A piece that could not be written leaves the file short.
-    if (result == eHTTPSuccess && m_writeFailed) result = eHTTPOtherFailure;
+    // A piece that could not be written leaves the file short; one past the
+    // limit or the time makes it no installer.
+    if (result == eHTTPSuccess && (m_writeFailed || m_tooLarge || m_overdue)) result = eHTTPOtherFailure;
     return result;
 }
 
@@ -232,7 +258,7 @@ void CSoftwareUpdateManager::RunDownload() {
         ReportDownload(u"SW: Download started. attempt [%d]", attempt);
         IZuvoHTTP* http = dynamic_cast<IZuvoHTTP*>(CClassFactory::GetInterface(EInterfaceType::WebClient));
         bool opened = false;
-        EZuvoHTTPReturnCode result = Fetch(http, object, m_downloadFile, opened);
+        EZuvoHTTPReturnCode result = Fetch(http, object, m_downloadFile, opened, InstallerLimit());
         if (!opened) {
             delete http;
             EraseDownload();
@@ -242,7 +268,7 @@ void CSoftwareUpdateManager::RunDownload() {
         // The signature comes from the same host; one that cannot be fetched
         // fails the attempt.
         if (result == eHTTPSuccess && !m_stopped) {
-            result = Fetch(http, sigObject, sigFile, opened);
+            result = Fetch(http, sigObject, sigFile, opened, LARGEST_SIGNATURE_BYTES);
             if (!opened) {
                 delete http;
                 EraseDownload();
@@ -255,6 +281,14 @@ void CSoftwareUpdateManager::RunDownload() {
             EraseDownload();
             break;
         }
+        if (m_tooLarge) {
+            // Larger than any installer offered: not tried again.
+            delete http;
+            EraseDownload();
+            ReportDownload(u"SW: The download is larger than [%lu] bytes; dropped", static_cast<DWORD>(m_fileLimit));
+            break;
+        }
+        if (m_overdue) ReportDownload(u"SW: The download took longer than [%lu] seconds", m_totalMs.load() / 1000);
         if (result == eHTTPSuccess) {
             const LONG code = NDigitalSignature::VerifyEmbeddedSignature(m_downloadFile.c_str());
             ReportDownload(u"SW: Verified digital signature of [%s]. Error code [%ld]", m_downloadFile.c_str(), code);
@@ -273,6 +307,9 @@ void CSoftwareUpdateManager::RunDownload() {
                 }
                 break;
             }
+            // A file that fails the check is nobody's installer: it goes at
+            // once, not after the pauses.
+            EraseDownload();
         }
         if (wait > LONGEST_WAIT_S) {
             delete http;
@@ -301,6 +338,11 @@ void CSoftwareUpdateManager::NotifyDownloadComplete(bool ok) {
 }
 
 bool CSoftwareUpdateManager::OnReceivedData(const BYTE* data, DWORD length) {
+    m_received += length;
+    if (m_received > m_fileLimit) {
+        m_tooLarge = true;
+        return false;
+    }
     if (++g_updatePieces % PIECES_PER_PROGRESS_LINE == 0)
         ReportDownload(u"SW: Download progress ... 1024 kilobytes download");
     if (!WritePiece(m_file, data, length)) {

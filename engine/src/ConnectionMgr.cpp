@@ -133,8 +133,11 @@ std::string ConnectionMgr::BssidText(const CMacAddr& bssid) {
 
 void ConnectionMgr::PrepareForCommand() {
     CMGR_TRACE(LOG_LEVEL_TRACE, MSG_PREPARE_FOR_COMMAND, "");
-    StopScanning();
+    // Pending before the cycle is stopped: a scan or evaluation that the
+    // stop ends already finds the command on its way and holds off, rather
+    // than starting an attempt whose own start would clear the stop.
     m_bCommandPending = true;
+    StopScanning();
 }
 
 void ConnectionMgr::ClearCommandPending() {
@@ -206,6 +209,12 @@ void ConnectionMgr::ArmScanTimer(WORD scanStatus) {
     CMGR_TRACE(LOG_LEVEL_TRACE, MSG_ARM_TIMER, "%d|%d|%d|", id, static_cast<int>(RESCUE_TIMER_SCAN),
                static_cast<int>(m_scanPeriod.load()));
     if (id == INVALID_TIMER_ID) CMGR_TRACE(LOG_LEVEL_ERROR, MSG_ARM_TIMER_FAILED, "%d|", static_cast<int>(scanStatus));
+    // A command announced while the timer was armed stopped the cycle before
+    // the timer existed: no timer stays armed while a command is pending.
+    if (m_bCommandPending.load()) {
+        CMGR_TRACE(LOG_LEVEL_TRACE, MSG_COMMAND_PENDING, "%d|", 1);
+        KillScanTimer();
+    }
 }
 
 void ConnectionMgr::EvaluateAndContinue(bool afterScan) {

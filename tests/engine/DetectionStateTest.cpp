@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "CDetectionManager.h"
+#include "EngineHold.h"
 #include "EngineMachines.h"
 #include "EngineRunner.h"
 #include "EngineScenario.h"
@@ -96,6 +97,9 @@ TEST(DetectionState, TheStartedDetectorThreadsWakeTriggersAreTheOnesWokenAndPark
     if (!scenario.RunBody()) return;
     zuvo::test::EngineRunner engine;
     ASSERT_EQ(engine.Start(), ECINIT_OK);
+    // The connection manager wakes and parks the detectors itself as it
+    // joins and evaluates: held, only the test does.
+    zuvo::test::HoldConnectionManager(engine);
     CDetectionManager& detection = CDetectionManager::GetInstance();
     ITrigger* apWake = detection.GetApDetect().GetWakeTrigger();
     ITrigger* internetWake = detection.GetInternetDetect().GetWakeTrigger();
@@ -107,9 +111,10 @@ TEST(DetectionState, TheStartedDetectorThreadsWakeTriggersAreTheOnesWokenAndPark
     // The woken AP detector checks at once; when it finds the association
     // changed it reports that and parks itself, which resets its trigger
     // again. Either way only the starter's trigger can have woken it.
-    EXPECT_TRUE(NTriggers::WaitForTrigger(apWake, 0) ||
-                engine.Traces().WaitFor(zuvo::test::TraceKey{7, 44, 814, std::nullopt}, 10000));
-    EXPECT_TRUE(NTriggers::WaitForTrigger(internetWake, 0));
+    const zuvo::test::TraceKey changed{7, 44, 814, std::nullopt};
+    EXPECT_TRUE(NTriggers::WaitForTrigger(apWake, 0) || engine.Traces().WaitFor(changed, 10000));
+    // Its park also parks the internet detector.
+    EXPECT_TRUE(NTriggers::WaitForTrigger(internetWake, 0) || engine.Traces().Seen(changed));
     detection.WakeUpDetectorThreads(false);
     EXPECT_FALSE(NTriggers::WaitForTrigger(apWake, 0));
     EXPECT_FALSE(NTriggers::WaitForTrigger(internetWake, 0));

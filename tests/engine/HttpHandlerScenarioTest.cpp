@@ -17,6 +17,7 @@
 #include "CClassFactory.h"
 #include "CDatabaseManager.h"
 #include "CDetectionManager.h"
+#include "CHttpHandler.h"
 #include "CMachineProperty.h"
 #include "CRuntimeDatabase.h"
 #include "CTechWinDatabase.h"
@@ -24,6 +25,7 @@
 #include "EngineHold.h"
 #include "EngineRunner.h"
 #include "EngineScenario.h"
+#include "HostileServer.h"
 #include "Eventually.h"
 #include "IZuvoHTTP.h"
 #include "NCommonExports.h"
@@ -244,15 +246,19 @@ TEST(HttpHandlerScenario, ParkingTheDetectorDuringTheBandwidthDownloadStoresAFai
 }
 
 // The first access point's world gives no internet; the engine gives it up
-// (automatic mode, not white-listed) and joins the next one.
+// (automatic mode, not white-listed) and joins the next one. The engine
+// goes on meanwhile: what the decision left is read from its record (not
+// internet) and from values that only a later step of the same kind changes.
 void GiveUpScn(int decision, int captive) {
     JoinOtherNetworksScn();
     zuvo::test::EngineRunner engine;
     ASSERT_EQ(engine.Start(), ECINIT_OK);
     zuvo::test::TraceWatch& traces = engine.Traces();
     ASSERT_TRUE(traces.WaitFor(DecisionScn(decision, captive, 0), 30000));
-    EXPECT_EQ(CRuntimeDatabase::GetInstance().GetLastRoamReason(), decision == 4 ? 2 : 4);
-    EXPECT_FALSE(CDetectionManager::GetInstance().GetInternetDetect().GetStatus() == 1);
+    // The decision's reason, unless the connection manager has since
+    // recorded the disconnection it noticed (5).
+    const int reason = CRuntimeDatabase::GetInstance().GetLastRoamReason();
+    EXPECT_TRUE(reason == (decision == 4 ? 2 : 4) || reason == 5) << reason;
     ASSERT_TRUE(traces.WaitFor(kGaveUpScn));
     EXPECT_TRUE(HttpReportLineScn(u"Stop Detector"));
     CSsid firstSsid;
@@ -501,6 +507,42 @@ TEST(HttpHandlerScenario, AReplacedSiteListIsUsedByTheNextPassWithNineEntriesAtM
     seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
     EXPECT_EQ(seen, (std::vector<std::string>{"/site0", "/site1", "/site10", "/site2", "/site3", "/site4", "/site5",
                                               "/site6", "/site7", "/site8"}));
+}
+
+// A hostile gateway redirects the test page to a "Location" as long as the
+// web client reads (its header block holds up to 1023 characters): the
+// access point keeps the first 255 characters of the target and of the
+// parameters, and the engine goes on (captive, as any plain portal).
+TEST(HttpHandlerScenario, AHostileGatewaysLongRedirectIsCutBeforeItIsStored) {
+    const std::string path = "http://portal.example/" + std::string(500, 'a');
+    const std::string query = "ap=" + std::string(400, 'b');
+    zuvo::test::HostileServer hostile([&](zuvo::test::HostileConnection& c) {
+        std::string request;
+        if (!c.ReadUntil(request, "\r\n\r\n")) return;
+        c.Send("HTTP/1.1 302 Found\r\nLocation: " + path + "?" + query +
+               "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    });
+    std::string machine = MachineScn({{"Hostile", 1, -40, "hostile", ""}});
+    machine.insert(machine.rfind('}'),
+                   R"(, "worlds": {"hostile": "127.0.0.1:)" + std::to_string(hostile.Port()) + R"("})");
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(machine);
+    if (!scenario.RunBody()) return;
+    JoinOtherNetworksScn();
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::TraceWatch& traces = engine.Traces();
+    ASSERT_TRUE(traces.WaitFor(TraceKey{5, 49, kPassResultScn, std::vector<std::string>{"1", "2", "1", "1"}}, 30000))
+        << testing::PrintToString(PassesScn(traces));
+    CSsid ssid;
+    ssid.FromStdString("Hostile");
+    SAPInfo* ap = CAPDatabase::GetInstance().GetAPBySSID(ssid);
+    ASSERT_NE(ap, nullptr);
+    std::u16string url, params;
+    ap->GetRedirectData(url, params);
+    EXPECT_EQ(url, std::u16string(path.begin(), path.begin() + 255));
+    EXPECT_EQ(params, std::u16string(query.begin(), query.begin() + 255));
+    EXPECT_TRUE(engine.Stop());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "CPartitionsManager.h"
 #include "CThreadsMan.h"
 #include "DownloadFileUrl.h"
+#include "DownloadPieces.h"
 #include "DownloadTestSupport.h"
 #include "EngineScenario.h"
 #include "HttpFixture.h"
@@ -269,6 +270,61 @@ TEST(PartitionDownload, AStopDuringADownloadEndsItAtOnceAndErasesThePartialFile)
     EXPECT_FALSE(download_test::Exists(download_test::DataPath(u"Download\\V_6.bin")));
     EXPECT_EQ(lines.Count("completed"), 0u) << lines.Text();
     EXPECT_EQ(lines.Count("retrying"), 0u) << lines.Text();
+}
+
+// Shorter limits for one test; the defaults again after it.
+struct SPartitionLimits {
+    SPartitionLimits(uint64_t bytes, DWORD ms) { CPartitionsManager::GetInstance().SetDownloadLimits(bytes, ms); }
+    ~SPartitionLimits() {
+        CPartitionsManager::GetInstance().SetDownloadLimits(NDownloadPieces::LARGEST_PARTITION_BYTES,
+                                                            NDownloadPieces::DOWNLOAD_TOTAL_MS);
+    }
+};
+
+TEST(PartitionDownload, ABodyThatNeverEndsStopsPastTheLargestPartitionAndIsErased) {
+    zuvo::test::EngineScenario scenario;
+    scenario.TimeScale(1000);
+    if (!scenario.RunBody()) return;
+    // The store's largest partition, made small enough for a test.
+    SPartitionLimits limits(1024 * 1024, NDownloadPieces::DOWNLOAD_TOTAL_MS);
+    ASSERT_TRUE(download_test::MakePartition(scenario.WebFilesFolder() + "/p/V_7.bin", kListedMac));
+    ASSERT_TRUE(scenario.WebScript({{"/p/V_7.bin", {"endless"}}}));
+    DownloadLines lines;
+    const std::string url = "http://download.zuvo.example/p/V_7.bin";
+    Queue(Wide(url));
+    ASSERT_TRUE(lines.WaitFor("Download of [" + url + "] dropped: larger than [1048576] bytes")) << lines.Text();
+    EXPECT_FALSE(download_test::Exists(download_test::DataPath(u"Download\\V_7.bin")));
+    EXPECT_FALSE(download_test::Exists(download_test::DataPath(u"Partitions\\V_7.bin")));
+    // Not tried again: no partition is that large.
+    EXPECT_EQ(lines.Count("retrying"), 0u) << lines.Text();
+    EXPECT_EQ(scenario.WebRequests().size(), 1u);
+}
+
+TEST(PartitionDownload, ABodyThatDripsEndsAtTheWholeDownloadsDeadline) {
+    zuvo::test::EngineScenario scenario;
+    scenario.TimeScale(1);  // a pause of 60 s after the failed attempt: only the stop ends it
+    if (!scenario.RunBody()) return;
+    // Each byte well within the receive time-out, the whole never done.
+    SPartitionLimits limits(NDownloadPieces::LARGEST_PARTITION_BYTES, 1500);
+    ASSERT_TRUE(download_test::MakePartition(scenario.WebFilesFolder() + "/p/V_8.bin", kListedMac));
+    ASSERT_TRUE(scenario.WebScript({{"/p/V_8.bin", {"drip:50"}}}));
+    DownloadLines lines;
+    const std::string url = "http://download.zuvo.example/p/V_8.bin";
+    Queue(Wide(url));
+    ASSERT_TRUE(lines.WaitFor("Download of [" + url + "] ended: it took longer than [1] seconds", 1, 30000))
+        << lines.Text();
+    ASSERT_TRUE(lines.WaitFor("retrying to download in [60] seconds")) << lines.Text();
+    EXPECT_EQ(lines.Count("completed"), 0u) << lines.Text();
+    CThreadsMan::GetInstance().Terminate();
+    EXPECT_EQ(CThreadsMan::GetInstance().GetThreadsLeft(), 0u);
+    EXPECT_FALSE(download_test::Exists(download_test::DataPath(u"Download\\V_8.bin")));
+    EXPECT_FALSE(CPartitionsDatabase::GetInstance().IsApVerified(Mac(0x55)));
+}
+
+TEST(PartitionDownload, TheLargestPartitionIsTheLargestFilterTheStoreLoads) {
+    // A filter of 2^31 bits with 64 hash offsets: 32 fixed bytes, the
+    // offsets, the bits and 8 trailing bytes.
+    EXPECT_EQ(NDownloadPieces::LARGEST_PARTITION_BYTES, 32u + 256u + 268435456u + 8u);
 }
 
 }  // namespace partition_download_test

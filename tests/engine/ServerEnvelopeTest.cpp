@@ -156,6 +156,10 @@ TEST(ServerEnvelope, PasswordRetrievalAgainstThePeerWithSpoiledReplies) {
     std::unique_ptr<zuvo::test::HessianPeer> peer;
     zuvo::test::EngineScenario scenario;
     scenario.Machine(zuvo::test::machines::kOneWifiAdapter);
+    // Each case's posts (eleven for the HTTP errors) run in real time inside
+    // the transaction's rescue time: 30 s of it, not the 1.5 s of the usual
+    // scale, which a loaded machine outlasts.
+    scenario.TimeScale(1);
     if (!zuvo::test::EngineScenario::InChild()) {
         peer = std::make_unique<zuvo::test::HessianPeer>("127.0.0.2");
         ASSERT_TRUE(peer->Ready()) << "the Java peer did not start";
@@ -274,6 +278,8 @@ TEST(ServerEnvelope, OnePasswordExchangeLeavesItsReportsForTheTechnicianWindow) 
     std::unique_ptr<zuvo::test::HessianPeer> peer;
     zuvo::test::EngineScenario scenario;
     scenario.Machine(zuvo::test::machines::kOneWifiAdapter);
+    // The exchange, in real time, inside the rescue time (see above).
+    scenario.TimeScale(1);
     scenario.TechnicianWindow(true);
     if (!zuvo::test::EngineScenario::InChild()) {
         peer = std::make_unique<zuvo::test::HessianPeer>("127.0.0.2");

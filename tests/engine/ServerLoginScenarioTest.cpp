@@ -338,6 +338,11 @@ TEST(ServerLoginScenario, AClientWithAnIdSkipsTheRegistrationAndAConnectWhileLog
     std::unique_ptr<zuvo::test::HessianPeer> peer;
     zuvo::test::EngineScenario scenario;
     scenario.Machine(zuvo::test::machines::kOneWifiAdapter);
+    // The whole sequence, five posts to the peer in real time, runs inside
+    // one transaction's rescue time: at the usual scale that is 1.5 s of
+    // real time, which a loaded machine outlasts (the rescue then cancels the
+    // sequence before its behaviour report, as it should).
+    scenario.TimeScale(1);
     if (!RunWithPeer(scenario, peer)) return;
     zuvo::test::ServerPeerControl control;
     // A registered client: its id, kept by the preferences loader.

@@ -21,6 +21,7 @@
 #include "EngineMachines.h"
 #include "EngineRunner.h"
 #include "EngineScenario.h"
+#include "Eventually.h"
 
 namespace server_transactions_test {
 
@@ -50,6 +51,39 @@ TraceKey AORequest(unsigned loginFlag, unsigned id, unsigned aoType) {
 // takes transaction id 2, so a test's own transactions start at 3.
 void WaitForTheFirstServerConnect(zuvo::test::EngineRunner& engine) {
     EXPECT_TRUE(engine.Traces().WaitForSequence({Started(2), ResultOf(2)}));
+}
+
+// The first value of the first record of the kind of `key` (its payload
+// ignored) after record `after`; 0 when none came in time.
+unsigned FirstIdAfter(zuvo::test::EngineRunner& engine, TraceKey key, size_t after) {
+    key.payload.reset();
+    unsigned id = 0;
+    zuvo::test::Eventually([&] {
+        engine.Traces().WaitFor(key, 0);
+        const auto& records = engine.Traces().Records();
+        for (size_t i = after; i < records.size() && id == 0; ++i)
+            if (zuvo::test::TraceWatch::Matches(records[i], key) && !records[i].payload.empty())
+                id = static_cast<unsigned>(std::stoul(records[i].payload[0]));
+        return id != 0;
+    });
+    return id;
+}
+
+// The transaction id of the first password-retrieval AO (type 14) the
+// Server Resource took after record `after`; 0 when none came in time.
+unsigned PasswordAOId(zuvo::test::EngineRunner& engine, size_t after) {
+    const TraceKey aoRequest{0, kServerResourceFile, kMsgAORequest, std::nullopt};
+    unsigned id = 0;
+    zuvo::test::Eventually([&] {
+        engine.Traces().WaitFor(aoRequest, 0);
+        const auto& records = engine.Traces().Records();
+        for (size_t i = after; i < records.size() && id == 0; ++i)
+            if (zuvo::test::TraceWatch::Matches(records[i], aoRequest) && records[i].payload.size() == 3 &&
+                records[i].payload[2] == "14")
+                id = static_cast<unsigned>(std::stoul(records[i].payload[1]));
+        return id != 0;
+    });
+    return id;
 }
 
 TEST(ServerTransactionIds, EachIdFollowsTheLastAndWrapsPast65535To1) {
@@ -208,15 +242,24 @@ TEST(ServerTransactions, APasswordAOWhileNotLoggedInStaysPendingAndASecondChange
     ASSERT_EQ(engine.Start(), ECINIT_OK);
     zuvo::test::HoldConnectionManager(engine);
     WaitForTheFirstServerConnect(engine);
+    // Not logged in, the Server Resource's schedule starts logins of its own
+    // (and their timer transactions take ids): each AO's id is read from its
+    // record.
+    size_t before = engine.Traces().Records().size();
     CCoreMsg::Send(CORE_MSG_RETRIEVE_PASSWORD, 0, nullptr);
+    const unsigned first = PasswordAOId(engine, before);
+    ASSERT_NE(first, 0u);
     // The pending flag goes from 0 to 1 (server-resource report 1, a C2A 8).
     EXPECT_TRUE(engine.Traces().WaitForSequence(
-        {AORequest(0, 3, 14), TraceKey{0, kServerResourceFile, 664, std::vector<std::string>{"0", "1"}},
-         TraceKey{6, kEventsFile, 431, std::nullopt}, ResultOf(3)}));
+        {AORequest(0, first, 14), TraceKey{0, kServerResourceFile, 664, std::vector<std::string>{"0", "1"}},
+         TraceKey{6, kEventsFile, 431, std::nullopt}, ResultOf(first)}));
     EXPECT_TRUE(CServerResource::GetInstance().IsPasswordPending());
+    before = engine.Traces().Records().size();
     CCoreMsg::Send(CORE_MSG_RETRIEVE_PASSWORD, 0, nullptr);
+    const unsigned second = PasswordAOId(engine, before);
+    ASSERT_NE(second, 0u);
     EXPECT_TRUE(engine.Traces().WaitForSequence(
-        {AORequest(0, 4, 14), TraceKey{0, kServerResourceFile, 639, std::nullopt}, ResultOf(4)}));
+        {AORequest(0, second, 14), TraceKey{0, kServerResourceFile, 639, std::nullopt}, ResultOf(second)}));
     EXPECT_EQ(engine.Traces().Count(TraceKey{0, kServerResourceFile, 664, std::nullopt}), 1u);
     EXPECT_TRUE(engine.Stop());
 }
@@ -318,13 +361,22 @@ TEST(ServerTransactions, CancelLoginEndsTheLoginTransactionStartedLast) {
     WaitForTheFirstServerConnect(engine);
     CCoreMsg::Send(CORE_MSG_CANCEL_LOGIN, 0, nullptr);
     EXPECT_TRUE(engine.Traces().WaitFor(TraceKey{0, kCancelLoginFile, 631, std::nullopt}));
+    // Not logged in, the Server Resource's schedule may start transactions
+    // of its own meanwhile: ids are read from the records.
+    const size_t before = engine.Traces().Records().size();
     CCoreMsg::Send(CORE_MSG_LOGIN, 0, nullptr);
     CCoreMsg::Send(CORE_MSG_CANCEL_LOGIN, 0, nullptr);
-    EXPECT_TRUE(engine.Traces().WaitFor(TraceKey{0, kCancelLoginFile, 630, std::vector<std::string>{"3"}}));
+    // The cancel names the login's transaction, a new id after the first
+    // connect's (whether it runs, waits in the queue or has not begun).
+    const unsigned login = FirstIdAfter(engine, TraceKey{0, kCancelLoginFile, 630, std::nullopt}, before);
+    EXPECT_GT(login, 2u);
     // Whether it was still running or had posted its result, the layer is
     // idle afterwards and runs the next transaction.
+    const size_t cancelled = engine.Traces().Records().size();
     CCoreMsg::Send(CORE_MSG_TOPOLOGY_DUE, 0, nullptr);
-    EXPECT_TRUE(engine.Traces().WaitForSequence({Started(4), ResultOf(4)}));
+    const unsigned next = FirstIdAfter(engine, Started(0), cancelled);
+    ASSERT_NE(next, 0u);
+    EXPECT_TRUE(engine.Traces().WaitFor(ResultOf(next)));
     EXPECT_TRUE(engine.Stop());
 }
 

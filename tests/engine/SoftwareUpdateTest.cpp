@@ -12,6 +12,7 @@
 #include "CSoftwareUpdateParams.h"
 #include "CThreadsMan.h"
 #include "ClientEvents.h"
+#include "DownloadPieces.h"
 #include "DownloadTestSupport.h"
 #include "EngineScenario.h"
 #include "NRegEntries.h"
@@ -301,6 +302,70 @@ TEST(SoftwareUpdate, AStopDuringThePauseErasesTheDownloadAndAnnouncesNothing) {
     EXPECT_FALSE(download_test::Exists(download_test::DataPath(u"Download\\ZuvoSetup.exe")));
     EXPECT_FALSE(download_test::Exists(download_test::DataPath(u"Download\\ZuvoSetup.exe.sig")));
     EXPECT_EQ(desktop.Count(kVersionUpdateEvent), 0u);
+}
+
+TEST(SoftwareUpdate, AnInstallerThatNeverEndsStopsAtItsOffersSizeAndIsErased) {
+    zuvo::test::EngineScenario scenario;
+    scenario.TimeScale(1000);
+    if (!scenario.RunBody()) return;
+    zuvo::test::SigningKey key;
+    TrustKey(key);
+    const std::string served = scenario.WebFilesFolder() + "/upd/ZuvoSetup.exe";
+    download_test::WriteBytes(served, kInstallerBytes);
+    download_test::WriteBytes(served + ".sig", key.Sign(kInstallerBytes));
+    ASSERT_TRUE(scenario.WebScript({{"/upd/ZuvoSetup.exe", {"endless"}}}));
+    zuvo::test::ClientEvents desktop("desktop", true);
+    DownloadLines lines;
+    SVerUpdateParams offer = Notice(u"/upd/ZuvoSetup.exe");
+    offer.sizeKb = 5000;  // its own size: at most 5001 KB come
+    Offer(offer);
+    ASSERT_TRUE(lines.WaitFor("SW: The download is larger than [5121024] bytes; dropped")) << lines.Text();
+    EXPECT_EQ(lines.Count("retrying"), 0u) << lines.Text();
+    EXPECT_EQ(scenario.WebRequests().size(), 1u);
+    EXPECT_FALSE(download_test::Exists(download_test::DataPath(u"Download\\ZuvoSetup.exe")));
+    EXPECT_TRUE(download_test::FilesUnder(download_test::DataPath(u"Update")).empty());
+    EXPECT_EQ(desktop.Count(kVersionUpdateEvent), 0u);
+}
+
+TEST(SoftwareUpdate, AnInstallerThatDripsEndsAtTheWholeDownloadsDeadline) {
+    zuvo::test::EngineScenario scenario;
+    scenario.TimeScale(1);  // the pause of 60 s: only the stop ends it
+    if (!scenario.RunBody()) return;
+    zuvo::test::SigningKey key;
+    TrustKey(key);
+    const std::string served = scenario.WebFilesFolder() + "/upd/ZuvoSetup.exe";
+    download_test::WriteBytes(served, kInstallerBytes);
+    download_test::WriteBytes(served + ".sig", key.Sign("other bytes"));
+    ASSERT_TRUE(scenario.WebScript({{"/upd/ZuvoSetup.exe", {"drip:50"}}}));
+    CSoftwareUpdateManager::GetInstance().SetDownloadLimits(NDownloadPieces::LARGEST_INSTALLER_BYTES, 1500);
+    DownloadLines lines;
+    Offer(Notice(u"/upd/ZuvoSetup.exe"));
+    ASSERT_TRUE(lines.WaitFor("SW: The download took longer than [1] seconds", 1, 30000)) << lines.Text();
+    ASSERT_TRUE(lines.WaitFor("retrying to download in [60] seconds")) << lines.Text();
+    CSoftwareUpdateManager::GetInstance().SetDownloadLimits(NDownloadPieces::LARGEST_INSTALLER_BYTES,
+                                                            NDownloadPieces::DOWNLOAD_TOTAL_MS);
+    EXPECT_EQ(lines.Count("Verified digital signature"), 0u) << lines.Text();
+    CThreadsMan::GetInstance().Terminate();
+    EXPECT_FALSE(download_test::Exists(download_test::DataPath(u"Download\\ZuvoSetup.exe")));
+}
+
+TEST(SoftwareUpdate, AnInstallerThatFailsItsSignatureCheckIsErasedBeforeThePause) {
+    zuvo::test::EngineScenario scenario;
+    scenario.TimeScale(1);  // the pause of 60 s: only the stop ends it
+    if (!scenario.RunBody()) return;
+    zuvo::test::SigningKey key;
+    TrustKey(key);
+    const std::string served = scenario.WebFilesFolder() + "/upd/ZuvoSetup.exe";
+    download_test::WriteBytes(served, kInstallerBytes);
+    download_test::WriteBytes(served + ".sig", key.Sign("other bytes"));
+    DownloadLines lines;
+    Offer(Notice(u"/upd/ZuvoSetup.exe"));
+    ASSERT_TRUE(lines.WaitFor("retrying to download in [60] seconds")) << lines.Text();
+    // During the pause, neither the file nor its signature is left.
+    EXPECT_FALSE(download_test::Exists(download_test::DataPath(u"Download\\ZuvoSetup.exe")));
+    EXPECT_FALSE(download_test::Exists(download_test::DataPath(u"Download\\ZuvoSetup.exe.sig")));
+    CThreadsMan::GetInstance().Terminate();
+    EXPECT_EQ(CThreadsMan::GetInstance().GetThreadsLeft(), 0u);
 }
 
 }  // namespace software_update_test

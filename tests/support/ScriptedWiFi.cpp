@@ -54,9 +54,34 @@ WORD ScriptedWiFi::Next(std::deque<WORD>& answers) {
 
 WORD ScriptedWiFi::Config(bool) { return 0; }
 
+void ScriptedWiFi::OnNextScanRead(std::function<void()> hook) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_scanReadHook = std::move(hook);
+}
+
+void ScriptedWiFi::OnNextStop(std::function<void()> hook) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_stopHook = std::move(hook);
+}
+
+void ScriptedWiFi::CancelDisconnect() {
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        hook.swap(m_stopHook);
+    }
+    if (hook) hook();
+}
+
 WORD ScriptedWiFi::Scan(EScanType type, std::vector<SWiFiApInfo>& results, unsigned& count) {
     count = 0;
     if (type != SCAN_TYPE_COLLECT) return type == SCAN_TYPE_START ? 0 : NStatusDefs::CS_GENERAL_FAILURE;
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        hook.swap(m_scanReadHook);
+    }
+    if (hook) hook();
     SWiFiApInfo ap;
     std::memcpy(ap.m_ssid, kSsid, std::strlen(kSsid));
     std::memcpy(ap.m_bssid, kBssid, sizeof kBssid);

@@ -36,6 +36,11 @@ public:
     int AssociationCalls() const { return m_associationCalls.load(); }
     int ProfilesToManualCalls() const { return m_toManualCalls.load(); }
     int OriginalModeCalls() const { return m_originalModeCalls.load(); }
+    // Runs once, on the caller's thread: the hook of the next scan read
+    // (inside it, before its answer) and the hook of the next stop of the
+    // driver (inside its last cancel call).
+    void OnNextScanRead(std::function<void()> hook);
+    void OnNextStop(std::function<void()> hook);
     // The time-out of the last disconnection, -1 before any.
     long LastDisconnectTimeout() const { return m_lastDisconnectTimeout.load(); }
 
@@ -61,7 +66,7 @@ public:
     WORD GetValidAdapterMac(BYTE* mac) override { return GetAdapterMac(mac); }
     void CancelF1() override { m_cancelF1 = true; }
     void CancelF3() override {}
-    void CancelDisconnect() override {}
+    void CancelDisconnect() override;
     WORD F3Dhcp(BYTE* apBssid, BYTE* gateway, BYTE* mask, BYTE* ip, unsigned timeoutMs) override;
     bool GetImmediateIPExists() override { return m_associated.load(); }
     bool IsLanConnected() override { return false; }
@@ -92,6 +97,8 @@ private:
     std::atomic<long> m_lastDisconnectTimeout{-1};
     std::atomic<bool> m_cancelF1{false};
     std::atomic<bool> m_associated{false};
+    std::function<void()> m_scanReadHook;
+    std::function<void()> m_stopHook;
 };
 
 }  // namespace zuvo::test

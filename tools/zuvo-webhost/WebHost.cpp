@@ -40,6 +40,10 @@ WebHost::WebHost(int fd, const std::string& dataFolder, bool offscreen) : m_fd(f
                                                cache.c_str(), nullptr);
     }
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+    // Pages from the network run in WebKit's sandbox: their process gets
+    // namespaces of its own and a system-call filter (the host never runs as
+    // root, see main).
+    webkit_web_context_set_sandbox_enabled(context, TRUE);
     if (!dataFolder.empty()) {
         std::string cookies = dataFolder + "/cookies.sqlite";
         webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data),

@@ -4,15 +4,22 @@
 // private virtual display, sending snapshots of the page) and ends when the
 // control quits or goes away.
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "WebHost.h"
@@ -35,7 +42,9 @@ void Usage(FILE* out) {
                  "  --data FOLDER  where cookies and the cache persist (none: nothing is kept)\n"
                  "  --offscreen    no plug: the page is drawn offscreen and sent as snapshots\n"
                  "  Without a display (DISPLAY unset) it starts a private Xvfb and draws offscreen.\n"
-                 "exit codes: 0 done, 2 usage, 3 no display or no socket\n");
+                 "  The page process runs in WebKit's sandbox (bwrap). Started by root, it first becomes\n"
+                 "  ZUVO_WEBHOST_USER (default nobody) and keeps nothing.\n"
+                 "exit codes: 0 done, 2 usage, 3 no display, no socket, no sandbox or no user to become\n");
 }
 
 // A virtual display of this process alone; it ends with the process.
@@ -78,6 +87,75 @@ pid_t StartPrivateDisplay() {
     return pid;
 }
 
+// A private folder of this user: made 0700, or refused (false) when what is
+// there is a link or someone else's.
+bool PrivateFolder(const std::string& path) {
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
+    return (st.st_mode & 0777) == 0700 || chmod(path.c_str(), 0700) == 0;
+}
+
+// Whether a program is on the search path.
+bool OnPath(const char* program) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path && *path ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':'))
+        if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+// Pages from the network never run with root's rights: a host started by
+// root becomes the unprivileged user ZUVO_WEBHOST_USER (default "nobody")
+// before anything else. That user may not enter the machine root, so such a
+// host keeps no browser data (`data` is cleared); its own folders are a
+// temporary one, removed as it ends (`scratch`). The display's key
+// (XAUTHORITY, root's alone) is handed on in memory. False, with the reason
+// on standard error, when it cannot.
+bool LeaveRoot(std::string& data, std::string& scratch) {
+    const char* wanted = std::getenv("ZUVO_WEBHOST_USER");
+    std::string name = wanted && *wanted ? wanted : "nobody";
+    struct passwd* pw = getpwnam(name.c_str());
+    if (!pw || pw->pw_uid == 0) {
+        std::fprintf(stderr, "zuvo-webhost: started by root, and there is no unprivileged user \"%s\" to run as\n",
+                     name.c_str());
+        return false;
+    }
+    const uid_t uid = pw->pw_uid;
+    const gid_t gid = pw->pw_gid;
+    data.clear();
+    const char* xauth = std::getenv("XAUTHORITY");
+    std::string key;
+    if (xauth && *xauth) {
+        std::ifstream in(xauth, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        key = bytes.str();
+    }
+    if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0 || setuid(0) == 0) {
+        std::fprintf(stderr, "zuvo-webhost: cannot become the user \"%s\": %s\n", name.c_str(), std::strerror(errno));
+        return false;
+    }
+    char folder[] = "/tmp/zuvo-webhost-XXXXXX";
+    if (!mkdtemp(folder)) {
+        std::fprintf(stderr, "zuvo-webhost: no folder of its own: %s\n", std::strerror(errno));
+        return false;
+    }
+    scratch = folder;
+    setenv("HOME", folder, 1);
+    const std::string runtime = scratch + "/run";
+    if (PrivateFolder(runtime)) setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    for (const char* n : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) unsetenv(n);
+    unsetenv("XAUTHORITY");
+    if (!key.empty()) {
+        int fd = memfd_create("xauthority", MFD_CLOEXEC);
+        if (fd >= 0 && write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()))
+            setenv("XAUTHORITY", ("/proc/self/fd/" + std::to_string(fd)).c_str(), 1);
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,6 +195,21 @@ int main(int argc, char** argv) {
     }
     fcntl(fd, F_SETFD, FD_CLOEXEC);  // not for the web processes WebKit starts
     signal(SIGPIPE, SIG_IGN);
+    std::string scratch;
+    if (geteuid() == 0 && !LeaveRoot(data, scratch)) return 3;
+    // Cookies, cache and everything else the host or WebKit writes are the
+    // user's alone.
+    umask(077);
+    if (!data.empty() && !PrivateFolder(data)) {
+        std::fprintf(stderr, "zuvo-webhost: %s is not a private folder of this user: nothing is kept\n", data.c_str());
+        data.clear();
+    }
+    // The page's process runs in WebKit's sandbox (its own namespaces and a
+    // system-call filter), which needs bwrap: without it, no page is shown.
+    if (!OnPath("bwrap")) {
+        std::fprintf(stderr, "zuvo-webhost: bwrap is not installed: the page process cannot be sandboxed\n");
+        return 3;
+    }
 
     pid_t display = 0;
     const char* own = std::getenv("DISPLAY");
@@ -141,6 +234,10 @@ int main(int argc, char** argv) {
     if (display > 0) {
         kill(display, SIGTERM);
         waitpid(display, nullptr, 0);
+    }
+    if (!scratch.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(scratch, ec);
     }
     return 0;
 }

@@ -1,10 +1,16 @@
 #include "platform/Com.h"
 
+#include <sys/random.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
+
+#include "ComRemote.h"
+#include "platform/Dispatch.h"
 
 namespace {
 
@@ -29,6 +35,9 @@ thread_local DWORD t_model = 0;
 }  // namespace
 
 const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const IID IID_IClassFactory = {0x00000001, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const IID IID_IDispatch = {0x00020400, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const IID IID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
 
 HRESULT CoInitializeEx(void*, DWORD coinit) {
     DWORD model = coinit & COINIT_APARTMENTTHREADED;
@@ -48,21 +57,49 @@ void CoUninitialize() {
     if (t_initCount > 0) --t_initCount;
 }
 
-HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD, REFIID iid, void** object) {
+HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID iid, void** object) {
     if (!object) return E_POINTER;
     *object = nullptr;
     if (t_initCount == 0) return CO_E_NOTINITIALIZED;
-    // None of the simulated system's classes can be aggregated.
-    if (outer) return static_cast<HRESULT>(0x80040110u);  // CLASS_E_NOAGGREGATION
+    // None of the simulated system's classes can be aggregated, nor can an
+    // object of another process.
+    if (outer) return CLASS_E_NOAGGREGATION;
     zuvo::com::ClassFactory factory;
     {
         std::lock_guard<std::mutex> guard(ClassLock());
         auto it = Classes().find(clsid);
-        if (it == Classes().end()) return REGDB_E_CLASSNOTREG;
-        factory = it->second;
+        if (it != Classes().end()) factory = it->second;
     }
-    return factory(iid, object);
+    if (factory) return factory(iid, object);
+    if (!(context & (CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER))) return REGDB_E_CLASSNOTREG;
+    // A class this process serves itself is made here, without a socket.
+    IClassFactory* own = nullptr;
+    if (zuvo::com::detail::ServedHere(clsid, &own)) {
+        HRESULT hr = own->CreateInstance(nullptr, iid, object);
+        own->Release();
+        return hr;
+    }
+    return zuvo::com::detail::CreateRemote(clsid, iid, object);
 }
+
+HRESULT CoCreateGuid(GUID* guid) {
+    if (!guid) return E_INVALIDARG;
+    uint8_t bytes[16];
+    size_t got = 0;
+    while (got < sizeof bytes) {
+        ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return E_FAIL;
+        got += static_cast<size_t>(n);
+    }
+    std::memcpy(guid, bytes, sizeof bytes);
+    // Version 4 (random), variant 1.
+    guid->Data3 = static_cast<uint16_t>((guid->Data3 & 0x0FFFu) | 0x4000u);
+    guid->Data4[0] = static_cast<uint8_t>((guid->Data4[0] & 0x3Fu) | 0x80u);
+    return S_OK;
+}
+
+HRESULT OleRun(LPUNKNOWN object) { return object ? S_OK : E_INVALIDARG; }
 
 void* CoTaskMemAlloc(SIZE_T bytes) { return std::malloc(bytes ? bytes : 1); }
 

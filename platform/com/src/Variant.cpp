@@ -1,5 +1,7 @@
 #include "platform/Variant.h"
 
+#include "platform/Com.h"
+
 #include "platform/Bstr.h"
 #include "platform/SafeArray.h"
 
@@ -39,6 +41,13 @@ void VariantInit(VARIANT* v) {
 
 HRESULT VariantClear(VARIANT* v) {
     if (!v) return E_INVALIDARG;
+    // An object is held by one reference; objects are in-process only, so
+    // the other VARIANT calls (and the wire codec) do not take them.
+    if (v->vt == VT_UNKNOWN || v->vt == VT_DISPATCH) {
+        if (v->punkVal) v->punkVal->Release();
+        VariantInit(v);
+        return S_OK;
+    }
     if (!ZuvoIsKnownVarType(v->vt)) return DISP_E_BADVARTYPE;
     if (v->vt == VT_BSTR) {
         SysFreeString(v->bstrVal);
@@ -53,6 +62,13 @@ HRESULT VariantClear(VARIANT* v) {
 HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) {
     if (!dest || !src) return E_INVALIDARG;
     if (dest == src) return S_OK;
+    if (src->vt == VT_UNKNOWN || src->vt == VT_DISPATCH) {
+        HRESULT cleared = VariantClear(dest);
+        if (FAILED(cleared)) return cleared;
+        if (src->punkVal) src->punkVal->AddRef();
+        *dest = *src;
+        return S_OK;
+    }
     if (!ZuvoIsKnownVarType(src->vt)) return DISP_E_BADVARTYPE;
     HRESULT hr = VariantClear(dest);
     if (FAILED(hr)) return hr;

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <set>
 
 #include "platform/FileLock.h"
 #include "platform/KernelObject.h"
@@ -15,7 +18,6 @@ namespace zuvo::kernel::named {
 
 namespace {
 constexpr mode_t kObjectMode = 0660;  // the service's user and group, nobody else
-constexpr safeopen::Expect kPresence{safeopen::Kind::File, safeopen::Owner::Anyone};
 
 // A holder sets an object up in a few system calls; one that keeps the
 // exclusive lock longer than this is stuck, and the open fails rather than
@@ -29,6 +31,20 @@ bool LockPresence(int fd, short type, bool wait) {
 // Whether fd is still the file at path: a last holder removes the file while
 // it holds it exclusively, so an opener that got the file just before must
 // start again with a fresh one.
+// Says whose a refused name is, once per name.
+void Refused(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return;
+    static std::mutex lock;
+    static auto* said = new std::set<std::string>;
+    std::lock_guard<std::mutex> g(lock);
+    if (said->insert(path).second)
+        std::fprintf(stderr,
+                     "zuvo: refusing the named object %s: it was made by user %u, not by this user, root or the "
+                     "machine root's owner\n",
+                     path.c_str(), static_cast<unsigned>(st.st_uid));
+}
+
 bool StillAt(int fd, const std::string& path) {
     struct stat a {
     }, b{};
@@ -49,8 +65,18 @@ void RestrictToOwnerAndGroup(int fd) {
     (void)fchmod(fd, kObjectMode);
 }
 
+safeopen::Owner OwnerRule() {
+    uid_t me = geteuid();
+    return me == 0 || me == safeopen::RootOwner() ? safeopen::Owner::Trusted : safeopen::Owner::Anyone;
+}
+
 int OpenPresence(const std::string& path, bool create, bool& existed, const Setup& setup) {
+    return OpenPresence(path, create, existed, setup, Rules{});
+}
+
+int OpenPresence(const std::string& path, bool create, bool& existed, const Setup& setup, const Rules& rules) {
     existed = false;
+    const safeopen::Expect expect{safeopen::Kind::File, rules.owner};
     if (path.empty()) {
         // No run folder: the machine root or the folder was refused.
         SetLastError(ERROR_ACCESS_DENIED);
@@ -62,10 +88,13 @@ int OpenPresence(const std::string& path, bool create, bool& existed, const Setu
         // Any member may have made the file: it must be a plain file of the
         // run folder, never a link a member planted to a file of root's.
         bool made = false;
-        fd = create ? safeopen::OpenOrCreate(path, O_RDWR, kObjectMode, kPresence, made)
-                    : safeopen::OpenExisting(path, O_RDWR, kPresence);
+        fd = create ? safeopen::OpenOrCreate(path, O_RDWR, rules.mode, expect, made)
+                    : safeopen::OpenExisting(path, O_RDWR, expect);
+        if (fd < 0 && errno == EACCES && rules.readOnlyFallback) fd = safeopen::OpenExisting(path, O_RDONLY, expect);
         if (fd < 0) {
-            SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND : ZuvoErrorFromErrno(errno));
+            const int err = errno;
+            if (err == EACCES && rules.owner == safeopen::Owner::Trusted) Refused(path);
+            SetLastError(err == ENOENT ? ERROR_FILE_NOT_FOUND : ZuvoErrorFromErrno(err));
             return -1;
         }
         fresh = LockPresence(fd, F_WRLCK, false);
@@ -86,7 +115,7 @@ int OpenPresence(const std::string& path, bool create, bool& existed, const Setu
         SetLastError(ERROR_FILE_NOT_FOUND);
         return -1;
     }
-    if (fresh) RestrictToOwnerAndGroup(fd);
+    if (fresh) (void)fchmod(fd, rules.mode);
     if (!setup(fd, fresh)) {
         DWORD err = GetLastError();
         close(fd);

@@ -10,10 +10,13 @@
 // the next opener and removed when that one closes).
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <initializer_list>
 #include <string>
 
+#include "platform/SafeOpen.h"
 #include "platform/WinTypes.h"
 
 namespace zuvo::kernel::named {
@@ -27,6 +30,26 @@ using Setup = std::function<bool(int fd, bool fresh)>;
 // Returns the descriptor, or -1 with the last error set (ERROR_FILE_NOT_FOUND
 // when `create` is not set and nobody holds the object).
 int OpenPresence(const std::string& path, bool create, bool& existed, const Setup& setup);
+
+// What an object's presence file must be, whose, and the mode a new one gets.
+struct Rules {
+    // Whose an existing file may be: Anyone (members share named objects),
+    // or Trusted (this user, root or the machine root's owner).
+    safeopen::Owner owner = safeopen::Owner::Anyone;
+    mode_t mode = 0660;
+    // A file this process may not write is opened for reading (a section
+    // another user made: its views are read-only).
+    bool readOnlyFallback = false;
+};
+int OpenPresence(const std::string& path, bool create, bool& existed, const Setup& setup, const Rules& rules);
+
+// Whose named objects this process accepts: a process of root or of the
+// machine root's owner makes and opens the objects it uses only as its own
+// (Trusted): a member's file made first under that name is refused (the
+// open fails with ERROR_ACCESS_DENIED and says whose it is), so that no
+// member keeps it waiting on a mutex or maps its memory. Members share
+// their named objects among themselves (Anyone).
+safeopen::Owner OwnerRule();
 
 // Closes a holder's descriptor; the last holder of the object removes its
 // presence file and the companion files (a named event's FIFO).

@@ -1,5 +1,6 @@
 #include "platform/SharedMemory.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,25 +63,43 @@ std::shared_ptr<SectionObject> OpenNamed(LPCWSTR name, bool create, uint64_t siz
     if (!zuvo::kernel::named::NameFits(name)) return nullptr;
     std::string path = zuvo::machine::RunObjectPath("section", name);
     uint64_t actual = size;
-    int fd = zuvo::kernel::named::OpenPresence(path, create, existed, [&](int fd, bool fresh) {
-        if (fresh) {
-            // A leftover file of an earlier life holds nothing of this one:
-            // cutting it to nothing and growing it again zero-fills it.
-            if (ftruncate(fd, 0) != 0 || ftruncate(fd, static_cast<off_t>(size)) != 0) {
-                SetLastError(errno == EFBIG || errno == EINVAL ? ERROR_NOT_ENOUGH_MEMORY : ZuvoErrorFromErrno(errno));
+    // Only its maker (and root) may write a section's file, so nobody else
+    // can cut it short under a view (a view past the end of its file kills
+    // the process); others map it read-only. A member's section is never
+    // mapped by root or the root's owner, nor by another member.
+    zuvo::kernel::named::Rules rules;
+    rules.owner = zuvo::safeopen::Owner::Trusted;
+    rules.mode = 0640;
+    rules.readOnlyFallback = true;
+    int fd = zuvo::kernel::named::OpenPresence(
+        path, create, existed,
+        [&](int fd, bool fresh) {
+            if (fresh) {
+                // A leftover file of an earlier life holds nothing of this one:
+                // cutting it to nothing and growing it again zero-fills it.
+                if (ftruncate(fd, 0) != 0 || ftruncate(fd, static_cast<off_t>(size)) != 0) {
+                    SetLastError(errno == EFBIG || errno == EINVAL ? ERROR_NOT_ENOUGH_MEMORY
+                                                                   : ZuvoErrorFromErrno(errno));
+                    return false;
+                }
+                return true;
+            }
+            struct stat st {};
+            if (fstat(fd, &st) != 0) {
+                SetLastError(ZuvoErrorFromErrno(errno));
                 return false;
             }
+            actual = static_cast<uint64_t>(st.st_size);
             return true;
-        }
-        struct stat st {};
-        if (fstat(fd, &st) != 0) {
-            SetLastError(ZuvoErrorFromErrno(errno));
-            return false;
-        }
-        actual = static_cast<uint64_t>(st.st_size);
-        return true;
-    });
+        },
+        rules);
     if (fd < 0) return nullptr;
+    if ((protect & 0xFFu) == PAGE_READWRITE && (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY) {
+        // Another user's section: this process may only read it.
+        zuvo::kernel::named::ClosePresence(fd, path);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
     return std::make_shared<SectionObject>(fd, actual, protect, path);
 }
 

@@ -162,8 +162,10 @@ std::shared_ptr<MutexObject> GetNamedMutex(const WCHAR* name, bool create, bool&
     }
     // The file outlives the mutex; the mutex exists while some process holds
     // the file's presence lock.
+    zuvo::kernel::named::Rules rules;
+    rules.owner = zuvo::kernel::named::OwnerRule();
     int fd = zuvo::kernel::named::OpenPresence(
-        path, create, existed, [](int fd, bool fresh) { return !fresh || MutexObject::ClearOwnerRecord(fd); });
+        path, create, existed, [](int fd, bool fresh) { return !fresh || MutexObject::ClearOwnerRecord(fd); }, rules);
     if (fd < 0) return nullptr;
     auto obj = std::make_shared<MutexObject>(fd, path);
     map[path] = obj;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/Crash.h"
 #include "platform/KernelObject.h"
 #include "platform/Text.h"
 #include "platform/TimeScale.h"
@@ -44,6 +45,7 @@ struct StartBlock {
 
 void* ThreadMain(void* p) {
     std::unique_ptr<StartBlock> start(static_cast<StartBlock*>(p));
+    zuvo::crash::PrepareThread();
     DWORD tid = GetCurrentThreadId();
     {
         std::lock_guard<std::mutex> g(g_threadsLock);

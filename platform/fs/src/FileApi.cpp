@@ -89,6 +89,14 @@ FILETIME ToFileTime(const timespec& ts) {
     return FILETIME{static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)};
 }
 
+// Puts a rename in a folder on disk.
+void SyncFolderOf(const std::string& path) {
+    int dir = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    fsync(dir);
+    close(dir);
+}
+
 // One open file. A rewrite (CREATE_ALWAYS, TRUNCATE_EXISTING) writes to a
 // temporary file that replaces the target when the handle closes, unless a
 // write, truncation or flush through the handle failed: the caller was told
@@ -104,6 +112,8 @@ public:
                     std::fprintf(stderr, "zuvo: rewrite of %s failed (%s); previous content kept\n", targetPath.c_str(),
                                  std::strerror(errno));
                     unlink(tempPath.c_str());
+                } else if (writeThrough) {
+                    SyncFolderOf(targetPath);
                 }
             }
             close(fd);
@@ -120,6 +130,7 @@ public:
     int fd = -1;
     unsigned access = 0;
     bool isDir = false;
+    bool writeThrough = false;  // every write is on disk before WriteFile returns
     std::string tempPath;
     std::string targetPath;
     std::atomic<bool> failed{false};
@@ -295,6 +306,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES*
     auto file = std::make_shared<FileObject>();
     file->access = bits;
     file->isDir = exists && S_ISDIR(st.st_mode);
+    file->writeThrough = (flagsAndAttributes & FILE_FLAG_WRITE_THROUGH) != 0;
     if (rewrite) {
         // The target's handles are checked (and held off) through its own
         // inode; the new content goes to a temporary file.
@@ -331,6 +343,16 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES*
     SetLastError(exists && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
                                                                                         : ERROR_SUCCESS);
     return h;
+}
+
+int zuvo::fs::DirectoryFd(HANDLE h) {
+    auto file = FileOf(h);
+    if (!file) return -1;
+    if (!file->isDir) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    return file->fd;
 }
 
 BOOL ReadFile(HANDLE h, LPVOID buffer, DWORD toRead, LPDWORD read, OVERLAPPED*) {
@@ -384,6 +406,12 @@ BOOL WriteFile(HANDLE h, LPCVOID buffer, DWORD toWrite, LPDWORD written, OVERLAP
             return FALSE;
         }
         done += static_cast<DWORD>(n);
+    }
+    if (file->writeThrough && done > 0 && fdatasync(file->fd) != 0) {
+        SetErrno(errno);
+        file->Fail();
+        if (written) *written = done;
+        return FALSE;
     }
     if (written) *written = done;
     return TRUE;

@@ -91,9 +91,11 @@ bool IsOpenableUrl(std::u16string_view url) {
 
 }  // namespace zuvo::fs
 
-HRESULT SHGetFolderPathW(void*, int csidl, HANDLE, DWORD, LPWSTR path) {
+HRESULT SHGetFolderPathW(void*, int csidl, HANDLE, DWORD flags, LPWSTR path) {
     std::u16string folder;
-    if (!path || !KnownFolder(csidl & ~CSIDL_FLAG_CREATE, folder)) return E_INVALIDARG;
+    if (!path || (flags != SHGFP_TYPE_CURRENT && flags != SHGFP_TYPE_DEFAULT) ||
+        !KnownFolder(csidl & ~CSIDL_FLAG_CREATE, folder))
+        return E_INVALIDARG;
     std::string host;
     // A refused machine root has no known folders: the caller gets an empty
     // path with the failure.

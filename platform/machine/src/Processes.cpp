@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "HostProcesses.h"
 #include "platform/IpHelper.h"
 #include "platform/KernelObject.h"
 #include "platform/MachineModel.h"
@@ -122,14 +123,17 @@ HANDLE OpenProcess(DWORD access, BOOL, DWORD pid) {
         if (!h) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return h;
     }
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
+    // Not a program of the simulated machine: a process of the host.
+    return zuvo::hostproc::Open(access, pid);
 }
 
 DWORD GetModuleBaseNameW(HANDLE process, void* module, LPWSTR name, DWORD size) {
     if (Failed("GetModuleBaseNameW")) return 0;
+    if (zuvo::hostproc::IsHostHandle(process))
+        return zuvo::hostproc::ModuleName(process, static_cast<HMODULE>(module), name, size, false);
     auto p = Lookup(process);
     if (!p) return 0;
+    if (module == zuvo::hostproc::SimulatedProgramModule()) module = nullptr;
     if (module || !(p->access() & (PROCESS_QUERY_INFORMATION | PROCESS_VM_READ))) {
         SetLastError(module ? ERROR_INVALID_PARAMETER : ERROR_ACCESS_DENIED);
         return 0;
@@ -145,8 +149,11 @@ DWORD GetModuleBaseNameW(HANDLE process, void* module, LPWSTR name, DWORD size) 
 
 DWORD GetModuleFileNameExW(HANDLE process, void* module, LPWSTR name, DWORD size) {
     if (Failed("GetModuleFileNameExW")) return 0;
+    if (zuvo::hostproc::IsHostHandle(process))
+        return zuvo::hostproc::ModuleName(process, static_cast<HMODULE>(module), name, size, true);
     auto p = Lookup(process);
     if (!p) return 0;
+    if (module == zuvo::hostproc::SimulatedProgramModule()) module = nullptr;
     if (module || !(p->access() & (PROCESS_QUERY_INFORMATION | PROCESS_VM_READ))) {
         SetLastError(module ? ERROR_INVALID_PARAMETER : ERROR_ACCESS_DENIED);
         return 0;
@@ -160,6 +167,8 @@ DWORD GetModuleFileNameExW(HANDLE process, void* module, LPWSTR name, DWORD size
 
 BOOL TerminateProcess(HANDLE process, UINT exitCode) {
     if (Failed("TerminateProcess")) return FALSE;
+    if (process == GetCurrentProcess() || zuvo::hostproc::IsHostHandle(process))
+        return zuvo::hostproc::Terminate(process, exitCode);
     auto p = Lookup(process);
     if (!p) return FALSE;
     if (!(p->access() & PROCESS_TERMINATE)) {
@@ -180,7 +189,41 @@ BOOL TerminateProcess(HANDLE process, UINT exitCode) {
     return ended;
 }
 
+BOOL EnumProcessModules(HANDLE process, HMODULE* modules, DWORD bytes, LPDWORD needed) {
+    if (!needed || (bytes && !modules)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (Failed("EnumProcessModules")) return FALSE;
+    if (zuvo::hostproc::IsHostHandle(process)) return zuvo::hostproc::Modules(process, modules, bytes, needed);
+    auto p = Lookup(process);
+    if (!p) return FALSE;
+    if ((p->access() & (PROCESS_QUERY_INFORMATION | PROCESS_VM_READ)) !=
+        (PROCESS_QUERY_INFORMATION | PROCESS_VM_READ)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (!p->Running()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    // A simulated program has one module: its program file.
+    *needed = sizeof(HMODULE);
+    if (bytes >= sizeof(HMODULE)) modules[0] = zuvo::hostproc::SimulatedProgramModule();
+    return TRUE;
+}
+
 namespace {
+
+// The main thread handle of a simulated program ends the program, as
+// TerminateProcess does; any other thread handle is left to the runtime.
+bool TerminateSimulatedThread(HANDLE thread, DWORD exitCode, BOOL& result) {
+    if (!std::dynamic_pointer_cast<SimulatedProcess>(zuvo::kernel::Lookup(thread))) return false;
+    result = TerminateProcess(thread, exitCode);
+    return true;
+}
+
+const bool kThreadHookSet = (zuvo::threads::SetTerminateHook(TerminateSimulatedThread), true);
 
 std::string Lower(std::string s) {
     for (auto& c : s) c = zuvo::text::FoldLower(c);
@@ -404,6 +447,7 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
         return FALSE;
     }
     if (Failed("GetExitCodeProcess")) return FALSE;
+    if (zuvo::hostproc::IsHostHandle(process)) return zuvo::hostproc::ExitCode(process, exitCode);
     auto p = Lookup(process);
     if (!p) return FALSE;
     *exitCode = p->Running() ? STILL_ACTIVE : ExitCodeOf(p->pid(), p->path());

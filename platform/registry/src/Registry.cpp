@@ -149,10 +149,10 @@ private:
 // writer. Instead each writer (root or the machine root's owner) keeps a copy,
 // "registry-view.db", that it replaces (never changes in place) after its
 // commits; members open that copy without any lock (immutable) and open it
-// again when it has been replaced. A lone commit is copied before it
-// returns; the commits of a burst are copied together, at most every 50 ms,
-// by a thread of the writer's, so members see a burst's last value within
-// that time.
+// again when it has been replaced. The first four commits of any 50 ms are
+// copied before they return; the rest of a burst is copied together, at most
+// every 50 ms, by a thread of the writer's, so members see a burst's last
+// value within that time.
 std::string ViewOf(const std::string& database) {
     size_t slash = database.rfind('/');
     return (slash == std::string::npos ? std::string() : database.substr(0, slash + 1)) + "registry-view.db";
@@ -177,7 +177,15 @@ public:
             Publish(other);
             g.lock();
         }
-        if (m_pending.empty() && now - m_last >= kGap) {
+        // The first few commits of each 50 ms are copied before they
+        // return, so that what a process wrote is what the next process
+        // reads; the rest of a burst is copied once, a little later.
+        if (now - m_windowStart >= kGap) {
+            m_windowStart = now;
+            m_inWindow = 0;
+        }
+        if (m_pending.empty() && m_inWindow < kAtOnce) {
+            ++m_inWindow;
             m_last = now;
             g.unlock();
             Publish(database);
@@ -245,6 +253,7 @@ public:
 
 private:
     static constexpr std::chrono::milliseconds kGap{50};
+    static constexpr int kAtOnce = 4;
 
     void Run() {
         std::unique_lock<std::mutex> g(m_lock);
@@ -269,6 +278,8 @@ private:
     bool m_busy = false;
     std::string m_pending;
     std::chrono::steady_clock::time_point m_last{};
+    std::chrono::steady_clock::time_point m_windowStart{};
+    int m_inWindow = 0;
     bool m_thread = false;
     std::mutex m_publishing;
 };

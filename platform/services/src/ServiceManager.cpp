@@ -126,13 +126,7 @@ DWORD Spawn(const ServiceEntry& e, DWORD argc, LPCWSTR* argv, pid_t& pid) {
     // A clean environment: nothing of the caller's but the machine root, the
     // time scale and the locale. The root is passed as the path in use, so
     // the service finds it whatever told the starter where it was.
-    std::vector<std::string> env{"ZUVO_ROOT=" + machine::RootPath(), "PATH=" + std::string(kServicePath)};
-    for (char** p = environ; *p; ++p) {
-        std::string_view entry(*p);
-        if (entry.rfind("ZUVO_TIME_SCALE=", 0) == 0 || entry.rfind("LANG=", 0) == 0 ||
-            entry.rfind("LANGUAGE=", 0) == 0 || entry.rfind("LC_", 0) == 0)
-            env.emplace_back(entry);
-    }
+    std::vector<std::string> env = ServiceEnvironment();
     env.push_back(std::string(kServiceMarker) + "=" + Utf8(e.name));
     env.push_back("ZUVO_SERVICE_ARGC=" + std::to_string(argv ? argc : 0));
     for (DWORD i = 0; argv && i < argc; ++i)
@@ -292,6 +286,19 @@ BOOL AddServiceAccess(SC_HANDLE service, LPCWSTR trustee, DWORD access) {
                          static_cast<DWORD>(data.size() * 2));
     RegCloseKey(key);
     return err == ERROR_SUCCESS ? TRUE : Fail(static_cast<DWORD>(err));
+}
+
+std::string ProgramServicesFolder(bool make) { return detail::ServicesFolder(make); }
+
+std::vector<std::string> ServiceEnvironment() {
+    std::vector<std::string> env{"ZUVO_ROOT=" + machine::RootPath(), "PATH=" + std::string(kServicePath)};
+    for (char** p = environ; *p; ++p) {
+        std::string_view entry(*p);
+        if (entry.rfind("ZUVO_TIME_SCALE=", 0) == 0 || entry.rfind("LANG=", 0) == 0 ||
+            entry.rfind("LANGUAGE=", 0) == 0 || entry.rfind("LC_", 0) == 0)
+            env.emplace_back(entry);
+    }
+    return env;
 }
 
 void SetServiceFaultHook(ServiceFaultHook hook) { g_faultHook.store(hook, std::memory_order_release); }

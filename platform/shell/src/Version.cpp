@@ -55,7 +55,7 @@ bool LoadRecord(LPCWSTR file, ZuvoVersionRecord& rec) {
         rec.fixed.dwFileOS = VOS_NT_WINDOWS32;
         rec.fixed.dwFileType = VFT_DLL;
         rec.language = 0x0409;
-        rec.codePage = 1200;
+        rec.codePage = 1252;
         return true;
     }
     std::string host;
@@ -97,7 +97,8 @@ bool LoadRecord(LPCWSTR file, ZuvoVersionRecord& rec) {
         }
     }
     close(fd);
-    if (!found) SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+    // A file without our record has no version resource at all.
+    if (!found) SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
     return found;
 }
 
@@ -127,7 +128,12 @@ BOOL GetFileVersionInfoW(LPCWSTR file, DWORD, DWORD size, LPVOID data) {
 }
 
 BOOL VerQueryValueW(LPCVOID block, LPCWSTR subBlock, LPVOID* buffer, UINT* length) {
-    if (!block || !subBlock || !buffer || !length) return FALSE;
+    if (!block || !subBlock || !buffer || !length) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    // Every refusal below is a block the resource does not hold.
+    SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
     auto* rec = static_cast<const ZuvoVersionRecord*>(block);
     if (std::memcmp(rec->magic, kMagic, sizeof kMagic) != 0) return FALSE;
     std::u16string sub(subBlock);

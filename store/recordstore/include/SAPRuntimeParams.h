@@ -1,9 +1,11 @@
 // The in-memory part of an access point's record: connection state, signal
 // history, roaming marks, portal and WISPr state, provider and dialog flags.
 // Owns its strings; copies are deep; nothing is locked (the record's owner
-// locks).
+// locks), except that the connection and roaming marks that several engine
+// threads share (SSharedField) are read and written whole.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "ApEnums.h"
@@ -51,6 +53,30 @@ private:
 };
 
 // Attempts and successes of one connection phase.
+// A field of the record that several engine threads read and write without
+// the database's lock (the connection manager, the detectors, the HTTP
+// handler and the resume path): each read and write is whole. Copies take
+// the current value, as a plain field's would.
+template <typename T>
+class SSharedField {
+public:
+    SSharedField(T value = T()) : m_value(value) {}
+    SSharedField(const SSharedField& other) : m_value(other.Load()) {}
+    SSharedField& operator=(const SSharedField& other) {
+        m_value.store(other.Load(), std::memory_order_relaxed);
+        return *this;
+    }
+    SSharedField& operator=(T value) {
+        m_value.store(value, std::memory_order_relaxed);
+        return *this;
+    }
+    operator T() const { return Load(); }
+    T Load() const { return m_value.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<T> m_value;
+};
+
 struct RECORDSTORE_API SAPFiStatistics {
     DWORD m_attempts = 0;
     DWORD m_successes = 0;
@@ -171,11 +197,11 @@ private:
     // The rest.
     bool m_selected = false;
     CEncKey m_passKey;
-    bool m_roamConnectTrial = false;
-    WORD m_f1Status = 0;
-    WORD m_f3Status = 0;
+    SSharedField<bool> m_roamConnectTrial{false};
+    SSharedField<WORD> m_f1Status{0};
+    SSharedField<WORD> m_f3Status{0};
     bool m_gotF3Dhcp = false;
-    DWORD m_optimizeFavoriteTrials = 0;
+    SSharedField<DWORD> m_optimizeFavoriteTrials{0};
     SAPFiStatistics m_f1Stats;
     SAPFiStatistics m_f3Stats;
     bool m_browserOpen = false;
@@ -183,7 +209,7 @@ private:
     bool m_dialogOpen = false;
     bool m_doNotShowDialog = false;
     DWORD m_roamIndex = 0;
-    NStatusDefs::EAPConState m_conState = NStatusDefs::AP_CON_IDLE;
+    SSharedField<NStatusDefs::EAPConState> m_conState{NStatusDefs::AP_CON_IDLE};
     EAPCredentialsStatus m_premiumCredentialsStatus = AP_CREDENTIALS_NONE;
     eWisprError m_wisprError = WISPR_ERROR_NONE;
     bool m_wisprLogin = false;
@@ -196,5 +222,5 @@ private:
     bool m_wisprFlag = false;
     std::u16string m_redirectFirst;
     std::u16string m_redirectSecond;
-    bool m_connectedTo = false;
+    SSharedField<bool> m_connectedTo{false};
 };

@@ -12,15 +12,20 @@
 #include <thread>
 #include <vector>
 
+#include "CA2CMsg.h"
 #include "CAPDatabase.h"
 #include "CC2ADrvResReportMsg.h"
 #include "CC2AMsg.h"
 #include "CClassDriverEnvFactory.h"
+#include "CDatabaseManager.h"
 #include "CDrvResource.h"
+#include "CMachineProperty.h"
 #include "CRuntimeDatabase.h"
 #include "CTechWinDatabase.h"
 #include "CThreadsMan.h"
+#include "EngineRunner.h"
 #include "EngineScenario.h"
+#include "NRegEntries.h"
 #include "LoggerProbe.h"
 #include "SAPInfo.h"
 #include "ScriptedWiFi.h"
@@ -177,6 +182,58 @@ TEST(ScriptedDriver, PartlyDoneProfileModeChangesAreMadeOnceMore) {
     EXPECT_TRUE(CDrvResource::GetInstance().PrepareToClose());
     EXPECT_EQ(wifi->OriginalModeCalls(), 2);
     EXPECT_TRUE(session.Traces().Seen(TraceKey{3, 43, 344, std::nullopt}));
+}
+
+// A user command announced while the connection manager reads a scan: the
+// command's stop ends the read, and nothing the manager does after it (no
+// connection attempt, no scan timer) comes before the command is handled.
+// The stop is held inside the driver, after the read was released, for as
+// long as it takes an attempt to begin: an attempt that would start before
+// the command counts, however the two threads are scheduled.
+TEST(ScriptedDriver, ACommandAnnouncedDuringAScanReadIsActedOnBeforeAnyNewAttempt) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(kAnyMachine);
+    if (!scenario.RunBody()) return;
+
+    // Every association times out: the engine tries the network again and again.
+    ScriptedWiFi::OnMade([](ScriptedWiFi& wifi) { wifi.SetAssociationAnswer(55); });
+    CMachineProperty(u"Auto other", 1, true, NRegEntries::APP_PROP_PATH);
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    ScriptedWiFi* wifi = ScriptedWiFi::Current();
+    ASSERT_NE(wifi, nullptr);
+    ASSERT_TRUE(WaitUntilScripted([&] { return wifi->AssociationCalls() >= 1; }));
+
+    std::atomic<bool> reading{false}, released{false};
+    wifi->OnNextScanRead([&] {
+        reading = true;
+        WaitUntilScripted([&] { return released.load(); });
+    });
+    ASSERT_TRUE(WaitUntilScripted([&] { return reading.load(); }));
+    const int before = wifi->AssociationCalls();
+    wifi->OnNextStop([&] {
+        released = true;
+        WaitUntilScripted([&] { return wifi->AssociationCalls() > before; }, 3000);
+    });
+    engine.Traces().Clear();
+    engine.PostA2C(new CA2CMsg(A2C_DisconnectReq, nullptr));
+    ASSERT_TRUE(engine.Traces().WaitFor(TraceKey{4, 40, 271, std::nullopt}));  // the command's handler began
+    EXPECT_TRUE(WaitUntilScripted([] { return CDatabaseManager::GetInstance().IsDisconnectedMode(); }));
+    EXPECT_EQ(wifi->AssociationCalls(), before);
+    // Between the announcement and the handler no scan timer stayed armed.
+    const std::vector<SParsedRecord>& records = engine.Traces().Records();
+    int armed = 0;
+    bool announced = false;
+    for (const SParsedRecord& r : records) {
+        if (r.header[3] != "4" || r.FileId() != 40) continue;
+        if (r.MessageId() == 270) announced = true;
+        if (r.MessageId() == 271) break;
+        if (!announced) continue;
+        if (r.MessageId() == 215) ++armed;
+        if (r.MessageId() == 156) --armed;  // killed
+    }
+    EXPECT_LE(armed, 0);
+    EXPECT_TRUE(engine.Stop());
 }
 
 }  // namespace scripted_driver_test

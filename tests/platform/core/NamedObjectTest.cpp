@@ -144,7 +144,7 @@ TEST_F(NamedEventTest, RunFolderAndObjectsAdmitOnlyUserAndGroup) {
         {zuvo::machine::RunObjectPath("event", u"Rights"), 0660},
         {zuvo::machine::RunObjectPath("eventfifo", u"Rights"), 0660},
         {zuvo::machine::RunObjectPath("mutex", u"Rights"), 0660},
-        {zuvo::machine::RunObjectPath("section", u"Rights"), 0660},
+        {zuvo::machine::RunObjectPath("section", u"Rights"), 0640},  // only its maker writes it
     };
     for (const auto& c : cases) {
         struct stat st {};

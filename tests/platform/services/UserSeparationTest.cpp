@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,6 +22,10 @@
 #include "MachineRootFixture.h"
 #include "SecondUsersFixture.h"
 #include "platform/MachineRoot.h"
+#include "platform/SharedMemory.h"
+#include "platform/Sync.h"
+#include "platform/Text.h"
+#include "platform/WinError.h"
 
 namespace {
 
@@ -107,6 +112,40 @@ ZUVO_CHILD_ROLE(member_holds_hive_locks) {
     std::ofstream(args.at(1)) << held.size();
     for (int i = 0; i < 12000 && access(args.at(2).c_str(), F_OK) != 0; ++i) usleep(10000);
     return 0;
+}
+
+// As user args[0]: makes the named object args[1] ("mutex:<name>", held, or
+// "section:<name>") first, writes args[2], and keeps it until args[3] appears.
+ZUVO_CHILD_ROLE(member_squats_object) {
+    if (!zuvo::test::BecomeUser(args.at(0))) return 100;
+    const std::string& what = args.at(1);
+    const std::u16string name = zuvo::text::FromUtf8(what.substr(what.find(':') + 1));
+    HANDLE h = nullptr;
+    if (what.rfind("mutex:", 0) == 0) h = CreateMutexW(nullptr, TRUE, name.c_str());
+    else h = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 65536, name.c_str());
+    if (!h) return 1;
+    std::ofstream(args.at(2)) << "made";
+    for (int i = 0; i < 12000 && access(args.at(3).c_str(), F_OK) != 0; ++i) usleep(10000);
+    CloseHandle(h);
+    return 0;
+}
+
+// As user args[0]: tries to cut the section file args[1] to nothing and to
+// open the section args[2] for writing; exits with a bit for each that
+// worked (8 when a read-only view does not see "root" at its start).
+ZUVO_CHILD_ROLE(member_cuts_section) {
+    if (!zuvo::test::BecomeUser(args.at(0))) return 100;
+    int worked = 0;
+    if (truncate(args.at(1).c_str(), 0) == 0) worked |= 1;
+    if (int fd = open(args.at(1).c_str(), O_RDWR); fd >= 0) worked |= 2, close(fd);
+    const std::u16string name = zuvo::text::FromUtf8(args.at(2));
+    if (HANDLE w = OpenFileMappingW(FILE_MAP_WRITE, FALSE, name.c_str()); w) worked |= 4, CloseHandle(w);
+    HANDLE r = OpenFileMappingW(FILE_MAP_READ, FALSE, name.c_str());
+    const char* view = r ? static_cast<const char*>(MapViewOfFile(r, FILE_MAP_READ, 0, 0, 0)) : nullptr;
+    if (!view || std::strncmp(view, "root", 4) != 0) worked |= 8;
+    if (view) UnmapViewOfFile(view);
+    if (r) CloseHandle(r);
+    return worked;
 }
 
 // Polls (bounded) until `done` holds.
@@ -269,6 +308,48 @@ TEST_F(SecondUsersSeparation, AMembersChangeOfTheMachineIsRefusedAsAccessDenied)
     }
     // Root's look-up of an access point that is not there still says so.
     EXPECT_EQ(RunAs("root", {ZUVO_MACHINE_TOOL, "ap-range", "02:00:00:00:00:01", "out"}, out), 1);
+}
+
+TEST_F(SecondUsersSeparation, NoMemberCutsASectionUnderRootsViewOrSquatsANameRootUses) {
+    const std::string signs = m_root.Path() + "/signs";
+    mkdir(signs.c_str(), 0777);
+    chmod(signs.c_str(), 0777);
+    // Root's section, written through its view while members try to cut it.
+    HANDLE section = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 65536, u"Global\\RootsMap");
+    ASSERT_NE(section, nullptr) << GetLastError();
+    char* view = static_cast<char*>(MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, 0));
+    ASSERT_NE(view, nullptr);
+    std::memcpy(view, "root", 4);
+    const std::string file = m_root.Path() + "/run/section.RootsMap";
+    for (const std::string& member : Members()) {
+        SCOPED_TRACE(member);
+        EXPECT_EQ(zuvo::test::RunRoleBounded("member_cuts_section", {member, file, "Global\\RootsMap"}), 0);
+        struct stat st {};
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, 65536);
+        std::memset(view + 4096, 'x', 65536 - 4096);  // a cut file would end the process here
+    }
+    UnmapViewOfFile(view);
+    CloseHandle(section);
+    // Names a member made first: root refuses them instead of waiting on a
+    // member's mutex or mapping a member's memory.
+    for (const std::string kind : {"mutex", "section"}) {
+        SCOPED_TRACE(kind);
+        const std::string made = signs + "/made-" + kind, done = signs + "/done-" + kind;
+        zuvo::test::ChildProcess squatter("member_squats_object",
+                                          {s_primary, kind + ":Global\\Squatted" + kind, made, done});
+        ASSERT_TRUE(SepEventually([&] { return access(made.c_str(), F_OK) == 0; }));
+        const std::u16string name = u"Global\\Squatted" + zuvo::text::FromUtf8(kind);
+        SetLastError(0);
+        HANDLE h = kind == "mutex"
+                       ? CreateMutexW(nullptr, FALSE, name.c_str())
+                       : CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 65536, name.c_str());
+        EXPECT_EQ(h, nullptr);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        if (h) CloseHandle(h);
+        std::ofstream(done) << "done";
+        EXPECT_EQ(squatter.Wait(), 0);
+    }
 }
 
 }  // namespace

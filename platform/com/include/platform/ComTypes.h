@@ -59,8 +59,10 @@ enum VARENUM : VARTYPE {
     VT_R4 = 4,
     VT_R8 = 5,
     VT_BSTR = 8,
+    VT_DISPATCH = 9,  // an object (punkVal): held with a reference, never sent to another process
     VT_BOOL = 11,
     VT_VARIANT = 12,
+    VT_UNKNOWN = 13,  // as VT_DISPATCH
     VT_UI1 = 17,
     VT_I8 = 20,
     VT_UI8 = 21,

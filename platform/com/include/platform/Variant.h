@@ -6,6 +6,7 @@
 #include "platform/ComTypes.h"
 
 struct SAFEARRAY;
+struct IUnknown;
 
 struct VARIANT {
     VARTYPE vt;
@@ -23,6 +24,7 @@ struct VARIANT {
         VARIANT_BOOL boolVal;
         BSTR bstrVal;
         SAFEARRAY* parray;
+        IUnknown* punkVal;  // VT_UNKNOWN and VT_DISPATCH
         LONGLONG* pllVal;
         ULONGLONG* pullVal;
         LONG* plVal;

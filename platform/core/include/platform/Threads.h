@@ -35,3 +35,16 @@ HRESULT SetThreadDescription(HANDLE thread, PCWSTR name);
 const WCHAR* ZuvoCurrentThreadName();
 
 void Sleep(DWORD ms);
+
+// A thread cannot be ended safely from outside (it may hold a lock or be in
+// the middle of a request), so a thread of this process is never killed:
+// FALSE with ERROR_NOT_SUPPORTED; give the thread a stop event instead. The
+// main thread handle of a program of the simulated machine ends that program.
+BOOL TerminateThread(HANDLE thread, DWORD exitCode);
+
+namespace zuvo::threads {
+// Lets the area that owns a kind of thread handle end it: returns true when
+// `thread` is one of its handles (and sets `result` and the last error).
+using TerminateHook = bool (*)(HANDLE thread, DWORD exitCode, BOOL& result);
+void SetTerminateHook(TerminateHook hook);
+}  // namespace zuvo::threads

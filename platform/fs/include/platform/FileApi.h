@@ -62,6 +62,13 @@ using PLARGE_INTEGER = LARGE_INTEGER*;
 #define FILE_ATTRIBUTE_ENCRYPTED 0x00004000u
 #define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
 #define FILE_FLAG_BACKUP_SEMANTICS 0x02000000u
+// Each WriteFile is on disk before it returns, and a rewrite's new content
+// (with its rename) before CloseHandle returns.
+#define FILE_FLAG_WRITE_THROUGH 0x80000000u
+// Accepted; requests that take an OVERLAPPED record say what they do with it.
+#define FILE_FLAG_OVERLAPPED 0x40000000u
+// Opening a folder (with FILE_FLAG_BACKUP_SEMANTICS) to watch its changes.
+#define FILE_LIST_DIRECTORY 0x0001u
 
 #define MOVEFILE_REPLACE_EXISTING 0x1u
 #define MOVEFILE_WRITE_THROUGH 0x8u
@@ -142,6 +149,24 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data);
 BOOL FindNextFileW(HANDLE find, LPWIN32_FIND_DATAW data);
 BOOL FindClose(HANDLE find);
 
+// FindFirstFileW with its levels and search kinds. There are no short names
+// here, so both levels fill the same record (cAlternateFileName empty).
+// Matching is always without regard to ASCII case; limiting to folders is
+// advice, as on Windows (files are listed too). Other levels and search
+// kinds: ERROR_INVALID_PARAMETER.
+enum FINDEX_INFO_LEVELS { FindExInfoStandard = 0, FindExInfoBasic = 1 };
+enum FINDEX_SEARCH_OPS { FindExSearchNameMatch = 0, FindExSearchLimitToDirectories = 1 };
+#define FIND_FIRST_EX_CASE_SENSITIVE 0x1u
+#define FIND_FIRST_EX_LARGE_FETCH 0x2u
+HANDLE FindFirstFileExW(LPCWSTR pattern, FINDEX_INFO_LEVELS level, LPVOID findData, FINDEX_SEARCH_OPS search,
+                        LPVOID searchFilter, DWORD flags);
+
+// There are no short (8.3) names here: the long form of an existing path is
+// the path as given. Returns the characters copied (without the terminator),
+// or the size needed (with it) when `size` is too small; 0 with
+// ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND when the path does not exist.
+DWORD GetLongPathNameW(LPCWSTR shortPath, LPWSTR longPath, DWORD size);
+
 // The running program's file (module null only), in its Windows form.
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
 
@@ -163,6 +188,10 @@ bool IsStaleTemporary(const std::string& folder, const char* name);
 // process, before the process's first rewrite in that folder; `force` sweeps
 // again.
 void SweepTemporaries(const std::string& hostFolder, bool force = false);
+// The descriptor of a folder opened with CreateFileW (kept by the handle),
+// or -1 with the last error (ERROR_INVALID_HANDLE, or ERROR_INVALID_PARAMETER
+// for a handle that is not a folder's).
+int DirectoryFd(HANDLE folder);
 // Whether a process with this id is running (as far as this process can
 // tell: one of another user counts as running).
 bool ProcessAlive(long pid);

@@ -21,6 +21,9 @@
 #define CSIDL_PROGRAM_FILES 0x0026
 #define CSIDL_FLAG_CREATE 0x8000
 #define SHGFP_TYPE_CURRENT 0
+// The folder's default place; no folder is moved elsewhere here, so it is
+// the current one: the same folder under the machine root.
+#define SHGFP_TYPE_DEFAULT 1
 
 #ifndef S_OK
 #define S_OK static_cast<HRESULT>(0)
@@ -41,7 +44,8 @@
 
 // The folder's path (MAX_PATH characters) in its Windows form; E_INVALIDARG
 // for a folder that is not known here, E_FAIL with an empty path when the
-// machine root is refused. The window and token are not used.
+// machine root is refused, and for flags other than SHGFP_TYPE_CURRENT and
+// SHGFP_TYPE_DEFAULT. The window and token are not used.
 HRESULT SHGetFolderPathW(void* window, int csidl, HANDLE token, DWORD flags, LPWSTR path);
 
 // The program that opens `file`: the desktop's opener for a file that

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/WinError.h"
 #include "platform/WinTypes.h"
@@ -171,6 +172,18 @@ namespace zuvo::services {
 inline constexpr const char* kServiceMarker = "ZUVO_SERVICE_NAME";
 // The service table's key under HKLM.
 inline constexpr const char16_t* kServicesKey = u"SYSTEM\\CurrentControlSet\\Services";
+
+// The folder of the program services' status records, locks and control
+// sockets, "<root>/services" (02750: only root and the root's owner make
+// names in it), made when missing if `make` is set. Other servers of the
+// machine that only those users may run (the COM class sockets) live there
+// too. Empty when the root is refused or the folder cannot be made.
+std::string ProgramServicesFolder(bool make);
+
+// The environment a started service's program gets, without the service
+// marker: the machine root in use, a fixed program search path, and the
+// time scale and locale of the starter; nothing else of the starter's.
+std::vector<std::string> ServiceEnvironment();
 
 // Records a grant of `access` to the account `trustee` in the service's
 // access list (value "Access" of its table entry: "trustee=mask" lines). The

@@ -35,7 +35,9 @@ struct ZuvoVersionRecord {
     char magic[8];  // "ZUVOVER", NUL
     VS_FIXEDFILEINFO fixed;
     uint16_t language;  // the one translation's language (0x0409)
-    uint16_t codePage;  // and code page (1200, UTF-16)
+    // and code page: 1252, the table "040904e4" that the product queries
+    // (the texts are UTF-16 all the same).
+    uint16_t codePage;
     char16_t companyName[64];
     char16_t fileDescription[128];
     char16_t productName[64];

@@ -1,6 +1,6 @@
 // Starting and ending the real web-host program. It gets its end of the
-// socket pair as descriptor 3 and nothing else of ours (every other
-// descriptor is close-on-exec or closed by the spawn).
+// socket pair as descriptor 3 and nothing else of ours (every descriptor
+// above it is closed by the spawn), and only the environment it needs.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -37,21 +37,45 @@ std::string OwnFolder() {
     return slash == std::string::npos ? "." : p.substr(0, slash);
 }
 
-// The environment WebKitGTK needs here, on top of ours: no sandbox for the
-// web process when running as root (its namespaces need an unprivileged
-// user), and no GPU compositing (a virtual display has no GPU; software
-// drawing is the same on every display).
+// The host gets only what it needs of our environment (the display, the
+// search path, the user's folders and language, the sanitizers' options),
+// never the rest: a page's process has no business with our settings. On top:
+// no GPU compositing (a virtual display has no GPU; software drawing is the
+// same on every display). The page process's sandbox is the host's own
+// decision, never switched off from here.
+bool Passed(const std::string& entry) {
+    static const char* const kNames[] = {"DISPLAY",
+                                         "XAUTHORITY",
+                                         "PATH",
+                                         "HOME",
+                                         "LANG",
+                                         "LANGUAGE",
+                                         "TZ",
+                                         "XDG_RUNTIME_DIR",
+                                         "XDG_DATA_DIRS",
+                                         "XDG_CONFIG_DIRS",
+                                         "XDG_DATA_HOME",
+                                         "XDG_CONFIG_HOME",
+                                         "XDG_CACHE_HOME",
+                                         "ASAN_OPTIONS",
+                                         "LSAN_OPTIONS",
+                                         "UBSAN_OPTIONS",
+                                         "ZUVO_WEBHOST_USER"};
+    size_t eq = entry.find('=');
+    if (eq == std::string::npos) return false;
+    std::string name = entry.substr(0, eq);
+    if (name.rfind("LC_", 0) == 0) return true;
+    for (const char* n : kNames)
+        if (name == n) return true;
+    return false;
+}
+
 std::vector<std::string> HostEnvironment() {
     std::vector<std::string> env;
-    for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
-    auto set = [&env](const std::string& name, const std::string& value) {
-        for (std::string& entry : env)
-            if (entry.compare(0, name.size() + 1, name + "=") == 0) return;
-        env.push_back(name + "=" + value);
-    };
-    if (::geteuid() == 0) set("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1");
-    set("WEBKIT_DISABLE_COMPOSITING_MODE", "1");
-    set("LIBGL_ALWAYS_SOFTWARE", "1");
+    for (char** e = environ; e && *e; ++e)
+        if (Passed(*e)) env.emplace_back(*e);
+    env.emplace_back("WEBKIT_DISABLE_COMPOSITING_MODE=1");
+    env.emplace_back("LIBGL_ALWAYS_SOFTWARE=1");
     return env;
 }
 
@@ -83,6 +107,9 @@ std::optional<HostChannel> StartHostProgram(const HostLaunch& launch) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], kHostFd);  // dup2 clears close-on-exec
+    // Nothing else of ours, also what another part of the process opened
+    // without close-on-exec.
+    posix_spawn_file_actions_addclosefrom_np(&actions, kHostFd + 1);
     pid_t pid = 0;
     int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);

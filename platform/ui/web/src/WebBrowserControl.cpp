@@ -29,6 +29,7 @@
 #include "platform/ui/User.h"
 #include "platform/ui/afx/EventSink.h"
 #include "platform/ui/web/WebBrowser.h"
+#include "platform/MachineRoot.h"
 #include "platform/ui/web/WebHostProtocol.h"
 // Last: it defines result codes as macros when they are not defined yet.
 #include "platform/Paths.h"
@@ -508,11 +509,9 @@ private:
         launch.silent = m_silent;
         const int embed = g_embed.load();
         launch.embed = embed < 0 ? zuvo::ui::CurrentBackend().PlacesForeignChildren() : embed != 0;
-        WCHAR folder[260] = {};
-        std::string host;
-        if (SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, folder) == S_OK &&
-            zuvo::fs::ToHostPath(folder, host))
-            launch.dataFolder = host + "/WebHost";
+        // The user's browser data (cookies, cache) is the user's alone: in
+        // the user's own folder, which the host keeps private.
+        if (std::string folder = zuvo::machine::UserFolder(); !folder.empty()) launch.dataFolder = folder + "/WebHost";
         zuvo::web::HostStarter starter;
         {
             std::lock_guard<std::mutex> hold(StarterLock());

@@ -4,19 +4,25 @@
 // killed mid-load end in NavigateError, a target=_blank link asks for a new
 // window that the handler refuses, and a control destroyed mid-load ends its
 // host. Without a display of the test's the host draws on a private Xvfb.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "FreePort.h"
 #include "HttpFixture.h"
+#include "SecondUsersFixture.h"
 #include "WebBrowserRecorder.h"
 #include "WebBrowserTestSupport.h"
+#include "platform/MachineRoot.h"
 #include "platform/Text.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Headless.h"
@@ -34,11 +40,124 @@ COLORREF PixelOf(HWND window, int x, int y) {
     return c;
 }
 
+// A line of /proc/<pid>/status ("Uid:", ...), without its name.
+std::string StatusLine(int pid, const std::string& name) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(name, 0) == 0) return line.substr(name.size());
+    return {};
+}
+
+int ParentOf(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream rest(text.substr(close + 2));
+    char state = 0;
+    int parent = 0;
+    rest >> state >> parent;
+    return parent;
+}
+
+// The page processes WebKit started below the host `host`.
+std::vector<int> PageProcessesOf(int host) {
+    std::vector<int> found;
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+        std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        int pid = std::stoi(name);
+        std::ifstream comm(e.path() / "comm");
+        std::string command;
+        std::getline(comm, command);
+        if (command.rfind("WebKitWebProces", 0) != 0) continue;
+        for (int p = ParentOf(pid), hops = 0; p > 1 && hops < 16; p = ParentOf(p), ++hops)
+            if (p == host) {
+                found.push_back(pid);
+                break;
+            }
+    }
+    return found;
+}
+
+std::string Namespace(int pid, const char* kind) {
+    char target[256] = {};
+    std::string link = "/proc/" + std::to_string(pid) + "/ns/" + kind;
+    ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+    return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
+}
+
+// As user args[0] (a member of the product's group), with a private home of
+// its own: browses the page args[1] (which sets a lasting cookie) with one
+// control, then args[2] with a second one, and exits 0 when the second host
+// reads the first's cookie.
+ZUVO_CHILD_ROLE(member_browses) {
+    if (!zuvo::test::BecomeUser(args.at(0))) return 100;
+    char home[] = "/tmp/zuvo-member-home-XXXXXX";
+    if (!mkdtemp(home)) return 101;
+    setenv("HOME", home, 1);
+    const std::string runtime = std::string(home) + "/run";
+    mkdir(runtime.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    unsetenv("DISPLAY");  // the test's display is root's: the host starts its own
+    unsetenv("XAUTHORITY");
+    zuvo::ui::headless::SetScreen(1024, 768, RECT{0, 0, 1024, 738});
+    if (!SUCCEEDED(CoInitialize(nullptr))) return 102;
+    HMODULE bundle = LoadLibraryW(u"zuvo-test-web.dll");
+    if (!bundle) return 103;
+    AfxSetResourceHandle(bundle);
+    int rc = 0;
+    {
+        RecorderDialog first;
+        if (!first.Create(744u)) return 104;
+        if (NavigateWeb(first.browser, zuvo::text::FromUtf8(args.at(1))) != S_OK) return 105;
+        if (!PumpWebUntil([&] { return EventsEnd(first, "document " + args.at(1)); }, 60000)) return 106;
+        first.DestroyWindow();
+    }
+    {
+        RecorderDialog second;
+        if (!second.Create(744u)) return 107;
+        if (NavigateWeb(second.browser, zuvo::text::FromUtf8(args.at(2))) != S_OK) return 108;
+        if (!PumpWebUntil([&] { return EventsEnd(second, "document " + args.at(2)); }, 60000)) return 109;
+        IDispatch* doc = nullptr;
+        IHTMLDocument2* html = nullptr;
+        BSTR cookie = nullptr;
+        if (second.browser->get_Document(&doc) != S_OK) return 110;
+        doc->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(&html));
+        doc->Release();
+        if (!html || html->get_cookie(&cookie) != S_OK) return 111;
+        if (WebText(cookie) != "keep=1") rc = 112;
+        SysFreeString(cookie);
+        html->Release();
+        second.DestroyWindow();
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+    return rc;
+}
+
+// As user args[0]: exits 0 when it can open none of the paths args[1..].
+ZUVO_CHILD_ROLE(member_reads_browser_data) {
+    if (!zuvo::test::BecomeUser(args.at(0))) return 100;
+    for (size_t i = 1; i < args.size(); ++i) {
+        int fd = open(args[i].c_str(), O_RDONLY);
+        if (fd >= 0) {
+            close(fd);
+            return static_cast<int>(i);
+        }
+    }
+    return 0;
+}
+
 class WebHost : public WebBrowserTest {
 protected:
     void SetUp() override {
         WebBrowserTest::SetUp();
         if (access(zuvo::web::HostProgramPath().c_str(), X_OK) != 0) GTEST_SKIP() << "no zuvo-webhost";
+        // A host started by root runs as an unprivileged user: the test's
+        // pages must be readable by it.
+        chmod(m_root.Path().c_str(), 0755);
         ASSERT_TRUE(dlg_.Create(744u));
         ASSERT_NE(dlg_.browser, nullptr);
     }
@@ -114,6 +233,7 @@ TEST_F(WebHost, HeadersReachTheServerAndCookiesComeBack) {
 }
 
 TEST_F(WebHost, CookiesPersistForTheNextHostOfTheUser) {
+    if (geteuid() == 0) GTEST_SKIP() << "a host started by root runs as nobody and keeps nothing";
     HttpFixture server;
     std::string url = server.Url("/cookie?value=keep%3D1%3B%20Max-Age%3D3600");
     ASSERT_EQ(Go(url), S_OK);
@@ -230,6 +350,74 @@ TEST_F(WebHost, ClickOnTheDrawnPageFollowsItsLink) {
     zuvo::ui::headless::Click(at.x, at.y);
     ASSERT_TRUE(WaitFor("document file://" + target)) << ::testing::PrintToString(dlg_.events);
     EXPECT_TRUE(Saw("before file://" + target + " flags=0 frame= post=<empty> headers= top from " + url));
+}
+
+TEST_F(WebHost, ThePageRunsSandboxedAndTheHostTakesNothingOfTheControlButItsSocket) {
+    // A descriptor another part of the program left inheritable, and a
+    // variable of the program's own.
+    const std::string leaked = m_root.Path() + "/leaked";
+    int fd = open(leaked.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    setenv("ZUVO_PROBE_SECRET", "1", 1);
+    HttpFixture server;
+    std::string url = server.Url("/empty");
+    ASSERT_EQ(Go(url), S_OK);
+    unsetenv("ZUVO_PROBE_SECRET");
+    ASSERT_TRUE(WaitFor("document " + url)) << ::testing::PrintToString(dlg_.events);
+    const int host = zuvo::web::HostProcessOf(dlg_.GetDlgItem(1657)->m_hWnd);
+    ASSERT_GT(host, 0);
+    for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(host) + "/fd")) {
+        std::error_code ec;
+        EXPECT_NE(std::filesystem::read_symlink(e.path(), ec).string(), leaked) << e.path();
+    }
+    close(fd);
+    std::ifstream environ("/proc/" + std::to_string(host) + "/environ");
+    std::string env((std::istreambuf_iterator<char>(environ)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(env.find("ZUVO_PROBE_SECRET"), std::string::npos);
+    EXPECT_EQ(env.find("WEBKIT_DISABLE_SANDBOX"), std::string::npos);
+    // Never root: a host started by root has become an unprivileged user.
+    std::istringstream uids(StatusLine(host, "Uid:"));
+    unsigned real = 0, effective = 0;
+    uids >> real >> effective;
+    EXPECT_NE(real, 0u);
+    EXPECT_NE(effective, 0u);
+    // The page's process has namespaces of its own and a system-call filter.
+    std::vector<int> pages = PageProcessesOf(host);
+    ASSERT_FALSE(pages.empty());
+    for (int page : pages) {
+        for (const char* kind : {"user", "pid", "net", "mnt"})
+            EXPECT_NE(Namespace(page, kind), Namespace(host, kind)) << kind;
+        EXPECT_EQ(StatusLine(page, "Seccomp:").find('2'), 1u) << StatusLine(page, "Seccomp:");
+    }
+}
+
+// Two members of the product's group: the first's cookies and cache are
+// its own, kept for its next host and out of the second's reach.
+class SecondUsersWebHost : public SecondUsersOf<WebBrowserTest> {};
+
+TEST_F(SecondUsersWebHost, AMembersBrowserDataIsKeptForItAndPrivate) {
+    if (access(zuvo::web::HostProgramPath().c_str(), X_OK) != 0) GTEST_SKIP() << "no zuvo-webhost";
+    // The users' folder, as the service's first use of the machine makes it.
+    ASSERT_FALSE(zuvo::machine::UserFolder().empty());
+    HttpFixture server;
+    const std::string cookiePage = server.Url("/cookie?value=keep%3D1%3B%20Max-Age%3D3600");
+    const std::string page = server.Url("/empty");
+    ASSERT_EQ(RunRoleBounded("member_browses", {s_primary, cookiePage, page}), 0);
+    const std::string data = m_root.Path() + "/users/" + std::to_string(UidOf(s_primary)) + "/WebHost";
+    struct stat st {};
+    ASSERT_EQ(lstat(data.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, UidOf(s_primary));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(data)) {
+        ASSERT_EQ(lstat(e.path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 077, 0u) << e.path();
+        if (e.is_regular_file()) files.push_back(e.path().string());
+    }
+    EXPECT_TRUE(std::filesystem::exists(data + "/cookies.sqlite"));
+    files.insert(files.begin(), s_supplementary);
+    EXPECT_EQ(RunRoleBounded("member_reads_browser_data", files), 0);
 }
 
 TEST_F(WebHost, DestroyingTheControlMidLoadEndsItsHost) {

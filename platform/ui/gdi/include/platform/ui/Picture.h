@@ -9,6 +9,7 @@
 
 #include "platform/Com.h"
 #include "platform/ComTypes.h"
+#include "platform/Dispatch.h"
 #include "platform/FileApi.h"
 #include "platform/Variant.h"
 #include "platform/ui/Gdi.h"
@@ -27,12 +28,6 @@ struct IStream : IUnknown {
 protected:
     ~IStream() = default;
 };
-
-struct IDispatch : IUnknown {
-protected:
-    ~IDispatch() = default;
-};
-using LPDISPATCH = IDispatch*;
 
 using OLE_HANDLE = UINT;
 using OLE_XPOS_HIMETRIC = LONG;
@@ -63,7 +58,6 @@ protected:
     ~IPicture() = default;
 };
 
-extern const IID IID_IDispatch;
 extern const IID IID_IPicture;
 extern const IID IID_IStream;
 

@@ -1,0 +1,205 @@
+// Speed goals of the installer's process list and archive unpacking:
+// - CreateToolhelp32Snapshot and a full walk with 300 processes of this
+//   machine root running, against reading /proc/<pid>/stat of the same 300
+//   processes directly (goal: at most 1.5x);
+// - unpacking a 20 MiB archive of 2,000 files through the shell's CopyHere
+//   against the same unpack with minizip directly (goal: at most 1.3x).
+// Run with random interleaving and repetitions (the defaults set below), in
+// a machine root of its own, removed at the end.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <unzip.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "BenchFolder.h"
+#include "ZipBuilder.h"
+#include "platform/Bstr.h"
+#include "platform/ShellDispatch.h"
+#include "platform/Text.h"
+#include "platform/ToolHelp.h"
+
+extern char** environ;
+
+namespace {
+
+namespace benchfs = std::filesystem;
+
+std::vector<pid_t> g_children;
+std::string g_archive;
+benchfs::path g_oursTarget, g_directTarget;
+
+void StartChildren(int count) {
+    for (int i = 0; i < count; ++i) {
+        pid_t pid = 0;
+        char program[] = "/bin/sleep";
+        char seconds[] = "3600";
+        char* argv[] = {program, seconds, nullptr};
+        if (posix_spawn(&pid, program, nullptr, nullptr, argv, environ) == 0) g_children.push_back(pid);
+    }
+}
+
+void StopChildren() {
+    for (pid_t pid : g_children) kill(pid, SIGKILL);
+    for (pid_t pid : g_children) waitpid(pid, nullptr, 0);
+}
+
+// The baseline: the same processes' stat files read and parsed directly.
+void BM_ProcessList_ProcStatDirect(benchmark::State& state) {
+    char buf[1024];
+    for (auto _ : state) {
+        size_t found = 0;
+        for (pid_t pid : g_children) {
+            char path[64];
+            std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+            int fd = open(path, O_RDONLY | O_CLOEXEC);
+            if (fd < 0) continue;
+            ssize_t n = read(fd, buf, sizeof buf - 1);
+            close(fd);
+            if (n <= 0) continue;
+            buf[n] = 0;
+            const char* close = std::strrchr(buf, ')');
+            int parent = 0;
+            if (close && std::sscanf(close + 2, "%*c %d", &parent) == 1) ++found;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+}
+
+void BM_ProcessList_Snapshot(benchmark::State& state) {
+    for (auto _ : state) {
+        HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        PROCESSENTRY32W entry{};
+        entry.dwSize = sizeof entry;
+        size_t found = 0;
+        for (BOOL ok = Process32FirstW(snap, &entry); ok; ok = Process32NextW(snap, &entry)) ++found;
+        CloseHandle(snap);
+        if (found < g_children.size()) state.SkipWithError("the snapshot missed processes");
+        benchmark::DoNotOptimize(found);
+    }
+}
+
+void MakeArchive(const benchfs::path& folder) {
+    std::vector<zuvo::test::ZipBuildEntry> entries;
+    std::mt19937 gen(7);
+    for (int i = 0; i < 2000; ++i) {
+        std::string data(10 * 1024 + i % 1000, '\0');
+        for (auto& c : data) c = static_cast<char>(gen() % 4 == 0 ? gen() : 'a' + gen() % 8);
+        entries.push_back({"folder" + std::to_string(i % 20) + "/file" + std::to_string(i) + ".bin", data});
+    }
+    g_archive = (folder / "extension.zip").string();
+    std::ofstream(g_archive, std::ios::binary) << zuvo::test::BuildZip(entries);
+}
+
+// The baseline: minizip reads each entry and writes it with plain calls.
+void BM_Unpack_MinizipDirect(benchmark::State& state) {
+    std::vector<char> buf(1 << 16);
+    for (auto _ : state) {
+        unzFile zip = unzOpen64(g_archive.c_str());
+        if (!zip) {
+            state.SkipWithError("minizip cannot open the archive");
+            return;
+        }
+        for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
+            char name[512];
+            unz_file_info64 info;
+            unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0);
+            benchfs::path out = g_directTarget / name;
+            mkdir(out.parent_path().c_str(), 0750);
+            if (unzOpenCurrentFile(zip) != UNZ_OK) continue;
+            int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0640);
+            for (int n; (n = unzReadCurrentFile(zip, buf.data(), static_cast<unsigned>(buf.size()))) > 0;)
+                if (write(fd, buf.data(), static_cast<size_t>(n)) != n) break;
+            close(fd);
+            unzCloseCurrentFile(zip);
+        }
+        unzClose(zip);
+    }
+}
+
+void BM_Unpack_ShellCopyHere(benchmark::State& state) {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IShellDispatch* shell = nullptr;
+    if (CoCreateInstance(CLSID_Shell, nullptr, CLSCTX_INPROC_SERVER, IID_IShellDispatch,
+                         reinterpret_cast<void**>(&shell)) != S_OK) {
+        state.SkipWithError("no shell object");
+        return;
+    }
+    auto pathVariant = [](const std::string& host) {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_BSTR;
+        std::u16string wide = zuvo::text::FromUtf8(host);
+        v.bstrVal = SysAllocString(wide.c_str());
+        return v;
+    };
+    VARIANT zipPath = pathVariant(g_archive), folderPath = pathVariant(g_oursTarget.string());
+    for (auto _ : state) {
+        Folder* zip = nullptr;
+        Folder* target = nullptr;
+        FolderItems* items = nullptr;
+        LONG count = 0;
+        if (shell->NameSpace(zipPath, &zip) != S_OK || shell->NameSpace(folderPath, &target) != S_OK ||
+            zip->Items(&items) != S_OK || items->get_Count(&count) != S_OK) {
+            state.SkipWithError("no folder objects");
+            break;
+        }
+        VARIANT item, options;
+        item.vt = VT_DISPATCH;
+        item.punkVal = items;
+        options.vt = VT_I4;
+        options.lVal = FOF_NOCONFIRMATION | FOF_NOERRORUI;
+        if (target->CopyHere(item, options) != S_OK) state.SkipWithError("CopyHere failed");
+        items->Release();
+        target->Release();
+        zip->Release();
+    }
+    VariantClear(&zipPath);
+    VariantClear(&folderPath);
+    shell->Release();
+    CoUninitialize();
+}
+
+BENCHMARK(BM_ProcessList_ProcStatDirect)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ProcessList_Snapshot)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Unpack_MinizipDirect)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Unpack_ShellCopyHere)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    BenchFolder root;
+    g_oursTarget = root.path() / "ours";
+    g_directTarget = root.path() / "direct";
+    benchfs::create_directories(g_oursTarget);
+    benchfs::create_directories(g_directTarget);
+    MakeArchive(root.path());
+    StartChildren(300);
+    // Interleaved repetitions unless the caller chose otherwise.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true", repeat = "--benchmark_repetitions=9",
+                aggregates = "--benchmark_report_aggregates_only=true";
+    bool chosen = false;
+    for (int i = 1; i < argc; ++i) chosen |= std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
+    if (!chosen) {
+        args.push_back(interleave.data());
+        args.push_back(repeat.data());
+        args.push_back(aggregates.data());
+    }
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    StopChildren();
+    return 0;
+}
