@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMain.h"
 #include "BenchFolder.h"
 #include "platform/MachineModel.h"
 #include "platform/Services.h"
@@ -201,7 +202,7 @@ int main(int argc, char** argv) {
     BenchFolder root;
     MakeMachine();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    zuvo::bench::RunBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "BenchMain.h"
 #include "BenchFolder.h"
 #include "CAPDatabase.h"
 #include "CDatabaseManager.h"
@@ -143,4 +144,4 @@ BENCHMARK(BM_Baseline_SequentialProbes)->Iterations(1)->UseRealTime()->Unit(benc
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZUVO_BENCH_MAIN();

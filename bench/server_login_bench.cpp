@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchMain.h"
 #include "BenchFolder.h"
 #include "CAOReqBase.h"
 #include "CC2CForceTopology.h"
@@ -257,4 +258,4 @@ BENCHMARK(BM_LibcurlSixPosts)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZUVO_BENCH_MAIN();

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMain.h"
 #include "BenchFolder.h"
 #include "platform/SharedMemory.h"
 #include "platform/Sync.h"
@@ -230,7 +231,7 @@ int main(int argc, char** argv) {
     close(pair[1]);
 
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    zuvo::bench::RunBenchmarks();
     benchmark::Shutdown();
 
     close(g_socket);

@@ -24,6 +24,7 @@
 #include <string>
 #include <thread>
 
+#include "BenchMain.h"
 #include "LoopbackListener.h"
 #include "platform/Bstr.h"
 #include "platform/Com.h"
@@ -217,4 +218,4 @@ BENCHMARK(BM_Baseline_HostAloneNavigateToDocumentComplete)->Unit(benchmark::kMil
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZUVO_BENCH_MAIN();

@@ -167,6 +167,10 @@ bool HttpReportLineScn(const std::u16string& line) {
 TEST(HttpHandlerScenario, AnOpenNetworkIsVerifiedByTheTestPageAloneAndMeasured) {
     zuvo::test::EngineScenario scenario;
     scenario.Machine(MachineScn({{"Cafe", 1, -40, "internet", kNeighboursScn}}));
+    // The quick pass waits the HTTP delay (5 s) for the test page's real
+    // answer: a quarter of a second of real time at the usual scale, which a
+    // loaded machine outlasts.
+    scenario.TimeScale(4);
     scenario.TechnicianWindow(true);
     if (!scenario.RunBody()) return;
     JoinOtherNetworksScn();

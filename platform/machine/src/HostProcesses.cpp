@@ -13,10 +13,12 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/KernelObject.h"
@@ -52,20 +54,47 @@ bool ReadSmallFile(const char* path, std::string& out, size_t limit) {
 std::string ProcPath(int pid, const char* leaf) { return "/proc/" + std::to_string(pid) + "/" + leaf; }
 
 // The machine root a process works in, from its environment as our own
-// RootPath reads ours; false when the environment cannot be read.
+// RootPath reads ours; false when the environment cannot be read. The
+// environment is read in pieces into a buffer on the stack and the read
+// stops at ZUVO_ROOT, which decides alone: a snapshot reads every process's.
 bool RootOfProcess(int pid, std::string& root) {
-    std::string env;
-    if (!ReadSmallFile(ProcPath(pid, "environ").c_str(), env, kMaxEnvironment) || env.empty()) return false;
+    char path[48];
+    std::snprintf(path, sizeof path, "/proc/%d/environ", pid);
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
     std::string zuvoRoot, xdg, home;
-    for (size_t at = 0; at < env.size();) {
-        size_t end = env.find('\0', at);
-        if (end == std::string::npos) end = env.size();
-        std::string_view var(env.data() + at, end - at);
-        if (var.rfind("ZUVO_ROOT=", 0) == 0) zuvoRoot = var.substr(10);
-        else if (var.rfind("XDG_STATE_HOME=", 0) == 0) xdg = var.substr(15);
-        else if (var.rfind("HOME=", 0) == 0) home = var.substr(5);
-        at = end + 1;
+    char buf[16384];
+    size_t have = 0, total = 0;
+    bool any = false, found = false;
+    for (bool more = true; more && !found;) {
+        ssize_t n = read(fd, buf + have, sizeof buf - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) more = false;
+        else have += static_cast<size_t>(n), total += static_cast<size_t>(n), any = true;
+        size_t used = 0;
+        for (;;) {
+            char* nul = static_cast<char*>(std::memchr(buf + used, '\0', have - used));
+            if (!nul && more) break;
+            std::string_view var(buf + used, (nul ? nul : buf + have) - (buf + used));
+            if (var.rfind("ZUVO_ROOT=", 0) == 0) {
+                zuvoRoot = var.substr(10);
+                found = !zuvoRoot.empty();
+            } else if (var.rfind("XDG_STATE_HOME=", 0) == 0) {
+                xdg = var.substr(15);
+            } else if (var.rfind("HOME=", 0) == 0) {
+                home = var.substr(5);
+            }
+            used = nul ? static_cast<size_t>(nul - buf) + 1 : have;
+            if (found || used == have) break;
+        }
+        // A variable longer than the buffer is skipped.
+        if (used == 0 && have == sizeof buf) used = have;
+        std::memmove(buf, buf + used, have - used);
+        have -= used;
+        if (total >= kMaxEnvironment) more = false;
     }
+    close(fd);
+    if (!any) return false;
     if (!zuvoRoot.empty()) root = zuvoRoot;
     else if (!xdg.empty()) root = xdg + "/zuvo";
     else if (!home.empty()) root = home + "/.local/state/zuvo";

@@ -703,6 +703,21 @@ UINT CHttpFile::Read(void* buffer, UINT count) {
     return got;
 }
 
+ULONGLONG CHttpFile::GetLength() {
+    Impl& m = *m_impl;
+    m.ThrowIfClosed();
+    if (!m.sent || !m.headersDone) throw CInternetException(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+    if (m.Buffered() == 0 && !m.done) {
+        if (m.paused) {
+            m.paused = false;
+            curl_easy_pause(m.easy, CURLPAUSE_CONT);
+        }
+        m.Pump([&] { return m.Buffered() > 0 || m.done; });
+    }
+    if (m.Buffered() == 0) m.ThrowIfFailed();
+    return m.Buffered();
+}
+
 WCHAR* CHttpFile::ReadString(WCHAR* buffer, UINT maxChars) {
     if (!buffer || maxChars == 0) return nullptr;
     UINT n = 0;

@@ -388,7 +388,8 @@ TEST_F(FacadesTest, TheToolDisablesAdaptersCutsLinksAndPlacesWorlds) {
         {{"link", wired, "down"},
          0,
          [&](const Model& m) { return !AdapterOf(m, wired).connected && !AdapterOf(m, wired).haveLease; }},
-        {{"link", kFacadesWifiGuid, "down"}, 1, nullptr},
+        // A Wi-Fi adapter's link is its association: bad input, as a bad word is.
+        {{"link", kFacadesWifiGuid, "down"}, 2, nullptr},
         {{"world", "captive", "127.0.0.1:18081"},
          0,
          [](const Model& m) {

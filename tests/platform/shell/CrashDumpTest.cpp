@@ -67,7 +67,9 @@ LONG CrashingFilter(EXCEPTION_POINTERS*) {
 // The address the access-violation rows touch: never mapped.
 constexpr uintptr_t kBadAddress = 0x1230;
 
-int Fault(const std::string& kind) {
+// The faults must reach the hardware: the sanitizers' own checks (a
+// division by zero ends the process in the sanitizer tree) stay out.
+__attribute__((no_sanitize("address", "undefined"))) int Fault(const std::string& kind) {
     if (kind == "read") {
         volatile int* p = reinterpret_cast<int*>(kBadAddress);
         return *p;
