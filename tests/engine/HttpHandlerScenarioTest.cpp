@@ -435,6 +435,9 @@ TEST(HttpHandlerScenario, AHeldHomeSitesLateAnswerStillCounts) {
 TEST(HttpHandlerScenario, ParkingTheDetectorDuringAPassAbandonsIt) {
     zuvo::test::EngineScenario scenario;
     scenario.Machine(MachineScn({{"Cafe", 1, -40, "internet", ""}}));
+    // The park must come while the quick pass still waits for the held test
+    // page: within its HTTP delay (5 s), real time at this scale.
+    scenario.TimeScale(1);
     if (!scenario.RunBody()) return;
     JoinOtherNetworksScn();
     const zuvo::test::GatewayControl world = scenario.Gateway("internet");
