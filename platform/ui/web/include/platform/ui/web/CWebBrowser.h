@@ -15,6 +15,8 @@ public:
     // The control's class id.
     static CLSID GetClsid() { return CLSID_WebBrowser; }
 
+    // The window's own Create stays reachable beside the control's.
+    using CWnd::Create;
     BOOL Create(LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id);
 
     // As IWebBrowser2::Navigate (null VARIANTs are empty). Returns its
