@@ -321,8 +321,10 @@ TEST_F(RemoteCom, TheServerObjectAnswersInterfacesAndFailuresKeepTheirOutput) {
     EXPECT_EQ(OleRun(unknown), S_OK);
     CComPtr<echo::IEchoTyped> typed;
     ASSERT_EQ(unknown.QueryInterface(echo::kIidTyped, &typed), S_OK);
-    CComVariant out;
-    ASSERT_EQ(typed->Echo(Str(u"typed"), &out), S_OK);
+    CComVariant out, in;
+    VARIANT made = Str(u"typed");
+    ASSERT_EQ(in.Attach(&made), S_OK);
+    ASSERT_EQ(typed->Echo(in, &out), S_OK);
     EXPECT_EQ(std::u16string(out.bstrVal), u"typed");
     CComPtr<IUnknown> none;
     EXPECT_EQ(unknown.QueryInterface(echo::kIidNone, &none), E_NOINTERFACE);
