@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "BenchMain.h"
+
 namespace zuvo::bench {
 
 inline std::atomic<bool>& RunFailed() {
@@ -42,12 +44,13 @@ bool PollUntil(benchmark::State& state, Done&& done, std::chrono::milliseconds l
     return true;
 }
 
-// The main of a benchmark program whose polls have deadlines: its exit
-// status says whether one of them failed.
+// The main of a benchmark program whose polls have deadlines: the report and
+// its ratios as every program's, and an exit status that says whether one of
+// the polls failed.
 inline int RunAll(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    RunBenchmarks();
     benchmark::Shutdown();
     return RunFailed() ? 1 : 0;
 }

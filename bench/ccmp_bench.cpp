@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMain.h"
 #include "CCcmpLoginReq.h"
 #include "CCcmpLoginRes.h"
 #include "CSsid.h"
@@ -197,4 +198,4 @@ BENCHMARK(BM_LoginResponseMemcpyBaseline);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZUVO_BENCH_MAIN();

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMain.h"
 #include "BenchFolder.h"
 #include "CClassFactory.h"
 #include "DCipher.h"
@@ -133,3 +134,5 @@ void BM_TimerSetToFireLateness(benchmark::State& state) {
 BENCHMARK(BM_TimerSetToFireLateness)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 }  // namespace
+
+ZUVO_BENCH_MAIN();

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "BenchFolder.h"
+#include "BenchMain.h"
 #include "platform/AtlBase.h"
 #include "platform/Bstr.h"
 #include "platform/ComWire.h"
@@ -262,7 +263,7 @@ int main(int argc, char** argv) {
     }
 
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    zuvo::bench::RunBenchmarks();
     benchmark::Shutdown();
 
     for (int i = 0; i < kThreads; ++i) {

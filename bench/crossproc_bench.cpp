@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchMain.h"
 #include "BenchFolder.h"
 #include "platform/Messages.h"
 #include "platform/SharedMemory.h"
@@ -163,7 +164,7 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], kChildFlag) == 0) return RunWaiter();
     BenchFolder root;
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    zuvo::bench::RunBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 
+#include "BenchMain.h"
 #include "BenchFolder.h"
 #include "CC2AHTTPReportMsg.h"
 #include "CC2AMsg.h"
@@ -230,4 +231,4 @@ BENCHMARK(BM_Baseline_FormatAndBuildReport);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZUVO_BENCH_MAIN();

@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "BenchMain.h"
 #include "BenchFolder.h"
 #include "CAPConnectivityDetector.h"
 #include "CAPDatabase.h"
@@ -130,4 +131,4 @@ BENCHMARK(BM_Baseline_Memmem);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZUVO_BENCH_MAIN();

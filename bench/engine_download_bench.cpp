@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchMain.h"
 #include "BenchFolder.h"
 #include "CClassFactory.h"
 #include "CPartitionsManager.h"
@@ -127,7 +128,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     World();
-    benchmark::RunSpecifiedBenchmarks();
+    zuvo::bench::RunBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

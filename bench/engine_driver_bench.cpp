@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMain.h"
 #include "BenchFolder.h"
 #include "CAPDatabase.h"
 #include "CClassDriverEnvFactory.h"
@@ -95,4 +96,4 @@ BENCHMARK(BM_Baseline_DriverCallsAndMerge);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZUVO_BENCH_MAIN();

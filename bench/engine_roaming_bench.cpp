@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMain.h"
 #include "BenchFolder.h"
 #include "CAPDatabase.h"
 #include "CRuntimeDatabase.h"
@@ -80,4 +81,4 @@ BENCHMARK(BM_Baseline_AutoConnectWalk);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZUVO_BENCH_MAIN();

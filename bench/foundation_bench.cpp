@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchMain.h"
 #include "CZuvoString.h"
 #include "platform/Sync.h"
 
@@ -75,3 +76,5 @@ void BM_SetEventToWakeLatency(benchmark::State& state) {
 BENCHMARK(BM_SetEventToWakeLatency)->UseRealTime();
 
 }  // namespace
+
+ZUVO_BENCH_MAIN();

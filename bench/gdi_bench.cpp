@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMain.h"
 #include "platform/Text.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Headless.h"
@@ -214,4 +215,4 @@ BENCHMARK(BM_PangoLine40)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZUVO_BENCH_MAIN();

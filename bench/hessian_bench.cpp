@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMain.h"
 #include "hessian_input.h"
 #include "hessian_output.h"
 #include "string_input_stream.h"
@@ -265,3 +266,5 @@ void BM_ListReplyDecodeMinimal(benchmark::State& state) {
 BENCHMARK(BM_ListReplyDecodeMinimal);
 
 }  // namespace
+
+ZUVO_BENCH_MAIN();

@@ -29,6 +29,7 @@
 #include <string>
 #include <thread>
 
+#include "BenchMain.h"
 #include "BenchFolder.h"
 #include "LoopbackListener.h"
 #include "CHotspotGateClient.h"
@@ -157,3 +158,5 @@ BENCHMARK(BM_Classify)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"wispr", "fast"
 BENCHMARK(BM_CurlBaseline)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"wispr", "fast"})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+ZUVO_BENCH_MAIN();

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchMain.h"
 #include "BenchFolder.h"
 #include "CClassFactory.h"
 #include "CHttpHandler.h"
@@ -100,4 +101,4 @@ BENCHMARK(BM_Baseline_LibcurlGetAndSearch)->UseRealTime()->MeasureProcessCPUTime
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZUVO_BENCH_MAIN();

@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchMain.h"
 #include "CZuvoHTTP.h"
 #include "platform/Bstr.h"
 #include "platform/SafeArray.h"
@@ -152,3 +153,5 @@ void BM_VariantMatrixEncodeDecode(benchmark::State& state) {
 BENCHMARK(BM_VariantMatrixEncodeDecode);
 
 }  // namespace
+
+ZUVO_BENCH_MAIN();

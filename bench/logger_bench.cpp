@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchMain.h"
 #include "CClassFactory.h"
 #include "CLogger.h"
 #include "CMachineProperty.h"
@@ -231,3 +232,5 @@ void BM_WriterThroughput(benchmark::State& state) {
 BENCHMARK(BM_WriterThroughput)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+ZUVO_BENCH_MAIN();

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMain.h"
 #include "BenchFolder.h"
 #include "platform/MachineModel.h"
 #include "platform/Services.h"
@@ -258,7 +259,7 @@ int main(int argc, char** argv) {
     BenchFolder root;
     MakeMachine();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    zuvo::bench::RunBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "BenchDeadline.h"
+#include "BenchMain.h"
 #include "BenchFolder.h"
 #include "CAPDatabase.h"
 #include "CDatabaseManager.h"

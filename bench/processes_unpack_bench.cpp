@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "BenchFolder.h"
+#include "BenchMain.h"
 #include "ZipBuilder.h"
 #include "platform/Bstr.h"
 #include "platform/ShellDispatch.h"
@@ -198,7 +199,7 @@ int main(int argc, char** argv) {
     }
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
-    benchmark::RunSpecifiedBenchmarks();
+    zuvo::bench::RunBenchmarks();
     benchmark::Shutdown();
     StopChildren();
     return 0;

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <string>
 
+#include "BenchMain.h"
 #include "BenchFolder.h"
 #include "CProperty.h"
 #include "platform/PrivateProfile.h"
@@ -148,7 +149,7 @@ BENCHMARK(BM_IniReadOneKeyOf200)->ReportAggregatesOnly(true)->Unit(benchmark::kM
 int main(int argc, char** argv) {
     BenchFolder root;
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    zuvo::bench::RunBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

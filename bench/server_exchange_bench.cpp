@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchMain.h"
 #include "BenchFolder.h"
 #include "CCcmpPassRetRes.h"
 #include "CClientPrefs.h"
@@ -165,4 +166,4 @@ BENCHMARK(BM_LibcurlPostSameBytes)->UseRealTime()->Unit(benchmark::kMicrosecond)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZUVO_BENCH_MAIN();

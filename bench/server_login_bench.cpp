@@ -39,6 +39,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchMain.h"
 #include "BenchFolder.h"
 #include "CAOReqBase.h"
 #include "CC2CForceTopology.h"
@@ -362,4 +363,4 @@ BENCHMARK(BM_LibcurlSixPosts)->UseRealTime()->MeasureProcessCPUTime()->Unit(benc
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZUVO_BENCH_MAIN();

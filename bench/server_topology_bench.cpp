@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchMain.h"
 #include "BenchFolder.h"
 #include "CAPDatabase.h"
 #include "CCCMPTopology.h"
@@ -192,4 +193,4 @@ BENCHMARK(BM_CodecTopologyFromPreparedList)->UseRealTime()->Unit(benchmark::kMic
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZUVO_BENCH_MAIN();

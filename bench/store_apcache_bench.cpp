@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMain.h"
 #include "BenchFolder.h"
 #include "CAPCache.h"
 #include "NFileOpers.h"
@@ -218,3 +219,5 @@ void BM_ApCacheLoadPlainBaseline(benchmark::State& state) {
 BENCHMARK(BM_ApCacheSave100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApCacheLoad100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApCacheLoadPlainBaseline)->Unit(benchmark::kMillisecond);
+
+ZUVO_BENCH_MAIN();

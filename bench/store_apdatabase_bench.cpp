@@ -35,6 +35,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "BenchMain.h"
 #include "BenchFolder.h"
 #include "CAPDatabase.h"
 #include "CMeasurementParams.h"
@@ -308,3 +309,5 @@ void BM_MemoryPerRecord(benchmark::State& state) {
 BENCHMARK(BM_MemoryPerRecord)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+ZUVO_BENCH_MAIN();

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMain.h"
 #include "BenchFolder.h"
 #include "CPartitionsDatabase.h"
 #include "CZuvoBloomFilter.h"
@@ -148,3 +149,5 @@ void BM_LoadPartitionsFolderOf20(benchmark::State& state) {
 
 BENCHMARK(BM_PartitionLookupAgainstMd5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadPartitionsFolderOf20)->Unit(benchmark::kMillisecond);
+
+ZUVO_BENCH_MAIN();

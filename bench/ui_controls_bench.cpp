@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMain.h"
 #include "platform/ui/CommonControls.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Headless.h"
@@ -229,4 +230,4 @@ BENCHMARK(BM_OwnerDrawListFillAndPaint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OwnerDrawListBaseline)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EditTyping)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EditTypingBaseline)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+ZUVO_BENCH_MAIN();

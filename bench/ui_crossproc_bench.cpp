@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "BenchDeadline.h"
+#include "BenchMain.h"
 #include "BenchFolder.h"
 #include "platform/SharedMemory.h"
 #include "platform/Sync.h"

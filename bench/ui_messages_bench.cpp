@@ -22,6 +22,7 @@
 #include <deque>
 #include <thread>
 
+#include "BenchMain.h"
 #include "platform/Sync.h"
 #include "platform/Threads.h"
 #include "platform/ui/User.h"
@@ -222,3 +223,5 @@ void BM_Baseline_PlainQueueToProcedure(benchmark::State& state) {
 BENCHMARK(BM_Baseline_PlainQueueToProcedure)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+ZUVO_BENCH_MAIN();

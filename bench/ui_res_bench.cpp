@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "BenchMain.h"
 #include "BenchFolder.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Gdi.h"
@@ -169,3 +170,5 @@ BENCHMARK(BM_LoadStringW)->Repetitions(5);
 BENCHMARK(BM_UnorderedMapLookup)->Repetitions(5);
 
 }  // namespace
+
+ZUVO_BENCH_MAIN();

@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchMain.h"
 #include "platform/Sync.h"
 #include "platform/Threads.h"
 #include "platform/ui/Backend.h"
@@ -295,4 +296,4 @@ BENCHMARK(BM_Baseline_PostToFreeThread)->UseManualTime()->Unit(benchmark::kMicro
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ZUVO_BENCH_MAIN();

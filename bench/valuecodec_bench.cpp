@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMain.h"
 #include "CZuvoEngParser.h"
 #include "platform/VariantCodec.h"
 #include "zuvoeng/ZuvoEngValues.h"
@@ -400,7 +401,7 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    zuvo::bench::RunBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

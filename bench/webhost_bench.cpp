@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "BenchDeadline.h"
+#include "BenchMain.h"
 #include "LoopbackListener.h"
 #include "platform/Bstr.h"
 #include "platform/Com.h"

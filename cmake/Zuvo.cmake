@@ -123,8 +123,14 @@ function(zuvo_test target)
   # Labels are set after discovery by a script of our own, since a list
   # passed through discovery's properties loses its separators.
   set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
+  # Tests on an X display share its focus, pointer and tray: one at a time,
+  # also under a parallel ctest.
+  set(extra "")
+  if("x11" IN_LIST A_LABELS)
+    set(extra " RESOURCE_LOCK x11_display")
+  endif()
   file(WRITE ${label_script}
-    "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${A_LABELS}\")\nendif()\n")
+    "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${A_LABELS}\"${extra})\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
 endfunction()
 

@@ -4,16 +4,19 @@
 // first byte:
 // 0: the input as an encrypted buffer (half of them given a valid header);
 // 1: the input as a whole file, its tag, digest and content read;
-// 2: a valid file of several small chunks, made from the input's text and
-//    then damaged as the input says, then decrypted;
-// 3: the input's text encrypted and decrypted back over several chunks: the
+// 2: a valid file of several small chunks (its length chosen by the input,
+//    each length encrypted once per process: the decryption is what is
+//    under test), damaged as the input says, then decrypted;
+// 3: the input's text encrypted and decrypted back over a few chunks: the
 //    round trip must give the very same bytes.
 // Everything runs on buffers: the file forms run the same chunk streams
 // over a file's handle, and the unit tests cover them.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "DCipher.h"
@@ -71,18 +74,32 @@ void WholeFile(const uint8_t* data, size_t size) {
     cipher.CalcMD5FromBuffer(data, static_cast<unsigned int>(size));
 }
 
+// The tag of every file of DamagedChunks.
+constexpr int kFileTag[DCipher::TAG_LENGTH] = {3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 3, 2, 3, 8};
+
+// A valid file of `contentBytes` in small chunks, made once per length.
+const std::vector<uint8_t>& ValidFile(size_t contentBytes) {
+    static std::map<size_t, std::vector<uint8_t>> files;
+    auto it = files.find(contentBytes);
+    if (it != files.end()) return it->second;
+    std::vector<uint8_t> text(contentBytes);
+    for (size_t i = 0; i < contentBytes; ++i) text[i] = static_cast<uint8_t>('a' + i % 26);
+    DCipher cipher;
+    cipher.SetChunkSize(kSmallChunkKib);
+    std::vector<uint8_t> file;
+    if (cipher.EncryptBuffer(text.data(), text.size(), kPhrase, kFileTag, file) != DCipher::CIPHER_OK) std::abort();
+    return files.emplace(contentBytes, std::move(file)).first->second;
+}
+
 void DamagedChunks(const uint8_t* data, size_t size) {
     if (size < 2) return;
     const size_t contentBytes = 1024 + (static_cast<size_t>(data[0]) << 4);  // 1 to 5 KiB: 2 to 5 chunks
     size_t used = 1;
-    std::vector<uint8_t> text = Spread(data + used, size - used, contentBytes);
-    text.resize(contentBytes);
     int tag[DCipher::TAG_LENGTH];
-    Tag(data, size, tag);
+    std::copy(kFileTag, kFileTag + DCipher::TAG_LENGTH, tag);
     DCipher cipher;
     cipher.SetChunkSize(kSmallChunkKib);
-    std::vector<uint8_t> file;
-    if (cipher.EncryptBuffer(text.data(), text.size(), kPhrase, tag, file) != DCipher::CIPHER_OK) std::abort();
+    std::vector<uint8_t> file = ValidFile(contentBytes);
     zuvo::fuzz::Damage(file, data + used, size - used);
     std::vector<uint8_t> plain;
     if (cipher.DecryptBuffer(file.data(), file.size(), kPhrase, tag, plain) == DCipher::CIPHER_OK &&
@@ -91,9 +108,11 @@ void DamagedChunks(const uint8_t* data, size_t size) {
 }
 
 void RoundTrip(const uint8_t* data, size_t size) {
-    if (size < 2) return;
-    const size_t contentBytes = static_cast<size_t>(data[0]) << 5;  // 0 to 8 KiB: up to 9 chunks
-    std::vector<uint8_t> text = Spread(data + 1, size - 1, contentBytes);
+    if (size < 3) return;
+    // 0 to 4 KiB, every length modulo the 16-byte block: up to 4 chunks, the
+    // last full or short, padded or not.
+    const size_t contentBytes = (static_cast<size_t>(data[0]) << 4) | (data[1] & 15u);
+    std::vector<uint8_t> text = Spread(data + 2, size - 2, contentBytes);
     text.resize(contentBytes);
     // Encryption refuses what already looks encrypted: a content that
     // starts like a header is left out of the round trip.

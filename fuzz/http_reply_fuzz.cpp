@@ -1,7 +1,11 @@
 // HTTP replies come from web servers: whatever the status line, headers,
-// lengths and body, the web client must end with a result code, give out only
-// what it allocated, and never read or write outside its buffers. Each input
-// is the whole reply of a loopback server of this process to one GET or POST.
+// lengths and body (chunked or not), the web client must end with a result
+// code, give out only what it allocated, and never read or write outside its
+// buffers. Each input is the whole reply of a loopback server of this process
+// to one GET or POST, which reaches the transfer's parser and the
+// transport's readers as any server's reply does. The server is one thread
+// for the whole process, handed each reply in turn: per input only the
+// client's work and one loopback connection are paid for, not a thread.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -11,7 +15,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +29,20 @@ namespace {
 
 int g_listen = -1;
 uint16_t g_port = 0;
+
+// The reply for the next connection, and whether its connection is done.
+// Never destroyed: the server's thread still waits on them while the
+// process exits.
+struct SHandOver {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::string reply;
+    bool pending = false;
+};
+SHandOver& HandOver() {
+    static auto* handOver = new SHandOver;
+    return *handOver;
+}
 
 void Listen() {
     g_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -35,9 +56,9 @@ void Listen() {
     g_port = ntohs(a.sin_port);
 }
 
-// Serves one connection on a thread of its own: reads the request's head,
-// answers with the reply, and ends the connection.
-void Serve(std::string reply) {
+// Serves one connection: reads the request's head, answers with the reply,
+// and ends the connection.
+void ServeOne(const std::string& reply) {
     int fd = accept4(g_listen, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) return;
     std::string head;
@@ -59,10 +80,28 @@ void Serve(std::string reply) {
     close(fd);
 }
 
+// The server's thread: each reply handed to it answers one connection.
+void Serve() {
+    SHandOver& h = HandOver();
+    for (;;) {
+        std::string reply;
+        {
+            std::unique_lock<std::mutex> hold(h.lock);
+            h.changed.wait(hold, [&] { return h.pending; });
+            reply = std::move(h.reply);
+        }
+        ServeOne(reply);
+        std::lock_guard<std::mutex> hold(h.lock);
+        h.pending = false;
+        h.changed.notify_all();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Listen();
+    std::thread(Serve).detach();
     return 0;
 }
 
@@ -71,7 +110,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t mode = data[0];
     std::string reply(reinterpret_cast<const char*>(data + 1), size - 1);
     // The server answers on its own thread while the client waits here.
-    std::thread server(Serve, std::move(reply));
+    SHandOver& h = HandOver();
+    {
+        std::lock_guard<std::mutex> hold(h.lock);
+        h.reply = std::move(reply);
+        h.pending = true;
+        h.changed.notify_all();
+    }
     CZuvoHTTP http;
     if (mode & 0x80) {
         std::vector<BYTE> result(1 + (mode & 0x3F) * 64);
@@ -99,6 +144,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         delete[] headers;
         delete[] body;
     }
-    server.join();
+    // The connection is done. A client that never connected would leave the
+    // server waiting in accept: it is woken with a connection of its own.
+    std::unique_lock<std::mutex> hold(h.lock);
+    if (!h.changed.wait_for(hold, std::chrono::milliseconds(100), [&] { return !h.pending; })) {
+        hold.unlock();
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(g_port);
+        connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        close(fd);
+        hold.lock();
+        h.changed.wait(hold, [&] { return !h.pending; });
+    }
     return 0;
 }

@@ -7,9 +7,10 @@
 // property readers and the registry export) must return an error or a
 // result that fits its buffer, never read or write out of bounds.
 //
-// The damage is made through a connection of our own to the database, in
-// the rows the registry reads; damage to SQLite's own pages is SQLite's
-// to handle and is not fuzzed here.
+// The damage is made in the rows the registry reads, through its own
+// connection to its machine hive, which lives in memory here: per input only
+// the readers' work is done, not the disk's. Damage to SQLite's own pages is
+// SQLite's to handle and is not fuzzed here.
 #include <sqlite3.h>
 
 #include <cstddef>
@@ -30,36 +31,43 @@ using zuvo::fuzz::FuzzRoot;
 
 constexpr const char16_t* kKeyPath = u"Software\\Telvora\\Zuvo";
 
-// Our own connection to the registry's database.
+// The registry's machine hive, in memory.
 sqlite3* Database() {
     static sqlite3* db = [] {
-        sqlite3* handle = nullptr;
-        std::string path = FuzzRoot::Path() + "/registry.db";
-        if (sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) std::abort();
-        sqlite3_busy_timeout(handle, 5000);
-        // The damage needs no durability: no flush to disk per change.
-        sqlite3_exec(handle, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+        sqlite3* handle = zuvo::registry::UseMemoryMachineHive();
+        if (!handle) std::abort();
         return handle;
     }();
     return db;
 }
 
+// The two damaging updates, prepared once.
+sqlite3_stmt* Update(bool renamed) {
+    static sqlite3_stmt* statements[2] = {};
+    sqlite3_stmt*& s = statements[renamed ? 1 : 0];
+    if (!s) {
+        const char* sql = renamed ? "UPDATE vals SET type = ?1, data = ?2, name = ?3 WHERE fold = 'second'"
+                                  : "UPDATE vals SET type = ?1, data = ?2 WHERE fold = 'fuzzed'";
+        if (sqlite3_prepare_v2(Database(), sql, -1, &s, nullptr) != SQLITE_OK) std::abort();
+    }
+    return s;
+}
+
 // Reads every value of the key with buffers of several sizes.
 void ReadBack(HKEY key) {
-    for (DWORD index = 0; index < 3; ++index) {
-        for (DWORD capacity : {0u, 3u, 8u, 4096u}) {
+    for (DWORD capacity : {0u, 3u, 8u, 4096u}) {
+        std::vector<BYTE> buffer(capacity);
+        DWORD type = 0;
+        DWORD size = capacity;
+        LONG r = RegQueryValueExW(key, u"Fuzzed", nullptr, &type, capacity ? buffer.data() : nullptr, &size);
+        if (r == ERROR_SUCCESS && capacity && size > capacity) std::abort();
+        for (DWORD index = 0; index < 3; ++index) {
             WCHAR name[64];
             DWORD nameChars = capacity < 64 ? capacity : 64;
-            DWORD type = 0;
-            std::vector<BYTE> buffer(capacity);
-            DWORD size = capacity;
-            LONG r = RegEnumValueW(key, index, name, &nameChars, nullptr, &type, capacity ? buffer.data() : nullptr,
-                                   &size);
-            if (r == ERROR_NO_MORE_ITEMS) return;
-            if (r == ERROR_SUCCESS && (size > capacity || nameChars >= 64)) std::abort();
             size = capacity;
-            r = RegQueryValueExW(key, u"Fuzzed", nullptr, &type, capacity ? buffer.data() : nullptr, &size);
-            if (r == ERROR_SUCCESS && capacity && size > capacity) std::abort();
+            r = RegEnumValueW(key, index, name, &nameChars, nullptr, &type, capacity ? buffer.data() : nullptr, &size);
+            if (r == ERROR_NO_MORE_ITEMS) break;
+            if (r == ERROR_SUCCESS && (size > capacity || nameChars >= 64)) std::abort();
         }
     }
 }
@@ -71,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     // The key and a value of each kind, written by the registry itself.
     static bool ready = [] {
+        Database();
         CMachineProperty(u"Fuzzed", NRegEntries::APP_PROP_PATH).Set(7u);
         CMachineProperty(u"Second", NRegEntries::APP_PROP_PATH).Set(u"text");
         return true;
@@ -87,15 +96,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string name(reinterpret_cast<const char*>(data + at), nameLength);
     at += nameLength;
     const bool renamed = type & 0x100;  // most inputs keep the value's own name
-    sqlite3_stmt* update = nullptr;
-    const char* sql = renamed ? "UPDATE vals SET type = ?1, data = ?2, name = ?3 WHERE fold = 'second'"
-                              : "UPDATE vals SET type = ?1, data = ?2 WHERE fold = 'fuzzed'";
-    if (sqlite3_prepare_v2(Database(), sql, -1, &update, nullptr) != SQLITE_OK) std::abort();
+    sqlite3_stmt* update = Update(renamed);
     sqlite3_bind_int64(update, 1, static_cast<sqlite3_int64>(type & ~0x100u) % 12);
     sqlite3_bind_blob(update, 2, data + at, static_cast<int>(size - at), SQLITE_TRANSIENT);
     if (renamed) sqlite3_bind_text(update, 3, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
     sqlite3_step(update);
-    sqlite3_finalize(update);
+    sqlite3_reset(update);
+    sqlite3_clear_bindings(update);
 
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKeyPath, 0, KEY_READ, &key) == ERROR_SUCCESS) {

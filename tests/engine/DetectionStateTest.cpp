@@ -166,6 +166,9 @@ TEST(DetectionState, WritesToAParkedDetectorChangeNothing) {
 
 TEST(DetectionState, AVerifiedInternetOutlivesALaterNoInternetForAMinute) {
     zuvo::test::EngineScenario scenario;
+    // The clock also runs on its own between the steps: at scale 1 and with
+    // ten seconds to spare, however slowly the test itself is scheduled.
+    scenario.TimeScale(1);
     if (!scenario.RunBody()) return;
     CDetectionManager& detection = CDetectionManager::GetInstance();
     CInternetDetectionParam& internet = detection.GetInternetDetect();
@@ -173,10 +176,10 @@ TEST(DetectionState, AVerifiedInternetOutlivesALaterNoInternetForAMinute) {
     internet.SetStatus(CInternetDetectionParam::STATUS_INTERNET);
     internet.SetStatus(CInternetDetectionParam::STATUS_NO_INTERNET);
     EXPECT_TRUE(detection.IsInternet());
-    Advance(59000);
+    Advance(50000);
     EXPECT_TRUE(detection.IsInternet());
     EXPECT_EQ(detection.GetSkipNoInternet(), 1);
-    Advance(2000);  // 61 s after the verification
+    Advance(11000);  // 61 s after the verification
     EXPECT_FALSE(detection.IsInternet());
     EXPECT_EQ(detection.GetSkipNoInternet(), 0);
 

@@ -167,6 +167,10 @@ bool HttpReportLineScn(const std::u16string& line) {
 TEST(HttpHandlerScenario, AnOpenNetworkIsVerifiedByTheTestPageAloneAndMeasured) {
     zuvo::test::EngineScenario scenario;
     scenario.Machine(MachineScn({{"Cafe", 1, -40, "internet", kNeighboursScn}}));
+    // The quick pass waits the HTTP delay (5 s) for the test page's real
+    // answer: a quarter of a second of real time at the usual scale, which a
+    // loaded machine outlasts.
+    scenario.TimeScale(4);
     scenario.TechnicianWindow(true);
     if (!scenario.RunBody()) return;
     JoinOtherNetworksScn();
@@ -431,6 +435,9 @@ TEST(HttpHandlerScenario, AHeldHomeSitesLateAnswerStillCounts) {
 TEST(HttpHandlerScenario, ParkingTheDetectorDuringAPassAbandonsIt) {
     zuvo::test::EngineScenario scenario;
     scenario.Machine(MachineScn({{"Cafe", 1, -40, "internet", ""}}));
+    // The park must come while the quick pass still waits for the held test
+    // page: within its HTTP delay (5 s), real time at this scale.
+    scenario.TimeScale(1);
     if (!scenario.RunBody()) return;
     JoinOtherNetworksScn();
     const zuvo::test::GatewayControl world = scenario.Gateway("internet");

@@ -258,14 +258,21 @@ TEST(ServerEnvelope, AReplyHeldPastTheRescueTimeIsAbandonedAndTheNextTransaction
         // From the AO to the failed end of its exchange exactly one call
         // started (647; the threads' records interleave, so counted from
         // the moment the AO was sent).
+        // The failed end counted to is the one after this transaction's
+        // rescue: an earlier exchange's end may be recorded after the AO.
         const auto& records = engine.Traces().Records();
-        size_t at = before;
+        size_t rescue = before;
+        while (
+            rescue < records.size() &&
+            !zuvo::test::TraceWatch::Matches(records[rescue], TraceKey{0, 53, 633, std::vector<std::string>{id, "14"}}))
+            ++rescue;
+        size_t at = rescue;
+        while (at < records.size() &&
+               !zuvo::test::TraceWatch::Matches(records[at], TraceKey{0, 55, 663, std::vector<std::string>{"1"}}))
+            ++at;
         size_t calls = 0;
-        for (; at < records.size(); ++at) {
-            if (zuvo::test::TraceWatch::Matches(records[at], TraceKey{0, 55, 663, std::vector<std::string>{"1"}}))
-                break;
-            if (zuvo::test::TraceWatch::Matches(records[at], TraceKey{0, 55, 647, std::nullopt})) ++calls;
-        }
+        for (size_t i = before; i < at && i < records.size(); ++i)
+            if (zuvo::test::TraceWatch::Matches(records[i], TraceKey{0, 55, 647, std::nullopt})) ++calls;
         EXPECT_LT(at, records.size());
         EXPECT_EQ(calls, 1u);
     }

@@ -140,6 +140,8 @@ TEST(ServerLoginScenario, AFirstConnectionRunsTheWholeLoginSequenceAndAppliesEve
     std::unique_ptr<zuvo::test::HessianPeer> peer;
     zuvo::test::EngineScenario scenario;
     scenario.Machine(zuvo::test::machines::kOneWifiAdapter);
+    // Six posts to the peer in real time inside one rescue time (see below).
+    scenario.TimeScale(1);
     scenario.WithFtp();
     if (!RunWithPeer(scenario, peer)) return;
 

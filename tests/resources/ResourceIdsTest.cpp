@@ -19,6 +19,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/web/WebBrowser.h"
 #include "Checker.h"
+#include "DialogTemplate.h"
 #include "ToolRun.h"
 #include "platform/Module.h"
 #include "zuvo/resources/LangIds.h"
@@ -129,6 +130,21 @@ TEST(ResourceIdsChecker, BrokenMiniSetReportsEachFaultOnceWithItsPlace) {
     EXPECT_NE(out.back().find("1 missing, 3 wrong, 1 bare numbers, 1 warnings"), std::string::npos) << out.back();
     // Nothing else: no fault for the comment or for the named id.
     EXPECT_EQ(out.size(), expected.size() + 2) << check.out;
+
+    // A folder to scan that is not there is an error, unless it is marked
+    // optional: it would otherwise pass unscanned.
+    const std::string missing = (d / "not-yet").string();
+    auto absent = zuvo::test::RunTool(ZUVO_RC_PROGRAM, {"--check", manifest, (d / "lang.dll").string(),
+                                                        (d / "Graphics.dll").string(), "--scan", missing});
+    EXPECT_EQ(absent.exitCode, 2) << absent.out << absent.err;
+    EXPECT_NE(absent.err.find("--scan " + missing + ": No such file or directory"), std::string::npos) << absent.err;
+    auto optional = zuvo::test::RunTool(
+        ZUVO_RC_PROGRAM, {"--check", manifest, (d / "lang.dll").string(), (d / "Graphics.dll").string(), "--scan",
+                          (d / "src").string(), "--scan-optional", missing});
+    EXPECT_EQ(optional.exitCode, 1) << optional.out << optional.err;
+    EXPECT_NE(optional.out.find("not scanned: " + missing + " does not exist (optional)"), std::string::npos)
+        << optional.out;
+    EXPECT_NE(optional.out.find("1 missing, 3 wrong, 1 bare numbers, 1 warnings"), std::string::npos) << optional.out;
 }
 
 TEST(ResourceIdsChecker, ControlKindsAndMenusAreHeldToTheManifest) {
@@ -179,6 +195,34 @@ TEST(ResourceIdsChecker, ControlKindsAndMenusAreHeldToTheManifest) {
         << check.out;
     ASSERT_FALSE(out.empty());
     EXPECT_NE(out.back().find("1 missing, 2 wrong"), std::string::npos) << out.back();
+}
+
+// A bundle made elsewhere (the compiler refuses such a template) whose box
+// has its check box over its OK button.
+TEST(ResourceIdsChecker, OverlappingControlsOfABundlesTemplateAreRefused) {
+    ScratchFolder dir;
+    const fs::path d = dir.Path();
+    const std::vector<WORD> box = zuvo::test::BuildDialogTemplate(
+        u"Zuvo", 200, 70,
+        {{0x82, u"Text", SS_LEFT, 36, 7, 157, 24, 1474},
+         {0x80, u"Do not show this again", BS_AUTOCHECKBOX | WS_TABSTOP, 7, 50, 110, 10, 1473},
+         {0x80, u"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 88, 49, 50, 14, 1},
+         {0x80, u"Cancel", BS_PUSHBUTTON | WS_TABSTOP, 143, 49, 50, 14, 2}});
+    const std::string bytes(reinterpret_cast<const char*>(box.data()), box.size() * sizeof(WORD));
+    std::ofstream(d / "lang.dll", std::ios::binary)
+        << zuvo::res::WriteBundle({{zuvo::res::ResKey{5, {}}, zuvo::res::ResKey{559, {}}, bytes}});
+    std::ofstream(d / "skin.dll", std::ios::binary) << zuvo::res::WriteBundle({});
+    WriteAll(d / "manifest.tsv", "# part, kind, id, detail\ngui/message-boxes\tdialog\t559\t\n");
+    const std::string manifest = (d / "manifest.tsv").string();
+    auto check = zuvo::test::RunTool(ZUVO_RC_PROGRAM,
+                                     {"--check", manifest, (d / "lang.dll").string(), (d / "skin.dll").string()});
+    EXPECT_EQ(check.exitCode, 1) << check.out << check.err;
+    std::vector<std::string> out = Lines(check.out);
+    EXPECT_EQ(
+        std::count(out.begin(), out.end(),
+                   manifest + ":2: gui/message-boxes: dialog template 559 in lang.dll: controls 1473 and 1 overlap"),
+        1)
+        << check.out;
 }
 
 TEST(ResourceIdsChecker, FaultyManifestLinesAreRefusedWithTheirPlace) {
@@ -523,6 +567,18 @@ TEST(ResourceIdsDialogs, EveryTemplateCreatesWithAllItsControls) {
                 if (id != -1) {
                     EXPECT_NE(GetDlgItem(dialog, id), nullptr) << "template " << tid << " control " << id;
                 }
+            }
+            // The wizard's pictures, named by number in its own bundle, are
+            // loaded by their statics (hidden ones too).
+            int pictures = 0;
+            for (HWND c = GetWindow(dialog, GW_CHILD); c && &s == &sources[1]; c = GetWindow(c, GW_HWNDNEXT)) {
+                if ((GetWindowLongPtrW(c, GWL_STYLE) & SS_TYPEMASK) != SS_BITMAP) continue;
+                ++pictures;
+                EXPECT_NE(SendMessageW(c, STM_GETIMAGE, IMAGE_BITMAP, 0), 0) << "template " << tid;
+                EXPECT_EQ(GetWindowTextLengthW(c), 0) << "template " << tid;
+            }
+            if (&s == &sources[1] && tid == 129) {
+                EXPECT_EQ(pictures, 3);
             }
             if (pngDir && (tid == 558 || tid == 559 || tid == 607 || (tid == 129 && &s == &sources[1]))) {
                 std::u16string path = zuvo::text::FromUtf8(std::string(pngDir) + "/dialog-" + std::to_string(tid) +

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -74,5 +75,71 @@ TEST_F(ToolUsage, AHelpWordAfterDoubleDashIsAnOperand) {
     EXPECT_EQ(demo.exitCode, 2);
     EXPECT_EQ(demo.out, "");
 }
+
+// A tool that makes the default machine root (ZUVO_ROOT unset) says where,
+// once: the next run finds it made.
+TEST_F(ToolUsage, TheDefaultRootMadeByAToolIsNamedOnce) {
+    const std::string home = m_root.Path() + "/home";
+    std::filesystem::create_directories(home);
+    const std::string saved = std::getenv("ZUVO_ROOT") ? std::getenv("ZUVO_ROOT") : "";
+    const char* savedHome = std::getenv("HOME");
+    const std::string homeBefore = savedHome ? savedHome : "";
+    const char* savedState = std::getenv("XDG_STATE_HOME");
+    const std::string stateBefore = savedState ? savedState : "";
+    unsetenv("ZUVO_ROOT");
+    unsetenv("XDG_STATE_HOME");
+    setenv("HOME", home.c_str(), 1);
+    ToolResult first = RunTool(ZUVO_REG_PROGRAM, {"get", "HKLM\\Software\\Nope", "Value"});
+    ToolResult second = RunTool(ZUVO_REG_PROGRAM, {"get", "HKLM\\Software\\Nope", "Value"});
+    setenv("ZUVO_ROOT", saved.c_str(), 1);
+    if (savedHome) setenv("HOME", homeBefore.c_str(), 1);
+    if (savedState) setenv("XDG_STATE_HOME", stateBefore.c_str(), 1);
+    const std::string said = "zuvo-reg: made the machine root " + home + "/.local/state/zuvo (ZUVO_ROOT is not set";
+    EXPECT_EQ(first.err.rfind(said, 0), 0u) << first.err;
+    EXPECT_EQ(second.err.find("made the machine root"), std::string::npos) << second.err;
+    EXPECT_TRUE(std::filesystem::is_directory(home + "/.local/state/zuvo"));
+}
+
+// zuvo-sc's usage errors say what is wrong, before the machine is touched.
+TEST_F(ToolUsage, TheServiceToolSaysWhatIsWrongWithItsArguments) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{}, "no command given"},
+        {{"frobnicate", "Svc"}, "unknown command 'frobnicate'"},
+        {{"stop"}, "stop needs the service's NAME"},
+        {{"query", "Svc", "extra"}, "query takes only the service's NAME, not 'extra'"},
+        {{"create", "Svc"}, "create needs the service's BINPATH"},
+        {{"create", "Svc", "/bin/true", "--binpath", "/bin/false"},
+         "create takes the program as BINPATH, not --binpath"},
+        {{"config", "Svc", "--start", "sometimes"}, "--start must be auto, demand or disabled, not 'sometimes'"},
+        {{"config", "Svc", "--display"}, "--display needs a value"},
+        {{"config", "Svc", "loose"}, "unexpected argument 'loose'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        ToolResult r = RunTool(ZUVO_SC_PROGRAM, c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err.rfind(std::string("zuvo-sc: ") + c.says, 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("usage: zuvo-sc"), std::string::npos) << r.err;
+        EXPECT_TRUE(IsEmptyFolder(m_root.Path()));
+    }
+}
+
+#ifdef ZUVO_WEBHOST_PROGRAM
+// The web host speaks only over the control's socket: a descriptor that is
+// open but no Unix stream socket (the pipe of its standard output) is
+// refused at once instead of being read for ever.
+TEST_F(ToolUsage, TheWebHostRefusesADescriptorThatIsNotTheControlsSocket) {
+    ToolResult pipe = RunTool(ZUVO_WEBHOST_PROGRAM, {"--fd", "1"});
+    EXPECT_EQ(pipe.exitCode, 3);
+    EXPECT_NE(pipe.err.find("descriptor 1 is not the control's socket"), std::string::npos) << pipe.err;
+    ToolResult closed = RunTool(ZUVO_WEBHOST_PROGRAM, {"--fd", "97"});
+    EXPECT_EQ(closed.exitCode, 3);
+    EXPECT_NE(closed.err.find("no socket given"), std::string::npos) << closed.err;
+}
+#endif
 
 }  // namespace

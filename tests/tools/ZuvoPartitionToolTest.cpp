@@ -48,4 +48,31 @@ TEST_F(ZuvoPartitionTool, HashCountsOutsideOneToSixtyFourAreRefusedInWords) {
     }
 }
 
+// A category partition takes only its header's options, and a file that
+// cannot be read or written is named with the reason.
+TEST_F(ZuvoPartitionTool, CategoryRefusesTheFilterOptionsAndFailuresSayWhy) {
+    const std::string entries = m_root.Path() + "/entries.txt", output = m_root.Path() + "/P_out";
+    std::ofstream(entries) << "00:11:22:33:44:55 3 1 0 1\n";
+    for (const char* option : {"--exponent", "--hashes", "--size", "--version"}) {
+        SCOPED_TRACE(option);
+        ToolResult r = RunTool(ZUVO_PARTITION_PROGRAM, {"category", output, entries, option, "4"});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.err.find(std::string("option ") + option + " is for bloom partitions only"), std::string::npos)
+            << r.err;
+        EXPECT_FALSE(std::filesystem::exists(output));
+    }
+    ToolResult ok = RunTool(ZUVO_PARTITION_PROGRAM, {"category", output, entries, "--pid", "7"});
+    EXPECT_EQ(ok.exitCode, 0) << ok.err;
+
+    const std::string missing = m_root.Path() + "/none.txt";
+    ToolResult unread = RunTool(ZUVO_PARTITION_PROGRAM, {"category", output, missing});
+    EXPECT_EQ(unread.exitCode, 3);
+    EXPECT_NE(unread.err.find("cannot read " + missing + ": No such file or directory"), std::string::npos)
+        << unread.err;
+    const std::string nowhere = m_root.Path() + "/no-folder/P_out";
+    ToolResult unwritten = RunTool(ZUVO_PARTITION_PROGRAM, {"category", nowhere, entries});
+    EXPECT_EQ(unwritten.exitCode, 3);
+    EXPECT_NE(unwritten.err.find("cannot write " + nowhere + ": "), std::string::npos) << unwritten.err;
+}
+
 }  // namespace

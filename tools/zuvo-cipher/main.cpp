@@ -16,6 +16,7 @@
 #include "DCipher.h"
 #include "NPassPhrases.h"
 #include "ToolArgs.h"
+#include "platform/MachineRoot.h"
 
 namespace {
 
@@ -121,6 +122,7 @@ bool WriteAtomically(const std::string& path, const std::vector<uint8_t>& data, 
 }  // namespace
 
 int main(int argc, char** argv) {
+    zuvo::machine::SayWhereTheDefaultRootIsMade("zuvo-cipher");
     zuvo::tools::ToolArgs args = zuvo::tools::ParseToolArgs(argc, argv, {"--phrase"});
     if (args.help) {
         Usage(stdout);

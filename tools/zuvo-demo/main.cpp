@@ -23,6 +23,7 @@
 #include "platform/OutsideHosts.h"
 #include "platform/Text.h"
 #include "platform/Threads.h"
+#include "platform/MachineRoot.h"
 
 namespace {
 
@@ -111,6 +112,7 @@ Outcome UsageHit(const std::string& hitLog) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zuvo::machine::SayWhereTheDefaultRootIsMade("zuvo-demo");
     zuvo::tools::ToolArgs args = zuvo::tools::ParseToolArgs(argc, argv);
     if (args.help) {
         std::fputs(kUsage, stdout);

@@ -40,6 +40,7 @@
 #include "ToolArgs.h"
 #include "platform/Sync.h"
 #include "platform/Text.h"
+#include "platform/MachineRoot.h"
 
 namespace {
 
@@ -220,6 +221,7 @@ bool ParseSeconds(const std::string& text, long& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zuvo::machine::SayWhereTheDefaultRootIsMade("zuvo-engine");
     zuvo::tools::ToolArgs args = zuvo::tools::ParseToolArgs(argc, argv, {"--seconds"});
     if (args.help) {
         std::fputs(kUsage, stdout);

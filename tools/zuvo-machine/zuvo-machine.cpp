@@ -234,6 +234,7 @@ int Show() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zuvo::machine::SayWhereTheDefaultRootIsMade("zuvo-machine");
     if (int rc = zuvo::tools::PrepareToolArgs("zuvo-machine", argc, argv, {}, kUsage); rc >= 0) return rc;
     if (argc < 2) return BadArgument("no command given");
     std::string verb = argv[1];

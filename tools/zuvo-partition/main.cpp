@@ -6,6 +6,7 @@
 // MACS: one MAC per line; ENTRIES: "MAC category login pay captive" per line.
 // '#' starts a comment. Host paths; the output is replaced atomically.
 // Exit codes: 0 done, 2 usage, 3 input or output.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +56,9 @@ int main(int argc, char** argv) {
     SBloomSpec bloom;
     SCategorySpec category;
     for (const auto& [option, value] : args.options) {
+        // A category partition has no filter: its options are the header's.
+        if (kind == "category" && option != "--timestamp" && option != "--pid")
+            return Usage("option " + option + " is for bloom partitions only (category takes --timestamp and --pid)");
         long long v = 0;
         bool ok = true;
         const char* text = value.c_str();
@@ -80,9 +84,11 @@ int main(int argc, char** argv) {
             ok = Number(text, INT32_MIN, INT32_MAX, v), bloom.version = static_cast<int32_t>(v);
         if (!ok) return Usage("option " + option + ": '" + value + "' is not a number in range");
     }
+    errno = 0;
     std::ifstream in(input);
     if (!in) {
-        std::fprintf(stderr, "zuvo-partition: cannot read %s\n", input.c_str());
+        std::fprintf(stderr, "zuvo-partition: cannot read %s: %s\n", input.c_str(),
+                     errno ? std::strerror(errno) : "it cannot be opened");
         return 3;
     }
     std::vector<Mac> macs;
@@ -118,8 +124,10 @@ int main(int argc, char** argv) {
     if (kind == "bloom") bytes = BloomFile(bloom, macs);
     else if (kind == "category") bytes = CategoryFile(category, entries);
     else return Usage();
+    errno = 0;
     if (!zuvo::fs::ReplaceFileContent(output, bytes, 0640)) {
-        std::fprintf(stderr, "zuvo-partition: cannot write %s\n", output.c_str());
+        std::fprintf(stderr, "zuvo-partition: cannot write %s: %s\n", output.c_str(),
+                     errno ? std::strerror(errno) : "the file cannot be replaced");
         return 3;
     }
     return 0;

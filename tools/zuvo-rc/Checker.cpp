@@ -1,4 +1,5 @@
 #include "Checker.h"
+#include "Overlap.h"
 
 #include <algorithm>
 #include <cstring>
@@ -384,6 +385,14 @@ void CheckBundles(const std::vector<ManifestRow>& rows, const std::string& manif
                 fault(row, "dialog template " + id + " is broken", false);
                 continue;
             }
+            std::vector<PlacedControl> placed;
+            for (const ui::DialogItem& it : layout.items)
+                placed.push_back({it.id & 0xffff, it.className, it.style, it.x, it.y, it.cx, it.cy, 0});
+            if (size_t a = 0, b = 0; FirstOverlap(placed, a, b))
+                fault(row,
+                      "dialog template " + id + " in " + langName + ": controls " + std::to_string(placed[a].id) +
+                          " and " + std::to_string(placed[b].id) + " overlap",
+                      false);
             if (row.detail.empty()) continue;
             for (const std::string& c : Split(row.detail, ',')) {
                 std::vector<std::string> p = Split(c, ':');

@@ -1,9 +1,11 @@
 #include "Compiler.h"
+#include "Overlap.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -222,9 +224,16 @@ void Align4(std::string& b) {
     while (b.size() % 4) b.push_back('\0');
 }
 
+// The reason of the last failed ReadFile, in the system's words.
+thread_local std::string g_readError;
+
 bool ReadFile(const std::string& path, std::string& out) {
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!in) {
+        g_readError = errno ? std::strerror(errno) : "cannot be opened";
+        return false;
+    }
     std::ostringstream s;
     s << in.rdbuf();
     out = s.str();
@@ -367,7 +376,7 @@ bool Compiler::Add(res::ResKey type, res::ResKey name, std::string data, const s
 
 bool Compiler::AddFile(const std::string& path) {
     std::string text;
-    if (!ReadFile(path, text)) return Fail(path, 0, "cannot read the file");
+    if (!ReadFile(path, text)) return Fail(path, 0, "cannot read the file: " + g_readError);
     size_t slash = path.find_last_of('/');
     std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
     if (path.size() > 4 && path.compare(path.size() - 4, 4, ".tsv") == 0) return AddStrings(text, path);
@@ -471,14 +480,15 @@ bool Compiler::AddScript(const std::string& text, const std::string& name, const
                 t[at + 1].kind != Token::Text)
                 return fail(i, "expected: " + kw + (kw == "FILE" ? " TYPE" : "") + " id \"path\"");
             std::string bytes;
-            if (!readPath(t[at + 1].value, bytes)) return fail(i, "cannot read " + t[at + 1].value);
+            if (!readPath(t[at + 1].value, bytes))
+                return fail(i, "cannot read " + t[at + 1].value + ": " + g_readError);
             if (!Add(type, res::ResKey{static_cast<uint16_t>(id), {}}, std::move(bytes), name, static_cast<int>(i + 1)))
                 return false;
             ++i;
         } else if (kw == "STRINGTABLE") {
             if (t.size() != 2 || t[1].kind != Token::Text) return fail(i, "expected: STRINGTABLE \"file.tsv\"");
             std::string bytes;
-            if (!readPath(t[1].value, bytes)) return fail(i, "cannot read " + t[1].value);
+            if (!readPath(t[1].value, bytes)) return fail(i, "cannot read " + t[1].value + ": " + g_readError);
             if (!AddStrings(bytes, t[1].value)) return false;
             ++i;
         } else if (kw == "MENU") {
@@ -566,6 +576,7 @@ bool Compiler::AddScript(const std::string& text, const std::string& name, const
             bool font = false;
             std::string items;
             int count = 0;
+            std::vector<PlacedControl> placed;
             for (size_t ln : body) {
                 std::vector<Token> it;
                 if (!Tokenize(lines[ln], it, why)) return fail(ln, why);
@@ -626,6 +637,9 @@ bool Compiler::AddScript(const std::string& text, const std::string& name, const
                     if (a.size() > exAt && !Expr(a[exAt], cex, why)) return fail(ln, why);
                     cstyle |= 0x40000000u;                                // WS_CHILD
                     if (!(removed & 0x10000000u)) cstyle |= 0x10000000u;  // WS_VISIBLE unless NOT WS_VISIBLE
+                    placed.push_back({static_cast<unsigned>(cid), std::u16string(ctlClass.begin(), ctlClass.end()),
+                                      cstyle, static_cast<int>(px), static_cast<int>(py), static_cast<int>(pcx),
+                                      static_cast<int>(pcy), static_cast<int>(ln)});
                     Align4(items);
                     PutU32(items, 0);  // help id
                     PutU32(items, cex);
@@ -655,6 +669,11 @@ bool Compiler::AddScript(const std::string& text, const std::string& name, const
                     if (++count > 0xffff) return fail(ln, "too many controls");
                 }
             }
+            size_t first = 0, second = 0;
+            if (FirstOverlap(placed, first, second))
+                return fail(static_cast<size_t>(placed[second].line), "controls " + std::to_string(placed[first].id) +
+                                                                          " and " + std::to_string(placed[second].id) +
+                                                                          " overlap");
             if (font) style |= 0x40;  // DS_SETFONT
             std::string out;
             PutU16(out, 1);       // version

@@ -3,6 +3,9 @@
 // resources). Sources ending in ".tsv" are string tables; any other source
 // is a resource script. Paths are host paths. With --check it holds the
 // bundles against the manifest of the ids the program uses instead.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -19,6 +22,7 @@ void Usage(FILE* to) {
     std::fprintf(to,
                  "usage: zuvo-rc [--cpp] -o OUTPUT [--header HEADER] [--] SOURCE...\n"
                  "       zuvo-rc --check MANIFEST LANG-BUNDLE SKIN-BUNDLE [WIZARD-BUNDLE] [--scan PATH]...\n"
+                 "               [--scan-optional PATH]...\n"
                  "Compiles string tables (.tsv: id, a tab, the text; escapes \\t \\n \\r \\\\ \\uXXXX) and\n"
                  "resource scripts (MENU, DIALOG, BITMAP, ICON, FILE TYPE, STRINGTABLE) into a bundle.\n"
                  "  --cpp      write a C++ source that registers the bundle as the program's resources\n"
@@ -30,16 +34,22 @@ void Usage(FILE* to) {
                  "             the installation wizard's rows (users setup/...) against WIZARD-BUNDLE,\n"
                  "             skipped without it;\n"
                  "             --scan PATH also looks for resource loaders given bare numbers in the\n"
-                 "             C++ sources of PATH (a file or a folder)\n"
+                 "             C++ sources of PATH (a file or a folder; a PATH that does not exist is an\n"
+                 "             error); --scan-optional PATH the same for a PATH that may not exist yet\n"
                  "  -h, --help this text; -- ends the options\n"
                  "Exit codes: 0 done, 1 a source is faulty (file:line: reason), 2 usage, 3 output.\n"
                  "With --check: 0 no fault, 1 faults found, 2 usage or a faulty manifest line, 3 a bundle\n"
                  "cannot be read.\n");
 }
 
-bool ReadWhole(const std::string& path, std::string& out) {
+// Reads a whole file; on failure `why` says why (the system's reason).
+bool ReadWhole(const std::string& path, std::string& out, std::string* why = nullptr) {
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!in) {
+        if (why) *why = errno ? std::strerror(errno) : "cannot be opened";
+        return false;
+    }
     std::ostringstream s;
     s << in.rdbuf();
     out = s.str();
@@ -70,14 +80,34 @@ std::string Leaf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-int Check(const std::vector<std::string>& args, const std::vector<std::string>& scans) {
+// A --scan path (a folder or a file); `optional` paths may not exist yet.
+struct ScanPath {
+    std::string path;
+    bool optional;
+};
+
+int Check(const std::vector<std::string>& args, const std::vector<ScanPath>& scans) {
     if (args.size() != 3 && args.size() != 4) {
+        std::fprintf(stderr,
+                     "zuvo-rc: --check takes MANIFEST, LANG-BUNDLE, SKIN-BUNDLE and an optional "
+                     "WIZARD-BUNDLE, not %zu file(s)\n",
+                     args.size());
         Usage(stderr);
         return 2;
     }
-    std::string text;
-    if (!ReadWhole(args[0], text)) {
-        std::fprintf(stderr, "zuvo-rc: cannot read %s\n", args[0].c_str());
+    // A folder to scan that is not there would pass unscanned: only one
+    // marked optional may be missing.
+    for (const ScanPath& s : scans) {
+        struct stat st {};
+        if (!s.optional && stat(s.path.c_str(), &st) != 0) {
+            std::fprintf(stderr, "zuvo-rc: --scan %s: %s (--scan-optional for a path that may not exist yet)\n",
+                         s.path.c_str(), std::strerror(errno));
+            return 2;
+        }
+    }
+    std::string text, why;
+    if (!ReadWhole(args[0], text, &why)) {
+        std::fprintf(stderr, "zuvo-rc: cannot read %s: %s\n", args[0].c_str(), why.c_str());
         return 2;
     }
     std::vector<zuvo::rc::ManifestRow> rows;
@@ -89,7 +119,7 @@ int Check(const std::vector<std::string>& args, const std::vector<std::string>& 
     zuvo::res::Bundle bundles[3];
     for (size_t i = 0; i + 1 < args.size(); ++i) {
         std::string bytes, why;
-        if (!ReadWhole(args[i + 1], bytes) || !bundles[i].Parse(std::move(bytes), &why)) {
+        if (!ReadWhole(args[i + 1], bytes, &why) || !bundles[i].Parse(std::move(bytes), &why)) {
             std::fprintf(stderr, "zuvo-rc: cannot read the bundle %s%s%s\n", args[i + 1].c_str(),
                          why.empty() ? "" : ": ", why.c_str());
             return 3;
@@ -99,7 +129,11 @@ int Check(const std::vector<std::string>& args, const std::vector<std::string>& 
     zuvo::rc::CheckedBundle own;
     if (args.size() == 4) own = {&bundles[2], Leaf(args[3])};
     zuvo::rc::CheckBundles(rows, args[0], {&bundles[0], Leaf(args[1])}, {&bundles[1], Leaf(args[2])}, own, report);
-    for (const std::string& path : scans) zuvo::rc::ScanSources(path, report);
+    for (const ScanPath& s : scans) {
+        struct stat st {};
+        if (stat(s.path.c_str(), &st) == 0) zuvo::rc::ScanSources(s.path, report);
+        else std::printf("not scanned: %s does not exist (optional)\n", s.path.c_str());
+    }
     for (const std::string& w : report.warnings) std::printf("warning: %s\n", w.c_str());
     for (const std::string& f : report.faults) std::printf("%s\n", f.c_str());
     std::printf(
@@ -118,7 +152,7 @@ int Check(const std::vector<std::string>& args, const std::vector<std::string>& 
 int main(int argc, char** argv) {
     bool cpp = false, check = false;
     std::string output, header;
-    std::vector<std::string> scans;
+    std::vector<ScanPath> scans;
     std::vector<std::string> sources;
     bool options = true;
     for (int i = 1; i < argc; ++i) {
@@ -131,8 +165,8 @@ int main(int argc, char** argv) {
             cpp = true;
         } else if (a == "--check") {
             check = true;
-        } else if (a == "--scan" && i + 1 < argc) {
-            scans.push_back(argv[++i]);
+        } else if ((a == "--scan" || a == "--scan-optional") && i + 1 < argc) {
+            scans.push_back({argv[++i], a == "--scan-optional"});
         } else if (a == "--header" && i + 1 < argc) {
             header = argv[++i];
         } else if (a == "-o" && i + 1 < argc) {

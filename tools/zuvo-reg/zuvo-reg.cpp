@@ -11,6 +11,7 @@
 #include "ToolArgs.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
+#include "platform/MachineRoot.h"
 
 namespace {
 
@@ -323,6 +324,7 @@ int Get(HKEY key, const std::u16string& name, const std::string& label) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zuvo::machine::SayWhereTheDefaultRootIsMade("zuvo-reg");
     zuvo::tools::ToolArgs args = zuvo::tools::ParseToolArgs(argc, argv);
     if (args.help) {
         std::fputs(kUsage, stdout);

@@ -22,6 +22,7 @@
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "platform/WinError.h"
+#include "platform/MachineRoot.h"
 
 namespace {
 
@@ -39,7 +40,9 @@ const char kUsage[] =
     "The services of the machine root named by ZUVO_ROOT.\n"
     "Exit codes: 0 done, 1 no such service, 2 bad usage, 3 failed.\n";
 
-int Usage() {
+// Bad usage: what is wrong, then the usage.
+int Usage(const std::string& why) {
+    std::fprintf(stderr, "zuvo-sc: %s\n", why.c_str());
     std::fputs(kUsage, stderr);
     return 2;
 }
@@ -115,19 +118,29 @@ struct Options {
     DWORD start = SERVICE_DEMAND_START;
 };
 
-bool ParseOptions(int argc, char** argv, int from, Options& o) {
+// The options from argv[from] on; "" when they are right, else what is wrong.
+std::string ParseOptions(int argc, char** argv, int from, bool binpathAllowed, Options& o) {
     for (int i = from; i < argc; i += 2) {
-        if (i + 1 >= argc) return false;
-        std::string opt = argv[i], val = argv[i + 1];
-        if (opt == "--binpath" && !val.empty()) o.haveBin = true, o.bin = FromUtf8(val);
-        else if (opt == "--display") o.haveDisplay = true, o.display = FromUtf8(val);
-        else if (opt == "--start") {
-            if (!ParseStart(val, o.start)) return false;
+        std::string opt = argv[i];
+        if (opt != "--binpath" && opt != "--display" && opt != "--start" && opt != "--depend")
+            return "unexpected argument '" + opt + "' (the options are --display, --start, --depend" +
+                   (binpathAllowed ? ", --binpath)" : ")");
+        if (i + 1 >= argc) return opt + " needs a value";
+        std::string val = argv[i + 1];
+        if (opt == "--binpath") {
+            if (!binpathAllowed) return "create takes the program as BINPATH, not --binpath";
+            if (val.empty()) return "--binpath needs a program";
+            o.haveBin = true, o.bin = FromUtf8(val);
+        } else if (opt == "--display") {
+            o.haveDisplay = true, o.display = FromUtf8(val);
+        } else if (opt == "--start") {
+            if (!ParseStart(val, o.start)) return "--start must be auto, demand or disabled, not '" + val + "'";
             o.haveStart = true;
-        } else if (opt == "--depend") o.haveDepend = true, o.depend = DependList(val);
-        else return false;
+        } else {
+            o.haveDepend = true, o.depend = DependList(val);
+        }
     }
-    return true;
+    return {};
 }
 
 int Query(SC_HANDLE svc, const std::string& label) {
@@ -161,12 +174,28 @@ int Control(SC_HANDLE svc, DWORD control, const std::string& label) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zuvo::machine::SayWhereTheDefaultRootIsMade("zuvo-sc");
     if (int rc = zuvo::tools::PrepareToolArgs("zuvo-sc", argc, argv, {"--display", "--start", "--depend", "--binpath"},
                                               kUsage);
         rc >= 0)
         return rc;
-    if (argc < 3) return Usage();
+    if (argc < 2) return Usage("no command given");
     std::string verb = argv[1];
+    static const char* const verbs[] = {"create", "config", "start", "stop", "suspend", "resume", "query"};
+    bool known = false;
+    for (const char* v : verbs) known = known || verb == v;
+    if (!known) return Usage("unknown command '" + verb + "'");
+    if (argc < 3) return Usage(verb + " needs the service's NAME");
+    // The arguments are checked before the machine is touched.
+    Options o;
+    if (verb == "create") {
+        if (argc < 4) return Usage("create needs the service's BINPATH after its NAME");
+        if (std::string why = ParseOptions(argc, argv, 4, false, o); !why.empty()) return Usage(why);
+    } else if (verb == "config") {
+        if (std::string why = ParseOptions(argc, argv, 3, true, o); !why.empty()) return Usage(why);
+    } else if (verb != "start" && argc > 3) {
+        return Usage(verb + " takes only the service's NAME, not '" + std::string(argv[3]) + "'");
+    }
     std::u16string name = FromUtf8(argv[2]);
     // Every error names the service it is about.
     const std::string label = verb + " " + argv[2];
@@ -174,11 +203,6 @@ int main(int argc, char** argv) {
     if (!scm) return Fail("open the service manager");
     int rc;
     if (verb == "create") {
-        Options o;
-        if (argc < 4 || !ParseOptions(argc, argv, 4, o) || o.haveBin) {
-            CloseServiceHandle(scm);
-            return Usage();
-        }
         std::u16string bin = FromUtf8(argv[3]);
         SC_HANDLE svc = CreateServiceW(scm, name.c_str(), o.haveDisplay ? o.display.c_str() : nullptr,
                                        SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS, o.start, SERVICE_ERROR_NORMAL,
@@ -189,13 +213,6 @@ int main(int argc, char** argv) {
         CloseServiceHandle(scm);
         return rc;
     }
-    static const char* const verbs[] = {"config", "start", "stop", "suspend", "resume", "query"};
-    bool known = false;
-    for (const char* v : verbs) known = known || verb == v;
-    if (!known) {
-        CloseServiceHandle(scm);
-        return Usage();
-    }
     SC_HANDLE svc = OpenServiceW(scm, name.c_str(), SERVICE_ALL_ACCESS);
     if (!svc) {
         rc = Fail(label);
@@ -203,12 +220,10 @@ int main(int argc, char** argv) {
         return rc;
     }
     if (verb == "config") {
-        Options o;
-        if (!ParseOptions(argc, argv, 3, o)) rc = Usage();
-        else if (!ChangeServiceConfigW(svc, SERVICE_NO_CHANGE, o.haveStart ? o.start : SERVICE_NO_CHANGE,
-                                       SERVICE_NO_CHANGE, o.haveBin ? o.bin.c_str() : nullptr, nullptr, nullptr,
-                                       o.haveDepend ? o.depend.c_str() : nullptr, nullptr, nullptr,
-                                       o.haveDisplay ? o.display.c_str() : nullptr))
+        if (!ChangeServiceConfigW(svc, SERVICE_NO_CHANGE, o.haveStart ? o.start : SERVICE_NO_CHANGE, SERVICE_NO_CHANGE,
+                                  o.haveBin ? o.bin.c_str() : nullptr, nullptr, nullptr,
+                                  o.haveDepend ? o.depend.c_str() : nullptr, nullptr, nullptr,
+                                  o.haveDisplay ? o.display.c_str() : nullptr))
             rc = Fail(label);
         else rc = 0;
     } else if (verb == "start") {
@@ -219,13 +234,13 @@ int main(int argc, char** argv) {
         rc = StartServiceW(svc, static_cast<DWORD>(ptrs.size()), ptrs.empty() ? nullptr : ptrs.data()) ? 0
                                                                                                        : Fail(label);
     } else if (verb == "stop") {
-        rc = argc == 3 ? Control(svc, SERVICE_CONTROL_STOP, label) : Usage();
+        rc = Control(svc, SERVICE_CONTROL_STOP, label);
     } else if (verb == "suspend") {
-        rc = argc == 3 ? Control(svc, SERVICE_CONTROL_PAUSE, label) : Usage();
+        rc = Control(svc, SERVICE_CONTROL_PAUSE, label);
     } else if (verb == "resume") {
-        rc = argc == 3 ? Control(svc, SERVICE_CONTROL_CONTINUE, label) : Usage();
+        rc = Control(svc, SERVICE_CONTROL_CONTINUE, label);
     } else {
-        rc = argc == 3 ? Query(svc, label) : Usage();
+        rc = Query(svc, label);
     }
     CloseServiceHandle(svc);
     CloseServiceHandle(scm);

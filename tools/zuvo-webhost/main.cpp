@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -192,6 +193,21 @@ int main(int argc, char** argv) {
     if (fd < 0 || fcntl(fd, F_GETFD) < 0) {
         std::fprintf(stderr, "zuvo-webhost: no socket given (--fd)\n");
         return fd < 0 ? 2 : 3;
+    }
+    // The control's end is a Unix stream socket; anything else (a terminal,
+    // a pipe, a file) would be read for ever without a frame.
+    {
+        struct stat st {};
+        int type = 0, domain = 0;
+        socklen_t len = sizeof type, dlen = sizeof domain;
+        if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode) || getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) != 0 ||
+            getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &dlen) != 0 || type != SOCK_STREAM || domain != AF_UNIX) {
+            std::fprintf(stderr,
+                         "zuvo-webhost: descriptor %d is not the control's socket (a Unix stream socket); the "
+                         "control starts this program itself\n",
+                         fd);
+            return 3;
+        }
     }
     fcntl(fd, F_SETFD, FD_CLOEXEC);  // not for the web processes WebKit starts
     signal(SIGPIPE, SIG_IGN);

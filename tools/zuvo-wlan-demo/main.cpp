@@ -23,6 +23,7 @@
 #include "IWiFi.h"
 #include "ToolArgs.h"
 #include "platform/MachineModel.h"
+#include "platform/MachineRoot.h"
 
 namespace {
 
@@ -160,6 +161,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    zuvo::machine::SayWhereTheDefaultRootIsMade("zuvo-wlan-demo");
     zuvo::tools::ToolArgs args = zuvo::tools::ParseToolArgs(argc, argv);
     if (args.help) {
         std::fputs(kUsage, stdout);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -148,8 +149,16 @@ bool MakeTrustedFolder(const std::string& path, mode_t mode) {
     return MakeAndCheck(path, mode);
 }
 
+namespace {
+// The program that says where it made the default root; null: nobody.
+std::atomic<const char*> g_rootAnnouncer{nullptr};
+}  // namespace
+
+void SayWhereTheDefaultRootIsMade(const char* program) { g_rootAnnouncer.store(program); }
+
 std::string RootPath() {
     std::string root;
+    const bool chosen = std::getenv("ZUVO_ROOT") && *std::getenv("ZUVO_ROOT");
     if (const char* r = std::getenv("ZUVO_ROOT"); r && *r) {
         root = r;
     } else if (const char* x = std::getenv("XDG_STATE_HOME"); x && *x) {
@@ -170,9 +179,17 @@ std::string RootPath() {
         return {};
     }
     struct stat st {};
-    if (stat(root.c_str(), &st) != 0) MakeParents(root);
+    const bool missing = stat(root.c_str(), &st) != 0;
+    if (missing) MakeParents(root);
     if (!MakeAndCheck(root, kRootMode)) return {};
     LastRefusal().clear();
+    // Made here, where nobody named it: the person running the tool learns
+    // where its machine now lives.
+    if (missing && !chosen) {
+        if (const char* program = g_rootAnnouncer.load())
+            std::fprintf(stderr, "%s: made the machine root %s (ZUVO_ROOT is not set; set it to use another)\n",
+                         program, root.c_str());
+    }
     return root;
 }
 

@@ -1,21 +1,17 @@
 #include "platform/Shell.h"
 
 #include <pwd.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "platform/Paths.h"
+#include "platform/ProgramStart.h"
 #include "platform/Text.h"
 #include "platform/WinError.h"
-
-extern char** environ;
 
 namespace {
 
@@ -120,16 +116,31 @@ HINSTANCE FindExecutableW(LPCWSTR file, LPCWSTR, LPWSTR result) {
     return Code(42);
 }
 
-HINSTANCE ShellExecuteW(void*, LPCWSTR, LPCWSTR file, LPCWSTR parameters, LPCWSTR, INT) {
+HINSTANCE ShellExecuteW(void*, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, INT) {
+    if (!file || !file[0]) return Code(SE_ERR_FNF);
+    if (verb && verb[0] && !zuvo::text::EqualsNoCase(verb, u"open")) return Code(SE_ERR_NOASSOC);
     std::string opener;
-    if (!file || !FindOpener(opener)) return Code(SE_ERR_NOASSOC);
+    // Without an opener only programs can start.
+    if (!FindOpener(opener)) opener.clear();
+    if (opener.empty() && zuvo::fs::IsOpenableUrl(file)) return Code(SE_ERR_NOASSOC);
     std::u16string url;
     if (zuvo::fs::IsOpenableUrl(file)) {
         url = file;
     } else {
         // The opener itself, handed the address as its parameter text.
         std::string host;
-        if (!zuvo::fs::ToHostPath(file, host) || host != opener || !parameters) {
+        const bool isOpener = zuvo::fs::ToHostPath(file, host) && host == opener;
+        if (!isOpener && zuvo::fs::IsProgramPath(file)) {
+            // A program: started with its parameters as its arguments.
+            std::shared_ptr<zuvo::process::ChildProcess> child;
+            if (DWORD e = zuvo::fs::StartProgramWithParameters(file, parameters, directory, child)) {
+                SetLastError(e);
+                return Code(zuvo::fs::ShellErrorCode(e));
+            }
+            return Code(42);
+        }
+        if (opener.empty()) return Code(SE_ERR_NOASSOC);
+        if (!isOpener || !parameters) {
             SetLastError(ERROR_ACCESS_DENIED);
             return Code(SE_ERR_ACCESSDENIED);
         }
@@ -140,15 +151,8 @@ HINSTANCE ShellExecuteW(void*, LPCWSTR, LPCWSTR file, LPCWSTR parameters, LPCWST
         SetLastError(ERROR_ACCESS_DENIED);
         return Code(SE_ERR_ACCESSDENIED);
     }
-    std::string arg = zuvo::text::ToUtf8(url);
-    std::vector<char*> argv{opener.data(), arg.data(), nullptr};
-    pid_t pid;
-    if (posix_spawn(&pid, opener.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return Code(SE_ERR_NOASSOC);
-    // The opener is not waited for by the caller; reap it when it ends.
-    std::thread([pid] {
-        int status;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    // The opener is not waited for by the caller; it is reaped when it ends.
+    int error = 0;
+    if (!zuvo::process::Spawn(opener, {opener, zuvo::text::ToUtf8(url)}, "", error)) return Code(SE_ERR_NOASSOC);
     return Code(42);
 }

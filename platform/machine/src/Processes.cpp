@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "HostProcesses.h"
+#include "platform/ChildProcess.h"
+#include "platform/CommandLine.h"
 #include "platform/IpHelper.h"
 #include "platform/KernelObject.h"
 #include "platform/MachineModel.h"
+#include "platform/ProgramStart.h"
 #include "platform/Text.h"
 #include "platform/Threads.h"
 #include "platform/WinError.h"
@@ -167,6 +170,11 @@ DWORD GetModuleFileNameExW(HANDLE process, void* module, LPWSTR name, DWORD size
 
 BOOL TerminateProcess(HANDLE process, UINT exitCode) {
     if (Failed("TerminateProcess")) return FALSE;
+    if (auto child = std::dynamic_pointer_cast<zuvo::process::ChildProcess>(zuvo::kernel::Lookup(process))) {
+        if (child->Terminate(exitCode)) return TRUE;
+        SetLastError(ERROR_ACCESS_DENIED);  // it has already ended
+        return FALSE;
+    }
     if (process == GetCurrentProcess() || zuvo::hostproc::IsHostHandle(process))
         return zuvo::hostproc::Terminate(process, exitCode);
     auto p = Lookup(process);
@@ -230,38 +238,13 @@ std::string Lower(std::string s) {
     return s;
 }
 
-// Splits arguments after the program name by the usual rules: white space
-// separates, double quotes group, 2n backslashes before a quote give n and
-// the quote acts, 2n+1 give n and a literal quote.
+// Splits arguments after the program name by the run time's rules (one
+// splitter for every program start, platform/CommandLine.h).
 std::vector<std::string> SplitArguments(const std::string& text) {
     std::vector<std::string> out;
-    size_t i = 0;
-    for (;;) {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-        if (i == text.size()) return out;
-        std::string arg;
-        bool quoted = false;
-        while (i < text.size() && (quoted || (text[i] != ' ' && text[i] != '\t'))) {
-            size_t slashes = 0;
-            while (i < text.size() && text[i] == '\\') ++slashes, ++i;
-            if (i < text.size() && text[i] == '"') {
-                arg.append(slashes / 2, '\\');
-                if (slashes % 2) {
-                    arg.push_back('"');
-                } else if (quoted && i + 1 < text.size() && text[i + 1] == '"') {
-                    arg.push_back('"');  // "" inside quotes is one quote
-                    ++i;
-                } else {
-                    quoted = !quoted;
-                }
-                ++i;
-            } else {
-                arg.append(slashes, '\\');
-                if (i < text.size() && (quoted || (text[i] != ' ' && text[i] != '\t'))) arg.push_back(text[i++]);
-            }
-        }
-        out.push_back(arg);
-    }
+    for (const std::u16string& a : zuvo::cmdline::SplitArguments(zuvo::text::FromUtf8(text)))
+        out.push_back(zuvo::text::ToUtf8(a));
+    return out;
 }
 
 // The network commands the simulated system ships: found by their base name
@@ -343,11 +326,65 @@ DWORD RunCommand(Command command, const std::vector<std::string>& args) {
     return 1;
 }
 
+// A program of the host, not of the simulated machine: found by the whole
+// first word (or the application name), its arguments split from the rest.
+BOOL StartHostProgram(LPCWSTR application, LPCWSTR commandLine, LPCWSTR directory, LPPROCESS_INFORMATION info) {
+    const std::u16string line = commandLine ? std::u16string(commandLine) : std::u16string();
+    zuvo::cmdline::Split split = zuvo::cmdline::SplitCommandLine(line);
+    std::u16string program = application ? std::u16string(application) : split.program;
+    if (!split.balanced || program.empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const size_t start = line.find_first_not_of(u" \t");
+    if (!application && line[start] != u'"') {
+        // A path with spaces may be written without quotes: each prefix that
+        // ends at a blank is tried, shortest first, as the loader does.
+        for (size_t end = line.find_first_of(u" \t", start); end != std::u16string::npos;
+             end = line.find_first_of(u" \t", end + 1)) {
+            std::string host;
+            const std::u16string candidate = line.substr(start, end - start);
+            const DWORD e = zuvo::fs::FindProgram(candidate, host);
+            if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) continue;
+            if (e == 0 || candidate == program) {
+                bool balanced = true;
+                split.args = zuvo::cmdline::SplitArguments(std::u16string_view(line).substr(end), &balanced);
+                if (!balanced) {
+                    SetLastError(ERROR_INVALID_PARAMETER);
+                    return FALSE;
+                }
+                program = candidate;
+            }
+            break;
+        }
+    }
+    std::shared_ptr<zuvo::process::ChildProcess> child;
+    if (DWORD e = zuvo::fs::StartProgram(program, split.args, directory, child)) {
+        SetLastError(e);
+        return FALSE;
+    }
+    HANDLE hp = zuvo::kernel::Insert(child);
+    HANDLE ht = hp ? zuvo::kernel::Insert(child) : nullptr;
+    if (!hp || !ht) {
+        if (hp) CloseHandle(hp);
+        child->Terminate(1);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
+    info->hProcess = hp;
+    info->hThread = ht;
+    info->dwProcessId = child->Pid();
+    info->dwThreadId = child->Pid();
+    return TRUE;
+}
+
 }  // namespace
 
-BOOL CreateProcessW(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL, DWORD,
-                    LPVOID, LPCWSTR, LPSTARTUPINFOW, LPPROCESS_INFORMATION info) {
-    if ((!application && !commandLine) || !info) {
+BOOL CreateProcessW(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
+                    DWORD creationFlags, LPVOID environment, LPCWSTR currentDirectory, LPSTARTUPINFOW,
+                    LPPROCESS_INFORMATION info) {
+    if ((!application && !commandLine) || !info || environment ||
+        (creationFlags & ~(CREATE_NO_WINDOW | CREATE_DEFAULT_ERROR_MODE))) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
@@ -392,10 +429,7 @@ BOOL CreateProcessW(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUT
             break;
         }
     }
-    if (program.empty()) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return FALSE;
-    }
+    if (program.empty()) return StartHostProgram(application, commandLine, currentDirectory, info);
 
     DWORD pid = 0;
     std::string path;
@@ -447,6 +481,10 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
         return FALSE;
     }
     if (Failed("GetExitCodeProcess")) return FALSE;
+    if (auto child = std::dynamic_pointer_cast<zuvo::process::ChildProcess>(zuvo::kernel::Lookup(process))) {
+        *exitCode = child->ExitCode();
+        return TRUE;
+    }
     if (zuvo::hostproc::IsHostHandle(process)) return zuvo::hostproc::ExitCode(process, exitCode);
     auto p = Lookup(process);
     if (!p) return FALSE;

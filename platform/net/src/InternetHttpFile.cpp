@@ -39,8 +39,20 @@ constexpr uint64_t kMinSpeedWindowMs = 1000;
 // Receive buffer of a transfer: with curl's default of 16 KiB a large body
 // costs a receive call, a write callback and a poll per 16 KiB; a larger
 // buffer takes what the socket holds in one go. Allocated by curl once per
-// request, so its size is paid per request, not per byte.
+// request, so its size is paid per request, not per byte. Under the address
+// checks (the sanitizer tests and fuzz targets) a block this large is a
+// mapping of its own, made and unmade per request, which costs more than
+// the whole request: there it stays below their largest pooled size.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZUVO_NET_ADDRESS_CHECKS 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(ZUVO_NET_ADDRESS_CHECKS)
+constexpr long kReceiveBufferBytes = 64 * 1024;
+#else
 constexpr long kReceiveBufferBytes = 512 * 1024;
+#endif
 // Piece of body the transfer buffer is made for up front, so that it does
 // not grow by doubling: curl hands over at most this much at once.
 constexpr size_t kBodyPiece = CURL_MAX_WRITE_SIZE;
@@ -689,6 +701,21 @@ UINT CHttpFile::Read(void* buffer, UINT count) {
         m.directLeft = 0;
     }
     return got;
+}
+
+ULONGLONG CHttpFile::GetLength() {
+    Impl& m = *m_impl;
+    m.ThrowIfClosed();
+    if (!m.sent || !m.headersDone) throw CInternetException(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+    if (m.Buffered() == 0 && !m.done) {
+        if (m.paused) {
+            m.paused = false;
+            curl_easy_pause(m.easy, CURLPAUSE_CONT);
+        }
+        m.Pump([&] { return m.Buffered() > 0 || m.done; });
+    }
+    if (m.Buffered() == 0) m.ThrowIfFailed();
+    return m.Buffered();
 }
 
 WCHAR* CHttpFile::ReadString(WCHAR* buffer, UINT maxChars) {

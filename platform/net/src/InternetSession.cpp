@@ -1,5 +1,8 @@
 #include "platform/Internet.h"
 
+#include <memory>
+#include <string>
+
 #include "platform/Format.h"
 #include "platform/Text.h"
 #include "platform/WinError.h"
@@ -79,6 +82,48 @@ CHttpConnection* CInternetSession::GetHttpConnection(const WCHAR* server, INTERN
     if (user) target.user = zuvo::text::NarrowLossy(user);
     if (password) target.password = zuvo::text::NarrowLossy(password);
     return new CHttpConnection(std::move(target));
+}
+
+CHttpFile* CInternetSession::OpenURL(const WCHAR* url, DWORD_PTR context, DWORD flags, const WCHAR* headers,
+                                     DWORD headersLength) {
+    const std::u16string text = url ? url : u"";
+    const std::u16string_view scheme = u"http://";
+    if (text.size() < scheme.size() || !zuvo::text::EqualsNoCase(std::u16string_view(text).substr(0, 7), scheme))
+        throw CInternetException(text.find(u':') == std::u16string::npos ? ERROR_INTERNET_INVALID_URL
+                                                                         : ERROR_INTERNET_UNRECOGNIZED_SCHEME);
+    std::u16string rest = text.substr(scheme.size());
+    if (size_t hash = rest.find(u'#'); hash != std::u16string::npos) rest.resize(hash);
+    size_t end = rest.find_first_of(u"/?");
+    std::u16string authority = rest.substr(0, end);
+    std::u16string object = end == std::u16string::npos ? u"/" : rest.substr(end);
+    if (!object.empty() && object.front() == u'?') object.insert(object.begin(), u'/');
+    // No user names in the URL: a request to a host must not carry them.
+    if (authority.empty() || authority.find(u'@') != std::u16string::npos)
+        throw CInternetException(ERROR_INTERNET_INVALID_URL);
+    INTERNET_PORT port = INTERNET_DEFAULT_HTTP_PORT;
+    const size_t colon = authority.rfind(u':');
+    if (colon != std::u16string::npos && authority.find(u']', colon) == std::u16string::npos) {
+        const std::u16string digits = authority.substr(colon + 1);
+        authority.resize(colon);
+        unsigned value = 0;
+        if (digits.empty() || digits.size() > 5) throw CInternetException(ERROR_INTERNET_INVALID_URL);
+        for (char16_t c : digits) {
+            if (c < u'0' || c > u'9') throw CInternetException(ERROR_INTERNET_INVALID_URL);
+            value = value * 10 + (c - u'0');
+        }
+        if (value == 0 || value > 65535) throw CInternetException(ERROR_INTERNET_INVALID_URL);
+        port = static_cast<INTERNET_PORT>(value);
+    }
+    if (authority.size() > 2 && authority.front() == u'[' && authority.back() == u']')
+        authority = authority.substr(1, authority.size() - 2);
+    std::unique_ptr<CHttpConnection> connection(GetHttpConnection(authority.c_str(), port));
+    std::unique_ptr<CHttpFile> file(connection->OpenRequest(CHttpConnection::HTTP_VERB_GET, object.c_str(), nullptr,
+                                                            context, nullptr, nullptr,
+                                                            flags | INTERNET_FLAG_EXISTING_CONNECT));
+    const DWORD length = headers ? headersLength : 0;
+    if (!file->SendRequest(headers, length == static_cast<DWORD>(-1) ? zuvo::text::WLen(headers) : length))
+        throw CInternetException(GetLastError());
+    return file.release();
 }
 
 CHttpConnection::CHttpConnection(Target target) : m_target(std::move(target)) {}

@@ -485,6 +485,20 @@ public:
         return ERROR_SUCCESS;
     }
 
+    // A database in memory with the schema, seen by this process alone.
+    LONG OpenMemory() {
+        Close();
+        if (sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
+            sqlite3_exec(m_db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr) != SQLITE_OK ||
+            sqlite3_exec(m_db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            Close();
+            return ERROR_REGISTRY_IO_FAILED;
+        }
+        sqlite3_extended_result_codes(m_db, 1);
+        m_path = ":memory:";
+        return ERROR_SUCCESS;
+    }
+
     // A member's view: opened again when a writer has replaced it since.
     void RenewView() {
         if (m_view.empty()) return;
@@ -678,6 +692,7 @@ public:
 
     // Makes sure the connections are to the current root's databases.
     LONG Connect() {
+        if (m_inMemory) return m_machine.IsOpen() ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
         std::string signature;
         for (const char* var : {"ZUVO_ROOT", "XDG_STATE_HOME", "HOME"}) {
             const char* v = std::getenv(var);
@@ -780,6 +795,15 @@ public:
         m_root.clear();
     }
 
+    // The machine hive in memory from now on (UseMemoryMachineHive).
+    sqlite3* UseMemory() {
+        Disconnect();
+        m_signature.clear();
+        ++m_generation;
+        m_inMemory = m_machine.OpenMemory() == ERROR_SUCCESS;
+        return m_inMemory ? m_machine.Handle() : nullptr;
+    }
+
 private:
     static void MergeAtExit();
 
@@ -789,6 +813,7 @@ private:
     std::string m_root;
     std::string m_signature;
     uint64_t m_generation = 0;
+    bool m_inMemory = false;
     std::unordered_map<uintptr_t, std::shared_ptr<OpenKey>> m_open;
     uintptr_t m_nextHandle = 0x100;
 };
@@ -1237,6 +1262,12 @@ std::string DatabasePath() {
     Registry& r = TheRegistry();
     std::lock_guard<std::mutex> g(r.lock);
     return r.Path();
+}
+
+sqlite3* UseMemoryMachineHive() {
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> g(r.lock);
+    return r.UseMemory();
 }
 
 LONG DeleteKeyTree(HKEY hKey, LPCWSTR subKey) {

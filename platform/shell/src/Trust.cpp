@@ -103,15 +103,13 @@ bool ReadPublisherKey(std::string& pem) { return KeyFromRegistry(pem) || KeyFrom
 
 namespace {
 
-// The check once the signature is read: the key's text is parsed, and feed
-// hands the content to update, chunk by chunk, false on a read error.
+// The check once the signature is read and the key parsed: feed hands the
+// content to update, chunk by chunk, false on a read error.
 template <typename Feed>
-LONG VerifyContent(const std::vector<unsigned char>& sig, const std::string& pem, Feed feed) {
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(ParseKey(pem), EVP_PKEY_free);
+LONG VerifyWithKey(const unsigned char* sig, size_t sigSize, EVP_PKEY* key, Feed feed) {
     if (!key) return CERT_E_UNTRUSTEDROOT;
-
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha256(), nullptr, key.get()) != 1)
+    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha256(), nullptr, key) != 1)
         return TRUST_E_SUBJECT_NOT_TRUSTED;
     auto update = [&ctx](const unsigned char* bytes, size_t n) {
         return EVP_DigestVerifyUpdate(ctx.get(), bytes, n) == 1;
@@ -119,9 +117,17 @@ LONG VerifyContent(const std::vector<unsigned char>& sig, const std::string& pem
     if (!feed(update)) return TRUST_E_SUBJECT_NOT_TRUSTED;
     // 0 is a signature that does not match, below 0 one that is malformed:
     // both say the file is not the one the maker signed.
-    bool verified = EVP_DigestVerifyFinal(ctx.get(), sig.data(), sig.size()) == 1;
+    bool verified = EVP_DigestVerifyFinal(ctx.get(), sig, sigSize) == 1;
     ERR_clear_error();
     return verified ? 0 : TRUST_E_BAD_DIGEST;
+}
+
+// The same, the key's text parsed first.
+template <typename Feed>
+LONG VerifyContent(const std::vector<unsigned char>& sig, const std::string& pem, Feed feed) {
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(ParseKey(pem), EVP_PKEY_free);
+    if (!key) return CERT_E_UNTRUSTEDROOT;
+    return VerifyWithKey(sig.data(), sig.size(), key.get(), feed);
 }
 
 }  // namespace
@@ -159,6 +165,22 @@ LONG VerifyDetachedSignatureBytes(const void* content, size_t size, const void* 
     return VerifyContent(sig, pem, [content, size](auto& update) {
         return size == 0 || update(static_cast<const unsigned char*>(content), size);
     });
+}
+
+PublicKey::PublicKey(const std::string& pem) {
+    if (!pem.empty() && pem.size() <= kMaxKeyBytes) m_key = ParseKey(pem);
+}
+
+PublicKey::~PublicKey() { EVP_PKEY_free(m_key); }
+
+LONG VerifyDetachedSignatureBytes(const void* content, size_t size, const void* signature, size_t signatureSize,
+                                  const PublicKey& key) {
+    if (!content && size) return TRUST_E_FILE_NOT_FOUND;
+    if (!signature || signatureSize == 0 || signatureSize > kMaxSignatureBytes) return TRUST_E_NOSIGNATURE;
+    return VerifyWithKey(static_cast<const unsigned char*>(signature), signatureSize, key.m_key,
+                         [content, size](auto& update) {
+                             return size == 0 || update(static_cast<const unsigned char*>(content), size);
+                         });
 }
 
 }  // namespace zuvo::shell

@@ -172,24 +172,25 @@ TEST_F(RemoteCom, EachWayAClassIsRegisteredGivesItsResult) {
     struct Case {
         const char* name;
         std::function<void()> registration;
+        DWORD activationMs;  // 0: the default
         HRESULT expected;
         const char* logged;  // a line the server logs, or empty
     } cases[] = {
-        {"not registered", [] {}, REGDB_E_CLASSNOTREG, ""},
-        {"program missing", [] { RegisterLocalServer("/nonexistent/echo-server"); },
+        {"not registered", [] {}, 0, REGDB_E_CLASSNOTREG, ""},
+        {"program missing", [] { RegisterLocalServer("/nonexistent/echo-server"); }, 0,
          HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), ""},
-        {"program that never registers", [] { RegisterLocalServer(ZUVO_ECHO_SERVER, "--never-register"); },
+        {"program that never registers", [] { RegisterLocalServer(ZUVO_ECHO_SERVER, "--never-register"); }, 1500,
          CO_E_SERVER_EXEC_FAILURE, ""},
-        {"program that exits at once", [] { RegisterLocalServer(ZUVO_ECHO_SERVER, "--exit-at-once"); },
+        {"program that exits at once", [] { RegisterLocalServer(ZUVO_ECHO_SERVER, "--exit-at-once"); }, 0,
          CO_E_SERVER_EXEC_FAILURE, ""},
-        {"LocalServer32", [] { RegisterLocalServer(ZUVO_ECHO_SERVER); }, S_OK, "start -Embedding"},
-        {"LocalService", [] { RegisterLocalService(); }, S_OK, "start"},
+        {"LocalServer32", [] { RegisterLocalServer(ZUVO_ECHO_SERVER); }, 0, S_OK, "start -Embedding"},
+        {"LocalService", [] { RegisterLocalService(); }, 0, S_OK, "start"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         zuvo::test::MachineRoot root;
         c.registration();
-        zuvo::com::SetActivationTimeout(1500);
+        zuvo::com::SetActivationTimeout(c.activationMs);
         IDispatch* d = nullptr;
         EXPECT_EQ(CreateEcho(&d), c.expected);
         zuvo::com::SetActivationTimeout(0);
@@ -202,7 +203,8 @@ TEST_F(RemoteCom, EachWayAClassIsRegisteredGivesItsResult) {
             EXPECT_EQ(std::count(lines.begin(), lines.end(), c.logged), 1) << c.logged;
         }
         if (std::string(c.name) == "LocalService") {
-            EXPECT_EQ(EchoServiceState(), SERVICE_RUNNING);
+            // The class is served before the service reports running.
+            EXPECT_TRUE(RemoteEventually([] { return EchoServiceState() == SERVICE_RUNNING; }));
             StopEchoService();
             EXPECT_TRUE(RemoteEventually([] { return EchoServiceState() == SERVICE_STOPPED; }));
         }
@@ -319,8 +321,10 @@ TEST_F(RemoteCom, TheServerObjectAnswersInterfacesAndFailuresKeepTheirOutput) {
     EXPECT_EQ(OleRun(unknown), S_OK);
     CComPtr<echo::IEchoTyped> typed;
     ASSERT_EQ(unknown.QueryInterface(echo::kIidTyped, &typed), S_OK);
-    CComVariant out;
-    ASSERT_EQ(typed->Echo(Str(u"typed"), &out), S_OK);
+    CComVariant out, in;
+    VARIANT made = Str(u"typed");
+    ASSERT_EQ(in.Attach(&made), S_OK);
+    ASSERT_EQ(typed->Echo(in, &out), S_OK);
     EXPECT_EQ(std::u16string(out.bstrVal), u"typed");
     CComPtr<IUnknown> none;
     EXPECT_EQ(unknown.QueryInterface(echo::kIidNone, &none), E_NOINTERFACE);
@@ -688,6 +692,17 @@ class RemoteComUsers : public zuvo::test::SecondUsersOf<RemoteCom> {};
 // 2 for another failure, 3 for a wrong caller.
 ZUVO_CHILD_ROLE(com_user_creates) {
     if (!zuvo::test::BecomeUser(args.at(0))) return 100;
+    // A member reads the machine hive through a view that the last writes
+    // of a burst reach a little later: the class must be in it first. A
+    // stranger reads nothing of the machine.
+    bool visible = args.at(0) == "nobody" || RemoteEventually([] {
+                       HKEY h = nullptr;
+                       if (RegOpenKeyExW(HKEY_CLASSES_ROOT, ClassKey().c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
+                           return false;
+                       RegCloseKey(h);
+                       return true;
+                   });
+    if (!visible) return 101;
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     IDispatch* d = nullptr;
     HRESULT hr = CreateEcho(&d);

@@ -18,6 +18,7 @@
 #include "MachineRootFixture.h"
 #include "platform/Internet.h"
 #include "platform/OutsideHosts.h"
+#include "platform/Text.h"
 #include "platform/WinError.h"
 
 using zuvo::test::HttpFixture;
@@ -251,6 +252,59 @@ TEST_F(Internet, AnOverridingAddressAtTheDefaultPortGoesToTheOverridesPort) {
     unsetenv("ZUVO_HOST_SERVER");
     ASSERT_EQ(m_server.Requests().size(), 1u);
     EXPECT_EQ(m_server.Requests().at(0).target, "/status/200");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Internet, OpenUrlFetchesAPageAndGetLengthTellsWhatCanBeRead) {
+    CInternetSession session(u"Zuvo-GetBalance", 1, PRE_CONFIG_INTERNET_ACCESS);
+    for (DWORD option :
+         {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT})
+        ASSERT_TRUE(session.SetOption(option, 8000));
+    const std::u16string base = u"http://" + m_server.WideHost() + u":" +
+                                zuvo::text::Widen(std::to_string(m_server.Port()));
+    std::unique_ptr<CHttpFile> file(
+        session.OpenURL((base + u"/status/200?body=balance%3A%2012#top").c_str(), 1, INTERNET_FLAG_TRANSFER_ASCII));
+    DWORD status = 0;
+    ASSERT_TRUE(file->QueryInfoStatusCode(status));
+    EXPECT_EQ(status, 200u);
+    const ULONGLONG n = file->GetLength();
+    ASSERT_EQ(n, 11u);
+    std::string body(static_cast<size_t>(n), '\0');
+    EXPECT_EQ(file->Read(body.data(), static_cast<UINT>(n)), n);
+    EXPECT_EQ(body, "balance: 12");
+    EXPECT_EQ(file->GetLength(), 0u);  // the end
+    // Any status comes back as a file.
+    file.reset(session.OpenURL((base + u"/nothing-here").c_str()));
+    ASSERT_TRUE(file->QueryInfoStatusCode(status));
+    EXPECT_EQ(status, 404u);
+}
+
+TEST_F(Internet, OpenUrlRefusesWhatItCannotFetchAndKeepsItsDeadlines) {
+    CInternetSession session(u"Zuvo-GetBalance");
+    const std::u16string host = m_server.WideHost() + u":" + zuvo::text::Widen(std::to_string(m_server.Port()));
+    struct {
+        std::u16string url;
+        DWORD error;
+    } const cases[] = {
+        {u"https://" + host + u"/", ERROR_INTERNET_UNRECOGNIZED_SCHEME},
+        {u"ftp://" + host + u"/", ERROR_INTERNET_UNRECOGNIZED_SCHEME},
+        {u"no scheme", ERROR_INTERNET_INVALID_URL},
+        {u"http:///path", ERROR_INTERNET_INVALID_URL},
+        {u"http://user:secret@" + host + u"/", ERROR_INTERNET_INVALID_URL},
+        {u"http://" + m_server.WideHost() + u":99999/", ERROR_INTERNET_INVALID_URL},
+        {u"http://" + m_server.WideHost() + u":8x/", ERROR_INTERNET_INVALID_URL},
+        {u"http://" + host + u"/a b", ERROR_INTERNET_INVALID_URL},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ErrorOf([&] { delete session.OpenURL(c.url.c_str()); }), c.error) << zuvo::text::ToUtf8(c.url);
+    ASSERT_TRUE(session.SetOption(INTERNET_OPTION_RECEIVE_TIMEOUT, 200));
+    EXPECT_EQ(ErrorOf([&] { delete session.OpenURL((u"http://" + host + u"/slow/5000").c_str()); }),
+              ERROR_INTERNET_TIMEOUT);
+    EXPECT_EQ(ErrorOf([&] { delete session.OpenURL((u"http://" + host + u"/").c_str(), 1, 0, u"X: 1\nY: 2", -1); }),
+              ERROR_INVALID_PARAMETER);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "Eventually.h"
 #include "MachineRootFixture.h"
 #include "ScopedEnv.h"
 #include "platform/Registry.h"
@@ -60,7 +61,18 @@ ZUVO_CHILD_ROLE(registry_reader_without_rights) {
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kAppKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
         ERROR_ACCESS_DENIED)
         return 11;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kAppKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return 12;
+    // Members read the machine through the writers' view, which the last
+    // writes of a burst reach a little later: wait for the value to be in it.
+    bool visible = zuvo::test::Eventually([&] {
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kAppKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+        DWORD seen = 0, seenSize = sizeof seen;
+        bool there = RegQueryValueExW(key, u"Diag Mode", nullptr, nullptr, reinterpret_cast<BYTE*>(&seen), &seenSize) ==
+                     ERROR_SUCCESS;
+        RegCloseKey(key);
+        key = nullptr;
+        return there;
+    });
+    if (!visible || RegOpenKeyExW(HKEY_LOCAL_MACHINE, kAppKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return 12;
     DWORD v = 0, size = sizeof v;
     if (RegQueryValueExW(key, u"Diag Mode", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size) != ERROR_SUCCESS ||
         v != 1)

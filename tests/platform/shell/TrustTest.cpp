@@ -73,8 +73,9 @@ TEST_F(Trust, FailsClosedWithoutAUsableKeyOrSignature) {
     EXPECT_EQ(VerifyDetachedSignature(nullptr), TRUST_E_FILE_NOT_FOUND);
 }
 
-// The check over bytes in memory (what the fuzz target drives) gives the
-// verdict the file check gives for the same content, signature and key.
+// The check over bytes in memory, with the key's text or with the key parsed
+// once (what the fuzz target drives), gives the verdict the file check gives
+// for the same content, signature and key.
 TEST_F(Trust, BytesInMemoryGetTheFileCheckVerdict) {
     ASSERT_TRUE(maker.Valid() && other.Valid());
     const std::string notAKey = "-----BEGIN PUBLIC KEY-----\nnot a key\n-----END PUBLIC KEY-----\n";
@@ -98,6 +99,12 @@ TEST_F(Trust, BytesInMemoryGetTheFileCheckVerdict) {
                                                             c.signature.size(), c.pem),
                   c.expected)
             << c.what;
+        // The same case against the key parsed once.
+        const zuvo::shell::PublicKey key(c.pem);
+        EXPECT_EQ(zuvo::shell::VerifyDetachedSignatureBytes(c.content.data(), c.content.size(), c.signature.data(),
+                                                            c.signature.size(), key),
+                  c.expected)
+            << c.what << " (parsed key)";
         if (c.signature.empty() || c.pem.empty()) continue;
         // The same case through the files.
         Write(u"C:\\setup.exe", c.content);

@@ -25,6 +25,10 @@ namespace zuvo::machine {
 std::string RootPath();
 // Why the current root is refused; empty when it is usable.
 std::string RootError();
+// For a program a person runs (the tools): when this process makes the
+// default root (ZUVO_ROOT unset), one line on standard error says where,
+// beginning with `program`. The product's own processes stay silent.
+void SayWhereTheDefaultRootIsMade(const char* program);
 // The run folder (named objects, sockets, service status); created with no
 // access for others, since only the service's user and group may open it.
 // Empty when the root or the folder is refused.

@@ -154,8 +154,8 @@ BOOL FindClose(HANDLE find);
 // Matching is always without regard to ASCII case; limiting to folders is
 // advice, as on Windows (files are listed too). Other levels and search
 // kinds: ERROR_INVALID_PARAMETER.
-enum FINDEX_INFO_LEVELS { FindExInfoStandard = 0, FindExInfoBasic = 1 };
-enum FINDEX_SEARCH_OPS { FindExSearchNameMatch = 0, FindExSearchLimitToDirectories = 1 };
+enum FINDEX_INFO_LEVELS : int { FindExInfoStandard = 0, FindExInfoBasic = 1 };
+enum FINDEX_SEARCH_OPS : int { FindExSearchNameMatch = 0, FindExSearchLimitToDirectories = 1 };
 #define FIND_FIRST_EX_CASE_SENSITIVE 0x1u
 #define FIND_FIRST_EX_LARGE_FETCH 0x2u
 HANDLE FindFirstFileExW(LPCWSTR pattern, FINDEX_INFO_LEVELS level, LPVOID findData, FINDEX_SEARCH_OPS search,

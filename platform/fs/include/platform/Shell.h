@@ -53,10 +53,20 @@ HRESULT SHGetFolderPathW(void* window, int csidl, HANDLE token, DWORD flags, LPW
 // success, SE_ERR_FNF for a missing file, SE_ERR_NOASSOC without an opener.
 HINSTANCE FindExecutableW(LPCWSTR file, LPCWSTR directory, LPWSTR result);
 
-// Opens a web address: `file` is the address, or the opener of
-// FindExecutableW with the address (optionally in double quotes) as
-// `parameters`. Anything else is refused with SE_ERR_ACCESSDENIED.
-// Returns a value above 32 when the opener was started.
+// The verb "open" (or none) of:
+// - a web address: `file` is the address, or the opener of FindExecutableW
+//   with the address (optionally in double quotes) as `parameters`;
+// - a program (platform/ProgramStart.h: a name ending in ".exe" or ".com",
+//   or an executable file without extension; a relative name is looked up
+//   in `directory`): started in `directory` with `parameters` split into its
+//   arguments by the command-line rules (platform/CommandLine.h), never
+//   through a shell. Refused with nothing started: a missing program
+//   (SE_ERR_FNF), one that is not executable or reached through a link into
+//   another user's folder (SE_ERR_ACCESSDENIED), a quote left open in the
+//   parameters (ERROR_BAD_FORMAT, 11, last error ERROR_INVALID_PARAMETER).
+// Anything else (documents too: ShellExecuteExW opens those) is refused with
+// SE_ERR_ACCESSDENIED, other verbs with SE_ERR_NOASSOC. Returns a value
+// above 32 when the program or opener was started.
 HINSTANCE ShellExecuteW(void* window, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, INT show);
 
 namespace zuvo::fs {

@@ -23,18 +23,33 @@ DWORD GetModuleFileNameExW(HANDLE process, void* module, LPWSTR name, DWORD size
 // without the right, ERROR_INVALID_HANDLE when it has already ended.
 BOOL TerminateProcess(HANDLE process, UINT exitCode);
 
-// Starting programs. There is no shell and no real process behind these
-// calls: a program is found by its path (or, when `application` is null, by
-// the first word of `commandLine`, split by the usual command-line rules)
-// among the simulated machine's programs:
+#define CREATE_DEFAULT_ERROR_MODE 0x04000000u
+#define CREATE_NO_WINDOW 0x08000000u
+
+// Starting programs, never through a shell. A program is found by its path
+// (or, when `application` is null, by the first word of `commandLine`, split
+// by the command-line rules of platform/CommandLine.h) first among the
+// simulated machine's programs:
 // - the network repair commands "arp", "nbtstat" and "ipconfig" (with or
 //   without ".exe" and a folder) run at once against the machine (arp -d
 //   clears the ARP table, ipconfig /release and /renew act on the leases)
 //   and end with their exit code;
 // - the installed programs of other Wi-Fi managers start as a new entry of
 //   the process table and run until they are ended.
-// Any other program fails with ERROR_FILE_NOT_FOUND. Both returned handles
-// are signalled when the process has ended; the caller closes them.
+// Any other program is a host program file (platform/ProgramStart.h: the
+// whole first word names it, a missing ".exe" is allowed), started with the
+// rest of the command line split into its arguments, in `currentDirectory`
+// when given, inheriting no descriptor beyond the standard three (the
+// inherit flag is not looked at). Refused with nothing started: a quote
+// left open or an empty program (ERROR_INVALID_PARAMETER), a missing file
+// (ERROR_FILE_NOT_FOUND), a file that is not an executable program or a
+// link into another user's folder (ERROR_ACCESS_DENIED), a missing folder
+// (ERROR_DIRECTORY). Creation flags other than CREATE_NO_WINDOW and
+// CREATE_DEFAULT_ERROR_MODE (which need nothing here), and an environment
+// block, give ERROR_INVALID_PARAMETER. Both returned handles are signalled
+// when the process has ended; the caller closes them. TerminateProcess and
+// GetExitCodeProcess work on them too (a host program's exit code is its
+// own, or 128 plus the signal that ended it).
 struct STARTUPINFOW {
     DWORD cb;
     LPWSTR lpReserved;

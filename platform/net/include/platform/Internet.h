@@ -32,6 +32,9 @@ using INTERNET_PORT = WORD;
 #define INTERNET_FLAG_NO_CACHE_WRITE 0x04000000u
 #define INTERNET_FLAG_DONT_CACHE INTERNET_FLAG_NO_CACHE_WRITE
 #define INTERNET_FLAG_NO_AUTO_REDIRECT 0x00200000u
+// How the body is to be transferred: bytes arrive as they are either way.
+#define INTERNET_FLAG_TRANSFER_ASCII 0x00000001u
+#define INTERNET_FLAG_TRANSFER_BINARY 0x00000002u
 
 // Options (values in milliseconds).
 #define INTERNET_OPTION_CONNECT_TIMEOUT 2u
@@ -56,6 +59,7 @@ using INTERNET_PORT = WORD;
 #define ERROR_INTERNET_TIMEOUT 12002u
 #define ERROR_INTERNET_INTERNAL_ERROR 12004u
 #define ERROR_INTERNET_INVALID_URL 12005u
+#define ERROR_INTERNET_UNRECOGNIZED_SCHEME 12006u
 #define ERROR_INTERNET_NAME_NOT_RESOLVED 12007u
 #define ERROR_INTERNET_INVALID_OPTION 12009u
 #define ERROR_INTERNET_OPERATION_CANCELLED 12017u
@@ -94,6 +98,18 @@ public:
     // not a host name or address. Nothing is sent before a request is.
     CHttpConnection* GetHttpConnection(const WCHAR* server, INTERNET_PORT port = INTERNET_INVALID_PORT_NUMBER,
                                        const WCHAR* user = nullptr, const WCHAR* password = nullptr);
+    // Sends a GET for an http URL ("http://host[:port][/path][?query]"; a
+    // fragment is dropped) with the session's agent and time-outs and the
+    // extra header lines, and returns the request once the response's status
+    // and headers have arrived (any status), for the caller to read and
+    // delete. Throws CInternetException: ERROR_INTERNET_UNRECOGNIZED_SCHEME
+    // for another scheme (https and ftp too: the session speaks plain http),
+    // ERROR_INTERNET_INVALID_URL for a URL without a host, with a bad port or
+    // with characters a request line cannot carry, and whatever SendRequest
+    // fails with (time-outs, a refused connection). Nothing waits without end:
+    // the deadlines are SendRequest's.
+    CHttpFile* OpenURL(const WCHAR* url, DWORD_PTR context = 1, DWORD flags = INTERNET_FLAG_TRANSFER_ASCII,
+                       const WCHAR* headers = nullptr, DWORD headersLength = static_cast<DWORD>(-1));
     // The time-outs that new connections start with.
     BOOL SetOption(DWORD option, DWORD value);
     void Close();
@@ -187,6 +203,10 @@ public:
     // when the body ends before its length or last chunk
     // (ERROR_INTERNET_CONNECTION_ABORTED): a body cut short never ends quietly.
     UINT Read(void* buffer, UINT count);
+    // The body bytes that can be read now without waiting: when none are
+    // buffered it waits (within the request's deadlines) until some arrive
+    // or the body ends (0). Throws as Read does.
+    ULONGLONG GetLength();
     // One line of the body, its '\n' kept, at most maxChars-1 characters
     // (bytes widened one for one); null at the end.
     WCHAR* ReadString(WCHAR* buffer, UINT maxChars);

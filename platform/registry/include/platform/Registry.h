@@ -97,9 +97,17 @@ LONG RegQueryInfoKeyW(HKEY hKey, LPWSTR keyClass, LPDWORD classChars, LPDWORD re
                       LPDWORD maxSubKeyChars, LPDWORD maxClassChars, LPDWORD values, LPDWORD maxValueNameChars,
                       LPDWORD maxValueBytes, LPDWORD securityDescriptorBytes, LPFILETIME lastWrite);
 
+struct sqlite3;
+
 namespace zuvo::registry {
 // Host path of the database of the current machine root.
 std::string DatabasePath();
+// For the fuzz target of the registry's readers: from now on this process's
+// machine hive is an empty database in memory that no other process sees
+// (no file, no log, no members' view). Returns its connection, on which the
+// caller may change rows between registry calls as damage on disk would;
+// nullptr when it cannot be made.
+sqlite3* UseMemoryMachineHive();
 // Deletes a key with all its subkeys and values (the registry tool's
 // delete of a key); ERROR_FILE_NOT_FOUND when it does not exist. A hive's
 // root cannot be deleted.

@@ -22,6 +22,9 @@
 #define CERT_E_UNTRUSTEDROOT static_cast<LONG>(0x800B0109u)
 #define TRUST_E_FILE_NOT_FOUND static_cast<LONG>(0x80070002u)  // the file cannot be opened
 
+// OpenSSL's key, declared here so that users of the check need none of its headers.
+struct evp_pkey_st;
+
 namespace zuvo::shell {
 
 inline constexpr char16_t kPublisherKeyPath[] = u"Software\\Telvora\\Zuvo";
@@ -44,5 +47,26 @@ LONG VerifyDetachedSignatureBytes(const void* content, size_t size, const void* 
 
 // The configured public key's PEM text; false when none is set.
 bool ReadPublisherKey(std::string& pem);
+
+// A public key parsed once, for checking many signatures against it (what
+// the check does per file once it has parsed the key).
+class PublicKey {
+public:
+    explicit PublicKey(const std::string& pem);
+    ~PublicKey();
+    PublicKey(const PublicKey&) = delete;
+    PublicKey& operator=(const PublicKey&) = delete;
+    // False when the text held no usable key.
+    bool Valid() const { return m_key != nullptr; }
+
+private:
+    friend LONG VerifyDetachedSignatureBytes(const void*, size_t, const void*, size_t, const PublicKey&);
+    ::evp_pkey_st* m_key = nullptr;
+};
+
+// The check over bytes in memory against a parsed key, with the codes of
+// VerifyDetachedSignatureBytes.
+LONG VerifyDetachedSignatureBytes(const void* content, size_t size, const void* signature, size_t signatureSize,
+                                  const PublicKey& key);
 
 }  // namespace zuvo::shell

@@ -1,6 +1,8 @@
 // "Button": push buttons, check boxes, radio buttons, group boxes and
 // owner-drawn buttons. A press captures the mouse and the pushed state
 // follows the pointer; a release inside (or the space bar) clicks.
+#include <string_view>
+
 #include "ControlCommon.h"
 
 namespace zuvo::controls {
@@ -201,6 +203,39 @@ void EndMousePress(HWND hwnd, ButtonRecord* r) {
     SetPushed(hwnd, r, false);
 }
 
+// A dialog's push button that has the focus is its default for as long as
+// it keeps it (drawn so, and pressed by Enter); when the focus leaves the
+// push buttons, the dialog's own default (DM_GETDEFID) is drawn again.
+bool InDialog(HWND parent) {
+    WCHAR cls[16];
+    return parent && GetClassNameW(parent, cls, 16) > 0 && std::u16string_view(cls) == u"#32770";
+}
+
+bool IsPushButton(HWND hwnd) {
+    return hwnd && (SendMessageW(hwnd, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
+}
+
+void FollowFocus(HWND button, bool gained, HWND other) {
+    const DWORD type = TypeOf(button);
+    if (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON) return;
+    HWND dialog = GetParent(button);
+    if (!InDialog(dialog)) return;
+    if (gained) {
+        for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+            if (c != button && (SendMessageW(c, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON))
+                SendMessageW(c, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+        if (type == BS_PUSHBUTTON) SendMessageW(button, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+        return;
+    }
+    // Another push button of the dialog takes the default over itself.
+    if (other && GetParent(other) == dialog && IsPushButton(other)) return;
+    const LRESULT def = SendMessageW(dialog, DM_GETDEFID, 0, 0);
+    HWND own = HIWORD(def) == DC_HASDEFID ? GetDlgItem(dialog, LOWORD(def)) : nullptr;
+    if (own != button && type == BS_DEFPUSHBUTTON) SendMessageW(button, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+    if (own && own != button && (SendMessageW(own, WM_GETDLGCODE, 0, 0) & DLGC_UNDEFPUSHBUTTON))
+        SendMessageW(own, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+}
+
 }  // namespace
 
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -332,6 +367,7 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CHAR: return 0;
     case WM_SETFOCUS:
         r->focused = true;
+        FollowFocus(hwnd, true, reinterpret_cast<HWND>(wParam));
         Redraw(hwnd, ODA_FOCUS);
         if (StyleOf(hwnd) & BS_NOTIFY) Notify(hwnd, BN_SETFOCUS);
         return 0;
@@ -344,6 +380,7 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (GetCapture() == hwnd) ReleaseCapture();
         }
         SetPushed(hwnd, r, false);
+        FollowFocus(hwnd, false, reinterpret_cast<HWND>(wParam));
         Redraw(hwnd, ODA_FOCUS);
         if (StyleOf(hwnd) & BS_NOTIFY) Notify(hwnd, BN_KILLFOCUS);
         return 0;

@@ -86,9 +86,13 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CREATE: {
         // An icon or a bitmap named by the window text in the creating module.
         auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        // A template names it by number as 0xFFFF and the number.
         if (cs && cs->lpszName && (type == SS_ICON || type == SS_BITMAP)) {
-            if (type == SS_ICON) r->image = LoadIconW(cs->hInstance, cs->lpszName), r->imageType = IMAGE_ICON;
-            else r->image = LoadBitmapW(cs->hInstance, cs->lpszName), r->imageType = IMAGE_BITMAP;
+            const bool ordinal = cs->lpszName[0] == 0xFFFF;
+            LPCWSTR name = ordinal ? MAKEINTRESOURCEW(cs->lpszName[1]) : cs->lpszName;
+            if (type == SS_ICON) r->image = LoadIconW(cs->hInstance, name), r->imageType = IMAGE_ICON;
+            else r->image = LoadBitmapW(cs->hInstance, name), r->imageType = IMAGE_BITMAP;
+            if (ordinal) DefWindowProcW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u""));
         }
         return 0;
     }

@@ -320,6 +320,7 @@ void Called(const WireHead& h, const unsigned char* payload) {
         case Op::ShowWindow: return LRESULT{ShowWindow(hwnd, a.x)};
         case Op::SetForegroundWindow: return LRESULT{SetForegroundWindow(hwnd)};
         case Op::DestroyWindow: return LRESULT{DestroyWindow(hwnd)};
+        case Op::SetFocus: return LRESULT{SetFocus(hwnd) != nullptr || GetFocus() == hwnd};
         }
         return LRESULT{0};
     });

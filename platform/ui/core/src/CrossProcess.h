@@ -75,6 +75,7 @@ enum class Op : uint32_t {
     ShowWindow = 2,
     SetForegroundWindow = 3,
     DestroyWindow = 4,
+    SetFocus = 5,
 };
 BOOL Call(HWND hwnd, Op op, HWND insertAfter = nullptr, int x = 0, int y = 0, int cx = 0, int cy = 0, UINT flags = 0);
 

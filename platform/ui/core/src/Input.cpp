@@ -344,20 +344,30 @@ HWND SetFocus(HWND hwnd) {
         }
         HWND root = nullptr;
         bool active = false;
+        bool foreign = false;
         {
             Guard g(S().lock);
             Wnd* w = Find(hwnd);
-            if (!w) {
-                // Another process's window is out of reach, as another thread's is.
-                SetLastError(zuvo::ui::xproc::IsForeign(hwnd) ? ERROR_ACCESS_DENIED : ERROR_INVALID_WINDOW_HANDLE);
+            if (!w && !(foreign = zuvo::ui::xproc::IsForeign(hwnd))) {
+                SetLastError(ERROR_INVALID_WINDOW_HANDLE);
                 return nullptr;
             }
-            if (w->thread != me.thread) {
-                SetLastError(ERROR_ACCESS_DENIED);
-                return nullptr;
+            if (foreign) {
+                root = me.focus && Find(me.focus) ? me.focus : nullptr;
+            } else {
+                if (w->thread != me.thread) {
+                    SetLastError(ERROR_ACCESS_DENIED);
+                    return nullptr;
+                }
+                root = Root(hwnd);
+                active = me.active == root && S().foreground == root;
             }
-            root = Root(hwnd);
-            active = me.active == root && S().foreground == root;
+        }
+        if (foreign) {
+            // Another process's window: its owner thread takes the focus
+            // (and the activation it needs) soon after, as a cross-process
+            // SetForegroundWindow does. The caller gets this thread's focus.
+            return zuvo::ui::xproc::Call(hwnd, zuvo::ui::xproc::Op::SetFocus) ? root : nullptr;
         }
         if (!active) Activate(root, WA_ACTIVE);
     }

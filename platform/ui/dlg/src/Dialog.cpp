@@ -138,6 +138,14 @@ HWND Create(HINSTANCE instance, const DialogLayout& t, HWND parent, DLGPROC proc
             if (owner && !(t.style & DS_ABSALIGN)) ClientToScreen(owner, &at);
             at.x += frame.left;
             at.y += frame.top;
+            // As Windows does, a top-level dialog is moved onto the work
+            // area, so that its frame and caption are never off the screen.
+            RECT work{};
+            SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+            if (at.x + w > work.right) at.x = work.right - w;
+            if (at.y + h > work.bottom) at.y = work.bottom - h;
+            if (at.x < work.left) at.x = work.left;
+            if (at.y < work.top) at.y = work.top;
         }
     }
     const std::u16string& cls = t.className.empty() ? std::u16string(kDialogClass) : t.className;
@@ -160,8 +168,12 @@ HWND Create(HINSTANCE instance, const DialogLayout& t, HWND parent, DLGPROC proc
         r.right = MulDiv(r.right, state->baseX, 4);
         r.top = MulDiv(r.top, state->baseY, 8);
         r.bottom = MulDiv(r.bottom, state->baseY, 8);
-        HWND c = CreateWindowExW(item.exStyle | WS_EX_NOPARENTNOTIFY, item.className.c_str(), item.text.c_str(),
-                                 item.style | WS_CHILD, r.left, r.top, r.right - r.left, r.bottom - r.top, dlg,
+        // A resource number in place of the text (a picture static's picture)
+        // reaches the control as Windows hands it over: 0xFFFF, the number.
+        const WCHAR ordinalName[3] = {0xFFFF, item.textOrdinal, 0};
+        HWND c = CreateWindowExW(item.exStyle | WS_EX_NOPARENTNOTIFY, item.className.c_str(),
+                                 item.textOrdinal ? ordinalName : item.text.c_str(), item.style | WS_CHILD, r.left,
+                                 r.top, r.right - r.left, r.bottom - r.top, dlg,
                                  reinterpret_cast<HMENU>(static_cast<uintptr_t>(item.id)), instance,
                                  const_cast<BYTE*>(item.data));
         if (!c) {
@@ -173,6 +185,11 @@ HWND Create(HINSTANCE instance, const DialogLayout& t, HWND parent, DLGPROC proc
         }
         SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(state->font), FALSE);
     }
+    // The template's default button stays the dialog's default while the
+    // focus lends the default look to other push buttons.
+    for (HWND c = GetWindow(dlg, GW_CHILD); c && !state->defId; c = GetWindow(c, GW_HWNDNEXT))
+        if (SendMessageW(c, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON)
+            state->defId = static_cast<WORD>(GetDlgCtrlID(c));
     HWND first = GetNextDlgTabItem(dlg, nullptr, FALSE);
     LRESULT focus = SendMessageW(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
     if (!IsWindow(dlg)) return nullptr;
@@ -406,6 +423,19 @@ LRESULT DefDlgProcW(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
             DefWindowProcW(dialog, msg, wParam, lParam);
         }
         return 0;
+    case WM_ERASEBKGND: {
+        // The background is the brush the dialog (its procedure, or the
+        // framework object over it) answers for WM_CTLCOLORDLG; the default
+        // answer is the button-face brush.
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        auto brush = reinterpret_cast<HBRUSH>(
+            SendMessageW(dialog, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(dialog)));
+        if (!brush) brush = GetSysColorBrush(COLOR_BTNFACE);
+        RECT area{};
+        GetClientRect(dialog, &area);
+        FillRect(dc, &area, brush);
+        return 1;
+    }
     case WM_SETFONT: return 0;
     case WM_GETFONT: return state ? reinterpret_cast<LRESULT>(state->font) : 0;
     case WM_NCDESTROY: Forget(dialog); return DefWindowProcW(dialog, msg, wParam, lParam);

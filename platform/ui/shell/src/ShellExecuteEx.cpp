@@ -1,46 +1,21 @@
 #include "platform/ui/ShellExecuteEx.h"
 
-#include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "platform/KernelObject.h"
 #include "platform/Paths.h"
+#include "platform/ProgramStart.h"
 #include "platform/Text.h"
 #include "platform/WinError.h"
-
-extern char** environ;
 
 namespace {
 
 // The shell's code for "no program is associated" (winerror's 1155).
 constexpr DWORD kErrorNoAssociation = 1155;
-
-// A program we started, signalled when it ends (its pidfd becomes
-// readable); it is reaped by a thread of its own, so it never lingers.
-class HostProcess : public zuvo::kernel::Object {
-public:
-    explicit HostProcess(int pidfd) : m_fd(pidfd) {}
-    ~HostProcess() override { ::close(m_fd); }
-    int WaitFd() const override { return m_fd; }
-    DWORD TryAcquire() override { return IsSignalled() ? WAIT_OBJECT_0 : WAIT_TIMEOUT; }
-    bool IsSignalled() override {
-        pollfd p{m_fd, POLLIN, 0};
-        return ::poll(&p, 1, 0) > 0;
-    }
-
-private:
-    int m_fd;
-};
 
 // The desktop's opener, as ShellExecuteW finds it: ZUVO_URL_OPENER, else
 // xdg-open on the PATH.
@@ -91,6 +66,15 @@ BOOL ShellExecuteExW(LPSHELLEXECUTEINFOW info) {
         return Fail(info, kErrorNoAssociation, SE_ERR_NOASSOC);
     std::string argument;
     const std::u16string file = info->lpFile;
+    std::shared_ptr<zuvo::process::ChildProcess> child;
+    if (!zuvo::fs::IsOpenableUrl(file) && file.find(u"://") == std::u16string::npos && zuvo::fs::IsProgramPath(file)) {
+        // A program: started with its parameters as its arguments.
+        if (DWORD e = zuvo::fs::StartProgramWithParameters(file, info->lpParameters, info->lpDirectory, child))
+            return Fail(info, e, zuvo::fs::ShellErrorCode(e));
+        if (info->fMask & SEE_MASK_NOCLOSEPROCESS) info->hProcess = zuvo::kernel::Insert(child);
+        info->hInstApp = reinterpret_cast<HINSTANCE>(intptr_t{42});
+        return TRUE;
+    }
     if (zuvo::fs::IsOpenableUrl(file)) {
         argument = zuvo::text::ToUtf8(file);
     } else if (file.find(u"://") != std::u16string::npos) {
@@ -114,20 +98,10 @@ BOOL ShellExecuteExW(LPSHELLEXECUTEINFOW info) {
     }
     std::string opener;
     if (!FindOpener(opener)) return Fail(info, kErrorNoAssociation, SE_ERR_NOASSOC);
-    std::vector<char*> argv{opener.data(), argument.data(), nullptr};
-    pid_t pid;
-    if (::posix_spawn(&pid, opener.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        return Fail(info, kErrorNoAssociation, SE_ERR_NOASSOC);
-    // The pidfd is taken before anyone may reap the child, so it names this
-    // process and no later one with the same id.
-    const int pidfd = (info->fMask & SEE_MASK_NOCLOSEPROCESS) ? static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))
-                                                              : -1;
-    std::thread([pid] {
-        int status;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-    if (pidfd >= 0) info->hProcess = zuvo::kernel::Insert(std::make_shared<HostProcess>(pidfd));
+    int error = 0;
+    child = zuvo::process::Spawn(opener, {opener, argument}, "", error);
+    if (!child) return Fail(info, kErrorNoAssociation, SE_ERR_NOASSOC);
+    if (info->fMask & SEE_MASK_NOCLOSEPROCESS) info->hProcess = zuvo::kernel::Insert(child);
     info->hInstApp = reinterpret_cast<HINSTANCE>(intptr_t{42});
     return TRUE;
 }

@@ -210,6 +210,32 @@ TEST_F(PropertySheetTest, CancelAsksTheCurrentPageThenResetsEveryPageMade) {
     DestroyWindow(sheet);
 }
 
+TEST_F(PropertySheetTest, MessageMacrosReachTheSheet) {
+    auto sheet = reinterpret_cast<HWND>(PropertySheetW(&header_));
+    ASSERT_NE(sheet, nullptr);
+    HWND first = PropSheet_GetCurrentPageHwnd(sheet);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(PropSheet_HwndToIndex(sheet, first), 0);
+    EXPECT_EQ(PropSheet_IndexToHwnd(sheet, 0), first);
+    EXPECT_TRUE(PropSheet_SetCurSel(sheet, nullptr, 2));
+    EXPECT_EQ(PropSheet_HwndToIndex(sheet, PropSheet_GetCurrentPageHwnd(sheet)), 2);
+    EXPECT_TRUE(PropSheet_SetCurSelByID(sheet, 130));
+    EXPECT_EQ(PropSheet_IdToIndex(sheet, 130), 1);
+    EXPECT_EQ(PropSheet_GetCurrentPageHwnd(sheet), PropSheet_IndexToHwnd(sheet, 1));
+    // The buttons and the press are posted: they act when the queue is served.
+    HWND finish = GetDlgItem(sheet, ID_WIZFINISH);
+    EXPECT_TRUE(PropSheet_SetWizButtons(sheet, PSWIZB_BACK | PSWIZB_FINISH));
+    EXPECT_FALSE(IsWindowVisible(finish));
+    Pump();
+    EXPECT_TRUE(IsWindowVisible(finish));
+    EXPECT_TRUE(PropSheet_PressButton(sheet, PSBTN_CANCEL));
+    EXPECT_NE(PropSheet_GetCurrentPageHwnd(sheet), nullptr);
+    Pump();
+    EXPECT_EQ(PropSheet_GetCurrentPageHwnd(sheet), nullptr);
+    EXPECT_EQ(PropSheet_GetResult(sheet), 0);
+    DestroyWindow(sheet);
+}
+
 int g_pressWz = PSBTN_FINISH;
 
 int PressOnOpenWz(HWND sheet, UINT message, LPARAM) {

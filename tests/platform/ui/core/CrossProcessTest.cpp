@@ -272,7 +272,7 @@ ZUVO_CHILD_ROLE(xp_first_instance) {
     if (!xproc_test::Signal("xp-ready")) return 2;
     bool back = xproc_test::PumpUntil([&] {
         return IsWindowVisible(main) && !IsIconic(main) && GetForegroundWindow() == main &&
-               GetTopWindow(nullptr) == main;
+               GetTopWindow(nullptr) == main && GetFocus() == main;
     });
     return back ? 0 : 3;
 }
@@ -292,7 +292,10 @@ TEST(CrossProcess, SecondInstanceBringsTheFirstOnesMinimisedHiddenWindowBack) {
     EXPECT_TRUE(IsIconic(h));
     // As the application base does it.
     EXPECT_TRUE(SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW));
-    EXPECT_EQ(SetFocus(h), nullptr) << "another process's window takes no focus from here";
+    // The owner's thread takes the focus; this thread had none to give back.
+    SetLastError(0);
+    EXPECT_EQ(SetFocus(h), nullptr);
+    EXPECT_EQ(GetLastError(), 0u);
     EXPECT_TRUE(SetForegroundWindow(h));
     ShowWindow(h, SW_SHOW);
     if (IsIconic(h)) ShowWindow(h, SW_RESTORE);

@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <string>
+#include <vector>
+
+#include "DialogTemplate.h"
 #include "DialogTestSupport.h"
 #include "platform/ui/WindowDump.h"
 
@@ -301,4 +305,81 @@ TEST_F(DialogTest, DumpShowsFrameCaptionAndControls) {
 
 }  // namespace
 
+}  // namespace zuvo::test
+
+namespace zuvo::test {
+namespace {
+
+HBRUSH g_sheetBrushDlg = nullptr;
+int g_colorAsksDlg = 0;
+
+// A dialog procedure that answers the dialog's own colour, as the
+// installer's sheet does with its RGB(167,188,193) brush.
+INT_PTR ColouredProcDlg(HWND dlg, UINT msg, WPARAM, LPARAM lParam) {
+    if (msg == WM_CTLCOLORDLG) {
+        EXPECT_EQ(reinterpret_cast<HWND>(lParam), dlg);
+        ++g_colorAsksDlg;
+        return reinterpret_cast<INT_PTR>(g_sheetBrushDlg);
+    }
+    return msg == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+TEST_F(DialogTest, TheBackgroundIsTheBrushTheDialogAnswersForItsOwnColour) {
+    g_sheetBrushDlg = CreateSolidBrush(RGB(167, 188, 193));
+    HWND coloured = CreateDialogParamW(bundle_, MAKEINTRESOURCEW(130), nullptr, &ColouredProcDlg, 0);
+    HWND plain = CreateDialogParamW(bundle_, MAKEINTRESOURCEW(130), nullptr, &EndingProc, 0);
+    ASSERT_TRUE(coloured && plain);
+    for (HWND dlg : {coloured, plain}) {
+        std::string path = m_root.Path() + "/coloured.png";
+        ASSERT_TRUE(DumpWindowToPng(dlg, std::u16string(path.begin(), path.end()).c_str()));
+        RECT window, client;
+        GetWindowRect(dlg, &window);
+        GetClientRect(dlg, &client);
+        POINT corner{client.right - 3, client.bottom - 3};
+        ClientToScreen(dlg, &corner);
+        cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+        ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+        EXPECT_EQ(PngPixel(png, corner.x - window.left, corner.y - window.top),
+                  dlg == coloured ? RGB(167, 188, 193) : GetSysColor(COLOR_BTNFACE));
+        cairo_surface_destroy(png);
+    }
+    EXPECT_GT(g_colorAsksDlg, 0);
+    DestroyWindow(coloured);
+    DestroyWindow(plain);
+    DeleteObject(g_sheetBrushDlg);
+}
+
+TEST_F(DialogTest, ATopLevelDialogIsPlacedOnTheWorkAreaWithItsWholeFrame) {
+    const std::vector<WORD> atOrigin = BuildDialogTemplate(
+        u"Zuvo", 200, 70, {{0x80, u"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 143, 49, 50, 14, IDOK}});
+    const std::vector<WORD> pastTheEdge = [] {
+        std::vector<WORD> t = BuildDialogTemplate(u"Zuvo", 200, 70, {});
+        t[5] = 2000;  // x, dialog units: past the right edge of the screen
+        t[6] = 2000;  // y
+        return t;
+    }();
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    for (const auto* t : {&atOrigin, &pastTheEdge}) {
+        HWND dlg = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(t->data()), nullptr,
+                                              &EndingProc, 0);
+        ASSERT_NE(dlg, nullptr);
+        RECT r;
+        GetWindowRect(dlg, &r);
+        POINT client{0, 0};
+        ClientToScreen(dlg, &client);
+        EXPECT_GE(r.left, work.left);
+        EXPECT_GE(r.top, work.top);
+        EXPECT_LE(r.right, work.right);
+        EXPECT_LE(r.bottom, work.bottom);
+        EXPECT_GE(client.y - r.top, GetSystemMetrics(SM_CYCAPTION));  // the caption is above the client area
+        if (t == &atOrigin) {
+            EXPECT_EQ(r.left, work.left);
+            EXPECT_EQ(r.top, work.top);
+        }
+        DestroyWindow(dlg);
+    }
+}
+
+}  // namespace
 }  // namespace zuvo::test

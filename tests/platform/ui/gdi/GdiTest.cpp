@@ -364,6 +364,35 @@ TEST(GdiText, FontHeightsAndFacesResolveAlike) {
     }
 }
 
+// The ink of a text drawn in one weight: the sum of how dark its pixels are.
+long InkOfWeight(int weight) {
+    Canvas c(200, 40);
+    HFONT f = CreateFontW(-24, 0, 0, 0, weight, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, u"Tahoma");
+    HGDIOBJ old = SelectObject(c.dc, f);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(c.dc, &tm);
+    EXPECT_EQ(tm.tmWeight, weight);
+    SetBkMode(c.dc, TRANSPARENT);
+    TextOutW(c.dc, 2, 2, u"Balance", 7);
+    long ink = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 200; ++x) ink += 255 - GetRValue(GetPixel(c.dc, x, y));
+    SelectObject(c.dc, old);
+    DeleteObject(f);
+    return ink;
+}
+
+TEST(GdiText, WeightsDrawWithTheNearestWeightTheFontsHave) {
+    const long normal = InkOfWeight(FW_NORMAL), medium = InkOfWeight(FW_MEDIUM), semibold = InkOfWeight(FW_SEMIBOLD),
+               bold = InkOfWeight(FW_BOLD), heavy = InkOfWeight(FW_HEAVY);
+    // The fonts here have a book and a bold weight: 500 is drawn as book,
+    // 600 and 900 as bold.
+    EXPECT_EQ(medium, normal);
+    EXPECT_EQ(semibold, bold);
+    EXPECT_GE(heavy, bold);
+    EXPECT_GT(bold, normal + normal / 10);
+}
+
 class GdiPictures : public zuvo::test::MachineRootTest {
 protected:
     std::string Write(const std::string& name, const std::string& bytes) {

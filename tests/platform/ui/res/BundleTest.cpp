@@ -226,6 +226,17 @@ TEST(ResourceCompiler, FaultySourcesAreRefusedWithTheirLine) {
         {"g.zrc", "MENU 3\n    MENUITEM \"x\", 1\nMENU 3\n    MENUITEM \"y\", 2\n", "g.zrc:3: resource given twice"},
         {"h.zrc", "WHATEVER 1\n", "h.zrc:1: unknown statement"},
         {"i.zrc", "DIALOG 5 0, 0, 10, 10\n    CONTROL \"x\", 1, \"Button\", WS_TABSTOP, 1, 2, 3\n", "i.zrc:2:"},
+        // A check box over a push button: a click there reaches the wrong one.
+        {"j.zrc",
+         "DIALOG 559 0, 0, 200, 70\n    LTEXT \"Text\", 1474, 36, 7, 157, 24\n"
+         "    AUTOCHECKBOX \"Do not show this again\", 1473, 7, 50, 110, 10\n"
+         "    DEFPUSHBUTTON \"OK\", 1, 88, 49, 50, 14\n",
+         "j.zrc:4: controls 1473 and 1 overlap"},
+        // An edit under a closed combo's field; the combo's list height does not count.
+        {"k.zrc",
+         "DIALOG 6 0, 0, 100, 100\n    COMBOBOX 10, 5, 5, 80, 60, CBS_DROPDOWNLIST\n"
+         "    EDITTEXT 11, 5, 15, 80, 12\n",
+         "k.zrc:3: controls 10 and 11 overlap"},
     };
     for (const Case& c : cases) {
         zuvo::rc::Compiler compiler;
@@ -235,6 +246,23 @@ TEST(ResourceCompiler, FaultySourcesAreRefusedWithTheirLine) {
         EXPECT_FALSE(ok) << c.file;
         EXPECT_EQ(compiler.Error().rfind(c.message, 0), 0u) << compiler.Error();
     }
+}
+
+TEST(ResourceCompiler, ControlsThatOnlyTouchOrAreNotInteractiveMayShareSpace) {
+    // Labels, pictures and group boxes under buttons, a hidden or disabled
+    // control, buttons edge to edge, and a combo's dropped list over an edit.
+    const char* text =
+        "DIALOG 7 0, 0, 200, 100\n"
+        "    GROUPBOX \"Group\", 20, 2, 2, 190, 90\n"
+        "    LTEXT \"Label\", 21, 7, 10, 100, 10\n"
+        "    PUSHBUTTON \"A\", 22, 7, 10, 50, 14\n"
+        "    PUSHBUTTON \"B\", 23, 57, 10, 50, 14\n"
+        "    CONTROL \"C\", 24, \"Button\", NOT WS_VISIBLE, 60, 12, 50, 14\n"
+        "    PUSHBUTTON \"D\", 25, 60, 12, 50, 14, WS_DISABLED\n"
+        "    COMBOBOX 26, 7, 30, 80, 60, CBS_DROPDOWNLIST\n"
+        "    EDITTEXT 27, 7, 50, 80, 12\n";
+    zuvo::rc::Compiler compiler;
+    EXPECT_TRUE(compiler.AddScript(text, "ok.zrc", ZUVO_TEST_RES_DATA)) << compiler.Error();
 }
 
 TEST_F(BundleTest, TheToolExitsWithOneOnAFaultySourceAndWritesNothing) {

@@ -13,6 +13,8 @@
 #include "MachineRootFixture.h"
 #include "ScopedEnv.h"
 #include "platform/Paths.h"
+#include "platform/Processes.h"
+#include "platform/Text.h"
 #include "platform/Sync.h"
 #include "platform/Threads.h"
 #include "platform/ui/Headless.h"
@@ -193,6 +195,76 @@ TEST_F(ShellExecuteEx, RefusesWhatItCannotOpen) {
         EXPECT_EQ(info.hProcess, nullptr);
     }
     EXPECT_FALSE(ShellExecuteExW(nullptr));
+    EXPECT_FALSE(std::filesystem::exists(out)) << "nothing was started";
+}
+
+// A program file of the machine (a script) that writes its arguments, one a
+// line, where the test reads them; `name` is its Windows path.
+std::string MakeArgsProgram(const std::u16string& name, const std::string& out, mode_t mode = 0755) {
+    std::string host;
+    EXPECT_TRUE(zuvo::fs::ToHostPath(name.c_str(), host));
+    std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+    std::ofstream(host) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << out << ".tmp'\npwd >> '" << out << ".tmp'\nmv '"
+                        << out << ".tmp' '" << out << "'\nexit 7\n";
+    ::chmod(host.c_str(), mode);
+    return host;
+}
+
+TEST_F(ShellExecuteEx, ProgramsRunWithTheirParametersSplitAsTheirCommandLine) {
+    // The installer's folder holds the program without ".exe", as here.
+    MakeArgsProgram(u"C:\\Program Files\\Zuvo\\ZuvoSetup", out);
+    SHELLEXECUTEINFOW info = Info(u"open", u"ZuvoSetup.exe");
+    info.lpDirectory = u"C:\\Program Files\\Zuvo";
+    info.lpParameters = u"/S  /G \"two words\" a\\\"b \"\" c\\\\";
+    ASSERT_TRUE(ShellExecuteExW(&info)) << GetLastError();
+    EXPECT_GT(reinterpret_cast<intptr_t>(info.hInstApp), 32);
+    ASSERT_NE(info.hProcess, nullptr);
+    ASSERT_EQ(WaitForSingleObject(info.hProcess, 30000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(info.hProcess, &code));
+    EXPECT_EQ(code, 7u);
+    CloseHandle(info.hProcess);
+    std::string folder;
+    ASSERT_TRUE(zuvo::fs::ToHostPath(u"C:\\Program Files\\Zuvo", folder));
+    EXPECT_EQ(Opened(), "/S\n/G\ntwo words\na\"b\n\nc\\\\\n" + std::filesystem::canonical(folder).string() + "\n");
+}
+
+TEST_F(ShellExecuteEx, BadProgramsAndCommandLinesStartNothing) {
+    MakeArgsProgram(u"C:\\Tools\\Good", out);
+    MakeArgsProgram(u"C:\\Tools\\Plain.exe", out, 0644);
+    // A link in our folder into a folder of another user.
+    std::string other = m_root.Path() + "/other-user";
+    std::filesystem::create_directories(other);
+    std::string otherProgram = other + "/Run";
+    std::ofstream(otherProgram) << "#!/bin/sh\ntouch '" << out << "'\n";
+    ::chmod(otherProgram.c_str(), 0755);
+    const bool canChown = ::chown(other.c_str(), 65534, 65534) == 0;
+    std::string tools;
+    ASSERT_TRUE(zuvo::fs::ToHostPath(u"C:\\Tools", tools));
+    std::filesystem::create_symlink(other, tools + "/Linked");
+    struct {
+        const char16_t* file;
+        const char16_t* parameters;
+        DWORD error;
+        intptr_t code;
+    } const cases[] = {
+        {u"C:\\Tools\\Good", u"\"open quote", ERROR_INVALID_PARAMETER, 11},
+        {u"C:\\Tools\\Missing.exe", u"", ERROR_FILE_NOT_FOUND, SE_ERR_FNF},
+        {u"C:\\Tools\\Plain.exe", u"", ERROR_ACCESS_DENIED, SE_ERR_ACCESSDENIED},
+        {u"C:\\Tools\\Linked\\Run", u"", ERROR_ACCESS_DENIED, SE_ERR_ACCESSDENIED},
+    };
+    for (const auto& c : cases) {
+        if (!canChown && std::u16string(c.file).find(u"Linked") != std::u16string::npos) continue;
+        SHELLEXECUTEINFOW info = Info(nullptr, c.file);
+        info.lpParameters = c.parameters;
+        SetLastError(0);
+        EXPECT_FALSE(ShellExecuteExW(&info)) << zuvo::text::ToUtf8(c.file);
+        EXPECT_EQ(GetLastError(), c.error) << zuvo::text::ToUtf8(c.file);
+        EXPECT_EQ(reinterpret_cast<intptr_t>(info.hInstApp), c.code);
+        EXPECT_EQ(info.hProcess, nullptr);
+        EXPECT_EQ(reinterpret_cast<intptr_t>(ShellExecuteW(nullptr, u"open", c.file, c.parameters, nullptr, SW_SHOW)),
+                  c.code);
+    }
     EXPECT_FALSE(std::filesystem::exists(out)) << "nothing was started";
 }
 

@@ -4,6 +4,7 @@
 // when the top-level window goes.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -131,6 +132,10 @@ TEST_F(X11Foreign, RealHostShowsItsPageInTheControl) {
     if (access(zuvo::web::HostProgramPath().c_str(), X_OK) != 0) GTEST_SKIP() << "no web-host program built";
     const std::string page = m_root.Path() + "/page.html";
     std::ofstream(page) << "<html><body style=\"margin:0;background:#123456\"></body></html>";
+    // A host started by root runs as an unprivileged user: the page must be
+    // readable by it.
+    chmod(m_root.Path().c_str(), 0755);
+    chmod(page.c_str(), 0644);
     HWND top = MakeWindow(WS_POPUP, 0, 200, 150, 300, 200);
     HWND control = CreateWindowExW(0, u"{8856F961-340A-11D0-A96B-00C04FD705A2}", u"", WS_CHILD | WS_VISIBLE, 20, 30,
                                    160, 100, top, nullptr, nullptr, nullptr);

@@ -5,9 +5,11 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DialogTemplate.h"
@@ -123,6 +125,99 @@ TEST_F(X11Pictures, DialogAndFramedWindowShowAsComposed) {
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
     ExpectScreenIsDump(window, "ZUVO_X11_WINDOW_PNG");
+}
+
+// A box at (0, 0) of its template: its frame and caption show from the
+// work area's corner, not above and left of the screen.
+TEST_F(X11Pictures, ADialogAtTheOriginShowsItsWholeFrame) {
+    ASSERT_TRUE(zuvo::ui::RegisterStandardControls());
+    std::vector<WORD> tmpl = zuvo::test::BuildDialogTemplate(
+        u"Zuvo", 200, 70,
+        {{0x0082, u"Connected to Home network", 0, 36, 7, 157, 24, 1474},
+         {0x0080, u"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 143, 49, 50, 14, IDOK}});
+    HWND dialog = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(tmpl.data()), nullptr,
+                                             &PictureDialogProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    ShowWindow(dialog, SW_SHOW);
+    SetFocus(GetDlgItem(dialog, IDOK));
+    RECT window{}, work{};
+    GetWindowRect(dialog, &window);
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_EQ(window.left, work.left);
+    EXPECT_EQ(window.top, work.top);
+    ExpectScreenIsDump(dialog, "ZUVO_X11_ORIGIN_PNG");
+    DestroyWindow(dialog);
+}
+
+std::atomic<HWND>* g_shownBoxX11 = nullptr;
+
+INT_PTR QuestionBoxProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+
+INT_PTR ShownBoxProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_INITDIALOG && g_shownBoxX11) *g_shownBoxX11 = dialog;
+    return QuestionBoxProc(dialog, msg, wParam, lParam);
+}
+
+// The question box's keys on the display: the focused push button is the
+// default for Enter, Space presses the focused button, Escape cancels.
+INT_PTR QuestionBoxProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
+    if (msg == WM_INITDIALOG) return TRUE;
+    if (msg == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+        EndDialog(dialog, LOWORD(wParam));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+TEST_F(X11Pictures, TheQuestionBoxAnswersEnterSpaceAndEscapeAsTheFocusSays) {
+    ASSERT_TRUE(zuvo::ui::RegisterStandardControls());
+    const std::vector<WORD> tmpl = zuvo::test::BuildDialogTemplate(
+        u"Zuvo", 200, 74,
+        {{0x0082, u"Disconnect from Home network?", 0, 36, 7, 157, 24, 1474},
+         {0x0080, u"Do not show this again", BS_AUTOCHECKBOX | WS_TABSTOP, 7, 36, 110, 10, 1473},
+         {0x0080, u"Yes", BS_DEFPUSHBUTTON | WS_TABSTOP, 88, 53, 50, 14, IDOK},
+         {0x0080, u"No", BS_PUSHBUTTON | WS_TABSTOP, 143, 53, 50, 14, IDCANCEL}});
+    struct {
+        std::vector<std::string> keys;  // after the box has the focus (on the check box)
+        INT_PTR result;
+    } const runs[] = {
+        {{"Return"}, IDOK},
+        {{"Tab", "Tab", "Return"}, IDCANCEL},  // Enter on "No" answers no
+        {{"Tab", "Tab", "space"}, IDCANCEL},
+        {{"Tab", "space"}, IDOK},
+        {{"Escape"}, IDCANCEL},
+    };
+    for (const auto& run : runs) {
+        std::atomic<HWND> shown{nullptr};
+        std::string problem;
+        std::thread user([&] {
+            if (!PollUntil([&] { return shown.load() != nullptr; })) {
+                problem = "no box";
+                return;
+            }
+            HWND box = shown;
+            const uint64_t xid = MappedXWindow(box, false);
+            if (!xid || !PollUntil([&] { return ActiveXWindow() == xid; })) {
+                problem = "the box never got the focus";
+                EndDialog(box, -2);
+                return;
+            }
+            for (const std::string& key : run.keys) Tool({"xdotool", "key", "--delay", "30", key});
+            if (!PollUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); })) {
+                problem = "the keys never ended the box";
+                EndDialog(box, -2);
+            }
+        });
+        g_shownBoxX11 = &shown;
+        const INT_PTR result = DialogBoxIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(tmpl.data()), nullptr,
+                                                       &ShownBoxProc, 0);
+        g_shownBoxX11 = nullptr;
+        user.join();
+        std::string keys;
+        for (const std::string& k : run.keys) keys += k + " ";
+        EXPECT_EQ(problem, "") << keys;
+        EXPECT_EQ(result, run.result) << keys;
+    }
 }
 
 }  // namespace

@@ -169,6 +169,12 @@ TEST_F(X11, RealClickOnOkEndsTheDialog) {
         Tool({"xdotool", "mousemove", "--sync", std::to_string((ok.left + ok.right) / 2),
               std::to_string((ok.top + ok.bottom) / 2), "click", "1"});
         userDone = true;
+        // A click that never arrives fails the test instead of leaving the
+        // dialog's loop waiting for ever.
+        if (!PollUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); })) {
+            userProblem = "the click on OK never reached the dialog";
+            EndDialog(dialog, IDCANCEL);
+        }
     });
     INT_PTR result = DialogBoxIndirectParamW(nullptr, tpl.Get(), nullptr, X11DialogProc, 0);
     user.join();

@@ -283,6 +283,16 @@ private:
             std::lock_guard<std::mutex> g(m_windowsLock);
             m_windows[{i.icon.owner, i.icon.id}] = i.window;
         }
+        // The size the tray should give the icon: a tray that sizes its
+        // embedded windows by their hints (as trayer does) otherwise gives
+        // them none at all.
+        XSizeHints* hints = XAllocSizeHints();
+        hints->flags = PMinSize | PBaseSize | PSize;
+        hints->min_width = hints->min_height = kIconWindowSize;
+        hints->base_width = hints->base_height = kIconWindowSize;
+        hints->width = hints->height = kIconWindowSize;
+        XSetWMNormalHints(m_dpy, i.window, hints);
+        XFree(hints);
         // The embedding protocol's version 0, mapped.
         const long info[2] = {0, 1};
         XChangeProperty(m_dpy, i.window, m_xembedInfo, m_xembedInfo, 32, PropModeReplace,
@@ -322,12 +332,15 @@ private:
                         reinterpret_cast<const unsigned char*>(tip.data()), static_cast<int>(tip.size()));
     }
 
-    // The picture centred in the window, composed over the background.
+    // The picture scaled to the window's size (keeping its proportions,
+    // nearest pixel) and centred, composed over the background.
     void Draw(Icon& i) {
-        if (!i.window || i.icon.width <= 0) return;
+        if (!i.window || i.icon.width <= 0 || i.icon.height <= 0) return;
         XWindowAttributes wa;
-        if (!XGetWindowAttributes(m_dpy, i.window, &wa)) return;
-        const int w = i.icon.width, h = i.icon.height;
+        if (!XGetWindowAttributes(m_dpy, i.window, &wa) || wa.width <= 0 || wa.height <= 0) return;
+        const int sw = i.icon.width, sh = i.icon.height;
+        const double scale = std::min(static_cast<double>(wa.width) / sw, static_cast<double>(wa.height) / sh);
+        const int w = std::max(1, static_cast<int>(sw * scale)), h = std::max(1, static_cast<int>(sh * scale));
         auto* data = static_cast<char*>(std::malloc(static_cast<size_t>(w) * h * 4));
         XImage* image = XCreateImage(m_dpy, wa.visual, static_cast<unsigned>(wa.depth), ZPixmap, 0, data,
                                      static_cast<unsigned>(w), static_cast<unsigned>(h), 32, 0);
@@ -337,7 +350,9 @@ private:
         }
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
-                const uint32_t p = i.icon.pixels[static_cast<size_t>(y) * w + x];
+                const int sx = std::min(sw - 1, static_cast<int>((x + 0.5) / scale));
+                const int sy = std::min(sh - 1, static_cast<int>((y + 0.5) / scale));
+                const uint32_t p = i.icon.pixels[static_cast<size_t>(sy) * sw + sx];
                 const uint32_t alpha = p >> 24;
                 uint32_t out = 0;
                 for (int shift = 0; shift < 24; shift += 8) {
@@ -346,6 +361,7 @@ private:
                 }
                 XPutPixel(image, x, y, out);
             }
+        XClearWindow(m_dpy, i.window);
         XPutImage(m_dpy, i.window, DefaultGC(m_dpy, DefaultScreen(m_dpy)), image, 0, 0, (wa.width - w) / 2,
                   (wa.height - h) / 2, static_cast<unsigned>(w), static_cast<unsigned>(h));
         XDestroyImage(image);

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 
 #include <chrono>
 #include <functional>
@@ -250,6 +254,112 @@ TEST_F(X11Tray, IconIsDockedShownClickedAndDockedAgainWithANewTray) {
     const Window again = second.WaitDock();
     ASSERT_NE(again, 0u) << "not docked with the new tray";
     EXPECT_EQ(again, zuvo::ui::x11::TrayIconWindow(owner, 10));
+}
+
+}  // namespace
+
+namespace {
+
+// A real tray program (trayer) started by the test and stopped by its pid.
+class RealTrayX11TrayTest {
+public:
+    RealTrayX11TrayTest() {
+        std::vector<std::string> args = {"trayer", "--edge",        "top",   "--align",  "left",    "--widthtype",
+                                         "pixel",  "--width",       "120",   "--height", "26",      "--SetDockType",
+                                         "false",  "--transparent", "false", "--tint",   "0xffffff"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&pid, "trayer", nullptr, nullptr, argv.data(), environ) != 0) pid = 0;
+    }
+    ~RealTrayX11TrayTest() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    pid_t pid = 0;
+};
+
+// The icon window as the server shows it: its place on the screen and size.
+struct ShownX11TrayTest {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool viewable = false;
+};
+
+ShownX11TrayTest ShowingX11TrayTest(Display* dpy, Window w) {
+    ShownX11TrayTest s;
+    XWindowAttributes wa;
+    Window child;
+    if (!w || !XGetWindowAttributes(dpy, w, &wa)) return s;
+    XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &s.x, &s.y, &child);
+    s.width = wa.width;
+    s.height = wa.height;
+    s.viewable = wa.map_state == IsViewable;
+    return s;
+}
+
+unsigned long ScreenPixelX11TrayTest(Display* dpy, int x, int y) {
+    XImage* image = XGetImage(dpy, DefaultRootWindow(dpy), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return ~0ul;
+    const unsigned long p = XGetPixel(image, 0, 0) & 0xFFFFFFul;
+    XDestroyImage(image);
+    return p;
+}
+
+TEST_F(X11Tray, UnderARealTrayTheIconHasItsSizeShowsAndTakesClicks) {
+    if (access("/usr/bin/trayer", X_OK) != 0) GTEST_SKIP() << "trayer is not installed (scripts/install-deps)";
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_NE(dpy, nullptr);
+    const Atom selection = XInternAtom(dpy, "_NET_SYSTEM_TRAY_S0", False);
+    RealTrayX11TrayTest trayer;
+    ASSERT_GT(trayer.pid, 0) << "trayer did not start";
+    ASSERT_TRUE(PumpUntil([&] { return XGetSelectionOwner(dpy, selection) != None; })) << "trayer took no tray";
+
+    HICON icon = SolidIconX11TrayTest(0x0000FF);
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof data;
+    data.hWnd = owner;
+    data.uID = 10;
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data.uCallbackMessage = kNotifyX11TrayTest;
+    data.hIcon = icon;
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &data));
+    DestroyIcon(icon);
+
+    Window w = 0;
+    ShownX11TrayTest shown;
+    const bool sized = PumpUntil([&] {
+        w = static_cast<Window>(zuvo::ui::x11::TrayIconWindow(owner, 10));
+        shown = ShowingX11TrayTest(dpy, w);
+        return shown.viewable && shown.width >= 16 && shown.height >= 16;
+    });
+    ASSERT_TRUE(sized) << "the icon window is " << shown.width << "x" << shown.height
+                       << (shown.viewable ? ", shown" : ", not shown");
+    // A screenshot: the icon's blue fills the middle of its window (its
+    // picture scaled to the size the tray gave it).
+    const int cx = shown.x + shown.width / 2, cy = shown.y + shown.height / 2;
+    EXPECT_TRUE(PumpUntil([&] { return ScreenPixelX11TrayTest(dpy, cx, cy) == 0x0000FFul; }))
+        << "the screen shows " << std::hex << ScreenPixelX11TrayTest(dpy, cx, cy) << " in the icon's middle";
+    EXPECT_EQ(ScreenPixelX11TrayTest(dpy, shown.x + shown.width / 2 + shown.width / 4, cy), 0x0000FFul);
+
+    auto got = [](LPARAM message) {
+        return [message] {
+            for (LPARAM e : g_eventsX11TrayTest)
+                if (e == message) return true;
+            return false;
+        };
+    };
+    for (int attempt = 0; attempt < 3 && !got(WM_LBUTTONUP)(); ++attempt) {
+        ASSERT_TRUE(
+            RunX11TrayTest({"xdotool", "mousemove", "--sync", std::to_string(cx), std::to_string(cy), "click", "1"}));
+        PumpUntil(got(WM_LBUTTONUP));
+    }
+    EXPECT_TRUE(got(WM_LBUTTONUP)()) << "a left click on the icon never reached its owner";
+    ASSERT_TRUE(RunX11TrayTest({"xdotool", "click", "3"}));
+    EXPECT_TRUE(PumpUntil(got(WM_RBUTTONUP))) << "a right click on the icon never reached its owner";
+    XCloseDisplay(dpy);
 }
 
 }  // namespace

@@ -545,6 +545,26 @@ using LPPSHNOTIFY = PSHNOTIFY*;
 #define PSBTN_APPLYNOW 4
 #define PSBTN_CANCEL 5
 
+// The message macros over the PSM_ messages: the buttons and the button
+// press are posted (they act once the caller's message returns), the others
+// sent.
+#define PropSheet_SetWizButtons(sheet, flags) \
+    PostMessageW((sheet), PSM_SETWIZBUTTONS, 0, static_cast<LPARAM>(static_cast<DWORD>(flags)))
+#define PropSheet_PressButton(sheet, button) PostMessageW((sheet), PSM_PRESSBUTTON, static_cast<WPARAM>(button), 0)
+#define PropSheet_SetCurSel(sheet, page, index)                                        \
+    static_cast<BOOL>(SendMessageW((sheet), PSM_SETCURSEL, static_cast<WPARAM>(index), \
+                                   reinterpret_cast<LPARAM>(static_cast<HPROPSHEETPAGE>(page))))
+#define PropSheet_SetCurSelByID(sheet, id) \
+    static_cast<BOOL>(SendMessageW((sheet), PSM_SETCURSELID, 0, static_cast<LPARAM>(id)))
+#define PropSheet_GetCurrentPageHwnd(sheet) reinterpret_cast<HWND>(SendMessageW((sheet), PSM_GETCURRENTPAGEHWND, 0, 0))
+#define PropSheet_HwndToIndex(sheet, page) \
+    static_cast<int>(SendMessageW((sheet), PSM_HWNDTOINDEX, reinterpret_cast<WPARAM>(static_cast<HWND>(page)), 0))
+#define PropSheet_IndexToHwnd(sheet, index) \
+    reinterpret_cast<HWND>(SendMessageW((sheet), PSM_INDEXTOHWND, static_cast<WPARAM>(index), 0))
+#define PropSheet_IdToIndex(sheet, id) \
+    static_cast<int>(SendMessageW((sheet), PSM_IDTOINDEX, 0, static_cast<LPARAM>(id)))
+#define PropSheet_GetResult(sheet) static_cast<int>(SendMessageW((sheet), PSM_GETRESULT, 0, 0))
+
 // The ids of the sheet's own children.
 #ifndef ID_WIZBACK
 #define ID_WIZBACK 0x3023

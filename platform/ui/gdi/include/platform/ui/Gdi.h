@@ -229,7 +229,10 @@ using LPPAINTSTRUCT = PAINTSTRUCT*;
 // Fonts.
 #define FW_DONTCARE 0
 #define FW_NORMAL 400
+#define FW_MEDIUM 500
+#define FW_SEMIBOLD 600
 #define FW_BOLD 700
+#define FW_HEAVY 900
 #define DEFAULT_CHARSET 1
 #define ANSI_CHARSET 0
 #define OUT_DEFAULT_PRECIS 0

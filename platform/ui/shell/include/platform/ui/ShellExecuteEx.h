@@ -1,8 +1,10 @@
 // ShellExecuteExW on the rules of ShellExecuteW (platform/Shell.h): the
-// verb "open" (or none) of an http or https address or of a file that
-// exists, handed to the desktop's opener as its one argument (never through
-// a shell). With SEE_MASK_NOCLOSEPROCESS the opener's process handle is
-// returned (waitable; the caller closes it).
+// verb "open" (or none) of a program, started with lpParameters split into
+// its arguments (never through a shell), or of an http or https address or
+// a document that exists, handed to the desktop's opener as its one
+// argument. With SEE_MASK_NOCLOSEPROCESS the process handle of the program
+// or opener is returned (waitable, GetExitCodeProcess and TerminateProcess
+// work on it; the caller closes it).
 #pragma once
 
 #include "platform/Shell.h"
@@ -37,5 +39,8 @@ using LPSHELLEXECUTEINFOW = SHELLEXECUTEINFOW*;
 
 // FALSE with the last error and hInstApp set: ERROR_FILE_NOT_FOUND for a
 // missing file, ERROR_NO_ASSOCIATION for another verb or no opener,
-// ERROR_ACCESS_DENIED for an address of another scheme.
+// ERROR_ACCESS_DENIED for an address of another scheme, a program that is
+// not executable or is reached through a link into another user's folder,
+// ERROR_INVALID_PARAMETER (hInstApp 11) for parameters with a quote left
+// open; nothing is started then.
 BOOL ShellExecuteExW(LPSHELLEXECUTEINFOW info);

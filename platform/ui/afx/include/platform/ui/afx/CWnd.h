@@ -13,12 +13,15 @@
 // when the thread's loop is idle (or the thread ends).
 #pragma once
 
+#include "platform/Variant.h"
 #include "platform/ui/User.h"
 #include "platform/ui/afx/CCmdTarget.h"
 #include "platform/ui/afx/CRect.h"
 #include "platform/ui/afx/CString.h"
 #include "platform/ui/afx/ControlNotify.h"
 #include "platform/ui/afx/MessageMap.h"
+
+#define CHILDID_SELF 0
 
 // Asked of the window a dialog would centre on: another window to centre on, or 0.
 #define WM_QUERYCENTERWND 0x036Bu
@@ -203,6 +206,18 @@ public:
     // child control with an id under the point, asking for its text.
     virtual INT_PTR OnToolHitTest(CPoint point, TTTOOLINFOW* info) const;
     void FilterToolTipMessage(MSG* msg);
+
+    // ---- Accessibility ----
+    // What an accessibility client asks of the window about itself (a child
+    // id VT_I4 0, CHILDID_SELF) or an element of it. Nothing asks here (no
+    // accessibility bus), so the defaults answer S_FALSE with an empty
+    // result (a null BSTR, a VT_EMPTY VARIANT); windows that override them
+    // and forward to these get the same. E_INVALIDARG for a null out pointer.
+    virtual HRESULT get_accName(VARIANT child, BSTR* name);
+    virtual HRESULT get_accValue(VARIANT child, BSTR* value);
+    virtual HRESULT get_accDescription(VARIANT child, BSTR* description);
+    virtual HRESULT get_accRole(VARIANT child, VARIANT* role);
+    virtual HRESULT get_accState(VARIANT child, VARIANT* state);
 
     // ---- The window's own scroll bars (SB_HORZ, SB_VERT) ----
     BOOL SetScrollInfo(int bar, LPSCROLLINFO info, BOOL redraw = TRUE);

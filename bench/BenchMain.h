@@ -1,0 +1,181 @@
+// The benchmark programs' main: Google Benchmark's own run, then one line per
+// case that has a baseline in the same program, with the ratio of their
+// times (the median of the repetitions when repeated), so that a reader sees
+// at once how far a case is from the fastest way the platform allows.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zuvo::bench {
+
+// Each case and the baseline that does the same work; a case is paired with
+// the baseline of the same arguments when there is one.
+struct BaselinePair {
+    const char* run;
+    const char* baseline;
+};
+inline constexpr BaselinePair kBaselines[] = {
+    {"BM_ApCacheLoad100k", "BM_ApCacheLoadPlainBaseline"},
+    {"BM_CcmpExchange", "BM_LibcurlPostSameBytes"},
+    {"BM_ClickOnTrayIconToCallback", "BM_Baseline_PostCallback"},
+    {"BM_ComCall", "BM_Baseline_SocketRoundTrip"},
+    {"BM_ProcessList_Snapshot", "BM_ProcessList_ProcStatDirect"},
+    {"BM_Unpack_ShellCopyHere", "BM_Unpack_MinizipDirect"},
+    {"BM_ComCall8Threads", "BM_Baseline_SocketRoundTrip8Threads"},
+    {"BM_ComposeAndPushRepaintedWindow", "BM_Baseline_XPutImagePrecomposed"},
+    {"BM_ClickOnFreeThreadWhileAnotherIsBusy", "BM_Baseline_PostToFreeThread"},
+    {"BM_DetectorCheck", "BM_Baseline_ThreeDriverCalls"},
+    {"BM_DeviceCountFifteenThreads", "BM_Baseline_SequentialProbes"},
+    {"BM_DialogFromTemplate", "BM_DialogByCreateWindow"},
+    {"BM_DriverResourceScanRead", "BM_Baseline_DriverCallsAndMerge"},
+    {"BM_EngineTopologyReport", "BM_CodecTopologyFromPreparedList"},
+    {"BM_FindWindowAmong200Of5Processes", "BM_Baseline_InProcessSearchOf200"},
+    {"BM_HandleC2AConnectedEightClients", "BM_Baseline_ChannelSetEventEightClients"},
+    {"BM_HomeSiteBodyRule", "BM_Baseline_Memmem"},
+    {"BM_CallDecode", "BM_CallDecodeMinimal"},
+    {"BM_CallEncode", "BM_CallEncodeMinimal"},
+    {"BM_ListReplyDecode", "BM_ListReplyDecodeMinimal"},
+    {"BM_ListReplyEncode", "BM_ListReplyEncodeMinimal"},
+    {"BM_LoadStringW", "BM_UnorderedMapLookup"},
+    {"BM_LoginRequestSerialize", "BM_LoginRequestMemcpyBaseline"},
+    {"BM_LoginResponseParse", "BM_LoginResponseMemcpyBaseline"},
+    {"BM_LoginSequence", "BM_Baseline_LibcurlSixPostsAndDurableWrites"},
+    {"BM_MergeScan", "BM_MergeScanFlatBaseline"},
+    {"BM_MergeScanHashMap", "BM_MergeScanFlatBaseline"},
+    {"BM_OwnerDrawListFillAndPaint", "BM_OwnerDrawListBaseline"},
+    {"BM_EditTyping", "BM_EditTypingBaseline"},
+    {"BM_ListViewFillAndAutosize", "BM_ListViewAutosizeBaseline"},
+    {"BM_PartitionDownload8MiB", "BM_Baseline_LibcurlToFile8MiB"},
+    {"BM_PostToAnotherProcess", "BM_Baseline_SocketPairToAnotherProcess"},
+    {"BM_PropertyRead", "BM_SqliteSelect"},
+    {"BM_PropertyWrite", "BM_SqliteUpsert"},
+    {"BM_ReportHTTPWindowOpen", "BM_Baseline_FormatAndBuildReport"},
+    {"BM_RouterSendIntoWorker", "BM_Baseline_DequeUnderMutexAndEvent"},
+    {"BM_TimerSetAndKill", "BM_Baseline_TimerfdSetAndDisarm"},
+    {"BM_PlatformTimerSetAndKill", "BM_Baseline_TimerfdSetAndDisarm"},
+    {"BM_SelectNextCandidateLastUntried", "BM_Baseline_AutoConnectWalk"},
+    {"BM_SendHTTPReqGet1MiB", "BM_LibcurlGet1MiBLargeBuffer"},
+    {"BM_CheckGetAndJudge", "BM_Baseline_LibcurlGetAndSearch"},
+    {"BM_Classify", "BM_CurlBaseline"},
+    {"BM_LogTraceEnabled", "BM_LogTraceBaseline"},
+    {"BM_ZuvoStringFormatTraceLine", "BM_SnprintfTraceLine"},
+    {"BM_SceneThroughGdi", "BM_SceneWithCairoAndPango"},
+    {"BM_DrawTextW40", "BM_PangoLine40"},
+    {"BM_BssList_ScanAndFacade", "BM_BssList_ModelCopy"},
+    {"BM_BssList_MachineCall", "BM_Baseline_BssListFromModelInMemory"},
+    {"BM_Change_SeenByNotification", "BM_Change_RenameSeenByInotify"},
+    {"BM_SendMessageAcrossThreads", "BM_Baseline_TwoSemaphorePingPong"},
+    {"BM_DispatchPostedMessages", "BM_Baseline_PlainQueueToProcedure"},
+    {"BM_ReportThroughMatrixAndWire", "BM_MinimalCodecOfTheSameBytes"},
+    {"BM_ControlNavigateToDocumentComplete", "BM_Baseline_HostAloneNavigateToDocumentComplete"},
+};
+
+// The console's report, and the ratios once every case has run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    using ConsoleReporter::ConsoleReporter;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            const bool median = run.run_type == Run::RT_Aggregate;
+            if (median && run.aggregate_name != "median") continue;
+            // Seconds per iteration, whatever the case's unit.
+            const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
+            Time& t = m_times[{run.run_name.function_name, run.run_name.args}];
+            if (median) {
+                t.median = true;
+                t.wall = run.GetAdjustedRealTime() / unit;
+                t.cpu = run.GetAdjustedCPUTime() / unit;
+            } else if (!t.median) {
+                // Without repetitions: the one run (or the last of several).
+                t.wall = run.GetAdjustedRealTime() / unit;
+                t.cpu = run.GetAdjustedCPUTime() / unit;
+            }
+        }
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        bool header = false;
+        for (const auto& [key, time] : m_times) {
+            const char* baseline = BaselineOf(key.first);
+            if (!baseline) continue;
+            const Time* base = Find(baseline, key.second);
+            if (!base || base->wall <= 0) continue;
+            if (!header) {
+                std::printf("\nratio to the baseline (%s; goals: the comment at the top of the source):\n",
+                            time.median ? "medians of the repetitions" : "one run each; repeat for medians");
+                header = true;
+            }
+            const std::string name = key.first + (key.second.empty() ? "" : "/" + key.second);
+            std::printf("  %-48s %6.2fx wall %6.2fx CPU  (against %s)\n", name.c_str(), time.wall / base->wall,
+                        base->cpu > 0 ? time.cpu / base->cpu : 0.0, baseline);
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    struct Time {
+        double wall = 0, cpu = 0;
+        bool median = false;
+    };
+
+    static const char* BaselineOf(const std::string& run) {
+        for (const BaselinePair& p : kBaselines)
+            if (run == p.run) return p.baseline;
+        return nullptr;
+    }
+    // The baseline of the same arguments, else its only instance.
+    const Time* Find(const std::string& baseline, const std::string& args) const {
+        auto same = m_times.find({baseline, args});
+        if (same != m_times.end()) return &same->second;
+        const Time* only = nullptr;
+        for (const auto& [key, time] : m_times) {
+            if (key.first != baseline) continue;
+            if (only) return nullptr;
+            only = &time;
+        }
+        return only;
+    }
+
+    std::map<std::pair<std::string, std::string>, Time> m_times;
+};
+
+// Runs the cases chosen on the command line (after benchmark::Initialize);
+// in the console's format the ratios follow (another --benchmark_format
+// gets Google Benchmark's own report alone, for scripts).
+inline void RunBenchmarks() {
+    std::unique_ptr<benchmark::BenchmarkReporter> chosen(benchmark::CreateDefaultDisplayReporter());
+    if (!dynamic_cast<benchmark::ConsoleReporter*>(chosen.get())) {
+        benchmark::RunSpecifiedBenchmarks(chosen.get());
+        return;
+    }
+    // Colours only on a terminal, as the library's own console report.
+    RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
+                                                 : benchmark::ConsoleReporter::OO_Tabular);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+}
+
+}  // namespace zuvo::bench
+
+// A benchmark program's main, in place of BENCHMARK_MAIN().
+#define ZUVO_BENCH_MAIN()                                                   \
+    int main(int argc, char** argv) {                                       \
+        ::benchmark::Initialize(&argc, argv);                               \
+        if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1; \
+        ::zuvo::bench::RunBenchmarks();                                     \
+        ::benchmark::Shutdown();                                            \
+        return 0;                                                           \
+    }                                                                       \
+    static_assert(true)

@@ -1,0 +1,3 @@
+#include "platform/ui/afx/AfxSock.h"
+
+BOOL AfxSocketInit(WSADATA*) { return TRUE; }

@@ -1,0 +1,25 @@
+// Interactive controls of a dialog template that cover each other: a click
+// on the covered part reaches the wrong one, and its text cannot be read.
+// Buttons (not group boxes), edits, lists, combos, list and tree views count
+// when they are visible and enabled; a combo box counts with the height of
+// its closed field (its template height includes the dropped list).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zuvo::rc {
+
+struct PlacedControl {
+    unsigned id = 0;
+    std::u16string className;
+    uint32_t style = 0;
+    int x = 0, y = 0, cx = 0, cy = 0;
+    int line = 0;  // where the source gives it (0: not known)
+};
+
+// The first pair (a before b in template order) that overlaps; false when none.
+bool FirstOverlap(const std::vector<PlacedControl>& controls, size_t& a, size_t& b);
+
+}  // namespace zuvo::rc
