@@ -13,4 +13,7 @@ public:
     ~CTimerMan() override;
     DWORD Set(DWORD id, DWORD delayMs, ITimerCallback* callback) override;
     bool Kill(DWORD id) override;
+    // Whether a timer of this id is armed in the process (for the owners'
+    // checks: it changes nothing).
+    static bool IsArmed(DWORD id);
 };

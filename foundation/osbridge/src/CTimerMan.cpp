@@ -131,6 +131,11 @@ public:
         return DisarmLocked(id);
     }
 
+    bool IsArmed(DWORD id) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_byId.count(id) != 0;
+    }
+
     void KillAll() {
         std::lock_guard<std::mutex> hold(m_lock);
         m_byId.clear();
@@ -209,3 +214,5 @@ DWORD CTimerMan::Set(DWORD id, DWORD delayMs, ITimerCallback* callback) {
 }
 
 bool CTimerMan::Kill(DWORD id) { return CTimerThread::Get().Kill(id); }
+
+bool CTimerMan::IsArmed(DWORD id) { return CTimerThread::Get().IsArmed(id); }
