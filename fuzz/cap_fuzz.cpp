@@ -53,9 +53,9 @@ template <class TRes, class TRecord>
 void UserList(TRes& res) {
     const unsigned n = res.GetNumUsers();
     for (unsigned i = 0; i <= n; ++i) {
-        const auto* info = res.GetUserInfo(i);
-        if ((info != nullptr) != (i < n)) std::abort();
-        if (info) g_sink = g_sink + info->m_userId + std::strlen(info->m_nickName) + std::strlen(info->m_tagLine);
+        const auto info = res.GetUserInfo(i);
+        if (i == n && info.m_userId != 0) std::abort();  // beyond the count: an empty record
+        g_sink = g_sink + info.m_userId + std::strlen(info.m_nickName) + std::strlen(info.m_tagLine);
     }
     if (n) {
         TRecord record;
