@@ -432,8 +432,8 @@ TEST_F(WebHost, AFrameOfAnotherSiteNeverStartsANavigationAsThePage) {
     std::ofstream(other.FilesFolder() + "/self.html")
         << "<html><body><script>location.href = '" << event << "self';</script></body></html>";
     std::ofstream(other.FilesFolder() + "/hidden.html")
-        << "<html><head><meta name=\"referrer\" content=\"no-referrer\"></head><body><script>location.href = '"
-        << event << "hidden';</script></body></html>";
+        << "<html><head><meta name=\"referrer\" content=\"no-referrer\"></head><body><script>location.href = '" << event
+        << "hidden';</script></body></html>";
     for (const char* frame : {"self", "hidden"}) {
         std::ofstream(service.FilesFolder() + "/" + frame + ".html")
             << "<html><body><iframe src=\"" << other.Url(std::string("/") + frame + ".html")
