@@ -235,7 +235,7 @@ TEST_F(CapPeerExchange, ThePeerReadsEachRequestFieldByFieldAndTheStandInReadsEac
              CCapGetAPOwnerDataRes r;
              if (!Read(r, p, 8007)) return std::string("refused");
              return std::to_string(r.GetNumAPS()) + " " + std::to_string(r.GetCNRID(0)) + " " +
-                    r.GetUserInfo(0)->m_nickName;
+                    r.GetUserInfo(0).m_nickName;
          }},
         {"users of spots",
          [] {
@@ -252,7 +252,7 @@ TEST_F(CapPeerExchange, ThePeerReadsEachRequestFieldByFieldAndTheStandInReadsEac
              CUserInfo entry;
              r.StorePics(entry, 0);
              return std::to_string(r.GetNumUsers()) + " " + std::to_string(r.GetCNUID(1)) + " " +
-                    r.GetUserInfo(1)->m_tagLine + " " + std::to_string(!entry.m_firstPicPath.IsEmpty()) +
+                    r.GetUserInfo(1).m_tagLine + " " + std::to_string(!entry.m_firstPicPath.IsEmpty()) +
                     std::to_string(!entry.m_secondPicPath.IsEmpty());
          }},
         {"users with location",
@@ -266,10 +266,10 @@ TEST_F(CapPeerExchange, ThePeerReadsEachRequestFieldByFieldAndTheStandInReadsEac
          [](const std::string& p) {
              CCapUsersDataLocationRes r;
              if (!Read(r, p, 8025)) return std::string("refused");
-             const CApUsersDataLocationInfo* u = r.GetUserInfo(0);
-             return std::to_string(r.GetNumUsers()) + " " + u->m_nickName + " " +
-                    std::to_string(static_cast<int>(u->m_latitude * 10)) + " " +
-                    reinterpret_cast<const char*>(u->m_ssid) + " " + std::to_string(r.GetUserInfo(1)->m_relation);
+             const CApUsersDataLocationInfo u = r.GetUserInfo(0);
+             return std::to_string(r.GetNumUsers()) + " " + u.m_nickName + " " +
+                    std::to_string(static_cast<int>(u.m_latitude * 10)) + " " +
+                    reinterpret_cast<const char*>(u.m_ssid) + " " + std::to_string(r.GetUserInfo(1).m_relation);
          }},
         {"confirm notifications",
          [] {
