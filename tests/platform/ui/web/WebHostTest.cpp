@@ -420,6 +420,51 @@ TEST_F(SecondUsersWebHost, AMembersBrowserDataIsKeptForItAndPrivate) {
     EXPECT_EQ(RunRoleBounded("member_reads_browser_data", files), 0);
 }
 
+// A page of the service embedding a frame of another site: what the frame
+// starts (setting its own location, with or without a referrer) never comes
+// as the page's own navigation, which the page's event commands would be
+// taken from; what the page itself starts does. (The view itself refuses a
+// frame of another site setting the top's location without a click.)
+TEST_F(WebHost, AFrameOfAnotherSiteNeverStartsANavigationAsThePage) {
+    HttpFixture service;
+    HttpFixture other;
+    const std::string event = "http://event.zuvo.test/";
+    std::ofstream(other.FilesFolder() + "/self.html")
+        << "<html><body><script>location.href = '" << event << "self';</script></body></html>";
+    std::ofstream(other.FilesFolder() + "/hidden.html")
+        << "<html><head><meta name=\"referrer\" content=\"no-referrer\"></head><body><script>location.href = '" << event
+        << "hidden';</script></body></html>";
+    for (const char* frame : {"self", "hidden"}) {
+        std::ofstream(service.FilesFolder() + "/" + frame + ".html")
+            << "<html><body><iframe src=\"" << other.Url(std::string("/") + frame + ".html")
+            << "\"></iframe></body></html>";
+    }
+    std::ofstream(service.FilesFolder() + "/own.html")
+        << "<html><body><script>location.href = '" << event << "own';</script></body></html>";
+    struct SCase {
+        const char* what;
+        const char* page;
+        std::string expected;  // the navigation to the event URL, as recorded
+    };
+    const SCase cases[] = {
+        {"a frame of another site setting its own location", "/self.html",
+         "before " + event + "self flags=0 frame= post=<empty> headers= frame from " + other.Url("/")},
+        {"a frame of another site that names no referrer", "/hidden.html",
+         "before " + event + "hidden flags=0 frame= post=<empty> headers= frame from "},
+        {"the service's page setting its own location", "/own.html",
+         "before " + event + "own flags=0 frame= post=<empty> headers= top from " + service.Url("/own.html")},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string target = c.expected.substr(7, c.expected.find(' ', 7) - 7);
+        dlg_.cancelUrls = {target};
+        dlg_.events.clear();
+        ASSERT_EQ(Go(service.Url(c.page)), S_OK);
+        ASSERT_TRUE(WaitFor("before " + target + " ")) << ::testing::PrintToString(dlg_.events);
+        EXPECT_TRUE(Saw(c.expected)) << ::testing::PrintToString(dlg_.events);
+    }
+}
+
 TEST_F(WebHost, DestroyingTheControlMidLoadEndsItsHost) {
     HttpFixture server;
     ASSERT_EQ(Go(server.Url("/slow/20000")), S_OK);
