@@ -6,7 +6,11 @@
 //   the same bytes, checks each element's bounds and copies each field of
 //   each user into the same record with memcpy.
 // Run with repetitions and --benchmark_enable_random_interleaving=true; both
-// CPU and wall time are reported.
+// CPU and wall time are reported. Where the time goes (perf): about a third
+// in Common's DeSerialize, which copies the whole reply and allocates its
+// element table before anything is checked (the baseline reads in place),
+// a fifth in handing each record out by value, the rest in the checks and
+// the field reads.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
