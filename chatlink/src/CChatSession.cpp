@@ -1,10 +1,15 @@
 #include "CChatSession.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <mutex>
 #include <utility>
@@ -64,6 +69,7 @@ void CChatSession::Post(Work work) {
 }
 
 void CChatSession::RequestStop() {
+    m_stopping = true;
     {
         std::lock_guard<std::mutex> lock(m_queueLock);
         m_stopRequested = true;
@@ -73,12 +79,49 @@ void CChatSession::RequestStop() {
         m_queue.push_back(std::move(stop));
     }
     if (m_cancel) SetEvent(m_cancel);
+    ShutSocketDown();  // ends a handshake that libstrophe is blocked in
     uint64_t one = 1;
     [[maybe_unused]] ssize_t n = ::write(m_wake, &one, sizeof one);
 }
 
+void CChatSession::ShutSocketDown() {
+    std::lock_guard<std::mutex> lock(m_guardLock);
+    if (m_socketCopy >= 0) ::shutdown(m_socketCopy, SHUT_RDWR);
+}
+
+void CChatSession::StartGuard() {
+    m_guard = std::thread([this] {
+        std::unique_lock<std::mutex> lock(m_guardLock);
+        bool done = m_guardWake.wait_for(lock, std::chrono::milliseconds(kLoginLimitMs),
+                                         [this] { return m_guardDone; });
+        if (!done && m_socketCopy >= 0) ::shutdown(m_socketCopy, SHUT_RDWR);
+    });
+}
+
+void CChatSession::EndGuard(bool join) {
+    {
+        std::lock_guard<std::mutex> lock(m_guardLock);
+        m_guardDone = true;
+        if (!join && m_socketCopy >= 0) {
+            // The connection is over: its socket closes now, not with the session.
+            ::close(m_socketCopy);
+            m_socketCopy = -1;
+        }
+    }
+    m_guardWake.notify_all();
+    if (join && m_guard.joinable()) m_guard.join();
+}
+
 void CChatSession::Run() {
     CThreadNamer::SetCurrentThreadName(u"Instant Messaging Thread");
+    // libstrophe and its TLS layer write with plain send() and write(): a
+    // server gone while they write must be an error result, never a SIGPIPE
+    // that ends the whole process. The signal a write raises goes to the
+    // writing thread, so blocking it here is enough.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     t_session = this;
     if (!Start()) {
         // Nothing was connected: the owner hears the stream closed and the
@@ -126,6 +169,7 @@ bool CChatSession::Start() {
         XMPP_EOK)
         return false;
     m_loginDeadline = zuvo::net::NetNowMs() + kLoginLimitMs;
+    StartGuard();
     Report(InstantMessaging::eIMStatusLoggedOut);  // the connection is started
     return true;
 }
@@ -195,7 +239,18 @@ void CChatSession::Pump() {
 }
 
 int CChatSession::OnSocket(xmpp_conn_t*, void* sock) {
-    if (t_session) t_session->m_socket = *static_cast<int*>(sock);
+    CChatSession* s = t_session;
+    if (!s) return 0;
+    s->m_socket = *static_cast<int*>(sock);
+    std::lock_guard<std::mutex> lock(s->m_guardLock);
+    if (s->m_socketCopy >= 0) ::close(s->m_socketCopy);
+    s->m_socketCopy = ::fcntl(s->m_socket, F_DUPFD_CLOEXEC, 0);
+    bool stopping = false;
+    {
+        std::lock_guard<std::mutex> queue(s->m_queueLock);
+        stopping = s->m_stopRequested;
+    }
+    if (stopping && s->m_socketCopy >= 0) ::shutdown(s->m_socketCopy, SHUT_RDWR);
     return 0;
 }
 
@@ -208,6 +263,11 @@ void CChatSession::OnConnection(xmpp_conn_t*, xmpp_conn_event_t event, int, xmpp
 void CChatSession::Opened() {
     if (m_ended || m_open) return;
     m_open = true;
+    {
+        std::lock_guard<std::mutex> lock(m_guardLock);
+        m_guardDone = true;
+    }
+    m_guardWake.notify_all();
     xmpp_handler_add(m_conn, &CChatSession::OnMessage, nullptr, "message", nullptr, this);
     xmpp_handler_add(m_conn, &CChatSession::OnPrivacyPush, NChatStanzas::kNsPrivacy, "iq", "set", this);
     // Presence of contacts reaches no handler: the owner is never told of it.
@@ -232,6 +292,7 @@ void CChatSession::Closed() {
     m_ended = true;
     m_open = false;
     m_socket = -1;
+    EndGuard(false);
     Report(InstantMessaging::eIMStatusLoggedOut);
     // A logout the owner asked for is no lost connection.
     if (!m_logoutRequested) Report(InstantMessaging::eIMStatusConnectionClosed);
@@ -239,12 +300,12 @@ void CChatSession::Closed() {
 
 void CChatSession::Report(eSystemIMSatus state) {
     m_state.store(state);
-    if (!m_muted && m_owner) m_owner->SetIMSystemSatus(state);
+    if (!m_muted && !m_stopping && m_owner) m_owner->SetIMSystemSatus(state);
 }
 
 int CChatSession::OnMessage(xmpp_conn_t*, xmpp_stanza_t* stanza, void* self) {
     auto* s = static_cast<CChatSession*>(self);
-    if (s->m_muted) return 1;
+    if (s->m_muted || s->m_stopping) return 1;
     NChatStanzas::IncomingMessage in = NChatStanzas::ReadMessage(stanza);
     switch (in.kind) {
     case NChatStanzas::MessageKind::Chat: {
@@ -343,6 +404,12 @@ void CChatSession::Teardown() {
     m_conn = nullptr;
     if (m_ctx) xmpp_ctx_free(m_ctx);
     m_ctx = nullptr;
+    EndGuard(true);
+    {
+        std::lock_guard<std::mutex> lock(m_guardLock);
+        if (m_socketCopy >= 0) ::close(m_socketCopy);
+        m_socketCopy = -1;
+    }
     m_state.store(InstantMessaging::eIMStatusLoggedOut);
 }
 

@@ -10,11 +10,13 @@
 #include <strophe.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "IIM_Controller.h"
 
@@ -88,6 +90,14 @@ private:
     void NextBlock();
     void SendTracked(xmpp_stanza_t* request, const std::string& id);
     void Teardown();
+    // The login guard: libstrophe performs the TLS handshake in one blocking
+    // call, so a server that stalls there would hold the session thread. A
+    // guard thread shuts the connection's socket down when the login limit
+    // passes before the stream opened, and RequestStop does the same at
+    // once; the session then ends as after a dropped connection.
+    void StartGuard();
+    void EndGuard(bool join);
+    void ShutSocketDown();
 
     Settings m_settings;
     InstantMessaging::IIMControllerOwner* const m_owner;
@@ -97,8 +107,19 @@ private:
     std::mutex m_queueLock;
     std::deque<Work> m_queue;
     bool m_stopRequested = false;
+    // Set with the stop request: from then on the owner hears nothing.
+    std::atomic<bool> m_stopping{false};
     int m_wake = -1;
     HANDLE m_cancel = nullptr;  // ends a name lookup in progress on stop
+
+    // The login guard and its own descriptor of the connection's socket
+    // (a duplicate: never a number that libstrophe closed and the process
+    // reused).
+    std::mutex m_guardLock;
+    std::condition_variable m_guardWake;
+    bool m_guardDone = false;
+    int m_socketCopy = -1;
+    std::thread m_guard;
 
     // Session-thread state.
     xmpp_ctx_t* m_ctx = nullptr;

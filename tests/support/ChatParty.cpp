@@ -212,9 +212,9 @@ void ChatParty::SendMessage(const std::string& to, const std::string& type, cons
 }
 
 bool ChatParty::WaitFor(const std::function<bool(const PartyStanza&)>& accept, PartyStanza* out,
-                        std::chrono::milliseconds limit) {
+                        std::chrono::milliseconds limit, size_t start) {
     std::unique_lock<std::mutex> g(m_impl->lock);
-    size_t looked = 0;
+    size_t looked = start;
     bool found = m_impl->changed.wait_for(g, limit, [&] {
         for (; looked < m_impl->received.size(); ++looked) {
             if (accept(m_impl->received[looked])) {

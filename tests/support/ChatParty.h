@@ -44,9 +44,9 @@ public:
     void SendMessage(const std::string& to, const std::string& type, const char* body);
 
     // Waits for a received stanza that the predicate accepts (looking at the
-    // ones received before too); copies it out.
+    // ones received before too, from the index `start` on); copies it out.
     bool WaitFor(const std::function<bool(const PartyStanza&)>& accept, PartyStanza* out = nullptr,
-                 std::chrono::milliseconds limit = std::chrono::seconds(30));
+                 std::chrono::milliseconds limit = std::chrono::seconds(30), size_t start = 0);
     std::vector<PartyStanza> Received() const;
     // The number of stanzas received so far (a mark for WaitFor's callers).
     size_t ReceivedCount() const;
