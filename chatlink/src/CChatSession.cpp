@@ -224,12 +224,11 @@ void CChatSession::HandleWork() {
 
 void CChatSession::Pump() {
     if (!m_ctx) return;
-    for (int i = 0; i < kRunsPerWake; ++i) xmpp_run_once(m_ctx, 0);
-    if (!m_conn || m_ended) return;
-    if (!m_reportedOpening && !m_open && xmpp_conn_is_connected(m_conn)) {
-        m_reportedOpening = true;  // the socket is connected: the stream is opening
-        Report(InstantMessaging::eIMStatusLoginInProgress);
+    for (int i = 0; i < kRunsPerWake; ++i) {
+        xmpp_run_once(m_ctx, 0);
+        if (m_conn && !m_ended && !m_open && xmpp_conn_is_connected(m_conn)) ReportOpening();
     }
+    if (!m_conn || m_ended) return;
     if (!m_open && zuvo::net::NetNowMs() >= m_loginDeadline) {
         // The stream did not open in time: dropped as the network would.
         m_loginDeadline = UINT64_MAX;
@@ -260,8 +259,15 @@ void CChatSession::OnConnection(xmpp_conn_t*, xmpp_conn_event_t event, int, xmpp
     else if (event == XMPP_CONN_DISCONNECT || event == XMPP_CONN_FAIL) s->Closed();
 }
 
+void CChatSession::ReportOpening() {
+    if (m_reportedOpening) return;
+    m_reportedOpening = true;  // the socket is connected: the stream is opening
+    Report(InstantMessaging::eIMStatusLoginInProgress);
+}
+
 void CChatSession::Opened() {
     if (m_ended || m_open) return;
+    ReportOpening();  // a login quicker than one look at the socket still shows its opening
     m_open = true;
     {
         std::lock_guard<std::mutex> lock(m_guardLock);

@@ -84,6 +84,7 @@ private:
     void Loop();
     void HandleWork();
     void Pump();
+    void ReportOpening();
     void Opened();
     void Closed();
     void Report(InstantMessaging::eSystemIMSatus state);
