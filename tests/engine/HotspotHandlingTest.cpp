@@ -255,7 +255,13 @@ TEST(HotspotWISPr, StoredAccessPointCredentialsLogInAndTheDisconnectLogsOff) {
     // A later disconnect command logs off at the gateway first.
     engine.PostA2C(new CA2CMsg(A2C_DisconnectReq, nullptr));
     EXPECT_TRUE(zuvo::test::Eventually([&] { return Count(gateway.Requests(), "", "/logoff") == 1; }));
-    EXPECT_TRUE(zuvo::test::Eventually([&] { return !spot->m_runtime.GetWISPrLogin(); }));
+    // The connection manager writes the record under the database's lock.
+    EXPECT_TRUE(zuvo::test::Eventually([&] {
+        CAPDatabase::GetInstance().LockAPInfoMap();
+        const bool loggedIn = spot->m_runtime.GetWISPrLogin();
+        CAPDatabase::GetInstance().UnLockAPInfoMap();
+        return !loggedIn;
+    }));
     EXPECT_TRUE(CDatabaseManager::GetInstance().IsDisconnectedMode());
     EXPECT_TRUE(engine.Stop());
 }
