@@ -64,7 +64,8 @@ bool Machine(const std::vector<std::string>& args) {
 }
 
 std::string JoinedAp() {
-    for (const auto& a : zuvo::sim::Snapshot()->adapters)
+    const auto model = zuvo::sim::Snapshot();
+    for (const auto& a : model->adapters)
         if (a.kind == "wifi" && a.state == 3) return zuvo::sim::MacText(a.bssid);
     return "";
 }

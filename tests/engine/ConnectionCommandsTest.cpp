@@ -68,13 +68,15 @@ TraceKey CmgrOf(unsigned id, std::optional<std::vector<std::string>> payload = s
 const TraceKey kAssociateRequest{3, 43, 385, std::nullopt};
 
 std::string AdapterBssid() {
-    for (const auto& a : zuvo::sim::Snapshot()->adapters)
+    const auto model = zuvo::sim::Snapshot();
+    for (const auto& a : model->adapters)
         if (a.kind == "wifi" && a.state == 3) return zuvo::sim::MacText(a.bssid);
     return "";
 }
 
 bool HasProfile(const std::u16string& name) {
-    for (const auto& p : zuvo::sim::Snapshot()->profiles)
+    const auto model = zuvo::sim::Snapshot();
+    for (const auto& p : model->profiles)
         if (p.name == name) return true;
     return false;
 }

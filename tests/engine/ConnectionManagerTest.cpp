@@ -68,7 +68,8 @@ const TraceKey kServerConnectHandled{0, 36, 133, std::nullopt};
 void JoinOtherNetworks() { CMachineProperty(u"Auto other", 1, true, NRegEntries::APP_PROP_PATH); }
 
 std::string JoinedBssid() {
-    for (const auto& a : zuvo::sim::Snapshot()->adapters)
+    const auto model = zuvo::sim::Snapshot();
+    for (const auto& a : model->adapters)
         if (a.kind == "wifi" && a.state == 3) return zuvo::sim::MacText(a.bssid);
     return "";
 }

@@ -587,7 +587,8 @@ TEST(DriverResource, TwoProfilesOfOneSsidListOnceAndCloseGivesEveryModeBack) {
         DriverSession session;
         ASSERT_TRUE(session.Configured());
         // The driver runs with every profile manual.
-        for (const auto& p : zuvo::sim::Snapshot()->profiles)
+        const auto model = zuvo::sim::Snapshot();
+        for (const auto& p : model->profiles)
             EXPECT_TRUE(CWlanProfileXml::IsManual(zuvo::text::FromUtf8(p.xml))) << zuvo::text::ToUtf8(p.name);
         std::vector<SProfileName> listed;
         EXPECT_EQ(DriverSession::Driver().GetWindowsProfilesList(listed), 3u);

@@ -58,7 +58,8 @@ std::string SettingsMachine() {
 }
 
 bool MachineHasProfile(const std::u16string& name) {
-    for (const auto& p : zuvo::sim::Snapshot()->profiles)
+    const auto model = zuvo::sim::Snapshot();
+    for (const auto& p : model->profiles)
         if (p.name == name) return true;
     return false;
 }

@@ -83,7 +83,8 @@ inline bool Machine(const std::vector<std::string>& args) {
 // The BSSID of the access point the Wi-Fi adapter is joined to, as the
 // machine knows it ("" when none).
 inline std::string JoinedBssid() {
-    for (const auto& a : zuvo::sim::Snapshot()->adapters)
+    const auto model = zuvo::sim::Snapshot();
+    for (const auto& a : model->adapters)
         if (a.kind == "wifi" && a.state == 3) return zuvo::sim::MacText(a.bssid);
     return "";
 }

@@ -42,7 +42,9 @@ bool MediaUp(const Adapter& a) {
 
 // The adapter (GUID) of an interface index, for faults naming one.
 std::string AdapterOfIndex(uint32_t index) {
-    for (auto& a : Snapshot()->adapters)
+    // Held for the loop: the cache may let go of its model meanwhile.
+    const auto model = Snapshot();
+    for (auto& a : model->adapters)
         if (a.index == index) return a.guid;
     return {};
 }

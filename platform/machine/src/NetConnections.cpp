@@ -156,7 +156,9 @@ public:
         if (!enumerator) return E_POINTER;
         if (uint32_t err = InjectedFault("INetConnectionManager::EnumConnections")) return HRESULT_FROM_WIN32(err);
         std::vector<std::string> guids;
-        for (auto& a : Snapshot()->adapters) guids.push_back(a.guid);
+        // Held for the loop: the cache may let go of its model meanwhile.
+        const auto model = Snapshot();
+        for (auto& a : model->adapters) guids.push_back(a.guid);
         *enumerator = new Enumerator(std::move(guids));
         return S_OK;
     }
