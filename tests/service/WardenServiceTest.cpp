@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CZuvoEngParser.h"
+#include "ChildProcess.h"
 #include "EngineScenario.h"
 #include "Eventually.h"
 #include "RunProgram.h"
@@ -70,6 +71,46 @@ std::vector<std::string> WardensOfRoot(const std::string& root) {
     }
     closedir(proc);
     return found;
+}
+
+// A client's session key from Init, or "" (the service must be running).
+std::string OpenSession(IZuvoEng* engine) {
+    ze::CIntKey in;
+    in.SetIntKey("sdk-client");
+    in.SetIsInternal(false);
+    CComVariant request, out;
+    if (!ze::CZuvoEngParser::IntKeyToVariant(in, &request) || engine->Init(request, &out) != S_OK) return "";
+    ze::CIntKey opened;
+    return ze::CZuvoEngParser::IntKeyFromVariant(out, &opened) ? opened.GetIntKey() : "";
+}
+
+// The number of sessions the engine counts, seen through the key; -1 when refused.
+int SessionCount(IZuvoEng* engine, const std::string& key) {
+    CComVariant request, out;
+    if (!ze::CZuvoEngParser::IntKeyToVariant(service_scenario::Key(key), &request)) return -1;
+    if (engine->GetGeneralInfo(request, &out) != S_OK) return -1;
+    ze::CGeneralInfo info;
+    return ze::CZuvoEngParser::GeneralInfoFromVariant(out, &info) ? info.GetNumOfClients() : -1;
+}
+
+// Another client process: opens and registers a session, tries the first
+// client's key (args[0]), and ends without releasing anything. Its exit
+// code is 10 x the sessions it counted + 1 when the other key was refused.
+ZUVO_CHILD_ROLE(warden_second_client) {
+    if (CoInitializeEx(nullptr, COINIT_MULTITHREADED) != S_OK) return 99;
+    zuvo::warden::RegisterZuvoEngProxy();
+    IZuvoEng* engine = nullptr;
+    if (CoCreateInstance(CLSID_ZuvoEng, nullptr, CLSCTX_LOCAL_SERVER, IID_IZuvoEng,
+                         reinterpret_cast<void**>(&engine)) != S_OK)
+        return 98;
+    const std::string own = OpenSession(engine);
+    CComVariant request, out;
+    if (own.empty() || !ze::CZuvoEngParser::IntKeyToVariant(service_scenario::Key(own), &request) ||
+        engine->RegisterCallbacks(request, &out) != S_OK)
+        return 97;
+    const int count = SessionCount(engine, own);
+    const bool refused = SessionCount(engine, args.at(0)) == -1;
+    _exit(count * 10 + (refused ? 1 : 0));
 }
 
 TEST(WardenService, APlainLocalServerEndsWithItsLastClient) {
@@ -134,6 +175,13 @@ TEST(WardenService, AnActivatedServiceAnswersCallsAndStops) {
     ASSERT_TRUE(ze::CZuvoEngParser::ZuvoVersionFromVariant(answer, &version));
     EXPECT_EQ(version.GetVersion(), 3930);
     EXPECT_EQ(version.GetVersionStr(), "3.9.3.0");
+
+    // Sessions end with their connection: a second client that sees two
+    // sessions, cannot use this one's key and dies leaves none behind.
+    EXPECT_EQ(SessionCount(engine, key), 1);
+    zuvo::test::ChildProcess second("warden_second_client", {key});
+    EXPECT_EQ(second.Wait(), 21);
+    EXPECT_TRUE(zuvo::test::Eventually([&] { return SessionCount(engine, key) == 1; }));
 
     // Bad input and an unknown id across the processes.
     CComVariant empty, none;
