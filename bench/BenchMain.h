@@ -25,6 +25,7 @@ struct BaselinePair {
 };
 inline constexpr BaselinePair kBaselines[] = {
     {"BM_ApCacheLoad100k", "BM_ApCacheLoadPlainBaseline"},
+    {"BM_CapUsersLocationRead", "BM_CapUsersLocationPlainBaseline"},
     {"BM_CcmpExchange", "BM_LibcurlPostSameBytes"},
     {"BM_ClickOnTrayIconToCallback", "BM_Baseline_PostCallback"},
     {"BM_ComCall", "BM_Baseline_SocketRoundTrip"},
@@ -39,9 +40,12 @@ inline constexpr BaselinePair kBaselines[] = {
     {"BM_DriverResourceScanRead", "BM_Baseline_DriverCallsAndMerge"},
     {"BM_EngineTopologyReport", "BM_CodecTopologyFromPreparedList"},
     {"BM_FindWindowAmong200Of5Processes", "BM_Baseline_InProcessSearchOf200"},
+    {"BM_GetAPByMac500", "BM_Baseline_VectorScanUnderMutex500"},
     {"BM_HandleC2AConnectedEightClients", "BM_Baseline_ChannelSetEventEightClients"},
     {"BM_HomeSiteBodyRule", "BM_Baseline_Memmem"},
     {"BM_CallDecode", "BM_CallDecodeMinimal"},
+    {"BM_ChatLogin", "BM_Baseline_PlainClientLogin"},
+    {"BM_ChatMessageToArrival", "BM_Baseline_PlainClientMessageToArrival"},
     {"BM_CallEncode", "BM_CallEncodeMinimal"},
     {"BM_ListReplyDecode", "BM_ListReplyDecodeMinimal"},
     {"BM_ListReplyEncode", "BM_ListReplyEncodeMinimal"},

@@ -35,6 +35,7 @@
 #include "CCapUsersDataRes.h"
 #include "CUserPrefs.h"
 #include "CapPeer.h"
+#include "ChildProcess.h"
 #include "HessianValues.h"
 #include "LoopbackHttp.h"
 #include "MachineRootFixture.h"
@@ -235,7 +236,7 @@ TEST_F(CapPeerExchange, ThePeerReadsEachRequestFieldByFieldAndTheStandInReadsEac
              CCapGetAPOwnerDataRes r;
              if (!Read(r, p, 8007)) return std::string("refused");
              return std::to_string(r.GetNumAPS()) + " " + std::to_string(r.GetCNRID(0)) + " " +
-                    r.GetUserInfo(0)->m_nickName;
+                    r.GetUserInfo(0).m_nickName;
          }},
         {"users of spots",
          [] {
@@ -252,7 +253,7 @@ TEST_F(CapPeerExchange, ThePeerReadsEachRequestFieldByFieldAndTheStandInReadsEac
              CUserInfo entry;
              r.StorePics(entry, 0);
              return std::to_string(r.GetNumUsers()) + " " + std::to_string(r.GetCNUID(1)) + " " +
-                    r.GetUserInfo(1)->m_tagLine + " " + std::to_string(!entry.m_firstPicPath.IsEmpty()) +
+                    r.GetUserInfo(1).m_tagLine + " " + std::to_string(!entry.m_firstPicPath.IsEmpty()) +
                     std::to_string(!entry.m_secondPicPath.IsEmpty());
          }},
         {"users with location",
@@ -266,10 +267,10 @@ TEST_F(CapPeerExchange, ThePeerReadsEachRequestFieldByFieldAndTheStandInReadsEac
          [](const std::string& p) {
              CCapUsersDataLocationRes r;
              if (!Read(r, p, 8025)) return std::string("refused");
-             const CApUsersDataLocationInfo* u = r.GetUserInfo(0);
-             return std::to_string(r.GetNumUsers()) + " " + u->m_nickName + " " +
-                    std::to_string(static_cast<int>(u->m_latitude * 10)) + " " +
-                    reinterpret_cast<const char*>(u->m_ssid) + " " + std::to_string(r.GetUserInfo(1)->m_relation);
+             const CApUsersDataLocationInfo u = r.GetUserInfo(0);
+             return std::to_string(r.GetNumUsers()) + " " + u.m_nickName + " " +
+                    std::to_string(static_cast<int>(u.m_latitude * 10)) + " " +
+                    reinterpret_cast<const char*>(u.m_ssid) + " " + std::to_string(r.GetUserInfo(1).m_relation);
          }},
         {"confirm notifications",
          [] {
@@ -436,6 +437,33 @@ TEST_F(CapPeerExchange, AHeldReplyGoesOutWhenReleasedAndControlsWorkOverHttp) {
     ASSERT_TRUE(peer->WaitForHeld(1, 20000));
     peer.reset();
     EXPECT_TRUE(abandoned.get().binary);
+}
+
+// A child process of the test steers the peer with control lines on the
+// peer's own port: its port and the lines come as arguments; it exits 0
+// when every line was answered "ok".
+ZUVO_CHILD_ROLE(cap_peer_control) {
+    if (args.size() < 2) return 2;
+    const int port = std::stoi(args[0]);
+    for (size_t i = 1; i < args.size(); ++i) {
+        const zuvo::test::HttpReply reply = zuvo::test::HttpPost(zuvo::test::CapPeer::kAddress, port, "/control",
+                                                                 args[i], 20000);
+        if (!reply.ok || reply.body != "ok") return 1;
+    }
+    return 0;
+}
+
+TEST_F(CapPeerExchange, AChildProcessSteersThePeerWithControlLines) {
+    const std::string call = Call(Packet(CCapConReq(kClient, kUser, kSession)));
+    zuvo::test::ChildProcess child("cap_peer_control", {std::to_string(m_peer.Port()), "ids 1 2 3", "spoil short 1"});
+    ASSERT_EQ(child.Wait(), 0);
+    // The next reply is short, then the peer answers again; the old ids are
+    // refused now.
+    const SPeerReply spoiled = Post(m_peer, Call(Packet(CCapConReq(1, 2, 3), 1, 2, 3)));
+    ASSERT_TRUE(spoiled.binary);
+    EXPECT_EQ(spoiled.bytes.size(), 41u);
+    EXPECT_TRUE(Post(m_peer, Call(Packet(CCapConReq(1, 2, 3), 1, 2, 3))).binary);
+    EXPECT_EQ(Post(m_peer, call).text, "Fault(ProtocolException|header field client id)");
 }
 
 }  // namespace cap_peer_test

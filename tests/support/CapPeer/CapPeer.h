@@ -162,7 +162,9 @@ public:
     void SetIds(uint32_t clientId, uint32_t userId, uint32_t sessionId);
     void SetScript(const SCapPeerScript& script);
     SCapPeerScript Script() const;
-    // The next count replies to calls are spoiled.
+    // The next count replies to calls are spoiled; a call the peer refuses
+    // is answered with its fault (an HTTP error and a drop still apply) and
+    // counts all the same.
     void Spoil(EFault fault, unsigned count);
     // Held replies go out.
     void Release();
