@@ -3,6 +3,11 @@
 // by dispatch id, and a stop control ends it.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -40,6 +45,54 @@ bool StopWarden() {
     if (service) CloseServiceHandle(service);
     CloseServiceHandle(manager);
     return ok;
+}
+
+// The Warden processes serving this machine root: their command line's
+// arguments joined by blanks, one entry each.
+std::vector<std::string> WardensOfRoot(const std::string& root) {
+    std::vector<std::string> found;
+    DIR* proc = opendir("/proc");
+    if (!proc) return found;
+    while (dirent* e = readdir(proc)) {
+        const std::string pid = e->d_name;
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream cmdline("/proc/" + pid + "/cmdline", std::ios::binary);
+        std::string args((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+        if (args.find("/warden") == std::string::npos) continue;
+        std::ifstream environ("/proc/" + pid + "/environ", std::ios::binary);
+        std::string env((std::istreambuf_iterator<char>(environ)), std::istreambuf_iterator<char>());
+        if (env.find(std::string("ZUVO_ROOT=") + root + '\0') == std::string::npos) continue;
+        // A zombie has no command line left; a live server has.
+        if (args.empty()) continue;
+        for (char& c : args)
+            if (c == '\0') c = ' ';
+        found.push_back(args);
+    }
+    closedir(proc);
+    return found;
+}
+
+TEST(WardenService, APlainLocalServerEndsWithItsLastClient) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(service_scenario::kOneOpenNetwork);
+    if (!scenario.RunBody()) return;
+    ASSERT_EQ(zuvo::test::RunProgram({std::string(ZUVO_BIN_DIR) + "/warden", "-RegServer"}).exitCode, 0);
+    const char* root = std::getenv("ZUVO_ROOT");
+    ASSERT_NE(root, nullptr);
+
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    zuvo::warden::RegisterZuvoEngProxy();
+    CComPtr<IZuvoEng> engine;
+    ASSERT_EQ(
+        CoCreateInstance(CLSID_ZuvoEng, nullptr, CLSCTX_LOCAL_SERVER, IID_IZuvoEng, reinterpret_cast<void**>(&engine)),
+        S_OK);
+    const std::vector<std::string> serving = WardensOfRoot(root);
+    ASSERT_EQ(serving.size(), 1u);
+    EXPECT_NE(serving[0].find("-Embedding"), std::string::npos) << serving[0];
+    EXPECT_EQ(WardenState(), 0u);  // no service entry
+
+    engine.Release();
+    EXPECT_TRUE(zuvo::test::Eventually([&] { return WardensOfRoot(root).empty(); }));
 }
 
 TEST(WardenService, AnActivatedServiceAnswersCallsAndStops) {
