@@ -52,6 +52,9 @@ function(zuvo_platform_library name)
   add_library(${name} SHARED ${A_SOURCES})
   if(ZUVO_UNITY_PLATFORM)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # GCC takes a batched source file for a header and warns where a class
+    # of its own holds a file-local type; in a source file that is no fault.
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET default VISIBILITY_INLINES_HIDDEN OFF)
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
