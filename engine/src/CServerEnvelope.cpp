@@ -24,6 +24,7 @@
 #include "NTriggers.h"
 #include "hessian_proxy.h"
 #include "hessian_wrappers.h"
+#include "platform/NetWaits.h"
 
 namespace {
 
@@ -187,6 +188,12 @@ bool CServerResource::CallSendClientRequest(const unsigned char* request, unsign
     hessian::wrappers::Object* reply = nullptr;
     bool called = false;
     try {
+        // The post ends within its time limit however the server answers,
+        // and at once when the exchange is abandoned.
+        zuvo::net::WaitLimits limits;
+        limits.requestMs = m_postTimeLimitMs.load();
+        limits.cancel = CancelHandle();
+        zuvo::net::ScopedWaitLimits bounded(limits);
         called = binary && CallMethod("sendClientRequest", &reply, &args);
     } catch (...) {
         called = false;
@@ -322,7 +329,9 @@ void CServerResource::EndExchange(WORD status) {
         }
     }
     if (status != 0 || r != 0) RaiseCcmpReport(REPORT_STATE_FINISHED, m_rxHeader.GetType(), 0, 0, r ? r : status, true);
+    // The abandoning is over: the next post is not ended by it.
     m_bCancelRequested = false;
+    if (m_pCancelEvent) m_pCancelEvent->Reset();
 }
 
 WORD CServerResource::HandleReply() {

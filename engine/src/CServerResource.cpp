@@ -14,6 +14,7 @@
 #include "CEventsManager.h"
 #include "CRuntimeDatabase.h"
 #include "CTimer.h"
+#include "CTrigger.h"
 #include "EngineTrace.h"
 #include "ILock.h"
 #include "ITrigger.h"
@@ -43,7 +44,8 @@ CServerResource::CServerResource()
       m_timerId(INVALID_TIMER_ID),
       m_port(CCommonDBman::GetInstance().GetCommEngSrvPort()),
       m_pCancelEvent(dynamic_cast<ITrigger*>(CClassFactory::GetInterface(EInterfaceType::Trigger))),
-      m_pLock(dynamic_cast<ILock*>(CClassFactory::GetInterface(EInterfaceType::Lock))) {
+      m_pLock(dynamic_cast<ILock*>(CClassFactory::GetInterface(EInterfaceType::Lock))),
+      m_postTimeLimitMs(AO_SERVER_TIMEOUT_MS) {
     if (m_pCancelEvent) {
         m_pCancelEvent->Create(true, false);
         m_pCancelEvent->Reset();
@@ -86,6 +88,11 @@ void CServerResource::CancelCurrentRequest(bool cancel) {
     if (!m_pCancelEvent) return;
     if (cancel) m_pCancelEvent->Set();
     else m_pCancelEvent->Reset();
+}
+
+HANDLE CServerResource::CancelHandle() const {
+    auto* trigger = dynamic_cast<CTrigger*>(m_pCancelEvent);
+    return trigger ? static_cast<HANDLE>(*trigger) : nullptr;
 }
 
 void CServerResource::HandleAORequest(CAOReqBase* ao) {

@@ -114,6 +114,11 @@ public:
     // "TopologyFrequency" in seconds to the period in ms (1 to 9 count as 10).
     static DWORD TopologyPeriodFromSeconds(int seconds);
 
+    // How long one post to a server may take in all, in real time: the
+    // rescue time of the transaction it serves (a server that drips its reply
+    // never holds the Server Resource longer). Tests shorten it.
+    void SetPostTimeLimit(DWORD realMs) { m_postTimeLimitMs = realMs; }
+
     bool IsPasswordPending() const { return m_bPasswordPending.load(); }
     bool IsTopologyForced() const { return m_bTopologyForced.load(); }
 
@@ -133,6 +138,9 @@ private:
     bool CallSendClientRequest(const unsigned char* request, unsigned length, const CIPAddr& server);
     void SetState(uint8_t state);
     WORD HandlePasswordReply();
+    // The cancel event's handle, for the wait limits of a post: set, it ends
+    // the post in flight.
+    HANDLE CancelHandle() const;
 
     // The exchanges of the AOs.
     void StartLogin();
@@ -187,6 +195,7 @@ private:
     ITrigger* m_pCancelEvent;
     ILock* m_pLock;
     std::atomic<bool> m_bCancelRequested{false};
+    std::atomic<DWORD> m_postTimeLimitMs;
     bool m_bRelogin = false;
     bool m_bReleased = false;
 

@@ -42,6 +42,7 @@
 #include "EngineTrace.h"
 #include "ISystemInformation.h"
 #include "IZuvoHTTP.h"
+#include "platform/NetWaits.h"
 #include "NRegEntries.h"
 #include "SAPInfo.h"
 #include "SendHitUtil.h"
@@ -173,6 +174,11 @@ bool CServerResource::PostTyped(zuvo_protocol::CCMPMessage& msg, WORD reportType
     WCHAR cookie[COOKIE_CHARS] = {};
     if (web) {
         const CZuvoString host = server.ToString();
+        // As every post: ended by its time limit or by the exchange's cancel.
+        zuvo::net::WaitLimits limits;
+        limits.requestMs = m_postTimeLimitMs.load();
+        limits.cancel = CancelHandle();
+        zuvo::net::ScopedWaitLimits bounded(limits);
         code = web->PostHTTPReq(host.c_str(), SERVICE_PATH, output.GetData(), output.GetLength(), m_port, m_reply,
                                 &length, cookie, TYPED_TIMEOUT_MS);
     }

@@ -617,6 +617,77 @@ TEST(ServerLoginScenario, LoggedInTheScheduleSendsTheForcedTopologyAndTheRequest
     EXPECT_TRUE(engine.Stop());
 }
 
+// A typed post whose reply the peer holds back, and how its end is
+// brought about: by the exchange's cancel (a new login's) or by the post's
+// own time limit. Either way the Server Resource is free again long before
+// the held reply (or the receive time-out) would end the post.
+struct SHeldPostCase {
+    const char* what;
+    const char* method;  // the held exchange
+    bool byCancel;       // else by the post's time limit
+};
+
+const SHeldPostCase kHeldPostCases[] = {
+    {"a held connect post ends by the new login's cancel", "zuvoClConnectV2", true},
+    {"a held connect post ends by its time limit and is sent again", "zuvoClConnectV2", false},
+    {"a held topology post ends by the new login's cancel", "zuvoClTopology", true},
+    {"a held topology post ends by its time limit and is sent again", "zuvoClTopology", false},
+};
+
+TEST(ServerLoginScenario, AHeldConnectOrTopologyPostEndsByTheCancelOrByItsTimeLimit) {
+    std::unique_ptr<zuvo::test::HessianPeer> peer;
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(zuvo::test::machines::kOneWifiAdapter);
+    // Real time: no rescue timer ends a held post here; each case's end is
+    // the one it names.
+    scenario.TimeScale(1);
+    if (!RunWithPeer(scenario, peer)) return;
+    zuvo::test::ServerPeerControl control;
+    JoinOpenNetworks();
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::HoldHttpHandler();
+    zuvo::test::TraceWatch& traces = engine.Traces();
+    ASSERT_TRUE(traces.WaitForSequence({C2AOf(0, 0), kTopologyAnswered}, 60000));
+
+    // Longer than every wait below: a post that only the held reply (or the
+    // 30 s receive time-out) ends fails the case.
+    const std::string hold = "hold:60000";
+    constexpr int kFreedWithinMs = 20000;
+    auto countOf = [](const std::vector<std::string>& all, const std::string& name, size_t from = 0) {
+        return static_cast<size_t>(
+            std::count(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end(), name));
+    };
+    for (const SHeldPostCase& c : kHeldPostCases) {
+        SCOPED_TRACE(c.what);
+        const bool connect = std::string(c.method) == "zuvoClConnectV2";
+        CServerResource::GetInstance().SetPostTimeLimit(c.byCancel ? 30000 : 2000);
+        const size_t before = countOf(control.Exchanges(), c.method);
+        control.ExchangeControl(c.method, hold);
+        traces.Clear();
+        if (connect) CCoreMsg::Send(CORE_MSG_LOGIN, 0, nullptr);
+        else ForceTopologyNow();
+        ASSERT_TRUE(Eventually([&] { return countOf(control.Exchanges(), c.method) > before; }));
+        if (c.byCancel) {
+            // A new login cancels the exchange: the held post ends, and the
+            // new login's first request reaches the peer.
+            const size_t held = control.Exchanges().size();
+            CCoreMsg::Send(CORE_MSG_LOGIN, 0, nullptr);
+            EXPECT_TRUE(
+                Eventually([&] { return countOf(control.Exchanges(), "AccessReq", held) > 0; }, kFreedWithinMs));
+        } else {
+            // The post ends at its limit and its retry is answered.
+            EXPECT_TRUE(
+                Eventually([&] { return countOf(control.Exchanges(), c.method) > before + 1; }, kFreedWithinMs));
+        }
+        // Every case ends with the topology report answered (the login
+        // sequence forces one), so the next starts from a quiet exchange.
+        EXPECT_TRUE(traces.WaitFor(kTopologyAnswered, 60000));
+    }
+    EXPECT_TRUE(CRuntimeDatabase::GetInstance().IsSCMLoginFlag());
+    EXPECT_TRUE(engine.Stop());
+}
+
 // One row of the debug ini: its "Debug" lines, whether the engine logs in
 // to the peer, and what the row changes.
 struct SDebugIniCase {

@@ -45,6 +45,11 @@ public:
         Call("topologyAddress", {new hessian::wrappers::String(country), new hessian::wrappers::String(state),
                                  new hessian::wrappers::String(city), new hessian::wrappers::String(address)});
     }
+    // The next request of the exchange method ("zuvoClConnectV2", ...)
+    // changed by mode ("hold:<ms>": its reply held back).
+    void ExchangeControl(const std::string& method, const std::string& mode) {
+        Call("exchangeControl", {new hessian::wrappers::String(method), new hessian::wrappers::String(mode)});
+    }
     // Every service request received, in order.
     std::vector<std::string> Exchanges() {
         std::vector<std::string> names;

@@ -2,7 +2,8 @@
 // its data: the data folder (the machine's common application-data folder
 // joined with "Zuvo") and the running program's folder.
 //
-// The buffers returned by GetFullPath, GetFullExecutablePath, CombinePath
+// The buffers returned by GetFullPath, GetFullExecutablePath, GetUserFullPath,
+// CombinePath
 // and GetDefaultWebBrowser are overwritten by the next call of the same
 // function on the same thread; callers copy the text.
 #pragma once
@@ -30,6 +31,13 @@ OSBRIDGE_API const WCHAR* GetInstallPath();
 OSBRIDGE_API const WCHAR* GetInstallExecutablePath();
 OSBRIDGE_API const WCHAR* GetFullPath(const WCHAR* name);
 OSBRIDGE_API const WCHAR* GetFullExecutablePath(const WCHAR* name);
+// Where a desktop process keeps its own files (profiles, logs, pictures):
+// the user's own folder of the machine, <root>/users/<uid> (0700, this
+// user's alone, made on first use), joined with a relative name. Empty when
+// the folder is refused (a link or another user's folder in its place; the
+// reason goes to standard error once) or when the name is absolute or
+// climbs out of the folder; never the data folder instead.
+OSBRIDGE_API const WCHAR* GetUserFullPath(const WCHAR* name);
 // The two joined, with "." and ".." resolved.
 OSBRIDGE_API const WCHAR* CombinePath(const WCHAR* folder, const WCHAR* file);
 // Appends to a path buffer of MAX_PATH characters, with one separator.

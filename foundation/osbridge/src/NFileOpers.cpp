@@ -11,6 +11,7 @@
 #include "NStrOpers.h"
 #include "NTimeMan.h"
 #include "platform/FileApi.h"
+#include "platform/MachineRoot.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
 #include "platform/Shell.h"
@@ -35,6 +36,7 @@ constexpr const WCHAR* kBrowserKey = u"SOFTWARE\\Microsoft\\Windows\\CurrentVers
 // overwrite each other's text before it is copied.
 thread_local WCHAR t_fullPath[MAX_PATH];
 thread_local WCHAR t_fullExePath[MAX_PATH];
+thread_local WCHAR t_userPath[MAX_PATH];
 thread_local WCHAR t_combined[MAX_PATH];
 thread_local WCHAR t_browser[MAX_PATH];
 
@@ -132,6 +134,42 @@ const WCHAR* GetFullPath(const WCHAR* name) {
     NStrOpers::StrCpySec(t_fullPath, MAX_PATH, GetInstallPath());
     AddPath(t_fullPath, name);
     return t_fullPath;
+}
+
+const WCHAR* GetUserFullPath(const WCHAR* name) {
+    t_userPath[0] = 0;
+    std::u16string_view relative = name ? std::u16string_view(name) : std::u16string_view();
+    // Only names inside the folder: no drive, no leading separator, no "..".
+    bool inside = relative.find(u':') == relative.npos &&
+                  (relative.empty() || (relative[0] != u'\\' && relative[0] != u'/'));
+    for (size_t start = 0; inside && start <= relative.size();) {
+        size_t end = relative.find_first_of(u"\\/", start);
+        if (end == relative.npos) end = relative.size();
+        if (relative.substr(start, end - start) == u"..") inside = false;
+        start = end + 1;
+    }
+    if (!inside) {
+        SetLastError(ERROR_INVALID_NAME);
+        return t_userPath;
+    }
+    // Made and checked by the one helper of the machine root, which reports
+    // a refusal itself.
+    std::string folder = zuvo::machine::UserFolder();
+    if (folder.empty()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return t_userPath;
+    }
+    std::u16string path = zuvo::fs::ToWindowsPath(folder);
+    if (!relative.empty()) {
+        path += u'\\';
+        path += relative;
+    }
+    if (path.size() + 1 > MAX_PATH) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return t_userPath;
+    }
+    std::char_traits<char16_t>::copy(t_userPath, path.c_str(), path.size() + 1);
+    return t_userPath;
 }
 
 const WCHAR* GetFullExecutablePath(const WCHAR* name) {

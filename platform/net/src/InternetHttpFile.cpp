@@ -198,6 +198,9 @@ struct CHttpFile::Impl {
     // receive time-outs one after the other, extended by the time a body of
     // known length takes at the lowest speed allowed.
     uint64_t deadline = 0;
+    // The latest end the caller's wait limits allow (their requestMs): no
+    // length counted moves the deadline past it.
+    uint64_t latestEnd = UINT64_MAX;
     bool lengthCounted = false;
     // The low-speed limit: bytes received (headers and body), and the window
     // being measured: its waiting time so far and the bytes at its start.
@@ -336,7 +339,7 @@ struct CHttpFile::Impl {
         lengthCounted = true;
         curl_off_t length = -1;
         if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
-            deadline += static_cast<uint64_t>(length) * 1000 / kLowSpeedBytesPerSecond;
+            deadline = std::min(deadline + static_cast<uint64_t>(length) * 1000 / kLowSpeedBytesPerSecond, latestEnd);
     }
 
     // Runs the transfer until ready() holds or the transfer has ended. Each
@@ -657,6 +660,10 @@ BOOL CHttpFile::SendRequest(const WCHAR* headers, DWORD headersLength, const voi
                  phase(m.sendTimeout, defaults.sendTimeout) + phase(m.receiveTimeout, defaults.receiveTimeout);
     if (m.verb == CHttpConnection::HTTP_VERB_POST && optional)
         m.deadline += static_cast<uint64_t>(optionalLength) * 1000 / kLowSpeedBytesPerSecond;
+    if (const zuvo::net::WaitLimits* limits = zuvo::net::CurrentWaitLimits(); limits && limits->requestMs) {
+        m.latestEnd = m.lastActivity + limits->requestMs;
+        m.deadline = std::min(m.deadline, m.latestEnd);
+    }
     m.Pump([&] { return m.headersDone; });
     if (!m.headersDone) {
         m.ThrowIfFailed();

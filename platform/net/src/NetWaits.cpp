@@ -18,6 +18,7 @@ ScopedWaitLimits::ScopedWaitLimits(const WaitLimits& limits) : m_limits(limits),
         if (!m_limits.connectMs) m_limits.connectMs = o.connectMs;
         if (!m_limits.sendMs) m_limits.sendMs = o.sendMs;
         if (!m_limits.lookupMs) m_limits.lookupMs = o.lookupMs;
+        if (!m_limits.requestMs) m_limits.requestMs = o.requestMs;
         if (!m_limits.cancel) {
             m_limits.cancel = o.cancel;
             m_cancel = m_outer->m_cancel;

@@ -17,7 +17,9 @@
 #include "HttpFixture.h"
 #include "MachineRootFixture.h"
 #include "platform/Internet.h"
+#include "platform/NetWaits.h"
 #include "platform/OutsideHosts.h"
+#include "platform/Sync.h"
 #include "platform/Text.h"
 #include "platform/WinError.h"
 
@@ -213,6 +215,58 @@ TEST_F(Internet, CloseFromAnotherThreadEndsAPendingSend) {
     EXPECT_EQ(error, ERROR_INTERNET_OPERATION_CANCELLED);
     char c;
     EXPECT_EQ(ErrorOf([&] { file->Read(&c, 1); }), ERROR_INTERNET_OPERATION_CANCELLED);
+}
+
+// A thread's wait limits bound a request whose server drips its body, each
+// byte well within the receive time-out: the limits' request time ends it
+// with a time-out, their cancel event at once.
+TEST_F(Internet, WaitLimitsEndARequestWhoseServerDripsItsBody) {
+    struct SCase {
+        const char* what;
+        const char* path;
+        bool byCancel;  // else by the request time
+        DWORD expected;
+    };
+    const SCase cases[] = {
+        {"the request time", "drip-limit.bin", false, ERROR_INTERNET_TIMEOUT},
+        {"the cancel event", "drip-cancel.bin", true, ERROR_INTERNET_OPERATION_CANCELLED},
+    };
+    zuvo::test::FixtureScripts scripts;
+    for (const SCase& c : cases) {
+        std::ofstream(m_server.FilesFolder() + "/" + c.path) << "body";
+        scripts["/" + std::string(c.path)] = {"drip:10"};
+    }
+    ASSERT_TRUE(m_server.Script(scripts));
+    HANDLE cancel = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(cancel, nullptr);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t requests = m_server.Requests().size();
+        zuvo::net::WaitLimits limits;
+        limits.requestMs = c.byCancel ? 0 : 300;
+        limits.cancel = cancel;
+        zuvo::net::ScopedWaitLimits bounded(limits);
+        auto file = Open(zuvo::text::Widen(std::string("/") + c.path).c_str());
+        // Without the limits only the low-speed check, over windows of this
+        // receive time-out (ten minutes), would end the request.
+        file->SetOption(INTERNET_OPTION_RECEIVE_TIMEOUT, 600000);
+        std::thread canceller;
+        if (c.byCancel) {
+            canceller = std::thread([&] {
+                m_server.WaitForRequests(requests + 1);
+                SetEvent(cancel);
+            });
+        }
+        const DWORD error = ErrorOf([&] {
+            file->SendRequest();
+            char piece[64];
+            while (file->Read(piece, sizeof piece) > 0) {
+            }
+        });
+        if (canceller.joinable()) canceller.join();
+        EXPECT_EQ(error, c.expected);
+    }
+    CloseHandle(cancel);
 }
 
 TEST_F(Internet, RefusesNamesAndPathsThatWouldChangeTheRequest) {

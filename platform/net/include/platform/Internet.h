@@ -182,8 +182,9 @@ public:
     // time-outs, the whole request must end within the three one after the
     // other, plus the time a body of known length takes at 1 KiB/s; once a
     // response has begun it must move at 1 KiB/s at least, measured over
-    // windows of the receive time-out; the calling thread's cancel event
-    // (platform/NetWaits.h) ends it at once. Each ends it with
+    // windows of the receive time-out; the calling thread's wait limits
+    // (platform/NetWaits.h) may shorten the whole request (requestMs), and
+    // their cancel event ends it at once. Each ends it with
     // ERROR_INTERNET_TIMEOUT (the cancel: ERROR_INTERNET_OPERATION_CANCELLED).
     BOOL SendRequest(const WCHAR* headers = nullptr, DWORD headersLength = 0, const void* optional = nullptr,
                      DWORD optionalLength = 0);

@@ -4,6 +4,9 @@
 // - connect() waits at most connectMs for the connection;
 // - send() waits at most sendMs for the whole buffer to be taken;
 // - a name lookup (DnsQuery_A) waits at most lookupMs for its answer;
+// - an HTTP request ends at most requestMs after it was sent, however the
+//   server answers (a reply that drips in, each byte within the receive
+//   time-out, included), with ERROR_INTERNET_TIMEOUT;
 // - setting the cancel event ends every one of these waits at once, and also
 //   the waits of recv(), accept(), WSAPoll() and of the HTTP requests, which
 //   then fail with WSAEINTR (or ERROR_INTERNET_OPERATION_CANCELLED).
@@ -27,6 +30,7 @@ struct WaitLimits {
     DWORD connectMs = 0;
     DWORD sendMs = 0;
     DWORD lookupMs = 0;
+    DWORD requestMs = 0;
     HANDLE cancel = nullptr;  // an event; never closed by the scope
 };
 

@@ -1,0 +1,19 @@
+// Checks the desktop application calls directly: the e-mail address form and
+// the two login-state predicates.
+#pragma once
+
+#include "ConductorApi.h"
+#include "platform/WinTypes.h"
+
+namespace NConductorGlobals {
+
+// An address whose local part is dot-separated plain words or quoted
+// strings and whose domain has at least one dot, with only printable
+// characters (33 to 126) outside quoted strings; null is invalid.
+CONDUCTOR_API bool IsValidEmailAddress(const WCHAR* address);
+// The community session is up and the current profile is not the guest's.
+CONDUCTOR_API bool IsUserLogin();
+// A new user's login was asked for and no login is in progress.
+CONDUCTOR_API bool IsLoginNewUserReqAndNotLogginInState();
+
+}  // namespace NConductorGlobals

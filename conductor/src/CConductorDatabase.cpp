@@ -1,0 +1,169 @@
+#include "CConductorDatabase.h"
+
+#include "CAutoLock.h"
+#include "CClassFactory.h"
+#include "CSsid.h"
+#include "ILock.h"
+#include "NTimeMan.h"
+#include "platform/ui/afx/CString.h"
+
+namespace {
+
+// Availability values of locked networks: a key is needed (3), a stored key
+// unlocks it (4, 6).
+bool IsLockedAvailability(int availability) { return availability == 3 || availability == 4 || availability == 6; }
+
+// Availability values the engine verified: available (2), available with a
+// stored key (4), available behind a captive portal (7).
+bool IsVerifiedAvailability(int availability) { return availability == 2 || availability == 4 || availability == 7; }
+
+}  // namespace
+
+CConductorDatabase& CConductorDatabase::GetInstance() {
+    static CConductorDatabase instance;
+    return instance;
+}
+
+CConductorDatabase::CConductorDatabase()
+    : m_lock(static_cast<ILock*>(CClassFactory::GetInterface(EInterfaceType::Lock))) {}
+
+CConductorDatabase::~CConductorDatabase() {
+    // The records go first: a record's last release may not need the lock,
+    // but the lists are the lock's to guard until then.
+    {
+        CAutoLock hold(m_lock);
+        m_apList.clear();
+        m_userList.clear();
+        m_connectedAP.Reset();
+    }
+    delete m_lock;
+}
+
+void CConductorDatabase::SetMaxDist(const float& value) { m_maxDist = static_cast<float>(value * 0.001); }
+
+CZuvoString CConductorDatabase::GetOtherWifiManagerDesc() const {
+    CAutoLock hold(m_lock);
+    return m_otherWifiManagerDesc;
+}
+
+void CConductorDatabase::SetOtherWifiManagerDesc(const CZuvoString& value) {
+    CAutoLock hold(m_lock);
+    m_otherWifiManagerDesc = value;
+}
+
+CIPAddr CConductorDatabase::GetAppSrvIPAddr() const {
+    CAutoLock hold(m_lock);
+    return m_appSrvAddr;
+}
+
+void CConductorDatabase::SetAppSrvIPAddr(const CIPAddr& value) {
+    CAutoLock hold(m_lock);
+    m_appSrvAddr = value;
+}
+
+CZuvoString CConductorDatabase::GetLastUserName() const {
+    CAutoLock hold(m_lock);
+    return m_lastUserName;
+}
+
+void CConductorDatabase::SetLastUserName(const CZuvoString& value) {
+    CAutoLock hold(m_lock);
+    m_lastUserName = value;
+}
+
+CZuvoString CConductorDatabase::GetInstallerPath() const {
+    CAutoLock hold(m_lock);
+    return m_installerPath;
+}
+
+void CConductorDatabase::SetInstallerPath(const CZuvoString& value) {
+    CAutoLock hold(m_lock);
+    m_installerPath = value;
+}
+
+void CConductorDatabase::SetStartupTime() {
+    __time64_t now = 0;
+    NTimeMan::GetTime64(&now);
+    m_startupTime = now;
+}
+
+CRefCountPtr<SGuiAPInfo> CConductorDatabase::GetConnectedAP() const {
+    CAutoLock hold(m_lock);
+    return m_connectedAP;
+}
+
+void CConductorDatabase::SetConnectedAP(CRefCountPtr<SGuiAPInfo> ap) {
+    {
+        CAutoLock hold(m_lock);
+        m_connectedAP.Swap(ap);
+    }
+    // The previous record, now in ap, is released outside the lock.
+}
+
+bool CConductorDatabase::IsConnectedAP() const {
+    CRefCountPtr<SGuiAPInfo> ap = GetConnectedAP();
+    return ap && ap->m_connectionState == 5;
+}
+
+void CConductorDatabase::GetGuiApInfoList(std::vector<CRefCountPtr<SGuiAPInfo>>& out) const {
+    CAutoLock hold(m_lock);
+    out.reserve(out.size() + m_apList.size());
+    for (const auto& entry : m_apList) out.push_back(entry.second);
+}
+
+CRefCountPtr<SGuiAPInfo> CConductorDatabase::GetAPByMac(const CMacAddr& bssid) const {
+    CAutoLock hold(m_lock);
+    for (const auto& entry : m_apList)
+        if (entry.second && entry.second->m_bssid == bssid) return entry.second;
+    return {};
+}
+
+CRefCountPtr<SGuiAPInfo> CConductorDatabase::GetAPByPointer(LONG key) const {
+    CAutoLock hold(m_lock);
+    auto it = m_apList.find(key);
+    return it == m_apList.end() ? CRefCountPtr<SGuiAPInfo>() : it->second;
+}
+
+CRefCountPtr<SGuiAPInfo> CConductorDatabase::GetBySSID(const CString& ssid, bool includeLocked) const {
+    CSsid wanted;
+    // A text no network name can hold finds nothing (an empty name would
+    // match the first hidden network).
+    if (!wanted.assign(ssid.GetString(), static_cast<unsigned>(ssid.GetLength()))) return {};
+    CAutoLock hold(m_lock);
+    for (const auto& entry : m_apList) {
+        const CRefCountPtr<SGuiAPInfo>& ap = entry.second;
+        if (!ap || !(ap->m_ssid == wanted)) continue;
+        if (!includeLocked && IsLockedAvailability(ap->m_availability)) continue;
+        return ap;
+    }
+    return {};
+}
+
+int CConductorDatabase::GetNumOfVerifiedAp() const {
+    CAutoLock hold(m_lock);
+    int count = 0;
+    for (const auto& entry : m_apList)
+        if (entry.second && IsVerifiedAvailability(entry.second->m_availability)) ++count;
+    return count;
+}
+
+void CConductorDatabase::SetGuiApInfoList(const std::vector<CRefCountPtr<SGuiAPInfo>>& records) {
+    std::map<LONG, CRefCountPtr<SGuiAPInfo>> list;
+    for (const auto& record : records)
+        if (record) list.emplace(record->GetKey(), record);
+    {
+        CAutoLock hold(m_lock);
+        m_apList.swap(list);
+    }
+    // The records only the old list held die here, outside the lock.
+}
+
+void CConductorDatabase::SetGuiUserInfoList(const std::vector<CRefCountPtr<SGuiUserInfo>>& records) {
+    std::map<LONG, CRefCountPtr<SGuiUserInfo>> list;
+    for (const auto& record : records)
+        if (record) list.emplace(record->GetKey(), record);
+    {
+        CAutoLock hold(m_lock);
+        m_userList.swap(list);
+    }
+}

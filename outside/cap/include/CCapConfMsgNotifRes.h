@@ -1,0 +1,4 @@
+// CCapConfMsgNotifRes: see CCapResultRes.h.
+#pragma once
+
+#include "CCapResultRes.h"

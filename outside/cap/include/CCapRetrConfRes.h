@@ -1,0 +1,4 @@
+// CCapRetrConfRes: see CCapResultRes.h.
+#pragma once
+
+#include "CCapResultRes.h"

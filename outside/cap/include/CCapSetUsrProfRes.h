@@ -1,0 +1,4 @@
+// CCapSetUsrProfRes: see CCapResultRes.h.
+#pragma once
+
+#include "CCapResultRes.h"

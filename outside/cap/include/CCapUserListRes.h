@@ -1,0 +1,85 @@
+// The replies that list users (users of spots 8006, access-point owners
+// 8007, users with location 8025): one user element per user, each followed
+// by at most one icon and one large picture of that user. Built once, by
+// VerifyData; GetUserInfo(i) and StorePics(record, i) answer in constant
+// time, null or nothing for an index at or beyond the count.
+#pragma once
+
+#include <vector>
+
+#include "CCapImgIE.h"
+#include "CCapServerRes.h"
+#include "CapFormat.h"
+#include "NCommonSharedExports.h"
+
+template <class TInfo>
+class CCapUserListRes : public CCapServerRes {
+public:
+    unsigned GetNumUsers() const { return IsVerified() ? static_cast<unsigned>(m_entries.size()) : 0; }
+    const TInfo* GetUserInfo(unsigned i) const { return i < GetNumUsers() ? &m_entries[i].info : nullptr; }
+
+protected:
+    struct SEntry {
+        TInfo info;
+        const CCapImgIE* icon = nullptr;
+        const CCapImgIE* large = nullptr;
+    };
+
+    CCapUserListRes(const SElementRule* rules, unsigned ruleCount, unsigned countSize, uint16_t userElement)
+        : CCapServerRes(rules, ruleCount, countSize), m_userElement(userElement) {}
+
+    // Decodes one user element's payload.
+    virtual void Decode(const unsigned char* payload, unsigned length, TInfo& out) const = 0;
+
+    // Saves user i's pictures under the user's numeric id and puts their
+    // paths (icon, large) into the record's first and second path; a
+    // picture the reply does not carry leaves its path as it was.
+    template <class TRecord>
+    void StoreEntryPics(TRecord& record, unsigned i) const {
+        if (i >= GetNumUsers()) return;
+        const SEntry& entry = m_entries[i];
+        if (entry.icon)
+            record.m_firstPicPath = NCommonSharedExports::StorePic(entry.info.m_userId, true,
+                                                                   const_cast<unsigned char*>(entry.icon->GetPicture()),
+                                                                   entry.icon->GetPictureLength());
+        if (entry.large)
+            record.m_secondPicPath = NCommonSharedExports::StorePic(
+                entry.info.m_userId, false, const_cast<unsigned char*>(entry.large->GetPicture()),
+                entry.large->GetPictureLength());
+    }
+
+private:
+    bool Index() override {
+        m_entries.reserve(ElementCount());
+        for (unsigned i = 0; i < ElementCount(); ++i) {
+            uint16_t id = 0;
+            unsigned length = 0;
+            const unsigned char* element = ElementAt(i, &id, &length);
+            const unsigned char* payload = element + NCap::IE_HEADER_SIZE;
+            if (id == m_userElement) {
+                m_entries.emplace_back();
+                Decode(payload, length, m_entries.back().info);
+                continue;
+            }
+            if (id != NCap::IE_ICON_PICTURE && id != NCap::IE_LARGE_PICTURE) continue;
+            const auto* picture = reinterpret_cast<const CCapImgIE*>(element);
+            // A picture belongs to the user before it, once per kind, and
+            // must fit its element.
+            if (m_entries.empty() || picture->GetPictureLength() > length - NCap::PICTURE_BYTES) {
+                TraceRefused(VERIFY_CONTENTS, id);
+                return false;
+            }
+            const CCapImgIE*& slot = id == NCap::IE_ICON_PICTURE ? m_entries.back().icon : m_entries.back().large;
+            if (slot) {
+                TraceRefused(VERIFY_TWICE, id);
+                return false;
+            }
+            slot = picture;
+        }
+        return true;
+    }
+    void ClearIndex() override { m_entries.clear(); }
+
+    uint16_t m_userElement;
+    std::vector<SEntry> m_entries;
+};

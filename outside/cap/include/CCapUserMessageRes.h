@@ -1,0 +1,4 @@
+// CCapUserMessageRes: see CCapResultRes.h.
+#pragma once
+
+#include "CCapResultRes.h"
