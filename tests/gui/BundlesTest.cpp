@@ -125,9 +125,10 @@ namespace {
 
 struct BundleCase {
     const char* name;
-    bool lang;       // the test language bundle as "lang.dll"
-    bool engRes;     // the product's bundle as "EngRes.dll"
-    bool elsewhere;  // started from another current folder
+    bool lang;         // the test language bundle as "lang.dll"
+    bool damagedLang;  // a "lang.dll" of junk bytes
+    bool engRes;       // the product's bundle as "EngRes.dll"
+    bool elsewhere;    // started from another current folder
     int exitCode;
     const char* text;  // text 11, when it starts
 };
@@ -146,6 +147,7 @@ TEST_P(LanguageBundle, IsChosenBesideTheProgramOrTheStartIsRefused) {
     ProgramFolder program(std::string("lang-") + c.name);
     if (c.lang) program.Link("zuvo-gui-test-lang.dll", "lang.dll");
     if (c.engRes) program.Link("EngRes.dll", "EngRes.dll");
+    if (c.damagedLang) std::ofstream(program.Folder() / "lang.dll", std::ios::binary) << "not a bundle at all";
     const fs::path other = program.Folder() / "elsewhere";
     fs::create_directories(other);
     const fs::path cwd = c.elsewhere ? other : program.Folder();
@@ -167,10 +169,11 @@ TEST_P(LanguageBundle, IsChosenBesideTheProgramOrTheStartIsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, LanguageBundle,
-                         ::testing::Values(BundleCase{"both", true, true, false, 0, "Zuvo of the test language"},
-                                           BundleCase{"fallback", false, true, false, 0, "Zuvo"},
-                                           BundleCase{"neither", false, false, false, 1, ""},
-                                           BundleCase{"besideTheProgram", true, true, true, 0,
+                         ::testing::Values(BundleCase{"both", true, false, true, false, 0, "Zuvo of the test language"},
+                                           BundleCase{"fallback", false, false, true, false, 0, "Zuvo"},
+                                           BundleCase{"neither", false, false, false, false, 1, ""},
+                                           BundleCase{"damaged", false, true, true, false, 1, ""},
+                                           BundleCase{"besideTheProgram", true, false, true, true, 0,
                                                       "Zuvo of the test language"}),
                          [](const ::testing::TestParamInfo<BundleCase>& info) { return std::string(info.param.name); });
 

@@ -108,6 +108,23 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
+TEST_F(TextRendering, AHundredThousandCharactersAreMeasuredInOneLineOrWrapped) {
+    const std::u16string huge(100000, u'w');
+    CODText line;
+    line.SetBounds(CSize(200, 20));
+    line.SetProps(SingleLine(), true);
+    ASSERT_TRUE(line.SetText(huge.c_str()));
+    EXPECT_EQ(line.MeasureTextSize(), MeasureLikeTheRenderer(SingleLine(), huge, true, 200));
+    std::u16string words;
+    for (int i = 0; i < 20000; ++i) words += u"word ";
+    CODText wrapped;
+    wrapped.SetBounds(CSize(200, 20));
+    wrapped.SetProps(NTextProps::StaticProps, true);
+    ASSERT_TRUE(wrapped.SetText(words.c_str()));
+    EXPECT_EQ(wrapped.GetTextSize(), MeasureLikeTheRenderer(NTextProps::StaticProps, words, false, 200));
+    EXPECT_GT(wrapped.GetTextSize().cy, 1000) << "many lines";
+}
+
 TEST_F(TextRendering, TheSameTextIsNotMeasuredAgainAndAGivenRectangleIsTakenAsTheSize) {
     CODText text(u"Connected");
     const CRect first = text.GetTextRect();
