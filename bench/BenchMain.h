@@ -25,6 +25,7 @@ struct BaselinePair {
 };
 inline constexpr BaselinePair kBaselines[] = {
     {"BM_ApCacheLoad100k", "BM_ApCacheLoadPlainBaseline"},
+    {"BM_CapUsersLocationRead", "BM_CapUsersLocationPlainBaseline"},
     {"BM_CcmpExchange", "BM_LibcurlPostSameBytes"},
     {"BM_ClickOnTrayIconToCallback", "BM_Baseline_PostCallback"},
     {"BM_ComCall", "BM_Baseline_SocketRoundTrip"},

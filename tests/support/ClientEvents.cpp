@@ -19,10 +19,14 @@ const std::vector<int>& ClientEvents::InternalEvents() {
     return numbers;
 }
 
-ClientEvents::ClientEvents(const std::string& name, bool internal) : m_name(name) {
-    m_channel = dynamic_cast<IExtInterface*>(CClassFactory::GetInterface(EInterfaceType::ExtInterface));
-    if (!m_channel) return;
-    m_registered = m_channel->RegisterExtInterface(CZuvoString(name.c_str()), false, internal);
+ClientEvents::ClientEvents(const std::string& name, bool internal, Registration registration) : m_name(name) {
+    if (registration == Registration::Own) {
+        m_channel = dynamic_cast<IExtInterface*>(CClassFactory::GetInterface(EInterfaceType::ExtInterface));
+        if (!m_channel) return;
+        m_registered = m_channel->RegisterExtInterface(CZuvoString(name.c_str()), false, internal);
+    } else {
+        m_registered = true;
+    }
     m_numbers = PublicEvents();
     if (internal) m_numbers.insert(m_numbers.end(), InternalEvents().begin(), InternalEvents().end());
     for (int number : m_numbers) {

@@ -20,7 +20,12 @@ namespace zuvo::test {
 
 class ClientEvents {
 public:
-    ClientEvents(const std::string& name, bool internal);
+    // Who registers the client with the channel: the client itself (and
+    // unregisters it at the end), or the engine side already did (a session
+    // the engine core registered: the client only opens its events).
+    enum class Registration { Own, EngineSide };
+
+    ClientEvents(const std::string& name, bool internal, Registration registration = Registration::Own);
     // Stops watching and unregisters.
     ~ClientEvents();
     ClientEvents(const ClientEvents&) = delete;

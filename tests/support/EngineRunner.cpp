@@ -30,6 +30,8 @@ constexpr int kLeaveSeconds = 20;
 
 EngineRunner::EngineRunner() = default;
 
+EngineRunner::EngineRunner(EngineHost host) : m_host(std::move(host)) {}
+
 EngineRunner::~EngineRunner() {
     if (m_started && !m_stopped) Stop();
 }
@@ -38,6 +40,10 @@ ECinitStatus EngineRunner::Start() {
     CLoggerProbe::StartCapture();
     const char* window = std::getenv("ZUVO_ENGINE_TECH_WINDOW");
     if (window && std::strcmp(window, "1") == 0) CRuntimeDatabase::GetInstance().SetTechWinOpened(true);
+    if (m_host.start) {
+        m_started = true;
+        return m_host.start();
+    }
     CSendHit::GetInstance().SetActive(true);
     ECinitStatus status = NEngineExports::LoadCore();
     m_started = true;
@@ -54,10 +60,20 @@ ECinitStatus EngineRunner::Start() {
 bool EngineRunner::Stop() {
     if (m_stopped) return false;
     m_stopped = true;
+    if (m_host.stop) {
+        const bool stopped = m_host.stop();
+        ExpectThreadsLeft();
+        return stopped;
+    }
     std::unique_ptr<IBaseInt> made(CClassFactory::GetInterface(EInterfaceType::ExtInterface));
     if (auto* channel = dynamic_cast<IExtInterface*>(made.get())) channel->Terminate();
+    CThreadsMan::GetInstance().Terminate();
+    ExpectThreadsLeft();
+    return NEngineExports::TerminateEngine();
+}
+
+void EngineRunner::ExpectThreadsLeft() {
     CThreadsMan& threads = CThreadsMan::GetInstance();
-    threads.Terminate();
     // The registry's limit is product time (half a second of real time at
     // the tests' usual scale): on a loaded machine a thread that honours the
     // exit trigger may take longer to be scheduled. What counts is that it
@@ -70,7 +86,6 @@ bool EngineRunner::Stop() {
         EXPECT_NE(NSystemFunc::WaitForThread(id, 0), -2)
             << "the stop left registered thread " << id << " running (its name is in the report above)";
     }
-    return NEngineExports::TerminateEngine();
 }
 
 void EngineRunner::PostA2C(CA2CMsg* msg) { CCoreMsg::SendGUICoreApi(CORE_MSG_A2C_REQUEST, 0, msg); }

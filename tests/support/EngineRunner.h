@@ -5,7 +5,14 @@
 // channel closed, registered threads stopped, TerminateEngine). A stop that
 // leaves a registered thread running (one that has not ended 20 s of real
 // time after the exit trigger) fails the test.
+//
+// With an EngineHost the engine is started and stopped by that host instead
+// (the engine core, as the service runs it: NucleusEngine.h); the logger's
+// capture, the technician window's flag and the check of the threads left
+// after the stop stay the runner's.
 #pragma once
+
+#include <functional>
 
 #include "NEngineExports.h"
 #include "TraceWatch.h"
@@ -14,9 +21,17 @@ class CA2CMsg;
 
 namespace zuvo::test {
 
+// Who starts and stops the engine in place of the runner: start answers
+// LoadCore's status, stop the stop's result.
+struct EngineHost {
+    std::function<ECinitStatus()> start;
+    std::function<bool()> stop;
+};
+
 class EngineRunner {
 public:
     EngineRunner();
+    explicit EngineRunner(EngineHost host);
     // Stops the engine when the test has not.
     ~EngineRunner();
     EngineRunner(const EngineRunner&) = delete;
@@ -35,6 +50,11 @@ public:
     TraceWatch& Traces() { return m_traces; }
 
 private:
+    // Gives each registered thread the stop reported as left a real
+    // deadline to end; a test failure for one still running then.
+    void ExpectThreadsLeft();
+
+    EngineHost m_host;
     bool m_started = false;
     bool m_stopped = false;
     TraceWatch m_traces;

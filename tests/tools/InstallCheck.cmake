@@ -31,15 +31,25 @@ if(NOT rc EQUAL 0 OR NOT back STREQUAL "[Section]\nKey=Value\n")
   message(FATAL_ERROR "installed zuvo-cipher decrypt: exit ${rc}: ${err}")
 endif()
 
-# The run paths point inside the prefix.
-file(GET_RUNTIME_DEPENDENCIES EXECUTABLES ${PREFIX}/bin/zuvo-cipher RESOLVED_DEPENDENCIES_VAR resolved
-     UNRESOLVED_DEPENDENCIES_VAR unresolved)
-if(unresolved)
-  message(FATAL_ERROR "installed zuvo-cipher cannot find: ${unresolved}")
+# The run paths point inside the prefix: the dynamic loader's own answer for
+# every library the installed tool needs (asked without running the tool; a
+# walk of the dependencies by CMake asks objdump about each of them, which
+# took most of this test's time).
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_TRACE_LOADED_OBJECTS=1 ${PREFIX}/bin/zuvo-cipher
+                RESULT_VARIABLE rc OUTPUT_VARIABLE loaded ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT loaded MATCHES "libUtils")
+  message(FATAL_ERROR "installed zuvo-cipher: its libraries not listed: exit ${rc}: ${loaded}${err}")
 endif()
-foreach(library IN LISTS resolved)
-  if(NOT library MATCHES "^${PREFIX}/" AND library MATCHES "^${BUILD_DIR}/")
-    message(FATAL_ERROR "installed zuvo-cipher loads ${library} from the build tree")
+string(REPLACE "\n" ";" lines "${loaded}")
+foreach(line IN LISTS lines)
+  if(line MATCHES "not found")
+    message(FATAL_ERROR "installed zuvo-cipher cannot find: ${line}")
+  endif()
+  if(line MATCHES "=> ([^ ]+) ")
+    set(library ${CMAKE_MATCH_1})
+    if(NOT library MATCHES "^${PREFIX}/" AND library MATCHES "^${BUILD_DIR}/")
+      message(FATAL_ERROR "installed zuvo-cipher loads ${library} from the build tree")
+    endif()
   endif()
 endforeach()
 file(REMOVE_RECURSE ${PREFIX})

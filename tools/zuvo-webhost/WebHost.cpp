@@ -27,6 +27,32 @@ std::string UriOf(WebKitWebView* view) {
     return uri ? uri : "";
 }
 
+// The scheme, host and port of an absolute URL (the default port filled
+// in); empty when it has none.
+std::string OriginOf(const std::string& url) {
+    GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (!uri) return {};
+    std::string origin;
+    const char* scheme = g_uri_get_scheme(uri);
+    const char* host = g_uri_get_host(uri);
+    if (scheme && host && *host) {
+        int port = g_uri_get_port(uri);
+        if (port < 0) port = g_ascii_strcasecmp(scheme, "https") == 0 ? 443 : 80;
+        gchar* lowerScheme = g_ascii_strdown(scheme, -1);
+        gchar* lowerHost = g_ascii_strdown(host, -1);
+        origin = std::string(lowerScheme) + "://" + lowerHost + ":" + std::to_string(port);
+        g_free(lowerScheme);
+        g_free(lowerHost);
+    }
+    g_uri_unref(uri);
+    return origin;
+}
+
+bool SameOrigin(const std::string& a, const std::string& b) {
+    const std::string origin = OriginOf(a);
+    return !origin.empty() && origin == OriginOf(b);
+}
+
 }  // namespace
 
 WebHost::WebHost(int fd, const std::string& dataFolder, bool offscreen) : m_fd(fd), m_offscreen(offscreen) {
@@ -219,6 +245,13 @@ void WebHost::Navigate(const std::string& url, uint32_t flags, const std::string
             soup_message_headers_replace(http, "Pragma", "no-cache");
         }
     }
+    // The view's spelling of the URL, as its decision will name it.
+    if (const gchar* uri = webkit_uri_request_get_uri(request)) {
+        // A navigation the view never decides on (refused at once) leaves its
+        // URL here: only the latest few are kept.
+        if (m_ownLoads.size() >= 8) m_ownLoads.erase(m_ownLoads.begin());
+        m_ownLoads.insert(uri);
+    }
     webkit_web_view_load_request(m_view, request);
     g_object_unref(request);
 }
@@ -242,14 +275,43 @@ gboolean WebHost::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
         host->Send(w);
         return TRUE;
     }
-    // A frame's own document is not known here: its navigations name no
-    // starting document, so nothing trusts them.
-    const char* frame = webkit_navigation_action_get_frame_name(action);
-    bool topLevel = !frame || !*frame;
+    // The view does not say which frame a navigation is for, nor which
+    // frame started it; its request names the document that started it (the
+    // referrer). Only a navigation the shown document started is told as the
+    // page's own: any other (a frame of another site setting its location,
+    // or the top's) comes as a frame's, from the document that started it.
+    const bool topLevel = host->StartedByThePage(action, url);
+    std::string starting = host->m_document;
+    if (!topLevel) {
+        SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(webkit_navigation_action_get_request(action));
+        const char* referrer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+        starting = referrer ? referrer : "";
+    }
     RecordWriter w(static_cast<uint8_t>(Event::BeforeNavigate));
-    w.Number(id).Text(url).Text(topLevel ? host->m_document : std::string()).Number(topLevel ? 1 : 0);
+    w.Number(id).Text(url).Text(starting).Number(topLevel ? 1 : 0);
     host->Send(w);
     return TRUE;
+}
+
+bool WebHost::StartedByThePage(WebKitNavigationAction* action, const std::string& url) {
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+    const char* referrer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+    if (!referrer || !*referrer) {
+        // The control's own navigation.
+        auto own = m_ownLoads.find(url);
+        if (own != m_ownLoads.end()) {
+            m_ownLoads.erase(own);
+            return true;
+        }
+        // A local page's links and scripts name no referrer; a page from the
+        // network that names none (its referrer policy) is not trusted.
+        return m_document.empty() || m_document.rfind("file:", 0) == 0;
+    }
+    // A server's redirect keeps the first request's referrer: a frame the
+    // page embeds could redirect its own load anywhere.
+    if (webkit_navigation_action_is_redirect(action)) return false;
+    return SameOrigin(referrer, m_document);
 }
 
 void WebHost::Answer(uint32_t id, bool cancel) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 #include "platform/ui/web/WebHostProtocol.h"
@@ -32,6 +33,10 @@ private:
     static void OnSnapshot(GObject* view, GAsyncResult* result, gpointer self);
     static void OnResized(GtkWidget*, GdkRectangle*, gpointer self);
 
+    // Whether the shown document itself started the navigation (or the
+    // control did, with Navigate): only those are told as the page's own.
+    bool StartedByThePage(WebKitNavigationAction* action, const std::string& url);
+
     void Handle(const std::string& payload);
     void Send(zuvo::webhost::RecordWriter& record);
     void Navigate(const std::string& url, uint32_t flags, const std::string& headers);
@@ -54,6 +59,9 @@ private:
     // The document shown: the one that starts the next navigation (the
     // view's own URI already names a navigation's target while it is asked about).
     std::string m_document;
+    // The control's own navigations whose decision has not come yet (their
+    // requests carry no referrer), as the view spells their URLs.
+    std::multiset<std::string> m_ownLoads;
     bool m_silent = false;
     bool m_failed = false;    // the current load failed (no document-complete)
     bool m_reported = false;  // its failure was reported

@@ -34,6 +34,13 @@ COMMON_API extern const WCHAR* const BACKUP_BIN_FILE_NAME;  // "BinFile.dat"
 COMMON_API extern const WCHAR* const ZUVO_WEB_SITE;
 COMMON_API extern const WCHAR* const ZUVO_SEARCH_SITE;
 
+// The client key of the product's own programs: the desktop application
+// passes it to the public SDK and the internal SDK presents it when it opens
+// its engine session. Sessions opened with it are the product's own: the
+// engine lets only them open internal sessions and see stored network keys.
+// A braced GUID text of 38 characters.
+COMMON_API extern const char* const BUILT_IN_CLIENT_KEY;  // "{AAE29CE6-84CF-43A8-B829-48602B4D983D}"
+
 // Writes the 8-character Wi-Fi key derived from the MAC address and a row of
 // the key table (0 to 9) into output (64 bytes: the key, then zeros). The
 // key holds letters and digits but never '0', 'I', 'O' or 'l'. False, with

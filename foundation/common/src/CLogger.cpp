@@ -79,7 +79,9 @@ CLogger::~CLogger() {
 }
 
 bool CLogger::Config(bool previousRunCrashed) {
-    if (m_fileWriter->IsOpen()) return true;
+    // Once per process: a logger that is already set up (its file open, or
+    // its records taken from the queue by a reader of its own) stays as it is.
+    if (m_fileWriter->IsOpen() || m_configured.load()) return true;
     CMachineProperty diagMode(NRegEntries::PROP_DIAG_MODE_VAL, NRegEntries::APP_PROP_PATH);
     EnableLogs(static_cast<DWORD>(diagMode) == 1, true);
     m_serverTimeOffset = static_cast<INT64>(CMachineProperty(REG_LAST_TOD, NRegEntries::APP_PROP_PATH).Get64());

@@ -17,3 +17,4 @@ const WCHAR* const NCommonExports::BACKUP_FOLDER_NAME = u"BackupFiles";
 const WCHAR* const NCommonExports::BACKUP_BIN_FILE_NAME = u"BinFile.dat";
 const WCHAR* const NCommonExports::ZUVO_WEB_SITE = u"http://site.zuvo.example/";
 const WCHAR* const NCommonExports::ZUVO_SEARCH_SITE = u"http://site.zuvo.example/search";
+const char* const NCommonExports::BUILT_IN_CLIENT_KEY = "{AAE29CE6-84CF-43A8-B829-48602B4D983D}";

@@ -46,7 +46,8 @@ protected:
     virtual void ClearIndex() = 0;
     bool IsVerified() const;
 
-    // Element i of the reply in order (its head), its id and payload length.
+    // Element i of the reply in order (its head), its id and payload length;
+    // only while Index runs.
     const unsigned char* ElementAt(unsigned i, uint16_t* id, unsigned* payloadLength) const;
     unsigned ElementCount() const { return IECount(); }
     // The payload of the first element with the id (its length in *length), or null.
@@ -72,6 +73,8 @@ private:
     unsigned m_countSize;
     // Set by a successful VerifyData; any new decoding clears it.
     mutable bool m_verified = false;
+    // The decoded copy's first byte while VerifyData runs.
+    const unsigned char* m_base = nullptr;
     unsigned m_verifiedLength = 0;
     unsigned m_verifiedCount = 0;
 };

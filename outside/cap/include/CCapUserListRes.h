@@ -16,11 +16,16 @@ template <class TInfo>
 class CCapUserListRes : public CCapServerRes {
 public:
     unsigned GetNumUsers() const { return IsVerified() ? static_cast<unsigned>(m_entries.size()) : 0; }
-    const TInfo* GetUserInfo(unsigned i) const { return i < GetNumUsers() ? &m_entries[i].info : nullptr; }
+    TInfo GetUserInfo(unsigned i) const {
+        TInfo info;
+        if (i < GetNumUsers()) Decode(m_entries[i].element + NCap::IE_HEADER_SIZE, m_entries[i].length, info);
+        return info;
+    }
 
 protected:
     struct SEntry {
-        TInfo info;
+        const unsigned char* element = nullptr;  // the user's element (its head)
+        unsigned length = 0;                     // its payload's length
         const CCapImgIE* icon = nullptr;
         const CCapImgIE* large = nullptr;
     };
@@ -38,14 +43,16 @@ protected:
     void StoreEntryPics(TRecord& record, unsigned i) const {
         if (i >= GetNumUsers()) return;
         const SEntry& entry = m_entries[i];
+        // Both user elements start with the user's id.
+        const unsigned char* id = entry.element + NCap::IE_HEADER_SIZE;
+        const unsigned userId = static_cast<unsigned>(id[0]) | static_cast<unsigned>(id[1]) << 8 |
+                                static_cast<unsigned>(id[2]) << 16 | static_cast<unsigned>(id[3]) << 24;
         if (entry.icon)
-            record.m_firstPicPath = NCommonSharedExports::StorePic(entry.info.m_userId, true,
-                                                                   const_cast<unsigned char*>(entry.icon->GetPicture()),
-                                                                   entry.icon->GetPictureLength());
+            record.m_firstPicPath = NCommonSharedExports::StorePic(
+                userId, true, const_cast<unsigned char*>(entry.icon->GetPicture()), entry.icon->GetPictureLength());
         if (entry.large)
             record.m_secondPicPath = NCommonSharedExports::StorePic(
-                entry.info.m_userId, false, const_cast<unsigned char*>(entry.large->GetPicture()),
-                entry.large->GetPictureLength());
+                userId, false, const_cast<unsigned char*>(entry.large->GetPicture()), entry.large->GetPictureLength());
     }
 
 private:
@@ -55,10 +62,8 @@ private:
             uint16_t id = 0;
             unsigned length = 0;
             const unsigned char* element = ElementAt(i, &id, &length);
-            const unsigned char* payload = element + NCap::IE_HEADER_SIZE;
             if (id == m_userElement) {
-                m_entries.emplace_back();
-                Decode(payload, length, m_entries.back().info);
+                m_entries.push_back(SEntry{element, length, nullptr, nullptr});
                 continue;
             }
             if (id != NCap::IE_ICON_PICTURE && id != NCap::IE_LARGE_PICTURE) continue;

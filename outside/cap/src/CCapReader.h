@@ -3,8 +3,12 @@
 // that no read passes the bytes present.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+// Numbers are read in place: the wire's order is the host's.
+static_assert(std::endian::native == std::endian::little);
 
 class CCapReader {
 public:
@@ -14,7 +18,7 @@ public:
     uint64_t Number(unsigned offset, unsigned width) const {
         if (!Has(offset, width)) return 0;
         uint64_t v = 0;
-        for (unsigned i = 0; i < width; ++i) v |= static_cast<uint64_t>(m_p[offset + i]) << (8 * i);
+        std::memcpy(&v, m_p + offset, width);
         return v;
     }
     uint8_t U8(unsigned offset) const { return static_cast<uint8_t>(Number(offset, 1)); }

@@ -349,10 +349,7 @@ CCapUsersDataRes::~CCapUsersDataRes() = default;
 void CCapUsersDataRes::Decode(const unsigned char* payload, unsigned length, CApUserInfo& out) const {
     DecodeUserInfo(payload, length, out);
 }
-UINT CCapUsersDataRes::GetCNUID(unsigned i) const {
-    const CApUserInfo* info = GetUserInfo(i);
-    return info ? info->m_userId : 0;
-}
+UINT CCapUsersDataRes::GetCNUID(unsigned i) const { return GetUserInfo(i).m_userId; }
 void CCapUsersDataRes::StorePics(CUserInfo& record, unsigned i) const { StoreEntryPics(record, i); }
 
 // --- access-point owners ---
@@ -365,10 +362,7 @@ void CCapGetAPOwnerDataRes::Decode(const unsigned char* payload, unsigned length
     DecodeUserInfo(payload, length, out);
 }
 unsigned CCapGetAPOwnerDataRes::GetNumAPS() const { return GetNumUsers(); }
-UINT64 CCapGetAPOwnerDataRes::GetCNRID(unsigned i) const {
-    const CApUserInfo* info = GetUserInfo(i);
-    return info ? info->m_apId : 0;
-}
+UINT64 CCapGetAPOwnerDataRes::GetCNRID(unsigned i) const { return GetUserInfo(i).m_apId; }
 void CCapGetAPOwnerDataRes::StorePics(CUserInfo& record, unsigned i) const { StoreEntryPics(record, i); }
 
 // --- users with location ---
@@ -380,10 +374,7 @@ CCapUsersDataLocationRes::~CCapUsersDataLocationRes() = default;
 void CCapUsersDataLocationRes::Decode(const unsigned char* payload, unsigned, CApUsersDataLocationInfo& out) const {
     reinterpret_cast<const CCapUsersDataLocationResIE*>(payload - NCap::IE_HEADER_SIZE)->GetInfo(out);
 }
-UINT CCapUsersDataLocationRes::GetCNUID(unsigned i) const {
-    const CApUsersDataLocationInfo* info = GetUserInfo(i);
-    return info ? info->m_userId : 0;
-}
+UINT CCapUsersDataLocationRes::GetCNUID(unsigned i) const { return GetUserInfo(i).m_userId; }
 void CCapUsersDataLocationRes::StorePics(CUsersDataLocationInfo& record, unsigned i) const {
     StoreEntryPics(record, i);
 }

@@ -38,14 +38,11 @@ bool CCapServerRes::CheckIELength(uint16_t id, uint16_t length) const {
 }
 
 const unsigned char* CCapServerRes::ElementAt(unsigned i, uint16_t* id, unsigned* payloadLength) const {
-    if (i >= IECount()) return nullptr;
-    const CIEList* list = IEList();
-    // The copy's start, from the first element, which the container finds
-    // by its id first.
-    const auto* base = static_cast<const unsigned char*>(GetIEPointer(list[0].m_id)) - list[0].m_offset;
-    if (id) *id = list[i].m_id;
-    if (payloadLength) *payloadLength = list[i].m_length - NCap::IE_HEADER_SIZE;
-    return base + list[i].m_offset;
+    if (i >= IECount() || !m_base) return nullptr;
+    const CIEList& entry = IEList()[i];
+    if (id) *id = entry.m_id;
+    if (payloadLength) *payloadLength = entry.m_length - NCap::IE_HEADER_SIZE;
+    return m_base + entry.m_offset;
 }
 
 const unsigned char* CCapServerRes::Payload(uint16_t id, unsigned* length) const {
@@ -95,7 +92,13 @@ bool CCapServerRes::CheckRules() const {
 bool CCapServerRes::VerifyData() {
     m_verified = false;
     ClearIndex();
-    if (!CheckFraming() || !CheckRules() || !Index()) {
+    // The copy's start, from the first element, which the container finds
+    // by its id first.
+    const CIEList* list = IEList();
+    m_base = IECount() ? static_cast<const unsigned char*>(GetIEPointer(list[0].m_id)) - list[0].m_offset : nullptr;
+    const bool ok = CheckFraming() && CheckRules() && Index();
+    m_base = nullptr;
+    if (!ok) {
         ClearIndex();
         return false;
     }

@@ -3,7 +3,9 @@
 // that never show a password, and the pending-message file records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <new>
 #include <memory>
 #include <string>
 #include <vector>
@@ -283,6 +285,32 @@ TEST_F(CapRequestTraces, EveryRequestTracesOneRecordWithItsTypeHeaderByteAndLeng
         EXPECT_EQ(parsed.payload[2], std::to_string(row.headerByte));
         EXPECT_EQ(parsed.payload[4], std::to_string(42 + row.hex.size() / 2));
     }
+}
+
+TEST_F(CapRequestTraces, ThePasswordsBytesAreGoneOnceTheRequestIsDestroyed) {
+    // The request lives in storage of the test's own, which stays readable
+    // after the destructor ran.
+    const std::string password = "Qz7#Kp9!";
+    auto leftInStorage = [&](auto construct, size_t size) {
+        std::vector<unsigned char> storage(size);
+        CCapReq* request = construct(storage.data());
+        EXPECT_NE(CapHex(Body(*request)).find(CapHex(password)), std::string::npos);
+        request->~CCapReq();
+        return std::search(storage.begin(), storage.end(), password.begin(), password.end()) != storage.end();
+    };
+    EXPECT_FALSE(leftInStorage(
+        [](void* at) {
+            return new (at)
+                CCapRegUsrReq(u"ann@x.org", u"Ann", u"Qz7#Kp9!", u"", 9, ePrivLevelFriends, ePrivLevelNobody);
+        },
+        sizeof(CCapRegUsrReq)));
+    EXPECT_FALSE(leftInStorage(
+        [](void* at) {
+            auto* request = new (at) CCapSetUsrProfReq();
+            request->LoadUsrPrefs(u"Qz7#Kp9!");
+            return request;
+        },
+        sizeof(CCapSetUsrProfReq)));
 }
 
 // The pending-message file: records written by Store and read back.

@@ -250,9 +250,9 @@ TEST_F(CapReplies, EachReplyReadsItsGoldenBytes) {
          [] {
              CCapUsersDataRes r;
              if (!CapParse(r, tb::Body(UserInfoElements()), 8006, 8)) return std::string("refused");
-             const CApUserInfo* u = r.GetUserInfo(1);
-             return Str(r.GetNumUsers()) + " " + Str(r.GetCNUID(0)) + Str(r.GetCNUID(1)) + " " + u->m_nickName + "|" +
-                    u->m_tagLine + "|" + Str(u->m_profileCode) + "," + Str(u->m_profileValue) + "," + Str(u->m_apId);
+             const CApUserInfo u = r.GetUserInfo(1);
+             return Str(r.GetNumUsers()) + " " + Str(r.GetCNUID(0)) + Str(r.GetCNUID(1)) + " " + u.m_nickName + "|" +
+                    u.m_tagLine + "|" + Str(u.m_profileCode) + "," + Str(u.m_profileValue) + "," + Str(u.m_apId);
          },
          "2 3132 Fay||4,19,120"},
         {"access-point owners",
@@ -260,19 +260,19 @@ TEST_F(CapReplies, EachReplyReadsItsGoldenBytes) {
              CCapGetAPOwnerDataRes r;
              if (!CapParse(r, tb::Body(UserInfoElements()), 8007, 8)) return std::string("refused");
              return Str(r.GetNumAPS()) + " " + Str(r.GetCNRID(0)) + "," + Str(r.GetCNRID(1)) + " " +
-                    r.GetUserInfo(0)->m_nickName + "|" + r.GetUserInfo(0)->m_tagLine;
+                    r.GetUserInfo(0).m_nickName + "|" + r.GetUserInfo(0).m_tagLine;
          },
          "2 119,120 Eve|tag"},
         {"users with location",
          [] {
              CCapUsersDataLocationRes r;
              if (!CapParse(r, tb::Body(LocationElements(), 4), 8025, 32)) return std::string("refused");
-             const CApUsersDataLocationInfo* u = r.GetUserInfo(0);
+             const CApUsersDataLocationInfo u = r.GetUserInfo(0);
              char line[200];
              std::snprintf(line, sizeof line, "%u %u,%u %s|%s|%u,%u %.2f,%.2f %u,%u %d,%d,%d %s", r.GetNumUsers(),
-                           r.GetCNUID(0), r.GetCNUID(1), u->m_nickName, u->m_tagLine, u->m_profileCode,
-                           u->m_profileValue, u->m_latitude, u->m_longitude, u->m_extra1, u->m_extra2, u->m_relation,
-                           u->m_presence, u->m_location, reinterpret_cast<const char*>(u->m_ssid));
+                           r.GetCNUID(0), r.GetCNUID(1), u.m_nickName, u.m_tagLine, u.m_profileCode, u.m_profileValue,
+                           u.m_latitude, u.m_longitude, u.m_extra1, u.m_extra2, u.m_relation, u.m_presence,
+                           u.m_location, reinterpret_cast<const char*>(u.m_ssid));
              return std::string(line);
          },
          "2 41,42 Gus|tag Gus|3,18 10.50,-3.25 7,8 2,1,1 Cafe"},
@@ -429,7 +429,8 @@ TEST(CapReplyAccessors, IndexesAtTheCountAnswerEmptyAndNothingIsAnsweredBeforeOr
 
     CCapUsersDataRes users;
     ASSERT_TRUE(CapParse(users, tb::Body(UserInfoElements()), 8006, 8));
-    EXPECT_EQ(users.GetUserInfo(2), nullptr);
+    EXPECT_EQ(users.GetUserInfo(2).m_userId, 0u);
+    EXPECT_STREQ(users.GetUserInfo(2).m_nickName, "");
     EXPECT_EQ(users.GetCNUID(2), 0u);
     CCapConRes refused;
     EXPECT_FALSE(CapParse(refused, tb::Body({{33, "\x00\x02"s}}), 8022, 8));
@@ -452,8 +453,8 @@ TEST(CapReplyAccessors, NamesFillingTheirFieldsAreCutAtTheFieldsEnd) {
     users[0].payload = tb::UserInfo(31, full, 2, std::string(70, 't'), 18, 1);
     CCapUsersDataRes r;
     ASSERT_TRUE(CapParse(r, tb::Body(users), 8006, 8));
-    EXPECT_EQ(std::string(r.GetUserInfo(0)->m_nickName), full.substr(0, 32));
-    EXPECT_EQ(std::string(r.GetUserInfo(0)->m_tagLine), std::string(64, 't'));
+    EXPECT_EQ(std::string(r.GetUserInfo(0).m_nickName), full.substr(0, 32));
+    EXPECT_EQ(std::string(r.GetUserInfo(0).m_tagLine), std::string(64, 't'));
 }
 
 TEST_F(CapReplies, StorePicsSavesEachUsersPicturesUnderItsIdAndKeepsPathsItDoesNotCarry) {

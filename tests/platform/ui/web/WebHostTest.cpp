@@ -2,8 +2,10 @@
 // web server: extra request headers reach the server, a cookie the server
 // sets is read back as the page's script sees it, a refused port and a host
 // killed mid-load end in NavigateError, a target=_blank link asks for a new
-// window that the handler refuses, and a control destroyed mid-load ends its
-// host. Without a display of the test's the host draws on a private Xvfb.
+// window that the handler refuses, a frame of another site never navigates
+// as the page, and a control destroyed mid-load ends its host. The cases
+// that need no host of their own share one. Without a display of the test's
+// the host draws on a private Xvfb.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -195,41 +197,192 @@ protected:
     RecorderDialog dlg_;
 };
 
-TEST_F(WebHost, HeadersReachTheServerAndCookiesComeBack) {
-    // On a display of the test's, the page goes into a plug for the control to embed.
-    const char* display = std::getenv("DISPLAY");
-    const bool embedded = display && *display;
-    zuvo::web::SetHostEmbedding(embedded);
-    HttpFixture server;
-    std::string url = server.Url("/cookie?value=ZuvoMsg%3DzuvoPage&value=secret%3D1%3B%20HttpOnly");
-    ASSERT_EQ(Go(url, u"cnc: 5\r\ncnu: 6\r\n"), S_OK);
-    ASSERT_TRUE(WaitFor("document " + url)) << ::testing::PrintToString(dlg_.events);
-    EXPECT_EQ(zuvo::web::HostPlugOf(dlg_.GetDlgItem(1657)->m_hWnd) != 0, embedded);
-    EXPECT_TRUE(Saw("navigated " + url));
-    ASSERT_FALSE(dlg_.events.empty());
-    EXPECT_EQ(dlg_.events.front(), "before " + url + " flags=0 frame= post=<empty> headers= top from ");
-    // The next navigation names this page as the document that started it.
-    std::string next = server.Url("/empty");
-    ASSERT_EQ(Go(next), S_OK);
-    ASSERT_TRUE(WaitFor("document " + next));
-    EXPECT_TRUE(Saw("before " + next + " flags=0 frame= post=<empty> headers= top from " + url))
-        << ::testing::PrintToString(dlg_.events);
-    bool found = false;
-    for (const RecordedRequest& r : server.Requests()) {
-        if (r.target.rfind("/cookie", 0) != 0) continue;
-        found = true;
-        EXPECT_EQ(r.Header("cnc"), "5");
-        EXPECT_EQ(r.Header("cnu"), "6");
-        EXPECT_EQ(r.Header("Cache-Control"), "no-cache");
+// The cases that need no host of their own, in turn on one control and so on
+// one host (a host's start is most of each case's time). Each case begins
+// with the control's events and answers cleared; the headers case comes
+// first, as the control's first navigation. The page drawn into a plug on a
+// display of the test's is X11Foreign's.
+class WebHostInTurn : public WebHost {
+public:
+    void HeadersReachTheServerAndCookiesComeBack() {
+        HttpFixture server;
+        std::string url = server.Url("/cookie?value=ZuvoMsg%3DzuvoPage&value=secret%3D1%3B%20HttpOnly");
+        ASSERT_EQ(Go(url, u"cnc: 5\r\ncnu: 6\r\n"), S_OK);
+        ASSERT_TRUE(WaitFor("document " + url)) << ::testing::PrintToString(dlg_.events);
+        EXPECT_TRUE(Saw("navigated " + url));
+        ASSERT_FALSE(dlg_.events.empty());
+        EXPECT_EQ(dlg_.events.front(), "before " + url + " flags=0 frame= post=<empty> headers= top from ");
+        // The next navigation names this page as the document that started it.
+        std::string next = server.Url("/empty");
+        ASSERT_EQ(Go(next), S_OK);
+        ASSERT_TRUE(WaitFor("document " + next));
+        EXPECT_TRUE(Saw("before " + next + " flags=0 frame= post=<empty> headers= top from " + url))
+            << ::testing::PrintToString(dlg_.events);
+        bool found = false;
+        for (const RecordedRequest& r : server.Requests()) {
+            if (r.target.rfind("/cookie", 0) != 0) continue;
+            found = true;
+            EXPECT_EQ(r.Header("cnc"), "5");
+            EXPECT_EQ(r.Header("cnu"), "6");
+            EXPECT_EQ(r.Header("Cache-Control"), "no-cache");
+        }
+        EXPECT_TRUE(found);
+        std::string cookie = Cookie();  // of the /empty page now: same site, same cookie
+        EXPECT_NE(cookie.find("ZuvoMsg=zuvoPage"), std::string::npos) << cookie;
+        EXPECT_EQ(cookie.find("secret"), std::string::npos) << cookie;  // HttpOnly: not the script's
+        BSTR location = nullptr;
+        dlg_.browser->get_LocationURL(&location);
+        EXPECT_EQ(WebText(location), next);
+        SysFreeString(location);
     }
-    EXPECT_TRUE(found);
-    std::string cookie = Cookie();  // of the /empty page now: same site, same cookie
-    EXPECT_NE(cookie.find("ZuvoMsg=zuvoPage"), std::string::npos) << cookie;
-    EXPECT_EQ(cookie.find("secret"), std::string::npos) << cookie;  // HttpOnly: not the script's
-    BSTR location = nullptr;
-    dlg_.browser->get_LocationURL(&location);
-    EXPECT_EQ(WebText(location), next);
-    SysFreeString(location);
+
+    void RefusedPortGivesNavigateError() {
+        uint16_t port = FreePort();
+        ASSERT_NE(port, 0);
+        std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
+        ASSERT_EQ(Go(url), S_OK);
+        ASSERT_TRUE(WaitFor("error ")) << ::testing::PrintToString(dlg_.events);
+        EXPECT_TRUE(Saw("error " + url + " 0x800C0005")) << ::testing::PrintToString(dlg_.events);
+        EXPECT_FALSE(Saw("document "));
+    }
+
+    void TargetBlankLinkGivesNewWindowAndIsCancelled() {
+        HttpFixture server;
+        std::string popup = server.Url("/empty");
+        std::string page = m_root.Path() + "/link.html";
+        {
+            std::ofstream out(page);
+            out << "<html><body><a id=\"a\" target=\"_blank\" href=\"" << popup << "\">x</a>"
+                << "<script>document.getElementById('a').click();</script></body></html>";
+        }
+        std::string url = "file://" + page;
+        dlg_.cancelWindows = true;
+        ASSERT_EQ(Go(url), S_OK);
+        ASSERT_TRUE(WaitFor("window " + popup)) << ::testing::PrintToString(dlg_.events);
+        EXPECT_TRUE(Saw("window " + popup + " from " + url));
+        // Refused: the page stays and the server never sees the window's request.
+        ASSERT_TRUE(WaitFor("document " + url));
+        BSTR location = nullptr;
+        dlg_.browser->get_LocationURL(&location);
+        EXPECT_EQ(WebText(location), url);
+        SysFreeString(location);
+        EXPECT_TRUE(server.Requests().empty());
+    }
+
+    void OffscreenPageIsPaintedIntoTheControl() {
+        std::string page = m_root.Path() + "/red.html";
+        {
+            std::ofstream out(page);
+            out << "<html><body style=\"margin:0;background:#ff0000\"></body></html>";
+        }
+        std::string url = "file://" + page;
+        dlg_.ShowWindow(SW_SHOW);
+        ASSERT_EQ(Go(url), S_OK);
+        ASSERT_TRUE(WaitFor("document " + url)) << ::testing::PrintToString(dlg_.events);
+        HWND control = dlg_.GetDlgItem(1657)->m_hWnd;
+        EXPECT_EQ(zuvo::web::HostPlugOf(control), 0u);
+        // The snapshot follows the document; the control paints it.
+        bool red = PumpWebUntil([&] { return PixelOf(control, 20, 20) == RGB(255, 0, 0); });
+        EXPECT_TRUE(red);
+    }
+
+    void ClickOnTheDrawnPageFollowsItsLink() {
+        std::string target = m_root.Path() + "/target.html";
+        std::string page = m_root.Path() + "/links.html";
+        {
+            std::ofstream(target) << "<html><body>target</body></html>";
+            std::ofstream out(page);
+            out << "<html><body style=\"margin:0\"><a href=\"file://" << target
+                << "\" style=\"display:block;width:100%;height:100%;background:#00ff00\">x</a></body></html>";
+        }
+        std::string url = "file://" + page;
+        dlg_.ShowWindow(SW_SHOW);
+        ASSERT_EQ(Go(url), S_OK);
+        ASSERT_TRUE(WaitFor("document " + url)) << ::testing::PrintToString(dlg_.events);
+        HWND control = dlg_.GetDlgItem(1657)->m_hWnd;
+        // Clicked once it is seen, as a user would.
+        ASSERT_TRUE(PumpWebUntil([&] { return PixelOf(control, 30, 30) == RGB(0, 255, 0); }));
+        POINT at{30, 30};
+        ClientToScreen(control, &at);
+        zuvo::ui::headless::Click(at.x, at.y, zuvo::ui::MouseButton::Right);  // nothing: no menu, no navigation
+        zuvo::ui::headless::Click(at.x, at.y);
+        ASSERT_TRUE(WaitFor("document file://" + target)) << ::testing::PrintToString(dlg_.events);
+        EXPECT_TRUE(Saw("before file://" + target + " flags=0 frame= post=<empty> headers= top from " + url));
+    }
+
+    // A page of the service embedding a frame of another site: what the frame
+    // starts (setting its own location, with or without a referrer) never comes
+    // as the page's own navigation, which the page's event commands would be
+    // taken from; what the page itself starts does. (The view itself refuses a
+    // frame of another site setting the top's location without a click.)
+    void AFrameOfAnotherSiteNeverStartsANavigationAsThePage() {
+        HttpFixture service;
+        HttpFixture other;
+        const std::string event = "http://event.zuvo.test/";
+        std::ofstream(other.FilesFolder() + "/self.html")
+            << "<html><body><script>location.href = '" << event << "self';</script></body></html>";
+        std::ofstream(other.FilesFolder() + "/hidden.html")
+            << "<html><head><meta name=\"referrer\" content=\"no-referrer\"></head><body><script>location.href = '"
+            << event << "hidden';</script></body></html>";
+        for (const char* frame : {"self", "hidden"}) {
+            std::ofstream(service.FilesFolder() + "/" + frame + ".html")
+                << "<html><body><iframe src=\"" << other.Url(std::string("/") + frame + ".html")
+                << "\"></iframe></body></html>";
+        }
+        std::ofstream(service.FilesFolder() + "/own.html")
+            << "<html><body><script>location.href = '" << event << "own';</script></body></html>";
+        struct SCase {
+            const char* what;
+            const char* page;
+            std::string expected;  // the navigation to the event URL, as recorded
+        };
+        const SCase cases[] = {
+            {"a frame of another site setting its own location", "/self.html",
+             "before " + event + "self flags=0 frame= post=<empty> headers= frame from " + other.Url("/")},
+            {"a frame of another site that names no referrer", "/hidden.html",
+             "before " + event + "hidden flags=0 frame= post=<empty> headers= frame from "},
+            {"the service's page setting its own location", "/own.html",
+             "before " + event + "own flags=0 frame= post=<empty> headers= top from " + service.Url("/own.html")},
+        };
+        for (const SCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            const std::string target = c.expected.substr(7, c.expected.find(' ', 7) - 7);
+            dlg_.cancelUrls = {target};
+            dlg_.events.clear();
+            ASSERT_EQ(Go(service.Url(c.page)), S_OK);
+            ASSERT_TRUE(WaitFor("before " + target + " ")) << ::testing::PrintToString(dlg_.events);
+            EXPECT_TRUE(Saw(c.expected)) << ::testing::PrintToString(dlg_.events);
+        }
+    }
+};
+
+TEST_F(WebHostInTurn, OneHostServesEveryCaseInTurn) {
+    struct SCase {
+        const char* what;
+        void (WebHostInTurn::*run)();
+    };
+    const SCase cases[] = {
+        {"headers reach the server and cookies come back", &WebHostInTurn::HeadersReachTheServerAndCookiesComeBack},
+        {"a refused port gives NavigateError", &WebHostInTurn::RefusedPortGivesNavigateError},
+        {"a target=_blank link gives NewWindow and is cancelled",
+         &WebHostInTurn::TargetBlankLinkGivesNewWindowAndIsCancelled},
+        {"an offscreen page is painted into the control", &WebHostInTurn::OffscreenPageIsPaintedIntoTheControl},
+        {"a click on the drawn page follows its link", &WebHostInTurn::ClickOnTheDrawnPageFollowsItsLink},
+        {"a frame of another site never starts a navigation as the page",
+         &WebHostInTurn::AFrameOfAnotherSiteNeverStartsANavigationAsThePage},
+    };
+    int host = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        dlg_.events.clear();
+        dlg_.cancelUrls.clear();
+        dlg_.cancelWindows = false;
+        (this->*c.run)();
+        // One host served them all.
+        const int now = zuvo::web::HostProcessOf(dlg_.GetDlgItem(1657)->m_hWnd);
+        if (host == 0) host = now;
+        EXPECT_EQ(now, host);
+    }
 }
 
 TEST_F(WebHost, CookiesPersistForTheNextHostOfTheUser) {
@@ -259,39 +412,6 @@ TEST_F(WebHost, CookiesPersistForTheNextHostOfTheUser) {
     second.DestroyWindow();
 }
 
-TEST_F(WebHost, RefusedPortGivesNavigateError) {
-    uint16_t port = FreePort();
-    ASSERT_NE(port, 0);
-    std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
-    ASSERT_EQ(Go(url), S_OK);
-    ASSERT_TRUE(WaitFor("error ")) << ::testing::PrintToString(dlg_.events);
-    EXPECT_TRUE(Saw("error " + url + " 0x800C0005")) << ::testing::PrintToString(dlg_.events);
-    EXPECT_FALSE(Saw("document "));
-}
-
-TEST_F(WebHost, TargetBlankLinkGivesNewWindowAndIsCancelled) {
-    HttpFixture server;
-    std::string popup = server.Url("/empty");
-    std::string page = m_root.Path() + "/link.html";
-    {
-        std::ofstream out(page);
-        out << "<html><body><a id=\"a\" target=\"_blank\" href=\"" << popup << "\">x</a>"
-            << "<script>document.getElementById('a').click();</script></body></html>";
-    }
-    std::string url = "file://" + page;
-    dlg_.cancelWindows = true;
-    ASSERT_EQ(Go(url), S_OK);
-    ASSERT_TRUE(WaitFor("window " + popup)) << ::testing::PrintToString(dlg_.events);
-    EXPECT_TRUE(Saw("window " + popup + " from " + url));
-    // Refused: the page stays and the server never sees the window's request.
-    ASSERT_TRUE(WaitFor("document " + url));
-    BSTR location = nullptr;
-    dlg_.browser->get_LocationURL(&location);
-    EXPECT_EQ(WebText(location), url);
-    SysFreeString(location);
-    EXPECT_TRUE(server.Requests().empty());
-}
-
 TEST_F(WebHost, KillingTheHostMidLoadGivesNavigateErrorAndANewNavigationWorks) {
     HttpFixture server;
     std::string slow = server.Url("/slow/20000");
@@ -309,47 +429,6 @@ TEST_F(WebHost, KillingTheHostMidLoadGivesNavigateErrorAndANewNavigationWorks) {
     int second = zuvo::web::HostProcessOf(dlg_.GetDlgItem(1657)->m_hWnd);
     EXPECT_GT(second, 0);
     EXPECT_NE(second, pid);
-}
-
-TEST_F(WebHost, OffscreenPageIsPaintedIntoTheControl) {
-    std::string page = m_root.Path() + "/red.html";
-    {
-        std::ofstream out(page);
-        out << "<html><body style=\"margin:0;background:#ff0000\"></body></html>";
-    }
-    std::string url = "file://" + page;
-    dlg_.ShowWindow(SW_SHOW);
-    ASSERT_EQ(Go(url), S_OK);
-    ASSERT_TRUE(WaitFor("document " + url)) << ::testing::PrintToString(dlg_.events);
-    HWND control = dlg_.GetDlgItem(1657)->m_hWnd;
-    EXPECT_EQ(zuvo::web::HostPlugOf(control), 0u);
-    // The snapshot follows the document; the control paints it.
-    bool red = PumpWebUntil([&] { return PixelOf(control, 20, 20) == RGB(255, 0, 0); });
-    EXPECT_TRUE(red);
-}
-
-TEST_F(WebHost, ClickOnTheDrawnPageFollowsItsLink) {
-    std::string target = m_root.Path() + "/target.html";
-    std::string page = m_root.Path() + "/links.html";
-    {
-        std::ofstream(target) << "<html><body>target</body></html>";
-        std::ofstream out(page);
-        out << "<html><body style=\"margin:0\"><a href=\"file://" << target
-            << "\" style=\"display:block;width:100%;height:100%;background:#00ff00\">x</a></body></html>";
-    }
-    std::string url = "file://" + page;
-    dlg_.ShowWindow(SW_SHOW);
-    ASSERT_EQ(Go(url), S_OK);
-    ASSERT_TRUE(WaitFor("document " + url)) << ::testing::PrintToString(dlg_.events);
-    HWND control = dlg_.GetDlgItem(1657)->m_hWnd;
-    // Clicked once it is seen, as a user would.
-    ASSERT_TRUE(PumpWebUntil([&] { return PixelOf(control, 30, 30) == RGB(0, 255, 0); }));
-    POINT at{30, 30};
-    ClientToScreen(control, &at);
-    zuvo::ui::headless::Click(at.x, at.y, zuvo::ui::MouseButton::Right);  // nothing: no menu, no navigation
-    zuvo::ui::headless::Click(at.x, at.y);
-    ASSERT_TRUE(WaitFor("document file://" + target)) << ::testing::PrintToString(dlg_.events);
-    EXPECT_TRUE(Saw("before file://" + target + " flags=0 frame= post=<empty> headers= top from " + url));
 }
 
 TEST_F(WebHost, ThePageRunsSandboxedAndTheHostTakesNothingOfTheControlButItsSocket) {

@@ -1,0 +1,103 @@
+// The engine client sessions of the service process: every program that
+// talks to the engine opens a session with Init and names it by its session
+// key in each later call. The table decides whether a key is valid and may
+// call the internal operations, and registers each session's named
+// notification events with the client-event channel.
+//
+// A session key alone does not make a caller its holder: each session
+// records the caller that opened it (the host's id of the caller's
+// connection; 0 for callers inside the process), and a key is honoured only
+// for that caller, which the host names for each call with a CallerScope.
+// Otherwise any program of the product's group, which can list the events'
+// names and so read every key, could call, unregister or close another
+// program's session. A session of a caller that went away is closed by the
+// host with CloseSessionsOf.
+//
+// One re-entrant lock guards the table and every call into the channel, in
+// that order (the channel takes its own lock inside and never calls back).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "NucleusApi.h"
+#include "zuvoeng/ZuvoEngEnums.h"
+
+class IExtInterface;
+
+namespace zuvo::zuvoeng {
+
+// One open session.
+struct SClientSession {
+    bool m_isInternal = false;     // may call the internal operations; has the internal events
+    std::string m_clientKey;       // the client key it was opened with, unchanged
+    std::u16string m_sessionKeyW;  // the session key, the name of its registration with the channel
+    uint64_t m_owner = 0;          // the caller that opened it (0: inside the process)
+};
+
+class NUCLEUS_API CClientSessions {
+public:
+    // Names the caller of the calls this thread makes while it lives (the
+    // host's id of the caller's connection); scopes nest.
+    class NUCLEUS_API CallerScope {
+    public:
+        explicit CallerScope(uint64_t owner);
+        ~CallerScope();
+        CallerScope(const CallerScope&) = delete;
+        CallerScope& operator=(const CallerScope&) = delete;
+
+    private:
+        uint64_t m_previous;
+    };
+    // The caller this thread's calls are made for; 0 when no scope is set.
+    static uint64_t CurrentCaller();
+
+    static CClientSessions& GetInstance();
+
+    // A new session with a fresh key (a braced GUID text of 38 characters)
+    // for owner; false when no key could be made.
+    bool OpenSession(const std::string& clientKey, bool isInternal, std::string& sessionKey,
+                     uint64_t owner = CurrentCaller());
+    // ERROR_CODE_KEY_NOT_VALID for a key that is not open for the current
+    // caller, or not internal when internalOnly is set; else ERROR_CODE_NONE.
+    EERROR_CODE CheckSession(const std::string& sessionKey, bool internalOnly);
+    // Unregisters and removes the current caller's session under the key;
+    // whether there was one.
+    bool EraseSession(const std::string& sessionKey);
+    bool RegisterEvents(const std::string& sessionKey);
+    bool UnregisterEvents(const std::string& sessionKey);
+    int GetSessionCount();
+    // Whether the current caller's session under the key was opened with
+    // the product's built-in client key.
+    bool IsBuiltInClient(const std::string& sessionKey);
+    // Removes every session of owner, with its events (a caller that went
+    // away); how many.
+    size_t CloseSessionsOf(uint64_t owner);
+    // Terminates and releases the channel; later calls find no session to
+    // register. Once.
+    void Close();
+
+    // What traces show of a session key, which is a bearer token: the first
+    // 8 hexadecimal digits of its SHA-256.
+    static std::string KeyTag(const std::string& sessionKey);
+
+    CClientSessions(const CClientSessions&) = delete;
+    CClientSessions& operator=(const CClientSessions&) = delete;
+
+private:
+    CClientSessions();
+    ~CClientSessions();
+
+    // The session under the key when the current caller may use it, else null.
+    SClientSession* Find(const std::string& sessionKey);
+    void Erase(std::map<std::string, SClientSession>::iterator it);
+
+    std::recursive_mutex m_lock;
+    std::map<std::string, SClientSession> m_sessions;  // by session key, byte-wise order
+    bool m_isClosed = false;
+    IExtInterface* m_channel = nullptr;  // may be null when the factory failed; owned
+};
+
+}  // namespace zuvo::zuvoeng

@@ -1,0 +1,154 @@
+#include "CClientSessions.h"
+
+#include <openssl/evp.h>
+
+#include <memory>
+
+#include "CClassFactory.h"
+#include "IExtInterface.h"
+#include "NCommonExports.h"
+#include "NucleusTrace.h"
+#include "platform/Com.h"
+
+namespace zuvo::zuvoeng {
+
+namespace {
+thread_local uint64_t t_caller = 0;
+}  // namespace
+
+CClientSessions::CallerScope::CallerScope(uint64_t owner) : m_previous(t_caller) { t_caller = owner; }
+CClientSessions::CallerScope::~CallerScope() { t_caller = m_previous; }
+
+uint64_t CClientSessions::CurrentCaller() { return t_caller; }
+
+CClientSessions& CClientSessions::GetInstance() {
+    // Made once, also when two call threads come first at the same time.
+    static CClientSessions table;
+    return table;
+}
+
+CClientSessions::CClientSessions() {
+    IBaseInt* made = CClassFactory::GetInterface(EInterfaceType::ExtInterface);
+    m_channel = dynamic_cast<IExtInterface*>(made);
+    if (!m_channel) delete made;
+}
+
+CClientSessions::~CClientSessions() { Close(); }
+
+std::string CClientSessions::KeyTag(const std::string& sessionKey) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(sessionKey.data(), sessionKey.size(), digest, &length, EVP_sha256(), nullptr) != 1 || length < 4)
+        return "????????";
+    static const char kHex[] = "0123456789abcdef";
+    std::string tag;
+    for (int i = 0; i < 4; ++i) {
+        tag += kHex[digest[i] >> 4];
+        tag += kHex[digest[i] & 0xF];
+    }
+    return tag;
+}
+
+bool CClientSessions::OpenSession(const std::string& clientKey, bool isInternal, std::string& sessionKey,
+                                  uint64_t owner) {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    GUID guid{};
+    if (FAILED(CoCreateGuid(&guid))) return false;
+    // A braced GUID text: 38 characters and the terminator.
+    OLECHAR text[39] = {};
+    if (StringFromGUID2(guid, text, 39) != 39) return false;
+    SClientSession session;
+    session.m_isInternal = isInternal;
+    session.m_clientKey = clientKey;
+    session.m_sessionKeyW.assign(text, 38);
+    session.m_owner = owner;
+    sessionKey.clear();
+    for (char16_t c : session.m_sessionKeyW) sessionKey += static_cast<char>(c);
+    m_sessions[sessionKey] = std::move(session);
+    return true;
+}
+
+SClientSession* CClientSessions::Find(const std::string& sessionKey) {
+    auto it = m_sessions.find(sessionKey);
+    if (it == m_sessions.end()) return nullptr;
+    // Another caller's key is answered as an unknown one.
+    if (it->second.m_owner != 0 && it->second.m_owner != CurrentCaller()) return nullptr;
+    return &it->second;
+}
+
+EERROR_CODE CClientSessions::CheckSession(const std::string& sessionKey, bool internalOnly) {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    const SClientSession* session = Find(sessionKey);
+    if (!session) return ERROR_CODE_KEY_NOT_VALID;
+    if (internalOnly && !session->m_isInternal) return ERROR_CODE_KEY_NOT_VALID;
+    return ERROR_CODE_NONE;
+}
+
+bool CClientSessions::RegisterEvents(const std::string& sessionKey) {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    const SClientSession* session = Find(sessionKey);
+    if (m_isClosed || !m_channel || !session) return false;
+    const bool builtIn = session->m_clientKey == NCommonExports::BUILT_IN_CLIENT_KEY;
+    return m_channel->RegisterExtInterface(CZuvoString(session->m_sessionKeyW.c_str()), builtIn, session->m_isInternal);
+}
+
+bool CClientSessions::UnregisterEvents(const std::string& sessionKey) {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    const SClientSession* session = Find(sessionKey);
+    if (m_isClosed || !m_channel || !session) return false;
+    return m_channel->UnRegisterExtInterface(CZuvoString(session->m_sessionKeyW.c_str()));
+}
+
+void CClientSessions::Erase(std::map<std::string, SClientSession>::iterator it) {
+    if (!m_isClosed && m_channel) m_channel->UnRegisterExtInterface(CZuvoString(it->second.m_sessionKeyW.c_str()));
+    m_sessions.erase(it);
+}
+
+bool CClientSessions::EraseSession(const std::string& sessionKey) {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    if (!Find(sessionKey)) return false;
+    Erase(m_sessions.find(sessionKey));
+    return true;
+}
+
+int CClientSessions::GetSessionCount() {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    return static_cast<int>(m_sessions.size());
+}
+
+bool CClientSessions::IsBuiltInClient(const std::string& sessionKey) {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    const SClientSession* session = Find(sessionKey);
+    return session && session->m_clientKey == NCommonExports::BUILT_IN_CLIENT_KEY;
+}
+
+size_t CClientSessions::CloseSessionsOf(uint64_t owner) {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    size_t closed = 0;
+    for (auto it = m_sessions.begin(); it != m_sessions.end();) {
+        auto next = std::next(it);
+        if (it->second.m_owner == owner) {
+            const std::string tag = KeyTag(it->first);
+            Erase(it);
+            CORE_TRACE(LOG_LEVEL_TRACE, trace::SESSION_CLOSED, "%s|%s|", tag.c_str(), tag.c_str());
+            ++closed;
+        }
+        it = next;
+    }
+    return closed;
+}
+
+void CClientSessions::Close() {
+    // Under the table's lock, so that no table call is inside the channel
+    // while it goes.
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    if (m_isClosed) return;
+    if (m_channel) {
+        m_channel->Terminate();
+        delete m_channel;
+        m_channel = nullptr;
+    }
+    m_isClosed = true;
+}
+
+}  // namespace zuvo::zuvoeng
