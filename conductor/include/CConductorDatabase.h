@@ -12,7 +12,6 @@
 #pragma once
 
 #include <atomic>
-#include <map>
 #include <vector>
 
 #include "CIPAddr.h"
@@ -158,9 +157,11 @@ private:
     std::atomic<bool> m_dhcpServiceStarted{false};
     std::atomic<bool> m_lanConnected{false};
     std::atomic<bool> m_wifiServiceEnabled{true};
-    CZuvoString m_otherWifiManagerDesc;                     // under m_lock
-    std::map<LONG, CRefCountPtr<SGuiAPInfo>> m_apList;      // under m_lock
-    std::map<LONG, CRefCountPtr<SGuiUserInfo>> m_userList;  // under m_lock
+    CZuvoString m_otherWifiManagerDesc;  // under m_lock
+    // The lists, ordered by key (creation order), keys unique. Vectors: the
+    // lookups walk them whole, and the rebuilds replace them whole.
+    std::vector<CRefCountPtr<SGuiAPInfo>> m_apList;      // under m_lock
+    std::vector<CRefCountPtr<SGuiUserInfo>> m_userList;  // under m_lock
     std::atomic<LONG> m_bandwidth{0};
     std::atomic<LONG> m_latestPartitionSize{0};
     std::atomic<DWORD> m_appSrvPort{0};

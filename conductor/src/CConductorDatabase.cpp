@@ -1,5 +1,7 @@
 #include "CConductorDatabase.h"
 
+#include <algorithm>
+
 #include "CAutoLock.h"
 #include "CClassFactory.h"
 #include "CSsid.h"
@@ -16,6 +18,21 @@ bool IsLockedAvailability(int availability) { return availability == 3 || availa
 // Availability values the engine verified: available (2), available with a
 // stored key (4), available behind a captive portal (7).
 bool IsVerifiedAvailability(int availability) { return availability == 2 || availability == 4 || availability == 7; }
+
+// A list in key order without empty entries or repeated keys: records by
+// key (creation order); of two with one key, the first given stays.
+template <typename T>
+std::vector<CRefCountPtr<T>> KeyedList(const std::vector<CRefCountPtr<T>>& records) {
+    std::vector<CRefCountPtr<T>> list;
+    list.reserve(records.size());
+    for (const auto& record : records)
+        if (record) list.push_back(record);
+    std::stable_sort(list.begin(), list.end(),
+                     [](const CRefCountPtr<T>& a, const CRefCountPtr<T>& b) { return a->GetKey() < b->GetKey(); });
+    auto sameKey = [](const CRefCountPtr<T>& a, const CRefCountPtr<T>& b) { return a->GetKey() == b->GetKey(); };
+    list.erase(std::unique(list.begin(), list.end(), sameKey), list.end());
+    return list;
+}
 
 }  // namespace
 
@@ -107,21 +124,21 @@ bool CConductorDatabase::IsConnectedAP() const {
 
 void CConductorDatabase::GetGuiApInfoList(std::vector<CRefCountPtr<SGuiAPInfo>>& out) const {
     CAutoLock hold(m_lock);
-    out.reserve(out.size() + m_apList.size());
-    for (const auto& entry : m_apList) out.push_back(entry.second);
+    out.insert(out.end(), m_apList.begin(), m_apList.end());
 }
 
 CRefCountPtr<SGuiAPInfo> CConductorDatabase::GetAPByMac(const CMacAddr& bssid) const {
     CAutoLock hold(m_lock);
-    for (const auto& entry : m_apList)
-        if (entry.second && entry.second->m_bssid == bssid) return entry.second;
+    for (const auto& ap : m_apList)
+        if (ap->m_bssid == bssid) return ap;
     return {};
 }
 
 CRefCountPtr<SGuiAPInfo> CConductorDatabase::GetAPByPointer(LONG key) const {
     CAutoLock hold(m_lock);
-    auto it = m_apList.find(key);
-    return it == m_apList.end() ? CRefCountPtr<SGuiAPInfo>() : it->second;
+    auto it = std::lower_bound(m_apList.begin(), m_apList.end(), key,
+                               [](const CRefCountPtr<SGuiAPInfo>& ap, LONG k) { return ap->GetKey() < k; });
+    return it != m_apList.end() && (*it)->GetKey() == key ? *it : CRefCountPtr<SGuiAPInfo>();
 }
 
 CRefCountPtr<SGuiAPInfo> CConductorDatabase::GetBySSID(const CString& ssid, bool includeLocked) const {
@@ -130,9 +147,8 @@ CRefCountPtr<SGuiAPInfo> CConductorDatabase::GetBySSID(const CString& ssid, bool
     // match the first hidden network).
     if (!wanted.assign(ssid.GetString(), static_cast<unsigned>(ssid.GetLength()))) return {};
     CAutoLock hold(m_lock);
-    for (const auto& entry : m_apList) {
-        const CRefCountPtr<SGuiAPInfo>& ap = entry.second;
-        if (!ap || !(ap->m_ssid == wanted)) continue;
+    for (const auto& ap : m_apList) {
+        if (!(ap->m_ssid == wanted)) continue;
         if (!includeLocked && IsLockedAvailability(ap->m_availability)) continue;
         return ap;
     }
@@ -142,15 +158,13 @@ CRefCountPtr<SGuiAPInfo> CConductorDatabase::GetBySSID(const CString& ssid, bool
 int CConductorDatabase::GetNumOfVerifiedAp() const {
     CAutoLock hold(m_lock);
     int count = 0;
-    for (const auto& entry : m_apList)
-        if (entry.second && IsVerifiedAvailability(entry.second->m_availability)) ++count;
+    for (const auto& ap : m_apList)
+        if (IsVerifiedAvailability(ap->m_availability)) ++count;
     return count;
 }
 
 void CConductorDatabase::SetGuiApInfoList(const std::vector<CRefCountPtr<SGuiAPInfo>>& records) {
-    std::map<LONG, CRefCountPtr<SGuiAPInfo>> list;
-    for (const auto& record : records)
-        if (record) list.emplace(record->GetKey(), record);
+    std::vector<CRefCountPtr<SGuiAPInfo>> list = KeyedList(records);
     {
         CAutoLock hold(m_lock);
         m_apList.swap(list);
@@ -159,9 +173,7 @@ void CConductorDatabase::SetGuiApInfoList(const std::vector<CRefCountPtr<SGuiAPI
 }
 
 void CConductorDatabase::SetGuiUserInfoList(const std::vector<CRefCountPtr<SGuiUserInfo>>& records) {
-    std::map<LONG, CRefCountPtr<SGuiUserInfo>> list;
-    for (const auto& record : records)
-        if (record) list.emplace(record->GetKey(), record);
+    std::vector<CRefCountPtr<SGuiUserInfo>> list = KeyedList(records);
     {
         CAutoLock hold(m_lock);
         m_userList.swap(list);

@@ -191,7 +191,12 @@ TEST(ConductorModel, CountsVerifiedNetworksAndFindsByBssidAndKey) {
     // A second record with the BSSID of availability 5's, made later.
     CRefCountPtr<SGuiAPInfo> sameMacLater = ModelAp("other", 1, 0, 5);
     records.push_back(sameMacLater);
-    model.SetGuiApInfoList(records);
+    // Handed over in another order, with a repeated and an empty reference:
+    // the list keeps each record once, in creation order.
+    std::vector<CRefCountPtr<SGuiAPInfo>> handed(records.rbegin(), records.rend());
+    handed.push_back(records[0]);
+    handed.push_back(CRefCountPtr<SGuiAPInfo>());
+    model.SetGuiApInfoList(handed);
 
     EXPECT_EQ(model.GetNumOfVerifiedAp(), 3);  // 2, 4 and 7
 

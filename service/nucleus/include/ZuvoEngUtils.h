@@ -5,17 +5,22 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "NucleusApi.h"
 #include "zuvoeng/ZuvoEngEnums.h"
 
 struct SAPInfo;
+class CC2AMsg;
 enum EA2CMsgType : uint16_t;
 enum ECoreMsgType : uint16_t;
 
 namespace zuvo::zuvoeng {
 
 class CApInfo;
+class CApInfoExt;
+class CTechWinApReport;
+class CTechWinReport;
 
 namespace utils {
 
@@ -43,6 +48,24 @@ NUCLEUS_API bool CheckEncKey(SAPInfo* ap, const std::u16string& key);
 // nothing, when either pointer is null. The stored pass key goes into the
 // record only with withEncKey: only the product's own programs see keys.
 NUCLEUS_API bool CreateApInfo(const SAPInfo* ap, CApInfo* out, bool withEncKey = false);
+
+// Fills the extended record of ap for the product's own programs (not
+// enc_key, int_key or error_code): the store's classes mapped to the
+// interface's, the low 32 bits of the server id. False, writing nothing,
+// when either pointer is null. The caller holds CAPInfoMapLocker.
+NUCLEUS_API bool CreateApInfoExt(const SAPInfo* ap, CApInfoExt* out);
+
+// Fills one access-point row of the technician window's report: the
+// store's classes as plain numbers. False, writing nothing, when either
+// pointer is null. The caller holds CAPInfoMapLocker.
+NUCLEUS_API bool CreateTechWinApReport(const SAPInfo* ap, CTechWinApReport* out);
+
+// Turns the technician window's report messages into one report and adds
+// the general section from the engine's current state. Takes the messages
+// over: every one is deleted, null entries are skipped, and each
+// access-point list message lists the whole knowledge base as it is now.
+// Always true.
+NUCLEUS_API bool CreateTechWinReport(std::vector<CC2AMsg*> messages, CTechWinReport* out);
 
 }  // namespace utils
 }  // namespace zuvo::zuvoeng

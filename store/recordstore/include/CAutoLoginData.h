@@ -68,6 +68,11 @@ public:
     void DeleteCredentials(const std::string& bssid);
     bool AreCredentialsSet(const std::string& bssid);
     bool AreCredentialsValid(const std::string& bssid);
+    // Copies the element of the BSSID into out, under the store's lock;
+    // false (out untouched) when the store holds none. Adds nothing.
+    bool FindElement(const std::string& bssid, SAutoLoginElement& out) const;
+    // How many elements the store holds.
+    size_t GetElementCount() const;
     // The first element of the BSSID takes the valid flag, logoff URL and unique id.
     void UpdateData(const SAutoLoginElement& element);
     // Clears the valid flag of the first element of the BSSID; false when none.

@@ -1,8 +1,10 @@
 // The profile of one user of the service's account system: user name,
 // password, server user id, nick name and the community connect record,
-// each user's in an encrypted, owner-only file in the data folder's "Users"
-// folder whose name is an encoding of the user name (no name reaches outside
-// the folder or shares another's file). Tag line, location, age and gender
+// each user's in an encrypted, owner-only file in the "Users" folder of the
+// desktop user's own folder of the machine (NFileOpers::GetUserFullPath),
+// whose name is an encoding of the user name (no name reaches outside the
+// folder or shares another's file). Only the desktop keeps profiles; the
+// engine uses nothing here but the guest's name and password. Tag line, location, age and gender
 // are held in memory only. A built-in guest account always has a profile;
 // its password is a machine-hive setting whose default is the value the
 // servers expect, and it is never traced.

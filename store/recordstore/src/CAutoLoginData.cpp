@@ -153,6 +153,22 @@ SAutoLoginElement* CAutoLoginData::Find(const std::string& bssid) {
     return nullptr;
 }
 
+bool CAutoLoginData::FindElement(const std::string& bssid, SAutoLoginElement& out) const {
+    CAutoLock hold(m_lock);
+    for (const SAutoLoginElement& e : m_elements) {
+        if (e.GetBssid() == bssid) {
+            out = e;
+            return true;
+        }
+    }
+    return false;
+}
+
+size_t CAutoLoginData::GetElementCount() const {
+    CAutoLock hold(m_lock);
+    return m_elements.size();
+}
+
 void CAutoLoginData::SetElement(SAutoLoginElement& element) {
     if (element.GetSsid() == sm_zuvo_ssid) {
         element.SetUser(MachineText(FREE_WIFI_USER_SETTING, FREE_WIFI_USER_DEFAULT));

@@ -33,17 +33,20 @@ constexpr unsigned MSG_DAMAGED = 4234;
 // default of GUEST_PASSWORD_SETTING.
 const WCHAR* const GUEST_PASSWORD_DEFAULT = u"pinkorchards";
 
-// Longest encoded file name kept: with the data folder, "Users" and ".inf"
+// Longest encoded file name kept: with the user's folder, "Users" and ".inf"
 // the path stays within the 260-character paths of the system.
 constexpr size_t MAX_FILE_NAME_CHARS = 160;
 // Bytes of the reserved MAC and IP slots at the end of the file.
 constexpr unsigned RESERVED_MAC_BYTES = 6;
 constexpr unsigned RESERVED_IP_BYTES = 8;
 
-// The "Users" folder of the current data folder, created when missing.
+// The "Users" folder in the user's own folder of the machine, created when
+// missing: only a desktop process keeps profiles, and it may not write the
+// data folder. Empty when the user's folder is refused; the profile is then
+// neither read nor written anywhere else.
 std::u16string UsersFolder() {
-    std::u16string folder = NFileOpers::GetFullPath(PREFS_FOLDER);
-    NFileOpers::CreateFolder(folder.c_str());
+    std::u16string folder = NFileOpers::GetUserFullPath(PREFS_FOLDER);
+    if (!folder.empty()) NFileOpers::CreateFolder(folder.c_str());
     return folder;
 }
 
@@ -103,7 +106,8 @@ bool CUserPrefs::SetPrefsPath(const WCHAR* userName) {
         return false;
     }
     std::u16string path = UsersFolder();
-    if (!path.empty() && path.back() != u'\\' && path.back() != u'/') path += u'\\';
+    if (path.empty()) return false;
+    if (path.back() != u'\\' && path.back() != u'/') path += u'\\';
     path += file;
     path += PREFS_FILE_EXT;
     m_encryptedPath = path.c_str();

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "CAutoLoginData.h"
 #include "LoggerProbe.h"
@@ -67,6 +69,51 @@ TEST_F(AutoLoginData, SharedCredentialsFollowTheUniqueId) {
     SAutoLoginElement again = Element("bb");
     store->SetElement(again);
     EXPECT_FALSE(again.GetShared());
+}
+
+TEST_F(AutoLoginData, FindElementCopiesWithoutAddingAndNeverTears) {
+    auto store = CAutoLoginDataProbe::Make();
+    SAutoLoginElement out = Element("kept");
+    // Unknown BSSID: false, nothing added, out untouched.
+    EXPECT_FALSE(store->FindElement("aa", out));
+    EXPECT_EQ(out.GetBssid(), "kept");
+    EXPECT_EQ(store->GetElementCount(), 0u);
+
+    SAutoLoginElement a = Element("aa", "chain", "Lobby");
+    store->SetElement(a);
+    store->SetCredentials("aa", "ann", "secret", false);
+    ASSERT_TRUE(store->FindElement("aa", out));
+    EXPECT_EQ(out.GetUser(), "ann");
+    EXPECT_EQ(out.GetPassword(), "secret");
+    EXPECT_EQ(out.GetSsid(), "Lobby");
+    EXPECT_FALSE(out.GetShared());
+    EXPECT_TRUE(out.GetSet());
+    EXPECT_FALSE(store->FindElement("bb", out));
+    EXPECT_EQ(store->GetElementCount(), 1u);
+
+    // A reader while the credentials change sees one pair whole.
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 100; ++i)
+            store->SetCredentials("aa", i % 2 ? "first-user-name-long" : "u2", i % 2 ? "p1" : "second-password-long",
+                                  false);
+        done = true;
+    });
+    int reads = 0;
+    while (!done.load() || reads == 0) {
+        SAutoLoginElement seen;
+        const bool found = store->FindElement("aa", seen);
+        const bool first = seen.GetUser() == "first-user-name-long" && seen.GetPassword() == "p1";
+        const bool second = seen.GetUser() == "u2" && seen.GetPassword() == "second-password-long";
+        const bool initial = seen.GetUser() == "ann" && seen.GetPassword() == "secret";
+        ++reads;
+        if (!found || !(first || second || initial)) {
+            ADD_FAILURE() << "torn or missing element: " << seen.GetUser();
+            break;
+        }
+    }
+    writer.join();
+    EXPECT_EQ(store->GetElementCount(), 1u);
 }
 
 TEST_F(AutoLoginData, EveryChangeIsSavedOwnerOnlyAndLoadsBack) {

@@ -235,7 +235,8 @@ class UserPrefs : public zuvo::test::MachineRootTest {
 protected:
     void SetUp() override { std::memset(NRegEntries::PropUserId, 0, sizeof NRegEntries::PropUserId); }
     static std::u16string ProfilePath(const std::u16string& name) {
-        return zuvo::test::DataPath(u"Users") + u"\\" + CUserPrefs::EncodeFileName(name) + u".inf";
+        return std::u16string(NFileOpers::GetUserFullPath(u"Users")) + u"\\" + CUserPrefs::EncodeFileName(name) +
+               u".inf";
     }
     static std::vector<BYTE> Plain(const std::u16string& name) {
         return EncryptedDataFile(ProfilePath(name).c_str(), NPassPhrases::PASS_PHRASE_PER_USER).Read();
@@ -374,8 +375,7 @@ TEST_F(UserPrefs, EveryUserNameStaysInsideTheUsersFolderUnderItsOwnFile) {
         ASSERT_TRUE(prefs.Load(name.c_str(), false));
         EXPECT_TRUE(prefs.GetNickName() == CZuvoString(name.c_str()));
     }
-    EXPECT_EQ(NFileOpers::GetFolderFilesNum(zuvo::test::DataPath(u"Users").c_str()),
-              static_cast<int>(std::size(names)));
+    EXPECT_EQ(NFileOpers::GetFolderFilesNum(NFileOpers::GetUserFullPath(u"Users")), static_cast<int>(std::size(names)));
     EXPECT_FALSE(NFileOpers::FileExists(zuvo::test::DataPath(u"evil.inf").c_str()));
 
     // No usable file name: nothing is loaded or saved.
@@ -383,8 +383,7 @@ TEST_F(UserPrefs, EveryUserNameStaysInsideTheUsersFolderUnderItsOwnFile) {
     EXPECT_FALSE(none.Load(u"", false));
     EXPECT_FALSE(none.Load(std::u16string(200, u'/').c_str(), false));
     none.Save(u"");
-    EXPECT_EQ(NFileOpers::GetFolderFilesNum(zuvo::test::DataPath(u"Users").c_str()),
-              static_cast<int>(std::size(names)));
+    EXPECT_EQ(NFileOpers::GetFolderFilesNum(NFileOpers::GetUserFullPath(u"Users")), static_cast<int>(std::size(names)));
 }
 
 TEST_F(UserPrefs, ArrayFormsAreCutToTheirArrays) {

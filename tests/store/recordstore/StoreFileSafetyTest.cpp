@@ -43,6 +43,8 @@ std::string Host(const std::u16string& path) {
 }
 
 std::string DataFolder() { return Host(NFileOpers::GetInstallPath()); }
+// The profiles' folder: "Users" in the user's own folder of the machine.
+std::string ProfilesFolder() { return Host(NFileOpers::GetUserFullPath(u"Users")); }
 
 std::string Slurp(const std::string& host) {
     std::ifstream in(host, std::ios::binary);
@@ -64,12 +66,14 @@ std::string Bssid(int i) { return "00:11:22:33:44:" + std::to_string(10 + i); }
 // save has no result).
 struct SStoreFile {
     const char* name;
-    const char16_t* file;  // in the data folder
+    const char16_t* file;  // in the data folder, or in the user's folder with inUserFolder
     bool reports;
     bool secret;
     bool (*save)(int round);
     // Loads the file as the store does at its start.
     void (*load)();
+    // A desktop's own file: kept in the user's folder, not the data folder.
+    bool inUserFolder = false;
 };
 
 bool SaveCache(int round) {
@@ -168,7 +172,7 @@ const SStoreFile kStoreFiles[] = {
     {"provider-login", u"ZuvoProviderAutoLogin.inf", false, true, SaveProviderLogin,
      [] { CProviderAutoLoginData::GetInstance(); }},
     {"client", u"ZuvoClient.inf", false, true, SaveClientPrefs, [] { CClientPrefs::GetInstance().Load(); }},
-    {"profile", u"Users\\ann.inf", false, true, SaveUserProfile, [] { CUserPrefs().Load(u"ann", false); }},
+    {"profile", u"Users\\ann.inf", false, true, SaveUserProfile, [] { CUserPrefs().Load(u"ann", false); }, true},
     {"captive-list", u"ZuvoCaptive.inf", false, false, SaveCaptiveList,
      [] {
          std::list<SHotspotGate> list;
@@ -180,6 +184,10 @@ const SStoreFile kStoreFiles[] = {
          CCaptiveDump().Load(&list);
      }},
 };
+
+std::string StorePath(const SStoreFile& f) {
+    return Host(f.inUserFolder ? NFileOpers::GetUserFullPath(f.file) : NFileOpers::GetFullPath(f.file));
+}
 
 const SStoreFile* StoreFile(const std::string& name) {
     for (const SStoreFile& f : kStoreFiles)
@@ -207,10 +215,10 @@ ZUVO_CHILD_ROLE(store_save) {
     return saved == !limited ? 0 : 1;
 }
 
-// Names in the data folder (and its "Users" folder) that a save left behind.
+// Names in the data folder (and the profiles' folder) that a save left behind.
 std::vector<std::string> Leftovers() {
     std::vector<std::string> left;
-    for (const std::string& folder : {DataFolder(), DataFolder() + "/Users"}) {
+    for (const std::string& folder : {DataFolder(), ProfilesFolder()}) {
         std::error_code ec;
         for (auto& e : fsys::directory_iterator(folder, ec)) {
             std::string name = e.path().filename().string();
@@ -227,7 +235,7 @@ TEST_F(StoreFileSafety, AStoreFileKeepsItsContentWhenTheDiskIsFullAndTheSaveSays
         SCOPED_TRACE(f.name);
         zuvo::test::ChildProcess first("store_save", {f.name, "0"});
         ASSERT_EQ(first.Wait(), 0);
-        const std::string path = Host(NFileOpers::GetFullPath(f.file));
+        const std::string path = StorePath(f);
         const std::string before = Slurp(path);
         ASSERT_FALSE(before.empty());
 
@@ -269,9 +277,9 @@ std::vector<std::string> OpenSecrets(const std::string& folder, bool allSecret) 
 
 TEST_F(StoreFileSafety, NoOneButTheOwnerCanReadASecretFileAtAnyMomentOfItsSaves) {
     // The folders exist before the watcher starts.
-    NFileOpers::CreateFolder(NFileOpers::GetFullPath(u"Users"));
+    NFileOpers::CreateFolder(NFileOpers::GetUserFullPath(u"Users"));
     zuvo::test::ChildProcess saver("secret_saves");
-    const std::string data = DataFolder(), users = data + "/Users";
+    const std::string data = DataFolder(), users = ProfilesFolder();
     std::set<std::string> seen;
     int looks = 0;
     for (bool done = false; !done;) {
@@ -298,7 +306,7 @@ TEST_F(StoreFileSafety, ASecretFileFoundOpenToTheGroupIsNarrowedWhenLoaded) {
         SCOPED_TRACE(f.name);
         zuvo::test::ChildProcess save("store_save", {f.name, "1"});
         ASSERT_EQ(save.Wait(), 0);
-        const std::string path = Host(NFileOpers::GetFullPath(f.file));
+        const std::string path = StorePath(f);
         ASSERT_EQ(chmod(path.c_str(), 0644), 0);
         const std::string before = Slurp(path);
         zuvo::test::ChildProcess load("store_load", {f.name});
