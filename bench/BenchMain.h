@@ -44,6 +44,8 @@ inline constexpr BaselinePair kBaselines[] = {
     {"BM_HandleC2AConnectedEightClients", "BM_Baseline_ChannelSetEventEightClients"},
     {"BM_HomeSiteBodyRule", "BM_Baseline_Memmem"},
     {"BM_CallDecode", "BM_CallDecodeMinimal"},
+    {"BM_ChatLogin", "BM_Baseline_PlainClientLogin"},
+    {"BM_ChatMessageToArrival", "BM_Baseline_PlainClientMessageToArrival"},
     {"BM_CallEncode", "BM_CallEncodeMinimal"},
     {"BM_ListReplyDecode", "BM_ListReplyDecodeMinimal"},
     {"BM_ListReplyEncode", "BM_ListReplyEncodeMinimal"},

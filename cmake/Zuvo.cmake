@@ -102,11 +102,13 @@ set(ZUVO_TEST_PRECOMPILED_HEADERS
     <gmock/gmock.h> <gtest/gtest.h> <algorithm> <atomic> <chrono> <cstdint> <cstring> <filesystem> <functional>
     <map> <memory> <mutex> <set> <string> <thread> <vector>)
 
-# zuvo_test(<target> LABELS ... SOURCES ... LINKS ...)
+# zuvo_test(<target> LABELS ... SOURCES ... LINKS ... [FIXTURES ...] [RESOURCE_LOCK ...])
 # One GoogleTest binary per subsystem, registered with CTest and labelled by
-# its top folder and its kind.
+# its top folder and its kind. FIXTURES names CTest fixtures every case
+# requires (an expensive peer started once for the binary by a setup test);
+# RESOURCE_LOCK names resources its cases hold one at a time.
 function(zuvo_test target)
-  cmake_parse_arguments(A "" "" "LABELS;SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(A "" "" "LABELS;SOURCES;LINKS;FIXTURES;RESOURCE_LOCK" ${ARGN})
   add_executable(${target} ${A_SOURCES})
   target_link_libraries(${target} PRIVATE ${A_LINKS} zuvo_test_support GTest::gtest GTest::gmock)
   # With clang, each test binary parses GoogleTest's and GoogleMock's headers
@@ -125,9 +127,16 @@ function(zuvo_test target)
   set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
   # Tests on an X display share its focus, pointer and tray: one at a time,
   # also under a parallel ctest.
-  set(extra "")
+  set(locks ${A_RESOURCE_LOCK})
   if("x11" IN_LIST A_LABELS)
-    set(extra " RESOURCE_LOCK x11_display")
+    list(APPEND locks x11_display)
+  endif()
+  set(extra "")
+  if(locks)
+    set(extra "${extra} RESOURCE_LOCK \"${locks}\"")
+  endif()
+  if(A_FIXTURES)
+    set(extra "${extra} FIXTURES_REQUIRED \"${A_FIXTURES}\"")
   endif()
   file(WRITE ${label_script}
     "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${A_LABELS}\"${extra})\nendif()\n")

@@ -104,8 +104,8 @@ TEST(ClientSessions, OpenCheckRegisterAndCloseOnARunningEngine) {
     EXPECT_FALSE(core.UnRegisterCallbacks(sc::Key(first), &unregistered));
     EXPECT_EQ(unregistered.GetErrorCode(), ze::ERROR_CODE_NONE);
 
-    // The product's internal session has all 17, and may call the internal
-    // operations (their work comes later: false after a passed check).
+    // The product's internal session has all 17, and passes the check of
+    // every internal operation (what each then answers is its own test's).
     const std::string internal = sc::OpenInternalSession();
     ASSERT_TRUE(sc::Register(internal));
     EXPECT_EQ(sc::EventsThatExist(internal), 17u);
@@ -116,7 +116,6 @@ TEST(ClientSessions, OpenCheckRegisterAndCloseOnARunningEngine) {
     size_t internalOps = 0;
     for (const sc::SOutcome& o : sc::CallEvery(internal, true, &internalOnly)) {
         ++internalOps;
-        EXPECT_FALSE(o.result) << o.name;
         EXPECT_EQ(o.code, ze::ERROR_CODE_NONE) << o.name;
     }
     EXPECT_EQ(internalOps, 39u);

@@ -113,9 +113,38 @@ bool CZuvoEngInt::NotYetBuilt(const char* name, const In& in, Out* out) {
     return false;
 }
 
-// The internal operations: placeholders until their work is built.
-#define ZUVO_NUCLEUS_INTERNAL_Internal(Name, In, Out) \
+// The internal operations whose work is built elsewhere (each marked
+// "~, 1"); the others are placeholders until their work is built.
+#define ZUVO_BUILT_IntSetAutoLoginCred ~, 1
+#define ZUVO_BUILT_IntGetAutoLoginCred ~, 1
+#define ZUVO_BUILT_IntRemoveAutoLoginCred ~, 1
+#define ZUVO_BUILT_IntGetIsAutoLoginCredSet ~, 1
+#define ZUVO_BUILT_IntSetAutoLoginCredDlgOpen ~, 1
+#define ZUVO_BUILT_IntSetAutoLoginCredDlgState ~, 1
+#define ZUVO_BUILT_IntGetAutoLoginMsg ~, 1
+#define ZUVO_BUILT_IntGetProfiles ~, 1
+#define ZUVO_BUILT_IntAddProfile ~, 1
+#define ZUVO_BUILT_IntRemoveProfiles ~, 1
+#define ZUVO_BUILT_IntSetPreferences ~, 1
+#define ZUVO_BUILT_IntGetAutoConnectList ~, 1
+#define ZUVO_BUILT_IntGetConfirmationData ~, 1
+#define ZUVO_BUILT_IntSetConfirmationData ~, 1
+#define ZUVO_BUILT_IntGetOpenBrowserInfo ~, 1
+#define ZUVO_BUILT_IntSetBrowserOpen ~, 1
+#define ZUVO_BUILT_IntGetPremiumNotifData ~, 1
+#define ZUVO_BUILT_IntSetTechWinState ~, 1
+#define ZUVO_BUILT_IntGetTechWinReport ~, 1
+#define ZUVO_BUILT_IntSetIsToolbarInstalled ~, 1
+#define ZUVO_NUCLEUS_SECOND(a, b, ...) b
+#define ZUVO_NUCLEUS_SECOND_OF(...) ZUVO_NUCLEUS_SECOND(__VA_ARGS__)
+#define ZUVO_NUCLEUS_IS_BUILT(Name) ZUVO_NUCLEUS_SECOND_OF(ZUVO_BUILT_##Name, 0, ~)
+#define ZUVO_NUCLEUS_JOIN_(a, b) a##b
+#define ZUVO_NUCLEUS_JOIN(a, b) ZUVO_NUCLEUS_JOIN_(a, b)
+#define ZUVO_NUCLEUS_PLACEHOLDER_0(Name, In, Out) \
     bool CZuvoEngInt::Name(const C##In& in, C##Out* out) { return NotYetBuilt(#Name, in, out); }
+#define ZUVO_NUCLEUS_PLACEHOLDER_1(Name, In, Out)
+#define ZUVO_NUCLEUS_INTERNAL_Internal(Name, In, Out) \
+    ZUVO_NUCLEUS_JOIN(ZUVO_NUCLEUS_PLACEHOLDER_, ZUVO_NUCLEUS_IS_BUILT(Name))(Name, In, Out)
 #define ZUVO_NUCLEUS_INTERNAL_Public(Name, In, Out)
 #define ZUVO_NUCLEUS_INTERNAL_Session(Name, In, Out)
 #define ZUVO_NUCLEUS_DEFINE_INTERNAL(id, Name, In, Out, Access) ZUVO_NUCLEUS_INTERNAL_##Access(Name, In, Out)
