@@ -194,10 +194,11 @@ void BM_ChatMessageToArrival(benchmark::State& state) {
     int serial = 0;
     const std::string to = Jid("bob");
     for (auto _ : state) {
-        std::string body = "m" + std::to_string(++serial) +
+        const std::string n = std::to_string(++serial);
+        std::string body = "m" + n +
                            " gr\xc3\xbc\xc3\x9f"
                            "e";
-        std::u16string text = u"m" + std::u16string(std::to_string(serial).begin(), std::to_string(serial).end());
+        std::u16string text = u"m" + std::u16string(n.begin(), n.end());
         text += u" gr\u00fc\u00dfe";
         size_t from = w.receiver->ReceivedCount();
         auto t0 = Clock::now();

@@ -147,6 +147,15 @@ TEST(InternalSettingsOperations, CredentialsProfilesPreferencesAndReports) {
         ASSERT_TRUE(core.IntGetIsAutoLoginCredSet(isSet, &state));
         EXPECT_TRUE(state.GetState());
 
+        // The provider's premium spot, to see its credentials status follow.
+        {
+            CAPInfoMapLocker locker;
+            CMacAddr mac;
+            mac.FromStdString("020000000b03");
+            SAPInfo* spot = CAPDatabase::GetInstance().GetAPByMacAddr(mac, false);
+            ASSERT_NE(spot, nullptr);
+            spot->m_runtime.SetProvider(u"Skyline");
+        }
         ze::CAutoLoginCred provider;
         provider.SetIntKey(own);
         provider.SetProvider(u"Skyline");
@@ -162,6 +171,9 @@ TEST(InternalSettingsOperations, CredentialsProfilesPreferencesAndReports) {
         EXPECT_EQ(gotProvider.GetUser(), "sky-user");
         EXPECT_EQ(gotProvider.GetPassword(), "sky-pass");
         EXPECT_FALSE(gotProvider.IsExistShared());
+        EXPECT_TRUE(ApFlag("020000000b03", [](const SAPInfo& ap) {
+            return ap.m_runtime.GetPremiumCredentialsStatus() == AP_CREDENTIALS_STORED;
+        }));
         EXPECT_FALSE(CAutoLoginData::GetInstance().AreCredentialsSet("020000000b03"));
 
         // Asking about an unknown BSSID leaves no element behind.
@@ -182,6 +194,9 @@ TEST(InternalSettingsOperations, CredentialsProfilesPreferencesAndReports) {
         EXPECT_FALSE(state.GetState());
         EXPECT_TRUE(core.IntRemoveAutoLoginCred(unknown, &done));
         EXPECT_TRUE(core.IntRemoveAutoLoginCred(askProvider, &done));
+        EXPECT_TRUE(ApFlag("020000000b03", [](const SAPInfo& ap) {
+            return ap.m_runtime.GetPremiumCredentialsStatus() == AP_CREDENTIALS_NONE;
+        }));
         ASSERT_TRUE(core.IntGetAutoLoginCred(askProvider, &gotProvider));
         EXPECT_EQ(done.GetErrorCode(), ze::ERROR_CODE_NONE);
     }

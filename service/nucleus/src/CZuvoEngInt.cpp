@@ -115,6 +115,25 @@ bool CZuvoEngInt::NotYetBuilt(const char* name, const In& in, Out* out) {
 
 // The internal operations whose work is built elsewhere (each marked
 // "~, 1"); the others are placeholders until their work is built.
+#define ZUVO_BUILT_IntLogin ~, 1
+#define ZUVO_BUILT_IntCancelLogin ~, 1
+#define ZUVO_BUILT_IntLogout ~, 1
+#define ZUVO_BUILT_IntRetrievePassword ~, 1
+#define ZUVO_BUILT_IntGetRetrievePasswordStatus ~, 1
+#define ZUVO_BUILT_IntGetLoginState ~, 1
+#define ZUVO_BUILT_IntGetUserInfo ~, 1
+#define ZUVO_BUILT_IntRestartDriver ~, 1
+#define ZUVO_BUILT_IntRestartEngine ~, 1
+#define ZUVO_BUILT_IntSetForceTopology ~, 1
+#define ZUVO_BUILT_IntSetCaptureHtmlEvent ~, 1
+#define ZUVO_BUILT_IntKeepAlive ~, 1
+#define ZUVO_BUILT_IntGetApList ~, 1
+#define ZUVO_BUILT_IntGetConnectedAp ~, 1
+#define ZUVO_BUILT_IntGetOtherWifiManager ~, 1
+#define ZUVO_BUILT_IntGetPartitionInfo ~, 1
+#define ZUVO_BUILT_IntGetAppSrv ~, 1
+#define ZUVO_BUILT_IntGetClientPrefs ~, 1
+#define ZUVO_BUILT_IntGetClientVersionUpdate ~, 1
 #define ZUVO_BUILT_IntSetAutoLoginCred ~, 1
 #define ZUVO_BUILT_IntGetAutoLoginCred ~, 1
 #define ZUVO_BUILT_IntRemoveAutoLoginCred ~, 1
