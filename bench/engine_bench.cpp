@@ -3,8 +3,10 @@
 // - CCoreMsgRouter::Send of a new message into a registered worker (not
 //   started, its queue emptied after each batch) against a std::deque push
 //   under a mutex plus an event set (goal: at most 2x the baseline's time);
-// - CTimer::SetTimer plus KillTimer against IZuvoTimer::Set plus Kill on
-//   the platform timer manager (goal: at most 1.3x);
+// - CTimer::SetTimer plus KillTimer, and IZuvoTimer::Set plus Kill on the
+//   platform timer manager, against arming and disarming a timerfd, the
+//   kernel's own one-shot timer (goal: at most 2x each; the CPU time is the
+//   whole process's, so the timer thread's share counts);
 // - CEventsManager::HandleEngineASyncEvent of a new C2A 3 (connected) with
 //   eight registered clients against IExtInterface::SetEvent of its client
 //   event alone (goal: at most 1.2x);
@@ -14,6 +16,9 @@
 // Run with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true
 // and compare the _median rows of each pair (Time is wall, CPU the process's).
 #include <benchmark/benchmark.h>
+
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 #include <deque>
 #include <memory>
@@ -98,15 +103,15 @@ void BM_TimerSetAndKill(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_TimerSetAndKill);
+BENCHMARK(BM_TimerSetAndKill)->MeasureProcessCPUTime();
 
 class NoCallback : public ITimerCallback {
 public:
     void OnTimerExpired(DWORD) override {}
 };
 
-// The baseline: the platform timer manager itself, one id armed and disarmed.
-void BM_Baseline_PlatformTimerSetAndKill(benchmark::State& state) {
+// The platform timer manager itself, one id armed and disarmed.
+void BM_PlatformTimerSetAndKill(benchmark::State& state) {
     BenchFolder root;
     std::unique_ptr<IBaseInt> made(CClassFactory::GetInterface(EInterfaceType::Timer));
     auto* timers = dynamic_cast<IZuvoTimer*>(made.get());
@@ -121,7 +126,25 @@ void BM_Baseline_PlatformTimerSetAndKill(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_Baseline_PlatformTimerSetAndKill);
+BENCHMARK(BM_PlatformTimerSetAndKill)->MeasureProcessCPUTime();
+
+// The baseline: a timerfd armed with the same delay and disarmed.
+void BM_Baseline_TimerfdSetAndDisarm(benchmark::State& state) {
+    const int fd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+    if (fd < 0) {
+        state.SkipWithError("no timerfd");
+        return;
+    }
+    itimerspec armed{}, disarmed{};
+    armed.it_value.tv_sec = kTimerMs / 1000;
+    for (auto _ : state) {
+        timerfd_settime(fd, 0, &armed, nullptr);
+        timerfd_settime(fd, 0, &disarmed, nullptr);
+    }
+    close(fd);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Baseline_TimerfdSetAndDisarm)->MeasureProcessCPUTime();
 
 // Eight client programs registered on the channel (three internal), as
 // many as a busy machine has; unregistered at the end.

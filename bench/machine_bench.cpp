@@ -1,6 +1,9 @@
 // Speed goals of the simulated machine's facades: WlanScan with
 // WlanGetNetworkBssList over 200 access points against the model's own data
-// copy (goal: the facade adds at most 2x over copying the records); and a
+// copy (goal: the facade adds at most 2x over copying the records);
+// WlanGetNetworkBssList alone against the same list built from a model held
+// in memory (goal: at most 3x: the call keeps the parsed model while its
+// state file is unchanged); and a
 // change of the machine seen by a running client's notification against an
 // inotify watcher thread told of a file of the same size written and renamed
 // into place (goal: at most 1.5x). Runs in a machine root of its own, removed
@@ -12,9 +15,11 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -191,7 +196,59 @@ void BM_Change_SeenByNotification(benchmark::State& state) {
     WlanCloseHandle(client, nullptr);
 }
 
+// The machine call itself: WlanGetNetworkBssList after one scan, against
+// the same list built from a model held in memory (goal: at most 3x).
+void BM_BssList_MachineCall(benchmark::State& state) {
+    HANDLE client = nullptr;
+    DWORD version = 0;
+    GUID iface{};
+    ParseGuid(kGuid, iface);
+    if (WlanOpenHandle(2, nullptr, &version, &client) != ERROR_SUCCESS) {
+        state.SkipWithError("no WLAN client");
+        return;
+    }
+    WlanScan(client, &iface, nullptr, nullptr, nullptr);
+    for (auto _ : state) {
+        WLAN_BSS_LIST* list = nullptr;
+        if (WlanGetNetworkBssList(client, &iface, nullptr, dot11_BSS_type_any, FALSE, nullptr, &list) !=
+                ERROR_SUCCESS ||
+            list->dwNumberOfItems != 200)
+            state.SkipWithError("wrong list");
+        WlanFreeMemory(list);
+    }
+    WlanCloseHandle(client, nullptr);
+}
+
+// The baseline: the list of the access points in range built from a model
+// read once into memory, allocated and filled as the machine call does.
+void BM_Baseline_BssListFromModelInMemory(benchmark::State& state) {
+    const Model m = Load();
+    for (auto _ : state) {
+        size_t n = 0;
+        for (const AccessPoint& p : m.accessPoints) n += p.inRange ? 1 : 0;
+        const size_t bytes = sizeof(WLAN_BSS_LIST) + (n ? n - 1 : 0) * sizeof(WLAN_BSS_ENTRY);
+        auto* list = static_cast<WLAN_BSS_LIST*>(std::calloc(1, bytes));
+        list->dwTotalSize = static_cast<DWORD>(bytes);
+        for (const AccessPoint& p : m.accessPoints) {
+            if (!p.inRange) continue;
+            WLAN_BSS_ENTRY& e = list->wlanBssEntries[list->dwNumberOfItems++];
+            e.dot11Ssid.uSSIDLength = static_cast<ULONG>(std::min<size_t>(p.ssid.size(), 32));
+            std::memcpy(e.dot11Ssid.ucSSID, p.ssid.data(), e.dot11Ssid.uSSIDLength);
+            std::memcpy(e.dot11Bssid, p.bssid.data(), 6);
+            e.dot11BssType = p.infrastructure ? dot11_BSS_type_infrastructure : dot11_BSS_type_independent;
+            e.lRssi = p.rssi;
+            e.uLinkQuality = static_cast<ULONG>(std::clamp(2 * (p.rssi + 100), 0, 100));
+            e.ulChCenterFrequency = p.frequencyKhz;
+        }
+        if (list->dwNumberOfItems != 200) state.SkipWithError("wrong list");
+        benchmark::DoNotOptimize(list);
+        std::free(list);
+    }
+}
+
 BENCHMARK(BM_BssList_ModelCopy);
+BENCHMARK(BM_BssList_MachineCall);
+BENCHMARK(BM_Baseline_BssListFromModelInMemory);
 BENCHMARK(BM_BssList_ScanAndFacade);
 BENCHMARK(BM_Change_RenameSeenByInotify)->UseRealTime();
 BENCHMARK(BM_Change_SeenByNotification)->UseRealTime();

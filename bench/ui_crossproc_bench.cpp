@@ -3,7 +3,7 @@
 //   has taken them all from its queue (BM_PostToAnotherProcess), against
 //   writing the same 48-byte records into a plain Unix datagram socket pair
 //   that another process reads (BM_Baseline_SocketPairToAnotherProcess):
-//   goal at most 2x;
+//   goal at most 1.5x (wall, and this process's CPU);
 // - FindWindowW among 200 top-level windows of 5 processes
 //   (BM_FindWindowAmong200Of5Processes), against a search of 200 windows'
 //   records in this process under a lock, as a window system that knows only
@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -26,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchDeadline.h"
 #include "BenchMain.h"
 #include "BenchFolder.h"
 #include "platform/SharedMemory.h"
@@ -110,8 +112,14 @@ pid_t Spawn(std::vector<std::string> args) {
     return pid;
 }
 
-void WaitTaken(uint32_t target) {
-    while (g_counter->taken.load(std::memory_order_relaxed) < target) sched_yield();
+// The longest a burst may take to be taken on a loaded machine.
+constexpr std::chrono::milliseconds kBurstDeadline{60000};
+
+bool WaitTaken(benchmark::State& state, uint32_t target) {
+    return zuvo::bench::PollUntil(
+        state, [&] { return g_counter->taken.load(std::memory_order_relaxed) >= target; }, kBurstDeadline,
+        "the other process took " + std::to_string(g_counter->taken.load()) + " of " + std::to_string(target),
+        std::chrono::microseconds(0));
 }
 
 HWND g_target = nullptr;
@@ -125,15 +133,27 @@ struct Record {
 void BM_PostToAnotherProcess(benchmark::State& state) {
     for (auto _ : state) {
         g_counter->taken.store(0);
-        for (int i = 0; i < kMessages; ++i)
-            while (!PostMessageW(g_target, WM_USER + 1, static_cast<WPARAM>(i), 0)) {
-                if (GetLastError() != ERROR_NOT_ENOUGH_QUOTA) {
-                    state.SkipWithError("a post failed");
-                    return;
-                }
-                sched_yield();  // the receiver's queue is full: wait for room
+        for (int i = 0; i < kMessages; ++i) {
+            if (PostMessageW(g_target, WM_USER + 1, static_cast<WPARAM>(i), 0)) continue;
+            // The receiver's queue is full: wait for room, up to the deadline.
+            DWORD error = GetLastError();
+            const bool posted = error == ERROR_NOT_ENOUGH_QUOTA &&
+                                zuvo::bench::PollUntil(
+                                    state,
+                                    [&] {
+                                        if (PostMessageW(g_target, WM_USER + 1, static_cast<WPARAM>(i), 0)) return true;
+                                        error = GetLastError();
+                                        return error != ERROR_NOT_ENOUGH_QUOTA;
+                                    },
+                                    kBurstDeadline, "the receiver's queue never made room",
+                                    std::chrono::microseconds(0));
+            if (!posted || error != ERROR_NOT_ENOUGH_QUOTA) {
+                if (error != ERROR_NOT_ENOUGH_QUOTA)
+                    zuvo::bench::FailRun(state, "a post failed: " + std::to_string(error));
+                return;
             }
-        WaitTaken(kMessages);
+        }
+        if (!WaitTaken(state, kMessages)) return;
     }
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
@@ -149,7 +169,7 @@ void BM_Baseline_SocketPairToAnotherProcess(benchmark::State& state) {
                 return;
             }
         }
-        WaitTaken(kMessages);
+        if (!WaitTaken(state, kMessages)) return;
     }
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
@@ -230,12 +250,10 @@ int main(int argc, char** argv) {
     children.push_back(Spawn({kSocketFlag, std::to_string(pair[1])}));
     close(pair[1]);
 
-    benchmark::Initialize(&argc, argv);
-    zuvo::bench::RunBenchmarks();
-    benchmark::Shutdown();
+    const int status = zuvo::bench::RunAll(argc, argv);
 
     close(g_socket);
     for (pid_t c : children) kill(c, SIGKILL);
     for (pid_t c : children) waitpid(c, nullptr, 0);
-    return 0;
+    return status;
 }

@@ -1,6 +1,6 @@
 // Speed goals of the window system's messages, each against its baseline in
 // the same run:
-// - SendMessageW to a window of another thread (goal: within 2x of the
+// - SendMessageW to a window of another thread (goal: within 1.5x of the
 //   floor), against the floor of any cross-thread call: two POSIX semaphores
 //   passing the turn between the threads, the answer in a shared variable
 //   (BM_Baseline_TwoSemaphorePingPong). PostThreadMessageW with the answer

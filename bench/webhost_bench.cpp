@@ -24,6 +24,7 @@
 #include <string>
 #include <thread>
 
+#include "BenchDeadline.h"
 #include "BenchMain.h"
 #include "LoopbackListener.h"
 #include "platform/Bstr.h"
@@ -112,13 +113,22 @@ ON_EVENT(BenchParent, 1, 250, BenchParent::OnBefore,
 ON_EVENT(BenchParent, 1, 259, BenchParent::OnDocument, VTS_DISPATCH VTS_PVARIANT)
 END_EVENTSINK_MAP()
 
-void PumpUntil(const std::function<bool()>& done) {
-    while (!done()) {
-        MSG m;
-        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-        if (done()) break;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    }
+// The longest one navigation may take on a loaded machine (the host's
+// first start included).
+constexpr std::chrono::milliseconds kDocumentDeadline{60000};
+
+// Pumps the messages until `done`; false (the run failed) past the deadline.
+bool PumpUntil(benchmark::State& state, const std::function<bool()>& done) {
+    return zuvo::bench::PollUntil(
+        state,
+        [&] {
+            MSG m;
+            while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+            if (done()) return true;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+            return done();
+        },
+        kDocumentDeadline, "the control reported no DocumentComplete", std::chrono::microseconds(0));
 }
 
 void BM_ControlNavigateToDocumentComplete(benchmark::State& state) {
@@ -136,10 +146,12 @@ void BM_ControlNavigateToDocumentComplete(benchmark::State& state) {
         int before = parent.documents;
         browser->Navigate(u, nullptr, nullptr, nullptr, nullptr);
         SysFreeString(u);
-        PumpUntil([&] { return parent.documents > before; });
+        return PumpUntil(state, [&] { return parent.documents > before; });
     };
-    navigate();  // the host starts
-    for (auto _ : state) navigate();
+    if (navigate()) {  // the host starts
+        for (auto _ : state)
+            if (!navigate()) break;
+    }
     browser->Release();
     control.DestroyWindow();
     parent.DestroyWindow();
@@ -218,4 +230,4 @@ BENCHMARK(BM_Baseline_HostAloneNavigateToDocumentComplete)->Unit(benchmark::kMil
 
 }  // namespace
 
-ZUVO_BENCH_MAIN();
+int main(int argc, char** argv) { return zuvo::bench::RunAll(argc, argv); }

@@ -16,12 +16,7 @@ namespace {
 constexpr DWORD kConductorTimerId = 7101;
 constexpr DWORD kProbeTimerId = 7102;
 
-bool IsArmed(DWORD id) {
-    CTimerMan::m_csMap.Lock();
-    bool armed = CTimerMan::m_MapTimeIdToPtr.count(id) != 0;
-    CTimerMan::m_csMap.Unlock();
-    return armed;
-}
+bool IsArmed(DWORD id) { return CTimerMan::IsArmed(id); }
 
 struct CountingConductorMan : CConductorMan {
     void OnTimerExpired(DWORD) override { ++fired; }

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
-#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -15,6 +14,7 @@
 #include "platform/KernelObject.h"
 #include "platform/Threads.h"
 #include "platform/Time.h"
+#include "platform/WakeWord.h"
 #include "platform/WinError.h"
 
 namespace {
@@ -25,9 +25,9 @@ namespace {
 // only). The owner moves everything posted at once and then works without
 // the lock, so a busy poster and its reader rarely meet on it. Every message
 // in `seen` is older than every one in `posted`, so the arrival order holds.
-struct Queue {
+struct Queue : zuvo::msg::QueueHandle {
     std::mutex lock;
-    std::condition_variable arrived;
+    zuvo::kernel::WakeWord arrived;
     int sleepers = 0;  // the owner, blocked in GetMessageW
     std::deque<MSG> posted;
     std::deque<MSG> seen;
@@ -50,9 +50,11 @@ struct Queue {
         if (fd >= 0) close(fd);
     }
 
-    // Under `lock`: brings the descriptor and the sleeper in line with the
-    // queue's content after a change.
-    void Changed(bool added) {
+    // Under `lock`: brings the descriptor in line with the queue's content
+    // after a change. True when a sleeping owner must be woken: the caller
+    // wakes `arrived` once it has let go of the lock, so that the owner does
+    // not wake only to wait for it.
+    [[nodiscard]] bool Changed(bool added) {
         bool waiting = quit || kicked || !posted.empty();
         if (!fdUsed) {
         } else if (waiting && !fdSet) {
@@ -62,7 +64,7 @@ struct Queue {
             uint64_t v;
             fdSet = read(fd, &v, sizeof v) != sizeof v;
         }
-        if (added && sleepers > 0) arrived.notify_one();
+        return added && sleepers > 0;
     }
 
     // Owner thread, under `lock`: moves what was posted behind what was seen.
@@ -71,7 +73,7 @@ struct Queue {
         for (MSG& m : posted) seen.push_back(m);
         posted.clear();
         seenCount.store(seen.size(), std::memory_order_relaxed);
-        Changed(false);
+        (void)Changed(false);
     }
 };
 
@@ -134,13 +136,15 @@ const HWND kThreadMessagesOnly = reinterpret_cast<HWND>(static_cast<intptr_t>(-1
 
 BOOL Post(Queue& q, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     MSG m{hwnd, msg, wParam, lParam, GetTickCount(), POINT{0, 0}};
-    std::lock_guard<std::mutex> g(q.lock);
+    std::unique_lock<std::mutex> g(q.lock);
     if (q.posted.size() + q.seenCount.load(std::memory_order_relaxed) >= ZUVO_POSTED_MESSAGE_LIMIT) {
         SetLastError(ERROR_NOT_ENOUGH_QUOTA);
         return FALSE;
     }
     q.posted.push_back(m);
-    q.Changed(true);
+    const bool wake = q.Changed(true);
+    g.unlock();
+    if (wake) q.arrived.Wake();
     return TRUE;
 }
 
@@ -157,7 +161,7 @@ bool ServeSent(Queue& q, const zuvo::msg::QueueHooks* h) {
         std::lock_guard<std::mutex> g(q.lock);
         q.kicked = false;
         q.kickedFlag.store(false, std::memory_order_relaxed);
-        q.Changed(false);
+        (void)q.Changed(false);
     }
     return h->serveSent && h->serveSent();
 }
@@ -206,7 +210,7 @@ bool Take(Queue& q, MSG* out, HWND hwnd, UINT filterMin, UINT filterMax, bool re
                        0,       GetTickCount(), POINT{0, 0}};
             if (remove) {
                 q.quit = false;
-                q.Changed(false);
+                (void)q.Changed(false);
             }
             return true;
         }
@@ -221,14 +225,21 @@ bool Take(Queue& q, MSG* out, HWND hwnd, UINT filterMin, UINT filterMax, bool re
         }
         if (!wait) return false;
         auto ready = [&q] { return q.quit || q.kicked || !q.posted.empty(); };
-        ++q.sleepers;
-        if (due == UINT64_MAX) {
-            q.arrived.wait(g, ready);
-        } else {
-            uint64_t now = zuvo::kernel::MonotonicMs();
-            if (due > now) q.arrived.wait_for(g, std::chrono::milliseconds(due - now), ready);
+        // Until something may match, or the made message falls due.
+        while (!ready()) {
+            int64_t left = -1;
+            if (due != UINT64_MAX) {
+                uint64_t now = zuvo::kernel::MonotonicMs();
+                if (due <= now) break;
+                left = static_cast<int64_t>(due - now);
+            }
+            const uint32_t seen = q.arrived.Read();
+            ++q.sleepers;
+            g.unlock();
+            q.arrived.Wait(seen, left);
+            g.lock();
+            --q.sleepers;
         }
-        --q.sleepers;
     }
 }
 
@@ -311,10 +322,12 @@ LRESULT DispatchMessageW(const MSG* msg) {
 
 void PostQuitMessage(int exitCode) {
     Queue& q = *CurrentQueue();
-    std::lock_guard<std::mutex> g(q.lock);
+    std::unique_lock<std::mutex> g(q.lock);
     q.quit = true;
     q.quitCode = exitCode;
-    q.Changed(true);
+    const bool wake = q.Changed(true);
+    g.unlock();
+    if (wake) q.arrived.Wake();
 }
 
 BOOL IsWindow(HWND hwnd) {
@@ -404,7 +417,7 @@ int QueueFd() {
     std::lock_guard<std::mutex> g(q.lock);
     if (!q.fdUsed) {
         q.fdUsed = true;
-        q.Changed(false);
+        (void)q.Changed(false);
     }
     return q.fd;
 }
@@ -423,11 +436,23 @@ bool WakeThread(DWORD threadId) {
         if (it != r.queues.end()) q = it->second;
     }
     if (!q) return false;
-    std::lock_guard<std::mutex> g(q->lock);
-    q->kicked = true;
-    q->kickedFlag.store(true, std::memory_order_release);
-    q->Changed(true);
+    WakeQueue(*q);
     return true;
+}
+
+std::shared_ptr<QueueHandle> CurrentQueueHandle() {
+    CurrentQueue();
+    return t_queue.queue;
+}
+
+void WakeQueue(QueueHandle& handle) {
+    auto& q = static_cast<Queue&>(handle);
+    std::unique_lock<std::mutex> g(q.lock);
+    q.kicked = true;
+    q.kickedFlag.store(true, std::memory_order_release);
+    const bool wake = q.Changed(true);
+    g.unlock();
+    if (wake) q.arrived.Wake();
 }
 
 void PostToFront(const MSG& msg) {

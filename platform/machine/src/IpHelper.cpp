@@ -75,7 +75,9 @@ const Mac* HostMac(const AccessPoint& ap, const std::string& address) {
 DWORD GetAdaptersInfo(IP_ADAPTER_INFO* info, ULONG* size) {
     if (!size) return ERROR_INVALID_PARAMETER;
     if (uint32_t err = InjectedFault("GetAdaptersInfo")) return err;
-    Model m = Load();
+    // Read only: the shared model, no copy of it.
+    const auto snap = Snapshot();
+    const Model& m = *snap;
     std::vector<const Adapter*> list;
     for (auto& a : m.adapters)
         if (a.enabled) list.push_back(&a);

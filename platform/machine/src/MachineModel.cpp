@@ -51,13 +51,33 @@ constexpr uint32_t kReasonPskMismatch = 0x00048009u;
 // Scenario files are small; anything larger is not one.
 constexpr size_t kMaxScenarioBytes = 4 * 1024 * 1024;
 
+// The settings that choose the machine root.
+std::string RootKey() {
+    std::string key;
+    for (const char* name : {"ZUVO_ROOT", "XDG_STATE_HOME", "HOME"}) {
+        const char* v = std::getenv(name);
+        key += v ? v : "";
+        key += '\n';
+    }
+    return key;
+}
+
 std::string MachineDir() {
-    std::string dir = machine::RootPath() + "/machine";
-    // Made once per root: every read of the machine asks for the folder.
+    // Every call of the machine asks for its folder: the root is found and
+    // checked, and the folder made, once for the settings that choose it. A
+    // folder removed afterwards reads as an empty machine, and a change
+    // makes it again (MachineLock).
     static std::mutex lock;
-    static std::string made;
+    static std::string key, made;
+    std::string now = RootKey();
     std::lock_guard<std::mutex> guard(lock);
-    if (dir != made && (mkdir(dir.c_str(), 0750) == 0 || errno == EEXIST)) made = dir;
+    if (!made.empty() && now == key) return made;
+    std::string root = machine::RootPath();
+    std::string dir = root + "/machine";
+    if (!root.empty() && (mkdir(dir.c_str(), 0750) == 0 || errno == EEXIST)) {
+        key = std::move(now);
+        made = dir;
+    }
     return dir;
 }
 
@@ -901,6 +921,9 @@ public:
     explicit MachineLock(const std::string& dir) {
         std::string path = dir + "/state.lock";
         int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // The folder was removed since it was made (MachineDir makes it once).
+        if (fd < 0 && errno == ENOENT && mkdir(dir.c_str(), 0750) == 0)
+            fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         struct stat st {};
         if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
             if (fd >= 0) close(fd);

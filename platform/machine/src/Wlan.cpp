@@ -100,6 +100,9 @@ Adapter* WifiAdapter(Model& m, const GUID* iface) {
     return a && a->kind == "wifi" && a->enabled ? a : nullptr;
 }
 
+// The same on the shared model: FindAdapter only searches.
+const Adapter* WifiAdapter(const Model& m, const GUID* iface) { return WifiAdapter(const_cast<Model&>(m), iface); }
+
 ULONG Quality(int32_t rssi) { return static_cast<ULONG>(std::clamp(2 * (rssi + 100), 0, 100)); }
 
 void CopySsid(DOT11_SSID& out, const std::string& ssid) {
@@ -266,7 +269,9 @@ DWORD WlanEnumInterfaces(HANDLE client, PVOID reserved, WLAN_INTERFACE_INFO_LIST
     if (!Lookup(client)) return ERROR_INVALID_HANDLE;
     if (reserved || !list) return ERROR_INVALID_PARAMETER;
     if (uint32_t err = InjectedFault("WlanEnumInterfaces")) return err;
-    Model m = Load();
+    // Read only: the shared model, no copy of it.
+    const auto snap = Snapshot();
+    const Model& m = *snap;
     std::vector<const Adapter*> wifi;
     for (auto& a : m.adapters)
         if (a.kind == "wifi" && a.enabled) wifi.push_back(&a);
@@ -321,8 +326,10 @@ DWORD WlanGetAvailableNetworkList(HANDLE client, const GUID* iface, DWORD flags,
     if (!Lookup(client)) return ERROR_INVALID_HANDLE;
     if (reserved || !iface || !list || flags > 3) return ERROR_INVALID_PARAMETER;
     if (uint32_t err = InjectedFault("WlanGetAvailableNetworkList", GuidText(*iface))) return err;
-    Model m = Load();
-    Adapter* a = WifiAdapter(m, iface);
+    // Read only: the shared model, no copy of it.
+    const auto snap = Snapshot();
+    const Model& m = *snap;
+    const Adapter* a = WifiAdapter(m, iface);
     if (!a) return ERROR_INVALID_PARAMETER;
     std::vector<WLAN_AVAILABLE_NETWORK> nets;
     auto add = [&](const AccessPoint& ap, const std::string& ssid, const std::u16string& profile) {
@@ -487,8 +494,10 @@ DWORD WlanQueryInterface(HANDLE client, const GUID* iface, DWORD opcode, PVOID r
     if (reserved || !iface || !dataSize || !data) return ERROR_INVALID_PARAMETER;
     if (opcode != wlan_intf_opcode_current_connection) return ERROR_NOT_SUPPORTED;
     if (uint32_t err = InjectedFault("WlanQueryInterface", GuidText(*iface))) return err;
-    Model m = Load();
-    Adapter* a = WifiAdapter(m, iface);
+    // Read only: the shared model, no copy of it.
+    const auto snap = Snapshot();
+    const Model& m = *snap;
+    const Adapter* a = WifiAdapter(m, iface);
     if (!a) return ERROR_INVALID_PARAMETER;
     if (a->state == 0) return ERROR_INVALID_STATE;
     auto* out = static_cast<WLAN_CONNECTION_ATTRIBUTES*>(std::calloc(1, sizeof(WLAN_CONNECTION_ATTRIBUTES)));
@@ -501,7 +510,7 @@ DWORD WlanQueryInterface(HANDLE client, const GUID* iface, DWORD opcode, PVOID r
     CopySsid(out->wlanAssociationAttributes.dot11Ssid, a->ssid);
     out->wlanAssociationAttributes.dot11BssType = dot11_BSS_type_infrastructure;
     std::memcpy(out->wlanAssociationAttributes.dot11Bssid, a->bssid.data(), 6);
-    if (AccessPoint* ap = FindAp(m, a->bssid)) {
+    if (const AccessPoint* ap = FindAp(m, a->bssid)) {
         out->wlanAssociationAttributes.wlanSignalQuality = Quality(ap->rssi);
         out->wlanSecurityAttributes.bSecurityEnabled = ap->cipher != 0;
         out->wlanSecurityAttributes.dot11AuthAlgorithm = ap->auth;
@@ -517,8 +526,10 @@ DWORD WlanGetProfileList(HANDLE client, const GUID* iface, PVOID reserved, WLAN_
     if (!Lookup(client)) return ERROR_INVALID_HANDLE;
     if (reserved || !iface || !list) return ERROR_INVALID_PARAMETER;
     if (uint32_t err = InjectedFault("WlanGetProfileList", GuidText(*iface))) return err;
-    Model m = Load();
-    Adapter* a = WifiAdapter(m, iface);
+    // Read only: the shared model, no copy of it.
+    const auto snap = Snapshot();
+    const Model& m = *snap;
+    const Adapter* a = WifiAdapter(m, iface);
     if (!a) return ERROR_INVALID_PARAMETER;
     std::vector<const Profile*> mine;
     for (auto& p : m.profiles)
@@ -536,8 +547,10 @@ DWORD WlanGetProfile(HANDLE client, const GUID* iface, LPCWSTR name, PVOID reser
     if (!Lookup(client)) return ERROR_INVALID_HANDLE;
     if (reserved || !iface || !name || !xml) return ERROR_INVALID_PARAMETER;
     if (uint32_t err = InjectedFault("WlanGetProfile", GuidText(*iface))) return err;
-    Model m = Load();
-    Adapter* a = WifiAdapter(m, iface);
+    // Read only: the shared model, no copy of it.
+    const auto snap = Snapshot();
+    const Model& m = *snap;
+    const Adapter* a = WifiAdapter(m, iface);
     if (!a) return ERROR_INVALID_PARAMETER;
     const Profile* p = FindProfile(m, a->guid, name);
     if (!p) return ERROR_NOT_FOUND;
@@ -631,8 +644,9 @@ DWORD WlanRegisterNotification(HANDLE client, DWORD sources, BOOL, WLAN_NOTIFICA
     if (!c) return ERROR_INVALID_HANDLE;
     if (reserved || (sources != WLAN_NOTIFICATION_SOURCE_NONE && !callback)) return ERROR_INVALID_PARAMETER;
     if (uint32_t err = InjectedFault("WlanRegisterNotification")) return err;
-    if (sources != WLAN_NOTIFICATION_SOURCE_NONE && Load().registrationFails) return ERROR_NOT_SUPPORTED;
-    uint64_t next = Load().nextSeq;
+    const auto snap = Snapshot();
+    if (sources != WLAN_NOTIFICATION_SOURCE_NONE && snap->registrationFails) return ERROR_NOT_SUPPORTED;
+    uint64_t next = snap->nextSeq;
     bool start;
     {
         std::lock_guard<std::mutex> lock(c->lock);

@@ -1,7 +1,13 @@
 #include "platform/OutsideHosts.h"
 
+#include <sys/stat.h>
+#include <time.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <mutex>
 
 #include "platform/MachineRoot.h"
 
@@ -64,6 +70,79 @@ bool ValidIpv6(std::string_view inner) {
     return inner.find(':') != std::string_view::npos;
 }
 
+// The machine's hosts file as last read: its lines by name (upper case, the
+// last line of a name wins), kept while the file is unchanged, so that the
+// routing of every connection does not open and parse it again.
+struct HostsFile {
+    std::mutex lock;
+    std::string path;
+    bool present = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{}, ctime{};
+    // When the file was read: a file changed within the same tick of the
+    // file system's clock as that read keeps its time stamp, so it is
+    // trusted only once its time stamp is older than the read by a margin.
+    timespec readAt{};
+    std::map<std::string, std::string> lines;
+};
+
+HostsFile& TheHostsFile() {
+    static auto* file = new HostsFile;  // never destroyed: connections are routed during exit
+    return *file;
+}
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+int64_t Nanos(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+// The margin past a file's time stamp after which a read of it is known to
+// have seen every change made in that tick (the coarse clock's tick is a few
+// milliseconds).
+constexpr int64_t kStampMarginNs = 100 * 1000000;
+
+std::string UpperText(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = Upper(c);
+    return out;
+}
+
+// Under the file's lock: brings the lines in line with the file at `path`.
+void Refresh(HostsFile& f, const std::string& path) {
+    struct stat st {};
+    const bool present = stat(path.c_str(), &st) == 0;
+    if (f.path == path && f.present == present &&
+        (!present ||
+         (f.dev == st.st_dev && f.ino == st.st_ino && f.size == st.st_size && SameTime(f.mtime, st.st_mtim) &&
+          SameTime(f.ctime, st.st_ctim) && Nanos(f.readAt) - Nanos(st.st_mtim) > kStampMarginNs)))
+        return;
+    f.lines.clear();
+    f.path = path;
+    f.present = present;
+    if (!present) return;
+    clock_gettime(CLOCK_REALTIME, &f.readAt);
+    std::ifstream in(path);
+    // A file that vanished or cannot be opened now is read again next time.
+    if (!in) {
+        f.present = false;
+        return;
+    }
+    f.dev = st.st_dev;
+    f.ino = st.st_ino;
+    f.size = st.st_size;
+    f.mtime = st.st_mtim;
+    f.ctime = st.st_ctim;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::string_view l = Trim(line);
+        if (l.empty() || l.front() == ';' || l.front() == '#' || l.front() == '[') continue;
+        size_t eq = l.find('=');
+        if (eq == std::string_view::npos) continue;
+        f.lines[UpperText(Trim(l.substr(0, eq)))] = std::string(Trim(l.substr(eq + 1)));
+    }
+}
+
 // The override text of an entry: from the environment, else from the
 // machine's hosts file; false when there is none.
 bool OverrideOf(const Entry& e, std::string& text, std::string& source) {
@@ -78,22 +157,14 @@ bool OverrideOf(const Entry& e, std::string& text, std::string& source) {
     std::string root = zuvo::machine::RootPath();
     if (root.empty()) return false;
     std::string path = root + "/machine/hosts.ini";
-    std::ifstream in(path);
-    if (!in) return false;
-    std::string line;
-    bool found = false;
-    while (std::getline(in, line)) {
-        std::string_view l = Trim(line);
-        if (l.empty() || l.front() == ';' || l.front() == '#' || l.front() == '[') continue;
-        size_t eq = l.find('=');
-        if (eq == std::string_view::npos) continue;
-        if (SameNoCase(Trim(l.substr(0, eq)), e.name)) {
-            text = std::string(Trim(l.substr(eq + 1)));  // the last line of a name wins
-            found = true;
-        }
-    }
-    if (found) source = path;
-    return found;
+    HostsFile& f = TheHostsFile();
+    std::lock_guard<std::mutex> hold(f.lock);
+    Refresh(f, path);
+    auto it = f.lines.find(std::string(e.name));
+    if (it == f.lines.end()) return false;
+    text = it->second;
+    source = path;
+    return true;
 }
 
 bool Effective(const Entry& e, HostPort& out, std::string* error) {

@@ -120,6 +120,10 @@ private:
     CAPDatabase(const CAPDatabase&);
     CAPDatabase& operator=(const CAPDatabase&);
 
+    // StoreScanResults under the database lock.
+    void MergeScan(const std::vector<SWiFiApInfo>& scan, SAPInfo* connected, const std::vector<SProfileName>& profiles);
+    // The scans from which on the heap's free memory is given back afterwards.
+    static constexpr size_t TRIM_AFTER_SCAN_OF = 1000;
     void MergeAPResultsToOurWorkingCopy(const std::vector<SWiFiApInfo>& scan, SAPInfo* connected);
     void RemoveMACFromPriorityList(const CMacAddr& bssid, std::vector<SAPInfo*>* list);
     void ClearAllAPs();

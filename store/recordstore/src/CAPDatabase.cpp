@@ -1,5 +1,7 @@
 #include "CAPDatabase.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <ctime>
@@ -159,7 +161,18 @@ unsigned CAPDatabase::GetApNum() {
 
 void CAPDatabase::StoreScanResults(const std::vector<SWiFiApInfo>& scan, SAPInfo* connected,
                                    const std::vector<SProfileName>& profiles) {
-    CHold hold(m_lock);
+    {
+        CHold hold(m_lock);
+        MergeScan(scan, connected, profiles);
+    }
+    // A large scan leaves the heap with the freed memory of its reading and
+    // merging (the lists, the driver's buffers, the names): give it back to
+    // the system rather than keeping it at the scan's peak until the next.
+    if (scan.size() >= TRIM_AFTER_SCAN_OF) malloc_trim(0);
+}
+
+void CAPDatabase::MergeScan(const std::vector<SWiFiApInfo>& scan, SAPInfo* connected,
+                            const std::vector<SProfileName>& profiles) {
     Trace(LOG_LEVEL_TRACE, MSG_STORE_SCAN, __LINE__, "%u|%u|", static_cast<unsigned>(scan.size()),
           static_cast<unsigned>(profiles.size()));
     ++m_scanCount;

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -215,6 +216,38 @@ private:
     bool m_running = false;
     bool m_released = false;
 };
+
+// The threads of this process now.
+size_t ThreadCount() {
+    size_t n = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+// Armed timers cost no thread each: a hundred long timers armed at once
+// leave the process without a thread more, and each fires once when moved
+// close.
+TEST(CTimerMan, ArmedTimersShareOneThread) {
+    auto timer = MakeTimer();
+    Recorder warm;
+    // The timer thread exists once any timer was armed.
+    ASSERT_EQ(timer->Set(40, 0, &warm), 40u);
+    ASSERT_TRUE(warm.WaitFor(1));
+    const size_t before = ThreadCount();
+    Recorder rec;
+    for (DWORD id = 200; id < 300; ++id) ASSERT_EQ(timer->Set(id, 600000, &rec), id);
+    EXPECT_LE(ThreadCount(), before);
+    for (DWORD id = 200; id < 300; ++id) ASSERT_EQ(timer->Set(id, 1 + (299 - id) / 10, &rec), id);
+    ASSERT_TRUE(rec.WaitFor(100));
+    std::vector<int> fired(100);
+    for (const Recorder::Expiry& e : rec.Expiries()) ++fired.at(e.id - 200);
+    for (DWORD id = 200; id < 300; ++id) EXPECT_EQ(fired[id - 200], 1) << "timer " << id;
+    for (DWORD id = 200; id < 300; ++id) EXPECT_FALSE(timer->Kill(id));
+}
 
 TEST(CTimerMan, KillAndSetDoNotWaitForARunningCallback) {
     auto timer = MakeTimer();

@@ -6,6 +6,8 @@
 // a "window" that receives posted messages.
 #pragma once
 
+#include <memory>
+
 #include "platform/WinTypes.h"
 
 struct HWND__;
@@ -120,6 +122,16 @@ void SetQueueHooks(const QueueHooks& hooks);
 // Makes the thread's waiting GetMessageW (and its QueueFd) look at the queue
 // again, so that it runs the hooks; false when the thread has no queue.
 bool WakeThread(DWORD threadId);
+// A thread's queue as another thread may hold it, to wake it without looking
+// the thread up each time; it stays valid (waking nobody) after the thread ends.
+struct QueueHandle {
+protected:
+    ~QueueHandle() = default;
+};
+// The calling thread's queue, made on first use.
+std::shared_ptr<QueueHandle> CurrentQueueHandle();
+// WakeThread for a queue already found.
+void WakeQueue(QueueHandle& queue);
 // Puts a message at the front of the calling thread's own queue, to be
 // retrieved next (TranslateMessage's characters come before later keys).
 void PostToFront(const MSG& msg);

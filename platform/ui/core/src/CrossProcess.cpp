@@ -1,9 +1,14 @@
 // Messages between the user's processes. Each process that owns top-level
-// windows (or waits for the answer to a send) listens on two datagram
-// sockets in the user's folder of the machine root: "<pid>.req" for posts,
-// sends and state changes asked of its windows, "<pid>.rep" for the answers
-// to its own sends. Its listener thread hands what arrives to the owner
-// thread of the window, as a post or a send from another thread would be.
+// windows (or waits for the answer to a send) listens on three sockets in
+// the user's folder of the machine root: "<pid>.req" (datagrams) for sends
+// and state changes asked of its windows, "<pid>.rep" (datagrams) for the
+// answers to its own sends, and "<pid>.post" (a sequenced-packet listener)
+// for posts: each posting thread keeps a connection to the process it posts
+// to, whose buffer holds as many records as a window's queue, where a
+// datagram socket would hold only a handful before its sender had to wait.
+// The listener thread puts posts straight into the window's queue and hands
+// the rest to the owner thread of the window, as a send from another thread
+// would be.
 //
 // The user's folder is 0700: another user can neither read the window table
 // nor reach the sockets.
@@ -74,6 +79,11 @@ static_assert(sizeof(WireHead) == 48);
 // How long (real milliseconds) a record waits for room in a busy receiver's
 // socket before the post fails.
 constexpr uint64_t kRoomWaitMs = 100;
+
+// The send buffer of a posting connection: room for as many records as a
+// window's queue holds (the kernel charges about a kilobyte per record; it
+// may give less than asked).
+constexpr int kPostBufferBytes = static_cast<int>(ZUVO_POSTED_MESSAGE_LIMIT) * 1024;
 
 // WM_COPYDATA's bytes and a copied text fit one datagram with room to spare.
 constexpr size_t kMaxPayload = 64 * 1024;
@@ -194,6 +204,7 @@ struct Listener {
     std::string folder;
     int requests = -1;
     int replies = -1;
+    int posts = -1;  // the listening socket of posting connections
     int wake = -1;
     int notify = -1;  // inotify on the machine's folder, for its power events
     std::string powerFile;
@@ -257,7 +268,7 @@ void Answered(const WireHead& h) {
         p->record->error = h.msg;
         p->record->done = true;
     }
-    p->me->cv.notify_all();
+    p->me->wake.Wake();
 }
 
 HWND HwndOf(uint32_t v) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(v)); }
@@ -393,6 +404,56 @@ void PowerNotice(Listener& l) {
 // Datagrams taken with one call.
 constexpr unsigned kBatch = 32;
 
+// Reads the records waiting on `fd` (the request socket, or a posting
+// connection when `postsOnly`) and handles them; false when the connection
+// has ended.
+bool ReadRecords(int fd, bool postsOnly, Parked& parked, std::vector<unsigned char>& buf) {
+    mmsghdr msgs[kBatch];
+    iovec iov[kBatch];
+    for (int round = 0; round < 8; ++round) {
+        if (parked.waiting()) return true;
+        for (unsigned i = 0; i < kBatch; ++i) {
+            iov[i] = iovec{buf.data() + i * (kMaxRecord + 1), kMaxRecord + 1};
+            msgs[i] = mmsghdr{};
+            msgs[i].msg_hdr.msg_iov = &iov[i];
+            msgs[i].msg_hdr.msg_iovlen = 1;
+        }
+        int got = recvmmsg(fd, msgs, kBatch, MSG_DONTWAIT, nullptr);
+        if (got < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+        for (int i = 0; i < got; ++i) {
+            const unsigned char* data = buf.data() + static_cast<size_t>(i) * (kMaxRecord + 1);
+            size_t n = msgs[i].msg_len;
+            // An empty record on a connection is its end.
+            if (postsOnly && n == 0) return false;
+            if (const char* why = Malformed(data, n)) {
+                ReportMalformed(why);
+                continue;
+            }
+            WireHead h;
+            std::memcpy(&h, data, sizeof h);
+            const unsigned char* payload = data + sizeof h;
+            if (postsOnly && h.kind != kPost) {
+                ReportMalformed("not a post on a posting connection");
+                continue;
+            }
+            switch (h.kind) {
+            case kPost:
+                // Behind any that wait: posts keep their order.
+                parked.posts.push_back(h);
+                Deliver(parked);
+                break;
+            case kSend:
+            case kNotify: Received(h, payload); break;
+            case kCall: Called(h, payload); break;
+            default: ReportMalformed("an answer on the request socket"); break;
+            }
+        }
+        if (got == 0) return !postsOnly;
+        if (static_cast<unsigned>(got) < kBatch) return true;
+    }
+    return true;
+}
+
 void Run() {
     Listener& l = L();
     // Room for a whole record in each slot; only what arrives is touched.
@@ -400,20 +461,28 @@ void Run() {
     mmsghdr msgs[kBatch];
     iovec iov[kBatch];
     Parked parked;
+    // The posting connections, served by this thread alone.
+    std::vector<int> links;
+    std::vector<pollfd> fds;
     for (;;) {
-        pollfd fds[4];
+        fds.clear();
         {
             std::lock_guard<std::mutex> g(l.lock);
             for (int fd : l.retired) close(fd);
             l.retired.clear();
-            fds[0] = pollfd{parked.waiting() ? -1 : l.requests, POLLIN, 0};
-            fds[1] = pollfd{l.replies, POLLIN, 0};
-            fds[2] = pollfd{l.wake, POLLIN, 0};
-            fds[3] = pollfd{l.notify, POLLIN, 0};
+            fds.push_back(pollfd{parked.waiting() ? -1 : l.requests, POLLIN, 0});
+            fds.push_back(pollfd{l.replies, POLLIN, 0});
+            fds.push_back(pollfd{l.wake, POLLIN, 0});
+            fds.push_back(pollfd{l.notify, POLLIN, 0});
+            fds.push_back(pollfd{l.posts, POLLIN, 0});
         }
+        constexpr size_t kFirstLink = 5;
+        // While posts wait for room, the connections are not read: their
+        // senders' buffers fill and their posts fail.
+        for (int fd : links) fds.push_back(pollfd{parked.waiting() ? -1 : fd, POLLIN, 0});
         // While posts wait for room, look again every millisecond; otherwise
         // every second, to give the table back the rows it lost.
-        if (poll(fds, 4, parked.waiting() ? 1 : 1000) == 0 && !parked.waiting()) Heal();
+        if (poll(fds.data(), fds.size(), parked.waiting() ? 1 : 1000) == 0 && !parked.waiting()) Heal();
         Deliver(parked);
         if (fds[2].revents & POLLIN) {
             uint64_t v;
@@ -422,47 +491,45 @@ void Run() {
             continue;  // the sockets may have changed
         }
         if (fds[3].fd >= 0 && (fds[3].revents & POLLIN)) PowerNotice(l);
-        for (int which : {1, 0}) {
-            if (!(fds[which].revents & POLLIN)) continue;
+        if (fds[4].fd >= 0 && (fds[4].revents & POLLIN)) {
+            for (int fd; (fd = accept4(fds[4].fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;)
+                links.push_back(fd);
+        }
+        std::vector<int> ended;
+        for (size_t i = kFirstLink; i < fds.size(); ++i) {
+            if (fds[i].fd < 0 || !fds[i].revents) continue;
+            // A hang-up after the last records: read what is left first.
+            if (!ReadRecords(fds[i].fd, true, parked, buf) || (!(fds[i].revents & POLLIN) && !parked.waiting()))
+                ended.push_back(fds[i].fd);
+        }
+        for (int fd : ended) {
+            close(fd);
+            links.erase(std::find(links.begin(), links.end(), fd));
+        }
+        if (fds[1].revents & POLLIN) {
             for (int round = 0; round < 8; ++round) {
-                if (which == 0 && parked.waiting()) break;
                 for (unsigned i = 0; i < kBatch; ++i) {
                     iov[i] = iovec{buf.data() + i * (kMaxRecord + 1), kMaxRecord + 1};
                     msgs[i] = mmsghdr{};
                     msgs[i].msg_hdr.msg_iov = &iov[i];
                     msgs[i].msg_hdr.msg_iovlen = 1;
                 }
-                int got = recvmmsg(fds[which].fd, msgs, kBatch, MSG_DONTWAIT, nullptr);
+                int got = recvmmsg(fds[1].fd, msgs, kBatch, MSG_DONTWAIT, nullptr);
                 if (got <= 0) break;
                 for (int i = 0; i < got; ++i) {
                     const unsigned char* data = buf.data() + static_cast<size_t>(i) * (kMaxRecord + 1);
-                    size_t n = msgs[i].msg_len;
-                    if (const char* why = Malformed(data, n)) {
+                    if (const char* why = Malformed(data, msgs[i].msg_len)) {
                         ReportMalformed(why);
                         continue;
                     }
                     WireHead h;
                     std::memcpy(&h, data, sizeof h);
-                    const unsigned char* payload = data + sizeof h;
-                    if (which == 1) {
-                        if (h.kind == kReply) Answered(h);
-                        continue;
-                    }
-                    switch (h.kind) {
-                    case kPost:
-                        // Behind any that wait: posts keep their order.
-                        parked.posts.push_back(h);
-                        Deliver(parked);
-                        break;
-                    case kSend:
-                    case kNotify: Received(h, payload); break;
-                    case kCall: Called(h, payload); break;
-                    default: ReportMalformed("an answer on the request socket"); break;
-                    }
+                    if (h.kind == kReply) Answered(h);
                 }
                 if (static_cast<unsigned>(got) < kBatch) break;
             }
         }
+        if (fds[0].fd >= 0 && (fds[0].revents & POLLIN)) ReadRecords(fds[0].fd, false, parked, buf);
     }
 }
 
@@ -482,14 +549,28 @@ int Bind(const std::string& path) {
     return fd;
 }
 
+// The listening socket of posting connections.
+int Listen(const std::string& path) {
+    sockaddr_un a{};
+    if (!MakeAddress(path, a)) return -1;
+    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    unlink(path.c_str());  // an earlier process with this pid left it (the folder is ours alone)
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 || listen(fd, 64) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // Every process of the user removes its sockets as it ends normally; a
 // crashed one's are replaced by the next process with its pid.
 void RemoveSockets() {
     Listener& l = L();
     std::lock_guard<std::mutex> g(l.lock);
     if (l.folder.empty()) return;
-    unlink(SocketPath(l.folder, static_cast<uint32_t>(getpid()), "req").c_str());
-    unlink(SocketPath(l.folder, static_cast<uint32_t>(getpid()), "rep").c_str());
+    for (const char* kind : {"req", "rep", "post"})
+        unlink(SocketPath(l.folder, static_cast<uint32_t>(getpid()), kind).c_str());
 }
 
 }  // namespace
@@ -508,20 +589,23 @@ bool StartListener(const std::string& folder) {
     const uint32_t pid = static_cast<uint32_t>(getpid());
     int req = Bind(SocketPath(folder, pid, "req"));
     int rep = req >= 0 ? Bind(SocketPath(folder, pid, "rep")) : -1;
-    if (rep < 0) {
+    int posts = rep >= 0 ? Listen(SocketPath(folder, pid, "post")) : -1;
+    if (posts < 0) {
         if (req >= 0) close(req);
+        if (rep >= 0) close(rep);
         return false;
     }
     if (l.wake < 0) l.wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (l.requests >= 0) l.retired.push_back(l.requests);
     if (l.replies >= 0) l.retired.push_back(l.replies);
+    if (l.posts >= 0) l.retired.push_back(l.posts);
     if (l.notify >= 0) l.retired.push_back(l.notify);
     if (!l.folder.empty()) {
-        unlink(SocketPath(l.folder, pid, "req").c_str());
-        unlink(SocketPath(l.folder, pid, "rep").c_str());
+        for (const char* kind : {"req", "rep", "post"}) unlink(SocketPath(l.folder, pid, kind).c_str());
     }
     l.requests = req;
     l.replies = rep;
+    l.posts = posts;
     l.folder = folder;
     // The machine's power events: a file its control tool replaces in the
     // machine's folder, which wakes every watcher of that folder.
@@ -564,52 +648,71 @@ BOOL Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     h.msg = msg;
     h.wParam = static_cast<uint64_t>(wParam);
     h.lParam = static_cast<uint64_t>(lParam);
-    // Each thread keeps a socket connected to the last process it posted
-    // to, so that a run of posts does not look the address up each time.
+    // Each thread keeps a connection to the last process it posted to, so
+    // that a run of posts neither looks the address up nor connects again.
     struct Connected {
         int fd = -1;
         DWORD pid = 0;
         std::string folder;
-        ~Connected() {
+        void Drop() {
             if (fd >= 0) close(fd);
+            fd = -1;
         }
+        ~Connected() { Drop(); }
     };
     thread_local Connected c;
-    std::string folder = UserFolder();
-    if (c.fd < 0 || c.pid != pid || c.folder != folder) {
-        if (c.fd >= 0) close(c.fd);
-        c.fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_un a{};
-        if (c.fd < 0 || !MakeAddress(SocketPath(folder, pid, "req"), a) ||
-            connect(c.fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
-            if (c.fd >= 0) close(c.fd);
-            c.fd = -1;
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);  // nobody listens there: the process is gone
-            return FALSE;
-        }
-        c.pid = pid;
-        c.folder = folder;
+    // The user's folder is found again only when the settings that choose
+    // the machine root change: finding it checks folders on disk.
+    thread_local std::string rootKey, folder;
+    std::string key;
+    for (const char* name : {"ZUVO_ROOT", "XDG_STATE_HOME", "HOME"}) {
+        const char* v = std::getenv(name);
+        key += v ? v : "";
+        key += '\n';
     }
-    // A datagram socket takes only a few records ahead of its reader: a
-    // burst waits a moment for the listener, which reads at once unless the
-    // window's queue is full (then the post fails).
-    uint64_t deadline = 0;
-    for (;;) {
-        if (send(c.fd, &h, sizeof h, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof h)) return TRUE;
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == ENOBUFS) {
-            uint64_t now = zuvo::kernel::MonotonicMs();
-            if (deadline == 0) deadline = now + kRoomWaitMs;
-            pollfd p{c.fd, POLLOUT, 0};
-            if (now < deadline && poll(&p, 1, static_cast<int>(deadline - now)) >= 0) continue;
-            SetLastError(ERROR_NOT_ENOUGH_QUOTA);
-            return FALSE;
-        }
-        close(c.fd);
-        c.fd = -1;
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
+    if (folder.empty() || key != rootKey) {
+        folder = UserFolder();
+        rootKey = std::move(key);
     }
+    // A connection to an earlier process of the same pid is made again once.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (c.fd < 0 || c.pid != pid || c.folder != folder) {
+            c.Drop();
+            c.fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            sockaddr_un a{};
+            if (c.fd >= 0) setsockopt(c.fd, SOL_SOCKET, SO_SNDBUF, &kPostBufferBytes, sizeof kPostBufferBytes);
+            if (c.fd < 0 || !MakeAddress(SocketPath(folder, pid, "post"), a) ||
+                connect(c.fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+                // A listener whose backlog is full is busy; nobody listening is a process gone.
+                const bool busy = c.fd >= 0 && errno == EAGAIN;
+                c.Drop();
+                SetLastError(busy ? ERROR_NOT_ENOUGH_QUOTA : ERROR_INVALID_WINDOW_HANDLE);
+                return FALSE;
+            }
+            c.pid = pid;
+            c.folder = folder;
+            attempt = 1;  // a fresh connection is not made again
+        }
+        // A receiver that has not read its connection for a while fills its
+        // buffer: the post waits a moment for room, then fails.
+        uint64_t deadline = 0;
+        for (;;) {
+            if (send(c.fd, &h, sizeof h, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof h)) return TRUE;
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == ENOBUFS) {
+                uint64_t now = zuvo::kernel::MonotonicMs();
+                if (deadline == 0) deadline = now + kRoomWaitMs;
+                pollfd p{c.fd, POLLOUT, 0};
+                if (now < deadline && poll(&p, 1, static_cast<int>(deadline - now)) >= 0) continue;
+                SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+                return FALSE;
+            }
+            break;
+        }
+        c.Drop();
+    }
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
 }
 
 std::shared_ptr<PendingSend> Start(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool reply) {

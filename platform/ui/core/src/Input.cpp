@@ -121,7 +121,7 @@ void QueueInput(RawInput ev) {
             owner->inputPending.fetch_add(1, std::memory_order_release);
         }
     }
-    zuvo::msg::WakeThread(owner->thread);
+    zuvo::msg::WakeQueue(*owner->queue);
 }
 
 // An event whose window belongs to another thread goes on to that thread's

@@ -45,7 +45,7 @@ void Serve(const std::shared_ptr<SendRecord>& r) {
         r->result = result;
         r->done = true;
     }
-    r->sender->cv.notify_all();
+    r->sender->wake.Wake();
 }
 
 bool ServeIncoming() {
@@ -98,8 +98,8 @@ bool Deliver(const std::shared_ptr<ThreadUi>& target, const std::shared_ptr<Send
         target->incoming.push_back(r);
         target->pending.fetch_add(1, std::memory_order_release);
     }
-    target->cv.notify_all();  // the owner may itself be waiting for an answer
-    zuvo::msg::WakeThread(target->thread);
+    target->wake.Wake();  // the owner may itself be waiting for an answer
+    zuvo::msg::WakeQueue(*target->queue);
     if (!wait) return true;
     return AwaitAnswer(me, *r, deadline, block);
 }
@@ -118,16 +118,20 @@ bool AwaitAnswer(const std::shared_ptr<ThreadUi>& me, SendRecord& r, uint64_t de
             l.lock();
             continue;
         }
-        if (deadline == UINT64_MAX) {
-            me->cv.wait(l);
-        } else {
+        int64_t left = -1;
+        if (deadline != UINT64_MAX) {
             uint64_t now = zuvo::kernel::MonotonicMs();
             if (now >= deadline) {
                 SetLastError(ERROR_TIMEOUT);
                 return false;
             }
-            me->cv.wait_for(l, std::chrono::milliseconds(deadline - now));
+            left = static_cast<int64_t>(deadline - now);
         }
+        // Read under the lock: an answer or a send stored after it changes the word.
+        const uint32_t seen = me->wake.Read();
+        l.unlock();
+        me->wake.Wait(seen, left);
+        l.lock();
     }
     if (r.error) {
         SetLastError(r.error);

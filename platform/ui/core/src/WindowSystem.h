@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/WakeWord.h"
 #include "platform/ui/Backend.h"
 #include "platform/ui/PaintRegion.h"
 #include "platform/ui/User.h"
@@ -111,8 +112,11 @@ struct RawInput {
 // What the window system keeps per thread.
 struct ThreadUi {
     DWORD thread = 0;
+    // The thread's message queue, woken when another thread sends to it.
+    std::shared_ptr<zuvo::msg::QueueHandle> queue;
     std::mutex lock;  // guards `incoming` and the records this thread sent
-    std::condition_variable cv;
+    // Woken (after `lock` is let go) when an answer or a send for it arrives.
+    zuvo::kernel::WakeWord wake;
     std::deque<std::shared_ptr<SendRecord>> incoming;
     std::atomic<int> pending{0};
     std::deque<RawInput> input;  // under `lock`

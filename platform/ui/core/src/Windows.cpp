@@ -56,7 +56,7 @@ struct ThreadHolder {
                 std::lock_guard<std::mutex> g(r->sender->lock);
                 r->done = true;
             }
-            r->sender->cv.notify_all();
+            r->sender->wake.Wake();
         }
         Guard g(S().lock);
         S().threads.erase(me->thread);
@@ -198,6 +198,7 @@ ThreadUi& Me() {
     if (!t_holder.me) {
         auto t = std::make_shared<ThreadUi>();
         t->thread = GetCurrentThreadId();
+        t->queue = zuvo::msg::CurrentQueueHandle();
         Guard g(S().lock);
         S().threads[t->thread] = t;
         t_holder.me = std::move(t);
