@@ -71,6 +71,8 @@ inline constexpr BaselinePair kBaselines[] = {
     {"BM_SelectNextCandidateLastUntried", "BM_Baseline_AutoConnectWalk"},
     {"BM_SendHTTPReqGet1MiB", "BM_LibcurlGet1MiBLargeBuffer"},
     {"BM_CheckGetAndJudge", "BM_Baseline_LibcurlGetAndSearch"},
+    {"BM_GetSeenApList1000", "BM_Baseline_ApInfoWalk1000"},
+    {"BM_CheckInput1000Sessions", "BM_Baseline_MapLookupUnderMutex1000"},
     {"BM_Classify", "BM_CurlBaseline"},
     {"BM_LogTraceEnabled", "BM_LogTraceBaseline"},
     {"BM_ZuvoStringFormatTraceLine", "BM_SnprintfTraceLine"},

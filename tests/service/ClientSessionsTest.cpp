@@ -2,6 +2,7 @@
 // session check for each caller, the named events of a registration, and
 // closing, alone and by caller.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -250,6 +251,27 @@ TEST(ClientSessions, TheCheckRefusesAStoppedEngineBeforeAMissingOutput) {
         for (bool internalOnly : {false, true})
             EXPECT_EQ(ze::utils::CheckInput(c.started, "any", true, c.output, internalOnly), c.expected)
                 << c.started << " " << (c.output != nullptr) << " " << internalOnly;
+}
+
+// The host names each call's caller and user; a session's events are made
+// for the user that opened it, and calls without a scope are the process's own.
+TEST(ClientSessions, CallerScopesNameTheCallerAndItsUserAndNest) {
+    using Sessions = ze::CClientSessions;
+    EXPECT_EQ(Sessions::CurrentCaller(), 0u);
+    EXPECT_EQ(Sessions::CurrentUser(), static_cast<uint32_t>(geteuid()));
+    {
+        Sessions::CallerScope outer(41, 1234);
+        EXPECT_EQ(Sessions::CurrentCaller(), 41u);
+        EXPECT_EQ(Sessions::CurrentUser(), 1234u);
+        {
+            Sessions::CallerScope inner(42);
+            EXPECT_EQ(Sessions::CurrentCaller(), 42u);
+            EXPECT_EQ(Sessions::CurrentUser(), static_cast<uint32_t>(geteuid()));
+        }
+        EXPECT_EQ(Sessions::CurrentCaller(), 41u);
+        EXPECT_EQ(Sessions::CurrentUser(), 1234u);
+    }
+    EXPECT_EQ(Sessions::CurrentCaller(), 0u);
 }
 
 }  // namespace client_sessions_test

@@ -15,6 +15,7 @@ public:
     ~CExtInterface() override;
     void SetEvent(EXT_INTERFACE_EVENT kind) override;
     bool RegisterExtInterface(const CZuvoString& name, bool firstFlag, bool internal) override;
+    bool RegisterExtInterfaceFor(const CZuvoString& name, bool firstFlag, bool internal, uint32_t user) override;
     bool UnRegisterExtInterface(const CZuvoString& name) override;
     void Terminate() override;
     bool IsInternalClientConnected() override;
@@ -24,4 +25,8 @@ public:
     static std::map<CZuvoString, CExtInterfaceEvents*> m_ExtInterfaceEvents;
     static CLock m_lock;
     static bool m_terminate;
+
+private:
+    // user: whose existing events are used (0xFFFFFFFF: anyone's).
+    bool Register(const CZuvoString& name, bool firstFlag, bool internal, uint32_t user);
 };

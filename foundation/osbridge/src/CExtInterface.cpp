@@ -59,7 +59,20 @@ IExtInterface::~IExtInterface() = default;
 CExtInterface::CExtInterface() = default;
 CExtInterface::~CExtInterface() = default;
 
+namespace {
+// A user id that names nobody: the events are made as CreateEventW makes them.
+constexpr uint32_t kAnyUser = 0xFFFFFFFFu;
+}  // namespace
+
 bool CExtInterface::RegisterExtInterface(const CZuvoString& name, bool firstFlag, bool internal) {
+    return Register(name, firstFlag, internal, kAnyUser);
+}
+
+bool CExtInterface::RegisterExtInterfaceFor(const CZuvoString& name, bool firstFlag, bool internal, uint32_t user) {
+    return Register(name, firstFlag, internal, user);
+}
+
+bool CExtInterface::Register(const CZuvoString& name, bool firstFlag, bool internal, uint32_t user) {
     Guard g;
     UnRegisterExtInterface(name);
     auto* record = new (std::nothrow) CExtInterfaceEvents;
@@ -73,8 +86,15 @@ bool CExtInterface::RegisterExtInterface(const CZuvoString& name, bool firstFlag
         eventName += CZuvoString::FromInt(kKinds[kind].number).c_str();
         eventName += u"_";
         eventName += name.c_str();
-        record->m_events[kind] = CreateEventW(nullptr, FALSE, FALSE, eventName.c_str());
+        record->m_events[kind] = user == kAnyUser ? CreateEventW(nullptr, FALSE, FALSE, eventName.c_str())
+                                                  : CreateEventForUserW(nullptr, FALSE, FALSE, eventName.c_str(), user);
         if (!record->m_events[kind]) {
+            // A name another user made first would carry that user's
+            // signals to the client: no registration at all.
+            if (user != kAnyUser && GetLastError() == ERROR_ACCESS_DENIED) {
+                delete record;
+                return false;
+            }
             // Such a client is never signalled; the events made so far stay
             // open until it is unregistered.
             all = false;

@@ -94,7 +94,8 @@ private:
     std::string m_fifoPath;
 };
 
-ObjectPtr Open(const WCHAR* name, bool create, bool manualReset, bool initiallySet, bool& existed) {
+ObjectPtr Open(const WCHAR* name, bool create, bool manualReset, bool initiallySet, bool& existed,
+               const named::Rules& rules = named::Rules{}) {
     existed = false;
     if (!name || !*name) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -105,47 +106,52 @@ ObjectPtr Open(const WCHAR* name, bool create, bool manualReset, bool initiallyS
     const std::string fifoPath = machine::RunObjectPath("eventfifo", name);
     int fifo = -1;
     bool manual = manualReset;
-    int presence = named::OpenPresence(presencePath, create, existed, [&](int fd, bool fresh) {
-        if (fresh) {
-            if (mkfifo(fifoPath.c_str(), 0660) != 0 && errno != EEXIST) {
+    int presence = named::OpenPresence(
+        presencePath, create, existed,
+        [&](int fd, bool fresh) {
+            if (fresh) {
+                if (mkfifo(fifoPath.c_str(), 0660) != 0 && errno != EEXIST) {
+                    SetLastError(ZuvoErrorFromErrno(errno));
+                    return false;
+                }
+            }
+            // Never a link or another kind of file a member put in its place.
+            // Whose it may be, as the presence file.
+            fifo = safeopen::OpenExisting(fifoPath, O_RDWR | O_NONBLOCK,
+                                          {safeopen::Kind::Fifo, rules.owner, rules.alsoUser});
+            if (fifo < 0) {
                 SetLastError(ZuvoErrorFromErrno(errno));
                 return false;
             }
-        }
-        // Never a link or another kind of file a member put in its place.
-        fifo = safeopen::OpenExisting(fifoPath, O_RDWR | O_NONBLOCK, {safeopen::Kind::Fifo, safeopen::Owner::Anyone});
-        if (fifo < 0) {
-            SetLastError(ZuvoErrorFromErrno(errno));
-            return false;
-        }
-        if (fresh) {
-            named::RestrictToOwnerAndGroup(fifo);
-            // Nobody held the object, so whatever the FIFO of an earlier life
-            // held is not this event's state; set it up before anyone else
-            // can open it.
-            char buf[256];
-            while (read(fifo, buf, sizeof buf) > 0) {
+            if (fresh) {
+                named::RestrictToOwnerAndGroup(fifo);
+                // Nobody held the object, so whatever the FIFO of an earlier life
+                // held is not this event's state; set it up before anyone else
+                // can open it.
+                char buf[256];
+                while (read(fifo, buf, sizeof buf) > 0) {
+                }
+                char one = 1;
+                char flag = manualReset ? kManualFlag : kAutoFlag;
+                if ((initiallySet && write(fifo, &one, 1) != 1) || pwrite(fd, &flag, 1, 0) != 1) {
+                    SetLastError(ZuvoErrorFromErrno(errno));
+                    close(fifo);
+                    fifo = -1;
+                    return false;
+                }
+            } else {
+                char flag = 0;
+                if (pread(fd, &flag, 1, 0) != 1 || (flag != kManualFlag && flag != kAutoFlag)) {
+                    SetLastError(ERROR_INVALID_HANDLE);
+                    close(fifo);
+                    fifo = -1;
+                    return false;
+                }
+                manual = flag == kManualFlag;
             }
-            char one = 1;
-            char flag = manualReset ? kManualFlag : kAutoFlag;
-            if ((initiallySet && write(fifo, &one, 1) != 1) || pwrite(fd, &flag, 1, 0) != 1) {
-                SetLastError(ZuvoErrorFromErrno(errno));
-                close(fifo);
-                fifo = -1;
-                return false;
-            }
-        } else {
-            char flag = 0;
-            if (pread(fd, &flag, 1, 0) != 1 || (flag != kManualFlag && flag != kAutoFlag)) {
-                SetLastError(ERROR_INVALID_HANDLE);
-                close(fifo);
-                fifo = -1;
-                return false;
-            }
-            manual = flag == kManualFlag;
-        }
-        return true;
-    });
+            return true;
+        },
+        rules);
     if (presence < 0) return nullptr;
     return std::make_shared<NamedEventObject>(presence, fifo, manual, presencePath, fifoPath);
 }
@@ -154,6 +160,13 @@ ObjectPtr Open(const WCHAR* name, bool create, bool manualReset, bool initiallyS
 
 ObjectPtr CreateNamedEvent(bool manualReset, bool initiallySet, const WCHAR* name, bool& existed) {
     return Open(name, true, manualReset, initiallySet, existed);
+}
+
+ObjectPtr CreateNamedEventFor(bool manualReset, bool initiallySet, const WCHAR* name, uint32_t user, bool& existed) {
+    named::Rules rules;
+    rules.owner = named::OwnerRule();
+    rules.alsoUser = static_cast<uid_t>(user);
+    return Open(name, true, manualReset, initiallySet, existed, rules);
 }
 
 ObjectPtr OpenNamedEvent(const WCHAR* name) {

@@ -40,8 +40,8 @@ void Refused(const std::string& path) {
     std::lock_guard<std::mutex> g(lock);
     if (said->insert(path).second)
         std::fprintf(stderr,
-                     "zuvo: refusing the named object %s: it was made by user %u, not by this user, root or the "
-                     "machine root's owner\n",
+                     "zuvo: refusing the named object %s: it was made by user %u, not by this user, root, the "
+                     "machine root's owner or the user it is for\n",
                      path.c_str(), static_cast<unsigned>(st.st_uid));
 }
 
@@ -76,7 +76,7 @@ int OpenPresence(const std::string& path, bool create, bool& existed, const Setu
 
 int OpenPresence(const std::string& path, bool create, bool& existed, const Setup& setup, const Rules& rules) {
     existed = false;
-    const safeopen::Expect expect{safeopen::Kind::File, rules.owner};
+    const safeopen::Expect expect{safeopen::Kind::File, rules.owner, rules.alsoUser};
     if (path.empty()) {
         // No run folder: the machine root or the folder was refused.
         SetLastError(ERROR_ACCESS_DENIED);

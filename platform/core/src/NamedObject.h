@@ -36,6 +36,8 @@ struct Rules {
     // Whose an existing file may be: Anyone (members share named objects),
     // or Trusted (this user, root or the machine root's owner).
     safeopen::Owner owner = safeopen::Owner::Anyone;
+    // With Trusted: one more user whose file is accepted.
+    uid_t alsoUser = safeopen::kNoUser;
     mode_t mode = 0660;
     // A file this process may not write is opened for reading (a section
     // another user made: its views are read-only).

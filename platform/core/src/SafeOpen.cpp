@@ -52,7 +52,10 @@ bool Check(int fd, Expect expect) {
     switch (expect.owner) {
     case Owner::Anyone: break;
     case Owner::Self: ownerOk = st.st_uid == geteuid(); break;
-    case Owner::Trusted: ownerOk = st.st_uid == geteuid() || st.st_uid == 0 || st.st_uid == RootOwner(); break;
+    case Owner::Trusted:
+        ownerOk = st.st_uid == geteuid() || st.st_uid == 0 || st.st_uid == RootOwner() ||
+                  (expect.alsoUser != kNoUser && st.st_uid == expect.alsoUser);
+        break;
     }
     if (kindOk && ownerOk) return true;
     errno = EACCES;

@@ -200,6 +200,19 @@ HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, 
     return zuvo::kernel::Insert(std::move(ev));
 }
 
+HANDLE CreateEventForUserW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCWSTR name, DWORD user) {
+    if (!name || !*name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    bool existed = false;
+    auto obj = zuvo::kernel::CreateNamedEventFor(manualReset != 0, initialState != 0, name, user, existed);
+    if (!obj) return nullptr;
+    HANDLE h = zuvo::kernel::Insert(std::move(obj));
+    SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return h;
+}
+
 HANDLE OpenEventW(DWORD, BOOL, LPCWSTR name) {
     if (!name || !*name) {
         SetLastError(ERROR_INVALID_PARAMETER);

@@ -13,6 +13,10 @@
 // program's session. A session of a caller that went away is closed by the
 // host with CloseSessionsOf.
 //
+// The host names the caller's user as well: a session's named events are
+// made for that user, and an event another user made first under one of
+// their names fails the registration (it would carry that user's signals).
+//
 // One re-entrant lock guards the table and every call into the channel, in
 // that order (the channel takes its own lock inside and never calls back).
 #pragma once
@@ -35,31 +39,38 @@ struct SClientSession {
     std::string m_clientKey;       // the client key it was opened with, unchanged
     std::u16string m_sessionKeyW;  // the session key, the name of its registration with the channel
     uint64_t m_owner = 0;          // the caller that opened it (0: inside the process)
+    uint32_t m_user = 0;           // the caller's user, for whom its events are made
 };
 
 class NUCLEUS_API CClientSessions {
 public:
     // Names the caller of the calls this thread makes while it lives (the
-    // host's id of the caller's connection); scopes nest.
+    // host's id of the caller's connection) and the caller's user (without
+    // one: this process's user); scopes nest.
     class NUCLEUS_API CallerScope {
     public:
         explicit CallerScope(uint64_t owner);
+        CallerScope(uint64_t owner, uint32_t user);
         ~CallerScope();
         CallerScope(const CallerScope&) = delete;
         CallerScope& operator=(const CallerScope&) = delete;
 
     private:
         uint64_t m_previous;
+        uint32_t m_previousUser;
+        bool m_previousHasUser;
     };
     // The caller this thread's calls are made for; 0 when no scope is set.
     static uint64_t CurrentCaller();
+    // The caller's user; this process's user when no scope names one.
+    static uint32_t CurrentUser();
 
     static CClientSessions& GetInstance();
 
     // A new session with a fresh key (a braced GUID text of 38 characters)
     // for owner; false when no key could be made.
     bool OpenSession(const std::string& clientKey, bool isInternal, std::string& sessionKey,
-                     uint64_t owner = CurrentCaller());
+                     uint64_t owner = CurrentCaller(), uint32_t user = CurrentUser());
     // ERROR_CODE_KEY_NOT_VALID for a key that is not open for the current
     // caller, or not internal when internalOnly is set; else ERROR_CODE_NONE.
     EERROR_CODE CheckSession(const std::string& sessionKey, bool internalOnly);

@@ -28,8 +28,8 @@ namespace utils {
 // started -> ERROR_CODE_NOT_INIT; checkOutput and no output ->
 // ERROR_CODE_INVALID_INPUT; otherwise the session table's check of the key
 // for the current caller (CClientSessions::CheckSession).
-NUCLEUS_API EERROR_CODE CheckInput(bool engineStarted, std::string sessionKey, bool checkOutput, const void* output,
-                                   bool internalOnly);
+NUCLEUS_API EERROR_CODE CheckInput(bool engineStarted, const std::string& sessionKey, bool checkOutput,
+                                   const void* output, bool internalOnly);
 
 // Posts an application request with its payload to the engine's GUI Core
 // API thread; false when no message could be made (the caller keeps the

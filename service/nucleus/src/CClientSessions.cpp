@@ -1,6 +1,7 @@
 #include "CClientSessions.h"
 
 #include <openssl/evp.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -14,12 +15,32 @@ namespace zuvo::zuvoeng {
 
 namespace {
 thread_local uint64_t t_caller = 0;
+thread_local uint32_t t_user = 0;
+thread_local bool t_hasUser = false;
 }  // namespace
 
-CClientSessions::CallerScope::CallerScope(uint64_t owner) : m_previous(t_caller) { t_caller = owner; }
-CClientSessions::CallerScope::~CallerScope() { t_caller = m_previous; }
+CClientSessions::CallerScope::CallerScope(uint64_t owner)
+    : m_previous(t_caller), m_previousUser(t_user), m_previousHasUser(t_hasUser) {
+    t_caller = owner;
+    t_hasUser = false;
+}
+
+CClientSessions::CallerScope::CallerScope(uint64_t owner, uint32_t user)
+    : m_previous(t_caller), m_previousUser(t_user), m_previousHasUser(t_hasUser) {
+    t_caller = owner;
+    t_user = user;
+    t_hasUser = true;
+}
+
+CClientSessions::CallerScope::~CallerScope() {
+    t_caller = m_previous;
+    t_user = m_previousUser;
+    t_hasUser = m_previousHasUser;
+}
 
 uint64_t CClientSessions::CurrentCaller() { return t_caller; }
+
+uint32_t CClientSessions::CurrentUser() { return t_hasUser ? t_user : static_cast<uint32_t>(geteuid()); }
 
 CClientSessions& CClientSessions::GetInstance() {
     // Made once, also when two call threads come first at the same time.
@@ -50,7 +71,7 @@ std::string CClientSessions::KeyTag(const std::string& sessionKey) {
 }
 
 bool CClientSessions::OpenSession(const std::string& clientKey, bool isInternal, std::string& sessionKey,
-                                  uint64_t owner) {
+                                  uint64_t owner, uint32_t user) {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     GUID guid{};
     if (FAILED(CoCreateGuid(&guid))) return false;
@@ -62,6 +83,7 @@ bool CClientSessions::OpenSession(const std::string& clientKey, bool isInternal,
     session.m_clientKey = clientKey;
     session.m_sessionKeyW.assign(text, 38);
     session.m_owner = owner;
+    session.m_user = user;
     sessionKey.clear();
     for (char16_t c : session.m_sessionKeyW) sessionKey += static_cast<char>(c);
     m_sessions[sessionKey] = std::move(session);

@@ -260,7 +260,7 @@ bool CZuvoEngInt::GetGeneralInfo(const CIntKey& in, CGeneralInfo* out) {
 
 namespace utils {
 
-EERROR_CODE CheckInput(bool engineStarted, std::string sessionKey, bool checkOutput, const void* output,
+EERROR_CODE CheckInput(bool engineStarted, const std::string& sessionKey, bool checkOutput, const void* output,
                        bool internalOnly) {
     if (!engineStarted) return ERROR_CODE_NOT_INIT;
     if (checkOutput && !output) return ERROR_CODE_INVALID_INPUT;

@@ -74,6 +74,8 @@ private:
 // Named events, shared by the processes of one machine root. `existed` tells
 // whether the name was already in use. Null, with the last error set, on failure.
 ObjectPtr CreateNamedEvent(bool manualReset, bool initiallySet, const WCHAR* name, bool& existed);
+// The same for an object made on behalf of user (see CreateEventForUserW).
+ObjectPtr CreateNamedEventFor(bool manualReset, bool initiallySet, const WCHAR* name, uint32_t user, bool& existed);
 ObjectPtr OpenNamedEvent(const WCHAR* name);
 
 // Monotonic milliseconds (real, not scaled) for deadlines.

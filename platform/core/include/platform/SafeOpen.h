@@ -30,9 +30,15 @@ enum class Owner {
     Self,     // this process's user only
 };
 
+// A user id that names nobody.
+inline constexpr uid_t kNoUser = static_cast<uid_t>(-1);
+
 struct Expect {
     Kind kind = Kind::File;
     Owner owner = Owner::Self;
+    // With Owner::Trusted: one more user whose file is accepted (the user a
+    // trusted process makes an object for), or kNoUser.
+    uid_t alsoUser = kNoUser;
 };
 
 // The user who owns the machine root (the service's user); root's own id

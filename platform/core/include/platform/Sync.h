@@ -16,6 +16,14 @@ using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 // space of the machine root.
 HANDLE CreateEventW(LPSECURITY_ATTRIBUTES sa, BOOL manualReset, BOOL initialState, LPCWSTR name);
 HANDLE OpenEventW(DWORD access, BOOL inherit, LPCWSTR name);
+// Ours: CreateEventW for a named event a process of root or of the machine
+// root's owner makes for another program's user (the events it signals to
+// that program). An existing event is opened only when its files belong to
+// this process's user, root, the machine root's owner or `user`; one a
+// member made first under that name is refused: null with
+// ERROR_ACCESS_DENIED, and the name and its maker are written to stderr. In
+// a member's process, as CreateEventW.
+HANDLE CreateEventForUserW(LPSECURITY_ATTRIBUTES sa, BOOL manualReset, BOOL initialState, LPCWSTR name, DWORD user);
 BOOL SetEvent(HANDLE h);
 BOOL ResetEvent(HANDLE h);
 

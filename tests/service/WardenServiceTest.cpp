@@ -1,0 +1,198 @@
+// Warden as the service of a machine root: a client's activation starts
+// it, calls reach the engine across processes through the typed proxy and
+// by dispatch id, and a stop control ends it.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "CZuvoEngParser.h"
+#include "ChildProcess.h"
+#include "EngineScenario.h"
+#include "Eventually.h"
+#include "RunProgram.h"
+#include "ServiceScenario.h"
+#include "WardenLib.h"
+#include "platform/AtlBase.h"
+#include "platform/Services.h"
+#include "zuvoeng/ZuvoEngValues.h"
+
+namespace warden_service_test {
+
+namespace ze = zuvo::zuvoeng;
+
+DWORD WardenState() {
+    SERVICE_STATUS status{};
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    if (!manager) return 0;
+    SC_HANDLE service = OpenServiceW(manager, u"Warden", SERVICE_QUERY_STATUS | SERVICE_STOP);
+    const bool ok = service && QueryServiceStatus(service, &status);
+    if (service) CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+    return ok ? status.dwCurrentState : 0;
+}
+
+bool StopWarden() {
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    if (!manager) return false;
+    SC_HANDLE service = OpenServiceW(manager, u"Warden", SERVICE_STOP);
+    SERVICE_STATUS status{};
+    const bool ok = service && ControlService(service, SERVICE_CONTROL_STOP, &status);
+    if (service) CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+    return ok;
+}
+
+// The Warden processes serving this machine root: their command line's
+// arguments joined by blanks, one entry each.
+std::vector<std::string> WardensOfRoot(const std::string& root) {
+    std::vector<std::string> found;
+    DIR* proc = opendir("/proc");
+    if (!proc) return found;
+    while (dirent* e = readdir(proc)) {
+        const std::string pid = e->d_name;
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream cmdline("/proc/" + pid + "/cmdline", std::ios::binary);
+        std::string args((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+        if (args.find("/warden") == std::string::npos) continue;
+        std::ifstream environ("/proc/" + pid + "/environ", std::ios::binary);
+        std::string env((std::istreambuf_iterator<char>(environ)), std::istreambuf_iterator<char>());
+        if (env.find(std::string("ZUVO_ROOT=") + root + '\0') == std::string::npos) continue;
+        // A zombie has no command line left; a live server has.
+        if (args.empty()) continue;
+        for (char& c : args)
+            if (c == '\0') c = ' ';
+        found.push_back(args);
+    }
+    closedir(proc);
+    return found;
+}
+
+// A client's session key from Init, or "" (the service must be running).
+std::string OpenSession(IZuvoEng* engine) {
+    ze::CIntKey in;
+    in.SetIntKey("sdk-client");
+    in.SetIsInternal(false);
+    CComVariant request, out;
+    if (!ze::CZuvoEngParser::IntKeyToVariant(in, &request) || engine->Init(request, &out) != S_OK) return "";
+    ze::CIntKey opened;
+    return ze::CZuvoEngParser::IntKeyFromVariant(out, &opened) ? opened.GetIntKey() : "";
+}
+
+// The number of sessions the engine counts, seen through the key; -1 when refused.
+int SessionCount(IZuvoEng* engine, const std::string& key) {
+    CComVariant request, out;
+    if (!ze::CZuvoEngParser::IntKeyToVariant(service_scenario::Key(key), &request)) return -1;
+    if (engine->GetGeneralInfo(request, &out) != S_OK) return -1;
+    ze::CGeneralInfo info;
+    return ze::CZuvoEngParser::GeneralInfoFromVariant(out, &info) ? info.GetNumOfClients() : -1;
+}
+
+// Another client process: opens and registers a session, tries the first
+// client's key (args[0]), and ends without releasing anything. Its exit
+// code is 10 x the sessions it counted + 1 when the other key was refused.
+ZUVO_CHILD_ROLE(warden_second_client) {
+    if (CoInitializeEx(nullptr, COINIT_MULTITHREADED) != S_OK) return 99;
+    zuvo::warden::RegisterZuvoEngProxy();
+    IZuvoEng* engine = nullptr;
+    if (CoCreateInstance(CLSID_ZuvoEng, nullptr, CLSCTX_LOCAL_SERVER, IID_IZuvoEng,
+                         reinterpret_cast<void**>(&engine)) != S_OK)
+        return 98;
+    const std::string own = OpenSession(engine);
+    CComVariant request, out;
+    if (own.empty() || !ze::CZuvoEngParser::IntKeyToVariant(service_scenario::Key(own), &request) ||
+        engine->RegisterCallbacks(request, &out) != S_OK)
+        return 97;
+    const int count = SessionCount(engine, own);
+    const bool refused = SessionCount(engine, args.at(0)) == -1;
+    _exit(count * 10 + (refused ? 1 : 0));
+}
+
+TEST(WardenService, APlainLocalServerEndsWithItsLastClient) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(service_scenario::kOneOpenNetwork);
+    if (!scenario.RunBody()) return;
+    ASSERT_EQ(zuvo::test::RunProgram({std::string(ZUVO_BIN_DIR) + "/warden", "-RegServer"}).exitCode, 0);
+    const char* root = std::getenv("ZUVO_ROOT");
+    ASSERT_NE(root, nullptr);
+
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    zuvo::warden::RegisterZuvoEngProxy();
+    CComPtr<IZuvoEng> engine;
+    ASSERT_EQ(
+        CoCreateInstance(CLSID_ZuvoEng, nullptr, CLSCTX_LOCAL_SERVER, IID_IZuvoEng, reinterpret_cast<void**>(&engine)),
+        S_OK);
+    const std::vector<std::string> serving = WardensOfRoot(root);
+    ASSERT_EQ(serving.size(), 1u);
+    EXPECT_NE(serving[0].find("-Embedding"), std::string::npos) << serving[0];
+    EXPECT_EQ(WardenState(), 0u);  // no service entry
+
+    engine.Release();
+    EXPECT_TRUE(zuvo::test::Eventually([&] { return WardensOfRoot(root).empty(); }));
+}
+
+TEST(WardenService, AnActivatedServiceAnswersCallsAndStops) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(service_scenario::kOneOpenNetwork);
+    if (!scenario.RunBody()) return;
+    ASSERT_EQ(zuvo::test::RunProgram({std::string(ZUVO_BIN_DIR) + "/warden", "-Service"}).exitCode, 0);
+
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    zuvo::warden::RegisterZuvoEngProxy();
+    CComPtr<IZuvoEng> engine;
+    ASSERT_EQ(
+        CoCreateInstance(CLSID_ZuvoEng, nullptr, CLSCTX_LOCAL_SERVER, IID_IZuvoEng, reinterpret_cast<void**>(&engine)),
+        S_OK);
+    EXPECT_TRUE(zuvo::test::Eventually([] { return WardenState() == SERVICE_RUNNING; }));
+
+    // Init answers once the engine runs in the service.
+    ze::CIntKey initIn;
+    initIn.SetIntKey("sdk-client");
+    initIn.SetIsInternal(false);
+    CComVariant request;
+    ASSERT_TRUE(ze::CZuvoEngParser::IntKeyToVariant(initIn, &request));
+    std::string key;
+    EXPECT_TRUE(zuvo::test::Eventually([&] {
+        CComVariant out;
+        if (engine->Init(request, &out) != S_OK) return false;
+        ze::CIntKey opened;
+        if (!ze::CZuvoEngParser::IntKeyFromVariant(out, &opened)) return false;
+        key = opened.GetIntKey();
+        return true;
+    }));
+    ASSERT_EQ(key.size(), 38u);
+
+    CComVariant keyRequest;
+    ASSERT_TRUE(ze::CZuvoEngParser::IntKeyToVariant(service_scenario::Key(key), &keyRequest));
+    CComVariant answer;
+    ASSERT_EQ(engine->GetZuvoVersion(keyRequest, &answer), S_OK);
+    ze::CZuvoVersion version;
+    ASSERT_TRUE(ze::CZuvoEngParser::ZuvoVersionFromVariant(answer, &version));
+    EXPECT_EQ(version.GetVersion(), 3930);
+    EXPECT_EQ(version.GetVersionStr(), "3.9.3.0");
+
+    // Sessions end with their connection: a second client that sees two
+    // sessions, cannot use this one's key and dies leaves none behind.
+    EXPECT_EQ(SessionCount(engine, key), 1);
+    zuvo::test::ChildProcess second("warden_second_client", {key});
+    EXPECT_EQ(second.Wait(), 21);
+    EXPECT_TRUE(zuvo::test::Eventually([&] { return SessionCount(engine, key) == 1; }));
+
+    // Bad input and an unknown id across the processes.
+    CComVariant empty, none;
+    EXPECT_EQ(engine->GetZuvoStatus(empty, &none), zuvo::warden::kValueNotCoded);
+    DISPPARAMS params{&keyRequest, nullptr, 1, 0};
+    EXPECT_EQ(engine->Invoke(68, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &none, nullptr, nullptr),
+              DISP_E_MEMBERNOTFOUND);
+
+    engine.Release();
+    ASSERT_TRUE(StopWarden());
+    EXPECT_TRUE(zuvo::test::Eventually([] { return WardenState() == SERVICE_STOPPED; }));
+}
+
+}  // namespace warden_service_test
