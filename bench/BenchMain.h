@@ -50,6 +50,8 @@ inline constexpr BaselinePair kBaselines[] = {
     {"BM_ListReplyDecode", "BM_ListReplyDecodeMinimal"},
     {"BM_ListReplyEncode", "BM_ListReplyEncodeMinimal"},
     {"BM_LoadStringW", "BM_UnorderedMapLookup"},
+    {"BM_ODTextDraw200Labels", "BM_Baseline_DrawText200Labels"},
+    {"BM_HorizFill600", "BM_Baseline_BitBltTiles600"},
     {"BM_LoginRequestSerialize", "BM_LoginRequestMemcpyBaseline"},
     {"BM_LoginResponseParse", "BM_LoginResponseMemcpyBaseline"},
     {"BM_LoginSequence", "BM_Baseline_LibcurlSixPostsAndDurableWrites"},

@@ -41,9 +41,21 @@ endfunction()
 # A platform area: a shared library with default visibility, so that its
 # process-wide state (handle tables, named-object registries, thread records)
 # exists once per process however many deliverables call it.
+# The sanitizer trees, built only by CI and cold on a new machine, compile
+# each platform area in batches (unity build): its files' file-local names
+# are unique within the area. The other libraries keep one file per unit:
+# their files repeat file-local names by design (FILE_ID and the like).
+option(ZUVO_UNITY_PLATFORM "Compile each platform area's files in batches (unity build)" OFF)
+
 function(zuvo_platform_library name)
   cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
   add_library(${name} SHARED ${A_SOURCES})
+  if(ZUVO_UNITY_PLATFORM)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # GCC takes a batched source file for a header and warns where a class
+    # of its own holds a file-local type; in a source file that is no fault.
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET default VISIBILITY_INLINES_HIDDEN OFF)
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
   target_link_libraries(${name} PUBLIC ${A_LINKS})

@@ -24,7 +24,7 @@ using Document = std::shared_ptr<zuvo::shell::XmlDocument>;
 
 // Reference counting shared by the objects below.
 template <typename Interface>
-class RefCounted : public Interface {
+class DomRefCounted : public Interface {
 public:
     ULONG AddRef() override { return ++m_refs; }
     ULONG Release() override {
@@ -34,7 +34,7 @@ public:
     }
 
 protected:
-    virtual ~RefCounted() = default;
+    virtual ~DomRefCounted() = default;
 
 private:
     std::atomic<ULONG> m_refs{1};
@@ -65,7 +65,7 @@ bool IsPlainName(const char16_t* name, UINT length) {
 
 HRESULT MakeNode(const Document& doc, std::u16string path, IXMLDOMNode** out);
 
-class NodeList final : public RefCounted<IXMLDOMNodeList> {
+class NodeList final : public DomRefCounted<IXMLDOMNodeList> {
 public:
     NodeList(Document doc, std::u16string path) : m_doc(std::move(doc)), m_path(std::move(path)) {
         m_count = CountChildren(m_doc, m_path);
@@ -109,7 +109,7 @@ private:
     size_t m_cursor = 0;
 };
 
-class Node : public RefCounted<IXMLDOMDocument>, public IXMLDOMNamedNodeMap {
+class Node : public DomRefCounted<IXMLDOMDocument>, public IXMLDOMNamedNodeMap {
 public:
     enum class Kind { Document, Child, Attribute };
 
@@ -127,8 +127,8 @@ public:
         AddRef();
         return S_OK;
     }
-    ULONG AddRef() override { return RefCounted<IXMLDOMDocument>::AddRef(); }
-    ULONG Release() override { return RefCounted<IXMLDOMDocument>::Release(); }
+    ULONG AddRef() override { return DomRefCounted<IXMLDOMDocument>::AddRef(); }
+    ULONG Release() override { return DomRefCounted<IXMLDOMDocument>::Release(); }
 
     HRESULT get_nodeValue(VARIANT* value) override {
         if (!value) return E_POINTER;

@@ -1,7 +1,9 @@
 #include "platform/Module.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
@@ -15,6 +17,8 @@ namespace zuvo::modules {
 namespace {
 
 struct Loaded {
+    const char16_t* attachedName = nullptr;  // a library linked at start (with `shared` and `main`), or
+    LibraryMain main = nullptr;
     const BuiltIn* builtIn = nullptr;  // or
     void* shared = nullptr;            // a dlopen handle, or
     const FileLoader* file = nullptr;  // a file of the platform's own format
@@ -168,6 +172,8 @@ BOOL FreeLibrary(HMODULE module) {
             SetLastError(ERROR_INVALID_HANDLE);
             return FALSE;
         }
+        // A library the program linked at its start stays until its end.
+        if (it->second->attachedName) return TRUE;
         entry = it->second;
         t.loaded.erase(it);
     }
@@ -176,3 +182,65 @@ BOOL FreeLibrary(HMODULE module) {
     delete entry;
     return TRUE;
 }
+
+namespace zuvo::modules {
+
+HMODULE AttachLibrary(const char16_t* fileName, LibraryMain main) {
+    auto* entry = new Loaded;
+    entry->attachedName = fileName;
+    entry->main = main;
+    // The library's own loader handle, found by the entry's address, so that
+    // GetProcAddress reaches what it exports.
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(main), &info) && info.dli_fname) {
+        // The handle stays valid while the library is loaded, which is as
+        // long as this record lives; no reference is kept, so the library's
+        // own unload still happens.
+        entry->shared = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+        if (entry->shared) dlclose(entry->shared);
+    }
+    auto h = reinterpret_cast<HMODULE>(entry);
+    {
+        Table& t = TheTable();
+        std::lock_guard<std::mutex> guard(t.lock);
+        t.loaded[h] = entry;
+    }
+    if (main && !main(h, DLL_PROCESS_ATTACH, nullptr)) {
+        // The start is refused: the entry said why; nothing else of the
+        // program runs (and no destructor of a half-started library).
+        fflush(stderr);
+        _exit(1);
+    }
+    return h;
+}
+
+void DetachLibrary(HMODULE module) {
+    Loaded* entry = nullptr;
+    {
+        Table& t = TheTable();
+        std::lock_guard<std::mutex> guard(t.lock);
+        auto it = t.loaded.find(module);
+        if (it == t.loaded.end() || !it->second->attachedName) return;
+        entry = it->second;
+    }
+    // The entry is called while the handle still answers.
+    if (entry->main) entry->main(module, DLL_PROCESS_DETACH, nullptr);
+    {
+        Table& t = TheTable();
+        std::lock_guard<std::mutex> guard(t.lock);
+        t.loaded.erase(module);
+    }
+    delete entry;
+}
+
+HMODULE AttachedLibrary(LPCWSTR fileName) {
+    if (!fileName) return nullptr;
+    std::u16string name(fileName);
+    Table& t = TheTable();
+    std::lock_guard<std::mutex> guard(t.lock);
+    for (auto& [h, entry] : t.loaded)
+        if (entry->attachedName && text::EqualsNoCase(name, std::u16string(entry->attachedName))) return h;
+    return nullptr;
+}
+
+}  // namespace zuvo::modules

@@ -57,7 +57,7 @@ public:
     size_t next = 0;
 };
 
-FILETIME ToFileTime(const timespec& ts) {
+FILETIME FoundFileTime(const timespec& ts) {
     ULONGLONG t = zuvo::timeconv::UnixToFileTime(ts.tv_sec, static_cast<uint32_t>(ts.tv_nsec));
     return FILETIME{static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)};
 }
@@ -98,9 +98,9 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
         w.dwFileAttributes = S_ISDIR(st.st_mode)      ? FILE_ATTRIBUTE_DIRECTORY
                              : (st.st_mode & S_IWUSR) ? FILE_ATTRIBUTE_NORMAL
                                                       : FILE_ATTRIBUTE_READONLY;
-        w.ftCreationTime = ToFileTime(st.st_ctim.tv_sec < st.st_mtim.tv_sec ? st.st_ctim : st.st_mtim);
-        w.ftLastAccessTime = ToFileTime(st.st_atim);
-        w.ftLastWriteTime = ToFileTime(st.st_mtim);
+        w.ftCreationTime = FoundFileTime(st.st_ctim.tv_sec < st.st_mtim.tv_sec ? st.st_ctim : st.st_mtim);
+        w.ftLastAccessTime = FoundFileTime(st.st_atim);
+        w.ftLastWriteTime = FoundFileTime(st.st_mtim);
         ULONGLONG size = S_ISDIR(st.st_mode) ? 0 : static_cast<ULONGLONG>(st.st_size);
         w.nFileSizeHigh = static_cast<DWORD>(size >> 32);
         w.nFileSizeLow = static_cast<DWORD>(size);

@@ -188,7 +188,7 @@ std::string ExePath(int pid) {
     return path;
 }
 
-class Snapshot : public zuvo::kernel::Object {
+class ToolhelpSnapshot : public zuvo::kernel::Object {
 public:
     DWORD TryAcquire() override { return WAIT_OBJECT_0; }
     bool IsSignalled() override { return true; }
@@ -435,7 +435,7 @@ HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD) {
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
-    auto snap = std::make_shared<Snapshot>();
+    auto snap = std::make_shared<ToolhelpSnapshot>();
     std::string stat;
     // readdir of /proc lists each live id once; one that ends meanwhile is
     // skipped when its files are gone.
@@ -469,7 +469,7 @@ HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD) {
 
 namespace {
 BOOL NextEntry(HANDLE snapshot, LPPROCESSENTRY32W entry, bool first) {
-    auto snap = std::dynamic_pointer_cast<Snapshot>(zuvo::kernel::Lookup(snapshot));
+    auto snap = std::dynamic_pointer_cast<ToolhelpSnapshot>(zuvo::kernel::Lookup(snapshot));
     if (!snap) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;

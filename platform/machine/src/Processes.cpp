@@ -77,7 +77,7 @@ std::shared_ptr<SimulatedProcess> Lookup(HANDLE h) {
     return obj;
 }
 
-DWORD CopyOut(const std::u16string& text, LPWSTR out, DWORD size) {
+DWORD CopyOutText(const std::u16string& text, LPWSTR out, DWORD size) {
     if (!out || size == 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -147,7 +147,7 @@ DWORD GetModuleBaseNameW(HANDLE process, void* module, LPWSTR name, DWORD size) 
     }
     std::u16string path = zuvo::text::FromUtf8(p->path());
     size_t cut = path.find_last_of(u"\\/");
-    return CopyOut(cut == std::u16string::npos ? path : path.substr(cut + 1), name, size);
+    return CopyOutText(cut == std::u16string::npos ? path : path.substr(cut + 1), name, size);
 }
 
 DWORD GetModuleFileNameExW(HANDLE process, void* module, LPWSTR name, DWORD size) {
@@ -165,7 +165,7 @@ DWORD GetModuleFileNameExW(HANDLE process, void* module, LPWSTR name, DWORD size
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
     }
-    return CopyOut(zuvo::text::FromUtf8(p->path()), name, size);
+    return CopyOutText(zuvo::text::FromUtf8(p->path()), name, size);
 }
 
 BOOL TerminateProcess(HANDLE process, UINT exitCode) {

@@ -13,12 +13,12 @@ struct BlockHeader {
     SIZE_T size;
     SIZE_T magic;
 };
-constexpr SIZE_T kMagic = 0x5a47424cu;  // marks a live block
+constexpr SIZE_T kBlockMagic = 0x5a47424cu;  // marks a live block
 
 BlockHeader* Header(HGLOBAL block) {
     if (!block) return nullptr;
     auto* h = static_cast<BlockHeader*>(block);
-    return h->magic == kMagic ? h : nullptr;
+    return h->magic == kBlockMagic ? h : nullptr;
 }
 
 // Which thread has the clipboard open; one at a time, as on the platform.
@@ -40,7 +40,7 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
     }
     auto* h = static_cast<BlockHeader*>(p);
     h->size = bytes;
-    h->magic = kMagic;
+    h->magic = kBlockMagic;
     return h;
 }
 

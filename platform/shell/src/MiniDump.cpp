@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr char kMagic[8] = "ZUVODMP";
+constexpr char kDumpMagic[8] = "ZUVODMP";
 constexpr uint32_t kVersion = 1;
 constexpr uint32_t kException = 1, kContext = 2, kStack = 3, kModules = 4, kEnd = 0xFFFF;
 constexpr size_t kMaxStack = 64 * 1024;
@@ -149,7 +149,7 @@ BOOL MiniDumpWriteDump(HANDLE, DWORD processId, HANDLE file, MINIDUMP_TYPE type,
     uint32_t streams = 2 + (record ? 1 : 0) + (context ? 2 : 0);
 
     Writer w(file);
-    w.Bytes(kMagic, sizeof kMagic);
+    w.Bytes(kDumpMagic, sizeof kDumpMagic);
     w.U32(kVersion);
     w.U32(processId);
     w.U32(exception ? exception->ThreadId : GetCurrentThreadId());
@@ -216,7 +216,7 @@ uint64_t Le64(const uint8_t* p) { return Le32(p) | static_cast<uint64_t>(Le32(p 
 
 bool ParseDump(const uint8_t* data, size_t size, Dump& dump, std::string& why) {
     dump = Dump{};
-    if (size < 32 || std::memcmp(data, kMagic, sizeof kMagic) != 0) return why = "not a dump", false;
+    if (size < 32 || std::memcmp(data, kDumpMagic, sizeof kDumpMagic) != 0) return why = "not a dump", false;
     if (Le32(data + 8) != kVersion) return why = "unknown version", false;
     dump.processId = Le32(data + 12);
     dump.threadId = Le32(data + 16);

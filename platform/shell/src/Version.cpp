@@ -20,7 +20,7 @@
 namespace {
 
 constexpr char kSection[] = ".zuvo_version";
-constexpr char kMagic[8] = "ZUVOVER";
+constexpr char kVersionMagic[8] = "ZUVOVER";
 // Headers and section tables beyond this are not ours to trust.
 constexpr uint64_t kMaxSectionHeaders = 4096;
 
@@ -47,7 +47,7 @@ bool LoadRecord(LPCWSTR file, ZuvoVersionRecord& rec) {
             return false;
         }
         rec = ZuvoVersionRecord{};
-        std::memcpy(rec.magic, kMagic, sizeof kMagic);
+        std::memcpy(rec.magic, kVersionMagic, sizeof kVersionMagic);
         rec.fixed.dwSignature = VS_FFI_SIGNATURE;
         rec.fixed.dwStrucVersion = VS_FFI_STRUCVERSION;
         rec.fixed.dwFileVersionMS = rec.fixed.dwProductVersionMS = ms;
@@ -87,7 +87,7 @@ bool LoadRecord(LPCWSTR file, ZuvoVersionRecord& rec) {
                     if (!ReadAt(fd, names.sh_offset + s.sh_name, name, sizeof name, size)) continue;
                     if (std::memcmp(name, kSection, sizeof kSection) != 0) continue;
                     if (ReadAt(fd, s.sh_offset, &rec, sizeof rec, size) &&
-                        std::memcmp(rec.magic, kMagic, sizeof kMagic) == 0 &&
+                        std::memcmp(rec.magic, kVersionMagic, sizeof kVersionMagic) == 0 &&
                         rec.fixed.dwSignature == VS_FFI_SIGNATURE) {
                         found = true;
                         break;
@@ -135,7 +135,7 @@ BOOL VerQueryValueW(LPCVOID block, LPCWSTR subBlock, LPVOID* buffer, UINT* lengt
     // Every refusal below is a block the resource does not hold.
     SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
     auto* rec = static_cast<const ZuvoVersionRecord*>(block);
-    if (std::memcmp(rec->magic, kMagic, sizeof kMagic) != 0) return FALSE;
+    if (std::memcmp(rec->magic, kVersionMagic, sizeof kVersionMagic) != 0) return FALSE;
     std::u16string sub(subBlock);
     using zuvo::text::EqualsNoCase;
     if (sub == u"\\" || sub.empty()) {

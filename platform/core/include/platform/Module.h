@@ -58,4 +58,38 @@ void RegisterFileLoader(const FileLoader& loader);
 // library; null for any other handle.
 void* LoadedFileObject(HMODULE module, void* (*open)(LPCWSTR, DWORD&));
 
+// Shared libraries of ours that a program links at its start (deliverables)
+// get what a library's entry point gets on Windows: a module handle of their
+// own, a call once at load and once at unload, and a way to refuse to start.
+// A library declares its entry with ZUVO_LIBRARY_ENTRY in one of its sources.
+using LibraryMain = BOOL (*)(HMODULE module, DWORD reason, LPVOID reserved);
+
+// Gives the library a module handle (GetModuleHandleW of its file name answers
+// it, GetProcAddress finds its exported functions) and calls its entry with
+// DLL_PROCESS_ATTACH, before the program's main. An entry that answers FALSE
+// refuses the start: it has said why on stderr, and the process ends there
+// with exit code 1 (no static destructors run, no core).
+HMODULE AttachLibrary(const char16_t* fileName, LibraryMain main);
+// At the library's unload (the process's exit): DLL_PROCESS_DETACH, then the
+// handle is forgotten.
+void DetachLibrary(HMODULE module);
+// The handle of a library attached under this bare file name (ASCII case
+// ignored), or null.
+HMODULE AttachedLibrary(LPCWSTR fileName);
+
 }  // namespace zuvo::modules
+
+#define DLL_PROCESS_DETACH 0u
+#define DLL_PROCESS_ATTACH 1u
+
+// Declares a library's entry: `entry` is called with DLL_PROCESS_ATTACH when
+// the library is loaded and with DLL_PROCESS_DETACH when it is unloaded.
+#define ZUVO_LIBRARY_ENTRY(fileName, entry)                                                 \
+    namespace {                                                                             \
+    struct ZuvoLibraryEntryCall {                                                           \
+        HMODULE module;                                                                     \
+        ZuvoLibraryEntryCall() : module(::zuvo::modules::AttachLibrary(fileName, entry)) {} \
+        ~ZuvoLibraryEntryCall() { ::zuvo::modules::DetachLibrary(module); }                 \
+    };                                                                                      \
+    __attribute__((init_priority(101))) const ZuvoLibraryEntryCall kZuvoLibraryEntryCall;   \
+    }

@@ -53,7 +53,7 @@ Selection SelectionOf(HWND hwnd) {
     if (s & LBS_MULTIPLESEL) return Selection::Multiple;
     return Selection::Single;
 }
-bool Multi(HWND hwnd) {
+bool MultiSelect(HWND hwnd) {
     Selection s = SelectionOf(hwnd);
     return s == Selection::Multiple || s == Selection::Extended;
 }
@@ -570,7 +570,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case LB_SETCURSEL: {
         const int i = static_cast<int>(wParam);
-        if (Multi(hwnd) || SelectionOf(hwnd) == Selection::None) return LB_ERR;
+        if (MultiSelect(hwnd) || SelectionOf(hwnd) == Selection::None) return LB_ERR;
         if (i == -1) {
             SelectOnly(hwnd, r, -1);
             return LB_ERR;
@@ -582,10 +582,10 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         ShowRow(hwnd, r, i);
         return i;
     }
-    case LB_GETCURSEL: return Multi(hwnd) ? (Count(r) ? r.caret : LB_ERR) : CurSel(r);
+    case LB_GETCURSEL: return MultiSelect(hwnd) ? (Count(r) ? r.caret : LB_ERR) : CurSel(r);
     case LB_SETSEL: {
         const int i = static_cast<int>(lParam);
-        if (!Multi(hwnd)) return LB_ERR;
+        if (!MultiSelect(hwnd)) return LB_ERR;
         if (i == -1) {
             SelectRange(hwnd, r, 0, Count(r) - 1, wParam != 0, false);
             return 0;
@@ -601,11 +601,11 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return Valid(r, i) ? (r.items[static_cast<size_t>(i)].selected ? 1 : 0) : LB_ERR;
     }
     case LB_GETSELCOUNT: {
-        if (!Multi(hwnd)) return LB_ERR;
+        if (!MultiSelect(hwnd)) return LB_ERR;
         return std::count_if(r.items.begin(), r.items.end(), [](const Item& it) { return it.selected; });
     }
     case LB_GETSELITEMS: {
-        if (!Multi(hwnd) || !lParam) return LB_ERR;
+        if (!MultiSelect(hwnd) || !lParam) return LB_ERR;
         auto* out = reinterpret_cast<int*>(lParam);
         int n = 0;
         for (int i = 0; i < Count(r) && n < static_cast<int>(wParam); ++i)
@@ -613,7 +613,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return n;
     }
     case LB_SELITEMRANGE: {
-        if (!Multi(hwnd)) return LB_ERR;
+        if (!MultiSelect(hwnd)) return LB_ERR;
         int a = LOWORD(lParam), b = HIWORD(lParam);
         if (a > b) std::swap(a, b);
         if (Count(r) == 0 || a >= Count(r)) return LB_ERR;
@@ -625,7 +625,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case LB_SELECTSTRING: {
         const int i = Find(hwnd, r, static_cast<int>(wParam), lParam, false);
         if (i == LB_ERR) return LB_ERR;
-        if (Multi(hwnd)) SelectRange(hwnd, r, i, i, true, false);
+        if (MultiSelect(hwnd)) SelectRange(hwnd, r, i, i, true, false);
         else SelectOnly(hwnd, r, i);
         SetCaret(hwnd, r, i);
         ShowRow(hwnd, r, i);

@@ -17,7 +17,7 @@ namespace zuvo::ui::dlg {
 
 namespace {
 
-std::mutex& Lock() {
+std::mutex& DialogLock() {
     static auto* m = new std::mutex;  // lives until the process ends
     return *m;
 }
@@ -66,7 +66,7 @@ void FontBaseUnits(const DialogLayout& t, HFONT font, int& x, int& y) {
 }  // namespace
 
 std::shared_ptr<DialogState> StateOf(HWND hwnd) {
-    std::lock_guard<std::mutex> g(Lock());
+    std::lock_guard<std::mutex> g(DialogLock());
     auto it = Dialogs().find(hwnd);
     return it == Dialogs().end() ? nullptr : it->second;
 }
@@ -157,7 +157,7 @@ HWND Create(HINSTANCE instance, const DialogLayout& t, HWND parent, DLGPROC proc
         return nullptr;
     }
     {
-        std::lock_guard<std::mutex> g(Lock());
+        std::lock_guard<std::mutex> g(DialogLock());
         Dialogs()[dlg] = state;
     }
     SetWindowLongPtrW(dlg, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
@@ -246,7 +246,7 @@ INT_PTR RunModal(HWND dlg) {
 void Forget(HWND dlg) {
     std::shared_ptr<DialogState> state;
     {
-        std::lock_guard<std::mutex> g(Lock());
+        std::lock_guard<std::mutex> g(DialogLock());
         auto it = Dialogs().find(dlg);
         if (it == Dialogs().end()) return;
         state = it->second;

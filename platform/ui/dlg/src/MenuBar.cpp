@@ -59,16 +59,16 @@ void PaintBar(HWND, HMENU menu, HDC dc, const RECT& band) {
     DeleteObject(font);
 }
 
-char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
+char16_t BarUpper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
 
-char16_t MnemonicOf(const std::u16string& text) {
+char16_t BarMnemonicOf(const std::u16string& text) {
     for (size_t i = 0; i + 1 < text.size(); ++i) {
         if (text[i] != u'&') continue;
         if (text[i + 1] == u'&') {
             ++i;
             continue;
         }
-        return Upper(text[i + 1]);
+        return BarUpper(text[i + 1]);
     }
     return 0;
 }
@@ -107,7 +107,7 @@ void Open(HWND hwnd, HMENU menu, const BarItem& b, const RECT& wr) {
 bool KeyBar(HWND hwnd, HMENU menu, WCHAR ch) {
     RECT wr;
     for (const BarItem& b : LayWindow(hwnd, menu, wr)) {
-        if (b.grayed || (ch != 0 && MnemonicOf(b.text) != Upper(ch))) continue;
+        if (b.grayed || (ch != 0 && BarMnemonicOf(b.text) != BarUpper(ch))) continue;
         Open(hwnd, menu, b, wr);
         return true;
     }

@@ -69,7 +69,7 @@ std::u16string Visible(const std::u16string& text) {
     return out;
 }
 
-char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
+char16_t TrackUpper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
 
 char16_t MnemonicOf(const std::u16string& text) {
     for (size_t i = 0; i + 1 < text.size(); ++i) {
@@ -78,7 +78,7 @@ char16_t MnemonicOf(const std::u16string& text) {
             ++i;
             continue;
         }
-        return Upper(text[i + 1]);
+        return TrackUpper(text[i + 1]);
     }
     return 0;
 }
@@ -284,7 +284,7 @@ void Move(Tracking& t, int step) {
 
 void Letter(Tracking& t, char16_t ch, bool system) {
     Level& level = t.levels.back();
-    ch = Upper(ch);
+    ch = TrackUpper(ch);
     std::vector<int> matches;
     for (size_t i = 0; i < level.rows.size(); ++i)
         if (Selectable(level.rows[i]) && MnemonicOf(level.rows[i].text) == ch) matches.push_back(static_cast<int>(i));

@@ -457,6 +457,22 @@ DWORD GetObjectType(HGDIOBJ object) {
     }
 }
 
+namespace zuvo::gdi {
+
+size_t LiveObjectCount(DWORD type) {
+    std::vector<HGDIOBJ> handles;
+    {
+        std::lock_guard lock(TableLock());
+        for (const void* h : Table())
+            if (!static_cast<const Object*>(h)->stock) handles.push_back(const_cast<void*>(h));
+    }
+    // A handle deleted meanwhile gives type 0 and is not counted.
+    return static_cast<size_t>(
+        std::count_if(handles.begin(), handles.end(), [type](HGDIOBJ h) { return ::GetObjectType(h) == type; }));
+}
+
+}  // namespace zuvo::gdi
+
 int GetObjectW(HGDIOBJ object, int size, LPVOID out) {
     Object* o = Lookup(object);
     if (!o) o = SysBrush(object);

@@ -19,11 +19,11 @@ struct IMAGELIST {
 
 namespace {
 
-std::mutex g_lock;
+std::mutex g_imageListLock;
 std::unordered_set<IMAGELIST*> g_lists;
 
 IMAGELIST* Live(HIMAGELIST list) {
-    std::lock_guard lock(g_lock);
+    std::lock_guard lock(g_imageListLock);
     return g_lists.count(list) ? list : nullptr;
 }
 
@@ -70,14 +70,14 @@ HIMAGELIST ImageList_Create(int width, int height, UINT flags, int, int) {
     l->width = width;
     l->height = height;
     l->flags = flags;
-    std::lock_guard lock(g_lock);
+    std::lock_guard lock(g_imageListLock);
     g_lists.insert(l);
     return l;
 }
 
 BOOL ImageList_Destroy(HIMAGELIST list) {
     {
-        std::lock_guard lock(g_lock);
+        std::lock_guard lock(g_imageListLock);
         if (!g_lists.erase(list)) return FALSE;
     }
     for (auto* s : list->images) cairo_surface_destroy(s);

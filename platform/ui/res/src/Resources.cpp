@@ -244,6 +244,7 @@ struct Install {
 
 HMODULE GetModuleHandleW(LPCWSTR name) {
     if (name == nullptr) return kProgram;
+    if (HMODULE attached = zuvo::modules::AttachedLibrary(name)) return attached;
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
 }

@@ -315,6 +315,14 @@ BOOL DeleteObject(HGDIOBJ object);
 HGDIOBJ GetStockObject(int index);
 HGDIOBJ GetCurrentObject(HDC hdc, UINT type);
 DWORD GetObjectType(HGDIOBJ object);
+
+namespace zuvo::gdi {
+
+// For tests: how many objects of one type (OBJ_FONT, OBJ_BITMAP, ...) are
+// alive in the process, stock objects not counted.
+size_t LiveObjectCount(DWORD type);
+
+}  // namespace zuvo::gdi
 int GetObjectW(HGDIOBJ object, int size, LPVOID out);
 
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);

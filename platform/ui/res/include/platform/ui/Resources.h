@@ -43,8 +43,9 @@ using HGLOBAL = HANDLE;
 #define LANG_NEUTRAL 0x00
 #define SUBLANG_NEUTRAL 0x00
 
-// The program's module for a null name; for a name, a loaded library of that
-// bare file name (null with ERROR_MOD_NOT_FOUND when none is loaded).
+// The program's module for a null name; for a name, a library of ours that
+// the program linked at its start under that bare file name (its entry was
+// declared with ZUVO_LIBRARY_ENTRY), else null with ERROR_MOD_NOT_FOUND.
 HMODULE GetModuleHandleW(LPCWSTR name);
 
 // Null with ERROR_RESOURCE_TYPE_NOT_FOUND or ERROR_RESOURCE_NAME_NOT_FOUND
