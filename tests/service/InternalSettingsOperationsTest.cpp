@@ -31,10 +31,9 @@ namespace sc = service_scenario;
 using zuvo::test::TraceKey;
 
 std::string SettingsProfile(const std::string& name) {
-    return R"({"iface": "{6F1C2A3B-1D2E-4F50-8A9B-0C1D2E3F4A5B}", "name": ")" + name +
-           R"(", "xml": "<WLANProfile xmlns=\"urn:zuvo:platform:wlan:profile:v1\"><name>)" + name +
-           R"(</name><SSIDConfig><SSID><name>)" + name +
-           R"(</name></SSID></SSIDConfig><connectionType>ESS</connectionType><connectionMode>manual</connectionMode><autoSwitch>false</autoSwitch><MSM><security><authEncryption><authentication>open</authentication><encryption>none</encryption><useOneX>false</useOneX></authEncryption></security></MSM></WLANProfile>"})";
+    return sc::StoredProfile(
+        name,
+        R"(<security><authEncryption><authentication>open</authentication><encryption>none</encryption><useOneX>false</useOneX></authEncryption></security>)");
 }
 
 // Two access points of one network and a third; two stored profiles of

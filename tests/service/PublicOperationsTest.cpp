@@ -29,10 +29,9 @@ namespace sc = service_scenario;
 using zuvo::test::TraceKey;
 
 std::string Profile(const std::string& name) {
-    return R"({"iface": "{6F1C2A3B-1D2E-4F50-8A9B-0C1D2E3F4A5B}", "name": ")" + name +
-           R"(", "xml": "<WLANProfile xmlns=\"urn:zuvo:platform:wlan:profile:v1\"><name>)" + name +
-           R"(</name><SSIDConfig><SSID><name>)" + name +
-           R"(</name></SSID></SSIDConfig><connectionType>ESS</connectionType><connectionMode>manual</connectionMode><autoSwitch>false</autoSwitch><MSM><security><authEncryption><authentication>WPA2PSK</authentication><encryption>AES</encryption><useOneX>false</useOneX></authEncryption><sharedKey><keyType>passPhrase</keyType><protected>false</protected><keyMaterial>far-away-key</keyMaterial></sharedKey></security></MSM></WLANProfile>"})";
+    return sc::StoredProfile(
+        name,
+        R"(<security><authEncryption><authentication>WPA2PSK</authentication><encryption>AES</encryption><useOneX>false</useOneX></authEncryption><sharedKey><keyType>passPhrase</keyType><protected>false</protected><keyMaterial>far-away-key</keyMaterial></sharedKey></security>)");
 }
 
 // Two access points of one name, the lower MAC address the weaker; a WPA2

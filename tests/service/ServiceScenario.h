@@ -12,6 +12,7 @@
 #include "NCommonExports.h"
 #include "RunProgram.h"
 #include "platform/MachineModel.h"
+#include "EngineMachines.h"
 #include "platform/Sync.h"
 #include "zuvoeng/ZuvoEngValues.h"
 
@@ -19,30 +20,22 @@ namespace service_scenario {
 
 namespace ze = zuvo::zuvoeng;
 
-// One Wi-Fi adapter and an open network with the internet behind it.
-inline constexpr const char* kOneOpenNetwork = R"({
-  "delays": {"scanMs": 20, "associationMs": 20, "dhcpMs": 20},
-  "adapters": [
-    {"guid": "{6F1C2A3B-1D2E-4F50-8A9B-0C1D2E3F4A5B}", "kind": "wifi",
-     "description": "Simulated 802.11n Wireless Adapter", "mac": "00:1b:77:10:20:30"}
-  ],
-  "accessPoints": [
-    {"ssid": "CoffeeShop", "bssid": "02:00:00:00:01:01", "rssi": -48, "auth": "open", "cipher": "none",
-     "world": "internet"}
-  ],
-  "services": [{"name": "Dhcp", "display": "DHCP Client"}, {"name": "Wlansvc", "display": "WLAN AutoConfig"}]
-})";
-
-// Only a wired adapter: the engine runs without its Wi-Fi driver.
-inline constexpr const char* kNoWifiAdapter = R"({
-  "adapters": [
-    {"guid": "{0B1C2D3E-4F50-6172-8394-A5B6C7D8E9F0}", "kind": "wired",
-     "description": "Simulated Gigabit Ethernet", "mac": "00:1b:21:40:50:60"}
-  ],
-  "services": [{"name": "Dhcp", "display": "DHCP Client"}, {"name": "Wlansvc", "display": "WLAN AutoConfig"}]
-})";
+// One Wi-Fi adapter and an open network with the internet behind it, and
+// only a wired adapter: the engine tests' own machines.
+inline constexpr const char* kOneOpenNetwork = zuvo::test::machines::kOneWifiAdapter;
+inline constexpr const char* kNoWifiAdapter = zuvo::test::machines::kNoWifiAdapter;
 
 inline constexpr const char* kWifiGuid = "{6F1C2A3B-1D2E-4F50-8A9B-0C1D2E3F4A5B}";
+
+// A stored profile of the Wi-Fi adapter for the network `name`, with the
+// profile's <security> element given whole.
+inline std::string StoredProfile(const std::string& name, const std::string& security) {
+    return R"({"iface": ")" + std::string(kWifiGuid) + R"(", "name": ")" + name +
+           R"(", "xml": "<WLANProfile xmlns=\"urn:zuvo:platform:wlan:profile:v1\"><name>)" + name +
+           R"(</name><SSIDConfig><SSID><name>)" + name +
+           R"(</name></SSID></SSIDConfig><connectionType>ESS</connectionType><connectionMode>manual</connectionMode><autoSwitch>false</autoSwitch><MSM>)" +
+           security + R"(</MSM></WLANProfile>"})";
+}
 
 inline ze::CZuvoEngInt& Core() { return ze::CZuvoEngInt::GetInstance(); }
 
