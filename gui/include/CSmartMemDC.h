@@ -24,7 +24,6 @@ public:
 
 private:
     CDC* m_pTargetDC = nullptr;
-    CWnd* m_pWnd = nullptr;
     RECT m_Rect{};
     bool m_bFlipped = false;
 };

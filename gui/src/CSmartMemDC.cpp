@@ -4,8 +4,7 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/afx/CWnd.h"
 
-CSmartMemDC::CSmartMemDC(const RECT& rc, CDC* dc, CWnd* wnd, bool redrawParent)
-    : m_pTargetDC(dc), m_pWnd(wnd), m_Rect(rc) {
+CSmartMemDC::CSmartMemDC(const RECT& rc, CDC* dc, CWnd* wnd, bool redrawParent) : m_pTargetDC(dc), m_Rect(rc) {
     m_Width = rc.right - rc.left;
     m_Height = rc.bottom - rc.top;
     InternalInit(dc);

@@ -30,6 +30,8 @@ int Stop(const std::string& dir) {
     return 0;
 }
 
+zuvo::test::ProsodyServer* g_leftRunning = nullptr;
+
 int Start(const std::string& dir) {
     Stop(dir);  // a server a broken run left behind
     std::filesystem::create_directories(dir + "/ca");
@@ -41,8 +43,9 @@ int Start(const std::string& dir) {
     server->WriteState(dir + "/server.txt");
     std::printf("READY %u\n", static_cast<unsigned>(server->Port()));
     std::fflush(stdout);
-    // Left running for the tests; the cleanup stops it.
-    server.release();
+    // Left running for the tests; the cleanup stops it. The object stays
+    // reachable (not destroyed, which would stop the server, nor leaked).
+    g_leftRunning = server.release();
     return 0;
 }
 

@@ -7,6 +7,8 @@
 // operation), so stored passwords reach only the product's own programs;
 // passwords are never traced.
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -194,7 +196,12 @@ bool CZuvoEngInt::IntGetProfiles(const CIntKey& in, CSsidVec* out) {
     CDrvResource::GetInstance().GetWindowsProfilesList(profiles);
     std::vector<std::string> names;
     for (const SProfileName& profile : profiles) {
-        const CZuvoString name(profile.m_name);
+        // The record is packed: its name is copied out to be read as wide
+        // characters at their own alignment.
+        WCHAR aligned[sizeof profile.m_name / sizeof(WCHAR)];
+        std::memcpy(aligned, profile.m_name, sizeof aligned);
+        aligned[std::size(aligned) - 1] = 0;
+        const CZuvoString name(aligned);
         char* text = nullptr;
         const int length = name.ToAnsi(&text);
         if (length <= 0 || !text) continue;
