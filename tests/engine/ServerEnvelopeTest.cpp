@@ -25,6 +25,7 @@
 #include "CZuvoHessian.h"
 #include "EngineMachines.h"
 #include "EngineRunner.h"
+#include "Eventually.h"
 #include "EngineScenario.h"
 #include "HessianPeer.h"
 #include "HessianValues.h"
@@ -254,6 +255,7 @@ TEST(ServerEnvelope, AReplyHeldPastTheRescueTimeIsAbandonedAndTheNextTransaction
     // server. The retrieval is still pending, so the schedule step that
     // follows the exchange sends it once more; its reply ends the pending
     // retrieval.
+    size_t failedEnd = 0;
     {
         // From the AO to the failed end of its exchange exactly one call
         // started (647; the threads' records interleave, so counted from
@@ -275,8 +277,17 @@ TEST(ServerEnvelope, AReplyHeldPastTheRescueTimeIsAbandonedAndTheNextTransaction
             if (zuvo::test::TraceWatch::Matches(records[i], TraceKey{0, 55, 647, std::nullopt})) ++calls;
         EXPECT_LT(at, records.size());
         EXPECT_EQ(calls, 1u);
+        failedEnd = at;
     }
-    EXPECT_TRUE(engine.Traces().WaitFor(TraceKey{0, 55, 664, std::vector<std::string>{"1", "0"}}, 30000));
+    // The resend's successful end is one recorded after the abandoned
+    // exchange's failed end (the first connect's own end came before it).
+    EXPECT_TRUE(zuvo::test::Eventually([&] {
+        const auto& records = engine.Traces().Records();
+        for (size_t i = failedEnd; i < records.size(); ++i)
+            if (zuvo::test::TraceWatch::Matches(records[i], TraceKey{0, 55, 664, std::vector<std::string>{"1", "0"}}))
+                return true;
+        return false;
+    }));
     EXPECT_GE(peerControl.Requests(), 2u);
     EXPECT_TRUE(engine.Stop());
 }
