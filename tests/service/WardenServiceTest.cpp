@@ -57,11 +57,18 @@ std::vector<std::string> WardensOfRoot(const std::string& root) {
     while (dirent* e = readdir(proc)) {
         const std::string pid = e->d_name;
         if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream cmdline("/proc/" + pid + "/cmdline", std::ios::binary);
-        std::string args((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-        if (args.find("/warden") == std::string::npos) continue;
-        std::ifstream environ("/proc/" + pid + "/environ", std::ios::binary);
-        std::string env((std::istreambuf_iterator<char>(environ)), std::istreambuf_iterator<char>());
+        // A process that ends while it is read fails the read: it is gone.
+        std::string args;
+        std::string env;
+        try {
+            std::ifstream cmdline("/proc/" + pid + "/cmdline", std::ios::binary);
+            args.assign(std::istreambuf_iterator<char>(cmdline), std::istreambuf_iterator<char>());
+            if (args.find("/warden") == std::string::npos) continue;
+            std::ifstream environ("/proc/" + pid + "/environ", std::ios::binary);
+            env.assign(std::istreambuf_iterator<char>(environ), std::istreambuf_iterator<char>());
+        } catch (const std::exception&) {
+            continue;
+        }
         if (env.find(std::string("ZUVO_ROOT=") + root + '\0') == std::string::npos) continue;
         // A zombie has no command line left; a live server has.
         if (args.empty()) continue;
