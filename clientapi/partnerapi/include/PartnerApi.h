@@ -54,12 +54,14 @@ enum eZuvoStartupMode : int32_t {
 
 // One access point, 120 bytes.
 struct PARTNERAPI_API ZuvoApInfo {
-    unsigned char bssid[6];    // the MAC address, in text order
-    char ssid[33];             // at most 32 bytes and a NUL; all zero when longer or absent
-    int32_t enc_type;          // 0 none, 1 general, 2 WEP, 3 WPA, 4 WPA2
-    char enc_key[65];          // at most 64 characters and a NUL; all zero when longer or absent
-    int32_t ap_type;           // an eZuvoApType
-    unsigned char is_prefered; // 1 when in the preferred-network list
+    unsigned char bssid[6];     // the MAC address, in text order
+    char ssid[33];              // at most 32 bytes and a NUL; all zero when longer or absent
+    int32_t enc_type;           // 0 none, 1 general, 2 WEP, 3 WPA, 4 WPA2
+    char enc_key[65];           // at most 64 characters and a NUL; all zero when longer or absent
+    int32_t ap_type;            // an eZuvoApType
+    unsigned char is_prefered;  // 1 when in the preferred-network list
+    ZuvoApInfo() = default;
+    ZuvoApInfo(const ZuvoApInfo& other) = default;
     ZuvoApInfo& operator=(const ZuvoApInfo& other);
 };
 static_assert(sizeof(ZuvoApInfo) == 120);
@@ -82,6 +84,8 @@ struct PARTNERAPI_API ZuvoStatus {
     unsigned char measured_internet;
     unsigned char portal_detected;
     unsigned char premium_user;
+    ZuvoStatus() = default;
+    ZuvoStatus(const ZuvoStatus& other) = default;
     ZuvoStatus& operator=(const ZuvoStatus& other);
 };
 static_assert(sizeof(ZuvoStatus) == 11);
@@ -90,6 +94,8 @@ static_assert(offsetof(ZuvoStatus, premium_user) == 10);
 struct PARTNERAPI_API ZuvoApLocation {
     double latitude;
     double longitude;
+    ZuvoApLocation() = default;
+    ZuvoApLocation(const ZuvoApLocation& other) = default;
     ZuvoApLocation& operator=(const ZuvoApLocation& other);
 };
 static_assert(sizeof(ZuvoApLocation) == 16);

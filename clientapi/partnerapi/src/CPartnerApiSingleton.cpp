@@ -140,11 +140,11 @@ void CPartnerApiSingleton::NullifyCallbacks() {
     m_callbackConnectionModeChange = nullptr;
 }
 
-#define PARTNERAPI_SETTER(Setter, Type, member)                   \
-    bool CPartnerApiSingleton::Setter(Type callback) {            \
-        std::lock_guard<std::mutex> lock(m_callbackLock);         \
-        member = callback;                                        \
-        return true;                                              \
+#define PARTNERAPI_SETTER(Setter, Type, member)           \
+    bool CPartnerApiSingleton::Setter(Type callback) {    \
+        std::lock_guard<std::mutex> lock(m_callbackLock); \
+        member = callback;                                \
+        return true;                                      \
     }
 PARTNERAPI_SETTER(SetCallbackStatusChange, ZuvoStatusChangedCallback, m_callbackStatusChange)
 PARTNERAPI_SETTER(SetCallbackConnectStatusChange, ZuvoConnectionStatusChangedCallback, m_callbackConnectionStatusChange)
@@ -159,67 +159,66 @@ void CPartnerApiSingleton::ExecuteCallback(size_t index) {
     // Each pointer is read under the lock and called outside it.
     std::unique_lock<std::mutex> lock(m_callbackLock);
     switch (index) {
-        case CALLBACK_STATUS: {
-            const auto callback = m_callbackStatusChange;
-            lock.unlock();
-            if (!callback) return;
-            ze::CZuvoStatus answer;
-            if (!RunWithKey(*m_session, &ze::CZuvoEngInt::GetZuvoStatus, &answer, false)) return;
-            ZuvoStatus status;
-            ConvertStatus(answer, &status);
-            callback(status);
-            return;
-        }
-        case CALLBACK_CONNECTION_STATUS: {
-            const auto callback = m_callbackConnectionStatusChange;
-            lock.unlock();
-            if (!callback) return;
-            ze::CConnectionStatus answer;
-            if (!RunWithKey(*m_session, &ze::CZuvoEngInt::GetRoamAP, &answer, false)) return;
-            // Without an access point in the answer the record is all zero.
-            ZuvoApInfo ap{};
-            if (answer.IsExistApInfo()) ConvertApInfo(answer.GetApInfo(), &ap);
-            callback(static_cast<eZuvoConnectionStatus>(answer.GetConnectionStatus()), ap);
-            return;
-        }
-        case CALLBACK_LIST_REFRESHED: {
-            const auto callback = m_callbackListRefreshed;
-            lock.unlock();
-            if (callback) callback();
-            return;
-        }
-        case CALLBACK_CONNECTION_FAILED: {
-            const auto callback = m_callbackConnectionFailed;
-            lock.unlock();
-            if (!callback) return;
-            ze::CConnectionStatus answer;
-            if (!RunWithKey(*m_session, &ze::CZuvoEngInt::GetRoamAP, &answer, false)) return;
-            callback(static_cast<eZuvoConnectionStatus>(answer.GetConnectionStatus()));
-            return;
-        }
-        case CALLBACK_CONNECTED: {
-            const auto callback = m_callbackConnected;
-            lock.unlock();
-            if (callback) callback();
-            return;
-        }
-        case CALLBACK_DISCONNECTED: {
-            const auto callback = m_callbackDisconnected;
-            lock.unlock();
-            if (callback) callback();
-            return;
-        }
-        case CALLBACK_CONNECTION_MODE: {
-            const auto callback = m_callbackConnectionModeChange;
-            lock.unlock();
-            if (!callback) return;
-            ze::CConnectionMode answer;
-            if (!RunWithKey(*m_session, &ze::CZuvoEngInt::GetConnectionMode, &answer, false)) return;
-            callback(static_cast<eZuvoConnectionMode>(answer.GetConnectionMode()));
-            return;
-        }
-        default:
-            return;
+    case CALLBACK_STATUS: {
+        const auto callback = m_callbackStatusChange;
+        lock.unlock();
+        if (!callback) return;
+        ze::CZuvoStatus answer;
+        if (!RunWithKey(*m_session, &ze::CZuvoEngInt::GetZuvoStatus, &answer, false)) return;
+        ZuvoStatus status;
+        ConvertStatus(answer, &status);
+        callback(status);
+        return;
+    }
+    case CALLBACK_CONNECTION_STATUS: {
+        const auto callback = m_callbackConnectionStatusChange;
+        lock.unlock();
+        if (!callback) return;
+        ze::CConnectionStatus answer;
+        if (!RunWithKey(*m_session, &ze::CZuvoEngInt::GetRoamAP, &answer, false)) return;
+        // Without an access point in the answer the record is all zero.
+        ZuvoApInfo ap{};
+        if (answer.IsExistApInfo()) ConvertApInfo(answer.GetApInfo(), &ap);
+        callback(static_cast<eZuvoConnectionStatus>(answer.GetConnectionStatus()), ap);
+        return;
+    }
+    case CALLBACK_LIST_REFRESHED: {
+        const auto callback = m_callbackListRefreshed;
+        lock.unlock();
+        if (callback) callback();
+        return;
+    }
+    case CALLBACK_CONNECTION_FAILED: {
+        const auto callback = m_callbackConnectionFailed;
+        lock.unlock();
+        if (!callback) return;
+        ze::CConnectionStatus answer;
+        if (!RunWithKey(*m_session, &ze::CZuvoEngInt::GetRoamAP, &answer, false)) return;
+        callback(static_cast<eZuvoConnectionStatus>(answer.GetConnectionStatus()));
+        return;
+    }
+    case CALLBACK_CONNECTED: {
+        const auto callback = m_callbackConnected;
+        lock.unlock();
+        if (callback) callback();
+        return;
+    }
+    case CALLBACK_DISCONNECTED: {
+        const auto callback = m_callbackDisconnected;
+        lock.unlock();
+        if (callback) callback();
+        return;
+    }
+    case CALLBACK_CONNECTION_MODE: {
+        const auto callback = m_callbackConnectionModeChange;
+        lock.unlock();
+        if (!callback) return;
+        ze::CConnectionMode answer;
+        if (!RunWithKey(*m_session, &ze::CZuvoEngInt::GetConnectionMode, &answer, false)) return;
+        callback(static_cast<eZuvoConnectionMode>(answer.GetConnectionMode()));
+        return;
+    }
+    default: return;
     }
 }
 

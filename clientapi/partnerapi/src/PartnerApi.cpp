@@ -47,9 +47,7 @@ bool ZuvoSetConnectionFailedCallback(ZuvoConnectionFailedCallback callback) {
     return Sdk().SetCallbackConnectionFailed(callback);
 }
 bool ZuvoSetConnectedCallback(ZuvoConnectedCallback callback) { return Sdk().SetCallbackConnected(callback); }
-bool ZuvoSetDisconnectedCallback(ZuvoDisconnectedCallback callback) {
-    return Sdk().SetCallbackDisconnected(callback);
-}
+bool ZuvoSetDisconnectedCallback(ZuvoDisconnectedCallback callback) { return Sdk().SetCallbackDisconnected(callback); }
 bool ZuvoSetConnectionModeChangedCallback(ZuvoConnectionModeChangedCallback callback) {
     return Sdk().SetCallbackConnectModeChange(callback);
 }

@@ -277,8 +277,7 @@ void CSdkSession::HandOffReInit() {
                     closed = m_closed;
                 }
                 if (!closed) {
-                    if (Key() == refused || !IsInitialized())
-                        ReInitLocked();
+                    if (Key() == refused || !IsInitialized()) ReInitLocked();
                     else if (!IsWaitingThreadRunning())
                         RegisterCallbacksLocked();  // re-opened meanwhile: only the thread is missing
                 }

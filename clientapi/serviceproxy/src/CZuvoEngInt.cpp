@@ -11,7 +11,8 @@ namespace {
 
 // The class contexts a bind asks for: in-process server and handler, local
 // and remote server.
-constexpr DWORD kBindContext = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER;
+constexpr DWORD kBindContext = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER |
+                               CLSCTX_REMOTE_SERVER;
 static_assert(kBindContext == 0x17);
 
 constexpr const char16_t* kServiceName = u"Warden";
@@ -225,10 +226,10 @@ bool CZuvoEngInt::StopZuvoEngService() {
     return stopped;
 }
 
-#define SERVICEPROXY_DEFINE(id, Name, In, Out, Access)                                                            \
-    bool CZuvoEngInt::Name(const C##In& in, C##Out* out) {                                                      \
-        return RunOperation<C##In, C##Out>(*this, ENGINE_OP_##Name, in, out, &CZuvoEngParser::In##ToVariant,   \
-                                           &CZuvoEngParser::Out##FromVariant);                                  \
+#define SERVICEPROXY_DEFINE(id, Name, In, Out, Access)                                                       \
+    bool CZuvoEngInt::Name(const C##In& in, C##Out* out) {                                                   \
+        return RunOperation<C##In, C##Out>(*this, ENGINE_OP_##Name, in, out, &CZuvoEngParser::In##ToVariant, \
+                                           &CZuvoEngParser::Out##FromVariant);                               \
     }
 ZUVO_ENG_OPERATIONS(SERVICEPROXY_DEFINE)
 #undef SERVICEPROXY_DEFINE

@@ -28,7 +28,7 @@ public:
     // The operation numbers, 0 to 66 in interface order: operation n is the
     // interface method with dispatch id n + 1.
     enum EZuvoEngInt : int {
-#define SERVICEPROXY_ENUMERATOR(id, Name, In, Out, Access) ENGINE_OP_##Name = (id) - 1,
+#define SERVICEPROXY_ENUMERATOR(id, Name, In, Out, Access) ENGINE_OP_##Name = (id)-1,
         ZUVO_ENG_OPERATIONS(SERVICEPROXY_ENUMERATOR)
 #undef SERVICEPROXY_ENUMERATOR
             ENGINE_OP_COUNT
