@@ -71,6 +71,14 @@ inline bool KillWarden() {
     return WaitForState(SERVICE_STOPPED);
 }
 
+// Leaves no Warden running behind a test, whatever happened.
+struct WardenCleanup {
+    ~WardenCleanup() {
+        if (WardenState() == SERVICE_STOPPED || WardenState() == 0) return;
+        if (!StopWarden()) KillWarden();
+    }
+};
+
 // Counts the service manager's calls of this process by name, through the
 // manager's fault seam (nothing is failed).
 struct ServiceCallCounts {

@@ -86,14 +86,6 @@ bool SignalEvent(int number, const std::string& key) {
     return set;
 }
 
-// Leaves no Warden running behind a test, whatever happened.
-struct WardenCleanup {
-    ~WardenCleanup() {
-        if (cs::WardenState() == SERVICE_STOPPED || cs::WardenState() == 0) return;
-        if (!cs::StopWarden()) cs::KillWarden();
-    }
-};
-
 ZUVO_CHILD_ROLE(clientapi_joins_with_short_key) {
     ZuvoSetListRefreshedCallback(&OnListRefreshed);
     ZuvoSetConnectedCallback(&OnConnected);
@@ -143,7 +135,7 @@ TEST(PartnerApiService, InitStartsWardenAndAShortKeyJoinsTheWpa2Network) {
     scenario.Machine(cs::kMachine);
     scenario.StartupMode(1);  // idle: nothing is joined until the client asks
     if (!scenario.RunBody()) return;
-    WardenCleanup cleanup;
+    cs::WardenCleanup cleanup;
     ASSERT_TRUE(cs::RegisterWarden());
 
     zuvo::test::ChildProcess client("clientapi_joins_with_short_key");
@@ -187,7 +179,7 @@ TEST(PartnerApiService, AKilledWardenIsRejoinedWithANewSessionAndCallbacksResume
     zuvo::test::EngineScenario scenario;
     scenario.Machine(cs::kMachine);
     if (!scenario.RunBody()) return;
-    WardenCleanup cleanup;
+    cs::WardenCleanup cleanup;
     ASSERT_TRUE(cs::RegisterWarden());
     ASSERT_TRUE(cs::StartWarden());
 
@@ -211,7 +203,7 @@ TEST(PartnerApiService, TerminateStopsWardenOnlyAsTheLastSession) {
     zuvo::test::EngineScenario scenario;
     scenario.Machine(cs::kMachine);
     if (!scenario.RunBody()) return;
-    WardenCleanup cleanup;
+    cs::WardenCleanup cleanup;
     ASSERT_TRUE(cs::RegisterWarden());
     ASSERT_TRUE(cs::StartWarden());
     namespace ze = zuvo::zuvoeng;
@@ -317,7 +309,7 @@ TEST(PartnerApiService, EightThreadsCallThroughTwoRestarts) {
     zuvo::test::EngineScenario scenario;
     scenario.Machine(cs::kMachine);
     if (!scenario.RunBody()) return;
-    WardenCleanup cleanup;
+    cs::WardenCleanup cleanup;
     ASSERT_TRUE(cs::RegisterWarden());
     ASSERT_TRUE(cs::StartWarden());
 

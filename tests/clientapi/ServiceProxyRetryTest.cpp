@@ -147,6 +147,7 @@ TEST(ServiceProxyRules, StartPollsOnceASecondAndQueriesARunningServiceOnce) {
     zuvo::test::EngineScenario scenario;
     scenario.Machine(cs::kMachine);
     if (!scenario.RunBody()) return;
+    cs::WardenCleanup cleanup;
     ASSERT_TRUE(cs::RegisterWarden());
     zuvo::test::ChildProcess client("clientapi_start_polls");
     EXPECT_EQ(client.Wait(), 0);
@@ -157,6 +158,7 @@ TEST(ServiceProxyRules, OnlyTransportFailuresBindAgainAndRepeat) {
     zuvo::test::EngineScenario scenario;
     scenario.Machine(cs::kMachine);
     if (!scenario.RunBody()) return;
+    cs::WardenCleanup cleanup;
     ASSERT_TRUE(cs::RegisterWarden());
     ASSERT_TRUE(cs::StartWarden());
     zuvo::test::ChildProcess client("clientapi_retry_rule");
