@@ -34,9 +34,7 @@ class ILock;
 class ITrigger;
 class IZuvoTimer;
 
-class CONDUCTOR_API CCapMan : public CCapSocket,
-                              public ITimerCallback,
-                              public InstantMessaging::IIMControllerOwner {
+class CONDUCTOR_API CCapMan : public CCapSocket, public ITimerCallback, public InstantMessaging::IIMControllerOwner {
 public:
     // Window messages to the main window.
     static const UINT WM_CAP_ASYNC_EVENT = WM_USER + 11;
@@ -162,9 +160,9 @@ private:
     std::list<CCapReq*> m_reqFifo;                    // under m_reqLock
     std::list<InstantMessaging::MsgInfo_t> m_imFifo;  // under m_imLock
     std::string m_jabberUserName;                     // under m_imLock
-    CCapReq* m_curReq = nullptr;  // handed from the TX thread to the TCP thread by the ready event
-    InstantMessaging::MsgInfo_t m_curImMsg;  // the chat-queue thread's
-    unsigned m_retryCount = 0;               // the TCP thread's
+    CCapReq* m_curReq = nullptr;                      // handed from the TX thread to the TCP thread by the ready event
+    InstantMessaging::MsgInfo_t m_curImMsg;           // the chat-queue thread's
+    unsigned m_retryCount = 0;                        // the TCP thread's
     HANDLE m_threads[THREAD_COUNT] = {};
     ITrigger* m_started[THREAD_COUNT] = {};
     ITrigger* m_events[EVENT_COUNT] = {};

@@ -27,12 +27,12 @@ class CTLVData;
 namespace NStatusDefs {
 // How a community transaction ended.
 enum ECStatus : int32_t {
-    CAP_STATUS_OK = 0,            // a response was built and verified
-    CAP_STATUS_FAILED = 1,        // the call failed, was cancelled or returned no binary
-    CAP_STATUS_TIMEOUT = 3,       // HandleTransactionTimeout ended it
-    CAP_STATUS_BAD_DATA = 4,      // payload length, type, decoding or verification wrong
-    CAP_STATUS_DISCONNECTED = 42, // a disconnect notice came while waiting for the reply
-    CAP_STATUS_BAD_HEADER = 50,   // shorter than the header, or mark, session or type wrong
+    CAP_STATUS_OK = 0,             // a response was built and verified
+    CAP_STATUS_FAILED = 1,         // the call failed, was cancelled or returned no binary
+    CAP_STATUS_TIMEOUT = 3,        // HandleTransactionTimeout ended it
+    CAP_STATUS_BAD_DATA = 4,       // payload length, type, decoding or verification wrong
+    CAP_STATUS_DISCONNECTED = 42,  // a disconnect notice came while waiting for the reply
+    CAP_STATUS_BAD_HEADER = 50,    // shorter than the header, or mark, session or type wrong
 };
 }  // namespace NStatusDefs
 
@@ -94,8 +94,7 @@ private:
     EParseCapReceivedPacket ParseReceivedPacket(const unsigned char* data, unsigned length);
     bool VerifyCAPHeader() const;
     CCapServerRes* HandleCAPSucceeded(unsigned type, const unsigned char* payload, unsigned length);
-    static bool SafeDeSerialize(CCapServerRes* response, const unsigned char* payload, unsigned length,
-                                int countWidth);
+    static bool SafeDeSerialize(CCapServerRes* response, const unsigned char* payload, unsigned length, int countWidth);
     void SetConnectionState(ECAPSocketConState state);
 
     // Guards the transaction's state below against an end from another

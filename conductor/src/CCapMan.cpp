@@ -233,9 +233,7 @@ void CCapMan::ImLoop() {
     }
 }
 
-bool CCapMan::IsStopping() {
-    return IsSet(m_events[STOP_EVENT]) || IsSet(CThreadsMan::GetInstance().GetExitTrigger());
-}
+bool CCapMan::IsStopping() { return IsSet(m_events[STOP_EVENT]) || IsSet(CThreadsMan::GetInstance().GetExitTrigger()); }
 
 void CCapMan::DoSend() {
     if (IsStopping()) return;
@@ -360,10 +358,8 @@ void CCapMan::OnCAPMsgReceived(NStatusDefs::ECStatus status, CCapServerRes* resp
         ++m_retryCount;
         const unsigned retries = static_cast<uint16_t>(CAppNetProf::GetInstance().GetTransReties());
         if (m_retryCount < retries && m_curReq && m_curReq->m_resendAllowed) {
-            if (status == NStatusDefs::CAP_STATUS_TIMEOUT)
-                CAP_TRACE(LOG_LEVEL_WARNING, MSG_RETRY_TIMEOUT, "%u|", type);
-            else
-                CAP_TRACE(LOG_LEVEL_WARNING, MSG_RETRY, "%u|%d|", type, static_cast<int>(status));
+            if (status == NStatusDefs::CAP_STATUS_TIMEOUT) CAP_TRACE(LOG_LEVEL_WARNING, MSG_RETRY_TIMEOUT, "%u|", type);
+            else CAP_TRACE(LOG_LEVEL_WARNING, MSG_RETRY, "%u|%d|", type, static_cast<int>(status));
             delete response;
             DoSend();
             return;
@@ -514,8 +510,9 @@ void CCapMan::MessageError(const std::string& jid, const std::string&, WCHAR* bo
 }
 
 const char* CCapMan::GetSystemStatusStr(eSystemIMSatus state) {
-    static const char* const texts[8] = {"logged in",  "logged out", "Login in progress",       "logging out",
-                                         "logging in", "attempting to reconnect", "connection close", "unknown status"};
+    static const char* const texts[8] = {"logged in",        "logged out",    "Login in progress",
+                                         "logging out",      "logging in",    "attempting to reconnect",
+                                         "connection close", "unknown status"};
     const auto index = static_cast<unsigned>(state);
     return index < 8 ? texts[index] : texts[7];
 }

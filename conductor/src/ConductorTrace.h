@@ -4,11 +4,11 @@
 
 #include "CLogger.h"
 
-#define CAP_TRACE(level, id, ...)                                                                            \
-    do {                                                                                                     \
-        CLogger& conductorLogger = CLogger::GetInstance();                                                   \
-        if (conductorLogger.IsEnabled())                                                                     \
-            conductorLogger.LogTrace(LOG_MODULE_GENERAL, FILE_ID, __LINE__, level, id, __VA_ARGS__);        \
+#define CAP_TRACE(level, id, ...)                                                                    \
+    do {                                                                                             \
+        CLogger& conductorLogger = CLogger::GetInstance();                                           \
+        if (conductorLogger.IsEnabled())                                                             \
+            conductorLogger.LogTrace(LOG_MODULE_GENERAL, FILE_ID, __LINE__, level, id, __VA_ARGS__); \
     } while (0)
 
 // Source-file ids of the logic's trace records.
