@@ -37,23 +37,23 @@ class IZuvoTimer;
 class CONDUCTOR_API CCapMan : public CCapSocket, public ITimerCallback, public InstantMessaging::IIMControllerOwner {
 public:
     // Window messages to the main window.
-    static const UINT WM_CAP_ASYNC_EVENT = WM_USER + 11;
-    static const UINT WM_CAP_REPORT = WM_USER + 12;
-    static const UINT WM_IM_ASYNC_EVENT = WM_USER + 15;
+    static constexpr UINT WM_CAP_ASYNC_EVENT = WM_USER + 11;
+    static constexpr UINT WM_CAP_REPORT = WM_USER + 12;
+    static constexpr UINT WM_IM_ASYNC_EVENT = WM_USER + 15;
     // Timer ids: the chat-state check and the transaction time-out.
-    static const DWORD IM_STATUS_TIMER_ID = 21;
-    static const DWORD CAP_TRANSACTION_TIMER_ID = 22;
-    static const DWORD IM_STATUS_TIMER_MS = 30000;
-    static const DWORD CAP_TRANSACTION_TIMER_MS = 30000;
+    static constexpr DWORD IM_STATUS_TIMER_ID = 21;
+    static constexpr DWORD CAP_TRANSACTION_TIMER_ID = 22;
+    static constexpr DWORD IM_STATUS_TIMER_MS = 30000;
+    static constexpr DWORD CAP_TRANSACTION_TIMER_MS = 30000;
     // The send order the TX thread gives the TCP thread.
-    static const unsigned SEND_ORDER = 1000;
+    static constexpr unsigned SEND_ORDER = 1000;
     // The chat server's port and this client's resource.
-    static const int IM_SERVER_PORT = 5222;
+    static constexpr int IM_SERVER_PORT = 5222;
     static const char* const IM_RESOURCE;
     // Bytes of a name buffer: texts are cut to one less.
-    static const unsigned NAME_BYTES = 260;
+    static constexpr unsigned NAME_BYTES = 260;
     // Real milliseconds Terminate waits for the threads.
-    static const DWORD STOP_WAIT_MS = 10000;
+    static constexpr DWORD STOP_WAIT_MS = 10000;
 
     static CCapMan& GetInstance();
 
@@ -134,7 +134,7 @@ private:
     static void CapTcpThreadProc(void* self);
     static void ImQueueThreadProc(void* self);
     // Registers the calling thread and keeps a handle for Terminate's wait.
-    void ThreadStarted(EThread which, const WCHAR* name);
+    void ThreadStarted(EThread which, const WCHAR* displayName, const WCHAR* registeredName);
     void ThreadLeaving(EThread which);
     void TxLoop();
     void TcpLoop();

@@ -146,9 +146,9 @@ CCapMan::CCapMan() {
 
 CCapMan::~CCapMan() { Terminate(); }
 
-void CCapMan::ThreadStarted(EThread which, const WCHAR* name) {
-    CThreadNamer::SetCurrentThreadName(name);
-    CThreadsMan::GetInstance().AddThread(GetCurrentThreadId(), name);
+void CCapMan::ThreadStarted(EThread which, const WCHAR* displayName, const WCHAR* registeredName) {
+    CThreadNamer::SetCurrentThreadName(displayName);
+    CThreadsMan::GetInstance().AddThread(GetCurrentThreadId(), registeredName);
     m_threads[which] = OpenThread(SYNCHRONIZE, FALSE, GetCurrentThreadId());
     if (m_started[which]) m_started[which]->Set();
 }
@@ -157,21 +157,21 @@ void CCapMan::ThreadLeaving(EThread) { CThreadsMan::GetInstance().ThreadExitting
 
 void CCapMan::TxThreadProc(void* self) {
     auto* man = static_cast<CCapMan*>(self);
-    man->ThreadStarted(TX_THREAD, u"CCapMan::TxThreadProc");
+    man->ThreadStarted(TX_THREAD, u"CAP Manager TX thread", u"CCapMan::TxThreadProc");
     man->TxLoop();
     man->ThreadLeaving(TX_THREAD);
 }
 
 void CCapMan::CapTcpThreadProc(void* self) {
     auto* man = static_cast<CCapMan*>(self);
-    man->ThreadStarted(TCP_THREAD, u"CCapMan::CapTcpThreadProc");
+    man->ThreadStarted(TCP_THREAD, u"CAP TCP thread procedure", u"CCapMan::CapTcpThreadProc");
     man->TcpLoop();
     man->ThreadLeaving(TCP_THREAD);
 }
 
 void CCapMan::ImQueueThreadProc(void* self) {
     auto* man = static_cast<CCapMan*>(self);
-    man->ThreadStarted(IM_THREAD, u"CCapMan::ImQueueThreadProc");
+    man->ThreadStarted(IM_THREAD, u"CAP Instant messaging queue", u"CCapMan::ImQueueThreadProc");
     man->ImLoop();
     man->ThreadLeaving(IM_THREAD);
 }

@@ -57,6 +57,13 @@ TEST_F(CommunityTest, RequestsQueuedTogetherGoOneAtATimeAndTheirResultsArriveInO
     EXPECT_EQ(first.sessionId, community_test::kSession);
     EXPECT_TRUE(first.fault.empty()) << first.fault;
     EXPECT_TRUE(man.IsQEmpty());
+
+    // A disconnect notice while no transaction waits changes nothing.
+    man.OnDisconnect(true, 0);
+    man.SendCapMsg(new CCapUpdateReq(), false);
+    ASSERT_TRUE(m_window.WaitForCount(CCapMan::WM_CAP_ASYNC_EVENT, 4));
+    EXPECT_EQ(Results().back(), "0 8018");
+    EXPECT_EQ(m_window.Messages(CCapMan::WM_CAP_ASYNC_EVENT).size(), 4u);
 }
 
 // Each way a reply can be wrong, with the status that reaches the window:
