@@ -51,6 +51,8 @@ public:
 
 protected:
     void PreSubclassWindow() override;
+    // Font, brush, password character and frame, once the edit is complete.
+    void Setup();
     void RunFirstLayout();
     CString StoredPath() const;
 
@@ -81,6 +83,9 @@ protected:
     CString m_DefaultText;
     CString m_Path;
     CString m_ForbiddenChars;
+    // Set while Create makes the window: the edit is joined to this object
+    // before it has handled its first message, so Setup waits for Create.
+    bool m_Creating = false;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -33,7 +33,7 @@ CBaseBitmap CCheckButton::m_RadioBmpBlue[4];
 CSize CCheckButton::m_MinCheckSize;
 
 BEGIN_MESSAGE_MAP(CCheckButton, CODButton)
-ON_MESSAGE(WM_SETTEXT, &CCheckButton::OnSetText)
+    ON_MESSAGE(WM_SETTEXT, &CCheckButton::OnSetText)
 END_MESSAGE_MAP()
 
 CCheckButton::CCheckButton() : m_Props(NTextProps::CheckBoxProps) {}

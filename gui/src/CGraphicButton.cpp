@@ -24,7 +24,7 @@ constexpr int kResizeRoom = 10;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CGraphicButton, CODButton)
-ON_MESSAGE(WM_SETTEXT, &CGraphicButton::OnSetText)
+    ON_MESSAGE(WM_SETTEXT, &CGraphicButton::OnSetText)
 END_MESSAGE_MAP()
 
 CGraphicButton::CGraphicButton(COLORREF value, COLORREF textColor)

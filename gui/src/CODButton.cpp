@@ -48,19 +48,19 @@ private:
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CODButton, CButton)
-ON_WM_DESTROY()
-ON_WM_ERASEBKGND()
-ON_WM_LBUTTONDOWN()
-ON_WM_LBUTTONUP()
-ON_WM_MOUSEMOVE()
-ON_WM_LBUTTONDBLCLK()
-ON_WM_KILLFOCUS()
-ON_WM_KEYDOWN()
-ON_WM_MOUSELEAVE()
-ON_MESSAGE(CODButton::WM_CXSHADE_RADIO, &CODButton::OnCxShadeRadio)
-ON_MESSAGE(BM_SETCHECK, &CODButton::OnSetCheck)
-ON_MESSAGE(BM_GETCHECK, &CODButton::OnGetCheck)
-ON_WM_TIMER()
+    ON_WM_DESTROY()
+    ON_WM_ERASEBKGND()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
+    ON_WM_MOUSEMOVE()
+    ON_WM_LBUTTONDBLCLK()
+    ON_WM_KILLFOCUS()
+    ON_WM_KEYDOWN()
+    ON_WM_MOUSELEAVE()
+    ON_MESSAGE(CODButton::WM_CXSHADE_RADIO, &CODButton::OnCxShadeRadio)
+    ON_MESSAGE(BM_SETCHECK, &CODButton::OnSetCheck)
+    ON_MESSAGE(BM_GETCHECK, &CODButton::OnGetCheck)
+    ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CODButton::CODButton() = default;
@@ -116,8 +116,7 @@ bool CODButton::IsChecked() const { return m_Checked != 0; }
 
 BOOL CODButton::PreTranslateMessage(MSG* msg) {
     if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && msg->hwnd == m_hWnd) {
-        if (CWnd* parent = GetParent())
-            parent->PostMessage(WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID()), 0);
+        if (CWnd* parent = GetParent()) parent->PostMessage(WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID()), 0);
         return TRUE;
     }
     return CButton::PreTranslateMessage(msg);
@@ -210,8 +209,8 @@ void CODButton::DrawFadeBitmap(CDC* dc, CBaseBitmap& image, CRect& rc) {
             const int cy = std::min(height, m_pFadeSource->Height());
             if (cx > 0 && cy > 0) {
                 SelectedBitmap from(dc, m_pFadeSource);
-                BLENDFUNCTION blend{AC_SRC_OVER, 0,
-                                    static_cast<BYTE>(kAlphaMax - m_FadeLevel * kAlphaMax / FADE_TIME), 0};
+                BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(kAlphaMax - m_FadeLevel * kAlphaMax / FADE_TIME),
+                                    0};
                 surface.Dc()->AlphaBlend(0, 0, cx, cy, from.Dc(), 0, 0, cx, cy, blend);
             }
         }

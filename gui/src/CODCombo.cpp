@@ -1,7 +1,7 @@
 #include "CODCombo.h"
 
 BEGIN_MESSAGE_MAP(CODCombo, CODEdit)
-ON_WM_PAINT()
+    ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CODCombo::CODCombo() : CODEdit(u"", u"") {}

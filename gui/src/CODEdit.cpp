@@ -28,8 +28,8 @@ constexpr unsigned kMsgPasswordNotSaved = 12402;
 constexpr int kFontHeight = 14;
 constexpr int kFontWeight = 400;
 // Runs the frame layout without moving, sizing or drawing anything.
-constexpr UINT kLayoutFlags =
-    SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW | SWP_FRAMECHANGED | SWP_NOOWNERZORDER;
+constexpr UINT kLayoutFlags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW | SWP_FRAMECHANGED |
+                              SWP_NOOWNERZORDER;
 // Selects the whole text with the caret at its start.
 constexpr WPARAM kSelectAllFrom = 65535;
 
@@ -67,15 +67,15 @@ std::u16string CutToLimit(std::u16string text, size_t limit) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CODEdit, CEdit)
-ON_WM_NCPAINT()
-ON_WM_NCCALCSIZE()
-ON_WM_SETFOCUS()
-ON_WM_SETCURSOR()
-ON_WM_PAINT()
-ON_WM_CONTEXTMENU()
-ON_WM_WINDOWPOSCHANGING()
-ON_WM_CTLCOLOR_REFLECT()
-ON_MESSAGE(WM_PASTE, &CODEdit::OnPaste)
+    ON_WM_NCPAINT()
+    ON_WM_NCCALCSIZE()
+    ON_WM_SETFOCUS()
+    ON_WM_SETCURSOR()
+    ON_WM_PAINT()
+    ON_WM_CONTEXTMENU()
+    ON_WM_WINDOWPOSCHANGING()
+    ON_WM_CTLCOLOR_REFLECT()
+    ON_MESSAGE(WM_PASTE, &CODEdit::OnPaste)
 END_MESSAGE_MAP()
 
 CODEdit::CODEdit(const WCHAR* forbiddenChars, const WCHAR* defaultText)
@@ -91,6 +91,10 @@ CODEdit::~CODEdit() = default;
 
 void CODEdit::PreSubclassWindow() {
     CEdit::PreSubclassWindow();
+    if (!m_Creating) Setup();
+}
+
+void CODEdit::Setup() {
     m_Font.CreateFontW(kFontHeight, 0, 0, 0, kFontWeight, 0, 0, 0, ANSI_CHARSET, 0, 0,
                        static_cast<BYTE>(NGuiGlobals::GetFontQuality()), 0, NGuiSharedGlobals::FONT_NAME_NORMAL);
     SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_Font.GetSafeHandle()), FALSE);
@@ -100,7 +104,11 @@ void CODEdit::PreSubclassWindow() {
 }
 
 BOOL CODEdit::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
-    if (!CEdit::Create(style, rect, parent, id)) return FALSE;
+    m_Creating = true;
+    const BOOL made = CEdit::Create(style, rect, parent, id);
+    m_Creating = false;
+    if (!made) return FALSE;
+    Setup();
     RunFirstLayout();
     return TRUE;
 }

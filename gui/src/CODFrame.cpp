@@ -21,8 +21,8 @@ CBaseBitmap CODFrame::m_CornersBMP[4];
 CBaseBitmap CODFrame::m_SidesBMP[4];
 
 BEGIN_MESSAGE_MAP(CODFrame, CWnd)
-ON_WM_ERASEBKGND()
-ON_WM_PAINT()
+    ON_WM_ERASEBKGND()
+    ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CODFrame::CODFrame() = default;
@@ -101,6 +101,5 @@ void CODFrame::OnPaint() {
     m_CornersBMP[kBottomLeft].Draw(&dc, r.left, b - m_CornersBMP[kBottomLeft].Height());
     const int top = r.top + (m_DrawTop ? m_CornersBMP[kTopLeft].Height() : 0);
     m_SidesBMP[kLeft].DrawVertFill(&dc, CRect(r.left, top, r.left + m_SidesBMP[kLeft].Width(), b - gaps.bottom));
-    m_SidesBMP[kRight].DrawVertFill(
-        &dc, CRect(r.right - m_SidesBMP[kRight].Width(), top, r.right, b - gaps.bottom));
+    m_SidesBMP[kRight].DrawVertFill(&dc, CRect(r.right - m_SidesBMP[kRight].Width(), top, r.right, b - gaps.bottom));
 }

@@ -18,10 +18,10 @@ constexpr int kBreakEnd = 14;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CODGroupBox, CButton)
-ON_WM_PAINT()
-ON_WM_LBUTTONDOWN()
-ON_WM_LBUTTONDBLCLK()
-ON_MESSAGE(WM_SETTEXT, &CODGroupBox::OnSetText)
+    ON_WM_PAINT()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONDBLCLK()
+    ON_MESSAGE(WM_SETTEXT, &CODGroupBox::OnSetText)
 END_MESSAGE_MAP()
 
 CODGroupBox::CODGroupBox() { m_Caption.SetProps(NTextProps::GroupBoxProps, false); }

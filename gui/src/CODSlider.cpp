@@ -13,8 +13,8 @@ constexpr UINT kChannelRightId = 166;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CODSlider, CSliderCtrl)
-ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, &CODSlider::OnCustomDraw)
-ON_WM_CTLCOLOR_REFLECT()
+    ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, &CODSlider::OnCustomDraw)
+    ON_WM_CTLCOLOR_REFLECT()
 END_MESSAGE_MAP()
 
 CODSlider::CODSlider(COLORREF background) : m_BackColor(background) {}
@@ -53,12 +53,12 @@ void CODSlider::OnCustomDraw(NMHDR* header, LRESULT* result) {
         GetChannelRect(&channel);
         const int leftWidth = m_ChannelLeft.Width();
         const int rightWidth = m_ChannelRight.Width();
-        m_ChannelLeft.Draw(dc, CRect(channel.left, channel.top, channel.left + leftWidth,
-                                     channel.top + m_ChannelLeft.Height()));
+        m_ChannelLeft.Draw(
+            dc, CRect(channel.left, channel.top, channel.left + leftWidth, channel.top + m_ChannelLeft.Height()));
         m_ChannelMiddle.DrawHorizFill(dc, CRect(channel.left + leftWidth, channel.top, channel.right - rightWidth,
                                                 channel.top + m_ChannelMiddle.Height()));
-        m_ChannelRight.Draw(dc, CRect(channel.right - rightWidth, channel.top, channel.right,
-                                      channel.top + m_ChannelRight.Height()));
+        m_ChannelRight.Draw(
+            dc, CRect(channel.right - rightWidth, channel.top, channel.right, channel.top + m_ChannelRight.Height()));
     }
     dc->RestoreDC(saved);
     *result = CDRF_SKIPDEFAULT;

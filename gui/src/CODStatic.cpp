@@ -40,11 +40,11 @@ bool IsWebAddress(const CString& url) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CODStatic, CStatic)
-ON_WM_SIZE()
-ON_WM_SETCURSOR()
-ON_WM_NCHITTEST()
-ON_WM_LBUTTONUP()
-ON_MESSAGE(WM_SETTEXT, &CODStatic::OnSetText)
+    ON_WM_SIZE()
+    ON_WM_SETCURSOR()
+    ON_WM_NCHITTEST()
+    ON_WM_LBUTTONUP()
+    ON_MESSAGE(WM_SETTEXT, &CODStatic::OnSetText)
 END_MESSAGE_MAP()
 
 CODStatic::CODStatic() { m_Text.SetProps(NTextProps::StaticProps, false); }

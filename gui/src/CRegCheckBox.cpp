@@ -30,9 +30,7 @@ CRegCheckBox::CRegCheckBox(const WCHAR* valueName, const WCHAR* path, bool inver
 
 CRegCheckBox::~CRegCheckBox() = default;
 
-void CRegCheckBox::SetRegPath(const WCHAR* path) {
-    m_Path = (path && *path) ? path : NRegEntries::PropUserId;
-}
+void CRegCheckBox::SetRegPath(const WCHAR* path) { m_Path = (path && *path) ? path : NRegEntries::PropUserId; }
 
 bool CRegCheckBox::Show(DWORD value) {
     const bool checked = m_Inverted ? value != 1 : value == 1;

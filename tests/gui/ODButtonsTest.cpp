@@ -163,8 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ButtonCase{"checkSpace", kCheck, Action::Space, {0, 1, 1, 0, 1, 0}, 1, 0},
                       ButtonCase{"checkReturn", kCheck, Action::Return, kStart, 0, 1},
                       ButtonCase{"checkDoubleClickFlipsTwice", kCheck, Action::DoubleClick, kStart, 2, 0},
-                      ButtonCase{"radioClickedUnchecksItsGroupOnly", kRadioA2, Action::Click, {0, 0, 0, 1, 1, 0}, 1,
-                                 0},
+                      ButtonCase{"radioClickedUnchecksItsGroupOnly", kRadioA2, Action::Click, {0, 0, 0, 1, 1, 0}, 1, 0},
                       ButtonCase{"radioSpace", kRadioA2, Action::Space, {0, 0, 0, 1, 1, 0}, 1, 0},
                       ButtonCase{"radioDraggedOut", kRadioA2, Action::DragOut, kStart, 0, 0},
                       ButtonCase{"radioOfTheOtherGroupAgain", kRadioB1, Action::Click, kStart, 1, 0},
@@ -272,15 +271,16 @@ TEST_P(GreyPicture, EveryPixelBecomesItsWeightedGrey) {
     ASSERT_TRUE(b.Disabled().IsValid());
     EXPECT_EQ(b.Disabled().Width(), 4);
     EXPECT_EQ(b.Disabled().Height(), 3);
-    const zuvo::test::TestPicture grey = zuvo::test::PictureOfBitmap(static_cast<HBITMAP>(b.Disabled().GetSafeHandle()));
+    const zuvo::test::TestPicture grey = zuvo::test::PictureOfBitmap(
+        static_cast<HBITMAP>(b.Disabled().GetSafeHandle()));
     const uint32_t g = static_cast<uint32_t>(GetParam().grey);
     EXPECT_EQ(grey.At(0, 0), (g << 16) | (g << 8) | g);
     EXPECT_EQ(grey.At(3, 2), (g << 16) | (g << 8) | g);
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, GreyPicture,
-                         ::testing::Values(GreyCase{"white", RGB(255, 255, 255), 255}, GreyCase{"red", RGB(255, 0, 0), 76},
-                                           GreyCase{"green", RGB(0, 255, 0), 150},
+                         ::testing::Values(GreyCase{"white", RGB(255, 255, 255), 255},
+                                           GreyCase{"red", RGB(255, 0, 0), 76}, GreyCase{"green", RGB(0, 255, 0), 150},
                                            GreyCase{"blue", RGB(0, 0, 255), 28}, GreyCase{"black", RGB(0, 0, 0), 0}),
                          [](const ::testing::TestParamInfo<GreyCase>& info) { return std::string(info.param.name); });
 
@@ -329,7 +329,7 @@ class TextButtons : public zuvo::test::SkinnedControlsTest {};
 
 TEST_F(TextButtons, AWideSingleLineTextGrowsTheButtonAroundItsCentreAndAShortOneNeverShrinksIt) {
     ProbeGraphicButton b;
-    ASSERT_TRUE(b.Create(u"OK", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(200, 100, 280, 124), &host_, 301));
+    ASSERT_TRUE(zuvo::test::SubclassNew(b, u"Button", u"OK", BS_PUSHBUTTON, RECT{200, 100, 280, 124}, 301, host_));
     CRect before;
     b.GetWindowRect(&before);
     EXPECT_EQ(before.Width(), 80) << "a short text keeps the size";
@@ -352,7 +352,7 @@ TEST_F(TextButtons, AWideSingleLineTextGrowsTheButtonAroundItsCentreAndAShortOne
 
 TEST_F(TextButtons, ATenThousandCharacterCaptionStaysWithinThePicturesLimits) {
     ProbeGraphicButton b;
-    ASSERT_TRUE(b.Create(u"OK", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(200, 100, 280, 124), &host_, 302));
+    ASSERT_TRUE(zuvo::test::SubclassNew(b, u"Button", u"OK", BS_PUSHBUTTON, RECT{200, 100, 280, 124}, 302, host_));
     b.SetWindowText(std::u16string(10000, u'W').c_str());
     CRect grown;
     b.GetWindowRect(&grown);
@@ -402,8 +402,8 @@ bool ReadStored(const WCHAR* keyPath, DWORD& value, DWORD& type) {
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
     DWORD size = sizeof value;
-    const bool ok =
-        RegQueryValueExW(key, kBoxValue, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) == ERROR_SUCCESS;
+    const bool ok = RegQueryValueExW(key, kBoxValue, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
+                    ERROR_SUCCESS;
     RegCloseKey(key);
     return ok;
 }
@@ -420,7 +420,8 @@ TEST_P(RegistryCheckBox, LoadShowsTheValueAndSaveWritesTheState) {
     const RegBoxCase& c = GetParam();
     Store(kBoxKey, c.stored);
     CRegCheckBox box(kBoxValue, kBoxKey, c.inverted);
-    ASSERT_TRUE(box.Create(u"Remember me", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, CRect(10, 10, 200, 30), &host_, 401));
+    ASSERT_TRUE(
+        box.Create(u"Remember me", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, CRect(10, 10, 200, 30), &host_, 401));
     EXPECT_EQ(box.Load(), c.checked);
     EXPECT_EQ(box.IsChecked(), c.checked);
     EXPECT_EQ(box.Save(), c.saved != 0);
@@ -430,16 +431,16 @@ TEST_P(RegistryCheckBox, LoadShowsTheValueAndSaveWritesTheState) {
     EXPECT_EQ(value, c.saved);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Buttons, RegistryCheckBox,
-    ::testing::Values(RegBoxCase{"one", false, Stored::One, true, 1}, RegBoxCase{"zero", false, Stored::Zero, false, 0},
-                      RegBoxCase{"missing", false, Stored::Missing, false, 0},
-                      RegBoxCase{"text", false, Stored::Text, false, 0},
-                      RegBoxCase{"invertedOne", true, Stored::One, false, 1},
-                      RegBoxCase{"invertedZero", true, Stored::Zero, true, 0},
-                      RegBoxCase{"invertedMissing", true, Stored::Missing, true, 0},
-                      RegBoxCase{"invertedText", true, Stored::Text, true, 0}),
-    [](const ::testing::TestParamInfo<RegBoxCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Buttons, RegistryCheckBox,
+                         ::testing::Values(RegBoxCase{"one", false, Stored::One, true, 1},
+                                           RegBoxCase{"zero", false, Stored::Zero, false, 0},
+                                           RegBoxCase{"missing", false, Stored::Missing, false, 0},
+                                           RegBoxCase{"text", false, Stored::Text, false, 0},
+                                           RegBoxCase{"invertedOne", true, Stored::One, false, 1},
+                                           RegBoxCase{"invertedZero", true, Stored::Zero, true, 0},
+                                           RegBoxCase{"invertedMissing", true, Stored::Missing, true, 0},
+                                           RegBoxCase{"invertedText", true, Stored::Text, true, 0}),
+                         [](const ::testing::TestParamInfo<RegBoxCase>& info) { return std::string(info.param.name); });
 
 class RegistryCheckBoxDefault : public zuvo::test::SkinnedControlsTest {
 protected:

@@ -94,6 +94,19 @@ inline HBITMAP SolidBitmap(int width, int height, COLORREF colour) {
     return bitmap;
 }
 
+// A standard control made as a dialog makes it, then joined to its object as
+// the dialogs of the program join theirs.
+inline bool SubclassNew(CWnd& object, const WCHAR* className, const WCHAR* text, DWORD style, const RECT& r, UINT id,
+                        CWnd& parent) {
+    HWND hwnd = CreateWindowExW(0, className, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
+                                r.bottom - r.top, parent.GetSafeHwnd(),
+                                reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);
+    if (!hwnd) return false;
+    if (object.SubclassWindow(hwnd)) return true;
+    DestroyWindow(hwnd);
+    return false;
+}
+
 // What the top-level window shows, as DumpWindowToPng writes it.
 inline TestPicture PictureOfWindow(HWND hwnd, const std::string& name) {
     TestPicture p;

@@ -22,9 +22,8 @@ INSTANTIATE_TEST_SUITE_P(
     ShellStrings, StrToInt,
     ::testing::Values(StrToIntCase{"digits", u"12", 12}, StrToIntCase{"digitsThenLetters", u"12abc", 12},
                       StrToIntCase{"negative", u"-7", -7}, StrToIntCase{"plus", u"+5", 5},
-                      StrToIntCase{"empty", u"", 0}, StrToIntCase{"letter", u"x", 0},
-                      StrToIntCase{"signOnly", u"-", 0}, StrToIntCase{"leadingSpace", u" 4", 0},
-                      StrToIntCase{"hexIsNotRead", u"0x1F", 0},
+                      StrToIntCase{"empty", u"", 0}, StrToIntCase{"letter", u"x", 0}, StrToIntCase{"signOnly", u"-", 0},
+                      StrToIntCase{"leadingSpace", u" 4", 0}, StrToIntCase{"hexIsNotRead", u"0x1F", 0},
                       StrToIntCase{"largestInt", u"2147483647", 2147483647},
                       StrToIntCase{"smallestInt", u"-2147483648", -2147483647 - 1}),
     [](const ::testing::TestParamInfo<StrToIntCase>& info) { return std::string(info.param.name); });
