@@ -12,6 +12,7 @@ public:
     CODFrame();
     ~CODFrame() override;
 
+    using CWnd::Create;
     BOOL Create(CWnd* control);
     BOOL Create(CWnd* control, CRect& rc);
     // With false, no top side or top corners are drawn and the top gap is 0.
