@@ -73,6 +73,8 @@ inline constexpr BaselinePair kBaselines[] = {
     {"BM_CheckGetAndJudge", "BM_Baseline_LibcurlGetAndSearch"},
     {"BM_GetSeenApList1000", "BM_Baseline_ApInfoWalk1000"},
     {"BM_CheckInput1000Sessions", "BM_Baseline_MapLookupUnderMutex1000"},
+    {"BM_IntGetApList10000", "BM_Baseline_ApInfoExtWalk10000"},
+    {"BM_IntGetTechWinReport1000", "BM_Baseline_CreateTechWinReport1000"},
     {"BM_Classify", "BM_CurlBaseline"},
     {"BM_LogTraceEnabled", "BM_LogTraceBaseline"},
     {"BM_ZuvoStringFormatTraceLine", "BM_SnprintfTraceLine"},
