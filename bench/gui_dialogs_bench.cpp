@@ -32,11 +32,11 @@ BenchFolder& Root() {
 // A window of 40 child controls in 8 columns of 5.
 struct Panel {
     Panel() {
-        parent = CreateWindowExW(0, u"STATIC", u"", WS_POPUP | WS_VISIBLE, 0, 0, 800, 300, nullptr, nullptr,
-                                 nullptr, nullptr);
+        parent = CreateWindowExW(0, u"STATIC", u"", WS_POPUP | WS_VISIBLE, 0, 0, 800, 300, nullptr, nullptr, nullptr,
+                                 nullptr);
         for (int i = 0; i < kControls; ++i)
-            children.push_back(CreateWindowExW(0, u"STATIC", u"x", WS_CHILD | WS_VISIBLE, (i % 8) * 95,
-                                               (i / 8) * 55, 90, 50, parent, nullptr, nullptr, nullptr));
+            children.push_back(CreateWindowExW(0, u"STATIC", u"x", WS_CHILD | WS_VISIBLE, (i % 8) * 95, (i / 8) * 55,
+                                               90, 50, parent, nullptr, nullptr, nullptr));
     }
     ~Panel() { DestroyWindow(parent); }
     HWND parent;

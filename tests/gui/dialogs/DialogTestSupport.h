@@ -14,9 +14,10 @@
 
 namespace zuvo::test {
 
-inline constexpr UINT kLayoutTemplate = 9101;  // resizable; controls 101..105
-inline constexpr UINT kSkinTemplate = 9102;    // no system frame; edit 201, label 202, OK
-inline constexpr UINT kFormTemplate = 9104;    // a child form; label 401
+inline constexpr UINT kLayoutTemplate = 9101;   // resizable; controls 101..105
+inline constexpr UINT kSkinTemplate = 9102;     // no system frame; edit 201, label 202, OK
+inline constexpr UINT kPictureTemplate = 9103;  // no system frame; label 301, OK
+inline constexpr UINT kFormTemplate = 9104;     // a child form; label 401
 inline constexpr UINT kMissingTemplate = 9199;
 
 class DialogTest : public MachineRootTest {
