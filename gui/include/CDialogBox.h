@@ -67,6 +67,12 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // A dialog box is made from its own template (Create, DoModless); the
+    // framework's other ways stay reachable only through its bases.
+    using CWnd::Create;
+    BOOL Create(UINT templateId, CWnd* parent) override;
+    BOOL Create(LPCWSTR templateName, CWnd* parent) override;
+
     bool m_bMadeWithNew = false;
     bool m_bDestroying = false;
 };

@@ -141,6 +141,10 @@ BOOL CDialogBox::Create(CWnd* parent) {
     return TRUE;
 }
 
+BOOL CDialogBox::Create(UINT templateId, CWnd* parent) { return CBaseDlg::Create(templateId, parent); }
+
+BOOL CDialogBox::Create(LPCWSTR templateName, CWnd* parent) { return CBaseDlg::Create(templateName, parent); }
+
 BOOL CDialogBox::DoModless(CWnd* parent) {
     if (m_nTemplateId == 0) return FALSE;
     if (m_hWnd) return TRUE;

@@ -46,6 +46,8 @@ inline CRect RectInParent(HWND hwnd) {
     return r;
 }
 
+inline bool SameRect(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
+
 inline CRect WindowRect(HWND hwnd) {
     CRect r;
     GetWindowRect(hwnd, &r);

@@ -15,6 +15,7 @@ namespace {
 using zuvo::test::DialogTest;
 using zuvo::test::kFormTemplate;
 using zuvo::test::kLayoutTemplate;
+using zuvo::test::SameRect;
 using zuvo::test::WindowRect;
 namespace hl = zuvo::ui::headless;
 
@@ -60,18 +61,18 @@ TEST_F(DialogSizing, TheFrameKeepsTheWidthAndTheLeastHeightAndTheFormsFollow) {
     dlg.SetResizeHandler(nullptr);
     hl::DispatchPending();
     const CRect start = WindowRect(dlg.m_hWnd);
-    EXPECT_TRUE(probe.parent == start);
+    EXPECT_TRUE(SameRect(probe.parent, start));
 
     // The left edge dragged outwards: the left side snaps back.
     Drag(POINT{start.left + 1, start.CenterPoint().y}, POINT{start.left - 60, start.CenterPoint().y});
-    EXPECT_TRUE(WindowRect(dlg.m_hWnd) == start);
+    EXPECT_TRUE(SameRect(WindowRect(dlg.m_hWnd), start));
     ASSERT_FALSE(probe.sizing.empty());
-    EXPECT_TRUE(CRect(probe.sizing.back()) == start) << "the handlers get the corrected rectangle";
+    EXPECT_TRUE(SameRect(probe.sizing.back(), start)) << "the handlers get the corrected rectangle";
 
     // The bottom edge dragged far up stops at the initial height; dragged
     // down, the dialog and the form grow by the distance.
     Drag(POINT{start.CenterPoint().x, start.bottom - 2}, POINT{start.CenterPoint().x, start.top + 10});
-    EXPECT_TRUE(WindowRect(dlg.m_hWnd) == start);
+    EXPECT_TRUE(SameRect(WindowRect(dlg.m_hWnd), start));
     const CRect formBefore = WindowRect(form.m_hWnd);
     const int sizeEventsBefore = probe.sizeEvents;
     // (Pressed elsewhere on the edge: a second press at one spot is a double click.)

@@ -125,6 +125,7 @@ TEST_F(SkinnedDialog, KeysAreDroppedWhileDisabledAndAHoverShowsTheTip) {
 }
 
 TEST_F(SkinnedDialog, TheSkinFrameGrowsTheWindowAndMovesEveryChild) {
+    { SkinProbe first(false, false); }  // the first dialog loads the shared pictures
     const int L = CBaseDlg::s_LeftBorderImg.Width();
     const int C = CBaseDlg::s_SimpleCaptionImg.Height();
     const int B = CBaseDlg::s_BottomImg.Height();
