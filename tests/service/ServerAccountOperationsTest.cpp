@@ -193,7 +193,7 @@ TEST(ServerAccountOperations, LoginsAndRetrievalsReachThePeerAndTheirEndsReachTh
     {
         SCOPED_TRACE("logins from 8 threads while the engine logs in: every request the peer gets is one pair whole");
         constexpr int kThreads = 8;
-        constexpr int kWaves = 4;
+        constexpr int kWaves = 8;
         // Users and passwords differ in every pair, so that a request made
         // of one call's user and another's password is told apart.
         auto userOf = [](int t, int wave) {
