@@ -156,6 +156,11 @@ TEST(WardenControls, AServiceStartsAfterItsDelayAndHearsItsControlsAndThePowerEv
         EXPECT_NE(Query().find("CONTROLS\t0x45\n"), std::string::npos) << Query();
     }
 
+    // The small client of the typed interface, as the demo shows it.
+    const auto call = Tool("zuvo-warden-call", {"version"});
+    EXPECT_EQ(call.exitCode, 0);
+    EXPECT_EQ(call.output, "3.9.3.0 3930\n");
+
     ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
     zuvo::warden::RegisterZuvoEngProxy();
     CComPtr<IZuvoEng> engine;
