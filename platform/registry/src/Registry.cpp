@@ -228,8 +228,12 @@ public:
             return;
         }
         if (!OpenSource(database, st)) return;
-        bool ok = false;
-        if (sqlite3_backup* b = sqlite3_backup_init(m_image, "main", m_source, "main")) {
+        // The copy starts empty each time: a copy of a hive with a log says
+        // so in its header, and a second copy into it would look for a log
+        // it cannot have.
+        bool ok = sqlite3_deserialize(m_image, "main", nullptr, 0, 0,
+                                      SQLITE_DESERIALIZE_RESIZEABLE | SQLITE_DESERIALIZE_FREEONCLOSE) == SQLITE_OK;
+        if (sqlite3_backup* b = ok ? sqlite3_backup_init(m_image, "main", m_source, "main") : nullptr) {
             ok = sqlite3_backup_step(b, -1) == SQLITE_DONE;
             ok = sqlite3_backup_finish(b) == SQLITE_OK && ok;
         }
@@ -299,12 +303,10 @@ private:
         if (m_source && m_sourcePath == database && m_sourceDev == st.st_dev && m_sourceIno == st.st_ino) return true;
         CloseSource();
         // The copy: a database in memory whose bytes can be handed out as
-        // they are.
+        // they are (Publish).
         if (sqlite3_open_v2(database.c_str(), &m_source, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
                 SQLITE_OK ||
-            sqlite3_open_v2(":memory:", &m_image, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
-            sqlite3_deserialize(m_image, "main", nullptr, 0, 0,
-                                SQLITE_DESERIALIZE_RESIZEABLE | SQLITE_DESERIALIZE_FREEONCLOSE) != SQLITE_OK) {
+            sqlite3_open_v2(":memory:", &m_image, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
             CloseSource();
             return false;
         }

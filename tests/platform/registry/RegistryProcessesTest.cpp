@@ -287,10 +287,18 @@ int ValuesInTheView(const std::string& view, DWORD& last) {
 // one that a crash left empty, zeroed or cut short is made again by the
 // next writer that opens the hive.
 TEST_F(RegistryProcesses, TheMembersViewHoldsTheLastCommitAndABrokenOneIsMadeAgain) {
-    zuvo::test::ChildProcess writer("registry_writer_then_exit");
-    ASSERT_EQ(writer.Wait(), 0);
+    // Each commit of a running writer reaches the view (at once or within
+    // the burst's delay), one after the other.
     const std::string view = m_root.Path() + "/registry-view.db";
     DWORD last = 0;
+    for (DWORD i = 0; i < 6; ++i) {
+        SetMachineValue(zuvo::text::FromUtf8("v" + std::to_string(i)).c_str(), i);
+        EXPECT_TRUE(zuvo::test::Eventually([&] { return ValuesInTheView(view, last) == static_cast<int>(i) + 1; }))
+            << i;
+        EXPECT_EQ(last, i);
+    }
+    zuvo::test::ChildProcess writer("registry_writer_then_exit");
+    ASSERT_EQ(writer.Wait(), 0);
     ASSERT_EQ(ValuesInTheView(view, last), 300);
     EXPECT_EQ(last, 299u);
     std::string whole;
