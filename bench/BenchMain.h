@@ -52,6 +52,8 @@ inline constexpr BaselinePair kBaselines[] = {
     {"BM_LoadStringW", "BM_UnorderedMapLookup"},
     {"BM_ODTextDraw200Labels", "BM_Baseline_DrawText200Labels"},
     {"BM_HorizFill600", "BM_Baseline_BitBltTiles600"},
+    {"BM_Repaint30GraphicButtons", "BM_Baseline_Repaint30PushButtons"},
+    {"BM_FadeFrame", "BM_Baseline_AlphaBlendAndBitBlt"},
     {"BM_LoginRequestSerialize", "BM_LoginRequestMemcpyBaseline"},
     {"BM_LoginResponseParse", "BM_LoginResponseMemcpyBaseline"},
     {"BM_LoginSequence", "BM_Baseline_LibcurlSixPostsAndDurableWrites"},
