@@ -54,6 +54,8 @@ inline constexpr BaselinePair kBaselines[] = {
     {"BM_HorizFill600", "BM_Baseline_BitBltTiles600"},
     {"BM_Repaint30GraphicButtons", "BM_Baseline_Repaint30PushButtons"},
     {"BM_FadeFrame", "BM_Baseline_AlphaBlendAndBitBlt"},
+    {"BM_ResizeLayout40Controls", "BM_Baseline_SetWindowPos40Controls"},
+    {"BM_DialogBoxModelessOpenAndClose", "BM_Baseline_PlainDialogOpenAndClose"},
     {"BM_LoginRequestSerialize", "BM_LoginRequestMemcpyBaseline"},
     {"BM_LoginResponseParse", "BM_LoginResponseMemcpyBaseline"},
     {"BM_LoginSequence", "BM_Baseline_LibcurlSixPostsAndDurableWrites"},

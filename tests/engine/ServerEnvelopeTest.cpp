@@ -232,6 +232,12 @@ TEST(ServerEnvelope, AReplyHeldPastTheRescueTimeIsAbandonedAndTheNextTransaction
             if (zuvo::test::TraceWatch::Matches(records[i], TraceKey{0, 55, 647, std::nullopt})) ++calls;
         EXPECT_LT(at, records.size());
         EXPECT_EQ(calls, 1u);
+        // Abandoned, not failed: the cancel stopped the retries at their
+        // first step, so the step was not given up (which would clear the
+        // login and report the retrieval failed).
+        for (size_t i = rescue; i < at && i < records.size(); ++i)
+            EXPECT_FALSE(zuvo::test::TraceWatch::Matches(records[i], TraceKey{0, 56, 671, std::nullopt}))
+                << "the abandoned step's retries ran out (record " << i << ")";
         failedEnd = at;
     }
     // The resend's successful end is one recorded after the abandoned
