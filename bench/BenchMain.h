@@ -29,6 +29,7 @@ inline constexpr BaselinePair kBaselines[] = {
     {"BM_CcmpExchange", "BM_LibcurlPostSameBytes"},
     {"BM_ClickOnTrayIconToCallback", "BM_Baseline_PostCallback"},
     {"BM_ComCall", "BM_Baseline_SocketRoundTrip"},
+    {"BM_GetZuvoStatusThroughWarden", "BM_Baseline_EchoOfTheSameSizes"},
     {"BM_ProcessList_Snapshot", "BM_ProcessList_ProcStatDirect"},
     {"BM_Unpack_ShellCopyHere", "BM_Unpack_MinizipDirect"},
     {"BM_ComCall8Threads", "BM_Baseline_SocketRoundTrip8Threads"},
