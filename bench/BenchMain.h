@@ -24,6 +24,8 @@ struct BaselinePair {
     const char* baseline;
 };
 inline constexpr BaselinePair kBaselines[] = {
+    {"BM_SdkGetStatus", "BM_Baseline_EchoCallSameSizes"},
+    {"BM_ModeChangeToCallback", "BM_Baseline_NamedEventWakeAndEcho"},
     {"BM_ApCacheLoad100k", "BM_ApCacheLoadPlainBaseline"},
     {"BM_CapUsersLocationRead", "BM_CapUsersLocationPlainBaseline"},
     {"BM_CcmpExchange", "BM_LibcurlPostSameBytes"},
