@@ -141,6 +141,11 @@ TEST_F(SkinnedDialog, TheSkinFrameGrowsTheWindowAndMovesEveryChild) {
     EXPECT_EQ(f.Width(), p.Width() + L + L + 2);
     EXPECT_EQ(f.Height(), p.Height() + C + B + 1);
     EXPECT_EQ(framed.CaptionBand(), C);
+    // The frame counts in the initial size: a drag keeps the framed width.
+    RECT dragged{f.left, f.top, f.right + 30, f.bottom - 30};
+    framed.m_ResizeMan.OnSizing(WMSZ_BOTTOMRIGHT, &dragged);
+    EXPECT_EQ(dragged.right - dragged.left, f.Width());
+    EXPECT_EQ(dragged.bottom - dragged.top, f.Height());
     for (int id : {201, 202, 1}) {
         SCOPED_TRACE(id);
         const CRect a = plain.GetCtrlRect(*plain.GetDlgItem(id));
