@@ -110,6 +110,14 @@ TEST_F(SkinnedDialog, KeysAreDroppedWhileDisabledAndAHoverShowsTheTip) {
     typeA();
     EXPECT_EQ(::GetWindowTextLengthW(edit), 1);
 
+    // A control the dialog lacks is not joined; one it has is.
+    CEdit joined;
+    dlg.SubClass(joined, 999);
+    EXPECT_EQ(joined.m_hWnd, nullptr);
+    dlg.SubClass(joined, 201);
+    EXPECT_EQ(joined.m_hWnd, edit);
+    joined.UnsubclassWindow();
+
     CWnd* label = dlg.GetDlgItem(202);
     ASSERT_NE(label, nullptr);
     dlg.SetToolTipText(*label, u"The label's tip");
