@@ -55,6 +55,8 @@ inline constexpr BaselinePair kBaselines[] = {
     {"BM_LoadStringW", "BM_UnorderedMapLookup"},
     {"BM_ODTextDraw200Labels", "BM_Baseline_DrawText200Labels"},
     {"BM_HorizFill600", "BM_Baseline_BitBltTiles600"},
+    {"BM_Repaint30GraphicButtons", "BM_Baseline_Repaint30PushButtons"},
+    {"BM_FadeFrame", "BM_Baseline_AlphaBlendAndBitBlt"},
     {"BM_ResizeLayout40Controls", "BM_Baseline_SetWindowPos40Controls"},
     {"BM_DialogBoxModelessOpenAndClose", "BM_Baseline_PlainDialogOpenAndClose"},
     {"BM_LoginRequestSerialize", "BM_LoginRequestMemcpyBaseline"},
