@@ -330,8 +330,7 @@ void CServerResource::EndExchange(WORD status) {
     }
     if (status != 0 || r != 0) RaiseCcmpReport(REPORT_STATE_FINISHED, m_rxHeader.GetType(), 0, 0, r ? r : status, true);
     // The abandoning is over: the next post is not ended by it.
-    m_bCancelRequested = false;
-    if (m_pCancelEvent) m_pCancelEvent->Reset();
+    EndCancel();
 }
 
 WORD CServerResource::HandleReply() {

@@ -83,11 +83,23 @@ void CServerResource::OnMessage(CCoreMsg* msg) {
 }
 
 void CServerResource::CancelCurrentRequest(bool cancel) {
+    std::lock_guard<std::mutex> hold(m_cancelLock);
     m_bCancelRequested = cancel;
+    // The event the retry loop polls is set before the post is aborted: the
+    // Server Resource's thread sees the aborted post at once and would
+    // otherwise spend every retry of the step (each refused by the flag) and
+    // end the abandoned exchange as a server failure, the login dropped.
+    if (m_pCancelEvent) {
+        if (cancel) m_pCancelEvent->Set();
+        else m_pCancelEvent->Reset();
+    }
     CancelCurrentCall();
-    if (!m_pCancelEvent) return;
-    if (cancel) m_pCancelEvent->Set();
-    else m_pCancelEvent->Reset();
+}
+
+void CServerResource::EndCancel() {
+    std::lock_guard<std::mutex> hold(m_cancelLock);
+    m_bCancelRequested = false;
+    if (m_pCancelEvent) m_pCancelEvent->Reset();
 }
 
 HANDLE CServerResource::CancelHandle() const {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "CMacAddr.h"
@@ -141,6 +142,9 @@ private:
     // The cancel event's handle, for the wait limits of a post: set, it ends
     // the post in flight.
     HANDLE CancelHandle() const;
+    // The end of an abandoning: the flag cleared and the event reset, never
+    // in the middle of a cancel.
+    void EndCancel();
 
     // The exchanges of the AOs.
     void StartLogin();
@@ -195,6 +199,10 @@ private:
     ITrigger* m_pCancelEvent;
     ILock* m_pLock;
     std::atomic<bool> m_bCancelRequested{false};
+    // Makes a cancel (flag, event, abort) and the end of the abandoning
+    // (flag and event cleared) whole to each other: a cancel half done when
+    // an exchange ends would otherwise leave the event set for the next one.
+    std::mutex m_cancelLock;
     std::atomic<DWORD> m_postTimeLimitMs;
     bool m_bRelogin = false;
     bool m_bReleased = false;

@@ -29,6 +29,8 @@
 #include "EngineScenario.h"
 #include "HessianPeer.h"
 #include "HessianValues.h"
+#include "ServerPeerControl.h"
+#include "ServerWaits.h"
 
 namespace server_envelope_test {
 
@@ -44,30 +46,8 @@ std::string Hex(const unsigned char* bytes, size_t n) {
     return out;
 }
 
-// The connection manager's first scan read asks for one server connect; it
-// takes transaction id 2, so a test's own exchanges start at 3.
-void WaitForTheFirstServerConnectToEnd(zuvo::test::EngineRunner& engine) {
-    EXPECT_TRUE(engine.Traces().WaitForSequence({TraceKey{0, 64, 731, std::vector<std::string>{"2"}},
-                                                 TraceKey{0, 64, 726, std::vector<std::string>{"2", "1"}}}));
-}
-
-// The id of the first transaction after record `after` whose AO of this
-// type reached the Server Resource (the schedule's own steps take ids too,
-// so a test's AO has no fixed id); empty when none came in time.
-std::string WaitForAOTransactionId(zuvo::test::EngineRunner& engine, unsigned aoType, size_t after) {
-    const TraceKey aoRequest{0, 55, 638, std::nullopt};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        const auto& records = engine.Traces().Records();
-        for (size_t i = after; i < records.size(); ++i) {
-            if (zuvo::test::TraceWatch::Matches(records[i], aoRequest) && records[i].payload.size() == 3 &&
-                records[i].payload[2] == std::to_string(aoType))
-                return records[i].payload[1];
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return {};
-}
+using zuvo::test::WaitForAOTransactionId;
+using zuvo::test::WaitForTheFirstServerConnectToEnd;
 
 TEST(ServerEnvelopeHeader, ALoginHeaderIsTheDocumentedBytes) {
     unsigned char header[42];
@@ -128,31 +108,6 @@ TEST(ServerEnvelopeHeader, RepliesAreCheckedBeforeAnythingIsTakenFromThem) {
     EXPECT_EQ(CServerResource::CheckCcmpReply(nullptr, 0, 0, 0), -1);
 }
 
-// The peer on 127.0.0.2 plays the service's servers; the test's body (the
-// engine's process) reaches it at the address's port 80.
-class PeerControl {
-public:
-    PeerControl() { m_facade.CreateConnection("127.0.0.2", zuvo::test::HessianPeer::kPath); }
-    void Control(const std::string& mode, int count) {
-        hessian::wrappers::List args({new hessian::wrappers::String(mode), new hessian::wrappers::Integer(count)});
-        hessian::wrappers::Object* out = nullptr;
-        EXPECT_TRUE(m_facade.CallMethod("ccmpControl", &out, &args)) << mode;
-        for (auto* v : args.value()) zuvo::test::FreeTree(v);
-        zuvo::test::FreeTree(out);
-    }
-    size_t Requests() {
-        hessian::wrappers::Object* out = nullptr;
-        size_t n = 0;
-        EXPECT_TRUE(m_facade.CallMethod("ccmpRequests", &out, nullptr));
-        if (auto* list = dynamic_cast<hessian::wrappers::List*>(out)) n = list->value().size();
-        zuvo::test::FreeTree(out);
-        return n;
-    }
-
-private:
-    CZuvoHessian m_facade;
-};
-
 TEST(ServerEnvelope, PasswordRetrievalAgainstThePeerWithSpoiledReplies) {
     std::unique_ptr<zuvo::test::HessianPeer> peer;
     zuvo::test::EngineScenario scenario;
@@ -179,7 +134,7 @@ TEST(ServerEnvelope, PasswordRetrievalAgainstThePeerWithSpoiledReplies) {
     CCommonDBman::GetInstance().SetSrvIPAddr(SERVER_COMMUNICATION, server);
     CRuntimeDatabase::GetInstance().SetLanConnected(true);
     CRuntimeDatabase::GetInstance().SetReqPassUserName(u"ann@example.org");
-    PeerControl peerControl;
+    zuvo::test::ServerPeerControl peerControl;
 
     struct SCase {
         const char* mode;
@@ -195,16 +150,16 @@ TEST(ServerEnvelope, PasswordRetrievalAgainstThePeerWithSpoiledReplies) {
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mode);
         CRuntimeDatabase::GetInstance().SetSCMLoginFlag(true);
-        if (c.count) peerControl.Control(c.mode, c.count);
-        const size_t before = peerControl.Requests();
+        if (c.count) peerControl.Ccmp(c.mode, c.count);
+        const size_t before = peerControl.CcmpRequests().size();
         engine.Traces().Clear();
         CCoreMsg::Send(CORE_MSG_RETRIEVE_PASSWORD, 0, nullptr);
         EXPECT_TRUE(engine.Traces().WaitFor(
             TraceKey{6, 39, 431, std::vector<std::string>{"2", std::to_string(c.status)}}, 60000));
         // After the 11 failures the login flag is clear, and the schedule step
         // that follows may already be sending a login's access requests.
-        if (c.status == 1) EXPECT_GE(peerControl.Requests() - before, c.requests);
-        else EXPECT_EQ(peerControl.Requests() - before, c.requests);
+        if (c.status == 1) EXPECT_GE(peerControl.CcmpRequests().size() - before, c.requests);
+        else EXPECT_EQ(peerControl.CcmpRequests().size() - before, c.requests);
         EXPECT_FALSE(CServerResource::GetInstance().IsPasswordPending());
     }
     // The step that failed 11 times cleared the server login flag.
@@ -235,10 +190,10 @@ TEST(ServerEnvelope, AReplyHeldPastTheRescueTimeIsAbandonedAndTheNextTransaction
     CRuntimeDatabase::GetInstance().SetLanConnected(true);
     CRuntimeDatabase::GetInstance().SetReqPassUserName(u"ann@example.org");
     CRuntimeDatabase::GetInstance().SetSCMLoginFlag(true);
-    PeerControl peerControl;
+    zuvo::test::ServerPeerControl peerControl;
     // Held far beyond the 30 s rescue time at the body's time scale (1.5 s);
     // the post's own time-out is real time and longer still.
-    peerControl.Control("hold:20000", 1);
+    peerControl.Ccmp("hold:20000", 1);
     const size_t before = engine.Traces().Records().size();
     CCoreMsg::Send(CORE_MSG_RETRIEVE_PASSWORD, 0, nullptr);
     CCoreMsg::Send(CORE_MSG_TOPOLOGY_DUE, 0, nullptr);
@@ -277,6 +232,12 @@ TEST(ServerEnvelope, AReplyHeldPastTheRescueTimeIsAbandonedAndTheNextTransaction
             if (zuvo::test::TraceWatch::Matches(records[i], TraceKey{0, 55, 647, std::nullopt})) ++calls;
         EXPECT_LT(at, records.size());
         EXPECT_EQ(calls, 1u);
+        // Abandoned, not failed: the cancel stopped the retries at their
+        // first step, so the step was not given up (which would clear the
+        // login and report the retrieval failed).
+        for (size_t i = rescue; i < at && i < records.size(); ++i)
+            EXPECT_FALSE(zuvo::test::TraceWatch::Matches(records[i], TraceKey{0, 56, 671, std::nullopt}))
+                << "the abandoned step's retries ran out (record " << i << ")";
         failedEnd = at;
     }
     // The resend's successful end is one recorded after the abandoned
@@ -288,7 +249,7 @@ TEST(ServerEnvelope, AReplyHeldPastTheRescueTimeIsAbandonedAndTheNextTransaction
                 return true;
         return false;
     }));
-    EXPECT_GE(peerControl.Requests(), 2u);
+    EXPECT_GE(peerControl.CcmpRequests().size(), 2u);
     EXPECT_TRUE(engine.Stop());
 }
 
@@ -386,13 +347,13 @@ TEST(ServerEnvelope, TheExitTriggerStopsTheRetriesAtTheNextStep) {
     CRuntimeDatabase::GetInstance().SetLanConnected(true);
     CRuntimeDatabase::GetInstance().SetReqPassUserName(u"ann@example.org");
     CRuntimeDatabase::GetInstance().SetSCMLoginFlag(true);
-    PeerControl peerControl;
+    zuvo::test::ServerPeerControl peerControl;
     // Every attempt is held a while and then fails (the reply's first byte).
-    peerControl.Control("hold:300,firstByte", 11);
+    peerControl.Ccmp("hold:300,firstByte", 11);
     CCoreMsg::Send(CORE_MSG_RETRIEVE_PASSWORD, 0, nullptr);
     bool reached = false;
     for (int i = 0; i < 2000 && !reached; ++i) {
-        reached = peerControl.Requests() >= 1;
+        reached = peerControl.CcmpRequests().size() >= 1;
         if (!reached) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_TRUE(reached);
@@ -401,7 +362,7 @@ TEST(ServerEnvelope, TheExitTriggerStopsTheRetriesAtTheNextStep) {
     // The attempt on the wire ended; at most one more was made before the
     // poll, and the schedule step after the exchange makes one first attempt
     // of the retrieval still pending before it polls again.
-    const size_t requests = peerControl.Requests();
+    const size_t requests = peerControl.CcmpRequests().size();
     EXPECT_GE(requests, 1u);
     EXPECT_LE(requests, 3u);
     EXPECT_TRUE(engine.Stop());

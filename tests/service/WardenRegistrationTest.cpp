@@ -16,6 +16,7 @@
 #include "RunProgram.h"
 #include "platform/Registry.h"
 #include "platform/Services.h"
+#include "platform/Sync.h"
 
 namespace warden_registration_test {
 
@@ -149,6 +150,25 @@ TEST(WardenRegistration, SwitchesWriteAndRemoveTheKeysAndTheServiceEntry) {
     close(held);
     EXPECT_EQ(Warden({"-RegServer"}), 0);
     EXPECT_TRUE(KeyExists(kClassKey));
+
+    // A named mutex "Warden Running" in the run folder, where every member
+    // makes names, is not Warden's: held there, it stops nothing.
+    HANDLE planted = CreateMutexW(nullptr, TRUE, u"Warden Running");
+    ASSERT_NE(planted, nullptr);
+    EXPECT_EQ(Warden({"-Service"}), 0);
+    EXPECT_TRUE(ServiceEntry().exists);
+    CloseHandle(planted);
+
+    // The service entry's description is the display name.
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    SC_HANDLE service = OpenServiceW(manager, u"Warden", SERVICE_QUERY_CONFIG);
+    ASSERT_NE(service, nullptr);
+    alignas(SERVICE_DESCRIPTIONW) BYTE buffer[512] = {};
+    DWORD needed = 0;
+    ASSERT_TRUE(QueryServiceConfig2W(service, SERVICE_CONFIG_DESCRIPTION, buffer, sizeof buffer, &needed));
+    EXPECT_EQ(std::u16string(reinterpret_cast<SERVICE_DESCRIPTIONW*>(buffer)->lpDescription), u"Zuvo Engine Service");
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
 }
 
 }  // namespace warden_registration_test

@@ -1,5 +1,6 @@
 // zuvo-sc: creates, starts, stops, queries and configures the services of
-// the machine root (ZUVO_ROOT), and sends them the suspend and resume controls.
+// the machine root (ZUVO_ROOT), sends them the suspend and resume controls,
+// and sends one service the machine's power events.
 //
 //   zuvo-sc create  NAME BINPATH [--display TEXT] [--start auto|demand|disabled] [--depend A,B,...]
 //   zuvo-sc config  NAME [--binpath PATH] [--display TEXT] [--start ...] [--depend A,B,...]
@@ -7,7 +8,9 @@
 //   zuvo-sc stop    NAME
 //   zuvo-sc suspend NAME          (the pause control)
 //   zuvo-sc resume  NAME          (the continue control)
-//   zuvo-sc query   NAME          state, accepted controls, exit code, start type, binary, dependencies
+//   zuvo-sc power   NAME suspend|resume   (a power event, as when the machine suspends or resumes)
+//   zuvo-sc query   NAME          state, accepted controls, exit code, process, start type, binary,
+//                                 display name, dependencies, description
 //
 // Exit codes: 0 done, 1 no such service, 2 bad usage, 3 failed; a failure is
 // told in words on standard error, with the service's name and the error's
@@ -36,6 +39,7 @@ const char kUsage[] =
     "       zuvo-sc stop    NAME\n"
     "       zuvo-sc suspend NAME\n"
     "       zuvo-sc resume  NAME\n"
+    "       zuvo-sc power   NAME suspend|resume\n"
     "       zuvo-sc query   NAME\n"
     "The services of the machine root named by ZUVO_ROOT.\n"
     "Exit codes: 0 done, 1 no such service, 2 bad usage, 3 failed.\n";
@@ -154,6 +158,11 @@ int Query(SC_HANDLE svc, const std::string& label) {
     std::printf("STATE\t%u %s\n", static_cast<unsigned>(st.dwCurrentState), StateName(st.dwCurrentState));
     std::printf("CONTROLS\t0x%x\n", static_cast<unsigned>(st.dwControlsAccepted));
     std::printf("EXIT_CODE\t%u\n", static_cast<unsigned>(st.dwWin32ExitCode));
+    SERVICE_STATUS_PROCESS process{};
+    DWORD processSize = 0;
+    if (QueryServiceStatusEx(svc, SC_STATUS_PROCESS_INFO, reinterpret_cast<LPBYTE>(&process), sizeof process,
+                             &processSize))
+        std::printf("PID\t%u\n", static_cast<unsigned>(process.dwProcessId));
     std::printf("START_TYPE\t%u %s\n", static_cast<unsigned>(cfg->dwStartType), StartName(cfg->dwStartType));
     std::printf("BINARY_PATH\t%s\n", ToUtf8(cfg->lpBinaryPathName).c_str());
     std::printf("DISPLAY_NAME\t%s\n", ToUtf8(cfg->lpDisplayName).c_str());
@@ -161,6 +170,12 @@ int Query(SC_HANDLE svc, const std::string& label) {
     for (const WCHAR* p = cfg->lpDependencies; p && *p; p += std::char_traits<char16_t>::length(p) + 1)
         deps += (deps.empty() ? "" : ",") + ToUtf8(p);
     std::printf("DEPENDENCIES\t%s\n", deps.c_str());
+    DWORD described = 0;
+    QueryServiceConfig2W(svc, SERVICE_CONFIG_DESCRIPTION, nullptr, 0, &described);
+    std::vector<unsigned char> text(described ? described : 1);
+    if (QueryServiceConfig2W(svc, SERVICE_CONFIG_DESCRIPTION, text.data(), described, &described))
+        std::printf("DESCRIPTION\t%s\n",
+                    ToUtf8(reinterpret_cast<SERVICE_DESCRIPTIONW*>(text.data())->lpDescription).c_str());
     return 0;
 }
 
@@ -181,7 +196,7 @@ int main(int argc, char** argv) {
         return rc;
     if (argc < 2) return Usage("no command given");
     std::string verb = argv[1];
-    static const char* const verbs[] = {"create", "config", "start", "stop", "suspend", "resume", "query"};
+    static const char* const verbs[] = {"create", "config", "start", "stop", "suspend", "resume", "power", "query"};
     bool known = false;
     for (const char* v : verbs) known = known || verb == v;
     if (!known) return Usage("unknown command '" + verb + "'");
@@ -193,6 +208,9 @@ int main(int argc, char** argv) {
         if (std::string why = ParseOptions(argc, argv, 4, false, o); !why.empty()) return Usage(why);
     } else if (verb == "config") {
         if (std::string why = ParseOptions(argc, argv, 3, true, o); !why.empty()) return Usage(why);
+    } else if (verb == "power") {
+        if (argc != 4 || (std::strcmp(argv[3], "suspend") != 0 && std::strcmp(argv[3], "resume") != 0))
+            return Usage("power takes the service's NAME and suspend or resume");
     } else if (verb != "start" && argc > 3) {
         return Usage(verb + " takes only the service's NAME, not '" + std::string(argv[3]) + "'");
     }
@@ -235,6 +253,10 @@ int main(int argc, char** argv) {
                                                                                                        : Fail(label);
     } else if (verb == "stop") {
         rc = Control(svc, SERVICE_CONTROL_STOP, label);
+    } else if (verb == "power") {
+        // As the system tells services: the suspend itself, or the resume the user sees.
+        const DWORD event = std::strcmp(argv[3], "suspend") == 0 ? PBT_APMSUSPEND : PBT_APMRESUMESUSPEND;
+        rc = zuvo::services::SendPowerEvent(svc, event) ? 0 : Fail(label);
     } else if (verb == "suspend") {
         rc = Control(svc, SERVICE_CONTROL_PAUSE, label);
     } else if (verb == "resume") {

@@ -28,6 +28,7 @@ constexpr Entry kTable[] = {
     {hosts::kSite, "site.zuvo.example", 80},       {hosts::kDownload, "download.zuvo.example", 80},
     {hosts::kFtp, "ftp.zuvo.example", 21},         {hosts::kProbeOne, "probe1.zuvo.example", 80},
     {hosts::kProbeTwo, "probe2.zuvo.example", 80}, {hosts::kChat, "chat.zuvo.example", 5222},
+    {hosts::kApp, "app.zuvo.example", 80},
 };
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }

@@ -1,7 +1,9 @@
 // The service's side: the dispatcher on the main thread, which serves the
 // control socket and calls the control handler, and SetServiceStatus.
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -20,6 +22,8 @@
 #include "ServiceStatusFile.h"
 #include "ServiceTable.h"
 #include "platform/KernelObject.h"
+#include "platform/MachineRoot.h"
+#include "platform/SafeOpen.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "platform/WinError.h"
@@ -55,7 +59,7 @@ struct Dispatcher {
 Dispatcher g_dispatcher;
 ZuvoServiceStatusHandle g_statusHandle{0};
 
-DWORD CallHandler(DWORD control) {
+DWORD CallHandler(DWORD control, DWORD eventType) {
     LPHANDLER_FUNCTION_EX ex;
     LPHANDLER_FUNCTION plain;
     LPVOID ctx;
@@ -68,13 +72,16 @@ DWORD CallHandler(DWORD control) {
         accepted = g_dispatcher.status.dwControlsAccepted;
     }
     if (!ex && !plain) return ERROR_SERVICE_CANNOT_ACCEPT_CTRL;
-    DWORD needed = control == SERVICE_CONTROL_STOP       ? SERVICE_ACCEPT_STOP
-                   : control == SERVICE_CONTROL_SHUTDOWN ? SERVICE_ACCEPT_SHUTDOWN
+    DWORD needed = control == SERVICE_CONTROL_STOP         ? SERVICE_ACCEPT_STOP
+                   : control == SERVICE_CONTROL_SHUTDOWN   ? SERVICE_ACCEPT_SHUTDOWN
+                   : control == SERVICE_CONTROL_POWEREVENT ? SERVICE_ACCEPT_POWEREVENT
                    : control == SERVICE_CONTROL_PAUSE || control == SERVICE_CONTROL_CONTINUE
                        ? SERVICE_ACCEPT_PAUSE_CONTINUE
                        : 0;
     if (needed && !(accepted & needed)) return ERROR_INVALID_SERVICE_CONTROL;
-    if (ex) return ex(control, 0, nullptr, ctx);
+    // A power event carries its type, which only the extended handler hears.
+    if (control == SERVICE_CONTROL_POWEREVENT && !ex) return ERROR_INVALID_SERVICE_CONTROL;
+    if (ex) return ex(control, control == SERVICE_CONTROL_POWEREVENT ? eventType : 0, nullptr, ctx);
     plain(control);
     return ERROR_SUCCESS;
 }
@@ -86,17 +93,20 @@ void ServeOne(int listenFd) {
     // closed with its request unread would reach the caller as a reset
     // instead of the refusal. A sender that connects and says nothing must
     // not stall the dispatcher: its request has a short deadline.
+    // The request: the control, then its event type (a power event's PBT_
+    // code); a request of the control alone has event type 0.
     pollfd p{fd, POLLIN, 0};
-    uint32_t control = 0;
-    bool asked = poll(&p, 1, 2000) == 1 && recv(fd, &control, sizeof control, 0) == sizeof control;
+    uint32_t request[2] = {0, 0};
+    ssize_t got = poll(&p, 1, 2000) == 1 ? recv(fd, request, sizeof request, 0) : -1;
+    bool asked = got == sizeof request || got == sizeof request[0];
     uint32_t answer = ERROR_INVALID_PARAMETER;
     if (asked) {
         // Members of the product's group may ask how the service is; only
-        // root and the service's user may change it.
+        // root and the service's user may change it or send power events.
         PeerRights rights = RightsOfPeer(fd);
         bool allowed = rights == PeerRights::Manage ||
-                       (rights == PeerRights::Query && control == SERVICE_CONTROL_INTERROGATE);
-        answer = allowed ? CallHandler(control) : ERROR_ACCESS_DENIED;
+                       (rights == PeerRights::Query && request[0] == SERVICE_CONTROL_INTERROGATE);
+        answer = allowed ? CallHandler(request[0], request[1]) : ERROR_ACCESS_DENIED;
     }
     send(fd, &answer, sizeof answer, MSG_NOSIGNAL);
     close(fd);
@@ -111,6 +121,76 @@ std::vector<std::u16string> StartArguments(const std::u16string& name) {
         args.push_back(text::FromUtf8(a ? a : ""));
     }
     return args;
+}
+
+// The machine's power events: the file "power" of the machine's folder,
+// replaced whole by its control tool, holds a growing number and the
+// events' codes in order. A service hears them as the system sends them to
+// services, as windowed programs hear them by the same file.
+struct PowerWatch {
+    int notify = -1;
+    std::string file;
+    uint64_t seen = 0;
+};
+
+// The file's number, and its events when `events` is given; 0 when there is
+// no file this process may trust.
+uint64_t ReadMachinePower(const std::string& path, std::vector<DWORD>* events) {
+    int fd = safeopen::OpenExisting(path, O_RDONLY, {safeopen::Kind::File, safeopen::Owner::Trusted});
+    if (fd < 0) return 0;
+    char buf[256];
+    ssize_t n = read(fd, buf, sizeof buf - 1);
+    close(fd);
+    if (n <= 0) return 0;
+    buf[n] = 0;
+    char* p = buf;
+    uint64_t seq = std::strtoull(p, &p, 10);
+    while (events && *p) {
+        while (*p == ' ' || *p == ',') ++p;
+        if (*p < '0' || *p > '9') break;
+        events->push_back(static_cast<DWORD>(std::strtoul(p, &p, 10)));
+    }
+    return seq;
+}
+
+void OpenPowerWatch(PowerWatch& w) {
+    std::string folder = machine::RootPath() + "/machine";
+    w.file = folder + "/power";
+    w.notify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (w.notify >= 0 && inotify_add_watch(w.notify, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
+        // No machine folder: no power events to hear.
+        close(w.notify);
+        w.notify = -1;
+    }
+    w.seen = ReadMachinePower(w.file, nullptr);
+}
+
+// Hands a new power event of the machine to the handler while the service
+// runs and accepts them.
+void PowerNotice(PowerWatch& w) {
+    alignas(inotify_event) char buf[4096];
+    bool power = false;
+    for (;;) {
+        ssize_t n = read(w.notify, buf, sizeof buf);
+        if (n <= 0) break;
+        for (char* p = buf; p < buf + n;) {
+            auto* ev = reinterpret_cast<inotify_event*>(p);
+            if (ev->len && std::strcmp(ev->name, "power") == 0) power = true;
+            p += sizeof(inotify_event) + ev->len;
+        }
+    }
+    if (!power) return;
+    std::vector<DWORD> events;
+    uint64_t seq = ReadMachinePower(w.file, &events);
+    if (seq <= w.seen) return;
+    w.seen = seq;
+    DWORD state;
+    {
+        std::lock_guard<std::mutex> lock(g_dispatcher.lock);
+        state = g_dispatcher.status.dwCurrentState;
+    }
+    if (state != SERVICE_RUNNING && state != SERVICE_PAUSED) return;
+    for (DWORD e : events) CallHandler(SERVICE_CONTROL_POWEREVENT, e);
 }
 
 }  // namespace
@@ -172,14 +252,18 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table) {
         for (auto& a : *args) argv.push_back(a.data());
         main(static_cast<DWORD>(argv.size()), argv.data());
     }).detach();
+    PowerWatch power;
+    OpenPowerWatch(power);
     for (;;) {
-        pollfd fds[2] = {{listenFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
-        int r = poll(fds, 2, -1);
+        pollfd fds[3] = {{listenFd, POLLIN, 0}, {stopFd, POLLIN, 0}, {power.notify, POLLIN, 0}};
+        int r = poll(fds, 3, -1);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) break;
         if (fds[1].revents) break;
         if (fds[0].revents) ServeOne(listenFd);
+        if (fds[2].revents & POLLIN) PowerNotice(power);
     }
+    if (power.notify >= 0) close(power.notify);
     unlink(path.c_str());
     close(listenFd);
     {

@@ -161,7 +161,7 @@ DWORD Spawn(const ServiceEntry& e, DWORD argc, LPCWSTR* argv, pid_t& pid) {
 // Sends one control over the service's socket and waits for its answer.
 // `pid` is the service's process: a socket served by anyone else is not the
 // service's, and gets nothing.
-DWORD SendControl(const std::u16string& name, DWORD control, uint32_t pid) {
+DWORD SendControl(const std::u16string& name, DWORD control, DWORD eventType, uint32_t pid) {
     int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     if (fd < 0) return ERROR_SERVICE_REQUEST_TIMEOUT;
     sockaddr_un addr{};
@@ -182,8 +182,8 @@ DWORD SendControl(const std::u16string& name, DWORD control, uint32_t pid) {
         close(fd);
         return ERROR_SERVICE_REQUEST_TIMEOUT;
     }
-    uint32_t request = control;
-    if (send(fd, &request, sizeof request, MSG_NOSIGNAL) != sizeof request) {
+    uint32_t request[2] = {control, eventType};
+    if (send(fd, request, sizeof request, MSG_NOSIGNAL) != sizeof request) {
         close(fd);
         return ERROR_SERVICE_NOT_ACTIVE;
     }
@@ -448,7 +448,15 @@ BOOL ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS status) {
     // There is no system shutdown here to send it; the machine's tools send
     // it as the system would.
     case SERVICE_CONTROL_SHUTDOWN: rights = SERVICE_STOP; break;
-    default: return Fail(ERROR_INVALID_PARAMETER);
+    default:
+        // The parameter and binding changes, and the codes of the service's
+        // own (128-255), reach its handler, which answers for them: this
+        // layer keeps no accept flags for them. Power events come from the
+        // system only (SendPowerEvent).
+        if (control >= SERVICE_CONTROL_PARAMCHANGE && control <= SERVICE_CONTROL_NETBINDDISABLE)
+            rights = SERVICE_PAUSE_CONTINUE;
+        else if (control >= 128 && control <= 255) rights = SERVICE_USER_DEFINED_CONTROL;
+        else return Fail(ERROR_INVALID_PARAMETER);
     }
     ZuvoScHandle* s = CheckService(service, rights);
     if (!s || !status) return s ? Fail(ERROR_INVALID_PARAMETER) : FALSE;
@@ -464,18 +472,19 @@ BOOL ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS status) {
     if (now.dwCurrentState == SERVICE_STOPPED) return Fail(ERROR_SERVICE_NOT_ACTIVE);
     if (now.dwCurrentState == SERVICE_START_PENDING || now.dwCurrentState == SERVICE_STOP_PENDING)
         return Fail(ERROR_SERVICE_CANNOT_ACCEPT_CTRL);
-    DWORD needed = control == SERVICE_CONTROL_STOP          ? SERVICE_ACCEPT_STOP
-                   : control == SERVICE_CONTROL_SHUTDOWN    ? SERVICE_ACCEPT_SHUTDOWN
-                   : control == SERVICE_CONTROL_INTERROGATE ? 0
-                                                            : SERVICE_ACCEPT_PAUSE_CONTINUE;
+    DWORD needed = control == SERVICE_CONTROL_STOP       ? SERVICE_ACCEPT_STOP
+                   : control == SERVICE_CONTROL_SHUTDOWN ? SERVICE_ACCEPT_SHUTDOWN
+                   : control == SERVICE_CONTROL_PAUSE || control == SERVICE_CONTROL_CONTINUE
+                       ? SERVICE_ACCEPT_PAUSE_CONTINUE
+                       : 0;
     if (needed && !(now.dwControlsAccepted & needed)) return Fail(ERROR_INVALID_SERVICE_CONTROL);
     if (e.simulated) {
-        DWORD next = control == SERVICE_CONTROL_PAUSE         ? SERVICE_PAUSED
-                     : control == SERVICE_CONTROL_CONTINUE    ? SERVICE_RUNNING
-                     : control == SERVICE_CONTROL_INTERROGATE ? now.dwCurrentState
-                                                              : SERVICE_STOPPED;
+        DWORD next = control == SERVICE_CONTROL_PAUSE                                         ? SERVICE_PAUSED
+                     : control == SERVICE_CONTROL_CONTINUE                                    ? SERVICE_RUNNING
+                     : control == SERVICE_CONTROL_STOP || control == SERVICE_CONTROL_SHUTDOWN ? SERVICE_STOPPED
+                                                                                              : now.dwCurrentState;
         if (!SetSimulatedServiceState(e.name.c_str(), next)) return FALSE;
-    } else if (DWORD err = SendControl(e.name, control, pid)) {
+    } else if (DWORD err = SendControl(e.name, control, 0, pid)) {
         return Fail(err);
     }
     *status = EffectiveStatus(e.name, e.type, e.simulated);
@@ -545,5 +554,77 @@ BOOL ChangeServiceConfigW(SC_HANDLE service, DWORD serviceType, DWORD startType,
     if (startName) e.startName = startName;
     if (displayName) e.displayName = displayName;
     if (DWORD err = SaveEntry(e, false)) return Fail(err);
+    return TRUE;
+}
+
+BOOL QueryServiceStatusEx(SC_HANDLE service, int infoLevel, LPBYTE buffer, DWORD bufSize, LPDWORD bytesNeeded) {
+    if (DWORD err = Injected("QueryServiceStatusEx")) return Fail(err);
+    ZuvoScHandle* s = CheckService(service, SERVICE_QUERY_STATUS);
+    if (!s) return FALSE;
+    if (infoLevel != SC_STATUS_PROCESS_INFO) return Fail(ERROR_INVALID_LEVEL);
+    if (!bytesNeeded) return Fail(ERROR_INVALID_PARAMETER);
+    *bytesNeeded = sizeof(SERVICE_STATUS_PROCESS);
+    if (!buffer || bufSize < sizeof(SERVICE_STATUS_PROCESS)) return Fail(ERROR_INSUFFICIENT_BUFFER);
+    ServiceEntry e;
+    if (DWORD err = LoadEntry(s->name, e)) return Fail(err);
+    uint32_t pid = 0;
+    SERVICE_STATUS now = EffectiveStatus(e.name, e.type, e.simulated, &pid);
+    SERVICE_STATUS_PROCESS out{};
+    std::memcpy(&out, &now, sizeof now);
+    // A stopped service has no process, even while its old one ends.
+    out.dwProcessId = now.dwCurrentState == SERVICE_STOPPED ? 0 : pid;
+    std::memcpy(buffer, &out, sizeof out);
+    return TRUE;
+}
+
+BOOL ChangeServiceConfig2W(SC_HANDLE service, DWORD infoLevel, LPVOID info) {
+    if (DWORD err = Injected("ChangeServiceConfig2W")) return Fail(err);
+    ZuvoScHandle* s = CheckService(service, SERVICE_CHANGE_CONFIG);
+    if (!s) return FALSE;
+    if (infoLevel != SERVICE_CONFIG_DESCRIPTION) return Fail(ERROR_INVALID_LEVEL);
+    if (!info) return Fail(ERROR_INVALID_PARAMETER);
+    ServiceEntry e;
+    if (DWORD err = LoadEntry(s->name, e)) return Fail(err);
+    const WCHAR* text = static_cast<SERVICE_DESCRIPTIONW*>(info)->lpDescription;
+    e.description = text ? text : u"";
+    if (DWORD err = SaveEntry(e, false)) return Fail(err);
+    return TRUE;
+}
+
+BOOL QueryServiceConfig2W(SC_HANDLE service, DWORD infoLevel, LPBYTE buffer, DWORD bufSize, LPDWORD bytesNeeded) {
+    if (DWORD err = Injected("QueryServiceConfig2W")) return Fail(err);
+    ZuvoScHandle* s = CheckService(service, SERVICE_QUERY_CONFIG);
+    if (!s) return FALSE;
+    if (infoLevel != SERVICE_CONFIG_DESCRIPTION) return Fail(ERROR_INVALID_LEVEL);
+    if (!bytesNeeded) return Fail(ERROR_INVALID_PARAMETER);
+    ServiceEntry e;
+    if (DWORD err = LoadEntry(s->name, e)) return Fail(err);
+    const size_t need = sizeof(SERVICE_DESCRIPTIONW) + (e.description.size() + 1) * sizeof(WCHAR);
+    *bytesNeeded = static_cast<DWORD>(need);
+    if (!buffer || bufSize < need) return Fail(ERROR_INSUFFICIENT_BUFFER);
+    auto* out = reinterpret_cast<SERVICE_DESCRIPTIONW*>(buffer);
+    WCHAR* text = reinterpret_cast<WCHAR*>(buffer + sizeof(SERVICE_DESCRIPTIONW));
+    std::memcpy(text, e.description.c_str(), (e.description.size() + 1) * sizeof(WCHAR));
+    out->lpDescription = text;
+    return TRUE;
+}
+
+BOOL zuvo::services::SendPowerEvent(SC_HANDLE service, DWORD eventType) {
+    if (DWORD err = Injected("SendPowerEvent")) return Fail(err);
+    ZuvoScHandle* s = CheckService(service, SERVICE_STOP);
+    if (!s) return FALSE;
+    ServiceEntry e;
+    if (DWORD err = LoadEntry(s->name, e)) return Fail(err);
+    // The rights of a stop: root and the machine root's owner.
+    if (!MayManagePrograms()) return Fail(ERROR_ACCESS_DENIED);
+    // A simulated service has no handler to hear it.
+    if (e.simulated) return Fail(ERROR_INVALID_SERVICE_CONTROL);
+    uint32_t pid = 0;
+    SERVICE_STATUS now = EffectiveStatus(e.name, e.type, e.simulated, &pid);
+    if (now.dwCurrentState == SERVICE_STOPPED) return Fail(ERROR_SERVICE_NOT_ACTIVE);
+    if (now.dwCurrentState == SERVICE_START_PENDING || now.dwCurrentState == SERVICE_STOP_PENDING)
+        return Fail(ERROR_SERVICE_CANNOT_ACCEPT_CTRL);
+    if (!(now.dwControlsAccepted & SERVICE_ACCEPT_POWEREVENT)) return Fail(ERROR_INVALID_SERVICE_CONTROL);
+    if (DWORD err = SendControl(e.name, SERVICE_CONTROL_POWEREVENT, eventType, pid)) return Fail(err);
     return TRUE;
 }

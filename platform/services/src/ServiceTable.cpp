@@ -72,7 +72,8 @@ DWORD LoadEntry(const std::u16string& name, ServiceEntry& entry) {
     ReadString(key, u"ImagePath", e.imagePath);
     ReadString(key, u"Group", e.loadOrderGroup);
     ReadString(key, u"ObjectName", e.startName);
-    for (auto* s : {&e.displayName, &e.imagePath, &e.loadOrderGroup, &e.startName})
+    ReadString(key, u"Description", e.description);
+    for (auto* s : {&e.displayName, &e.imagePath, &e.loadOrderGroup, &e.startName, &e.description})
         if (size_t z = s->find(u'\0'); z != std::u16string::npos) s->resize(z);
     std::u16string deps;
     if (ReadString(key, u"DependOnService", deps)) {
@@ -124,7 +125,10 @@ DWORD SaveEntry(const ServiceEntry& e, bool mustBeNew) {
         RegSetValueExW(key, u"DependOnService", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(deps.data()),
                        static_cast<DWORD>(deps.size() * 2)),
     };
+    LONG described = e.description.empty() ? ERROR_SUCCESS : WriteString(key, u"Description", e.description, REG_SZ);
+    if (e.description.empty()) RegDeleteValueW(key, u"Description");
     RegCloseKey(key);
+    if (described != ERROR_SUCCESS) return static_cast<DWORD>(described);
     for (LONG r : results)
         if (r != ERROR_SUCCESS) return static_cast<DWORD>(r);
     return ERROR_SUCCESS;

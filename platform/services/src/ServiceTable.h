@@ -14,6 +14,7 @@ struct ServiceEntry {
     std::u16string imagePath;
     std::u16string loadOrderGroup;
     std::u16string startName;
+    std::u16string description;  // empty: none
     std::vector<std::u16string> dependencies;
     DWORD type = 0x10;
     DWORD start = 3;

@@ -1,7 +1,6 @@
 #include "CServiceModule.h"
 
 #include <sys/file.h>
-#include <syslog.h>
 #include <unistd.h>
 
 #include <climits>
@@ -14,23 +13,12 @@
 #include "ECoreMsgType.h"
 #include "WardenLib.h"
 #include "ZuvoEngUtils.h"
+#include "platform/ConsoleMessageBox.h"
+#include "platform/EventLog.h"
 #include "platform/Messages.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
 #include "platform/Threads.h"
-
-#ifndef SERVICE_CONTROL_POWEREVENT
-#define SERVICE_CONTROL_POWEREVENT 13u
-#endif
-#ifndef SERVICE_ACCEPT_POWEREVENT
-#define SERVICE_ACCEPT_POWEREVENT 0x40u
-#endif
-#ifndef PBT_APMSUSPEND
-#define PBT_APMSUSPEND 0x0004u
-#endif
-#ifndef PBT_APMRESUMESUSPEND
-#define PBT_APMRESUMESUSPEND 0x0007u
-#endif
 
 namespace {
 
@@ -116,9 +104,10 @@ void RemoveKeys(const char16_t* const* keys, size_t count) {
     for (size_t i = 0; i < count; ++i) zuvo::registry::DeleteKeyTree(HKEY_CLASSES_ROOT, keys[i]);
 }
 
-// Registration problems go to the console: the program has no windows.
-void ShowMessage(const char16_t* text) {
-    std::fprintf(stderr, "%s: %s\n", Narrow(kServiceName).c_str(), Narrow(text).c_str());
+// Registration problems: the program has no windows, so its boxes are the
+// console's (the service name as caption, only an OK button).
+void ShowMessage(const std::u16string& caption, const char16_t* text) {
+    MessageBoxW(nullptr, text, caption.c_str(), MB_OK);
 }
 
 void ServiceMainEntry(DWORD argc, LPWSTR* argv) { _Module.ServiceMain(argc, argv); }
@@ -224,7 +213,7 @@ bool CServiceModule::InstallService() {
     if (IsServiceInstalled()) return true;
     SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
     if (!manager) {
-        ShowMessage(u"Couldn't open service manager");
+        ShowMessage(m_serviceName, u"Couldn't open service manager");
         return false;
     }
     const std::u16string path = QuotedModulePath();
@@ -235,9 +224,11 @@ bool CServiceModule::InstallService() {
                                        path.c_str(), nullptr, nullptr, kDependencies, nullptr, nullptr);
     if (!service) {
         CloseServiceHandle(manager);
-        ShowMessage(u"Couldn't create service");
+        ShowMessage(m_serviceName, u"Couldn't create service");
         return false;
     }
+    SERVICE_DESCRIPTIONW description{const_cast<LPWSTR>(kDisplayName)};
+    ChangeServiceConfig2W(service, SERVICE_CONFIG_DESCRIPTION, &description);
     CloseServiceHandle(service);
     CloseServiceHandle(manager);
     return true;
@@ -247,13 +238,13 @@ bool CServiceModule::UninstallService() {
     if (!IsServiceInstalled()) return true;
     SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
     if (!manager) {
-        ShowMessage(u"Couldn't open service manager");
+        ShowMessage(m_serviceName, u"Couldn't open service manager");
         return false;
     }
     SC_HANDLE service = OpenServiceW(manager, m_serviceName.c_str(), SERVICE_STOP | DELETE);
     if (!service) {
         CloseServiceHandle(manager);
-        ShowMessage(u"Couldn't open service");
+        ShowMessage(m_serviceName, u"Couldn't open service");
         return false;
     }
     SERVICE_STATUS status{};
@@ -262,7 +253,7 @@ bool CServiceModule::UninstallService() {
     CloseServiceHandle(service);
     CloseServiceHandle(manager);
     if (!deleted) {
-        ShowMessage(u"Service could not be deleted");
+        ShowMessage(m_serviceName, u"Service could not be deleted");
         return false;
     }
     return true;
@@ -368,10 +359,13 @@ void CServiceModule::LogEvent(const char16_t* format, ...) {
     std::vsnprintf(text, sizeof text, Narrow(format).c_str(), args);
     va_end(args);
     if (m_isService) {
-        openlog("Warden", LOG_PID, LOG_DAEMON);
-        syslog(LOG_INFO, "%s", text);
-        closelog();
-        std::fprintf(stderr, "%s\n", text);
+        // An event source named after the service; nothing when it cannot be had.
+        HANDLE source = RegisterEventSourceW(nullptr, m_serviceName.c_str());
+        if (!source) return;
+        const std::u16string wide = Widen(text);
+        LPCWSTR strings[] = {wide.c_str()};
+        ReportEventW(source, EVENTLOG_INFORMATION_TYPE, 0, 0, nullptr, 1, 0, strings, nullptr);
+        DeregisterEventSource(source);
     } else {
         std::printf("%s\n", text);
         std::fflush(stdout);

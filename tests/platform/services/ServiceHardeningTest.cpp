@@ -453,6 +453,8 @@ TEST_F(SecondUsers, EachUserGetsWhatTheRulesGiveAndARefusalIsError5) {
         {s_supplementary, {"stop", "Ruled"}, 3, "(error 5)"},
         {s_supplementary, {"suspend", "Ruled"}, 3, "(error 5)"},
         {s_supplementary, {"start", "Ruled"}, 3, "(error 5)"},
+        {s_supplementary, {"power", "Ruled", "suspend"}, 3, "(error 5)"},
+        {s_primary, {"power", "Ruled", "resume"}, 3, "power Ruled: access denied"},
         {s_supplementary, {"start", "SimRuled"}, 0, ""},
         {s_primary, {"stop", "SimRuled"}, 0, "STATE\t1 STOPPED"},
         {"nobody", {"query", "Ruled"}, -1, ""},  // -1: any failure
@@ -483,7 +485,8 @@ TEST_F(SecondUsers, EachUserGetsWhatTheRulesGiveAndARefusalIsError5) {
     } socketCases[] = {
         {s_primary, SERVICE_CONTROL_INTERROGATE, 0},    {s_supplementary, SERVICE_CONTROL_INTERROGATE, 0},
         {s_supplementary, SERVICE_CONTROL_STOP, 5},     {s_primary, SERVICE_CONTROL_PAUSE, 5},
-        {s_supplementary, SERVICE_CONTROL_SHUTDOWN, 5}, {"nobody", SERVICE_CONTROL_INTERROGATE, 201},
+        {s_supplementary, SERVICE_CONTROL_SHUTDOWN, 5}, {s_primary, SERVICE_CONTROL_POWEREVENT, 5},
+        {"nobody", SERVICE_CONTROL_INTERROGATE, 201},
     };
     for (const auto& c : socketCases) {
         SCOPED_TRACE(c.user + " control " + std::to_string(c.control));

@@ -2,6 +2,8 @@
 // process, the error codes callers rely on, and the machine's simulated services.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -11,6 +13,7 @@
 
 #include "MachineRootFixture.h"
 #include "RunProgram.h"
+#include "platform/EventLog.h"
 #include "platform/KernelObject.h"
 #include "platform/Registry.h"
 #include "platform/Services.h"
@@ -93,6 +96,107 @@ TEST_F(ServicesTest, ToolStartsSuspendsResumesAndStopsAServiceThroughItsHandler)
     ASSERT_TRUE(WaitForState(u"ZuvoTest", SERVICE_RUNNING));
     EXPECT_EQ(Sc({"stop", "ZuvoTest"}).exitCode, 0);
     EXPECT_TRUE(WaitForState(u"ZuvoTest", SERVICE_STOPPED));
+}
+
+// The power events a service hears, from the tool and from the machine,
+// and the process the manager names for it.
+TEST_F(ServicesTest, PowerEventsReachTheHandlerFromTheToolAndFromTheMachine) {
+    // The machine's folder exists before the service watches it (an event
+    // from before its start is not heard).
+    ASSERT_EQ(zuvo::test::RunProgram({ZUVO_MACHINE_TOOL, "resume"}).exitCode, 0);
+    Install(u"ZuvoTest", "normal");
+    Install(u"Deaf", "no-power");
+    EXPECT_EQ(Sc({"power", "ZuvoTest", "suspend"}).exitCode, 3);  // not running
+    ASSERT_EQ(Sc({"start", "ZuvoTest"}).exitCode, 0);
+    ASSERT_EQ(Sc({"start", "Deaf"}).exitCode, 0);
+    ASSERT_TRUE(WaitForState(u"ZuvoTest", SERVICE_RUNNING));
+    ASSERT_TRUE(WaitForState(u"Deaf", SERVICE_RUNNING));
+
+    // The tool's events reach the handler before the tool ends.
+    EXPECT_EQ(Sc({"power", "ZuvoTest", "suspend"}).exitCode, 0);
+    EXPECT_EQ(Sc({"power", "ZuvoTest", "resume"}).exitCode, 0);
+    EXPECT_EQ(Controls(), (std::vector<std::string>{"13 4", "13 7"}));
+    struct BadCase {
+        std::vector<std::string> args;
+        int exitCode;
+    } badCases[] = {
+        {{"power", "ZuvoTest", "sleep"}, 2},
+        {{"power", "ZuvoTest"}, 2},
+        {{"power", "Deaf", "suspend"}, 3},
+        {{"power", "Nope", "resume"}, 1},
+    };
+    for (const auto& c : badCases) EXPECT_EQ(Sc(c.args).exitCode, c.exitCode) << c.args.back();
+    {
+        SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+        SC_HANDLE deaf = OpenServiceW(scm, u"Deaf", SERVICE_ALL_ACCESS);
+        EXPECT_FALSE(zuvo::services::SendPowerEvent(deaf, PBT_APMSUSPEND));
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_SERVICE_CONTROL);
+        CloseServiceHandle(deaf);
+        CloseServiceHandle(scm);
+    }
+
+    // The machine's events, as the system sends them: a suspend is asked
+    // first, a resume is automatic before the user's. The deaf service hears none.
+    ASSERT_EQ(zuvo::test::RunProgram({ZUVO_MACHINE_TOOL, "suspend"}).exitCode, 0);
+    ASSERT_EQ(zuvo::test::RunProgram({ZUVO_MACHINE_TOOL, "resume"}).exitCode, 0);
+    const std::vector<std::string> all{"13 4", "13 7", "13 0", "13 4", "13 18", "13 7"};
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Controls() != all && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(Controls(), all);
+
+    // The service's process, while it runs, and none once it has stopped.
+    SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE svc = OpenServiceW(scm, u"ZuvoTest", SERVICE_QUERY_STATUS);
+    ASSERT_NE(svc, nullptr);
+    SERVICE_STATUS_PROCESS process{};
+    DWORD needed = 0;
+    EXPECT_FALSE(QueryServiceStatusEx(svc, SC_STATUS_PROCESS_INFO, reinterpret_cast<LPBYTE>(&process), 8, &needed));
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(needed, sizeof process);
+    ASSERT_TRUE(
+        QueryServiceStatusEx(svc, SC_STATUS_PROCESS_INFO, reinterpret_cast<LPBYTE>(&process), sizeof process, &needed));
+    EXPECT_EQ(process.dwCurrentState, SERVICE_RUNNING);
+    ASSERT_NE(process.dwProcessId, 0u);
+    std::ifstream cmdline("/proc/" + std::to_string(process.dwProcessId) + "/cmdline");
+    std::string args((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    EXPECT_NE(args.find("--log"), std::string::npos);
+    EXPECT_NE(Sc({"query", "ZuvoTest"}).output.find("PID\t" + std::to_string(process.dwProcessId) + "\n"),
+              std::string::npos);
+    for (const char* name : {"ZuvoTest", "Deaf"}) EXPECT_EQ(Sc({"stop", name}).exitCode, 0);
+    ASSERT_TRUE(WaitForState(u"ZuvoTest", SERVICE_STOPPED));
+    ASSERT_TRUE(
+        QueryServiceStatusEx(svc, SC_STATUS_PROCESS_INFO, reinterpret_cast<LPBYTE>(&process), sizeof process, &needed));
+    EXPECT_EQ(process.dwProcessId, 0u);
+    CloseServiceHandle(svc);
+    CloseServiceHandle(scm);
+}
+
+// The machine's event log: one line per event, a line break inside the
+// text included, in a file only the users who run services write.
+TEST_F(ServicesTest, EventLogKeepsOneLinePerEvent) {
+    ASSERT_EQ(zuvo::test::RunProgram({ZUVO_MACHINE_TOOL, "resume"}).exitCode, 0);  // the machine's folder
+    HANDLE source = RegisterEventSourceW(nullptr, u"Tester");
+    ASSERT_NE(source, nullptr);
+    LPCWSTR first[] = {u"Service started"};
+    LPCWSTR second[] = {u"two", u"parts\nforged\tline"};
+    ASSERT_TRUE(ReportEventW(source, EVENTLOG_INFORMATION_TYPE, 0, 0, nullptr, 1, 0, first, nullptr));
+    ASSERT_TRUE(ReportEventW(source, EVENTLOG_ERROR_TYPE, 0, 0, nullptr, 2, 0, second, nullptr));
+    EXPECT_TRUE(DeregisterEventSource(source));
+    EXPECT_FALSE(ReportEventW(source, EVENTLOG_INFORMATION_TYPE, 0, 0, nullptr, 1, 0, first, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(RegisterEventSourceW(u"elsewhere", u"Tester"), nullptr);
+
+    const std::string path = zuvo::eventlog::LogPath();
+    EXPECT_EQ(path, m_root.Path() + "/machine/events.log");
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.find('\t') + 1));
+    EXPECT_EQ(lines, (std::vector<std::string>{"Tester\tinformation\tService started",
+                                               "Tester\terror\ttwo parts forged line"}));
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST_F(ServicesTest, ServiceWhoseProcessEndsWithoutReportingReadsStopped) {
@@ -185,6 +289,25 @@ TEST_F(ServicesTest, ConfigurationReadsBackWithItsSizeProbeAndChangesOnlyWhatIsG
     EXPECT_NE(q.output.find("START_TYPE\t2 auto"), std::string::npos) << q.output;
     EXPECT_NE(q.output.find("DEPENDENCIES\tWlansvc\n"), std::string::npos) << q.output;
     EXPECT_EQ(Sc({"query", "Nope"}).exitCode, 1);
+
+    // The description: set, read back with its size probe, shown, removed.
+    SERVICE_DESCRIPTIONW description{const_cast<LPWSTR>(u"Runs the test")};
+    ASSERT_TRUE(ChangeServiceConfig2W(svc, SERVICE_CONFIG_DESCRIPTION, &description));
+    EXPECT_FALSE(QueryServiceConfig2W(svc, SERVICE_CONFIG_DESCRIPTION, nullptr, 0, &needed));
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    std::vector<unsigned char> text(needed);
+    ASSERT_TRUE(QueryServiceConfig2W(svc, SERVICE_CONFIG_DESCRIPTION, text.data(), needed, &needed));
+    EXPECT_EQ(std::u16string(reinterpret_cast<SERVICE_DESCRIPTIONW*>(text.data())->lpDescription), u"Runs the test");
+    EXPECT_NE(Sc({"query", "Cfg"}).output.find("DESCRIPTION\tRuns the test\n"), std::string::npos);
+    // A change of the rest keeps it; an empty one removes it.
+    ASSERT_TRUE(ChangeServiceConfigW(svc, SERVICE_NO_CHANGE, SERVICE_DEMAND_START, SERVICE_NO_CHANGE, nullptr, nullptr,
+                                     nullptr, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_NE(Sc({"query", "Cfg"}).output.find("DESCRIPTION\tRuns the test\n"), std::string::npos);
+    description.lpDescription = nullptr;
+    ASSERT_TRUE(ChangeServiceConfig2W(svc, SERVICE_CONFIG_DESCRIPTION, &description));
+    EXPECT_NE(Sc({"query", "Cfg"}).output.find("DESCRIPTION\t\n"), std::string::npos);
+    EXPECT_FALSE(ChangeServiceConfig2W(svc, 2, &description));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_LEVEL);
     EXPECT_EQ(Sc({"config", "Cfg", "--start", "sometimes"}).exitCode, 2);
     EXPECT_EQ(Sc({"--help"}).exitCode, 0);
     CloseServiceHandle(svc);

@@ -1,7 +1,9 @@
 // A service for the tests: runs under the dispatcher, records every control
-// it receives (one number a line) in the file named by --log, and behaves as
-// --mode says: "normal" runs until stopped; "exit-early" reports running and
-// then ends its process without reporting stopped. With --environ FILE it
+// it receives (one number a line; a power event as "13 <event>") in the file
+// named by --log, and behaves as --mode says: "normal" runs until stopped and
+// accepts power events; "no-power" does the same without accepting them;
+// "exit-early" reports running and then ends its process without reporting
+// stopped. With --environ FILE it
 // writes its environment there (one entry a line) and, after a line "--",
 // the descriptors it holds above 2 at its start.
 // Run by hand (without the manager's marker) it prints the dispatcher's
@@ -30,19 +32,22 @@ void Report(DWORD state) {
     g_status.dwCurrentState = state;
     g_status.dwControlsAccepted = state == SERVICE_STOPPED
                                       ? 0
-                                      : SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_PAUSE_CONTINUE | SERVICE_ACCEPT_SHUTDOWN;
+                                      : SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_PAUSE_CONTINUE | SERVICE_ACCEPT_SHUTDOWN |
+                                            (g_mode == "no-power" ? 0 : SERVICE_ACCEPT_POWEREVENT);
     SetServiceStatus(g_handle, &g_status);
 }
 
-void Record(DWORD control) {
+void Record(DWORD control, DWORD event) {
     if (FILE* f = std::fopen(g_log.c_str(), "a")) {
-        std::fprintf(f, "%u\n", static_cast<unsigned>(control));
+        if (control == SERVICE_CONTROL_POWEREVENT)
+            std::fprintf(f, "%u %u\n", static_cast<unsigned>(control), static_cast<unsigned>(event));
+        else std::fprintf(f, "%u\n", static_cast<unsigned>(control));
         std::fclose(f);
     }
 }
 
-DWORD Handler(DWORD control, DWORD, LPVOID, LPVOID) {
-    Record(control);
+DWORD Handler(DWORD control, DWORD event, LPVOID, LPVOID) {
+    Record(control, event);
     switch (control) {
     case SERVICE_CONTROL_STOP:
     case SERVICE_CONTROL_SHUTDOWN: Report(SERVICE_STOPPED); break;

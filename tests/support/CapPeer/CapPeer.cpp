@@ -683,6 +683,11 @@ void CapPeer::Spoil(EFault fault, unsigned count) {
     m_faultCount = count;
 }
 
+void CapPeer::SetCookie(const std::string& cookie) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_cookie = cookie;
+}
+
 void CapPeer::Release() {
     {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -820,7 +825,11 @@ void CapPeer::Handle(int fd) {
         switch (fault) {
         case EFault::Fault: reply = FaultReply("spoiled on purpose"); break;
         case EFault::String: reply = hes::Reply(hes::Str("not a binary")); break;
-        case EFault::HttpError: status = "500 Internal Server Error"; break;
+        case EFault::HttpError:
+            // As a server's container answers a failure: a page, no reply.
+            status = "500 Internal Server Error";
+            reply = "<html><body><h1>500 Internal Server Error</h1></body></html>";
+            break;
         case EFault::None:
         case EFault::Hold:
         case EFault::Drop: break;
@@ -844,8 +853,13 @@ void CapPeer::Handle(int fd) {
         }
         }
     }
-    SendAll(fd, "HTTP/1.1 " + status + "\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                    std::to_string(reply.size()) + "\r\nConnection: close\r\n\r\n" + reply);
+    std::string cookie;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (!m_cookie.empty()) cookie = "Set-Cookie: " + m_cookie + "\r\n";
+    }
+    SendAll(fd, "HTTP/1.1 " + status + "\r\nContent-Type: application/octet-stream\r\n" + cookie +
+                    "Content-Length: " + std::to_string(reply.size()) + "\r\nConnection: close\r\n\r\n" + reply);
     shutdown(fd, SHUT_WR);
     char drain[4096];
     pollfd p{fd, POLLIN, 0};

@@ -142,7 +142,7 @@ public:
         Undecodable,  // a payload that does not decode (its count has no elements)
         Fault,        // a Hessian fault
         String,       // a string instead of a binary
-        HttpError,    // HTTP 500
+        HttpError,    // HTTP 500 with an error page
         Drop,         // the connection closed without an answer
         Hold,         // held until Release or the peer's stop, then answered
     };
@@ -168,6 +168,8 @@ public:
     void Spoil(EFault fault, unsigned count);
     // Held replies go out.
     void Release();
+    // Every reply from now on carries this Set-Cookie text (empty: none).
+    void SetCookie(const std::string& cookie);
     // Calls held now.
     unsigned Held() const;
     bool WaitForHeld(unsigned count, int timeoutMs) const;
@@ -206,6 +208,7 @@ private:
     uint64_t m_releases = 0;
     bool m_stopping = false;
     std::vector<SCapPeerRequest> m_requests;
+    std::string m_cookie;
 
     int m_listen = -1;
     uint16_t m_port = 0;

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/PowerEvents.h"
 #include "platform/WinError.h"
 #include "platform/WinTypes.h"
 
@@ -41,6 +42,7 @@ using SERVICE_STATUS_HANDLE = ZuvoServiceStatusHandle*;
 #define SERVICE_STOP 0x0020u
 #define SERVICE_PAUSE_CONTINUE 0x0040u
 #define SERVICE_INTERROGATE 0x0080u
+#define SERVICE_USER_DEFINED_CONTROL 0x0100u
 #define SERVICE_ALL_ACCESS 0x000F01FFu
 #define DELETE 0x00010000u
 #ifndef READ_CONTROL
@@ -85,9 +87,15 @@ using SERVICE_STATUS_HANDLE = ZuvoServiceStatusHandle*;
 #define SERVICE_CONTROL_CONTINUE 3u
 #define SERVICE_CONTROL_INTERROGATE 4u
 #define SERVICE_CONTROL_SHUTDOWN 5u
+#define SERVICE_CONTROL_PARAMCHANGE 6u
+#define SERVICE_CONTROL_NETBINDDISABLE 10u
+// Sent by the system only (zuvo::services::SendPowerEvent here), with the
+// event (PBT_...) as the handler's event type.
+#define SERVICE_CONTROL_POWEREVENT 13u
 #define SERVICE_ACCEPT_STOP 0x01u
 #define SERVICE_ACCEPT_PAUSE_CONTINUE 0x02u
 #define SERVICE_ACCEPT_SHUTDOWN 0x04u
+#define SERVICE_ACCEPT_POWEREVENT 0x40u
 
 // Errors of the service control manager.
 #define ERROR_INVALID_SERVICE_CONTROL 1052u
@@ -102,6 +110,9 @@ using SERVICE_STATUS_HANDLE = ZuvoServiceStatusHandle*;
 #define ERROR_FAILED_SERVICE_CONTROLLER_CONNECT 1063u
 #define ERROR_PROCESS_ABORTED 1067u
 #define ERROR_SERVICE_EXISTS 1073u
+#ifndef ERROR_INVALID_LEVEL
+#define ERROR_INVALID_LEVEL 124u
+#endif
 
 struct SERVICE_STATUS {
     DWORD dwServiceType;
@@ -130,6 +141,31 @@ struct QUERY_SERVICE_CONFIGW {
 };
 using LPQUERY_SERVICE_CONFIGW = QUERY_SERVICE_CONFIGW*;
 
+// QueryServiceStatusEx's one level: the status with the service's process.
+#define SC_STATUS_PROCESS_INFO 0
+struct SERVICE_STATUS_PROCESS {
+    DWORD dwServiceType;
+    DWORD dwCurrentState;
+    DWORD dwControlsAccepted;
+    DWORD dwWin32ExitCode;
+    DWORD dwServiceSpecificExitCode;
+    DWORD dwCheckPoint;
+    DWORD dwWaitHint;
+    DWORD dwProcessId;  // 0 while no process of the service lives
+    DWORD dwServiceFlags;
+};
+using LPSERVICE_STATUS_PROCESS = SERVICE_STATUS_PROCESS*;
+static_assert(sizeof(SERVICE_STATUS_PROCESS) == 36);
+
+// ChangeServiceConfig2W / QueryServiceConfig2W's one level: the description
+// (value "Description" of the table entry). QueryServiceConfig2W gives the
+// record followed by its text in the same buffer.
+#define SERVICE_CONFIG_DESCRIPTION 1u
+struct SERVICE_DESCRIPTIONW {
+    LPWSTR lpDescription;
+};
+using LPSERVICE_DESCRIPTIONW = SERVICE_DESCRIPTIONW*;
+
 using LPSERVICE_MAIN_FUNCTIONW = void (*)(DWORD argc, LPWSTR* argv);
 using LPHANDLER_FUNCTION = void (*)(DWORD control);
 using LPHANDLER_FUNCTION_EX = DWORD (*)(DWORD control, DWORD eventType, LPVOID eventData, LPVOID context);
@@ -154,6 +190,12 @@ BOOL DeleteService(SC_HANDLE service);
 BOOL StartServiceW(SC_HANDLE service, DWORD argc, LPCWSTR* argv);
 BOOL ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS status);
 BOOL QueryServiceStatus(SC_HANDLE service, LPSERVICE_STATUS status);
+// Needs SERVICE_QUERY_STATUS; `buffer` receives a SERVICE_STATUS_PROCESS.
+BOOL QueryServiceStatusEx(SC_HANDLE service, int infoLevel, LPBYTE buffer, DWORD bufSize, LPDWORD bytesNeeded);
+// Needs SERVICE_CHANGE_CONFIG; a null or empty description removes it.
+BOOL ChangeServiceConfig2W(SC_HANDLE service, DWORD infoLevel, LPVOID info);
+// Needs SERVICE_QUERY_CONFIG; the description is empty ("") when none is set.
+BOOL QueryServiceConfig2W(SC_HANDLE service, DWORD infoLevel, LPBYTE buffer, DWORD bufSize, LPDWORD bytesNeeded);
 BOOL QueryServiceConfigW(SC_HANDLE service, LPQUERY_SERVICE_CONFIGW config, DWORD bufSize, LPDWORD bytesNeeded);
 BOOL ChangeServiceConfigW(SC_HANDLE service, DWORD serviceType, DWORD startType, DWORD errorControl, LPCWSTR binaryPath,
                           LPCWSTR loadOrderGroup, LPDWORD tagId, LPCWSTR dependencies, LPCWSTR startName,
@@ -184,6 +226,17 @@ std::string ProgramServicesFolder(bool make);
 // marker: the machine root in use, a fixed program search path, and the
 // time scale and locale of the starter; nothing else of the starter's.
 std::vector<std::string> ServiceEnvironment();
+
+// Sends the power event `eventType` (PBT_...) to one running service that
+// runs a program, as the system does when the machine suspends or resumes:
+// the service's handler gets SERVICE_CONTROL_POWEREVENT with it. With the
+// rights of a stop: only root and the machine root's owner (else
+// ERROR_ACCESS_DENIED). A service that does not accept power events gets
+// ERROR_INVALID_SERVICE_CONTROL; one that does not run ERROR_SERVICE_NOT_ACTIVE.
+// The machine's own power events ("zuvo-machine suspend|resume") reach every
+// running service that accepts them without this call: the dispatcher
+// watches the machine's power file as windowed programs do.
+BOOL SendPowerEvent(SC_HANDLE service, DWORD eventType);
 
 // Records a grant of `access` to the account `trustee` in the service's
 // access list (value "Access" of its table entry: "trustee=mask" lines). The

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/Messages.h"
+#include "platform/PowerEvents.h"
 
 #define WM_CREATE 0x0001u
 #define WM_DESTROY 0x0002u
@@ -198,14 +199,7 @@
 #define ENDSESSION_CLOSEAPP 0x00000001u
 #define ENDSESSION_LOGOFF 0x80000000u
 
-// WM_POWERBROADCAST events (wParam).
-#define PBT_APMQUERYSUSPEND 0x0000u
-#define PBT_APMSUSPEND 0x0004u
-#define PBT_APMRESUMECRITICAL 0x0006u
-#define PBT_APMRESUMESUSPEND 0x0007u
-#define PBT_APMBATTERYLOW 0x0009u
-#define PBT_APMPOWERSTATUSCHANGE 0x000Au
-#define PBT_APMRESUMEAUTOMATIC 0x0012u
+// WM_POWERBROADCAST events (wParam) are those of platform/PowerEvents.h.
 
 // WM_COPYDATA's record (lParam); the bytes are copied for a window of
 // another process.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,35 @@ public:
         FreeTree(out);
         return names;
     }
+    // One CCMP request as the peer read it: its type and its fields by name
+    // (texts and byte fields as their bytes, numbers in decimal).
+    struct SCcmpRequest {
+        int type = -1;
+        std::map<std::string, std::string> fields;
+    };
+    // Every CCMP request received, in order.
+    std::vector<SCcmpRequest> CcmpRequests() {
+        std::vector<SCcmpRequest> requests;
+        hessian::wrappers::Object* out = nullptr;
+        EXPECT_TRUE(m_facade.CallMethod("ccmpRequests", &out, nullptr));
+        if (auto* list = dynamic_cast<hessian::wrappers::List*>(out)) {
+            for (auto* item : list->elements()) {
+                auto* entry = dynamic_cast<hessian::wrappers::Map*>(item);
+                if (!entry) continue;
+                SCcmpRequest request;
+                const auto& parts = entry->entries();
+                if (auto type = parts.find("type"); type != parts.end())
+                    if (auto* number = dynamic_cast<hessian::wrappers::Integer*>(type->second))
+                        request.type = number->value();
+                if (auto fields = parts.find("fields"); fields != parts.end())
+                    if (auto* map = dynamic_cast<hessian::wrappers::Map*>(fields->second))
+                        for (const auto& [name, value] : map->entries()) request.fields[name] = Text(value);
+                requests.push_back(std::move(request));
+            }
+        }
+        FreeTree(out);
+        return requests;
+    }
     // The last typed request as the peer decoded it ("" when none).
     std::string LastExchange() {
         std::string text;
@@ -73,6 +103,17 @@ public:
     }
 
 private:
+    static std::string Text(const hessian::wrappers::Object* value) {
+        if (auto* text = dynamic_cast<const hessian::wrappers::String*>(value)) return text->value();
+        if (auto* bytes = dynamic_cast<const hessian::wrappers::Binary*>(value)) return bytes->value();
+        if (auto* number = dynamic_cast<const hessian::wrappers::Integer*>(value))
+            return std::to_string(number->value());
+        if (auto* number = dynamic_cast<const hessian::wrappers::Long*>(value)) return std::to_string(number->value());
+        if (auto* flag = dynamic_cast<const hessian::wrappers::Boolean*>(value))
+            return flag->value() ? "true" : "false";
+        return Describe(value);
+    }
+
     void Call(const char* method, hessian::wrappers::List::list_type values) {
         hessian::wrappers::List args(std::move(values));
         hessian::wrappers::Object* out = nullptr;

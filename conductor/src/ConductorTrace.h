@@ -1,0 +1,18 @@
+// Trace calls of the desktop application's logic: numbers only, module 0.
+// The arguments are built only while tracing is on.
+#pragma once
+
+#include "CLogger.h"
+
+#define CAP_TRACE(level, id, ...)                                                                    \
+    do {                                                                                             \
+        CLogger& conductorLogger = CLogger::GetInstance();                                           \
+        if (conductorLogger.IsEnabled())                                                             \
+            conductorLogger.LogTrace(LOG_MODULE_GENERAL, FILE_ID, __LINE__, level, id, __VA_ARGS__); \
+    } while (0)
+
+// Source-file ids of the logic's trace records.
+namespace NConductorTrace {
+constexpr unsigned FILE_CAP_MAN = 12;
+constexpr unsigned FILE_CAP_SOCKET = 14;
+}  // namespace NConductorTrace

@@ -1,0 +1,48 @@
+// The skinned text button: its five state pictures are composed at run time
+// from three-part skin strips (left, middle, right) with the button's text
+// and an optional icon drawn on them. A single-line text wider than the
+// button grows the button around its centre.
+#pragma once
+
+#include "CODButton.h"
+#include "CTextProps.h"
+
+class GUI_API CGraphicButton : public CODButton {
+public:
+    // The widest face the platform's pictures allow (even, as the button's
+    // width always is).
+    static constexpr int MAX_FACE_WIDTH = 32766;
+
+    // `value` is kept and plays no part in drawing; a text colour of 0 keeps
+    // the properties' colour.
+    explicit CGraphicButton(COLORREF value = 0xFFFFFF, COLORREF textColor = 0);
+    ~CGraphicButton() override;
+
+    // The text of string `textId`; an icon of skin id `iconId` (0: none) at
+    // the right or centred at the top.
+    void Update(UINT textId, UINT iconId, bool iconAtRight);
+    void SetProps(const CTextProps& props);
+    const CTextProps& GetProps() const;
+    void SetTextColor(COLORREF color);
+
+protected:
+    void PreSubclassWindow() override;
+    // Measures the text and composes the five faces.
+    void Render();
+    // Grows the window to the text around its centre.
+    void ResizeToContent();
+    LRESULT OnSetText(WPARAM wParam, LPARAM lParam);
+
+    int m_TextWidth = 0;
+    int m_TextHeight = 0;
+    CTextProps m_Props;
+    // Face by face (normal, disabled, hover, pressed, focus), each left,
+    // middle, right.
+    CBaseBitmap m_Parts[15];
+    CBaseBitmap m_Icon;
+    bool m_IconAtRight = false;
+    COLORREF m_TextColor = 0;
+    COLORREF m_Value = 0xFFFFFF;
+
+    DECLARE_MESSAGE_MAP()
+};
