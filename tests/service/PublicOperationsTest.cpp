@@ -223,6 +223,10 @@ TEST(PublicOperations, RequestsQueriesAndRefusalsOnARunningEngine) {
     EXPECT_EQ(Mode(pub), ze::CONNECTION_MODE_MANUAL);
     // The stored key, for the product's own session only (the engine drops a
     // key typed for one manual attempt once it was used: one is stored here).
+    // The typed key is dropped when the association attempt ends, which the
+    // state above (set as the attempt starts) does not wait for: the key is
+    // stored after the drop, or the drop would take it.
+    ASSERT_TRUE(engine.Traces().WaitFor(TraceKey{3, 43, 390, std::nullopt}));
     {
         CAPInfoMapLocker locker;
         CMacAddr mac;
