@@ -24,11 +24,14 @@ struct BaselinePair {
     const char* baseline;
 };
 inline constexpr BaselinePair kBaselines[] = {
+    {"BM_SdkGetStatus", "BM_Baseline_EchoCallSameSizes"},
+    {"BM_ModeChangeToCallback", "BM_Baseline_NamedEventWakeAndEcho"},
     {"BM_ApCacheLoad100k", "BM_ApCacheLoadPlainBaseline"},
     {"BM_CapUsersLocationRead", "BM_CapUsersLocationPlainBaseline"},
     {"BM_CcmpExchange", "BM_LibcurlPostSameBytes"},
     {"BM_ClickOnTrayIconToCallback", "BM_Baseline_PostCallback"},
     {"BM_ComCall", "BM_Baseline_SocketRoundTrip"},
+    {"BM_GetZuvoStatusThroughWarden", "BM_Baseline_EchoOfTheSameSizes"},
     {"BM_ProcessList_Snapshot", "BM_ProcessList_ProcStatDirect"},
     {"BM_Unpack_ShellCopyHere", "BM_Unpack_MinizipDirect"},
     {"BM_ComCall8Threads", "BM_Baseline_SocketRoundTrip8Threads"},
@@ -52,6 +55,10 @@ inline constexpr BaselinePair kBaselines[] = {
     {"BM_LoadStringW", "BM_UnorderedMapLookup"},
     {"BM_ODTextDraw200Labels", "BM_Baseline_DrawText200Labels"},
     {"BM_HorizFill600", "BM_Baseline_BitBltTiles600"},
+    {"BM_Repaint30GraphicButtons", "BM_Baseline_Repaint30PushButtons"},
+    {"BM_FadeFrame", "BM_Baseline_AlphaBlendAndBitBlt"},
+    {"BM_ResizeLayout40Controls", "BM_Baseline_SetWindowPos40Controls"},
+    {"BM_DialogBoxModelessOpenAndClose", "BM_Baseline_PlainDialogOpenAndClose"},
     {"BM_LoginRequestSerialize", "BM_LoginRequestMemcpyBaseline"},
     {"BM_LoginResponseParse", "BM_LoginResponseMemcpyBaseline"},
     {"BM_LoginSequence", "BM_Baseline_LibcurlSixPostsAndDurableWrites"},

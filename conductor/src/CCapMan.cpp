@@ -21,6 +21,7 @@
 #include "NTriggers.h"
 #include "NWindowPost.h"
 #include "platform/OutsideHosts.h"
+#include "platform/Text.h"
 #include "platform/Sync.h"
 #include "platform/Threads.h"
 
@@ -71,18 +72,21 @@ private:
     ILock* m_lock;
 };
 
-// Wide text to 8-bit text, one byte per code unit (a unit above 255 has no
-// 8-bit form and becomes '?'), cut to fit a name buffer.
-std::string NarrowName(const WCHAR* text) {
-    std::string out;
-    if (!text) return out;
-    for (; *text && out.size() < CCapMan::NAME_BYTES - 1; ++text)
-        out.push_back(*text <= 0xFF ? static_cast<char>(*text) : '?');
-    return out;
+// Cuts a name to fit its buffer with the terminator, never inside a
+// character's UTF-8 sequence.
+void CutName(std::string& name) {
+    if (name.size() <= CCapMan::NAME_BYTES - 1) return;
+    size_t end = CCapMan::NAME_BYTES - 1;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+    name.resize(end);
 }
 
-void CutName(std::string& name) {
-    if (name.size() > CCapMan::NAME_BYTES - 1) name.resize(CCapMan::NAME_BYTES - 1);
+// The chat stream's names are UTF-8 (the 8-bit form of any name beyond
+// ASCII would break the stream); cut to fit a name buffer.
+std::string ChatName(const WCHAR* text) {
+    std::string out = zuvo::text::ToUtf8(text ? std::u16string_view(text) : std::u16string_view());
+    CutName(out);
+    return out;
 }
 
 void Wipe(std::string& secret) {
@@ -423,7 +427,7 @@ void CCapMan::LoginImServer() {
     const CZuvoString nick = prefs.GetNickName();
     if (nick.IsEmpty()) return;
 
-    std::string jid = ConvertNameZuvoToJabber(NarrowName(nick.c_str()));
+    std::string jid = ConvertNameZuvoToJabber(ChatName(nick.c_str()));
     char number[24];
     std::snprintf(number, sizeof number, "%d@", static_cast<int>(prefs.GetUserID()));
     jid += "^";
@@ -438,7 +442,7 @@ void CCapMan::LoginImServer() {
     }
     if (!m_controller) return;
     // The chat server's accounts are made with the escaped password.
-    std::string password = NarrowName(prefs.GetPassword().c_str());
+    std::string password = ChatName(prefs.GetPassword().c_str());
     InstantMessaging::LoginInfo_t login;
     login.jid = jid;
     login.password = ConvertNameZuvoToJabber(password);

@@ -28,6 +28,8 @@ GUI_API extern int FontQualityCache;
 
 // The key is down at this moment.
 GUI_API bool IsKeyDown(int virtualKey);
+// The parent of message boxes: the current modal dialog, else the main window.
+GUI_API CWnd* GetActiveWindow();
 // Brings the window to the user: foreground (through the foreground
 // window's thread when that is another), shown, restored.
 GUI_API void ActivateWindow(HWND hwnd);

@@ -144,6 +144,10 @@ TEST(WardenControls, AServiceStartsAfterItsDelayAndHearsItsControlsAndThePowerEv
     ASSERT_EQ(RegSetValueExW(key, u"Debug", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&delay), sizeof delay),
               ERROR_SUCCESS);
     RegCloseKey(key);
+    // The trace log is read whole: it must not be rotated under the test
+    // (the peer's connect reply sets its size).
+    zuvo::test::ServerPeerControl control;
+    control.ConnectValue("logFileSize", std::to_string(64 << 20));
     ASSERT_EQ(Tool("warden", {"-Service"}).exitCode, 0);
     EXPECT_NE(Query().find("DESCRIPTION\tZuvo Engine Service\n"), std::string::npos) << Query();
 
@@ -155,6 +159,11 @@ TEST(WardenControls, AServiceStartsAfterItsDelayAndHearsItsControlsAndThePowerEv
         EXPECT_TRUE(WaitUntil([] { return Query().find("STATE\t4 RUNNING") != std::string::npos; })) << Query();
         EXPECT_NE(Query().find("CONTROLS\t0x45\n"), std::string::npos) << Query();
     }
+
+    // The small client of the typed interface, as the demo shows it.
+    const auto call = Tool("zuvo-warden-call", {"version"});
+    EXPECT_EQ(call.exitCode, 0);
+    EXPECT_EQ(call.output, "3.9.3.0 3930\n");
 
     ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
     zuvo::warden::RegisterZuvoEngProxy();
@@ -222,7 +231,6 @@ TEST(WardenControls, AServiceStartsAfterItsDelayAndHearsItsControlsAndThePowerEv
     ASSERT_NE(refresh, nullptr);
 
     // The first login reached the peer before a resume asks for another.
-    zuvo::test::ServerPeerControl control;
     ASSERT_TRUE(WaitUntil([&] { return LoginRequests(control) >= 1; })) << "no first login at the peer";
 
     // The power events, by the service tool and by the machine: a suspend

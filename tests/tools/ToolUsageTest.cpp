@@ -28,6 +28,7 @@ const Tool kTools[] = {
     {"zuvo-engine", ZUVO_ENGINE_PROGRAM},
     {"zuvo-rc", ZUVO_RC_PROGRAM},
     {"zuvo-skin", ZUVO_SKIN_PROGRAM},
+    {"zuvo-warden-call", ZUVO_WARDEN_CALL_PROGRAM},
 };
 
 bool IsEmptyFolder(const std::string& path) {

@@ -86,6 +86,9 @@ void MakeParents(const std::string& path) {
 
 // Under Lock(): makes and checks one folder.
 bool MakeAndCheck(const std::string& path, mode_t mode) {
+    // A folder checked before that is still there is neither made nor
+    // checked again (looking costs less than a refused mkdir).
+    if (struct stat st{}; Trusted().count(path) && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
     bool made = mkdir(path.c_str(), 0700) == 0;
     // Checked once per process, and again when it had to be made anew.
     if (!made && errno == EEXIST && Trusted().count(path)) return true;
@@ -181,7 +184,9 @@ std::string RootPath() {
     struct stat st {};
     const bool missing = stat(root.c_str(), &st) != 0;
     if (missing) MakeParents(root);
-    if (!MakeAndCheck(root, kRootMode)) return {};
+    // The root found and checked before is still a folder: nothing to make.
+    const bool known = !missing && S_ISDIR(st.st_mode) && Trusted().count(root);
+    if (!known && !MakeAndCheck(root, kRootMode)) return {};
     LastRefusal().clear();
     // Made here, where nobody named it: the person running the tool learns
     // where its machine now lives.

@@ -52,15 +52,29 @@ constexpr uint32_t kReasonPskMismatch = 0x00048009u;
 constexpr size_t kMaxScenarioBytes = 4 * 1024 * 1024;
 
 // The settings that choose the machine root.
-std::string RootKey() {
-    std::string key;
-    for (const char* name : {"ZUVO_ROOT", "XDG_STATE_HOME", "HOME"}) {
-        const char* v = std::getenv(name);
-        key += v ? v : "";
-        key += '\n';
+constexpr const char* kRootSettings[] = {"ZUVO_ROOT", "XDG_STATE_HOME", "HOME"};
+struct RootKey {
+    std::string values[3];
+    bool set[3] = {};
+
+    static RootKey Now() {
+        RootKey k;
+        for (int i = 0; i < 3; ++i) {
+            const char* v = std::getenv(kRootSettings[i]);
+            k.set[i] = v != nullptr;
+            if (v) k.values[i] = v;
+        }
+        return k;
     }
-    return key;
-}
+    // Whether the settings are still these, without copying them.
+    bool Current() const {
+        for (int i = 0; i < 3; ++i) {
+            const char* v = std::getenv(kRootSettings[i]);
+            if ((v != nullptr) != set[i] || (v && values[i] != v)) return false;
+        }
+        return true;
+    }
+};
 
 std::string MachineDir() {
     // Every call of the machine asks for its folder: the root is found and
@@ -68,10 +82,11 @@ std::string MachineDir() {
     // folder removed afterwards reads as an empty machine, and a change
     // makes it again (MachineLock).
     static std::mutex lock;
-    static std::string key, made;
-    std::string now = RootKey();
+    static RootKey key;
+    static std::string made;
     std::lock_guard<std::mutex> guard(lock);
-    if (!made.empty() && now == key) return made;
+    if (!made.empty() && key.Current()) return made;
+    RootKey now = RootKey::Now();
     std::string root = machine::RootPath();
     std::string dir = root + "/machine";
     if (!root.empty() && (mkdir(dir.c_str(), 0750) == 0 || errno == EEXIST)) {
@@ -787,7 +802,7 @@ Model FromJson(const json& j) {
 
 struct Cache {
     std::mutex lock;
-    std::string path;
+    std::string dir, path;  // the machine folder read last and its state file
     ino_t ino = 0;
     timespec mtime{};
     off_t size = -1;
@@ -822,16 +837,22 @@ bool ReadState(const std::string& path, std::string& out, struct stat& st) {
 
 // The model as the state file holds it now, without doing due work.
 std::shared_ptr<const Model> ReadSnapshot(const std::string& dir) {
-    std::string path = dir + "/state.json";
     struct stat st {};
     std::lock_guard<std::mutex> lock(g_cache.lock);
+    // The folder read last keeps its file's name: no new one per call.
+    if (g_cache.dir != dir) {
+        g_cache.dir = dir;
+        g_cache.path = dir + "/state.json";
+        g_cache.model.reset();
+    }
+    const std::string& path = g_cache.path;
     if (stat(path.c_str(), &st) != 0) {
         // No machine loaded yet: the empty one.
         g_cache.model.reset();
         g_cache.unreadable = false;
         return std::make_shared<const Model>();
     }
-    if (g_cache.model && g_cache.path == path && g_cache.ino == st.st_ino && g_cache.size == st.st_size &&
+    if (g_cache.model && g_cache.ino == st.st_ino && g_cache.size == st.st_size &&
         g_cache.mtime.tv_sec == st.st_mtim.tv_sec && g_cache.mtime.tv_nsec == st.st_mtim.tv_nsec)
         return g_cache.model;
     std::string text;
@@ -846,7 +867,6 @@ std::shared_ptr<const Model> ReadSnapshot(const std::string& dir) {
         }
     }
     g_cache.unreadable = unreadable;
-    g_cache.path = path;
     g_cache.ino = st.st_ino;
     g_cache.size = st.st_size;
     g_cache.mtime = st.st_mtim;
@@ -901,6 +921,7 @@ bool WriteState(const std::string& dir, Model&& m) {
         unlink(tmp.c_str());
         return false;
     }
+    g_cache.dir = dir;
     g_cache.path = path;
     g_cache.ino = st.st_ino;
     g_cache.size = st.st_size;
@@ -1102,7 +1123,7 @@ bool UpdateIn(const std::string& dir, const std::function<bool(Model&)>& change)
         if (taken) {
             std::lock_guard<std::mutex> guard(g_cache.lock);
             const_cast<Model&>(*snap) = std::move(m);
-            if (!g_cache.model) g_cache.model = snap;
+            if (!g_cache.model && g_cache.dir == dir) g_cache.model = snap;
         }
         return false;
     }
@@ -1516,8 +1537,16 @@ bool EnableAdapter(Model& m, Adapter& a, bool enable) {
 }
 
 Adapter* FindAdapter(Model& m, const std::string& guid) {
+    // Byte by byte, ASCII letters folded: what EqualsNoCase does to the
+    // widened names, without making them.
+    auto same = [](const std::string& a, const std::string& b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (text::FoldLower(a[i]) != text::FoldLower(b[i])) return false;
+        return true;
+    };
     for (auto& a : m.adapters)
-        if (text::EqualsNoCase(text::Widen(a.guid), text::Widen(guid))) return &a;
+        if (same(a.guid, guid)) return &a;
     return nullptr;
 }
 

@@ -103,6 +103,13 @@ Adapter* WifiAdapter(Model& m, const GUID* iface) {
 // The same on the shared model: FindAdapter only searches.
 const Adapter* WifiAdapter(const Model& m, const GUID* iface) { return WifiAdapter(const_cast<Model&>(m), iface); }
 
+// The fault check of a call that has just read the model: the state file
+// is read again (and the fault taken) only when the model holds any fault.
+uint32_t FaultSeen(const Model& seen, const char* call, const GUID* iface = nullptr) {
+    if (seen.faults.empty()) return 0;
+    return InjectedFault(call, iface ? GuidText(*iface) : std::string());
+}
+
 ULONG Quality(int32_t rssi) { return static_cast<ULONG>(std::clamp(2 * (rssi + 100), 0, 100)); }
 
 void CopySsid(DOT11_SSID& out, const std::string& ssid) {
@@ -216,10 +223,27 @@ bool ParseGuid(const std::string& t, GUID& g) {
 }
 
 std::string GuidText(const GUID& g) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1, g.Data2, g.Data3,
-                  g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
-    return buf;
+    // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper case; every call of the
+    // machine names its adapter so, hence no formatted print.
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out(38, '-');
+    size_t at = 0;
+    auto put = [&](uint64_t v, int nibbles) {
+        for (int i = nibbles - 1; i >= 0; --i) out[at++] = digits[(v >> (4 * i)) & 15];
+    };
+    out[at++] = '{';
+    put(g.Data1, 8);
+    ++at;
+    put(g.Data2, 4);
+    ++at;
+    put(g.Data3, 4);
+    ++at;
+    put(g.Data4[0], 2);
+    put(g.Data4[1], 2);
+    ++at;
+    for (int i = 2; i < 8; ++i) put(g.Data4[i], 2);
+    out[at] = '}';
+    return out;
 }
 
 }  // namespace zuvo::sim
@@ -268,9 +292,9 @@ void WlanFreeMemory(PVOID memory) { std::free(memory); }
 DWORD WlanEnumInterfaces(HANDLE client, PVOID reserved, WLAN_INTERFACE_INFO_LIST** list) {
     if (!Lookup(client)) return ERROR_INVALID_HANDLE;
     if (reserved || !list) return ERROR_INVALID_PARAMETER;
-    if (uint32_t err = InjectedFault("WlanEnumInterfaces")) return err;
     // Read only: the shared model, no copy of it.
     const auto snap = Snapshot();
+    if (uint32_t err = FaultSeen(*snap, "WlanEnumInterfaces")) return err;
     const Model& m = *snap;
     std::vector<const Adapter*> wifi;
     for (auto& a : m.adapters)
@@ -294,8 +318,8 @@ DWORD WlanScan(HANDLE client, const GUID* iface, const DOT11_SSID*, const void*,
     Client* c = Lookup(client);
     if (!c) return ERROR_INVALID_HANDLE;
     if (reserved || !iface) return ERROR_INVALID_PARAMETER;
-    if (uint32_t err = InjectedFault("WlanScan", GuidText(*iface))) return err;
     auto snap = Snapshot();
+    if (uint32_t err = FaultSeen(*snap, "WlanScan", iface)) return err;
     const Adapter* adapter = FindAdapter(const_cast<Model&>(*snap), GuidText(*iface));
     if (!adapter || adapter->kind != "wifi" || !adapter->enabled) return ERROR_INVALID_PARAMETER;
     std::string guid = GuidText(*iface);
@@ -325,9 +349,9 @@ DWORD WlanGetAvailableNetworkList(HANDLE client, const GUID* iface, DWORD flags,
                                   WLAN_AVAILABLE_NETWORK_LIST** list) {
     if (!Lookup(client)) return ERROR_INVALID_HANDLE;
     if (reserved || !iface || !list || flags > 3) return ERROR_INVALID_PARAMETER;
-    if (uint32_t err = InjectedFault("WlanGetAvailableNetworkList", GuidText(*iface))) return err;
     // Read only: the shared model, no copy of it.
     const auto snap = Snapshot();
+    if (uint32_t err = FaultSeen(*snap, "WlanGetAvailableNetworkList", iface)) return err;
     const Model& m = *snap;
     const Adapter* a = WifiAdapter(m, iface);
     if (!a) return ERROR_INVALID_PARAMETER;
@@ -391,12 +415,13 @@ DWORD WlanGetNetworkBssList(HANDLE client, const GUID* iface, const DOT11_SSID* 
     if (!Lookup(client)) return ERROR_INVALID_HANDLE;
     if (reserved || !iface || !list || bssType < 1 || bssType > 3 || (ssid && ssid->uSSIDLength > 32))
         return ERROR_INVALID_PARAMETER;
-    if (uint32_t err = InjectedFault("WlanGetNetworkBssList", GuidText(*iface))) return err;
     auto snap = Snapshot();
+    if (uint32_t err = FaultSeen(*snap, "WlanGetNetworkBssList", iface)) return err;
     const Model& m = *snap;
     const Adapter* adapter = FindAdapter(const_cast<Model&>(m), GuidText(*iface));
     if (!adapter || adapter->kind != "wifi" || !adapter->enabled) return ERROR_INVALID_PARAMETER;
     std::vector<const AccessPoint*> hits;
+    hits.reserve(m.accessPoints.size());
     for (auto& ap : m.accessPoints) {
         if (!ap.inRange) continue;
         DOT11_BSS_TYPE type = ap.infrastructure ? dot11_BSS_type_infrastructure : dot11_BSS_type_independent;
@@ -493,9 +518,9 @@ DWORD WlanQueryInterface(HANDLE client, const GUID* iface, DWORD opcode, PVOID r
     if (!Lookup(client)) return ERROR_INVALID_HANDLE;
     if (reserved || !iface || !dataSize || !data) return ERROR_INVALID_PARAMETER;
     if (opcode != wlan_intf_opcode_current_connection) return ERROR_NOT_SUPPORTED;
-    if (uint32_t err = InjectedFault("WlanQueryInterface", GuidText(*iface))) return err;
     // Read only: the shared model, no copy of it.
     const auto snap = Snapshot();
+    if (uint32_t err = FaultSeen(*snap, "WlanQueryInterface", iface)) return err;
     const Model& m = *snap;
     const Adapter* a = WifiAdapter(m, iface);
     if (!a) return ERROR_INVALID_PARAMETER;
@@ -525,9 +550,9 @@ DWORD WlanQueryInterface(HANDLE client, const GUID* iface, DWORD opcode, PVOID r
 DWORD WlanGetProfileList(HANDLE client, const GUID* iface, PVOID reserved, WLAN_PROFILE_INFO_LIST** list) {
     if (!Lookup(client)) return ERROR_INVALID_HANDLE;
     if (reserved || !iface || !list) return ERROR_INVALID_PARAMETER;
-    if (uint32_t err = InjectedFault("WlanGetProfileList", GuidText(*iface))) return err;
     // Read only: the shared model, no copy of it.
     const auto snap = Snapshot();
+    if (uint32_t err = FaultSeen(*snap, "WlanGetProfileList", iface)) return err;
     const Model& m = *snap;
     const Adapter* a = WifiAdapter(m, iface);
     if (!a) return ERROR_INVALID_PARAMETER;
@@ -546,9 +571,9 @@ DWORD WlanGetProfile(HANDLE client, const GUID* iface, LPCWSTR name, PVOID reser
                      DWORD* access) {
     if (!Lookup(client)) return ERROR_INVALID_HANDLE;
     if (reserved || !iface || !name || !xml) return ERROR_INVALID_PARAMETER;
-    if (uint32_t err = InjectedFault("WlanGetProfile", GuidText(*iface))) return err;
     // Read only: the shared model, no copy of it.
     const auto snap = Snapshot();
+    if (uint32_t err = FaultSeen(*snap, "WlanGetProfile", iface)) return err;
     const Model& m = *snap;
     const Adapter* a = WifiAdapter(m, iface);
     if (!a) return ERROR_INVALID_PARAMETER;
@@ -643,8 +668,8 @@ DWORD WlanRegisterNotification(HANDLE client, DWORD sources, BOOL, WLAN_NOTIFICA
     Client* c = Lookup(client);
     if (!c) return ERROR_INVALID_HANDLE;
     if (reserved || (sources != WLAN_NOTIFICATION_SOURCE_NONE && !callback)) return ERROR_INVALID_PARAMETER;
-    if (uint32_t err = InjectedFault("WlanRegisterNotification")) return err;
     const auto snap = Snapshot();
+    if (uint32_t err = FaultSeen(*snap, "WlanRegisterNotification")) return err;
     if (sources != WLAN_NOTIFICATION_SOURCE_NONE && snap->registrationFails) return ERROR_NOT_SUPPORTED;
     uint64_t next = snap->nextSeq;
     bool start;

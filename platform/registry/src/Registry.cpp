@@ -212,43 +212,58 @@ public:
         if (!database.empty()) Publish(database);
     }
 
-    // Makes the copy of `database` now.
+    // Makes the copy of `database` now: the hive's pages as one read of it
+    // sees them, copied into memory, written to a temporary and renamed
+    // over the view. The hive stays open for the next copy (as long as it is
+    // the same file), and the copy is not synced: the hive's own commits
+    // are not either, and a view a crash left broken is found so and made
+    // again by the next writer to open the hive (ViewStale).
     void Publish(const std::string& database) {
         std::lock_guard<std::mutex> g(m_publishing);
         const std::string view = ViewOf(database);
         const std::string temporary = view + ".tmp." + std::to_string(getpid());
-        unlink(temporary.c_str());
-        sqlite3 *source = nullptr, *copy = nullptr;
-        bool ok = sqlite3_open_v2(database.c_str(), &source, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
-                      SQLITE_OK &&
-                  sqlite3_open_v2(temporary.c_str(), &copy,
-                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                  nullptr) == SQLITE_OK;
-        if (ok) {
-            // The copy is a temporary: no journal of its own.
-            sqlite3_exec(copy, "PRAGMA journal_mode=OFF", nullptr, nullptr, nullptr);
-            sqlite3_busy_timeout(source, kBusyTimeoutMs);
-            sqlite3_backup* b = sqlite3_backup_init(copy, "main", source, "main");
-            ok = b && sqlite3_backup_step(b, -1) == SQLITE_DONE;
+        struct stat st {};
+        if (stat(database.c_str(), &st) != 0) {
+            CloseSource();
+            return;
+        }
+        if (!OpenSource(database, st)) return;
+        // The copy starts empty each time: a copy of a hive with a log says
+        // so in its header, and a second copy into it would look for a log
+        // it cannot have.
+        bool ok = sqlite3_deserialize(m_image, "main", nullptr, 0, 0,
+                                      SQLITE_DESERIALIZE_RESIZEABLE | SQLITE_DESERIALIZE_FREEONCLOSE) == SQLITE_OK;
+        if (sqlite3_backup* b = ok ? sqlite3_backup_init(m_image, "main", m_source, "main") : nullptr) {
+            ok = sqlite3_backup_step(b, -1) == SQLITE_DONE;
             ok = sqlite3_backup_finish(b) == SQLITE_OK && ok;
         }
-        sqlite3_close_v2(copy);
-        sqlite3_close_v2(source);
-        struct stat st {};
-        if (ok && stat(database.c_str(), &st) == 0) {
-            // A plain database file, not one with a log: its header's two
-            // format bytes say so, and its readers look for no log.
-            int fd = open(temporary.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-            const unsigned char plain[2] = {1, 1};
-            ok = fd >= 0 && pwrite(fd, plain, 2, 18) == 2;
-            if (fd >= 0) {
-                fchmod(fd, zuvo::machine::CreationMode(0640));
-                if (geteuid() == 0) (void)fchown(fd, st.st_uid, st.st_gid);
-                close(fd);
-            }
-            ok = ok && rename(temporary.c_str(), view.c_str()) == 0;
+        // The copy's own bytes, not copied again (it lives in memory).
+        sqlite3_int64 size = 0;
+        unsigned char* bytes = ok ? sqlite3_serialize(m_image, "main", &size, SQLITE_SERIALIZE_NOCOPY) : nullptr;
+        // A plain database file, not one with a log: its header's two format
+        // bytes say so, and its readers look for no log.
+        ok = bytes && size >= 100;
+        if (ok) bytes[18] = bytes[19] = 1;
+        int fd = ok ? CreateTemporary(temporary) : -1;
+        ok = fd >= 0 && WriteAll(fd, bytes, static_cast<size_t>(size));
+        if (fd >= 0) {
+            fchmod(fd, zuvo::machine::CreationMode(0640));
+            if (geteuid() == 0) (void)fchown(fd, st.st_uid, st.st_gid);
+            ok = close(fd) == 0 && ok;
         }
-        if (!ok) unlink(temporary.c_str());
+        ok = ok && rename(temporary.c_str(), view.c_str()) == 0;
+        if (!ok) {
+            unlink(temporary.c_str());
+            // Whatever failed is not kept for the next copy.
+            CloseSource();
+        }
+    }
+
+    // The hive is not read again by this process (its root changes, or the
+    // process's use of the registry ends).
+    void Release() {
+        std::lock_guard<std::mutex> g(m_publishing);
+        CloseSource();
     }
 
 private:
@@ -281,7 +296,59 @@ private:
     std::chrono::steady_clock::time_point m_windowStart{};
     int m_inWindow = 0;
     bool m_thread = false;
+
+    // The hive read for the copies (the file at that path with that
+    // inode), and the copy in memory; both under m_publishing.
+    bool OpenSource(const std::string& database, const struct stat& st) {
+        if (m_source && m_sourcePath == database && m_sourceDev == st.st_dev && m_sourceIno == st.st_ino) return true;
+        CloseSource();
+        // The copy: a database in memory whose bytes can be handed out as
+        // they are (Publish).
+        if (sqlite3_open_v2(database.c_str(), &m_source, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
+                SQLITE_OK ||
+            sqlite3_open_v2(":memory:", &m_image, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            CloseSource();
+            return false;
+        }
+        sqlite3_busy_timeout(m_source, kBusyTimeoutMs);
+        m_sourcePath = database;
+        m_sourceDev = st.st_dev;
+        m_sourceIno = st.st_ino;
+        return true;
+    }
+    void CloseSource() {
+        sqlite3_close_v2(m_image);
+        sqlite3_close_v2(m_source);
+        m_image = m_source = nullptr;
+        m_sourcePath.clear();
+    }
+    // A new temporary, never a file or link someone left under its name
+    // (our own leftover of a failed copy is removed first).
+    static int CreateTemporary(const std::string& path) {
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) {
+            unlink(path.c_str());
+            fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        }
+        return fd;
+    }
+    static bool WriteAll(int fd, const unsigned char* data, size_t size) {
+        while (size > 0) {
+            ssize_t n = write(fd, data, size);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            data += n;
+            size -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+
     std::mutex m_publishing;
+    sqlite3* m_source = nullptr;
+    sqlite3* m_image = nullptr;
+    std::string m_sourcePath;
+    dev_t m_sourceDev = 0;
+    ino_t m_sourceIno = 0;
 };
 
 // One database of the registry: the machine's (HKLM, HKCR) or the calling
@@ -543,11 +610,13 @@ private:
         return faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0 || errno != EACCES;
     }
 
-    // Whether the members' view is older than the hive's last change.
+    // Whether the members' view is older than the hive's last change, or
+    // not a whole database (its copies are not synced: a crash may leave
+    // one that never reached the disk).
     static bool ViewStale(const std::string& path) {
         struct stat view {
         }, st{};
-        if (stat(ViewOf(path).c_str(), &view) != 0) return true;
+        if (stat(ViewOf(path).c_str(), &view) != 0 || !ViewWhole(ViewOf(path), view)) return true;
         for (const char* suffix : {"", "-wal"}) {
             if (stat((path + suffix).c_str(), &st) == 0 &&
                 (st.st_mtim.tv_sec > view.st_mtim.tv_sec ||
@@ -555,6 +624,19 @@ private:
                 return true;
         }
         return false;
+    }
+
+    // A database's header at the start and a whole number of its pages.
+    static bool ViewWhole(const std::string& view, const struct stat& st) {
+        int fd = open(view.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return false;
+        unsigned char head[100] = {};
+        const bool read = pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head);
+        close(fd);
+        static const char kMagic[] = "SQLite format 3";  // with its terminating zero: 16 bytes
+        if (!read || !S_ISREG(st.st_mode) || std::memcmp(head, kMagic, sizeof kMagic) != 0) return false;
+        const off_t page = head[16] == 0 && head[17] == 1 ? 65536 : (head[16] << 8 | head[17]);
+        return page >= 512 && st.st_size >= page && st.st_size % page == 0;
     }
 
     // The machine hive, its log and its index are the writers' alone: made
@@ -790,6 +872,7 @@ public:
     bool Remove(HKEY h) { return m_open.erase(reinterpret_cast<uintptr_t>(h)) > 0; }
 
     void Disconnect() {
+        ViewPublisher::Get().Release();
         m_machine.Close();
         m_user.Close();
         m_root.clear();

@@ -22,7 +22,11 @@
 
 namespace {
 
-constexpr const char16_t* kServiceName = u"Warden";  // string resource 100
+// The service's name, string 100 of the program's strings. It is kept here:
+// reading the program's own resources links the resource library and with
+// it the drawing libraries, which raised the program's resident memory by
+// 5.6 MB for this one string.
+constexpr const char16_t* kServiceName = u"Warden";
 constexpr const char16_t* kDisplayName = u"Zuvo Engine Service";
 constexpr const char16_t* kAppIdText = u"{8A5D35FE-CA4F-4EEA-A113-04711AC32E44}";
 constexpr const char16_t* kClsidText = u"{F4F730A7-8BAD-4368-A446-C20B58270834}";

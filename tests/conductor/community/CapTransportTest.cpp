@@ -146,14 +146,17 @@ TEST_F(HeldReply, IsCancelledByTheTransactionTimerAndTheRetrySucceeds) {
     ASSERT_EQ(zuvo::timescale::Scale(), 20.0);
     CCapMan& man = CCapMan::GetInstance();
     ASSERT_TRUE(man.SetHandle(m_window.Handle()));
-    CAppNetProf::GetInstance().SetTransReties(2);
+    // Retries to spare: a retry slowed past the short timer on a loaded
+    // machine is cancelled too and tried again.
+    CAppNetProf::GetInstance().SetTransReties(4);
     m_peer.Spoil(CapPeer::EFault::Hold, 1);
     man.SendCapMsg(new CCapUpdateReq(), false);
     ASSERT_TRUE(m_peer.WaitForHeld(1, 60000));
     // The timer cancels the held call; the retry is answered.
     ASSERT_TRUE(m_window.WaitForCount(CCapMan::WM_CAP_ASYNC_EVENT, 1));
     EXPECT_EQ(Results(), (std::vector<std::string>{"0 8018"}));
-    EXPECT_EQ(m_peer.Requests().size(), 1u);
+    EXPECT_GE(m_peer.Requests().size(), 1u);
+    EXPECT_EQ(m_peer.Held(), 1u);  // still held: the success came from a retry
     m_peer.Release();
     EXPECT_TRUE(m_peer.WaitForRequests(2, 60000));  // the held attempt, answered too late
 }

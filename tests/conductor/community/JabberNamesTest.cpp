@@ -47,7 +47,7 @@ TEST(JabberNames, UserAndNumberPartsOfIds) {
 }
 
 // The own Jabber id of nick names that escape past the name buffer is cut
-// at its end, never beyond.
+// at its end, never beyond and never inside a character.
 class OwnJabberName : public community_test::CommunityTest {};
 using community_test::Eventually;
 
@@ -59,7 +59,9 @@ TEST_F(OwnJabberName, IsTheEscapedNickTheUserIdAndTheHostCutToTheBuffer) {
     const std::string host = "@chat.zuvo.example";
     const Row rows[] = {
         {u"Ann B", "Ann\\20B^41" + host},
+        {u"Zo\u00eb", "Zo\xc3\xab^41" + host},  // the chat stream's names are UTF-8
         {std::u16string(300, u'a'), std::string(259, 'a')},
+        {std::u16string(258, u'a') + u"\u00e9", std::string(258, 'a') + "^"},  // never half a character
         {std::u16string(200, u'^'),
          [] {
              std::string s;

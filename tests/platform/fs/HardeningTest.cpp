@@ -122,6 +122,33 @@ TEST_F(Hardening, TheRootAndWhatIsMadeInItAreForTheProductsGroupOnly) {
     }
 }
 
+// The root and a drive folder, once checked, are not made again while they
+// stay; removed while the process runs, the next use makes them again with
+// the group's rights.
+TEST_F(Hardening, ARootOrDriveRemovedWhileInUseIsMadeAgainForTheGroup) {
+    const std::string root = m_root.Path() + "/again";
+    zuvo::test::ScopedEnv env("ZUVO_ROOT", root.c_str());
+    mode_t previous = umask(022);
+    auto create = [](const char16_t* name) {
+        HANDLE h = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        CloseHandle(h);
+        return true;
+    };
+    ASSERT_TRUE(create(u"C:\\first.txt"));
+    const std::string removed[] = {root, root + "/c"};
+    for (const std::string& folder : removed) {
+        SCOPED_TRACE(folder);
+        ASSERT_TRUE(create(u"C:\\kept.txt"));
+        fsys::remove_all(folder);
+        EXPECT_TRUE(create(u"C:\\after.txt"));
+        EXPECT_EQ(ModeOf(root), 02750u);
+        EXPECT_EQ(ModeOf(root + "/c"), 02750u);
+        EXPECT_EQ(ModeOf(root + "/c/after.txt"), 0640u);
+    }
+    umask(previous);
+}
+
 TEST_F(Hardening, ARootOfAnotherUserOrOpenToEveryoneIsRefused) {
     const bool asRoot = geteuid() == 0;
     struct Case {

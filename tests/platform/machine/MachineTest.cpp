@@ -407,6 +407,60 @@ TEST_F(MachineTest, ListsFilterBySsidSecurityAndHiddenProfiles) {
     EXPECT_EQ(WlanDeleteProfile(m_client, &m_iface, u"Backroom", nullptr), ERROR_NOT_FOUND);
 }
 
+// The facades name an adapter by its GUID's text, upper case, and find the
+// scenario's adapter whatever case its file wrote the GUID in.
+TEST_F(MachineTest, AdaptersAreFoundByTheirGuidInAnyCaseAndNamedInUpperCase) {
+    struct Text {
+        const char* in;
+        const char* named;
+    };
+    const Text texts[] = {
+        {"{00000000-0000-0000-0000-000000000000}", "{00000000-0000-0000-0000-000000000000}"},
+        {"{ffffffff-ffff-ffff-ffff-ffffffffffff}", "{FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF}"},
+        {"{01234567-89ab-cdef-0123-456789AbCdEf}", "{01234567-89AB-CDEF-0123-456789ABCDEF}"},
+        {kWifiGuid, kWifiGuid},
+    };
+    for (const Text& t : texts) {
+        GUID g{};
+        ASSERT_TRUE(ParseGuid(t.in, g)) << t.in;
+        EXPECT_EQ(GuidText(g), t.named) << t.in;
+    }
+
+    std::string lower = kWifiGuid;
+    for (char& c : lower) c = zuvo::text::FoldLower(c);
+    for (const std::string& written : {lower, std::string(kWifiGuid)}) {
+        ASSERT_TRUE(Update([&](Model& m) {
+            FindAdapter(m, kWifiGuid)->guid = written;
+            m.faults.clear();
+            return true;
+        }));
+        if (!m_client) Open();
+        WLAN_BSS_LIST* list = nullptr;
+        ASSERT_EQ(WlanGetNetworkBssList(m_client, &m_iface, nullptr, dot11_BSS_type_any, FALSE, nullptr, &list),
+                  ERROR_SUCCESS)
+            << written;
+        EXPECT_EQ(list->dwNumberOfItems, 3u) << written;
+        WlanFreeMemory(list);
+        WLAN_PROFILE_INFO_LIST* profiles = nullptr;
+        EXPECT_EQ(WlanGetProfileList(m_client, &m_iface, nullptr, &profiles), ERROR_SUCCESS) << written;
+        WlanFreeMemory(profiles);
+        // A fault about the adapter, named in the other case, is taken by a
+        // call about it, once.
+        std::string other = written == lower ? std::string(kWifiGuid) : lower;
+        ASSERT_TRUE(Update([&](Model& m) {
+            m.faults.push_back({"WlanGetNetworkBssList", ERROR_NOT_ENOUGH_MEMORY, 1, other});
+            return true;
+        }));
+        EXPECT_EQ(WlanGetNetworkBssList(m_client, &m_iface, nullptr, dot11_BSS_type_any, FALSE, nullptr, &list),
+                  ERROR_NOT_ENOUGH_MEMORY)
+            << written;
+        ASSERT_EQ(WlanGetNetworkBssList(m_client, &m_iface, nullptr, dot11_BSS_type_any, FALSE, nullptr, &list),
+                  ERROR_SUCCESS)
+            << written;
+        WlanFreeMemory(list);
+    }
+}
+
 TEST_F(MachineTest, ServiceStoppedNoAdapterAndFailingRegistration) {
     auto tool = [](std::vector<std::string> args) {
         args.insert(args.begin(), ZUVO_MACHINE_TOOL);

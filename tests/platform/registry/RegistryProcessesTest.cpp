@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 #include <string>
 #include <vector>
@@ -127,6 +128,14 @@ ZUVO_CHILD_ROLE(registry_writer_then_exit) {
     RegCloseKey(key);
     // Leaves as a program does (child roles otherwise end without running
     // the process's exit handlers).
+    std::exit(0);
+}
+
+// Opens the machine hive as a writer and reads one value, writing nothing.
+ZUVO_CHILD_ROLE(registry_opener) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kAppKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return 2;
+    RegCloseKey(key);
     std::exit(0);
 }
 
@@ -249,6 +258,80 @@ TEST_F(RegistryProcesses, TheDatabaseFileAloneHoldsWhatAnExitedWriterCommitted) 
     EXPECT_EQ(RegQueryValueExW(key, u"v299", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size), ERROR_SUCCESS);
     EXPECT_EQ(v, 299u);
     RegCloseKey(key);
+}
+
+// What the members' view holds, read as members read it: the values named
+// v<n> of the writers' key, or -1 when the view cannot be read at all.
+int ValuesInTheView(const std::string& view, DWORD& last) {
+    sqlite3* db = nullptr;
+    int count = -1;
+    last = 0;
+    if (sqlite3_open_v2(("file:" + view + "?mode=ro&immutable=1").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                        nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "SELECT count(*), max(CAST(substr(name, 2) AS INTEGER)) FROM vals "
+                               "WHERE name GLOB 'v[0-9]*'",
+                               -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW) {
+            count = sqlite3_column_int(s, 0);
+            last = static_cast<DWORD>(sqlite3_column_int(s, 1));
+        }
+        sqlite3_finalize(s);
+    }
+    sqlite3_close_v2(db);
+    return count;
+}
+
+// The view is a whole plain database with every commit of an exited writer;
+// one that a crash left empty, zeroed or cut short is made again by the
+// next writer that opens the hive.
+TEST_F(RegistryProcesses, TheMembersViewHoldsTheLastCommitAndABrokenOneIsMadeAgain) {
+    // Each commit of a running writer reaches the view (at once or within
+    // the burst's delay), one after the other.
+    const std::string view = m_root.Path() + "/registry-view.db";
+    DWORD last = 0;
+    for (DWORD i = 0; i < 6; ++i) {
+        SetMachineValue(zuvo::text::FromUtf8("v" + std::to_string(i)).c_str(), i);
+        EXPECT_TRUE(zuvo::test::Eventually([&] { return ValuesInTheView(view, last) == static_cast<int>(i) + 1; }))
+            << i;
+        EXPECT_EQ(last, i);
+    }
+    zuvo::test::ChildProcess writer("registry_writer_then_exit");
+    ASSERT_EQ(writer.Wait(), 0);
+    ASSERT_EQ(ValuesInTheView(view, last), 300);
+    EXPECT_EQ(last, 299u);
+    std::string whole;
+    {
+        std::ifstream in(view, std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(whole.size(), 5000u);
+    // Its readers look for no log.
+    EXPECT_EQ(whole[18], 1);
+    EXPECT_EQ(whole[19], 1);
+
+    struct Broken {
+        const char* name;
+        std::string bytes;
+    };
+    const Broken broken[] = {
+        {"empty", ""},
+        {"zeroed", std::string(whole.size(), '\0')},
+        {"cut short", whole.substr(0, 5000)},
+    };
+    for (const Broken& b : broken) {
+        {
+            std::ofstream out(view + ".broken", std::ios::binary | std::ios::trunc);
+            out << b.bytes;
+        }
+        ASSERT_EQ(rename((view + ".broken").c_str(), view.c_str()), 0) << b.name;
+        ASSERT_NE(ValuesInTheView(view, last), 300) << b.name;
+        zuvo::test::ChildProcess opener("registry_opener");
+        ASSERT_EQ(opener.Wait(), 0) << b.name;
+        EXPECT_EQ(ValuesInTheView(view, last), 300) << b.name;
+        EXPECT_EQ(last, 299u) << b.name;
+    }
 }
 
 // Runs the registry tool and returns its exit code and output.

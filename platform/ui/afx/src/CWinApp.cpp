@@ -3,6 +3,7 @@
 #include "AfxState.h"
 #include "platform/Text.h"
 #include "platform/ui/Session.h"
+#include "platform/ui/afx/AfxOle.h"
 #include "platform/ui/afx/CWaitCursor.h"
 
 using zuvo::afx::App;
@@ -112,6 +113,8 @@ int AfxWinMain(int argc, char** argv) {
         }
     }
     CWnd::DeleteTempMap();
+    // OLE started for the GUI thread ends with the program's life cycle.
+    AfxOleTerm();
     return code;
 }
 

@@ -150,6 +150,9 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_NCLBUTTONDOWN:
         if (wParam == HTCAPTION) SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
+        if (wParam >= HTLEFT && wParam <= HTBOTTOMRIGHT &&
+            (GetWindowLongPtrW(hwnd, GWL_STYLE) & static_cast<LONG_PTR>(WS_THICKFRAME)))
+            SendMessageW(hwnd, WM_SYSCOMMAND, SC_SIZE | (wParam - HTLEFT + WMSZ_LEFT), lParam);
         if (wParam == HTVSCROLL || wParam == HTHSCROLL)
             TrackNonClientScrollBar(hwnd, static_cast<int>(wParam), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         if (wParam == HTMENU)
@@ -169,6 +172,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0u) {
         case SC_MOVE: StartCaptionDrag(hwnd); return 0;
+        case SC_SIZE: StartSizeDrag(hwnd, static_cast<UINT>(wParam & 0x000Fu)); return 0;
         case SC_CLOSE: SendMessageW(hwnd, WM_CLOSE, 0, 0); return 0;
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); return 0;

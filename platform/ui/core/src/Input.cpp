@@ -161,9 +161,34 @@ void MoveDragged(POINT pt) {
         start = S().dragRect;
         from = S().dragStart;
     }
+    UINT edge = 0;
+    {
+        Guard g(S().lock);
+        edge = S().dragging == h ? S().dragEdge : 0;
+    }
     if (!h) return;
-    SetWindowPos(h, nullptr, start.left + pt.x - from.x, start.top + pt.y - from.y, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const int dx = pt.x - from.x, dy = pt.y - from.y;
+    if (!edge) {
+        SetWindowPos(h, nullptr, start.left + dx, start.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return;
+    }
+    RECT r = start;
+    if (edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT) r.left += dx;
+    if (edge == WMSZ_RIGHT || edge == WMSZ_TOPRIGHT || edge == WMSZ_BOTTOMRIGHT) r.right += dx;
+    if (edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT) r.top += dy;
+    if (edge == WMSZ_BOTTOM || edge == WMSZ_BOTTOMLEFT || edge == WMSZ_BOTTOMRIGHT) r.bottom += dy;
+    // The dragged edge never passes the smallest frame the system allows.
+    const int minW = GetSystemMetrics(SM_CXMINTRACK), minH = GetSystemMetrics(SM_CYMINTRACK);
+    if (r.right - r.left < minW) {
+        if (r.left != start.left) r.left = r.right - minW;
+        else r.right = r.left + minW;
+    }
+    if (r.bottom - r.top < minH) {
+        if (r.top != start.top) r.top = r.bottom - minH;
+        else r.bottom = r.top + minH;
+    }
+    r = OfferSizing(h, edge, r);
+    SetWindowPos(h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // Under the lock: the focus window of the foreground window's thread, else
@@ -307,9 +332,38 @@ void StartCaptionDrag(HWND hwnd) {
         S().dragging = hwnd;
         S().dragStart = S().cursor;
         S().dragRect = w->rect;
+        S().dragEdge = 0;
     }
     SendMessageW(hwnd, WM_ENTERSIZEMOVE, 0, 0);
     SetCapture(hwnd);
+}
+
+void StartSizeDrag(HWND hwnd, UINT edge) {
+    if (edge < WMSZ_LEFT || edge > WMSZ_BOTTOMRIGHT) return;
+    {
+        Guard g(S().lock);
+        Wnd* w = Find(hwnd);
+        if (!w || !(S().keys[VK_LBUTTON] & 0x80) || !(w->style & WS_THICKFRAME) ||
+            (w->style & (WS_MINIMIZE | WS_MAXIMIZE)))
+            return;
+        S().dragging = hwnd;
+        S().dragStart = S().cursor;
+        S().dragRect = w->rect;
+        S().dragEdge = edge;
+    }
+    SendMessageW(hwnd, WM_ENTERSIZEMOVE, 0, 0);
+    SetCapture(hwnd);
+}
+
+RECT OfferSizing(HWND hwnd, UINT edge, RECT r) {
+    SendMessageW(hwnd, WM_SIZING, edge, reinterpret_cast<LPARAM>(&r));
+    // Whatever the window answers, it stays within the sizes the system can hold.
+    constexpr int kMaxSide = 32767;
+    if (r.right < r.left) r.right = r.left;
+    if (r.bottom < r.top) r.bottom = r.top;
+    if (r.right - r.left > kMaxSide) r.right = r.left + kMaxSide;
+    if (r.bottom - r.top > kMaxSide) r.bottom = r.top + kMaxSide;
+    return r;
 }
 
 void EndCaptionDrag() {
@@ -318,6 +372,7 @@ void EndCaptionDrag() {
         Guard g(S().lock);
         h = S().dragging;
         S().dragging = nullptr;
+        S().dragEdge = 0;
     }
     if (!h) return;
     if (GetCapture() == h) ReleaseCapture();
@@ -972,7 +1027,17 @@ void InputMoved(HWND hwnd, const RECT& r) {
     RunOnOwnerLater(hwnd, [hwnd, r] {
         RECT now{};
         if (IsIconic(hwnd) || !GetWindowRect(hwnd, &now) || EqualRect(&now, &r)) return LRESULT{0};
-        SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT to = r;
+        if (to.right - to.left != now.right - now.left || to.bottom - to.top != now.bottom - now.top) {
+            // A size the window manager chose is offered to the window like a
+            // drag of the edges that moved, so its own limits hold there too.
+            const bool left = to.left != now.left && to.right == now.right;
+            const bool top = to.top != now.top && to.bottom == now.bottom;
+            static constexpr UINT kEdges[2][2] = {{WMSZ_BOTTOMRIGHT, WMSZ_BOTTOMLEFT}, {WMSZ_TOPRIGHT, WMSZ_TOPLEFT}};
+            to = zuvo::ui::detail::OfferSizing(hwnd, kEdges[top][left], to);
+        }
+        SetWindowPos(hwnd, nullptr, to.left, to.top, to.right - to.left, to.bottom - to.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
         return LRESULT{0};
     });
 }

@@ -148,6 +148,8 @@ struct State {
     HWND dragging = nullptr;
     POINT dragStart{0, 0};
     RECT dragRect{};
+    // The edge (WMSZ_*) of a sizing drag; 0 while the drag moves the window.
+    UINT dragEdge = 0;
     // The last button press, for double clicks.
     HWND lastClickWnd = nullptr;
     UINT lastClickMsg = 0;
@@ -222,6 +224,13 @@ void PaintNow(HWND hwnd, bool children);
 // Activation of a top-level window of the calling thread.
 void Activate(HWND hwnd, UINT how);
 void StartCaptionDrag(HWND hwnd);
+// A press on a sizing border (edge a WMSZ_* value): the edge follows the
+// mouse, each step offered to the window as WM_SIZING, until the button comes up.
+void StartSizeDrag(HWND hwnd, UINT edge);
+// Without the lock: offers the proposed window rectangle to the window
+// (WM_SIZING with the edge) and gives the one it leaves, within the window
+// system's size limits.
+RECT OfferSizing(HWND hwnd, UINT edge, RECT proposed);
 // A press on a non-client scroll bar (HTVSCROLL or HTHSCROLL), tracked until
 // the button comes up.
 void TrackNonClientScrollBar(HWND hwnd, int hit, POINT screen);

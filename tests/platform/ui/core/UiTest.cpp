@@ -39,7 +39,7 @@ void UiTest::TearDown() {
     handler = nullptr;
     std::vector<HWND> mine;
     EnumWindows(
-        [](HWND h, LPARAM p) {
+        [](HWND h, LPARAM p) -> BOOL {
             if (GetWindowThreadProcessId(h, nullptr) == GetCurrentThreadId())
                 reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
             return TRUE;

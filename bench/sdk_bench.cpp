@@ -1,0 +1,278 @@
+// Speed goals of the public SDK against Warden running as a service (run
+// interleaved: --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true;
+// medians, wall and CPU both reported):
+// - ZuvoGetStatus through the SDK (BM_SdkGetStatus: the session check, the
+//   request's field matrix, the call to Warden, the engine's answer decoded
+//   and converted) takes at most 1.2 times one call to an echo object of
+//   another process that takes and gives VARIANTs of the same sizes
+//   (BM_Baseline_EchoCallSameSizes);
+// - a connection-mode change from the signal of the session's named event
+//   (what the engine's client-event channel does) to the client's callback,
+//   which the SDK calls after querying the mode once
+//   (BM_ModeChangeToCallback), takes at most 1.3 times a named event waking
+//   a thread of ours that makes one echo call (BM_Baseline_NamedEventWakeAndEcho).
+// The benchmark runs in a machine root of its own without a Wi-Fi adapter,
+// every outside host pointed at a port of loopback where nothing listens;
+// the echo object is this program again, activated as a local server.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "BenchFolder.h"
+#include "BenchMain.h"
+#include "CPartnerApiSingleton.h"
+#include "CZuvoEngParser.h"
+#include "PartnerApi.h"
+#include "platform/AtlBase.h"
+#include "platform/Dispatch.h"
+#include "platform/Registry.h"
+#include "platform/Sync.h"
+#include "platform/Text.h"
+#include "zuvoeng/ZuvoEngValues.h"
+
+namespace {
+
+namespace ze = zuvo::zuvoeng;
+
+constexpr const char* kServerFlag = "--zuvo-bench-sdk-echo";
+// {5C0E9A41-2B7D-4E18-9F36-A1D4C8E2B705}
+constexpr CLSID kEchoClsid = {0x5C0E9A41, 0x2B7D, 0x4E18, {0x9F, 0x36, 0xA1, 0xD4, 0xC8, 0xE2, 0xB7, 0x05}};
+
+// The engine's answer to GetZuvoStatus as the echo gives it: every field present.
+bool StatusAnswer(VARIANT* out) {
+    ze::CZuvoStatus status;
+    status.SetAdapterEnabled(true);
+    status.SetOtherWifiManager(false);
+    status.SetWifiServiceStarted(true);
+    status.SetLanConnected(false);
+    status.SetWifiServiceEnabled(true);
+    status.SetInternetConnected(false);
+    status.SetMeasuredInternet(false);
+    status.SetMeasuredBw(false);
+    status.SetErrorCode(ze::ERROR_CODE_NONE);
+    status.SetDhcpServiceStarted(true);
+    status.SetHotspotGate(false);
+    status.SetPremiumUser(false);
+    return ze::CZuvoEngParser::ZuvoStatusToVariant(status, out);
+}
+
+class EchoObject final : public IDispatch {
+public:
+    EchoObject() { StatusAnswer(&m_answer); }
+    HRESULT QueryInterface(REFIID iid, void** out) override {
+        if (iid != IID_IUnknown && iid != IID_IDispatch) return E_NOINTERFACE;
+        AddRef();
+        *out = static_cast<IDispatch*>(this);
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override {
+        ULONG left = --m_refs;
+        if (!left) delete this;
+        return left;
+    }
+    HRESULT GetTypeInfoCount(UINT* count) override {
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override {
+        return VariantCopy(result, &m_answer);
+    }
+
+private:
+    ~EchoObject() = default;
+    CComVariant m_answer;
+    std::atomic<ULONG> m_refs{1};
+};
+
+class EchoFactory final : public IClassFactory {
+public:
+    HRESULT QueryInterface(REFIID, void** out) override {
+        *out = static_cast<IClassFactory*>(this);
+        return S_OK;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    HRESULT CreateInstance(LPUNKNOWN, REFIID iid, void** out) override {
+        auto* o = new EchoObject;
+        HRESULT hr = o->QueryInterface(iid, out);
+        o->Release();
+        return hr;
+    }
+    HRESULT LockServer(BOOL) override { return S_OK; }
+};
+
+// The echo class until the machine root is removed.
+int RunEchoServer() {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    static EchoFactory factory;
+    DWORD cookie = 0;
+    if (FAILED(CoRegisterClassObject(kEchoClsid, &factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie))) return 3;
+    while (access(std::getenv("ZUVO_ROOT"), F_OK) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return 0;
+}
+
+// ---- the client ----
+
+IDispatch* g_echo = nullptr;
+CComVariant g_echoRequest;  // an IntKey matrix with the session's key: the size GetZuvoStatus sends
+
+// Callbacks seen, for the waits of the benchmarks.
+std::atomic<unsigned> g_modeCallbacks{0};
+std::atomic<unsigned> g_echoWakes{0};
+
+void OnMode(eZuvoConnectionMode) {
+    g_modeCallbacks.fetch_add(1, std::memory_order_release);
+    g_modeCallbacks.notify_all();
+}
+
+bool EchoCall() {
+    DISPPARAMS params{&g_echoRequest, nullptr, 1, 0};
+    CComVariant out;
+    return SUCCEEDED(
+        g_echo->Invoke(1, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &out, nullptr, nullptr));
+}
+
+void BM_SdkGetStatus(benchmark::State& state) {
+    for (auto _ : state) {
+        ZuvoStatus status{};
+        if (!ZuvoGetStatus(&status)) {
+            state.SkipWithError("ZuvoGetStatus failed");
+            break;
+        }
+        benchmark::DoNotOptimize(status);
+    }
+}
+
+void BM_Baseline_EchoCallSameSizes(benchmark::State& state) {
+    for (auto _ : state) {
+        if (!EchoCall()) {
+            state.SkipWithError("echo call failed");
+            break;
+        }
+    }
+}
+
+HANDLE g_modeEvent = nullptr;
+HANDLE g_wakeEvent = nullptr;
+
+void BM_ModeChangeToCallback(benchmark::State& state) {
+    for (auto _ : state) {
+        const unsigned before = g_modeCallbacks.load(std::memory_order_acquire);
+        SetEvent(g_modeEvent);
+        g_modeCallbacks.wait(before, std::memory_order_acquire);
+    }
+}
+
+void BM_Baseline_NamedEventWakeAndEcho(benchmark::State& state) {
+    for (auto _ : state) {
+        const unsigned before = g_echoWakes.load(std::memory_order_acquire);
+        SetEvent(g_wakeEvent);
+        g_echoWakes.wait(before, std::memory_order_acquire);
+    }
+}
+
+BENCHMARK(BM_SdkGetStatus)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Baseline_EchoCallSameSizes)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ModeChangeToCallback)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Baseline_NamedEventWakeAndEcho)->MeasureProcessCPUTime()->UseRealTime();
+
+std::string SelfPath() {
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return {};
+    self[n] = 0;
+    return self;
+}
+
+bool RegisterEcho(const std::string& self) {
+    OLECHAR clsid[39];
+    StringFromGUID2(kEchoClsid, clsid, 39);
+    std::u16string key = u"CLSID\\" + std::u16string(clsid) + u"\\LocalServer32";
+    std::u16string line = zuvo::text::FromUtf8("\"" + self + "\" " + kServerFlag);
+    HKEY h = nullptr;
+    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr) !=
+        ERROR_SUCCESS)
+        return false;
+    const bool set = RegSetValueExW(h, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(line.c_str()),
+                                    static_cast<DWORD>((line.size() + 1) * 2)) == ERROR_SUCCESS;
+    RegCloseKey(h);
+    return set;
+}
+
+std::u16string ModeEventName(const std::string& key) {
+    std::u16string name = u"Global\\ZUVO_CALLBACK9_";
+    for (char c : key) name += static_cast<char16_t>(static_cast<unsigned char>(c));
+    return name;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], kServerFlag) == 0) return RunEchoServer();
+    BenchFolder root;
+    {
+        // Nothing of the outside world is reached from here.
+        const std::string machine = std::string(std::getenv("ZUVO_ROOT")) + "/machine";
+        std::filesystem::create_directories(machine);
+        std::ofstream hosts(machine + "/hosts.ini");
+        for (const char* name : {"WEB", "SERVER", "SITE", "DOWNLOAD", "FTP", "PROBE1", "PROBE2"})
+            hosts << name << "=127.0.0.1:9\n";
+    }
+    const std::string self = SelfPath();
+    const std::string folder = self.substr(0, self.rfind('/'));
+    if (self.empty() || !RegisterEcho(self)) return 2;
+    if (std::system(("\"" + folder + "/warden\" -Service").c_str()) != 0) {
+        std::fprintf(stderr, "Warden cannot be registered as a service\n");
+        return 2;
+    }
+    ZuvoSetConnectionModeChangedCallback(&OnMode);
+    if (!ZuvoInit("bench-client")) {
+        std::fprintf(stderr, "ZuvoInit failed\n");
+        return 3;
+    }
+    const std::string key = CPartnerApiSingleton::GetInstance().SessionKey();
+    g_modeEvent = CreateEventW(nullptr, FALSE, FALSE, ModeEventName(key).c_str());
+
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (FAILED(CoCreateInstance(kEchoClsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                reinterpret_cast<void**>(&g_echo))))
+        return 4;
+    ze::CIntKey request;
+    request.SetIntKey(key);
+    if (!ze::CZuvoEngParser::IntKeyToVariant(request, &g_echoRequest)) return 4;
+    // The baseline's waiting thread: woken by a named event, one echo call.
+    g_wakeEvent = CreateEventW(nullptr, FALSE, FALSE, u"Global\\zuvo-bench-sdk-wake");
+    HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread waiter([stop] {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        const HANDLE handles[2] = {g_wakeEvent, stop};
+        while (WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0) {
+            EchoCall();
+            g_echoWakes.fetch_add(1, std::memory_order_release);
+            g_echoWakes.notify_all();
+        }
+    });
+
+    benchmark::Initialize(&argc, argv);
+    zuvo::bench::RunBenchmarks();
+    benchmark::Shutdown();
+
+    SetEvent(stop);
+    waiter.join();
+    g_echo->Release();
+    CloseHandle(g_modeEvent);
+    CloseHandle(g_wakeEvent);
+    CloseHandle(stop);
+    ZuvoTerminate();  // the last session: Warden stops
+    return 0;
+}

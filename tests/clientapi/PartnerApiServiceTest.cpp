@@ -1,0 +1,320 @@
+// The public SDK against Warden running as the service of the test's
+// machine root: the service's start by ZuvoInit, a connection with a key in
+// a short buffer, callbacks, a killed and restarted service (also while a
+// callback is served), the last session's stop, and many threads calling
+// through restarts. Each SDK client is a separate process of this binary.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CPartnerApiSingleton.h"
+#include "ChildProcess.h"
+#include "ClientApiScenario.h"
+#include "EngineScenario.h"
+#include "PartnerApi.h"
+#include "platform/MachineModel.h"
+#include "platform/Sync.h"
+
+namespace partnerapi_service_test {
+
+namespace cs = clientapi_scenario;
+using zuvo::test::Eventually;
+
+// What the callbacks of a client process saw.
+std::atomic<int> g_listRefreshed{0};
+std::atomic<int> g_connected{0};
+std::atomic<int> g_connectionStatus{0};
+std::atomic<int> g_lastConnectionStatus{-1};
+std::atomic<int> g_modeChanges{0};
+std::atomic<int> g_statusChanges{0};
+std::atomic<bool> g_restartInCallback{false};
+std::atomic<bool> g_restartedInCallback{false};
+
+void OnListRefreshed() { ++g_listRefreshed; }
+void OnConnected() { ++g_connected; }
+void OnConnectionStatus(eZuvoConnectionStatus status, const ZuvoApInfo&) {
+    g_lastConnectionStatus = status;
+    ++g_connectionStatus;
+}
+void OnMode(eZuvoConnectionMode) { ++g_modeChanges; }
+
+// Kills Warden and waits until a new process of it runs (started here, or by
+// an activation of another thread meanwhile).
+bool RestartWarden() {
+    const DWORD old = cs::WardenStatus().dwProcessId;
+    if (old == 0 || kill(static_cast<pid_t>(old), SIGKILL) != 0) return false;
+    return Eventually(
+        [old] {
+            const SERVICE_STATUS_PROCESS s = cs::WardenStatus();
+            if (s.dwCurrentState == SERVICE_STOPPED) zuvo::zuvoeng::CZuvoEngInt::StartZuvoEngService(60000);
+            return s.dwCurrentState == SERVICE_RUNNING && s.dwProcessId != 0 && s.dwProcessId != old;
+        },
+        std::chrono::seconds(60));
+}
+
+void OnStatus(const ZuvoStatus&) {
+    // The waiting thread serves this callback while the service is killed
+    // and started again.
+    if (g_restartInCallback.exchange(false)) g_restartedInCallback = RestartWarden();
+    ++g_statusChanges;
+}
+
+std::string JoinedBssid() {
+    const auto model = zuvo::sim::Snapshot();
+    for (const auto& a : model->adapters)
+        if (a.kind == "wifi" && a.state == 3) return zuvo::sim::MacText(a.bssid);
+    return "";
+}
+
+std::u16string EventName(int number, const std::string& key) {
+    std::u16string name = u"Global\\ZUVO_CALLBACK";
+    for (char c : std::to_string(number)) name += static_cast<char16_t>(c);
+    name += u"_";
+    for (char c : key) name += static_cast<char16_t>(static_cast<unsigned char>(c));
+    return name;
+}
+
+bool SignalEvent(int number, const std::string& key) {
+    HANDLE h = OpenEventW(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, EventName(number, key).c_str());
+    if (!h) return false;
+    const bool set = SetEvent(h);
+    CloseHandle(h);
+    return set;
+}
+
+ZUVO_CHILD_ROLE(clientapi_joins_with_short_key) {
+    ZuvoSetListRefreshedCallback(&OnListRefreshed);
+    ZuvoSetConnectedCallback(&OnConnected);
+    ZuvoSetConnectionStatusChangedCallback(&OnConnectionStatus);
+    CLIENTAPI_CHECK(cs::WardenState() == SERVICE_STOPPED, 10);
+    CLIENTAPI_CHECK(ZuvoInit("sdk-test-client"), 11);
+    CLIENTAPI_CHECK(cs::WardenState() == SERVICE_RUNNING, 12);
+    CLIENTAPI_CHECK(Eventually([] { return g_listRefreshed > 0; }), 13);
+
+    // The list is appended behind what the vector holds.
+    ZuvoApInfo marker{};
+    std::strcpy(marker.ssid, "mine");
+    std::vector<ZuvoApInfo> list;
+    CLIENTAPI_CHECK(Eventually([&] {
+                        list.assign(2, marker);
+                        return ZuvoGetSeenApList(ZUVO_AP_TYPE_NONE, &list) && list.size() == 4;
+                    }),
+                    14);
+    CLIENTAPI_CHECK(std::string(list[0].ssid) == "mine" && std::string(list[1].ssid) == "mine", 15);
+    const unsigned char lockedBssid[6] = {0x02, 0x00, 0x00, 0x00, 0x0c, 0x50};
+    bool listed = false;
+    for (size_t i = 2; i < list.size(); ++i)
+        if (std::string(list[i].ssid) == "Locked")
+            listed = std::memcmp(list[i].bssid, lockedBssid, 6) == 0 && list[i].enc_type == 4;
+    CLIENTAPI_CHECK(listed, 16);
+
+    // The key in a buffer of its own length: read up to its NUL.
+    const int connectedBefore = g_connected;
+    const int statusBefore = g_connectionStatus;
+    char key[] = "locked-key-1";
+    CLIENTAPI_CHECK(ZuvoConnectBySSID("Locked", key), 17);
+    CLIENTAPI_CHECK(Eventually([] { return JoinedBssid() == "02:00:00:00:0c:50"; }), 18);
+    CLIENTAPI_CHECK(Eventually([&] { return g_connected > connectedBefore; }), 19);
+    CLIENTAPI_CHECK(Eventually([&] { return g_connectionStatus > statusBefore; }), 20);
+    ZuvoApInfo ap{};
+    CLIENTAPI_CHECK(Eventually([&] { return ZuvoGetConnectedAp(&ap) && std::string(ap.ssid) == "Locked"; }), 21);
+    CLIENTAPI_CHECK(std::memcmp(ap.bssid, lockedBssid, 6) == 0, 22);
+
+    // The last session's end stops the service.
+    CLIENTAPI_CHECK(ZuvoTerminate(), 23);
+    CLIENTAPI_CHECK(ZuvoTerminate(), 24);
+    return 0;
+}
+
+TEST(PartnerApiService, InitStartsWardenAndAShortKeyJoinsTheWpa2Network) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(cs::kMachine);
+    scenario.StartupMode(1);  // idle: nothing is joined until the client asks
+    if (!scenario.RunBody()) return;
+    cs::WardenCleanup cleanup;
+    ASSERT_TRUE(cs::RegisterWarden());
+
+    zuvo::test::ChildProcess client("clientapi_joins_with_short_key");
+    EXPECT_EQ(client.Wait(), 0);
+    EXPECT_TRUE(cs::WaitForState(SERVICE_STOPPED));
+}
+
+ZUVO_CHILD_ROLE(clientapi_survives_restarts) {
+    ZuvoSetConnectionModeChangedCallback(&OnMode);
+    ZuvoSetStatusChangedCallback(&OnStatus);
+    CPartnerApiSingleton& sdk = CPartnerApiSingleton::GetInstance();
+    CLIENTAPI_CHECK(ZuvoInit("sdk-restart-client"), 10);
+    const std::string first = sdk.SessionKey();
+    CLIENTAPI_CHECK(ZuvoActivateManualMode(), 11);
+    CLIENTAPI_CHECK(Eventually([] { return g_modeChanges > 0; }), 12);
+
+    // Killed and started again: the first call fails in the transport, binds
+    // again, is refused for its old key, opens a new session and repeats.
+    CLIENTAPI_CHECK(RestartWarden(), 13);
+    ZuvoStatus status{};
+    CLIENTAPI_CHECK(ZuvoGetStatus(&status), 14);
+    const std::string second = sdk.SessionKey();
+    CLIENTAPI_CHECK(!second.empty() && second != first, 15);
+    int before = g_modeChanges;
+    CLIENTAPI_CHECK(ZuvoSetIdleMode(), 16);
+    CLIENTAPI_CHECK(Eventually([&] { return g_modeChanges > before; }), 17);
+
+    // The same while the waiting thread serves the status callback: the mode
+    // event signalled with it is then served with the lost session, whose
+    // re-opening the waiting thread hands off instead of waiting for itself.
+    g_restartInCallback = true;
+    CLIENTAPI_CHECK(SignalEvent(1, second) && SignalEvent(9, second), 18);
+    CLIENTAPI_CHECK(Eventually([&] { return g_restartedInCallback.load() && sdk.SessionKey() != second; }), 19);
+    before = g_modeChanges;
+    CLIENTAPI_CHECK(Eventually([&] { return ZuvoActivateManualMode() && g_modeChanges > before; }), 20);
+    CLIENTAPI_CHECK(ZuvoTerminate(), 21);
+    return 0;
+}
+
+TEST(PartnerApiService, AKilledWardenIsRejoinedWithANewSessionAndCallbacksResume) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(cs::kMachine);
+    if (!scenario.RunBody()) return;
+    cs::WardenCleanup cleanup;
+    ASSERT_TRUE(cs::RegisterWarden());
+    ASSERT_TRUE(cs::StartWarden());
+
+    zuvo::test::ChildProcess client("clientapi_survives_restarts");
+    EXPECT_EQ(client.Wait(), 0);
+    EXPECT_TRUE(cs::WaitForState(SERVICE_STOPPED));
+}
+
+ZUVO_CHILD_ROLE(clientapi_init_and_terminate) {
+    CLIENTAPI_CHECK(ZuvoInit("sdk-terminate-client"), 10);
+    CLIENTAPI_CHECK(ZuvoTerminate(), 11);
+    return 0;
+}
+
+ZUVO_CHILD_ROLE(clientapi_terminate_only) {
+    CLIENTAPI_CHECK(ZuvoTerminate(), 10);
+    return 0;
+}
+
+TEST(PartnerApiService, TerminateStopsWardenOnlyAsTheLastSession) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(cs::kMachine);
+    if (!scenario.RunBody()) return;
+    cs::WardenCleanup cleanup;
+    ASSERT_TRUE(cs::RegisterWarden());
+    ASSERT_TRUE(cs::StartWarden());
+    namespace ze = zuvo::zuvoeng;
+    ze::CZuvoEngInt& proxy = ze::CZuvoEngInt::GetInstance();
+
+    struct Case {
+        const char* what;
+        const char* role;
+        bool otherSession;
+        bool stops;
+    };
+    const std::vector<Case> cases = {
+        {"without a session", "clientapi_terminate_only", false, false},
+        {"with another program's session open", "clientapi_init_and_terminate", true, false},
+        {"as the last session", "clientapi_init_and_terminate", false, true},
+    };
+    for (const Case& c : cases) {
+        std::string other;
+        if (c.otherSession) {
+            ze::CIntKey in;
+            in.SetIntKey("another-program");
+            in.SetIsInternal(false);
+            ze::CIntKey opened;
+            ASSERT_TRUE(proxy.Init(in, &opened)) << c.what;
+            other = opened.GetIntKey();
+        }
+        zuvo::test::ChildProcess client(c.role);
+        EXPECT_EQ(client.Wait(), 0) << c.what;
+        if (c.stops) {
+            EXPECT_TRUE(cs::WaitForState(SERVICE_STOPPED)) << c.what;
+            continue;
+        }
+        EXPECT_EQ(cs::WardenState(), static_cast<DWORD>(SERVICE_RUNNING)) << c.what;
+        // Still serving: a session opened now answers.
+        ze::CIntKey in;
+        in.SetIntKey("probe");
+        in.SetIsInternal(false);
+        ze::CIntKey probe;
+        ASSERT_TRUE(proxy.Init(in, &probe)) << c.what;
+        ze::CIntKey key;
+        key.SetIntKey(probe.GetIntKey());
+        ze::CErrorCode closed;
+        EXPECT_TRUE(proxy.DeInit(key, &closed)) << c.what;
+        if (!other.empty()) {
+            key.SetIntKey(other);
+            EXPECT_TRUE(proxy.DeInit(key, &closed)) << c.what;
+        }
+    }
+}
+
+ZUVO_CHILD_ROLE(clientapi_threads_through_restarts) {
+    CLIENTAPI_CHECK(ZuvoInit("sdk-threads-client"), 10);
+    std::atomic<bool> stop{false};
+    std::atomic<long> calls{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([t, &stop, &calls] {
+            while (!stop) {
+                switch (t % 4) {
+                case 0: {
+                    ZuvoStatus status{};
+                    ZuvoGetStatus(&status);
+                    break;
+                }
+                case 1: {
+                    std::vector<ZuvoApInfo> list;
+                    ZuvoGetSeenApList(ZUVO_AP_TYPE_NONE, &list);
+                    break;
+                }
+                case 2: {
+                    eZuvoConnectionMode mode{};
+                    ZuvoGetConnectionMode(&mode);
+                    break;
+                }
+                default: {
+                    ZuvoLong version = 0;
+                    ZuvoGetVersion(&version);
+                    break;
+                }
+                }
+                ++calls;
+            }
+        });
+    }
+    bool restarted = true;
+    for (int round = 0; round < 2 && restarted; ++round) {
+        const long before = calls;
+        restarted = Eventually([&] { return calls > before + 16; }) && RestartWarden();
+    }
+    const long before = calls;
+    const bool goingOn = Eventually([&] { return calls > before + 16; });
+    stop = true;
+    for (std::thread& t : threads) t.join();
+    CLIENTAPI_CHECK(restarted, 11);
+    CLIENTAPI_CHECK(goingOn, 12);
+    ZuvoStatus status{};
+    CLIENTAPI_CHECK(ZuvoGetStatus(&status), 13);
+    CLIENTAPI_CHECK(ZuvoTerminate(), 14);
+    return 0;
+}
+
+TEST(PartnerApiService, EightThreadsCallThroughTwoRestarts) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(cs::kMachine);
+    if (!scenario.RunBody()) return;
+    cs::WardenCleanup cleanup;
+    ASSERT_TRUE(cs::RegisterWarden());
+    ASSERT_TRUE(cs::StartWarden());
+
+    zuvo::test::ChildProcess client("clientapi_threads_through_restarts");
+    EXPECT_EQ(client.Wait(), 0);
+}
+
+}  // namespace partnerapi_service_test

@@ -1,0 +1,120 @@
+// A resizable dialog dragged by its frame: its width snaps back, it stops at
+// its initial height, and its registered forms follow with the corrected
+// rectangle; maximising and restoring tell the forms too.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "CResizeDlg.h"
+#include "CResizeForm.h"
+#include "DialogTestSupport.h"
+#include "platform/ui/WindowMessages.h"
+
+namespace {
+
+using zuvo::test::DialogTest;
+using zuvo::test::kFormTemplate;
+using zuvo::test::kLayoutTemplate;
+using zuvo::test::SameRect;
+using zuvo::test::WindowRect;
+namespace hl = zuvo::ui::headless;
+
+class SizeProbe : public IResizeDlgEvents {
+public:
+    void SetParentRectangle(const CRect& rc) override { parent = rc; }
+    void OnSizeEvent() override { ++sizeEvents; }
+    void OnSizingEvent(RECT* rc) override { sizing.push_back(*rc); }
+    CRect parent;
+    int sizeEvents = 0;
+    std::vector<RECT> sizing;
+};
+
+class ProbeForm : public CResizeForm {
+public:
+    ProbeForm() : CResizeForm(kFormTemplate) {}
+    void SizeEvent() override { ++sizeEvents; }
+    void PostNcDestroy() override {}
+    int sizeEvents = 0;
+};
+
+using DialogSizing = DialogTest;
+
+void Drag(POINT from, POINT to) {
+    hl::MouseDown(from.x, from.y);
+    hl::DispatchPending();
+    hl::MouseMove((from.x + to.x) / 2, (from.y + to.y) / 2);
+    hl::MouseMove(to.x, to.y);
+    hl::MouseUp(to.x, to.y);
+    hl::DispatchPending();
+}
+
+TEST_F(DialogSizing, TheFrameKeepsTheWidthAndTheLeastHeightAndTheFormsFollow) {
+    CResizeDlg dlg(kLayoutTemplate, nullptr);
+    ASSERT_TRUE(dlg.Create(kLayoutTemplate));
+    dlg.ShowWindow(SW_SHOW);
+    ProbeForm form;
+    ASSERT_TRUE(form.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 60), &dlg, 0));
+    form.UpdateWindow();  // its first draw takes its initial size
+    SizeProbe probe;
+    dlg.SetResizeHandler(&probe);
+    dlg.SetResizeHandler(&form);
+    dlg.SetResizeHandler(nullptr);
+    hl::DispatchPending();
+    const CRect start = WindowRect(dlg.m_hWnd);
+    EXPECT_TRUE(SameRect(probe.parent, start));
+
+    // The left edge dragged outwards: the left side snaps back.
+    Drag(POINT{start.left + 1, start.CenterPoint().y}, POINT{start.left - 60, start.CenterPoint().y});
+    EXPECT_TRUE(SameRect(WindowRect(dlg.m_hWnd), start));
+    ASSERT_FALSE(probe.sizing.empty());
+    EXPECT_TRUE(SameRect(probe.sizing.back(), start)) << "the handlers get the corrected rectangle";
+
+    // The bottom edge dragged far up stops at the initial height; dragged
+    // down, the dialog and the form grow by the distance.
+    Drag(POINT{start.CenterPoint().x, start.bottom - 2}, POINT{start.CenterPoint().x, start.top + 10});
+    EXPECT_TRUE(SameRect(WindowRect(dlg.m_hWnd), start));
+    const CRect formBefore = WindowRect(form.m_hWnd);
+    const int sizeEventsBefore = probe.sizeEvents;
+    // (Pressed elsewhere on the edge: a second press at one spot is a double click.)
+    Drag(POINT{start.CenterPoint().x + 40, start.bottom - 2}, POINT{start.CenterPoint().x + 40, start.bottom + 38});
+    const CRect grown = WindowRect(dlg.m_hWnd);
+    EXPECT_EQ(grown.Height(), start.Height() + 40);
+    EXPECT_EQ(grown.Width(), start.Width());
+    EXPECT_EQ(WindowRect(form.m_hWnd).Height(), formBefore.Height() + 40);
+    EXPECT_EQ(WindowRect(form.m_hWnd).Width(), formBefore.Width());
+    EXPECT_GT(probe.sizeEvents, sizeEventsBefore);
+    EXPECT_GT(form.sizeEvents, 0);
+}
+
+TEST_F(DialogSizing, MaximisingAndRestoringTellTheFormsAndAPlainResizeDoesNot) {
+    CResizeDlg dlg(kLayoutTemplate, nullptr);
+    ASSERT_TRUE(dlg.Create(kLayoutTemplate));
+    dlg.ShowWindow(SW_SHOW);
+    SizeProbe probe;
+    dlg.SetResizeHandler(&probe);
+    const CRect start = WindowRect(dlg.m_hWnd);
+    const CSize orig = dlg.GetOrigSize();
+
+    dlg.SetWindowPos(nullptr, 0, 0, start.Width() + 30, start.Height() + 30, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_TRUE(probe.sizing.empty()) << "a plain resize";
+    EXPECT_EQ(probe.sizeEvents, 1);
+
+    dlg.ShowWindow(SW_MAXIMIZE);
+    ASSERT_EQ(probe.sizing.size(), 1u);
+    EXPECT_EQ(probe.sizing[0].left, 0);
+    EXPECT_EQ(probe.sizing[0].right - probe.sizing[0].left, orig.cx + 4) << "corrected to the initial width";
+    EXPECT_GE(probe.sizing[0].bottom - probe.sizing[0].top, orig.cy);
+
+    dlg.ShowWindow(SW_RESTORE);
+    ASSERT_EQ(probe.sizing.size(), 2u);
+    EXPECT_EQ(probe.sizing[1].right - probe.sizing[1].left, orig.cx + 4);
+
+    dlg.SetWindowPos(nullptr, 0, 0, start.Width(), start.Height(), SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(probe.sizing.size(), 2u) << "a plain resize after the restore";
+    // A minimise lays nothing out and tells nobody.
+    const int events = probe.sizeEvents;
+    dlg.ShowWindow(SW_MINIMIZE);
+    EXPECT_EQ(probe.sizeEvents, events);
+}
+
+}  // namespace
