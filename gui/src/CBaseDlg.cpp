@@ -129,6 +129,9 @@ void CBaseDlg::ResizeWindow() {
     rc.bottom += bottom + 1;
     if (CWnd* parent = (GetStyle() & WS_CHILD) ? GetParent() : nullptr) parent->ScreenToClient(&rc);
     m_nCaptionBandHeight = caption;
+    // The frame is part of the dialog's initial size: a drag of its border
+    // keeps the framed width instead of cutting the frame off again.
+    m_ResizeMan.OffsetDlgOrigSize(left + left + 2, caption + bottom + 1);
     SetWindowPos(nullptr, rc.left, rc.top, rc.Width(), rc.Height(), SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
     for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
         RECT cr{};

@@ -110,6 +110,14 @@ TEST_F(SkinnedDialog, KeysAreDroppedWhileDisabledAndAHoverShowsTheTip) {
     typeA();
     EXPECT_EQ(::GetWindowTextLengthW(edit), 1);
 
+    // A control the dialog lacks is not joined; one it has is.
+    CEdit joined;
+    dlg.SubClass(joined, 999);
+    EXPECT_EQ(joined.m_hWnd, nullptr);
+    dlg.SubClass(joined, 201);
+    EXPECT_EQ(joined.m_hWnd, edit);
+    joined.UnsubclassWindow();
+
     CWnd* label = dlg.GetDlgItem(202);
     ASSERT_NE(label, nullptr);
     dlg.SetToolTipText(*label, u"The label's tip");
@@ -141,6 +149,11 @@ TEST_F(SkinnedDialog, TheSkinFrameGrowsTheWindowAndMovesEveryChild) {
     EXPECT_EQ(f.Width(), p.Width() + L + L + 2);
     EXPECT_EQ(f.Height(), p.Height() + C + B + 1);
     EXPECT_EQ(framed.CaptionBand(), C);
+    // The frame counts in the initial size: a drag keeps the framed width.
+    RECT dragged{f.left, f.top, f.right + 30, f.bottom - 30};
+    framed.m_ResizeMan.OnSizing(WMSZ_BOTTOMRIGHT, &dragged);
+    EXPECT_EQ(dragged.right - dragged.left, f.Width());
+    EXPECT_EQ(dragged.bottom - dragged.top, f.Height());
     for (int id : {201, 202, 1}) {
         SCOPED_TRACE(id);
         const CRect a = plain.GetCtrlRect(*plain.GetDlgItem(id));

@@ -1,0 +1,118 @@
+// The skin-framed dialog box on a real X server: dragged by a real press on
+// a free spot of its client area, sized by its frame with its width snapping
+// back, and shown on the screen as its dump draws it.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "CDialogBox.h"
+#include "X11TestClient.h"
+#include "X11TestSupport.h"
+#include "platform/ui/WindowDump.h"
+#include "zuvo/resources/SkinIds.h"
+
+namespace {
+
+using zuvo::test::X11Test;
+
+constexpr UINT kFramedTemplate = 9105;
+
+class FramedBox : public CDialogBox {
+public:
+    FramedBox() : CDialogBox(kFramedTemplate, nullptr, IDB_4) { m_bSkinFrame = true; }
+    int CaptionBand() const { return m_nCaptionBandHeight; }
+};
+
+std::vector<uint32_t> ReadPng(const std::string& path, int* width, int* height) {
+    std::vector<uint32_t> out;
+    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+        *width = cairo_image_surface_get_width(s);
+        *height = cairo_image_surface_get_height(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        const unsigned char* data = cairo_image_surface_get_data(s);
+        for (int y = 0; y < *height; ++y)
+            for (int x = 0; x < *width; ++x)
+                out.push_back(reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFFu);
+    }
+    cairo_surface_destroy(s);
+    return out;
+}
+
+class SkinnedDialogX11 : public X11Test {
+protected:
+    // xdotool's press, moves and release, from a thread of its own while
+    // this thread serves the dialog.
+    static bool UserDrags(POINT from, POINT via, POINT to);
+};
+
+bool SkinnedDialogX11::UserDrags(POINT from, POINT via, POINT to) {
+    std::atomic<bool> done{false};
+    std::thread user([&] {
+        Tool({"xdotool", "mousemove", "--sync", std::to_string(from.x), std::to_string(from.y), "mousedown", "1"});
+        Tool({"xdotool", "mousemove", "--sync", std::to_string(via.x), std::to_string(via.y)});
+        Tool({"xdotool", "mousemove", "--sync", std::to_string(to.x), std::to_string(to.y), "mouseup", "1"});
+        done = true;
+    });
+    const bool finished = PumpUntil([&] { return done.load(); }, 20000);
+    user.join();
+    return finished;
+}
+
+TEST_F(SkinnedDialogX11, ARealPressDragsItTheFrameSizesItAndTheScreenShowsTheDump) {
+    FramedBox box;
+    ASSERT_TRUE(box.Create(nullptr));
+    box.UpdateWindow();
+    const uint64_t xid = MappedXWindow(box.m_hWnd);
+    ASSERT_NE(xid, 0u);
+    PumpUntil([&] { return ActiveXWindow() == xid; }, 3000);
+    RECT start{};
+    GetWindowRect(box.m_hWnd, &start);
+
+    // A free spot below the caption band: the drag starts with the first
+    // move of the held button, and the box follows it by 40 x 30.
+    POINT spot{60, box.CaptionBand() + 8};
+    ClientToScreen(box.m_hWnd, &spot);
+    ASSERT_TRUE(UserDrags(spot, POINT{spot.x + 2, spot.y + 2}, POINT{spot.x + 42, spot.y + 32}));
+    RECT moved{};
+    EXPECT_TRUE(PumpUntil([&] {
+        GetWindowRect(box.m_hWnd, &moved);
+        return moved.left == start.left + 40 && moved.top == start.top + 30;
+    })) << moved.left
+        << "," << moved.top << " from " << start.left << "," << start.top;
+    GetWindowRect(box.m_hWnd, &moved);
+    EXPECT_EQ(moved.right - moved.left, start.right - start.left);
+
+    // The left border dragged outwards: the width snaps back; the bottom
+    // border dragged down: the box grows.
+    const int midY = (moved.top + moved.bottom) / 2;
+    ASSERT_TRUE(UserDrags(POINT{moved.left + 1, midY}, POINT{moved.left - 20, midY}, POINT{moved.left - 50, midY}));
+    ASSERT_TRUE(UserDrags(POINT{moved.left + 60, moved.bottom - 2}, POINT{moved.left + 60, moved.bottom + 10},
+                          POINT{moved.left + 60, moved.bottom + 28}));
+    RECT sized{};
+    EXPECT_TRUE(PumpUntil([&] {
+        GetWindowRect(box.m_hWnd, &sized);
+        return sized.bottom - sized.top == moved.bottom - moved.top + 30;
+    })) << sized.bottom - sized.top;
+    EXPECT_EQ(sized.left, moved.left);
+    EXPECT_EQ(sized.right - sized.left, moved.right - moved.left);
+
+    // The screen shows what the dump draws.
+    const std::string png = m_root.Path() + "/framed.png";
+    const std::u16string wpng(png.begin(), png.end());
+    std::vector<uint32_t> dumped, shown;
+    int dw = 0, dh = 0, sw = 0, sh = 0;
+    EXPECT_TRUE(PumpUntil([&] {
+        if (!DumpWindowToPng(box.m_hWnd, wpng.c_str())) return false;
+        dumped = ReadPng(png, &dw, &dh);
+        shown = zuvo::test::x11client::Grab(xid, &sw, &sh);
+        return !dumped.empty() && dumped == shown;
+    })) << "dump "
+        << dw << "x" << dh << ", screen " << sw << "x" << sh;
+}
+
+}  // namespace
