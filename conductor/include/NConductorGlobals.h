@@ -5,6 +5,8 @@
 #include "ConductorApi.h"
 #include "platform/WinTypes.h"
 
+class CSysEventsMan;
+
 namespace NConductorGlobals {
 
 // An address whose local part is dot-separated plain words or quoted
@@ -15,5 +17,9 @@ CONDUCTOR_API bool IsValidEmailAddress(const WCHAR* address);
 CONDUCTOR_API bool IsUserLogin();
 // A new user's login was asked for and no login is in progress.
 CONDUCTOR_API bool IsLoginNewUserReqAndNotLogginInState();
+
+// The desktop's system-events manager, installed by the desktop at start
+// (null until then); the community logic adds the service's events to it.
+CONDUCTOR_API extern CSysEventsMan* SysEventsMan;
 
 }  // namespace NConductorGlobals

@@ -3,6 +3,8 @@
 #include "CConductorDatabase.h"
 #include "CUserPrefs.h"
 
+CSysEventsMan* NConductorGlobals::SysEventsMan = nullptr;
+
 namespace {
 
 // Codes 33 to 126: a space, control characters and anything beyond ASCII
