@@ -481,3 +481,44 @@ TEST_F(RegistryCheckBoxDefault, LoadWithADefaultWritesItUnderTheUsersKeyWhenMiss
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Missing skin pictures ----
+
+class MissingSkin : public zuvo::test::SkinnedControlsTest {
+protected:
+    // The test skin holds none of the controls' pictures.
+    zuvo::test::TestSkin skin_;
+};
+
+TEST_F(MissingSkin, ButtonsKeepTheirSizeAndPaintWithoutThePictures) {
+    ASSERT_TRUE(skin_.Loaded());
+    ProbeButton plain;
+    ASSERT_TRUE(plain.Create(u"", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(10, 10, 90, 40), &host_, 951));
+    plain.SetImages(201, 204, 210, 207, 213, 214);
+    CRect rect;
+    plain.GetWindowRect(&rect);
+    EXPECT_EQ(rect, CRect(10, 10, 90, 40)) << "no normal picture: the template size stays";
+    plain.EnableWindow(FALSE);
+    PumpSkinned();
+    EXPECT_FALSE(plain.painted.empty());
+    EXPECT_FALSE(plain.Disabled().IsValid()) << "no grey picture without a normal one";
+
+    ProbeGraphicButton text;
+    ASSERT_TRUE(zuvo::test::SubclassNew(text, u"Button", u"Connect", BS_PUSHBUTTON, RECT{10, 50, 130, 74}, 952, host_));
+    text.GetWindowRect(&rect);
+    EXPECT_EQ(rect, CRect(10, 50, 130, 74));
+    EXPECT_TRUE(text.Face().IsValid()) << "the face holds the text on a white strip";
+
+    CCheckButton check;
+    ASSERT_TRUE(
+        zuvo::test::SubclassNew(check, u"Button", u"Remember", BS_AUTOCHECKBOX, RECT{10, 80, 200, 100}, 953, host_));
+    check.Check();
+    text.Invalidate();
+    check.Invalidate();
+    PumpSkinned();
+    EXPECT_TRUE(check.IsChecked());
+}
+
+}  // namespace

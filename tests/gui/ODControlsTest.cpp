@@ -508,3 +508,27 @@ TEST_F(SkinnedFrames, ASliderDrawsItsThumbAndChannelFromTheSkin) {
 }
 
 }  // namespace
+
+namespace {
+
+class MissingSkinControls : public zuvo::test::SkinnedControlsTest {
+protected:
+    zuvo::test::TestSkin skin_;
+};
+
+TEST_F(MissingSkinControls, FramesAndSlidersPaintWithoutThePictures) {
+    ASSERT_TRUE(skin_.Loaded());
+    CODSlider slider;
+    ASSERT_TRUE(slider.Create(WS_CHILD | WS_VISIBLE | TBS_HORZ, CRect(10, 200, 310, 240), &host_, 961));
+    ProbeEdit edit(u"", u"");
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, CRect(10, 10, 200, 34), &host_, 962));
+    edit.SetWindowTextW(u"text");
+    host_.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    PumpSkinned();
+    CRect rect;
+    slider.GetWindowRect(&rect);
+    EXPECT_EQ(rect, CRect(10, 200, 310, 240));
+    EXPECT_EQ(edit.GetText(false).Str(), u"text");
+}
+
+}  // namespace

@@ -34,6 +34,9 @@ public:
     ProbeForm() : CResizeForm(kFormTemplate) {}
     void SizeEvent() override { ++sizeEvents; }
     void PostNcDestroy() override {}
+    using CResizeForm::UpdateExpandCollapseResize;
+    using CResizeForm::UpdateShowIEControlResize;
+    void SetFollowHeight(bool follow) { m_bFollowHeight = follow; }
     int sizeEvents = 0;
 };
 
@@ -115,6 +118,54 @@ TEST_F(DialogSizing, MaximisingAndRestoringTellTheFormsAndAPlainResizeDoesNot) {
     const int events = probe.sizeEvents;
     dlg.ShowWindow(SW_MINIMIZE);
     EXPECT_EQ(probe.sizeEvents, events);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DialogSizing, AFormsExpandAndShowAdjustmentsChangeTheHeightItFollowsWith) {
+    CResizeDlg dlg(kLayoutTemplate, nullptr);
+    ASSERT_TRUE(dlg.Create(kLayoutTemplate));
+    dlg.ShowWindow(SW_SHOW);
+    ProbeForm form;
+    ASSERT_TRUE(form.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 60), &dlg, 0));
+    form.UpdateWindow();
+    dlg.SetResizeHandler(&form);
+    const CRect parent = WindowRect(dlg.m_hWnd);
+    const int h = WindowRect(form.m_hWnd).Height(), w = WindowRect(form.m_hWnd).Width();
+    struct Step {
+        const char* name;
+        int expand, show;  // deltas given to the adjustments (0: none), sign: the flag
+        bool follow;
+        int grow;    // how much higher the sizing rectangle is than the dialog
+        int height;  // the form's height afterwards
+    };
+    const Step steps[] = {
+        {"expanded by 20", 20, 0, true, 0, h + 20},
+        {"collapsed again", -20, 0, true, 5, h + 5},
+        {"a control shown", 0, 15, true, 0, h - 15},
+        {"hidden again, not following the height", 0, -15, false, 40, h},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.name);
+        if (st.expand) form.UpdateExpandCollapseResize(st.expand > 0 ? st.expand : -st.expand, st.expand > 0);
+        if (st.show) form.UpdateShowIEControlResize(st.show > 0 ? st.show : -st.show, st.show > 0);
+        form.SetFollowHeight(st.follow);
+        RECT rc = parent;
+        rc.bottom += st.grow;
+        form.OnSizingEvent(&rc);
+        EXPECT_EQ(WindowRect(form.m_hWnd).Height(), st.height);
+        EXPECT_EQ(WindowRect(form.m_hWnd).Width(), w);
+        // The same rectangle again changes nothing.
+        ::SetWindowPos(form.m_hWnd, nullptr, 0, 0, w, 1, SWP_NOMOVE | SWP_NOZORDER);
+        form.OnSizingEvent(&rc);
+        EXPECT_EQ(WindowRect(form.m_hWnd).Height(), 1);
+        RECT other = rc;
+        other.right += 1;
+        form.OnSizingEvent(&other);
+        form.OnSizingEvent(&rc);
+    }
 }
 
 }  // namespace
