@@ -457,25 +457,23 @@ TEST_P(ServerTopologyRequest, IsReportedAndNothingOfTheReplyIsApplied) {
         } else {
             // The reply counts as failed (its handler's result 1) and no
             // answer time is taken, so the report stays due by its period.
+            // Each topology reply handled ends in one of the two records; a
+            // schedule step's report already on its way when the session was
+            // set is answered as usual, so the reply is the one that failed.
             // The report above is raised while the reply is handled, so the
             // handler's end may not be recorded yet: waited for.
             const TraceKey reply{0, 56, 667, std::vector<std::string>{"Topology Report", "25"}};
             const TraceKey failed{0, 56, 668, std::nullopt};
-            size_t at = 0;
-            ASSERT_TRUE(Eventually([&] {
+            EXPECT_TRUE(Eventually([&] {
                 const auto& records = traces.Records();
-                size_t i = mark;
-                while (i < records.size() && !zuvo::test::TraceWatch::Matches(records[i], reply)) ++i;
-                for (; i < records.size(); ++i) {
-                    if (zuvo::test::TraceWatch::Matches(records[i], failed) ||
-                        zuvo::test::TraceWatch::Matches(records[i], kTopologyAnswered)) {
-                        at = i;
-                        return true;
-                    }
+                bool inReply = false;
+                for (size_t i = mark; i < records.size(); ++i) {
+                    if (zuvo::test::TraceWatch::Matches(records[i], reply)) inReply = true;
+                    else if (inReply && zuvo::test::TraceWatch::Matches(records[i], failed)) return true;
+                    else if (zuvo::test::TraceWatch::Matches(records[i], kTopologyAnswered)) inReply = false;
                 }
                 return false;
-            }));
-            EXPECT_TRUE(zuvo::test::TraceWatch::Matches(traces.Records()[at], failed)) << "an answer time was taken";
+            })) << "no topology reply after the session was set failed: an answer time was taken";
         }
         EXPECT_TRUE(engine.Stop());
     }
