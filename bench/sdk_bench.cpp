@@ -36,6 +36,7 @@
 #include "platform/Sync.h"
 #include "platform/Text.h"
 #include "zuvoeng/ZuvoEngValues.h"
+#include "support/FullStatus.h"
 
 namespace {
 
@@ -46,22 +47,7 @@ constexpr const char* kServerFlag = "--zuvo-bench-sdk-echo";
 constexpr CLSID kEchoClsid = {0x5C0E9A41, 0x2B7D, 0x4E18, {0x9F, 0x36, 0xA1, 0xD4, 0xC8, 0xE2, 0xB7, 0x05}};
 
 // The engine's answer to GetZuvoStatus as the echo gives it: every field present.
-bool StatusAnswer(VARIANT* out) {
-    ze::CZuvoStatus status;
-    status.SetAdapterEnabled(true);
-    status.SetOtherWifiManager(false);
-    status.SetWifiServiceStarted(true);
-    status.SetLanConnected(false);
-    status.SetWifiServiceEnabled(true);
-    status.SetInternetConnected(false);
-    status.SetMeasuredInternet(false);
-    status.SetMeasuredBw(false);
-    status.SetErrorCode(ze::ERROR_CODE_NONE);
-    status.SetDhcpServiceStarted(true);
-    status.SetHotspotGate(false);
-    status.SetPremiumUser(false);
-    return ze::CZuvoEngParser::ZuvoStatusToVariant(status, out);
-}
+bool StatusAnswer(VARIANT* out) { return ze::CZuvoEngParser::ZuvoStatusToVariant(zuvo::bench::FullStatus(), out); }
 
 class EchoObject final : public IDispatch {
 public:

@@ -50,6 +50,7 @@
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "zuvoeng/ZuvoEngValues.h"
+#include "support/FullStatus.h"
 
 extern char** environ;
 
@@ -195,21 +196,8 @@ CComVariant KeyRequest(const std::string& key) {
 
 // The reply GetZuvoStatus gives: every field present.
 CComVariant StatusReply() {
-    ze::CZuvoStatus status;
-    status.SetAdapterEnabled(true);
-    status.SetOtherWifiManager(false);
-    status.SetWifiServiceStarted(true);
-    status.SetLanConnected(false);
-    status.SetWifiServiceEnabled(true);
-    status.SetInternetConnected(false);
-    status.SetMeasuredInternet(false);
-    status.SetMeasuredBw(false);
-    status.SetErrorCode(ze::ERROR_CODE_NONE);
-    status.SetDhcpServiceStarted(true);
-    status.SetHotspotGate(false);
-    status.SetPremiumUser(false);
     CComVariant reply;
-    ze::CZuvoEngParser::ZuvoStatusToVariant(status, &reply);
+    ze::CZuvoEngParser::ZuvoStatusToVariant(zuvo::bench::FullStatus(), &reply);
     return reply;
 }
 
