@@ -37,6 +37,7 @@
 #include "platform/Text.h"
 #include "zuvoeng/ZuvoEngValues.h"
 #include "support/FullStatus.h"
+#include "support/LocalServerClass.h"
 
 namespace {
 
@@ -80,32 +81,8 @@ private:
     std::atomic<ULONG> m_refs{1};
 };
 
-class EchoFactory final : public IClassFactory {
-public:
-    HRESULT QueryInterface(REFIID, void** out) override {
-        *out = static_cast<IClassFactory*>(this);
-        return S_OK;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
-    HRESULT CreateInstance(LPUNKNOWN, REFIID iid, void** out) override {
-        auto* o = new EchoObject;
-        HRESULT hr = o->QueryInterface(iid, out);
-        o->Release();
-        return hr;
-    }
-    HRESULT LockServer(BOOL) override { return S_OK; }
-};
-
 // The echo class until the machine root is removed.
-int RunEchoServer() {
-    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    static EchoFactory factory;
-    DWORD cookie = 0;
-    if (FAILED(CoRegisterClassObject(kEchoClsid, &factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie))) return 3;
-    while (access(std::getenv("ZUVO_ROOT"), F_OK) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return 0;
-}
+int RunEchoServer() { return zuvo::bench::ServeClassWhileRootExists<EchoObject>(kEchoClsid); }
 
 // ---- the client ----
 
