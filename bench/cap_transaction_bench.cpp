@@ -24,6 +24,7 @@
 #include "CapPeer.h"
 #include "hessian_output.h"
 #include "hessian_wrappers.h"
+#include "support/HessianCurlPost.h"
 
 namespace {
 
@@ -77,11 +78,6 @@ void BM_CapTransaction(benchmark::State& state) {
 }
 BENCHMARK(BM_CapTransaction)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-size_t CurlAppend(char* data, size_t size, size_t n, void* user) {
-    static_cast<std::string*>(user)->append(data, size * n);
-    return size * n;
-}
-
 // The call the transport posts for the connect request.
 std::string SameCall() {
     CCapConReq request(kClient, kUser, kSession);
@@ -115,19 +111,7 @@ void BM_LibcurlPostSameCall(benchmark::State& state) {
     const std::string url = "http://127.0.0.3:" + std::to_string(world.peer.Port()) + CCapSocket::CAP_PATH;
     curl_global_init(CURL_GLOBAL_DEFAULT);
     for (auto _ : state) {
-        CURL* e = curl_easy_init();
-        std::string reply;
-        curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-hessian");
-        curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(e, CURLOPT_POSTFIELDS, body.data());
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, CurlAppend);
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, &reply);
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        if (curl_easy_perform(e) != CURLE_OK || reply.size() < 48) state.SkipWithError("libcurl POST failed");
-        curl_slist_free_all(headers);
-        curl_easy_cleanup(e);
+        if (zuvo::bench::CurlPostOnce(url, body).size() < 48) state.SkipWithError("libcurl POST failed");
     }
 }
 BENCHMARK(BM_LibcurlPostSameCall)->UseRealTime()->Unit(benchmark::kMicrosecond);

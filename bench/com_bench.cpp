@@ -35,6 +35,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
+#include "support/LocalServerClass.h"
 
 namespace {
 
@@ -128,23 +129,6 @@ private:
     std::atomic<ULONG> m_refs{1};
 };
 
-class BenchFactory final : public IClassFactory {
-public:
-    HRESULT QueryInterface(REFIID, void** out) override {
-        *out = static_cast<IClassFactory*>(this);
-        return S_OK;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
-    HRESULT CreateInstance(LPUNKNOWN, REFIID iid, void** out) override {
-        auto* o = new BenchObject;
-        HRESULT hr = o->QueryInterface(iid, out);
-        o->Release();
-        return hr;
-    }
-    HRESULT LockServer(BOOL) override { return S_OK; }
-};
-
 std::string PlainSocketPath() { return std::string(std::getenv("ZUVO_ROOT")) + "/plain.sock"; }
 
 // The class, and beside it the plain socket that answers each request frame
@@ -169,14 +153,7 @@ int RunServer() {
             }).detach();
         }
     }).detach();
-    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    static BenchFactory factory;
-    DWORD cookie = 0;
-    if (FAILED(CoRegisterClassObject(kBenchClsid, &factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie)))
-        return 3;
-    struct stat st {};
-    while (stat(std::getenv("ZUVO_ROOT"), &st) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return 0;
+    return zuvo::bench::ServeClassWhileRootExists<BenchObject>(kBenchClsid);
 }
 
 // ---- the client ----

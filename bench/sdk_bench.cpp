@@ -36,6 +36,8 @@
 #include "platform/Sync.h"
 #include "platform/Text.h"
 #include "zuvoeng/ZuvoEngValues.h"
+#include "support/FullStatus.h"
+#include "support/LocalServerClass.h"
 
 namespace {
 
@@ -46,22 +48,7 @@ constexpr const char* kServerFlag = "--zuvo-bench-sdk-echo";
 constexpr CLSID kEchoClsid = {0x5C0E9A41, 0x2B7D, 0x4E18, {0x9F, 0x36, 0xA1, 0xD4, 0xC8, 0xE2, 0xB7, 0x05}};
 
 // The engine's answer to GetZuvoStatus as the echo gives it: every field present.
-bool StatusAnswer(VARIANT* out) {
-    ze::CZuvoStatus status;
-    status.SetAdapterEnabled(true);
-    status.SetOtherWifiManager(false);
-    status.SetWifiServiceStarted(true);
-    status.SetLanConnected(false);
-    status.SetWifiServiceEnabled(true);
-    status.SetInternetConnected(false);
-    status.SetMeasuredInternet(false);
-    status.SetMeasuredBw(false);
-    status.SetErrorCode(ze::ERROR_CODE_NONE);
-    status.SetDhcpServiceStarted(true);
-    status.SetHotspotGate(false);
-    status.SetPremiumUser(false);
-    return ze::CZuvoEngParser::ZuvoStatusToVariant(status, out);
-}
+bool StatusAnswer(VARIANT* out) { return ze::CZuvoEngParser::ZuvoStatusToVariant(zuvo::bench::FullStatus(), out); }
 
 class EchoObject final : public IDispatch {
 public:
@@ -94,32 +81,8 @@ private:
     std::atomic<ULONG> m_refs{1};
 };
 
-class EchoFactory final : public IClassFactory {
-public:
-    HRESULT QueryInterface(REFIID, void** out) override {
-        *out = static_cast<IClassFactory*>(this);
-        return S_OK;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
-    HRESULT CreateInstance(LPUNKNOWN, REFIID iid, void** out) override {
-        auto* o = new EchoObject;
-        HRESULT hr = o->QueryInterface(iid, out);
-        o->Release();
-        return hr;
-    }
-    HRESULT LockServer(BOOL) override { return S_OK; }
-};
-
 // The echo class until the machine root is removed.
-int RunEchoServer() {
-    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    static EchoFactory factory;
-    DWORD cookie = 0;
-    if (FAILED(CoRegisterClassObject(kEchoClsid, &factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie))) return 3;
-    while (access(std::getenv("ZUVO_ROOT"), F_OK) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return 0;
-}
+int RunEchoServer() { return zuvo::bench::ServeClassWhileRootExists<EchoObject>(kEchoClsid); }
 
 // ---- the client ----
 

@@ -27,6 +27,7 @@
 #include "CRuntimeDatabase.h"
 #include "CServerResource.h"
 #include "LoopbackListener.h"
+#include "support/HessianCurlPost.h"
 
 namespace {
 
@@ -134,11 +135,6 @@ void BM_CcmpExchange(benchmark::State& state) {
 }
 BENCHMARK(BM_CcmpExchange)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-size_t CurlAppend(char* data, size_t size, size_t n, void* user) {
-    static_cast<std::string*>(user)->append(data, size * n);
-    return size * n;
-}
-
 void BM_LibcurlPostSameBytes(benchmark::State& state) {
     SExchangeWorld& world = World();
     // The exact call the exchange posts.
@@ -147,19 +143,7 @@ void BM_LibcurlPostSameBytes(benchmark::State& state) {
     const std::string url = "http://127.0.0.1:" + std::to_string(world.server.Port()) + "/remoting/HessianService";
     curl_global_init(CURL_GLOBAL_DEFAULT);
     for (auto _ : state) {
-        CURL* e = curl_easy_init();
-        std::string reply;
-        curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-hessian");
-        curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(e, CURLOPT_POSTFIELDS, body.data());
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, CurlAppend);
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, &reply);
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        if (curl_easy_perform(e) != CURLE_OK || reply.size() < 48) state.SkipWithError("libcurl POST failed");
-        curl_slist_free_all(headers);
-        curl_easy_cleanup(e);
+        if (zuvo::bench::CurlPostOnce(url, body).size() < 48) state.SkipWithError("libcurl POST failed");
     }
 }
 BENCHMARK(BM_LibcurlPostSameBytes)->UseRealTime()->Unit(benchmark::kMicrosecond);

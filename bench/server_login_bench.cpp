@@ -53,29 +53,9 @@
 #include "LoopbackListener.h"
 #include "ServerProcess.h"
 #include "platform/MachineModel.h"
+#include "support/HessianCurlPost.h"
 
 namespace {
-
-size_t CurlAppend(char* data, size_t size, size_t n, void* user) {
-    static_cast<std::string*>(user)->append(data, size * n);
-    return size * n;
-}
-
-// One libcurl POST of a Hessian call; its reply body, empty on failure.
-std::string CurlPost(CURL* e, const std::string& url, const std::string& body) {
-    std::string reply;
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-hessian");
-    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(e, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, CurlAppend);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &reply);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    const bool ok = curl_easy_perform(e) == CURLE_OK;
-    curl_slist_free_all(headers);
-    return ok ? reply : std::string();
-}
 
 // The kind of a posted Hessian call: its method, and for a CCMP request the
 // packet type of the engine's header.
@@ -145,7 +125,7 @@ private:
             const std::string kind = KindOf(body);
             std::string reply;
             if (!m_upstream.empty()) {
-                reply = CurlPost(upstream, m_upstream, body);
+                reply = zuvo::bench::CurlPost(upstream, m_upstream, body);
                 std::lock_guard<std::mutex> hold(m_lock);
                 m_replies[kind] = reply;
                 m_bodies.push_back(body);
@@ -338,7 +318,7 @@ void BM_Baseline_LibcurlSixPostsAndDurableWrites(benchmark::State& state) {
     CURL* e = curl_easy_init();
     for (auto _ : state) {
         for (const std::string& body : world.bodies)
-            if (CurlPost(e, url, body).size() < 4) state.SkipWithError("libcurl POST failed");
+            if (zuvo::bench::CurlPost(e, url, body).size() < 4) state.SkipWithError("libcurl POST failed");
         if (!writes.Run()) state.SkipWithError("a durable write failed");
     }
     curl_easy_cleanup(e);
@@ -355,7 +335,7 @@ void BM_LibcurlSixPosts(benchmark::State& state) {
     CURL* e = curl_easy_init();
     for (auto _ : state) {
         for (const std::string& body : world.bodies)
-            if (CurlPost(e, url, body).size() < 4) state.SkipWithError("libcurl POST failed");
+            if (zuvo::bench::CurlPost(e, url, body).size() < 4) state.SkipWithError("libcurl POST failed");
     }
     curl_easy_cleanup(e);
 }

@@ -32,6 +32,7 @@
 #include "SAPInfo.h"
 #include "ZuvoEngUtils.h"
 #include "zuvoeng/ZuvoEngValues.h"
+#include "support/EngineCoreSetup.h"
 
 namespace {
 
@@ -40,18 +41,6 @@ namespace ze = zuvo::zuvoeng;
 constexpr unsigned kAccessPoints = 1000;
 constexpr unsigned kSessions = 1000;
 
-SWiFiApInfo Entry(unsigned i) {
-    SWiFiApInfo e;
-    const std::string ssid = "net" + std::to_string(i % 997);
-    std::memcpy(e.m_ssid, ssid.data(), ssid.size());
-    e.m_bssid[0] = 0x02;
-    e.m_bssid[4] = static_cast<unsigned char>(i >> 8);
-    e.m_bssid[5] = static_cast<unsigned char>(i);
-    e.m_rssi = -40 - static_cast<int>(i % 40);
-    e.m_encType = i % 4 == 0 ? ENC_TYPE_AES : ENC_TYPE_NONE;
-    return e;
-}
-
 // The engine core started once for the program, with 1,000 access points
 // and 1,000 sessions; the first session's key.
 struct Engine {
@@ -59,17 +48,9 @@ struct Engine {
     std::vector<std::string> keys;
 
     Engine() {
-        // Nothing of the outside world is reached from here.
-        for (const char* name : {"WEB", "SERVER", "SITE", "DOWNLOAD", "FTP", "PROBE1", "PROBE2"})
-            setenv((std::string("ZUVO_HOST_") + name).c_str(), "127.0.0.1:9", 1);
-        ze::CZuvoEngInt& core = ze::CZuvoEngInt::GetInstance();
-        if (!core.IsStarted()) std::fprintf(stderr, "the engine core did not start\n");
-        CMeasurementParams params;
-        params.SetCoreValues();
-        params.SetNMaxAging(1000);  // nothing ages out while the benchmark runs
-        CRuntimeDatabase::GetInstance().SetMeasurementParams(params, false);
+        ze::CZuvoEngInt& core = zuvo::bench::StartEngineCore();
         std::vector<SWiFiApInfo> scan;
-        for (unsigned i = 0; i < kAccessPoints; ++i) scan.push_back(Entry(i));
+        for (unsigned i = 0; i < kAccessPoints; ++i) scan.push_back(zuvo::bench::ScanEntry(i));
         CAPDatabase::GetInstance().StoreScanResults(scan, nullptr, {});
         for (unsigned i = 0; i < kSessions; ++i) {
             ze::CIntKey in;

@@ -40,6 +40,7 @@
 #include "SAPInfo.h"
 #include "ZuvoEngUtils.h"
 #include "zuvoeng/ZuvoEngValues.h"
+#include "support/EngineCoreSetup.h"
 
 namespace {
 
@@ -49,19 +50,6 @@ constexpr unsigned kAccessPoints = 10000;
 constexpr unsigned kScanSize = 200;
 constexpr unsigned kReports = 1000;
 
-SWiFiApInfo Entry(unsigned i) {
-    SWiFiApInfo e;
-    const std::string ssid = "net" + std::to_string(i % 997);
-    std::memcpy(e.m_ssid, ssid.data(), ssid.size());
-    e.m_bssid[0] = 0x02;
-    e.m_bssid[3] = static_cast<unsigned char>(i >> 16);
-    e.m_bssid[4] = static_cast<unsigned char>(i >> 8);
-    e.m_bssid[5] = static_cast<unsigned char>(i);
-    e.m_rssi = -40 - static_cast<int>(i % 40);
-    e.m_encType = i % 4 == 0 ? ENC_TYPE_AES : ENC_TYPE_NONE;
-    return e;
-}
-
 // The engine core started once for the program, with 10,000 access points
 // and one internal session.
 struct Engine {
@@ -69,18 +57,10 @@ struct Engine {
     std::string key;
 
     Engine() {
-        // Nothing of the outside world is reached from here.
-        for (const char* name : {"WEB", "SERVER", "SITE", "DOWNLOAD", "FTP", "PROBE1", "PROBE2"})
-            setenv((std::string("ZUVO_HOST_") + name).c_str(), "127.0.0.1:9", 1);
-        ze::CZuvoEngInt& core = ze::CZuvoEngInt::GetInstance();
-        if (!core.IsStarted()) std::fprintf(stderr, "the engine core did not start\n");
-        CMeasurementParams params;
-        params.SetCoreValues();
-        params.SetNMaxAging(1000);  // nothing ages out while the benchmark runs
-        CRuntimeDatabase::GetInstance().SetMeasurementParams(params, false);
+        ze::CZuvoEngInt& core = zuvo::bench::StartEngineCore();
         for (unsigned first = 0; first < kAccessPoints; first += kScanSize) {
             std::vector<SWiFiApInfo> scan;
-            for (unsigned i = first; i < first + kScanSize; ++i) scan.push_back(Entry(i));
+            for (unsigned i = first; i < first + kScanSize; ++i) scan.push_back(zuvo::bench::ScanEntry(i));
             CAPDatabase::GetInstance().StoreScanResults(scan, nullptr, {});
         }
         ze::CIntKey in;

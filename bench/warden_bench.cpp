@@ -50,6 +50,8 @@
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "zuvoeng/ZuvoEngValues.h"
+#include "support/FullStatus.h"
+#include "support/LocalServerClass.h"
 
 extern char** environ;
 
@@ -195,21 +197,8 @@ CComVariant KeyRequest(const std::string& key) {
 
 // The reply GetZuvoStatus gives: every field present.
 CComVariant StatusReply() {
-    ze::CZuvoStatus status;
-    status.SetAdapterEnabled(true);
-    status.SetOtherWifiManager(false);
-    status.SetWifiServiceStarted(true);
-    status.SetLanConnected(false);
-    status.SetWifiServiceEnabled(true);
-    status.SetInternetConnected(false);
-    status.SetMeasuredInternet(false);
-    status.SetMeasuredBw(false);
-    status.SetErrorCode(ze::ERROR_CODE_NONE);
-    status.SetDhcpServiceStarted(true);
-    status.SetHotspotGate(false);
-    status.SetPremiumUser(false);
     CComVariant reply;
-    ze::CZuvoEngParser::ZuvoStatusToVariant(status, &reply);
+    ze::CZuvoEngParser::ZuvoStatusToVariant(zuvo::bench::FullStatus(), &reply);
     return reply;
 }
 
@@ -240,32 +229,7 @@ private:
     std::atomic<ULONG> m_refs{1};
 };
 
-class EchoFactory final : public IClassFactory {
-public:
-    HRESULT QueryInterface(REFIID, void** out) override {
-        *out = static_cast<IClassFactory*>(this);
-        return S_OK;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
-    HRESULT CreateInstance(LPUNKNOWN, REFIID iid, void** out) override {
-        auto* o = new EchoObject;
-        const HRESULT hr = o->QueryInterface(iid, out);
-        o->Release();
-        return hr;
-    }
-    HRESULT LockServer(BOOL) override { return S_OK; }
-};
-
-int RunEchoServer() {
-    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    static EchoFactory factory;
-    DWORD cookie = 0;
-    if (FAILED(CoRegisterClassObject(kEchoClsid, &factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie))) return 3;
-    struct stat st {};
-    while (stat(std::getenv("ZUVO_ROOT"), &st) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return 0;
-}
+int RunEchoServer() { return zuvo::bench::ServeClassWhileRootExists<EchoObject>(kEchoClsid); }
 
 bool RegisterEcho() {
     OLECHAR clsid[39];

@@ -2,6 +2,7 @@
 // the two login-state predicates.
 #pragma once
 
+#include "CMessageQueue.h"
 #include "ConductorApi.h"
 #include "platform/WinTypes.h"
 
@@ -21,5 +22,7 @@ CONDUCTOR_API bool IsLoginNewUserReqAndNotLogginInState();
 // The desktop's system-events manager, installed by the desktop at start
 // (null until then); the community logic adds the service's events to it.
 CONDUCTOR_API extern CSysEventsMan* SysEventsMan;
+// The user messages waiting for the server's acknowledgement.
+CONDUCTOR_API extern CMessageQueue TxMessagesMan;
 
 }  // namespace NConductorGlobals

@@ -16,4 +16,5 @@ namespace NConductorTrace {
 constexpr unsigned FILE_CAP_MAN = 12;
 constexpr unsigned FILE_CAP_SOCKET = 14;
 constexpr unsigned FILE_SYS_EVENTS = 19;
+constexpr unsigned FILE_MESSAGE_QUEUE = 20;
 }  // namespace NConductorTrace

@@ -4,6 +4,7 @@
 #include "CUserPrefs.h"
 
 CSysEventsMan* NConductorGlobals::SysEventsMan = nullptr;
+CMessageQueue NConductorGlobals::TxMessagesMan;
 
 namespace {
 

@@ -287,10 +287,13 @@ bool CHotspotHandling::DoWISPrLogin(CHotspotGateClient& client, SAPInfo* ap, con
                                     const std::string& password) {
     const bool ok = client.WISPrLogin(user.c_str(), password.c_str());
     if (!ap) return ok;
-    ap->m_runtime.SetWISPrLogin(ok);
     std::string loginURLBase, locationName, loginURL, abortLoginURL, logoffURL;
     bool proxied = false;
     client.GetWISPrData(loginURLBase, locationName, loginURL, abortLoginURL, logoffURL, proxied);
+    // The connection manager's disconnection reads and clears the login
+    // state from its own thread: both sides hold the database's lock.
+    CAPInfoMapLocker hold;
+    ap->m_runtime.SetWISPrLogin(ok);
     // A gateway that names no logoff URL this time keeps the one it gave before.
     if (logoffURL.empty()) logoffURL = ap->m_runtime.GetLogoffURL();
     ap->m_runtime.SetWISPrData(loginURLBase, locationName, loginURL, abortLoginURL, logoffURL, proxied);

@@ -33,16 +33,26 @@ void ConnectionMgr::DisconnectAP(bool enterDisconnectedMode) {
     if (ap) {
         CMGR_TRACE(LOG_LEVEL_TRACE, MSG_DISCONNECT_AP, "");
         CAPDatabase::GetInstance().SetRoamConnectTrialFlag(ap, false);
-        const std::string logoffURL = ap->m_runtime.GetLogoffURL();
-        if (ap->IsWISPrPortal() && ap->m_runtime.GetWISPrLogin() && !logoffURL.empty() &&
-            CDetectionManager::GetInstance().IsInternet()) {
+        // The hotspot handler's thread writes the login state under the
+        // database's lock; the logoff itself runs without it.
+        std::string logoffURL;
+        bool loggedIn = false;
+        {
+            CAPInfoMapLocker hold;
+            logoffURL = ap->m_runtime.GetLogoffURL();
+            loggedIn = ap->m_runtime.GetWISPrLogin();
+        }
+        if (ap->IsWISPrPortal() && loggedIn && !logoffURL.empty() && CDetectionManager::GetInstance().IsInternet()) {
             CMGR_TRACE(LOG_LEVEL_TRACE, MSG_DISCONNECT_WISPR, "%s|",
                        ap->m_topology.GetCNRSSID().GetAsStdString().c_str());
             CMGR_TRACE(LOG_LEVEL_TRACE, MSG_LOGOFF_URL, "%s|", logoffURL.c_str());
             ReportHTTP(u"Logoff from [%S]", logoffURL.c_str());
             CHotspotGateClient client;
             if (client.WISPrLogout(logoffURL.c_str())) {
-                ap->m_runtime.SetWISPrLogin(false);
+                {
+                    CAPInfoMapLocker hold;
+                    ap->m_runtime.SetWISPrLogin(false);
+                }
                 CMGR_TRACE(LOG_LEVEL_TRACE, MSG_LOGOFF_DONE, "");
             } else {
                 // The disconnection goes on.

@@ -1,5 +1,4 @@
 #include <memory>
-#include <mutex>
 
 #include "CClassFactory.h"
 #include "IBinaryFile.h"
@@ -10,16 +9,15 @@
 namespace NCommonSharedExports {
 
 CZuvoString StorePic(unsigned userId, bool icon, unsigned char* data, unsigned length) {
-    // The folder's text is worked out once per process.
-    static CZuvoString folder;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        folder = NFileOpers::GetFullPath(u"Pics");
-        folder += u"\\";
-    });
-    // Made again when missing: it lies in the machine root, which may change.
-    NFileOpers::CreateFolder(folder);
+    // Only the desktop stores pictures, in its user's own folder: one
+    // user's pictures are not another's, and the data folder is not the
+    // desktop's to write. The folder is looked up each time: the machine
+    // root may change, and a refused folder gets nothing.
     if (!data || length == 0) return CZuvoString();
+    CZuvoString folder(NFileOpers::GetUserFullPath(u"Pics"));
+    if (folder.IsEmpty()) return CZuvoString();
+    NFileOpers::CreateFolder(folder);
+    folder += u"\\";
 
     WCHAR number[16];
     ZuvoFormatW(number, 16, u"%lu_", userId);

@@ -70,7 +70,7 @@ class Pictures : public zuvo::test::MachineRootTest {};
 TEST_F(Pictures, StoredUnderTheUserIdAndKind) {
     unsigned char data[10] = {'G', 'I', 'F', '8', '9', 'a', 1, 2, 3, 4};
     CZuvoString path = NCommonSharedExports::StorePic(77, false, data, 10);
-    std::u16string expected = std::u16string(NFileOpers::GetFullPath(u"Pics")) + u"\\77_Large.gif";
+    std::u16string expected = std::u16string(NFileOpers::GetUserFullPath(u"Pics")) + u"\\77_Large.gif";
     EXPECT_EQ(std::u16string(path.c_str()), expected);
     std::string host;
     ASSERT_TRUE(zuvo::fs::ToHostPath(path, host));
@@ -78,15 +78,18 @@ TEST_F(Pictures, StoredUnderTheUserIdAndKind) {
     std::stringstream s;
     s << in.rdbuf();
     EXPECT_EQ(s.str(), std::string(reinterpret_cast<char*>(data), 10));
+    // Pictures are the desktop user's own, never written to the data folder.
+    EXPECT_FALSE(
+        NFileOpers::FileExists(std::u16string(NFileOpers::GetFullPath(u"Pics")).append(u"\\77_Large.gif").c_str()));
 
     CZuvoString icon = NCommonSharedExports::StorePic(4000000000u, true, data, 3);
     EXPECT_EQ(std::u16string(icon.c_str()),
-              std::u16string(NFileOpers::GetFullPath(u"Pics")) + u"\\4000000000_Icon.gif");
+              std::u16string(NFileOpers::GetUserFullPath(u"Pics")) + u"\\4000000000_Icon.gif");
 
     EXPECT_TRUE(NCommonSharedExports::StorePic(78, false, data, 0).IsEmpty());
     EXPECT_TRUE(NCommonSharedExports::StorePic(78, false, nullptr, 5).IsEmpty());
     EXPECT_FALSE(
-        NFileOpers::FileExists(std::u16string(NFileOpers::GetFullPath(u"Pics")).append(u"\\78_Large.gif").c_str()));
+        NFileOpers::FileExists(std::u16string(NFileOpers::GetUserFullPath(u"Pics")).append(u"\\78_Large.gif").c_str()));
 }
 
 TEST(SharedNames, ConstantsHoldTheirTexts) {
