@@ -13,6 +13,8 @@ struct TreeItemOpaque {
     LPARAM param = 0;
     int image = 0, selectedImage = 0;
     bool expanded = false;
+    // Shown as selected: the caret item, until its state is cleared.
+    bool selected = false;
     TreeItemOpaque* parent = nullptr;
     std::vector<std::unique_ptr<TreeItemOpaque>> children;
 };
@@ -70,10 +72,15 @@ LRESULT TellTree(HWND hwnd, UINT code, UINT action, HTREEITEM oldItem, HTREEITEM
 
 // The caret moves to `item` (null: none) unless the parent refuses.
 bool Select(HWND hwnd, TreeRecord& r, HTREEITEM item, UINT action) {
-    if (item == r.caret) return true;
+    if (item == r.caret) {
+        if (item) item->selected = true;
+        return true;
+    }
     if (TellTree(hwnd, TVN_SELCHANGINGW, action, r.caret, item)) return false;
     HTREEITEM old = r.caret;
+    if (old) old->selected = false;
     r.caret = item;
+    if (item) item->selected = true;
     for (Node* p = item ? item->parent : nullptr; p && p != &r.root; p = p->parent) p->expanded = true;
     InvalidateRect(hwnd, nullptr, TRUE);
     TellTree(hwnd, TVN_SELCHANGEDW, action, old, item);
@@ -126,7 +133,7 @@ void Paint(HWND hwnd, TreeRecord& r, HDC dc) {
         SIZE s{};
         GetTextExtentPoint32W(dc, item->text.c_str(), static_cast<int>(item->text.size()), &s);
         RECT text{x + 2, row.top, x + 6 + s.cx, row.bottom};
-        const bool selected = item == r.caret && (r.focused || (style & TVS_SHOWSELALWAYS));
+        const bool selected = item == r.caret && item->selected && (r.focused || (style & TVS_SHOWSELALWAYS));
         if (selected) FillRect(dc, &text, GetSysColorBrush(COLOR_HIGHLIGHT));
         SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
         ExtTextOutW(dc, text.left + 2, row.top + 1, 0, nullptr, item->text.c_str(),
@@ -310,7 +317,8 @@ LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (it->mask & TVIF_SELECTEDIMAGE) it->iSelectedImage = n->selectedImage;
         if (it->mask & TVIF_CHILDREN) it->cChildren = n->children.empty() ? 0 : 1;
         if (it->mask & TVIF_STATE)
-            it->state = ((it->hItem == r.caret) ? TVIS_SELECTED : 0u) | (n->expanded ? TVIS_EXPANDED : 0u);
+            it->state = ((it->hItem == r.caret && n->selected) ? TVIS_SELECTED : 0u) |
+                        (n->expanded ? TVIS_EXPANDED : 0u);
         return TRUE;
     }
     case TVM_SETITEMW: {
@@ -323,10 +331,16 @@ LRESULT TreeViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (it->mask & TVIF_SELECTEDIMAGE) n->selectedImage = it->iSelectedImage;
         if (it->mask & TVIF_STATE) {
             if (it->stateMask & TVIS_EXPANDED) n->expanded = (it->state & TVIS_EXPANDED) != 0;
-            // TVIS_SELECTED set or cleared here marks the caret item without notices.
+            // TVIS_SELECTED set here makes the item the caret without notices;
+            // cleared, the item no longer shows as selected but the caret stays.
             if (it->stateMask & TVIS_SELECTED) {
-                if (it->state & TVIS_SELECTED) r.caret = it->hItem;
-                else if (r.caret == it->hItem) r.caret = nullptr;
+                if (it->state & TVIS_SELECTED) {
+                    if (r.caret) r.caret->selected = false;
+                    r.caret = it->hItem;
+                    n->selected = true;
+                } else {
+                    n->selected = false;
+                }
             }
         }
         InvalidateRect(hwnd, nullptr, TRUE);
