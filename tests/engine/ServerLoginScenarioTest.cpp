@@ -407,6 +407,15 @@ const STopologyRequestCase kTopologyRequestCases[] = {
 
 class ServerTopologyRequest : public testing::TestWithParam<STopologyRequestCase> {};
 
+// The sites the world behind the access point serves (the engine's own
+// defaults: the service's test page and the icons of the two public sites).
+// The connect reply's sites replace the verified sites; the peer's own
+// would fail every check there, and the engine would give the network up
+// and join it again, login and all, over and over.
+constexpr const char* kWorldSites =
+    "site.zuvo.example/test.html=Zuvo test page.,probe1.zuvo.example/favicon.ico|Content-Type|image/x-icon,"
+    "probe2.zuvo.example/favicon.ico|Content-Type|image/x-icon";
+
 TEST_P(ServerTopologyRequest, IsReportedAndNothingOfTheReplyIsApplied) {
     const STopologyRequestCase& c = GetParam();
     SCOPED_TRACE(c.what);
@@ -417,6 +426,10 @@ TEST_P(ServerTopologyRequest, IsReportedAndNothingOfTheReplyIsApplied) {
         scenario.TechnicianWindow(true);
         if (!RunWithPeer(scenario, peer)) return;
         zuvo::test::ServerPeerControl control;
+        // The engine stays on the network and logged in, so that the next
+        // typed exchange, which takes the reply's session, is the topology
+        // report the test forces.
+        control.ConnectValue("sites", kWorldSites);
         JoinOpenNetworks();
         zuvo::test::EngineRunner engine;
         ASSERT_EQ(engine.Start(), ECINIT_OK);
@@ -444,19 +457,23 @@ TEST_P(ServerTopologyRequest, IsReportedAndNothingOfTheReplyIsApplied) {
         } else {
             // The reply counts as failed (its handler's result 1) and no
             // answer time is taken, so the report stays due by its period.
-            const auto& records = traces.Records();
-            size_t at = mark;
-            while (at < records.size() &&
-                   !zuvo::test::TraceWatch::Matches(
-                       records[at], TraceKey{0, 56, 667, std::vector<std::string>{"Topology Report", "25"}}))
-                ++at;
-            ASSERT_LT(at, records.size());
+            // Each topology reply handled ends in one of the two records; a
+            // schedule step's report already on its way when the session was
+            // set is answered as usual, so the reply is the one that failed.
+            // The report above is raised while the reply is handled, so the
+            // handler's end may not be recorded yet: waited for.
+            const TraceKey reply{0, 56, 667, std::vector<std::string>{"Topology Report", "25"}};
             const TraceKey failed{0, 56, 668, std::nullopt};
-            while (at < records.size() && !zuvo::test::TraceWatch::Matches(records[at], failed) &&
-                   !zuvo::test::TraceWatch::Matches(records[at], kTopologyAnswered))
-                ++at;
-            ASSERT_LT(at, records.size());
-            EXPECT_TRUE(zuvo::test::TraceWatch::Matches(records[at], failed)) << "an answer time was taken";
+            EXPECT_TRUE(Eventually([&] {
+                const auto& records = traces.Records();
+                bool inReply = false;
+                for (size_t i = mark; i < records.size(); ++i) {
+                    if (zuvo::test::TraceWatch::Matches(records[i], reply)) inReply = true;
+                    else if (inReply && zuvo::test::TraceWatch::Matches(records[i], failed)) return true;
+                    else if (zuvo::test::TraceWatch::Matches(records[i], kTopologyAnswered)) inReply = false;
+                }
+                return false;
+            })) << "no topology reply after the session was set failed: an answer time was taken";
         }
         EXPECT_TRUE(engine.Stop());
     }

@@ -198,8 +198,10 @@ TEST(PublicOperations, RequestsQueriesAndRefusalsOnARunningEngine) {
         EXPECT_EQ(ap.GetEncType(), ze::ENC_TYPE_NONE);
     }
 
-    // With its key the secured network is joined; during the slow lease it
-    // is the roaming access point, associated.
+    // With its key the secured network is joined; while the attempt runs it
+    // is the roaming access point, associated and then (through the slow
+    // lease) obtaining its address, which the interface calls "IP". A
+    // loaded machine may show either one first.
     ASSERT_TRUE(sc::Machine({"ap-dhcp", "02:00:00:00:0c:50", "20000"}));
     {
         ze::CErrorCode error;
@@ -215,7 +217,8 @@ TEST(PublicOperations, RequestsQueriesAndRefusalsOnARunningEngine) {
                                  (roam.IsExistConnectionStatus() ? std::to_string(roam.GetConnectionStatus()) : "-");
         if (roamSeen.empty() || roamSeen.back() != seen) roamSeen.push_back(seen);
         return answered && roam.GetApInfo().GetBssid() == "020000000c50" && roam.IsExistConnectionStatus() &&
-               roam.GetConnectionStatus() == ze::CONNECTION_STATUS_ASSOCIATED;
+               (roam.GetConnectionStatus() == ze::CONNECTION_STATUS_ASSOCIATED ||
+                roam.GetConnectionStatus() == ze::CONNECTION_STATUS_IP);
     })) << ::testing::PrintToString(roamSeen);
     EXPECT_TRUE(publicClient.WaitFor(5));
     EXPECT_TRUE(internalClient.WaitFor(5));
@@ -223,6 +226,10 @@ TEST(PublicOperations, RequestsQueriesAndRefusalsOnARunningEngine) {
     EXPECT_EQ(Mode(pub), ze::CONNECTION_MODE_MANUAL);
     // The stored key, for the product's own session only (the engine drops a
     // key typed for one manual attempt once it was used: one is stored here).
+    // The typed key is dropped when the association attempt ends, which the
+    // state above (set as the attempt starts) does not wait for: the key is
+    // stored after the drop, or the drop would take it.
+    ASSERT_TRUE(engine.Traces().WaitFor(TraceKey{3, 43, 390, std::nullopt}));
     {
         CAPInfoMapLocker locker;
         CMacAddr mac;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -26,6 +27,11 @@ public:
     ThreadObject() : EventObject(true, false) {}
     std::atomic<DWORD> tid{0};
     std::atomic<DWORD> exitCode{STILL_ACTIVE};
+    // A thread created suspended runs its body only once resumed as often as
+    // it was suspended.
+    std::mutex suspendLock;
+    std::condition_variable resumed;
+    DWORD suspendCount = 0;
 };
 
 // Thread objects by id, while any handle keeps them alive.
@@ -56,6 +62,10 @@ void* ThreadMain(void* p) {
         // must find the thread by that id at once.
         start->self->tid = tid;
     }
+    {
+        std::unique_lock<std::mutex> g(start->self->suspendLock);
+        start->self->resumed.wait(g, [&] { return start->self->suspendCount == 0; });
+    }
     DWORD code = start->body();
     // The object (and so its id) lives on while any handle refers to it.
     std::shared_ptr<ThreadObject> self = std::move(start->self);
@@ -75,9 +85,10 @@ void* ThreadMain(void* p) {
 }
 
 // Starts a detached host thread; the returned handle refers to its object.
-HANDLE Start(std::function<DWORD()> body, bool runtimeOwnsHandle, DWORD* idOut) {
+HANDLE Start(std::function<DWORD()> body, bool runtimeOwnsHandle, DWORD* idOut, bool suspended = false) {
     auto self = std::make_shared<ThreadObject>();
     if (!self->Ok()) return nullptr;
+    self->suspendCount = suspended ? 1 : 0;
     HANDLE h = zuvo::kernel::Insert(self);
     auto* block = new StartBlock{self, std::move(body), runtimeOwnsHandle ? h : nullptr};
     // The id is known only once the thread runs; callers that ask for it wait.
@@ -102,12 +113,29 @@ HANDLE Start(std::function<DWORD()> body, bool runtimeOwnsHandle, DWORD* idOut) 
 
 }  // namespace
 
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID arg, DWORD, LPDWORD threadId) {
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID arg, DWORD flags,
+                    LPDWORD threadId) {
     if (!start) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return Start([start, arg] { return start(arg); }, false, threadId);
+    return Start([start, arg] { return start(arg); }, false, threadId, (flags & CREATE_SUSPENDED) != 0);
+}
+
+DWORD ResumeThread(HANDLE thread) {
+    auto obj = std::dynamic_pointer_cast<ThreadObject>(zuvo::kernel::Lookup(thread));
+    if (!obj) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return static_cast<DWORD>(-1);
+    }
+    DWORD previous = 0;
+    {
+        std::lock_guard<std::mutex> g(obj->suspendLock);
+        previous = obj->suspendCount;
+        if (obj->suspendCount > 0) --obj->suspendCount;
+    }
+    obj->resumed.notify_all();
+    return previous;
 }
 
 uintptr_t _beginthread(void (*start)(void*), unsigned, void* arg) {

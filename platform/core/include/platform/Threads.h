@@ -11,8 +11,14 @@ using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID);
 #define THREAD_ALL_ACCESS 0x001FFFFFu
 #define CREATE_SUSPENDED 0x4u
 
+// With CREATE_SUSPENDED the thread exists (its id is known) but runs its
+// start routine only after ResumeThread.
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES sa, SIZE_T stack, LPTHREAD_START_ROUTINE start, LPVOID arg, DWORD flags,
                     LPDWORD threadId);
+// Lowers the suspend count of a thread created suspended and lets it run at
+// 0; returns the count before the call (0: it was running), or (DWORD)-1
+// for a handle that is not a thread.
+DWORD ResumeThread(HANDLE thread);
 // The runtime's thread start: the handle is closed when the thread ends.
 // Returns the handle value, or -1 (as uintptr_t) when no thread was started.
 uintptr_t _beginthread(void (*start)(void*), unsigned stack, void* arg);

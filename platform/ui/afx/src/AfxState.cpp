@@ -57,3 +57,5 @@ CWinApp*& App() {
 }
 
 }  // namespace zuvo::afx
+
+_AFX_THREAD_STATE* AfxGetThreadState() { return &zuvo::afx::State(); }

@@ -3,18 +3,19 @@
 
 #include <unordered_map>
 
+#include "platform/ui/afx/AfxThreadState.h"
 #include "platform/ui/afx/CWinApp.h"
 #include "platform/ui/afx/CWnd.h"
 
 namespace zuvo::afx {
 
-struct ThreadState {
+// m_lastSentMsg (public): the message the innermost WindowProc handles.
+struct ThreadState : _AFX_THREAD_STATE {
     ThreadState() = default;
     ThreadState(const ThreadState&) = delete;
     ThreadState& operator=(const ThreadState&) = delete;
     ~ThreadState();
 
-    MSG current{};                 // the message the innermost WindowProc handles
     CWnd* creating = nullptr;      // the object waiting for its window's first message
     HWND joined = nullptr;         // the window the creation hook joined `creating` to
     HHOOK creationHook = nullptr;  // installed while any CreateEx of the thread runs

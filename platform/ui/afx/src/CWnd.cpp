@@ -355,15 +355,15 @@ LRESULT AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         // creation hook joins objects before any message).
         return ::DefWindowProcW(hwnd, message, wParam, lParam);
     }
-    MSG saved = state.current;
-    state.current = MSG{hwnd, message, wParam, lParam, 0, {0, 0}};
+    MSG saved = state.m_lastSentMsg;
+    state.m_lastSentMsg = MSG{hwnd, message, wParam, lParam, 0, {0, 0}};
     LRESULT result = wnd->WindowProc(message, wParam, lParam);
     if (message == WM_NCDESTROY && LookupPermanent(hwnd) == wnd) {
         // A handler of WM_NCDESTROY that did not reach the base one: let go anyway.
         wnd->Detach();
         wnd->PostNcDestroy();
     }
-    state.current = saved;
+    state.m_lastSentMsg = saved;
     return result;
 }
 
@@ -407,7 +407,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CWnd::Default() {
-    const MSG& m = State().current;
+    const MSG& m = State().m_lastSentMsg;
     return DefWindowProc(m.message, m.wParam, m.lParam);
 }
 
@@ -503,7 +503,7 @@ BOOL CWnd::ReflectLastMsg(HWND child, LRESULT* result) {
 }
 
 BOOL CWnd::SendChildNotifyLastMsg(LRESULT* result) {
-    const MSG& m = State().current;
+    const MSG& m = State().m_lastSentMsg;
     return OnChildNotify(m.message, m.wParam, m.lParam, result);
 }
 
@@ -573,19 +573,19 @@ void CWnd::OnDeleteItem(int id) {
 
 HBRUSH CWnd::OnCtlColor(CDC*, CWnd* ctl, UINT) {
     LRESULT result = 0;
-    HWND control = ctl != nullptr ? ctl->m_hWnd : reinterpret_cast<HWND>(State().current.lParam);
+    HWND control = ctl != nullptr ? ctl->m_hWnd : reinterpret_cast<HWND>(State().m_lastSentMsg.lParam);
     if (control != nullptr && ReflectLastMsg(control, &result)) return reinterpret_cast<HBRUSH>(result);
     return reinterpret_cast<HBRUSH>(Default());
 }
 
 void CWnd::OnHScroll(UINT, UINT, CScrollBar*) {
-    auto bar = reinterpret_cast<HWND>(State().current.lParam);
+    auto bar = reinterpret_cast<HWND>(State().m_lastSentMsg.lParam);
     if (bar != nullptr && ReflectLastMsg(bar)) return;
     Default();
 }
 
 void CWnd::OnVScroll(UINT, UINT, CScrollBar*) {
-    auto bar = reinterpret_cast<HWND>(State().current.lParam);
+    auto bar = reinterpret_cast<HWND>(State().m_lastSentMsg.lParam);
     if (bar != nullptr && ReflectLastMsg(bar)) return;
     Default();
 }

@@ -1,0 +1,357 @@
+// Message boxes: the template by the text's length, the don't-show value and
+// when it is stored, the two-button results, a tracked popup menu closed by a
+// box, the system box's edit field, and self-deleting modeless boxes.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "CBaseMsgBox.h"
+#include "CFrameDlg.h"
+#include "CODButton.h"
+#include "CProperty.h"
+#include "DialogTestSupport.h"
+#include "NGuiGlobals.h"
+#include "NRegEntries.h"
+#include "platform/Registry.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/WindowMessages.h"
+
+namespace {
+
+using zuvo::test::DialogTest;
+using zuvo::test::kLayoutTemplate;
+using zuvo::test::kSkinTemplate;
+using zuvo::test::WindowRect;
+namespace hl = zuvo::ui::headless;
+
+// Steps run in turn on the current modal box once it is shown, from a thread
+// timer that the modal loops dispatch.
+std::deque<std::function<void(CDialogBox&)>> gMsgBoxSteps;
+
+void MsgBoxStepTimer(HWND, UINT, UINT_PTR, DWORD) {
+    auto* dlg = static_cast<CDialogBox*>(CDialogBox::sCurrDlg);
+    if (gMsgBoxSteps.empty() || !dlg || !dlg->m_hWnd || !::IsWindowVisible(dlg->m_hWnd)) return;
+    auto step = gMsgBoxSteps.front();
+    gMsgBoxSteps.pop_front();
+    step(*dlg);
+}
+
+CString DontShowKey() {
+    CString key;
+    key.Format(CBaseMsgBox::REG_DONT_SHOW_PATH, NRegEntries::PropUserId);
+    return key;
+}
+
+DWORD DontShowValue(const WCHAR* name) { return static_cast<DWORD>(CProperty(name, DontShowKey().GetString())); }
+void SetDontShow(const WCHAR* name, DWORD value) { CProperty(name, DontShowKey().GetString()).Set(value); }
+
+void ClickCtrl(CDialogBox& dlg, int id) {
+    const CRect r = WindowRect(::GetDlgItem(dlg.m_hWnd, id));
+    hl::Click(r.CenterPoint().x, r.CenterPoint().y);
+}
+
+bool Ticked(CDialogBox& dlg) {
+    auto* box = dynamic_cast<CODButton*>(CWnd::FromHandlePermanent(::GetDlgItem(dlg.m_hWnd, 1473)));
+    return box && box->IsChecked();
+}
+void Tick(CDialogBox& dlg) {
+    ClickCtrl(dlg, 1473);
+    hl::DispatchPending();
+}
+
+// A popup's owner that records WM_CANCELMODE.
+class MenuOwnerProbe : public CDialogBox {
+public:
+    MenuOwnerProbe() : CDialogBox(kSkinTemplate, nullptr, 0) {}
+    LRESULT OnCancelMode(WPARAM, LPARAM) {
+        ++cancels;
+        return 0;
+    }
+    int cancels = 0;
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(MenuOwnerProbe, CDialogBox)
+    ON_MESSAGE(WM_CANCELMODE, &MenuOwnerProbe::OnCancelMode)
+END_MESSAGE_MAP()
+
+class MsgBoxes : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        NGuiGlobals::p_gFrameDlg = &frame;
+        gMsgBoxSteps.clear();
+        const std::u16string userKey = u"Software\\Zuvo\\Users\\tester";
+        std::char_traits<char16_t>::copy(NRegEntries::PropUserId, userKey.c_str(), userKey.size() + 1);
+        timer = SetTimer(nullptr, 0, 1, &MsgBoxStepTimer);
+    }
+    void TearDown() override {
+        KillTimer(nullptr, timer);
+        gMsgBoxSteps.clear();
+        NGuiGlobals::p_gContextMenuOwner = nullptr;
+        NRegEntries::PropUserId[0] = 0;
+        CProperty::Release();
+        NGuiGlobals::p_gFrameDlg = nullptr;
+        DialogTest::TearDown();
+    }
+    CFrameDlg frame{kLayoutTemplate};
+    UINT_PTR timer = 0;
+};
+
+TEST_F(MsgBoxes, TheTemplateFollowsTheTextLength) {
+    struct Case {
+        int chars;
+        UINT expected;
+    } cases[] = {{0, 558}, {81, 558}, {82, 607}, {100000, 607}};
+    for (const Case& c : cases) {
+        const std::u16string text(static_cast<size_t>(c.chars), u'x');
+        EXPECT_EQ(NMsgBox::TemplateForText(text.c_str()), c.expected) << c.chars;
+    }
+    EXPECT_EQ(NMsgBox::TemplateForText(nullptr), 558u);
+
+    // The boxes really open from those templates: the long one is wider.
+    int widths[2] = {};
+    const std::u16string texts[2] = {std::u16string(81, u'a'), std::u16string(82, u'a')};
+    for (int i = 0; i < 2; ++i) {
+        for (int warn = 0; warn < 2; ++warn) {
+            int width = 0;
+            gMsgBoxSteps.push_back([&](CDialogBox& box) {
+                width = WindowRect(box.m_hWnd).Width();
+                box.EndDialog(IDOK);
+            });
+            if (warn) NMsgBox::ShowWarnMB(texts[i].c_str());
+            else NMsgBox::ShowInfoMsg(texts[i].c_str());
+            ASSERT_GT(width, 0) << i << warn;
+            if (warn) {
+                EXPECT_EQ(width, widths[i]) << "warning and information boxes share the template";
+            }
+            widths[i] = width;
+        }
+    }
+    EXPECT_LT(widths[0], widths[1]);
+}
+
+TEST_F(MsgBoxes, ADontShowValueOfOneEndsTheBoxUnseen) {
+    SetDontShow(u"Seen", 1);
+    bool shown = false;
+    gMsgBoxSteps.push_back([&](CDialogBox& box) {
+        shown = true;
+        box.EndDialog(IDCANCEL);
+    });
+    CBaseMsgBox box(u"Hello", u"Seen", 558, eMsgBoxInfo);
+    EXPECT_EQ(box.DoModal(), IDOK);
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(DontShowValue(u"Seen"), 1u);
+
+    CTwoButMsgBox question(u"Sure?", u"Seen", eButtonsYesNo, eMsgBoxWarning, false);
+    EXPECT_EQ(question.DoModal(), IDOK);
+    EXPECT_FALSE(shown);
+    gMsgBoxSteps.clear();
+
+    // A value of another type counts as 0: the box is shown.
+    HKEY key = nullptr;
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_CURRENT_USER, DontShowKey().GetString(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
+    const WCHAR one[] = u"1";
+    RegSetValueExW(key, u"Typed", 0, REG_SZ, reinterpret_cast<const BYTE*>(one), sizeof one);
+    RegCloseKey(key);
+    gMsgBoxSteps.push_back([&](CDialogBox& b) {
+        shown = true;
+        EXPECT_FALSE(Ticked(b));
+        b.EndDialog(IDCANCEL);
+    });
+    CBaseMsgBox typed(u"Hello", u"Typed", 558, eMsgBoxInfo);
+    EXPECT_EQ(typed.DoModal(), IDCANCEL);
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(MsgBoxes, AForcedBoxStartsUncheckedAndStoresItsState) {
+    SetDontShow(u"Forced", 1);
+    bool wasTicked = true;
+    gMsgBoxSteps.push_back([&](CDialogBox& box) {
+        wasTicked = Ticked(box);
+        ClickCtrl(box, IDOK);
+    });
+    NMsgBox::ShowWarnMB(0, u"Forced", true);
+    EXPECT_FALSE(wasTicked);
+    EXPECT_EQ(DontShowValue(u"Forced"), 0u) << "closing wrote the unticked box";
+}
+
+// One-button boxes store the tick however they end; two-button boxes only
+// when they end with the first button, so that a "no" is never remembered.
+TEST_F(MsgBoxes, TheTickIsStoredByHowTheBoxEnds) {
+    struct Case {
+        const char* what;
+        bool twoButtons;
+        int end;  // IDOK, IDCANCEL (second button), VK_ESCAPE, SC_CLOSE
+        DWORD stored;
+    } cases[] = {
+        {"one button, OK", false, IDOK, 1},
+        {"one button, Cancel", false, IDCANCEL, 1},
+        {"one button, Escape", false, VK_ESCAPE, 1},
+        {"two buttons, first", true, IDOK, 1},
+        {"two buttons, second", true, IDCANCEL, 0},
+        {"two buttons, Escape", true, VK_ESCAPE, 0},
+        {"two buttons, close box", true, SC_CLOSE, 0},
+    };
+    for (const Case& c : cases) {
+        SetDontShow(u"Tick", 0);
+        gMsgBoxSteps.push_back([&](CDialogBox& box) {
+            Tick(box);
+            EXPECT_TRUE(Ticked(box)) << c.what;
+            if (c.end == VK_ESCAPE) hl::KeyPress(VK_ESCAPE);
+            else if (c.end == SC_CLOSE) box.PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+            else if (c.end == IDCANCEL && !c.twoButtons) box.PostMessage(WM_COMMAND, IDCANCEL, 0);
+            else ClickCtrl(box, c.end);
+        });
+        INT_PTR result = 0;
+        if (c.twoButtons) {
+            CTwoButMsgBox box(u"Connect?", u"Tick", eButtonsYesNo, eMsgBoxWarning, false);
+            result = box.DoModal();
+        } else {
+            CBaseMsgBox box(u"Note", u"Tick", 558, eMsgBoxInfo);
+            result = box.DoModal();
+        }
+        EXPECT_EQ(result, c.end == IDOK ? IDOK : IDCANCEL) << c.what;
+        EXPECT_EQ(DontShowValue(u"Tick"), c.stored) << c.what;
+        EXPECT_TRUE(gMsgBoxSteps.empty()) << c.what;
+        gMsgBoxSteps.clear();
+    }
+
+    // Answered "no" with the tick: asked again next time.
+    bool askedAgain = false;
+    gMsgBoxSteps.push_back([&](CDialogBox& box) {
+        askedAgain = true;
+        ClickCtrl(box, IDCANCEL);
+    });
+    CTwoButMsgBox again(u"Connect?", u"Tick", eButtonsYesNo, eMsgBoxWarning, false);
+    again.DoModal();
+    EXPECT_TRUE(askedAgain);
+}
+
+TEST_F(MsgBoxes, AQuestionIsTrueOnlyForTheFirstButton) {
+    struct Case {
+        const char* what;
+        int end;
+        bool expected;
+    } cases[] = {
+        {"first button", IDOK, true},
+        {"second button", IDCANCEL, false},
+        {"Escape", VK_ESCAPE, false},
+        {"close box", SC_CLOSE, false},
+    };
+    for (const Case& c : cases) {
+        CString first, second, check;
+        bool checkShown = true;
+        gMsgBoxSteps.push_back([&](CDialogBox& box) {
+            box.GetDlgItemText(IDOK, first);
+            box.GetDlgItemText(IDCANCEL, second);
+            checkShown = ::IsWindowVisible(::GetDlgItem(box.m_hWnd, 1473)) != FALSE;
+            if (c.end == VK_ESCAPE) hl::KeyPress(VK_ESCAPE);
+            else if (c.end == SC_CLOSE) box.PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+            else ClickCtrl(box, c.end);
+        });
+        EXPECT_EQ(NMsgBox::ShowQueMB(u"Go on?", false), c.expected) << c.what;
+        EXPECT_EQ(first, CString(u"Yes")) << c.what;
+        EXPECT_EQ(second, CString(u"No")) << c.what;
+        EXPECT_FALSE(checkShown) << "a question has no don't-show name";
+    }
+}
+
+TEST_F(MsgBoxes, ABoxOpenedUnderATrackedMenuClosesIt) {
+    MenuOwnerProbe owner;
+    ASSERT_TRUE(owner.Create(nullptr));
+    NGuiGlobals::p_gContextMenuOwner = &owner;
+    int cancelsSeen = -1;
+    gMsgBoxSteps.push_back([&](CDialogBox& box) {
+        hl::DispatchPending();
+        cancelsSeen = owner.cancels;
+        box.EndDialog(IDOK);
+    });
+    NMsgBox::ShowMB(u"Battery low");
+    EXPECT_EQ(cancelsSeen, 1);
+}
+
+TEST_F(MsgBoxes, AModalBoxInsideAModalDialogIsOwnedByIt) {
+    HWND outer = nullptr;
+    HWND innerOwner = nullptr;
+    gMsgBoxSteps.push_back([&](CDialogBox& box) {
+        outer = box.m_hWnd;
+        NMsgBox::ShowInfoMsg(u"Inner");
+        box.EndDialog(IDOK);
+    });
+    gMsgBoxSteps.push_back([&](CDialogBox& box) {
+        innerOwner = ::GetWindow(box.m_hWnd, GW_OWNER);
+        box.EndDialog(IDOK);
+    });
+    NMsgBox::ShowInfoMsg(u"Outer");
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(innerOwner, outer);
+}
+
+TEST_F(MsgBoxes, ASystemBoxShowsItsTextInTheEditFieldAndDeletesItselfWhenClosed) {
+    struct Case {
+        bool inEdit;
+        size_t chars;
+    } cases[] = {{true, 40}, {false, 40}, {true, 100000}, {false, 100000}};
+    for (const Case& c : cases) {
+        const std::u16string text(c.chars, u'e');
+        NMsgBox::ShowSysMsgBox(text.c_str(), 19, 20, c.inEdit, nullptr);
+        ASSERT_EQ(CDialogBox::m_OpenDlgs.GetSize(), 1);
+        auto* box = static_cast<CDialogBox*>(CDialogBox::m_OpenDlgs[0]);
+        HWND edit = ::GetDlgItem(box->m_hWnd, 1488);
+        HWND label = ::GetDlgItem(box->m_hWnd, 1474);
+        EXPECT_EQ(::IsWindowVisible(edit) != FALSE, c.inEdit);
+        EXPECT_EQ(::IsWindowVisible(label) != FALSE, !c.inEdit);
+        if (c.inEdit) {
+            // A text longer than the field holds is cut, never lost whole.
+            const auto shown = static_cast<size_t>(::GetWindowTextLengthW(edit));
+            EXPECT_GT(shown, 0u);
+            EXPECT_LE(shown, c.chars);
+            if (c.chars < 1000) {
+                EXPECT_EQ(shown, c.chars);
+            }
+        }
+        CString first;
+        box->GetDlgItemText(IDOK, first);
+        EXPECT_EQ(first, CString(u"Yes"));
+        EXPECT_EQ(::GetWindow(box->m_hWnd, GW_OWNER), nullptr) << "no parent";
+        box->PostMessage(WM_COMMAND, IDOK, 0);
+        hl::DispatchPending();
+        EXPECT_EQ(CDialogBox::m_OpenDlgs.GetSize(), 0) << "deleted with its window";
+    }
+
+    // The one-button form closes the same way, by its close box too.
+    NMsgBox::ShowSysMsgBox(u"Connected", nullptr);
+    ASSERT_EQ(CDialogBox::m_OpenDlgs.GetSize(), 1);
+    static_cast<CDialogBox*>(CDialogBox::m_OpenDlgs[0])->PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+    hl::DispatchPending();
+    EXPECT_EQ(CDialogBox::m_OpenDlgs.GetSize(), 0);
+}
+
+TEST_F(MsgBoxes, TheWarningBoxesShowTheirLines) {
+    CString warn, tip;
+    gMsgBoxSteps.push_back([&](CDialogBox& box) {
+        box.GetDlgItemText(1475, warn);
+        box.GetDlgItemText(1478, tip);
+        ClickCtrl(box, IDCANCEL);
+    });
+    CTwoButMsgBoxWarnTip box(15, 19, 20);
+    EXPECT_EQ(box.DoModal(), IDCANCEL);
+    EXPECT_EQ(warn, CString(u"Yes"));
+    EXPECT_EQ(tip, CString(u"No"));
+
+    gMsgBoxSteps.push_back([&](CDialogBox& b) {
+        b.GetDlgItemText(1475, warn);
+        ClickCtrl(b, IDOK);
+    });
+    CTwoButMsgBoxWarn plain(15, 21);
+    EXPECT_EQ(plain.DoModal(), IDOK);
+    EXPECT_EQ(warn, CString(u"Retry"));
+}
+
+}  // namespace
