@@ -13,6 +13,7 @@
 
 #include "Eventually.h"
 #include "RunProgram.h"
+#include "WardenServiceState.h"
 #include "platform/Services.h"
 #include "serviceproxy/CZuvoEngInt.h"
 
@@ -34,21 +35,8 @@ inline constexpr const char* kMachine = R"({
   "services": [{"name": "Dhcp", "display": "DHCP Client"}, {"name": "Wlansvc", "display": "WLAN AutoConfig"}]
 })";
 
-// Warden's service state and process (0 when the query fails).
-inline SERVICE_STATUS_PROCESS WardenStatus() {
-    SERVICE_STATUS_PROCESS status{};
-    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
-    if (!manager) return status;
-    SC_HANDLE service = OpenServiceW(manager, u"Warden", SERVICE_QUERY_STATUS);
-    DWORD needed = 0;
-    if (service)
-        QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<LPBYTE>(&status), sizeof status,
-                             &needed);
-    if (service) CloseServiceHandle(service);
-    CloseServiceHandle(manager);
-    return status;
-}
-inline DWORD WardenState() { return WardenStatus().dwCurrentState; }
+using zuvo::test::WardenState;
+using zuvo::test::WardenStatus;
 
 // Registers Warden as the machine's service (stopped); whether it worked.
 inline bool RegisterWarden() {

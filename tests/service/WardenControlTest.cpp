@@ -17,6 +17,7 @@
 #include "CMachineProperty.h"
 #include "CZuvoEngParser.h"
 #include "EngineScenario.h"
+#include "Eventually.h"
 #include "HessianPeer.h"
 #include "LoggerProbe.h"
 #include "NRegEntries.h"
@@ -47,12 +48,7 @@ constexpr unsigned kResume = 152;
 constexpr int kRefreshListEvent = 4;
 
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    return zuvo::test::Eventually(done, std::chrono::milliseconds(timeoutMs));
 }
 
 zuvo::test::ProgramResult Tool(const char* tool, std::vector<std::string> args) {

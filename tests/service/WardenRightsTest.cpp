@@ -12,10 +12,12 @@
 
 #include "CZuvoEngParser.h"
 #include "EngineMachines.h"
+#include "Eventually.h"
 #include "MachineRootFixture.h"
 #include "RunProgram.h"
 #include "SecondUsersFixture.h"
 #include "WardenLib.h"
+#include "WardenServiceState.h"
 #include "platform/AtlBase.h"
 #include "platform/MachineModel.h"
 #include "platform/Registry.h"
@@ -27,23 +29,10 @@ namespace warden_rights_test {
 namespace ze = zuvo::zuvoeng;
 
 bool RightsEventually(const std::function<bool()>& done, int timeoutMs = 60000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return zuvo::test::Eventually(done, std::chrono::milliseconds(timeoutMs));
 }
 
-DWORD StateOfWarden() {
-    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
-    SC_HANDLE service = manager ? OpenServiceW(manager, u"Warden", SERVICE_QUERY_STATUS) : nullptr;
-    SERVICE_STATUS status{};
-    const bool ok = service && QueryServiceStatus(service, &status);
-    if (service) CloseServiceHandle(service);
-    if (manager) CloseServiceHandle(manager);
-    return ok ? status.dwCurrentState : 0;
-}
+DWORD StateOfWarden() { return zuvo::test::WardenState(); }
 
 // What the service manager answers a change of Warden: 0 when done, else the error.
 enum class EChange { Start, Stop, Power };

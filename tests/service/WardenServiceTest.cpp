@@ -18,6 +18,7 @@
 #include "RunProgram.h"
 #include "ServiceScenario.h"
 #include "WardenLib.h"
+#include "WardenServiceState.h"
 #include "platform/AtlBase.h"
 #include "platform/Services.h"
 #include "zuvoeng/ZuvoEngValues.h"
@@ -26,16 +27,7 @@ namespace warden_service_test {
 
 namespace ze = zuvo::zuvoeng;
 
-DWORD WardenState() {
-    SERVICE_STATUS status{};
-    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-    if (!manager) return 0;
-    SC_HANDLE service = OpenServiceW(manager, u"Warden", SERVICE_QUERY_STATUS | SERVICE_STOP);
-    const bool ok = service && QueryServiceStatus(service, &status);
-    if (service) CloseServiceHandle(service);
-    CloseServiceHandle(manager);
-    return ok ? status.dwCurrentState : 0;
-}
+using zuvo::test::WardenState;
 
 bool StopWarden() {
     SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
