@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr unsigned kMsgBoxFileId = 258;
+constexpr unsigned kFileIdOfMsgBoxes = 258;
 constexpr unsigned kMsgMsgBoxNotOpened = 12801;
 
 constexpr UINT kPictureId = 1472;
@@ -35,7 +35,7 @@ CString DontShowKey() {
 void TraceNotOpened(UINT templateId) {
     CLogger& log = CLogger::GetInstance();
     if (log.IsEnabled())
-        log.LogTrace(LOG_MODULE_GENERAL, kMsgBoxFileId, __LINE__, LOG_LEVEL_WARNING, kMsgMsgBoxNotOpened, "%u",
+        log.LogTrace(LOG_MODULE_GENERAL, kFileIdOfMsgBoxes, __LINE__, LOG_LEVEL_WARNING, kMsgMsgBoxNotOpened, "%u",
                      templateId);
 }
 
