@@ -38,6 +38,7 @@
 #include "zuvoeng/ZuvoEngValues.h"
 #include "support/FullStatus.h"
 #include "support/LocalServerClass.h"
+#include "support/RunAndWait.h"
 
 namespace {
 
@@ -194,7 +195,7 @@ int main(int argc, char** argv) {
     const std::string self = SelfPath();
     const std::string folder = self.substr(0, self.rfind('/'));
     if (self.empty() || !RegisterEcho(self)) return 2;
-    if (std::system(("\"" + folder + "/warden\" -Service").c_str()) != 0) {
+    if (zuvo::bench::RunAndWait({folder + "/warden", "-Service"}) != 0) {
         std::fprintf(stderr, "Warden cannot be registered as a service\n");
         return 2;
     }

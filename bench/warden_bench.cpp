@@ -52,6 +52,7 @@
 #include "zuvoeng/ZuvoEngValues.h"
 #include "support/FullStatus.h"
 #include "support/LocalServerClass.h"
+#include "support/RunAndWait.h"
 
 extern char** environ;
 
@@ -95,18 +96,6 @@ std::string Machine(int accessPoints) {
     return text + "]\n}";
 }
 
-int RunAndWait(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    std::vector<std::string> copy = args;
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 DWORD WardenState(DWORD* pid = nullptr) {
     SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
     SC_HANDLE service = manager ? OpenServiceW(manager, u"Warden", SERVICE_QUERY_STATUS) : nullptr;
@@ -145,7 +134,7 @@ std::string StartWarden(const std::string& root, int accessPoints, double* model
             *modelBytes = static_cast<double>(after.uordblks + after.hblkhd) -
                           static_cast<double>(before.uordblks + before.hblkhd);
     }
-    if (RunAndWait({BinDir() + "/warden", "-Service"}) != 0) return "warden -Service failed";
+    if (zuvo::bench::RunAndWait({BinDir() + "/warden", "-Service"}) != 0) return "warden -Service failed";
     SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
     SC_HANDLE service = manager ? OpenServiceW(manager, u"Warden", SERVICE_START) : nullptr;
     const bool started = service && StartServiceW(service, 0, nullptr);
