@@ -292,6 +292,12 @@ public:
         m_first = false;
         return *this;
     }
+    // A value written before, as it stands.
+    JsonText& Raw(const std::string& text) {
+        Separate();
+        m_out.append(text);
+        return *this;
+    }
     JsonText& Key(const char* k) {
         Separate();
         m_out.push_back('"');
@@ -405,6 +411,34 @@ private:
     bool m_first = true;
 };
 
+// One access point's object of the state file.
+void ApText(const AccessPoint& p, std::string& out) {
+    JsonText j(out);
+    j.Begin('{')
+        .Field("ssidHex", Hex(p.ssid))
+        .Field("bssid", MacText(p.bssid))
+        .Field("rssi", p.rssi)
+        .Field("frequencyKhz", p.frequencyKhz)
+        .Field("infrastructure", p.infrastructure)
+        .Field("authCode", p.auth)
+        .Field("cipherCode", p.cipher)
+        .Field("keyHex", Hex(p.key))
+        .Field("hidden", p.hidden)
+        .Field("inRange", p.inRange)
+        .Field("world", p.world)
+        .Field("ip", p.ip)
+        .Field("mask", p.mask)
+        .Field("gateway", p.gateway)
+        .Field("dhcpServer", p.dhcpServer);
+    if (p.associationMs != kMachineDelay) j.Field("associationMs", p.associationMs);
+    j.Key("dhcp").Begin('{').Field("never", p.dhcpNever);
+    if (p.dhcpDelayMs != kMachineDelay) j.Field("delayMs", p.dhcpDelayMs);
+    j.End('}').Field("leaseSeconds", p.leaseSeconds).Field("proxyArp", p.proxyArp);
+    j.Key("neighbours").Begin('[');
+    for (auto& n : p.neighbours) j.Begin('{').Field("ip", n.ip).Field("mac", MacText(n.mac)).End('}');
+    j.End(']').End('}');
+}
+
 // The state file: every field, SSIDs and texts that may hold any byte in hex.
 void StateText(const Model& m, std::string& out) {
     JsonText j(out);
@@ -447,30 +481,31 @@ void StateText(const Model& m, std::string& out) {
     }
     j.End(']');
     j.Key("accessPoints").Begin('[');
-    for (auto& p : m.accessPoints) {
-        j.Begin('{')
-            .Field("ssidHex", Hex(p.ssid))
-            .Field("bssid", MacText(p.bssid))
-            .Field("rssi", p.rssi)
-            .Field("frequencyKhz", p.frequencyKhz)
-            .Field("infrastructure", p.infrastructure)
-            .Field("authCode", p.auth)
-            .Field("cipherCode", p.cipher)
-            .Field("keyHex", Hex(p.key))
-            .Field("hidden", p.hidden)
-            .Field("inRange", p.inRange)
-            .Field("world", p.world)
-            .Field("ip", p.ip)
-            .Field("mask", p.mask)
-            .Field("gateway", p.gateway)
-            .Field("dhcpServer", p.dhcpServer);
-        if (p.associationMs != kMachineDelay) j.Field("associationMs", p.associationMs);
-        j.Key("dhcp").Begin('{').Field("never", p.dhcpNever);
-        if (p.dhcpDelayMs != kMachineDelay) j.Field("delayMs", p.dhcpDelayMs);
-        j.End('}').Field("leaseSeconds", p.leaseSeconds).Field("proxyArp", p.proxyArp);
-        j.Key("neighbours").Begin('[');
-        for (auto& n : p.neighbours) j.Begin('{').Field("ip", n.ip).Field("mac", MacText(n.mac)).End('}');
-        j.End(']').End('}');
+    // Most changes touch one access point or none: the others' text is the
+    // one the last write made, found by comparing the access point with
+    // the one it was made from (formatting them all again was most of the
+    // time of a change to a machine of a few hundred).
+    static std::mutex textsLock;
+    static std::vector<AccessPoint> textsOf;
+    static std::vector<std::string> texts;
+    std::lock_guard<std::mutex> textsGuard(textsLock);
+    if (textsOf.size() > m.accessPoints.size()) {
+        textsOf.resize(m.accessPoints.size());
+        texts.resize(m.accessPoints.size());
+    }
+    for (size_t i = 0; i < m.accessPoints.size(); ++i) {
+        const AccessPoint& p = m.accessPoints[i];
+        if (i < textsOf.size() && textsOf[i] == p) {
+            j.Raw(texts[i]);
+            continue;
+        }
+        if (i == textsOf.size()) {
+            textsOf.emplace_back();
+            texts.emplace_back();
+        }
+        ApText(p, texts[i]);
+        textsOf[i] = p;
+        j.Raw(texts[i]);
     }
     j.End(']');
     j.Key("profiles").Begin('[');

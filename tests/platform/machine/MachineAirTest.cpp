@@ -890,6 +890,11 @@ ZUVO_CHILD_ROLE(set_arp_delay) {
                : 1;
 }
 
+ZUVO_CHILD_ROLE(expect_first_rssi) {
+    const auto model = Snapshot();
+    return !model->accessPoints.empty() && model->accessPoints[0].rssi == std::stoi(args.at(0)) ? 0 : 1;
+}
+
 // Readers learn of another process's change from the machine's change
 // counter, without looking at the state file: each change is read at once;
 // a writer that died halfway (the counter left odd, before or after its
@@ -906,6 +911,15 @@ TEST_F(MachineAirTest, AnotherProcesssChangesAreSeenAlsoAfterAWriterDiedHalfway)
         ASSERT_NE(seen(), ms);
         ASSERT_EQ(changeElsewhere(ms), 0);
         EXPECT_EQ(seen(), ms);
+    }
+    // And this process's changes of one access point among the unchanged
+    // ones reach another process's reader.
+    for (int rssi : {-71, -72, -71}) {
+        ASSERT_TRUE(Update([rssi](Model& m) {
+            m.accessPoints[0].rssi = rssi;
+            return true;
+        }));
+        EXPECT_EQ(zuvo::test::ChildProcess("expect_first_rssi", {std::to_string(rssi)}).Wait(), 0) << rssi;
     }
 
     // The counter as a writer sees it: no member of the group writes it.
