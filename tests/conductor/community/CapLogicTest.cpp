@@ -195,6 +195,7 @@ private:
 // What a child process needs to run the logic against the parent's peer:
 // the model's ids, the profile and a window.
 struct SChildLogic {
+    static constexpr UINT kRunMessage = WM_USER + 100;
     zuvo::test::TestWindow window;
     LogicWindowHook hook;
     RecordingEvents events;
@@ -214,9 +215,20 @@ struct SChildLogic {
         prefs.SetNickName(u"Ann");
         prefs.SetPassword(u"pw1");
         hook.Install(window);
+        window.OnMessage(kRunMessage, [](UINT, WPARAM, LPARAM data) {
+            (*reinterpret_cast<std::function<void()>*>(data))();
+            return std::string();
+        });
         CCapMan::GetInstance().SetHandle(window.Handle());
         CCapLogic::GetInstance().SetEventsHandler(&events);
         NConductorGlobals::SysEventsMan = &sysEvents;
+    }
+    // Runs the work on the window's thread, where the desktop calls the
+    // logic, and waits until it ran.
+    bool OnWindow(std::function<void()> work) {
+        const size_t before = window.Messages(kRunMessage).size();
+        if (!PostMessageW(window.Handle(), kRunMessage, 0, reinterpret_cast<LPARAM>(&work))) return false;
+        return window.WaitForCount(kRunMessage, before + 1);
     }
     ~SChildLogic() {
         CCapLogic::GetInstance().Terminate();
@@ -230,10 +242,13 @@ struct SChildLogic {
 // wait in the file.
 ZUVO_CHILD_ROLE(cap_logic_refused_messages) {
     SChildLogic logic;
-    CCapLogic& capLogic = CCapLogic::GetInstance();
-    capLogic.SendUserMessage(52, eMsgItemFriendRequest, u"first");
-    capLogic.SendUserMessage(53, eMsgItemWhereAreYou, u"second");
-    capLogic.SendUserMessage(54, eMsgItemFriendAccept, u"third");
+    const bool ran = logic.OnWindow([] {
+        CCapLogic& capLogic = CCapLogic::GetInstance();
+        capLogic.SendUserMessage(52, eMsgItemFriendRequest, u"first");
+        capLogic.SendUserMessage(53, eMsgItemWhereAreYou, u"second");
+        capLogic.SendUserMessage(54, eMsgItemFriendAccept, u"third");
+    });
+    if (!ran) return 1;
     // The refusal of the first reaches the logic.
     if (!logic.window.WaitForCount(CCapMan::WM_CAP_ASYNC_EVENT, 1)) return 2;
     if (logic.window.Messages(CCapMan::WM_CAP_ASYNC_EVENT).at(0).note != "4 8017") return 5;
@@ -250,10 +265,10 @@ ZUVO_CHILD_ROLE(cap_logic_second_user) {
     if (setgroups(1, groups) != 0 || setgid(65534) != 0 || setuid(65534) != 0) return 10;
     SChildLogic logic;
     CCapLogic& capLogic = CCapLogic::GetInstance();
-    capLogic.SendCAPConnect();
+    if (!logic.OnWindow([&] { capLogic.SendCAPConnect(); })) return 14;
     if (!logic.events.WaitForNote("connected|")) return 11;
     if (!logic.events.WaitForNote("sysEvents|")) return 12;
-    capLogic.SendUserMessage(52, eMsgItemFriendRequest, u"held");
+    if (!logic.OnWindow([&] { capLogic.SendUserMessage(52, eMsgItemFriendRequest, u"held"); })) return 15;
     if (!logic.window.WaitFor([](const std::vector<zuvo::test::TestWindow::Posted>& posted) {
             for (const auto& p : posted)
                 if (p.note == "4 8017") return true;
@@ -466,8 +481,9 @@ TEST_F(CapLogic, PendingMessagesSurviveARestartAndGoOutOneAtATimeUntilAcknowledg
     m_peer.SetScript(zuvo::test::SCapPeerScript());
     CCapLogic::GetInstance().SendCAPConnect();
     EXPECT_EQ(NConductorGlobals::TxMessagesMan.GetCount(), 3);
-    ASSERT_TRUE(WaitForRequestsOf(8017, 4));
-    ASSERT_TRUE(Eventually([] { return NConductorGlobals::TxMessagesMan.IsEmpty(); }));
+    // The third acknowledgement, handled.
+    ASSERT_TRUE(WaitForResult("0 8017", 3));
+    EXPECT_TRUE(NConductorGlobals::TxMessagesMan.IsEmpty());
     EXPECT_FALSE(std::filesystem::exists(file)) << "nothing pending, no file";
 
     const std::vector<SCapPeerRequest> sent = RequestsOf(8017);
@@ -541,6 +557,7 @@ TEST_F(CapLogic, RegistrationStoresTheNewProfileOnlyForANewNameAndReportsFailure
         {"a refusal", false, false, false, "no@example.org", false, "regResult|no@example.org|secret1"},
         {"a failed transaction", false, false, true, "lost@example.org", false, "regFailed"},
     };
+    size_t results = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         zuvo::test::SCapPeerScript script;
@@ -549,12 +566,12 @@ TEST_F(CapLogic, RegistrationStoresTheNewProfileOnlyForANewNameAndReportsFailure
         m_peer.SetScript(script);
         if (c.transportFails) m_peer.Spoil(zuvo::test::CapPeer::EFault::HttpError, 1);
         model.SetIsRegSuccess(0);
-        const size_t before = m_events.Notes().size();
         const std::u16string user = zuvo::text::Widen(c.user);
         CCapLogic::GetInstance().SendRegUserReq(user.c_str(), u"Newbie", u"secret1", ePrivLevelFriends,
                                                 ePrivLevelNobody);
-        ASSERT_TRUE(m_window.WaitFor(
-            [&](const std::vector<zuvo::test::TestWindow::Posted>&) { return m_events.Notes().size() > before; }));
+        // The window has handed the result over and the logic is done with it.
+        ++results;
+        ASSERT_TRUE(m_window.WaitForCount(CCapMan::WM_CAP_ASYNC_EVENT, results));
         EXPECT_EQ(m_events.Notes().back(), c.note);
         EXPECT_EQ(model.GetIsRegSuccess(), c.transportFails ? 3 : 0);
         CUserPrefs made;
@@ -596,8 +613,9 @@ TEST_F(CapLogic, ChatRecordsReachTheHandlerByTheirStatus) {
     CCapLogic::GetInstance().SetEventsHandler(&m_events);
 }
 
-// Every path under the root outside the users' folders, with its size and
-// modification time.
+// Every path under the root outside the users' folders, with its owner,
+// size and modification time. The members' view of the registry is this
+// process's (its writes reach it a little later): only its owner counts.
 std::vector<std::string> DataFolderSnapshot(const std::string& root) {
     std::vector<std::string> entries;
     for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
@@ -605,8 +623,11 @@ std::vector<std::string> DataFolderSnapshot(const std::string& root) {
         if (path.rfind(root + "/users", 0) == 0) continue;
         struct stat st {};
         lstat(path.c_str(), &st);
-        entries.push_back(path + " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
-                          std::to_string(st.st_mtim.tv_nsec) + " " + std::to_string(st.st_mode));
+        std::string entry = path + " " + std::to_string(st.st_uid);
+        if (e.path().filename() != "registry-view.db")
+            entry += " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+                     std::to_string(st.st_mtim.tv_nsec) + " " + std::to_string(st.st_mode);
+        entries.push_back(entry);
     }
     std::sort(entries.begin(), entries.end());
     return entries;
