@@ -35,6 +35,7 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
     const CSize* m_pCheckSize = nullptr;
+    bool m_Destroying = false;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -24,6 +24,7 @@ public:
     // Selects the row; when it is then the selection it is the one the
     // dialog shows.
     void Select(UINT index, BOOL select);
+    void Select(int index, BOOL select) override;
     bool IsRowAvailable(int row) const;
 
     BOOL PreTranslateMessage(MSG* msg) override;

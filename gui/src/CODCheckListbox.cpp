@@ -108,15 +108,22 @@ BOOL CODCheckListbox::OnCommand(WPARAM wParam, LPARAM lParam) {
 void CODCheckListbox::FreeStoredData(DWORD_PTR data) {
     auto* row = reinterpret_cast<SCheckListItem*>(data);
     if (!row) return;
-    if (row->m_CheckBox.GetSafeHwnd()) row->m_CheckBox.DestroyWindow();
+    if (row->m_CheckBox.GetSafeHwnd()) {
+        // While the list itself is being destroyed its boxes end only after
+        // it: each is handed back to its class, which ends it then.
+        if (m_Destroying) row->m_CheckBox.UnsubclassWindow();
+        else row->m_CheckBox.DestroyWindow();
+    }
     delete row;
 }
 
 void CODCheckListbox::OnDestroy() {
+    m_Destroying = true;
     const int count = GetCount();
     for (int i = 0; i < count; ++i) {
         FreeStoredData(GetData(static_cast<UINT>(i)));
         SetItemData(i, 0);
     }
     CODListBox::OnDestroy();
+    m_Destroying = false;
 }

@@ -47,9 +47,11 @@ bool COptList::IsRowAvailable(int row) const {
     return true;
 }
 
-void COptList::Select(UINT index, BOOL select) {
-    CBaseListBox::Select(static_cast<int>(index), select);
-    if (GetSelection() == static_cast<int>(index)) m_LastSel = static_cast<int>(index);
+void COptList::Select(UINT index, BOOL select) { Select(static_cast<int>(index), select); }
+
+void COptList::Select(int index, BOOL select) {
+    CODListBox::Select(index, select);
+    if (index >= 0 && GetSelection() == index) m_LastSel = index;
 }
 
 void COptList::OnSelChange() {
