@@ -26,7 +26,7 @@ public:
     // procedure the window had before its first hook while the window exists.
     virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
 
-    void SetNext(CSubclassWnd* next) { m_pNext = next; }
+    void SetNext(CSubclassWnd* next);
     CSubclassWnd* GetNext() const;
     CWnd* GetHooked() const;
     BOOL IsHooked() const { return m_hWndHooked != nullptr; }

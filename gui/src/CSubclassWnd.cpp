@@ -89,6 +89,8 @@ LRESULT CSubclassWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
+void CSubclassWnd::SetNext(CSubclassWnd* next) { m_pNext = next; }
+
 CSubclassWnd* CSubclassWnd::GetNext() const { return m_pNext; }
 
 CWnd* CSubclassWnd::GetHooked() const { return m_pWndHooked; }
