@@ -63,4 +63,10 @@ public:
 private:
     // The procedure of every hooked window.
     static LRESULT HookWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    // Every change of a window's first hook goes through here (null removes
+    // the window's entry).
+    void SetFirst(HWND hwnd, CSubclassWnd* hook);
+
+    mutable HWND m_lastWindow = nullptr;
+    mutable CSubclassWnd* m_lastHook = nullptr;
 };
