@@ -12,30 +12,30 @@
 
 // The commands, by id; the worker makes the SDK call named beside each.
 enum EGUIToCoreCommand : int32_t {
-    GUI_TO_CORE_ACTIVATE_MANUAL_MODE = 0,             // public ActivateManualMode
-    GUI_TO_CORE_ACTIVATE_OPTIMIZER = 1,               // public Connect
-    GUI_TO_CORE_DISCONNECT_AP = 2,                    // public Disconnect
-    GUI_TO_CORE_IGNORE_OTHER_WIFI_MANAGER = 3,        // public IgnoreOtherWifiManager (flag)
-    GUI_TO_CORE_CONNECT_AP = 4,                       // public ConnectByBSSID (BSSID and key)
-    GUI_TO_CORE_ENABLE_LOGS = 5,                      // public EnableLogs or DisableLogs (flag)
-    GUI_TO_CORE_LOGIN = 6,                            // internal Login (login)
-    GUI_TO_CORE_LOGOUT = 7,                           // internal Logout
-    GUI_TO_CORE_CANCEL_LOGIN = 8,                     // internal CancelLogin
-    GUI_TO_CORE_START_CMM = 9,                        // internal RestartEngine
-    GUI_TO_CORE_RET_PASSWORD = 10,                    // internal RetrievePassword (e-mail)
-    GUI_TO_CORE_SET_CAPTURE_HTML_EVENT = 11,          // internal SetCaptureHtmlEvent
-    GUI_TO_CORE_RESTART_DRIVER = 12,                  // internal RestartDriver (flag)
-    GUI_TO_CORE_SET_AUTO_LOGIN_CRED_DLG_OPEN = 13,    // internal SetAutoLoginCredDlgOpen (BSSID and flag)
-    GUI_TO_CORE_SET_AUTO_LOGIN_CRED_DLG_STATE = 14,   // internal SetAutoLoginCredDlgState (BSSID and flag)
-    GUI_TO_CORE_REMOVE_AUTO_LOGIN_CRED = 15,          // internal RemoveAutoLoginCred (BSSID and provider)
-    GUI_TO_CORE_SET_AUTO_LOGIN_CRED = 16,             // internal SetAutoLoginCred (credentials)
-    GUI_TO_CORE_SET_IS_TOOLBAR_INSTALLED = 17,        // internal SetIsToolbarInstalled (flag)
-    GUI_TO_CORE_SET_TECH_WIN_STATE = 18,              // internal SetTechWinState (flag)
-    GUI_TO_CORE_SET_PREFERENCES = 19,                 // internal SetPreferences (preferences)
-    GUI_TO_CORE_SET_CONFIRMATION = 20,                // internal SetConfirmationData (confirmation)
-    GUI_TO_CORE_SET_FORCE_TOPOLOGY = 21,              // internal SetForceTopology
-    GUI_TO_CORE_SET_IDLE_MODE = 22,                   // public SetIdleMode
-    GUI_TO_CORE_SET_OPEN_BROWSER = 23,                // internal SetOpenBrowser (BSSID and flag)
+    GUI_TO_CORE_ACTIVATE_MANUAL_MODE = 0,            // public ActivateManualMode
+    GUI_TO_CORE_ACTIVATE_OPTIMIZER = 1,              // public Connect
+    GUI_TO_CORE_DISCONNECT_AP = 2,                   // public Disconnect
+    GUI_TO_CORE_IGNORE_OTHER_WIFI_MANAGER = 3,       // public IgnoreOtherWifiManager (flag)
+    GUI_TO_CORE_CONNECT_AP = 4,                      // public ConnectByBSSID (BSSID and key)
+    GUI_TO_CORE_ENABLE_LOGS = 5,                     // public EnableLogs or DisableLogs (flag)
+    GUI_TO_CORE_LOGIN = 6,                           // internal Login (login)
+    GUI_TO_CORE_LOGOUT = 7,                          // internal Logout
+    GUI_TO_CORE_CANCEL_LOGIN = 8,                    // internal CancelLogin
+    GUI_TO_CORE_START_CMM = 9,                       // internal RestartEngine
+    GUI_TO_CORE_RET_PASSWORD = 10,                   // internal RetrievePassword (e-mail)
+    GUI_TO_CORE_SET_CAPTURE_HTML_EVENT = 11,         // internal SetCaptureHtmlEvent
+    GUI_TO_CORE_RESTART_DRIVER = 12,                 // internal RestartDriver (flag)
+    GUI_TO_CORE_SET_AUTO_LOGIN_CRED_DLG_OPEN = 13,   // internal SetAutoLoginCredDlgOpen (BSSID and flag)
+    GUI_TO_CORE_SET_AUTO_LOGIN_CRED_DLG_STATE = 14,  // internal SetAutoLoginCredDlgState (BSSID and flag)
+    GUI_TO_CORE_REMOVE_AUTO_LOGIN_CRED = 15,         // internal RemoveAutoLoginCred (BSSID and provider)
+    GUI_TO_CORE_SET_AUTO_LOGIN_CRED = 16,            // internal SetAutoLoginCred (credentials)
+    GUI_TO_CORE_SET_IS_TOOLBAR_INSTALLED = 17,       // internal SetIsToolbarInstalled (flag)
+    GUI_TO_CORE_SET_TECH_WIN_STATE = 18,             // internal SetTechWinState (flag)
+    GUI_TO_CORE_SET_PREFERENCES = 19,                // internal SetPreferences (preferences)
+    GUI_TO_CORE_SET_CONFIRMATION = 20,               // internal SetConfirmationData (confirmation)
+    GUI_TO_CORE_SET_FORCE_TOPOLOGY = 21,             // internal SetForceTopology
+    GUI_TO_CORE_SET_IDLE_MODE = 22,                  // public SetIdleMode
+    GUI_TO_CORE_SET_OPEN_BROWSER = 23,               // internal SetOpenBrowser (BSSID and flag)
     GUI_TO_CORE_COMMAND_COUNT = 24,
 };
 
@@ -110,8 +110,7 @@ struct CONDUCTOR_API SGUIToCoreConfirmation : SGUIToCorePayload {
 
 class CONDUCTOR_API CGUIToCoreMsg {
 public:
-    CGUIToCoreMsg(int32_t id, std::unique_ptr<SGUIToCorePayload> payload)
-        : m_id(id), m_payload(std::move(payload)) {}
+    CGUIToCoreMsg(int32_t id, std::unique_ptr<SGUIToCorePayload> payload) : m_id(id), m_payload(std::move(payload)) {}
 
     int32_t GetId() const { return m_id; }
     // Null when the command has none.

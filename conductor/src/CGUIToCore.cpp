@@ -105,8 +105,8 @@ public:
         status = answer.GetStatus();
         return ok;
     }
-    bool CreateProfile(const std::string& ssid, const std::u16string& key, int32_t enc, int32_t auth,
-                       int32_t network, int32_t& status) override {
+    bool CreateProfile(const std::string& ssid, const std::u16string& key, int32_t enc, int32_t auth, int32_t network,
+                       int32_t& status) override {
         zuvo::zuvoeng::CStatus answer;
         const bool ok = Internal().CreateProfile(ssid, key, static_cast<zuvo::zuvoeng::EENC_TYPE>(enc),
                                                  static_cast<zuvo::zuvoeng::EAUTH_TYPE>(auth),
@@ -387,9 +387,7 @@ bool CGUIToCore::RetPassword(const std::u16string& email) {
     }
 }
 
-bool CGUIToCore::RestartDriver(bool state) {
-    return QueueFlag(GUI_TO_CORE_RESTART_DRIVER, state);
-}
+bool CGUIToCore::RestartDriver(bool state) { return QueueFlag(GUI_TO_CORE_RESTART_DRIVER, state); }
 
 namespace {
 
@@ -430,10 +428,8 @@ bool CGUIToCore::RemoveAutoLoginCred(const CMacAddr& bssid, const std::u16string
         auto p = Make<SGUIToCoreBssidProvider>();
         if (!p) return false;
         // One or the other: a provider's credentials, or one access point's.
-        if (provider.empty())
-            p->bssid = BssidText(bssid);
-        else
-            p->provider = provider;
+        if (provider.empty()) p->bssid = BssidText(bssid);
+        else p->provider = provider;
         return Queue(GUI_TO_CORE_REMOVE_AUTO_LOGIN_CRED, std::move(p));
     } catch (const std::bad_alloc&) {
         return false;
@@ -585,8 +581,7 @@ void CGUIToCore::Terminate() {
         if (WaitForSingleObject(m_thread, m_terminateWaitMs) != WAIT_OBJECT_0) {
             // Nothing may end a thread from outside: it keeps the queue's
             // objects alive through its own reference and frees them as it leaves.
-            std::fprintf(stderr,
-                         "zuvo: the command queue's worker did not end within %u ms and is left running\n",
+            std::fprintf(stderr, "zuvo: the command queue's worker did not end within %u ms and is left running\n",
                          static_cast<unsigned>(m_terminateWaitMs));
             CAP_TRACE(LOG_LEVEL_ERROR, MSG_WORKER_LEFT, "%u|", static_cast<unsigned>(m_terminateWaitMs));
         }

@@ -97,8 +97,8 @@ public:
     bool SetTechWinState(bool state) override { return Call("SetTechWinState:" + Flag(state)); }
     bool SetPreferences(const SGUIToCorePreferences& v) override {
         std::string text = "SetPreferences:";
-        for (bool b : {v.autoOther, v.autoAccept, v.autoCredentials, v.detectAccept, v.detectCredentials,
-                       v.storeCredentials})
+        for (bool b :
+             {v.autoOther, v.autoAccept, v.autoCredentials, v.detectAccept, v.detectCredentials, v.storeCredentials})
             text += Flag(b);
         for (int32_t n : {v.manualConnectTimeout, v.manualObtainTimeout, v.autoConnectTimeout, v.autoObtainTimeout,
                           v.disconnectTimeout, v.autoHttpDetectFirstTimeout, v.autoHttpDetectTimeout,
@@ -121,8 +121,8 @@ public:
         status = queryStatus;
         return queryResult;
     }
-    bool CreateProfile(const std::string& ssid, const std::u16string& key, int32_t enc, int32_t auth,
-                       int32_t network, int32_t& status) override {
+    bool CreateProfile(const std::string& ssid, const std::u16string& key, int32_t enc, int32_t auth, int32_t network,
+                       int32_t& status) override {
         Call("CreateProfile:" + ssid + "," + Narrow(key) + "," + std::to_string(enc) + "," + std::to_string(auth) +
              "," + std::to_string(network));
         status = queryStatus;
@@ -253,8 +253,7 @@ TEST_F(GUIToCoreQueue, ACommandQueuedDuringABatchRunsAfterTheWholeBatch) {
     ASSERT_TRUE(queue.SetIdleMode());
     target.Release();
     queue.Terminate();
-    EXPECT_EQ(target.Calls(),
-              (std::vector<std::string>{"ActivateManualMode", "Logout", "CancelLogin", "SetIdleMode"}));
+    EXPECT_EQ(target.Calls(), (std::vector<std::string>{"ActivateManualMode", "Logout", "CancelLogin", "SetIdleMode"}));
 }
 
 TEST_F(GUIToCoreQueue, TerminateRunsWhatWasQueuedBeforeItAndRefusesLaterCommands) {
@@ -298,8 +297,8 @@ TEST_F(GUIToCoreQueue, BadInputCallsNothing) {
     for (int32_t id : {3, 4, 5, 6, 10, 12, 13, 14, 15, 16, 17, 18, 19, 20, 23, -1, 24, 1000})
         EXPECT_TRUE(queue.PassMsgToThread(std::make_unique<CGUIToCoreMsg>(id, nullptr))) << id;
     // Arguments of another command's kind.
-    EXPECT_TRUE(queue.PassMsgToThread(
-        std::make_unique<CGUIToCoreMsg>(GUI_TO_CORE_LOGIN, std::make_unique<SGUIToCoreFlag>())));
+    EXPECT_TRUE(
+        queue.PassMsgToThread(std::make_unique<CGUIToCoreMsg>(GUI_TO_CORE_LOGIN, std::make_unique<SGUIToCoreFlag>())));
     EXPECT_FALSE(queue.PassMsgToThread(nullptr));
 
     EXPECT_FALSE(queue.SetAutoLoginCredDlgState(CRefCountPtr<SGuiAPInfo>(), true));
