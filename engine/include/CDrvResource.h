@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,8 @@ private:
     ~CDrvResource();
 
     WORD InitDriver();
+    // The driver's configuration, with no other call inside the driver.
+    WORD ConfigureAlone(bool initial);
     bool CloseDriver();
     // Deletes the driver object once closing, when every thread that calls
     // it has left (callersLeft) and no call is inside it; otherwise the
@@ -143,6 +146,11 @@ private:
     std::atomic<bool> m_bClosing{false};
     // Guarded operations inside the driver object right now.
     std::atomic<int> m_inUse{0};
+    // A configuration enumerates the adapters again and renews the selected
+    // adapter's names, which every other call reads: it takes this lock
+    // alone, every other guarded operation shares it (once per thread: a
+    // call made from inside another is already covered).
+    std::shared_mutex m_configLock;
     // StopDriver is not refused while closing: it and the deletion of the
     // driver object exclude each other through this lock.
     std::mutex m_stopLock;

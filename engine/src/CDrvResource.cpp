@@ -183,12 +183,27 @@ DWORD Elapsed(DWORD start) { return NTimeMan::GetMilliSecSinceBoot() - start; }
 
 }  // namespace
 
+namespace {
+// The guarded operations this thread is inside (0 or 1, more when one calls
+// another).
+thread_local int t_driverUseDepth = 0;
+}  // namespace
+
 // One guarded operation: refuses while closing or without a driver, and
 // counts itself as inside the driver object until it ends, so that the
-// object is never deleted under it.
+// object is never deleted under it. The outermost one of a thread holds the
+// configuration lock, shared or alone.
 class CDriverUse {
 public:
-    explicit CDriverUse(CDrvResource& owner) : m_owner(owner) {
+    enum EMode { SHARED, ALONE };
+
+    explicit CDriverUse(CDrvResource& owner, EMode mode = SHARED) : m_owner(owner) {
+        if (t_driverUseDepth++ == 0) {
+            if (mode == ALONE) m_owner.m_configLock.lock();
+            else m_owner.m_configLock.lock_shared();
+            m_held = mode;
+            m_holds = true;
+        }
         m_owner.m_inUse.fetch_add(1);
         if (m_owner.m_bClosing.load()) {
             ENGINE_TRACE(LOG_MODULE_DRV_RESOURCE, FILE_ID, LOG_LEVEL_WARNING, MSG_CLOSING, "");
@@ -197,7 +212,14 @@ public:
         }
         m_driver = m_owner.m_pDriver.load();
     }
-    ~CDriverUse() { m_owner.m_inUse.fetch_sub(1); }
+    ~CDriverUse() {
+        m_owner.m_inUse.fetch_sub(1);
+        if (m_holds) {
+            if (m_held == ALONE) m_owner.m_configLock.unlock();
+            else m_owner.m_configLock.unlock_shared();
+        }
+        --t_driverUseDepth;
+    }
     CDriverUse(const CDriverUse&) = delete;
     CDriverUse& operator=(const CDriverUse&) = delete;
     bool Closing() const { return m_closing; }
@@ -212,6 +234,8 @@ private:
     CDrvResource& m_owner;
     IWiFi* m_driver = nullptr;
     bool m_closing = false;
+    bool m_holds = false;
+    EMode m_held = SHARED;
 };
 
 CDrvResource& CDrvResource::GetInstance() {
@@ -255,7 +279,7 @@ WORD CDrvResource::InitDriver() {
                  otherManager ? 1 : 0);
     SendHitUtil::SendURL(otherManager ? eHitOtherWiFiManager : eHitNoOtherWiFiManager);
     TerminateOtherWifiManagers();
-    WORD status = driver->Config(true);
+    WORD status = ConfigureAlone(true);
     ENGINE_TRACE(LOG_MODULE_DRV_RESOURCE, FILE_ID, LOG_LEVEL_TRACE, MSG_INIT_CONFIG, "%u|",
                  static_cast<unsigned>(status));
     if (status != 0) {
@@ -329,36 +353,38 @@ WORD CDrvResource::GetDriverStatus() {
 }
 
 WORD CDrvResource::Refresh(bool repair) {
-    CDriverUse use(*this);
-    if (use.Closing()) return STATUS_FAILED;
-    IWiFi* driver = use.Driver();
-    if (!driver) return STATUS_FAILED;
-    const LONG flags = CRuntimeDatabase::GetInstance().GetDriverStatusExt();
-    ENGINE_TRACE(LOG_MODULE_DRV_RESOURCE, FILE_ID, LOG_LEVEL_TRACE, MSG_REFRESH, "%d|%d|", repair ? 1 : 0,
-                 static_cast<int>(flags));
-    if (repair) {
-        if (flags & FLAG_OTHER_MANAGER) {
-            ENGINE_TRACE(LOG_MODULE_DRV_RESOURCE, FILE_ID, LOG_LEVEL_TRACE, MSG_REFRESH_END_MANAGERS, "");
-            TerminateOtherWifiManagers();
-        }
-        if (flags & (FLAG_NO_SERVICE | FLAG_NO_DHCP)) {
-            const WORD started = driver->StartWifiServices(false);
-            ENGINE_TRACE(LOG_MODULE_DRV_RESOURCE, FILE_ID, LOG_LEVEL_TRACE, MSG_REFRESH_START_SERVICES, "%u|",
-                         static_cast<unsigned>(started));
-        }
-        if (flags & FLAG_NO_MANAGER) {
-            const bool repaired = driver->RepairWifiManager();
-            ENGINE_TRACE(LOG_MODULE_DRV_RESOURCE, FILE_ID, LOG_LEVEL_TRACE, MSG_REFRESH_REPAIR_MANAGER, "%d|",
-                         repaired ? 1 : 0);
-        }
-        if (flags & FLAG_NO_ADAPTER) {
-            const bool repaired = driver->RepairAdaptor();
-            ENGINE_TRACE(LOG_MODULE_DRV_RESOURCE, FILE_ID, LOG_LEVEL_TRACE, MSG_REFRESH_REPAIR_ADAPTER, "%d|",
-                         repaired ? 1 : 0);
+    {
+        CDriverUse use(*this);
+        if (use.Closing()) return STATUS_FAILED;
+        IWiFi* driver = use.Driver();
+        if (!driver) return STATUS_FAILED;
+        const LONG flags = CRuntimeDatabase::GetInstance().GetDriverStatusExt();
+        ENGINE_TRACE(LOG_MODULE_DRV_RESOURCE, FILE_ID, LOG_LEVEL_TRACE, MSG_REFRESH, "%d|%d|", repair ? 1 : 0,
+                     static_cast<int>(flags));
+        if (repair) {
+            if (flags & FLAG_OTHER_MANAGER) {
+                ENGINE_TRACE(LOG_MODULE_DRV_RESOURCE, FILE_ID, LOG_LEVEL_TRACE, MSG_REFRESH_END_MANAGERS, "");
+                TerminateOtherWifiManagers();
+            }
+            if (flags & (FLAG_NO_SERVICE | FLAG_NO_DHCP)) {
+                const WORD started = driver->StartWifiServices(false);
+                ENGINE_TRACE(LOG_MODULE_DRV_RESOURCE, FILE_ID, LOG_LEVEL_TRACE, MSG_REFRESH_START_SERVICES, "%u|",
+                             static_cast<unsigned>(started));
+            }
+            if (flags & FLAG_NO_MANAGER) {
+                const bool repaired = driver->RepairWifiManager();
+                ENGINE_TRACE(LOG_MODULE_DRV_RESOURCE, FILE_ID, LOG_LEVEL_TRACE, MSG_REFRESH_REPAIR_MANAGER, "%d|",
+                             repaired ? 1 : 0);
+            }
+            if (flags & FLAG_NO_ADAPTER) {
+                const bool repaired = driver->RepairAdaptor();
+                ENGINE_TRACE(LOG_MODULE_DRV_RESOURCE, FILE_ID, LOG_LEVEL_TRACE, MSG_REFRESH_REPAIR_ADAPTER, "%d|",
+                             repaired ? 1 : 0);
+            }
         }
     }
     ENGINE_TRACE(LOG_MODULE_DRV_RESOURCE, FILE_ID, LOG_LEVEL_TRACE, MSG_REFRESH_CONFIG, "");
-    const WORD status = driver->Config(false);
+    const WORD status = ConfigureAlone(false);
     if (status != STATUS_OK) {
         ENGINE_TRACE(LOG_MODULE_DRV_RESOURCE, FILE_ID, LOG_LEVEL_ERROR, MSG_REFRESH_CONFIG_FAILED, "%u|",
                      static_cast<unsigned>(status));
@@ -367,6 +393,16 @@ WORD CDrvResource::Refresh(bool repair) {
     SetAllProfilesToManual();
     ENGINE_TRACE(LOG_MODULE_DRV_RESOURCE, FILE_ID, LOG_LEVEL_TRACE, MSG_REFRESH_DONE, "");
     return status;
+}
+
+WORD CDrvResource::ConfigureAlone(bool initial) {
+    // The adapter list and the names that point into it are made anew:
+    // the detectors' and the service's calls wait until they are whole.
+    CDriverUse use(*this, CDriverUse::ALONE);
+    if (use.Closing()) return STATUS_FAILED;
+    IWiFi* driver = use.Driver();
+    if (!driver) return STATUS_FAILED;
+    return driver->Config(initial);
 }
 
 WORD CDrvResource::ScanRequest(DWORD maxResults, EScanType type) {

@@ -652,4 +652,62 @@ TEST(DriverResource, ProfileCallsAndTheCurrentAccessPointFromFourThreadsDuringSc
     EXPECT_EQ(std::string(listed[0].m_ssid), "Cafe");
 }
 
+// A reconfiguration enumerates the adapters again while the detectors, the
+// measurements and the service's threads read the selected adapter: none of
+// their calls may find it half made.
+TEST(DriverResource, CallsFromOtherThreadsDuringReconfigurationsFindTheAdapterWhole) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(DriverMachine());
+    if (!scenario.RunBody()) return;
+
+    DriverSession session;
+    ASSERT_TRUE(session.Configured());
+    CDrvResource& driver = DriverSession::Driver();
+    SAPInfo* ap = session.Find("02:00:00:00:01:01");
+    ASSERT_NE(ap, nullptr);
+    ASSERT_EQ(driver.Connect(ap, true, false, nullptr), 0);
+    CMacAddr adapterMac;
+    driver.GetLocalMacAddress(adapterMac);
+    ASSERT_EQ(adapterMac.GetAsStdString(), Bssid("00:1b:77:10:20:30").GetAsStdString());
+
+    constexpr int kCalls = 300;
+    std::atomic<int> readersLeft{2};
+    std::atomic<int> refreshes{0};
+    std::atomic<int> failedRefreshes{0};
+    std::atomic<int> lostAddress{0};
+    std::atomic<int> lostCounters{0};
+    std::atomic<int> lostMac{0};
+    // Reconfigures until both readers are done, at least once.
+    std::thread refresher([&] {
+        do {
+            if (driver.Refresh(false) != 0) ++failedRefreshes;
+            ++refreshes;
+        } while (readersLeft.load() > 0);
+    });
+    std::thread detector([&] {
+        for (int i = 0; i < kCalls; ++i)
+            if (!driver.IsConnectedWithIP()) ++lostAddress;
+        --readersLeft;
+    });
+    std::thread measurement([&] {
+        for (int i = 0; i < kCalls; ++i) {
+            INT64 rx = 0, tx = 0;
+            if (!driver.GetRxTxUsage(rx, tx)) ++lostCounters;
+            CMacAddr mac;
+            driver.GetLocalMacAddress(mac);
+            if (mac.GetAsStdString() != adapterMac.GetAsStdString()) ++lostMac;
+        }
+        --readersLeft;
+    });
+    detector.join();
+    measurement.join();
+    refresher.join();
+    EXPECT_GE(refreshes, 1);
+    EXPECT_EQ(failedRefreshes, 0);
+    EXPECT_EQ(lostAddress, 0);
+    EXPECT_EQ(lostCounters, 0);
+    EXPECT_EQ(lostMac, 0);
+    EXPECT_TRUE(driver.IsConnectedWithIP());
+}
+
 }  // namespace driver_resource_test

@@ -15,3 +15,11 @@ int StrToIntW(LPCWSTR text) {
     if (negative) value = 0u - value;
     return static_cast<int>(value);
 }
+
+int StrCmpW(LPCWSTR a, LPCWSTR b) {
+    if (!a || !b) return a == b ? 0 : (a ? 1 : -1);
+    for (; *a && *a == *b; ++a, ++b) {
+    }
+    if (*a == *b) return 0;
+    return *a < *b ? -1 : 1;
+}

@@ -30,4 +30,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ShellStrings, ANullTextIsZero) { EXPECT_EQ(StrToIntW(nullptr), 0); }
 
+struct StrCmpCase {
+    const char16_t* a;
+    const char16_t* b;
+    int sign;
+};
+
+TEST(ShellStrings, StrCmpComparesCodeUnitsCaseSensitively) {
+    const StrCmpCase cases[] = {
+        {u"abc", u"abc", 0}, {u"abc", u"abd", -1}, {u"b", u"a", 1},       {u"ab", u"abc", -1}, {u"abc", u"ab", 1},
+        {u"", u"", 0},       {u"", u"a", -1},      {u"B", u"a", -1},      {u"a", u"B", 1},     {u"\u00e9", u"z", 1},
+        {nullptr, u"a", -1}, {u"a", nullptr, 1},   {nullptr, nullptr, 0},
+    };
+    for (const StrCmpCase& c : cases) {
+        const int got = StrCmpW(c.a, c.b);
+        EXPECT_EQ((got > 0) - (got < 0), c.sign) << (c.a ? "a" : "null") << " vs " << (c.b ? "b" : "null");
+    }
+}
+
 }  // namespace
