@@ -67,6 +67,7 @@ inline constexpr BaselinePair kBaselines[] = {
     {"BM_MergeScan", "BM_MergeScanFlatBaseline"},
     {"BM_MergeScanHashMap", "BM_MergeScanFlatBaseline"},
     {"BM_OwnerDrawListFillAndPaint", "BM_OwnerDrawListBaseline"},
+    {"BM_CaptionListRedrawAndPaint", "BM_Baseline_OwnerDrawListFillAndPaint"},
     {"BM_EditTyping", "BM_EditTypingBaseline"},
     {"BM_ListViewFillAndAutosize", "BM_ListViewAutosizeBaseline"},
     {"BM_PartitionDownload8MiB", "BM_Baseline_LibcurlToFile8MiB"},
