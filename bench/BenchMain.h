@@ -28,6 +28,7 @@ inline constexpr BaselinePair kBaselines[] = {
     {"BM_ModeChangeToCallback", "BM_Baseline_NamedEventWakeAndEcho"},
     {"BM_ApCacheLoad100k", "BM_ApCacheLoadPlainBaseline"},
     {"BM_CapUsersLocationRead", "BM_CapUsersLocationPlainBaseline"},
+    {"BM_CapLogicUsersLocation500", "BM_Baseline_UsersLocationDecode500"},
     {"BM_CcmpExchange", "BM_LibcurlPostSameBytes"},
     {"BM_ClickOnTrayIconToCallback", "BM_Baseline_PostCallback"},
     {"BM_ComCall", "BM_Baseline_SocketRoundTrip"},
