@@ -3,18 +3,28 @@
 // profiles show them, a provider's stored credentials set and read,
 // queued connection commands acting on the engine in the order queued, and
 // Terminate running what was queued before it. The queue and both SDKs run
-// in a client process of this binary.
+// in a client process of this binary. A member's desktop process keeps its
+// profile and its trace log in its own folder.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "CGUIToCore.h"
 #include "CInsiderApiSingleton.h"
+#include "CLogger.h"
 #include "ChildProcess.h"
 #include "ClientApiScenario.h"
 #include "EngineScenario.h"
+#include "NFileOpers.h"
 #include "PartnerApi.h"
+#include "SecondUsersFixture.h"
+#include "platform/MachineRoot.h"
+#include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/Wlan.h"
 
@@ -152,6 +162,76 @@ TEST(GUIToCoreEngine, QueriesAndQueuedCommandsActOnTheRunningEngine) {
 
     zuvo::test::ChildProcess client("conductor_queue_engine");
     EXPECT_EQ(client.Wait(), 0);
+}
+
+// The size of a file, or -1 when there is none.
+long long FileSize(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+// Arguments: the member's name, the machine root.
+ZUVO_CHILD_ROLE(conductor_queue_member) {
+    if (!zuvo::test::BecomeUser(args.at(0))) return 100;
+    const std::string root = args.at(1);
+    const std::string own = root + "/users/" + std::to_string(getuid());
+    // As the desktop starts: its logger is set up with tracing off.
+    CLogger& logger = CLogger::GetInstance();
+    logger.Config(false);
+    const std::string log = own + "/LogFiles/ClientZuvoLog.dat";
+    CLIENTAPI_CHECK(FileSize(log) == 0, 10);
+
+    CGUIToCore& queue = CGUIToCore::GetInstance();
+    CLIENTAPI_CHECK(queue.Login(u"member@example.test", u"member-pass"), 11);
+    CLIENTAPI_CHECK(FileSize(own + "/Users/member@example.test.inf") > 0, 12);
+    struct stat st {};
+    CLIENTAPI_CHECK(stat((own + "/Users/member@example.test.inf").c_str(), &st) == 0 && (st.st_mode & 077) == 0, 13);
+
+    // The switch is this process's own; the machine hive's copy is the
+    // service's to write, and its refusal reaches no caller.
+    CLIENTAPI_CHECK(queue.EnableLogs(true), 14);
+    CLIENTAPI_CHECK(logger.IsEnabled(), 15);
+    logger.LogTrace(LOG_MODULE_GENERAL, 1, __LINE__, LOG_LEVEL_TRACE, 3106, "%s|", "member");
+    CLIENTAPI_CHECK(Eventually([&] { return FileSize(log) > 0; }), 16);
+    queue.Terminate();
+    return 0;
+}
+
+class MemberRoot : public ::testing::Test {
+protected:
+    struct Root {
+        std::string path;
+        const std::string& Path() const { return path; }
+    };
+    void SetUp() override {
+        m_scenario = std::make_unique<zuvo::test::EngineScenario>();
+        m_root.path = m_scenario->Root();
+    }
+    std::unique_ptr<zuvo::test::EngineScenario> m_scenario;
+    Root m_root;
+};
+
+class GUIToCoreMember : public zuvo::test::SecondUsersOf<MemberRoot> {};
+
+TEST_F(GUIToCoreMember, ADesktopProcessKeepsItsProfileAndItsLogInItsOwnFolder) {
+    m_scenario->Machine(cs::kMachine);
+    m_scenario->StartupMode(1);
+    // The body runs in this process: a child body would make the fixture's
+    // users again, with a group the files made here do not belong to.
+    ASSERT_TRUE(m_scenario->Prepare());
+    // Root's own first use makes the users' folder, as the service does.
+    ASSERT_FALSE(zuvo::machine::UserFolder().empty());
+    cs::WardenCleanup cleanup;
+    ASSERT_TRUE(cs::RegisterWarden());
+    ASSERT_TRUE(cs::StartWarden());
+    std::string dataUsers;
+    zuvo::fs::ToHostPath(NFileOpers::GetFullPath(u"Users"), dataUsers);
+    for (const std::string& member : Members()) {
+        SCOPED_TRACE(member);
+        EXPECT_EQ(zuvo::test::RunRoleBounded("conductor_queue_member", {member, m_root.Path()}), 0);
+    }
+    // Nothing of theirs in the data folder.
+    EXPECT_EQ(FileSize(dataUsers + "/member@example.test.inf"), -1);
 }
 
 }  // namespace guitocore_engine_test
