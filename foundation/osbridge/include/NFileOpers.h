@@ -71,7 +71,10 @@ OSBRIDGE_API bool GetFileDate(const WCHAR* path, WCHAR* buffer);
 // Deletes the files of the folder that match the pattern.
 OSBRIDGE_API bool DeleteFilesByMatch(const WCHAR* folder, const WCHAR* pattern);
 OSBRIDGE_API const WCHAR* GetDefaultWebBrowser();
-// Opens an http or https address in the web browser; anything else is refused.
+// Opens an http or https address in the web browser, or hands an existing
+// regular file inside the program's own folder (not a link, not outside it
+// once "." and ".." are resolved) to the same opener; anything else is
+// refused.
 OSBRIDGE_API void RunLink(const WCHAR* url);
 
 }  // namespace NFileOpers

@@ -1,5 +1,9 @@
 #include "NFileOpers.h"
 
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <string>
@@ -14,6 +18,7 @@
 #include "platform/MachineRoot.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
+#include "platform/ProgramStart.h"
 #include "platform/Shell.h"
 #include "platform/Sync.h"
 #include "platform/Text.h"
@@ -345,8 +350,42 @@ const WCHAR* GetDefaultWebBrowser() {
     return t_browser;
 }
 
+namespace {
+
+// The real path of an existing host path; empty when it cannot be had.
+std::string RealPath(const std::string& host) {
+    char resolved[PATH_MAX];
+    return ::realpath(host.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+// A regular file inside the program's own folder, reached without a link:
+// the one kind of file the browser is handed (the help pages shipped beside
+// the program). "." and ".." are resolved before the folder is compared.
+bool IsOwnProgramFile(const WCHAR* path, std::string& host) {
+    std::string folder;
+    if (!zuvo::fs::ToHostPath(path, host) || !zuvo::fs::ToHostPath(GetInstallExecutablePath(), folder)) return false;
+    if (host.front() != '/' || host.size() <= folder.size() + 1 || host.compare(0, folder.size(), folder) != 0 ||
+        host[folder.size()] != '/')
+        return false;
+    struct stat st;
+    if (::lstat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    // No link on the way either: the real path is the same file by the same
+    // components below the folder's real path.
+    const std::string realFolder = RealPath(folder);
+    return !realFolder.empty() && RealPath(host) == realFolder + host.substr(folder.size());
+}
+
+}  // namespace
+
 void RunLink(const WCHAR* url) {
     if (!url || !*url) return;
+    if (!zuvo::fs::IsOpenableUrl(url)) {
+        std::string host;
+        if (std::u16string_view(url).find(u"://") != std::u16string_view::npos || !IsOwnProgramFile(url, host)) return;
+        std::shared_ptr<zuvo::process::ChildProcess> opener;
+        zuvo::fs::OpenFileWithOpener(zuvo::fs::ToWindowsPath(host).c_str(), nullptr, opener);
+        return;
+    }
     std::u16string browser = GetDefaultWebBrowser();
     std::u16string parameters = u"\"";
     parameters += url;

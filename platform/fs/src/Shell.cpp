@@ -44,8 +44,23 @@ void MakeDirs(const std::string& path) {
         if (pos == path.size() || path[pos] == '/') mkdir(path.substr(0, pos).c_str(), 0750);
 }
 
-// The opener's host path: ZUVO_URL_OPENER, else xdg-open on the PATH.
-bool FindOpener(std::string& opener) {
+HINSTANCE Code(intptr_t v) { return reinterpret_cast<HINSTANCE>(v); }
+
+}  // namespace
+
+namespace zuvo::fs {
+
+bool IsOpenableUrl(std::u16string_view url) {
+    auto startsWith = [&](std::u16string_view prefix) {
+        return url.size() > prefix.size() && text::EqualsNoCase(url.substr(0, prefix.size()), prefix);
+    };
+    if (!startsWith(u"http://") && !startsWith(u"https://")) return false;
+    for (WCHAR c : url)
+        if (c < 0x20 || c == 0x7F || c == u'"' || c == u'\'') return false;
+    return true;
+}
+
+bool FindUrlOpener(std::string& opener) {
     if (const char* o = std::getenv("ZUVO_URL_OPENER"); o && *o) {
         opener = o;
         return access(o, X_OK) == 0;
@@ -69,20 +84,31 @@ bool FindOpener(std::string& opener) {
     return false;
 }
 
-HINSTANCE Code(intptr_t v) { return reinterpret_cast<HINSTANCE>(v); }
-
-}  // namespace
-
-namespace zuvo::fs {
-
-bool IsOpenableUrl(std::u16string_view url) {
-    auto startsWith = [&](std::u16string_view prefix) {
-        return url.size() > prefix.size() && text::EqualsNoCase(url.substr(0, prefix.size()), prefix);
-    };
-    if (!startsWith(u"http://") && !startsWith(u"https://")) return false;
-    for (WCHAR c : url)
-        if (c < 0x20 || c == 0x7F || c == u'"' || c == u'\'') return false;
-    return true;
+DWORD OpenFileWithOpener(const WCHAR* path, const WCHAR* directory,
+                         std::shared_ptr<zuvo::process::ChildProcess>& started) {
+    started.reset();
+    if (!path || !path[0]) return ERROR_FILE_NOT_FOUND;
+    std::u16string full = path;
+    const bool absolute = (full.size() >= 3 && full[1] == u':' && (full[2] == u'\\' || full[2] == u'/')) ||
+                          full[0] == u'\\' || full[0] == u'/';
+    if (!absolute && directory && directory[0]) {
+        full = directory;
+        if (full.back() != u'\\' && full.back() != u'/') full += u'\\';
+        full += path;
+    }
+    std::string argument;
+    struct stat st;
+    if (!ToHostPath(full.c_str(), argument) || ::stat(argument.c_str(), &st) != 0) return ERROR_FILE_NOT_FOUND;
+    if (argument.front() != '/') {
+        char cwd[4096];
+        if (!::getcwd(cwd, sizeof cwd)) return ERROR_FILE_NOT_FOUND;
+        argument = std::string(cwd) + "/" + argument;
+    }
+    std::string opener;
+    if (!FindUrlOpener(opener)) return ERROR_NO_ASSOCIATION;
+    int error = 0;
+    started = zuvo::process::Spawn(opener, {opener, argument}, "", error);
+    return started ? 0 : ERROR_NO_ASSOCIATION;
 }
 
 }  // namespace zuvo::fs
@@ -109,7 +135,7 @@ HINSTANCE FindExecutableW(LPCWSTR file, LPCWSTR, LPWSTR result) {
     struct stat st;
     if (!file || !zuvo::fs::ToHostPath(file, host) || stat(host.c_str(), &st) != 0) return Code(SE_ERR_FNF);
     std::string opener;
-    if (!FindOpener(opener)) return Code(SE_ERR_NOASSOC);
+    if (!zuvo::fs::FindUrlOpener(opener)) return Code(SE_ERR_NOASSOC);
     std::u16string win = zuvo::fs::ToWindowsPath(opener);
     if (win.size() >= MAX_PATH) return Code(SE_ERR_NOASSOC);
     std::char_traits<char16_t>::copy(result, win.c_str(), win.size() + 1);
@@ -121,7 +147,7 @@ HINSTANCE ShellExecuteW(void*, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, L
     if (verb && verb[0] && !zuvo::text::EqualsNoCase(verb, u"open")) return Code(SE_ERR_NOASSOC);
     std::string opener;
     // Without an opener only programs can start.
-    if (!FindOpener(opener)) opener.clear();
+    if (!zuvo::fs::FindUrlOpener(opener)) opener.clear();
     if (opener.empty() && zuvo::fs::IsOpenableUrl(file)) return Code(SE_ERR_NOASSOC);
     std::u16string url;
     if (zuvo::fs::IsOpenableUrl(file)) {

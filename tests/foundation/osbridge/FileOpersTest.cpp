@@ -2,15 +2,22 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "CConfFile.h"
+#include "Eventually.h"
 #include "MachineRootFixture.h"
 #include "NFileOpers.h"
 #include "NPlatformGlobals.h"
+#include "ScopedEnv.h"
 #include "platform/Text.h"
 
 namespace {
@@ -141,8 +148,81 @@ TEST_F(FileOpers, RunLinkRefusesWhatIsNotAWebAddress) {
     NFileOpers::RunLink(u"");
     NFileOpers::RunLink(nullptr);
     NFileOpers::RunLink(u"file:///etc/passwd");
+    // Refused before any browser is looked up.
+    EXPECT_FALSE(fsys::exists(DataFolder() + "/TestBrowser.html"));
+    NFileOpers::RunLink(u"http://www.example/");
     EXPECT_TRUE(fsys::exists(DataFolder() + "/TestBrowser.html"));
     unsetenv("ZUVO_URL_OPENER");
+}
+
+// RunLink's file form: files beside the test program, an opener that
+// appends each argument it is given to a log.
+class RunLinkFiles : public zuvo::test::MachineRootTest {
+protected:
+    void SetUp() override {
+        std::string self = fsys::read_symlink("/proc/self/exe").string();
+        m_bin = self.substr(0, self.rfind('/'));
+        const std::string tag = std::to_string(::getpid());
+        m_cases = m_bin + "/RunLinkCases-" + tag;
+        m_outside = m_bin + "/../RunLinkOutside-" + tag + ".html";
+        fsys::create_directories(m_cases + "/folder.html");
+        std::ofstream(m_cases + "/inside.html") << "inside";
+        std::ofstream(m_cases + "/sentinel.html") << "last";
+        std::ofstream(m_outside) << "outside";
+        std::ofstream(m_root.Path() + "/elsewhere.html") << "elsewhere";
+        fsys::create_directories(m_root.Path() + "/away");
+        std::ofstream(m_root.Path() + "/away/page.html") << "away";
+        fsys::create_symlink(m_root.Path() + "/elsewhere.html", m_cases + "/link.html");
+        fsys::create_directory_symlink(m_root.Path() + "/away", m_cases + "/linked");
+        m_log = m_root.Path() + "/opened.log";
+        const std::string script = m_root.Path() + "/opener.sh";
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << m_log << "'\n";
+        ::chmod(script.c_str(), 0755);
+        m_opener = std::make_unique<zuvo::test::ScopedEnv>("ZUVO_URL_OPENER", script);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fsys::remove_all(m_cases, ignored);
+        fsys::remove(m_outside, ignored);
+    }
+    // Windows form of a host path of the program's folder.
+    static std::u16string Win(const std::string& host) { return u"Z:" + zuvo::text::FromUtf8(host); }
+    std::vector<std::string> Opened() {
+        std::ifstream in(m_log);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    std::string m_bin, m_cases, m_outside, m_log;
+    std::unique_ptr<zuvo::test::ScopedEnv> m_opener;
+};
+
+TEST_F(RunLinkFiles, OnlyARegularFileInsideTheProgramsFolderIsOpened) {
+    struct SCase {
+        std::u16string path;
+        const char* why;
+    };
+    const std::u16string cases = Win(m_cases);
+    const SCase refused[] = {
+        {Win(m_outside), "outside the folder"},
+        {cases + u"\\..\\..\\" + zuvo::text::FromUtf8(fsys::path(m_outside).filename().string()), "outside through .."},
+        {u"C:\\elsewhere.html", "in the machine root"},
+        {cases + u"\\link.html", "a link to a file outside"},
+        {cases + u"\\linked\\page.html", "inside a linked folder"},
+        {cases + u"\\folder.html", "a folder"},
+        {cases + u"\\missing.html", "missing"},
+        {u"inside.html", "relative"},
+        {u"file://" + cases + u"\\inside.html", "a file address"},
+    };
+    for (const SCase& c : refused) NFileOpers::RunLink(c.path.c_str());
+    // Resolved back into the folder: opened, by its plain absolute path.
+    const std::u16string roundabout = cases + u"\\.\\folder.html\\..\\inside.html";
+    NFileOpers::RunLink(roundabout.c_str());
+    NFileOpers::RunLink((cases + u"\\sentinel.html").c_str());
+    ASSERT_TRUE(zuvo::test::Eventually([&] { return Opened().size() >= 2; }));
+    std::vector<std::string> opened = Opened();
+    std::sort(opened.begin(), opened.end());
+    EXPECT_EQ(opened, (std::vector<std::string>{m_cases + "/inside.html", m_cases + "/sentinel.html"}));
 }
 
 TEST_F(FileOpers, ConfFileReadsAndWritesInTheDataFolder) {

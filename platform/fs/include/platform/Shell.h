@@ -7,6 +7,7 @@
 // characters. ZUVO_URL_OPENER names another opener program (tests).
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/FileApi.h"
@@ -38,6 +39,10 @@
 #define SE_ERR_FNF 2
 #define SE_ERR_ACCESSDENIED 5
 #define SE_ERR_NOASSOC 31
+// No program is associated with the file (the shell's last error).
+#ifndef ERROR_NO_ASSOCIATION
+#define ERROR_NO_ASSOCIATION 1155u
+#endif
 #define SW_HIDE 0
 #define SW_SHOWNORMAL 1
 #define SW_SHOW 5
@@ -69,7 +74,24 @@ HINSTANCE FindExecutableW(LPCWSTR file, LPCWSTR directory, LPWSTR result);
 // above 32 when the program or opener was started.
 HINSTANCE ShellExecuteW(void* window, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, INT show);
 
+namespace zuvo::process {
+class ChildProcess;
+}
+
 namespace zuvo::fs {
 // An http or https address without quotes or control characters.
 bool IsOpenableUrl(std::u16string_view url);
+
+// The desktop's opener: ZUVO_URL_OPENER, else xdg-open on the PATH; false
+// when there is none (or the named one cannot be run).
+bool FindUrlOpener(std::string& opener);
+
+// The opener's file form, shared by every caller that opens a document: an
+// existing file (a relative path is taken in `directory` when one is given)
+// goes to the opener as its one argument, an absolute host path, since the
+// opener's working folder is not the caller's. Returns 0 with the started
+// opener in `started`; ERROR_FILE_NOT_FOUND for a file that does not exist,
+// ERROR_NO_ASSOCIATION when there is no opener to start.
+DWORD OpenFileWithOpener(const WCHAR* path, const WCHAR* directory,
+                         std::shared_ptr<zuvo::process::ChildProcess>& started);
 }  // namespace zuvo::fs
