@@ -78,6 +78,7 @@ inline constexpr BaselinePair kBaselines[] = {
     {"BM_PropertyRead", "BM_SqliteSelect"},
     {"BM_PropertyWrite", "BM_SqliteUpsert"},
     {"BM_ReportHTTPWindowOpen", "BM_Baseline_FormatAndBuildReport"},
+    {"BM_GUIToCoreQueueCommand", "BM_Baseline_DequePushMutexAndEvent"},
     {"BM_RouterSendIntoWorker", "BM_Baseline_DequeUnderMutexAndEvent"},
     {"BM_TimerSetAndKill", "BM_Baseline_TimerfdSetAndDisarm"},
     {"BM_PlatformTimerSetAndKill", "BM_Baseline_TimerfdSetAndDisarm"},
