@@ -16,6 +16,8 @@ namespace NConductorTrace {
 constexpr unsigned FILE_CAP_LOGIC = 11;
 constexpr unsigned FILE_CAP_MAN = 12;
 constexpr unsigned FILE_CAP_SOCKET = 14;
+constexpr unsigned FILE_KEY_SHARING = 16;
+constexpr unsigned FILE_KEYS_RETRIEVER = 17;
 constexpr unsigned FILE_SYS_EVENTS = 19;
 constexpr unsigned FILE_MESSAGE_QUEUE = 20;
 }  // namespace NConductorTrace
