@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 
 #include "CCapSocket.h"
 #include "CKeysRetriever.h"
@@ -145,6 +146,7 @@ private:
     void HandleCapRegUser(const CCapRegUsrRes* response);
     void HandleUsersLocation(const CCapServerRes* response);
     void HandleUsrReqFail();
+    const CZuvoString& OwnLargePicturePath();
     // Arms one of the timers; the update timer remembers whether the
     // current profile is the guest's, which its expiry (on the timer thread)
     // must not read from the profile.
@@ -162,6 +164,10 @@ private:
     bool m_prefChangePending = false;
     bool m_pendingLoaded = false;
     std::atomic<bool> m_updateForGuest{false};
+    bool m_largePicKnown = false;
+    UINT m_largePicUser = 0;
+    std::string m_largePicRoot;
+    CZuvoString m_largePicPath;
     IZuvoTimer* m_timer = nullptr;  // under m_timerGuard
     std::atomic<bool> m_terminated{false};
     // Uses m_timer and this callback for timer 1; ended before the timer

@@ -1,6 +1,7 @@
 #include "CCapLogic.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -94,20 +95,6 @@ CZuvoString StorePicture(unsigned userId, const CCapImgIE* picture) {
     // StorePic only reads the bytes.
     return NCommonSharedExports::StorePic(userId, false, const_cast<unsigned char*>(picture->GetPicture()),
                                           picture->GetPictureLength());
-}
-
-// The user's own large picture: "<own folder>\Pics\<id>_Large.gif". Looked
-// up each time, as the pictures are: the machine root may change.
-CZuvoString OwnLargePicturePath() {
-    CZuvoString folder(NFileOpers::GetUserFullPath(u"Pics"));
-    if (folder.IsEmpty()) return folder;
-    NFileOpers::CreateFolder(folder);
-    folder += u"\\";
-    WCHAR number[16];
-    ZuvoFormatW(number, 16, u"%lu_", static_cast<unsigned long>(CUserPrefs::GetInstance().GetUserID()));
-    folder += number;
-    folder += u"Large.gif";
-    return folder;
 }
 
 void FreeChatRecord(MsgInfo_t* msg) {
@@ -369,12 +356,35 @@ void CCapLogic::HandleUsersLocation(const CCapServerRes* response) {
         return;
     }
     CUsersMan::GetInstance().UsersInfoArrived(users);
-    const CZuvoString path = OwnLargePicturePath();
-    if (m_handler) m_handler->OnUsersLocationArrived(path.c_str());
+    if (m_handler) m_handler->OnUsersLocationArrived(OwnLargePicturePath().c_str());
     if (CConductorDatabase::GetInstance().IsCAPConnected()) {
         CheckTxMessagesMan();
         ArmUpdateTimer(CAppNetProf::GetInstance().GetUpdateFreq() * 1000);
     }
+}
+
+const CZuvoString& CCapLogic::OwnLargePicturePath() {
+    // "<own folder>\Pics\<id>_Large.gif", named (and its folder made) once
+    // for a machine root and a user: a test or a second login may change
+    // either.
+    const char* root = std::getenv("ZUVO_ROOT");
+    const UINT user = CUserPrefs::GetInstance().GetUserID();
+    if (m_largePicKnown && user == m_largePicUser && m_largePicRoot == (root ? root : "")) return m_largePicPath;
+    CZuvoString path(NFileOpers::GetUserFullPath(u"Pics"));
+    if (!path.IsEmpty()) {
+        NFileOpers::CreateFolder(path);
+        path += u"\\";
+        WCHAR number[16];
+        ZuvoFormatW(number, 16, u"%lu_", static_cast<unsigned long>(user));
+        path += number;
+        path += u"Large.gif";
+        // A refused folder is looked at again next time.
+        m_largePicKnown = true;
+        m_largePicUser = user;
+        m_largePicRoot = root ? root : "";
+    }
+    m_largePicPath = path;
+    return m_largePicPath;
 }
 
 void CCapLogic::HandleCapASyncMsgError(ECStatus status, unsigned type) {

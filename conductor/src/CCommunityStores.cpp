@@ -1,7 +1,9 @@
 #include "CCommunityStores.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
+#include <unordered_set>
 #include <vector>
 
 #include "CCapGetAPOwnerDataReq.h"
@@ -191,9 +193,8 @@ void CSpotsMan::UsersInfoArrived(const CCapUsersDataRes* response) {
         CUserInfo*& entry = m_entries[response->GetCNUID(i)];
         if (!entry) entry = new CUserInfo();
         entry->m_aging = CAPsMan::FRESH_AGING;
-        const BYTE category = entry->m_info.m_category;
-        entry->m_info = response->GetUserInfo(i);
-        entry->m_info.m_category = category;
+        // Decoded in place; the store's own category stays.
+        response->GetUserInfo(i, entry->m_info);
         response->StorePics(*entry, i);
     }
 }
@@ -226,9 +227,12 @@ bool CUsersMan::Update(const unsigned* ids, int count) {
     m_lastUpdate = now;
     if (!ids || count < 0) count = 0;
 
+    // Looked up sorted: a list of hundreds against a store of hundreds.
+    std::vector<unsigned> sorted(ids, ids + count);
+    std::sort(sorted.begin(), sorted.end());
     for (auto it = m_entries.begin(); it != m_entries.end();) {
         CUsersDataLocationInfo* entry = it->second;
-        const bool listed = std::find(ids, ids + count, it->first) != ids + count;
+        const bool listed = std::binary_search(sorted.begin(), sorted.end(), it->first);
         if (!listed && ++entry->m_aging > MAX_VERY_VERY_OLD_AGING) {
             FreeStoreEntry(entry);
             it = m_entries.erase(it);
@@ -242,9 +246,10 @@ bool CUsersMan::Update(const unsigned* ids, int count) {
         BYTE pictures;
     };
     std::vector<SRequested> list;
+    std::unordered_set<unsigned> asked;
     for (int i = 0; i < count; ++i) {
         const unsigned id = ids[i];
-        if (std::any_of(list.begin(), list.end(), [id](const SRequested& r) { return r.id == id; })) continue;
+        if (!asked.insert(id).second) continue;
         CUsersDataLocationInfo*& entry = m_entries[id];
         BYTE pictures = 1;
         if (!entry) entry = new CUsersDataLocationInfo();
@@ -261,14 +266,20 @@ bool CUsersMan::Update(const unsigned* ids, int count) {
 
 void CUsersMan::UsersInfoArrived(const CCapUsersDataLocationRes* response) {
     if (!response) return;
-    for (unsigned i = 0; i < response->GetNumUsers(); ++i) {
-        CUsersDataLocationInfo*& entry = m_entries[response->GetCNUID(i)];
+    const unsigned count = response->GetNumUsers();
+    // Users listed in ascending order (as the server keeps them) are found
+    // without a search: the next one's place is after the last one's. In
+    // another order the hint is checked and a search made.
+    auto hint = m_entries.begin();
+    for (unsigned i = 0; i < count; ++i) {
+        const auto it = m_entries.try_emplace(hint, response->GetCNUID(i), nullptr);
+        hint = std::next(it);
+        CUsersDataLocationInfo*& entry = it->second;
         if (!entry) entry = new CUsersDataLocationInfo();
         const int step = static_cast<int>(i / 4);
         entry->m_picCounter = entry->m_picCounter > step + 10 ? step : entry->m_picCounter + 1;
-        const BYTE category = entry->m_info.m_category;
-        entry->m_info = response->GetUserInfo(i);
-        entry->m_info.m_category = category;
+        // Decoded in place; the store's own category stays.
+        response->GetUserInfo(i, entry->m_info);
         response->StorePics(*entry, i);
     }
 }

@@ -85,6 +85,8 @@ protected:
     // Inserts a row with the text (or, in a box without texts, the value)
     // and stores the value; the new index or LB_ERR.
     int InsertRow(int index, const WCHAR* text, DWORD_PTR data);
+    // Delete for a row known to exist.
+    int DeleteRow(int index);
 
     ESelType m_SelType = SEL_UNKNOWN;
     // Every selected row of a multiple-selection box, as the last

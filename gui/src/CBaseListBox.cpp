@@ -67,6 +67,10 @@ int CBaseListBox::Replace(int index, const WCHAR* text, HICON icon) {
 
 int CBaseListBox::Delete(int index) {
     if (!m_hWnd || index < 0 || index >= GetCount()) return LB_ERR;
+    return DeleteRow(index);
+}
+
+int CBaseListBox::DeleteRow(int index) {
     FreeStoredData(GetData(static_cast<UINT>(index)));
     return DeleteString(static_cast<UINT>(index));
 }

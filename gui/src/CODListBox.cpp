@@ -178,20 +178,30 @@ int CODListBox::GroupEnd(const SCaptionListItem& caption) {
 
 void CODListBox::DrawCaptionInfoList(SCaptionListItem* caption) {
     if (!caption || !m_hWnd || !caption->m_Expanded || caption->m_Pos < 0) return;
+    // The group's rows are read once and kept in step with the box, so each
+    // item's place is found without asking the box for every row again.
+    const int first = caption->m_Pos + 1;
+    const int end = GroupEnd(*caption);
+    std::vector<void*> group;
+    group.reserve(static_cast<size_t>(end - first) + caption->m_InfoList.size());
+    for (int row = first; row < end; ++row) group.push_back(GetItemDataPtr(row));
+    const bool strings = HasStrings();
     for (void* item : caption->m_InfoList) {
         if (!item || !ShouldDisplay(item)) continue;
-        const int end = GroupEnd(*caption);
-        int at = end;
-        for (int row = caption->m_Pos + 1; row < end; ++row) {
-            void* shown = GetItemDataPtr(row);
-            if (shown && CompareCond(shown, item) > 0) {
-                at = row;
+        // Before the first row that goes after it, else at the group's end.
+        size_t at = group.size();
+        for (size_t k = 0; k < group.size(); ++k) {
+            if (group[k] && CompareCond(group[k], item) > 0) {
+                at = k;
                 break;
             }
         }
-        const int made = InsertString(at, static_cast<LPCWSTR>(item));
+        const int row = first + static_cast<int>(at);
+        // A box without texts keeps the item as the row itself.
+        const int made = strings ? InsertString(row, u"") : InsertString(row, static_cast<LPCWSTR>(item));
         if (made < 0) continue;
-        SetItemDataPtr(made, item);
+        if (strings) SetItemDataPtr(made, item);
+        group.insert(group.begin() + static_cast<std::ptrdiff_t>(at), item);
         MoveCaptionDown(made);
     }
 }
@@ -219,8 +229,14 @@ void CODListBox::Undraw(bool onlyUpdateRequired) {
     const DWORD_PTR data = selected == NO_SEL ? 0 : GetData(static_cast<UINT>(selected));
     m_SelectedItem = IsCaption(data) ? nullptr : reinterpret_cast<void*>(data);
     m_TopIndex = GetTopIndex();
+    // The lowest caption's rows go first, so that no row deleted has many
+    // rows still below it to move up.
+    SCaptionListItem* order[MAX_CAPTIONS];
+    for (unsigned i = 0; i < m_CaptionCount; ++i) order[i] = &m_Captions[i];
+    std::sort(order, order + m_CaptionCount,
+              [](const SCaptionListItem* a, const SCaptionListItem* b) { return a->m_Pos > b->m_Pos; });
     for (unsigned i = 0; i < m_CaptionCount; ++i)
-        if (!onlyUpdateRequired || m_Captions[i].m_UpdateRequired) UndrawCaptionInfoList(&m_Captions[i]);
+        if (!onlyUpdateRequired || order[i]->m_UpdateRequired) UndrawCaptionInfoList(order[i]);
     for (CODStatic& label : m_Labels)
         if (label.GetSafeHwnd()) label.ShowWindow(SW_HIDE);
 }
@@ -233,7 +249,7 @@ void CODListBox::Redraw(bool onlyUpdateRequired) {
 int CODListBox::Delete(int index) {
     if (!m_hWnd || index < 0 || index >= GetCount()) return LB_ERR;
     MoveCaptionUp(index);
-    return CBaseListBox::Delete(index);
+    return DeleteRow(index);
 }
 
 // ---- Item lists ----

@@ -21,6 +21,13 @@ public:
         if (i < GetNumUsers()) Decode(m_entries[i].element + NCap::IE_HEADER_SIZE, m_entries[i].length, info);
         return info;
     }
+    // The same, into a record the caller keeps: every field the element
+    // carries is written, the others (a store's own) are left as they are;
+    // the whole record is reset for an index at or beyond the count.
+    void GetUserInfo(unsigned i, TInfo& out) const {
+        if (i < GetNumUsers()) Decode(m_entries[i].element + NCap::IE_HEADER_SIZE, m_entries[i].length, out);
+        else out = TInfo();
+    }
 
 protected:
     struct SEntry {
@@ -33,6 +40,14 @@ protected:
     CCapUserListRes(const SElementRule* rules, unsigned ruleCount, unsigned countSize, uint16_t userElement)
         : CCapServerRes(rules, ruleCount, countSize), m_userElement(userElement) {}
 
+    // User i's id, read without decoding the element (both user elements
+    // start with it); 0 for an index at or beyond the count.
+    unsigned EntryUserId(unsigned i) const {
+        if (i >= GetNumUsers()) return 0;
+        const unsigned char* id = m_entries[i].element + NCap::IE_HEADER_SIZE;
+        return static_cast<unsigned>(id[0]) | static_cast<unsigned>(id[1]) << 8 | static_cast<unsigned>(id[2]) << 16 |
+               static_cast<unsigned>(id[3]) << 24;
+    }
     // Decodes one user element's payload.
     virtual void Decode(const unsigned char* payload, unsigned length, TInfo& out) const = 0;
 

@@ -349,7 +349,7 @@ CCapUsersDataRes::~CCapUsersDataRes() = default;
 void CCapUsersDataRes::Decode(const unsigned char* payload, unsigned length, CApUserInfo& out) const {
     DecodeUserInfo(payload, length, out);
 }
-UINT CCapUsersDataRes::GetCNUID(unsigned i) const { return GetUserInfo(i).m_userId; }
+UINT CCapUsersDataRes::GetCNUID(unsigned i) const { return EntryUserId(i); }
 void CCapUsersDataRes::StorePics(CUserInfo& record, unsigned i) const { StoreEntryPics(record, i); }
 
 // --- access-point owners ---
@@ -374,7 +374,7 @@ CCapUsersDataLocationRes::~CCapUsersDataLocationRes() = default;
 void CCapUsersDataLocationRes::Decode(const unsigned char* payload, unsigned, CApUsersDataLocationInfo& out) const {
     reinterpret_cast<const CCapUsersDataLocationResIE*>(payload - NCap::IE_HEADER_SIZE)->GetInfo(out);
 }
-UINT CCapUsersDataLocationRes::GetCNUID(unsigned i) const { return GetUserInfo(i).m_userId; }
+UINT CCapUsersDataLocationRes::GetCNUID(unsigned i) const { return EntryUserId(i); }
 void CCapUsersDataLocationRes::StorePics(CUsersDataLocationInfo& record, unsigned i) const {
     StoreEntryPics(record, i);
 }

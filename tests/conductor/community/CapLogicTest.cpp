@@ -418,14 +418,16 @@ TEST_F(CapLogic, AnUpdateAddsItsEventsInOrderConfirmsEverythingAndAsksForTheUser
     CAppNetProf::GetInstance().SetUpdateFreq(3600);
     CConductorDatabase::GetInstance().SetCAPConnected(true);
     zuvo::test::SCapPeerScript script;
-    script.users = {LogicUser(51, "Bob"), LogicUser(52, "Cy")};
+    // Eve's name fills its field without a terminator.
+    const std::string eve = "Eve" + std::string(37, 'e');
+    script.users = {LogicUser(51, "Bob"), LogicUser(52, "Cy"), LogicUser(53, eve)};
     script.nearby = {51, 52};
     script.maxDistance = 1500;
     script.spots = {0x0102030405060708ull};
     script.accessRequests = {{61, "Di", "may I?"}, {62, "Ed", "me too"}};
     script.accessAnswers = {{63, "Fay", true}};
     script.notes = {eNoteWarning};
-    script.messages = {{7001, eMsgItemFriendRequest, "be my friend", 51}};
+    script.messages = {{7001, eMsgItemFriendRequest, "be my friend", 51}, {7002, eMsgItemWhereAreYou, "where?", 53}};
     m_peer.SetScript(script);
 
     CCapLogic::GetInstance().SendCAPUpdate();
@@ -435,15 +437,17 @@ TEST_F(CapLogic, AnUpdateAddsItsEventsInOrderConfirmsEverythingAndAsksForTheUser
                                                      CSysEvent::eAccessRequest, CSysEvent::eAccessAnswer}))
         << "the note is refused while \"Not Supported\" is not 1";
 
-    ASSERT_TRUE(m_events.WaitForNote("userMessage|"));
+    ASSERT_TRUE(m_events.WaitForNote("userMessage|", 2));
     const std::string bob = OwnFile(u"Pics") + "/51_Large.gif";
     EXPECT_EQ(m_events.Notes("userMessage|").at(0), "userMessage|Bob|51|" + bob + "|1|be my friend");
+    EXPECT_EQ(m_events.Notes("userMessage|").at(1),
+              "userMessage|" + eve.substr(0, 32) + "|53|" + OwnFile(u"Pics") + "/53_Large.gif|6|where?");
     EXPECT_EQ(ReadAll(bob), "GIF89a-large-Bob");
 
     // The confirmations, then the users nearby, with their pictures.
     ASSERT_TRUE(WaitForRequestsOf(8025, 1));
     EXPECT_EQ(RequestsOf(8015).at(0).Field("pending"), "1001,1002,1003,1004,1005");
-    EXPECT_EQ(RequestsOf(8020).at(0).Field("messageIds"), "7001");
+    EXPECT_EQ(RequestsOf(8020).at(0).Field("messageIds"), "7001,7002");
     EXPECT_EQ(RequestsOf(8025).at(0).Field("requests"), "51/1,52/1");
     EXPECT_FLOAT_EQ(CConductorDatabase::GetInstance().GetMaxDist(), 1.5f);
     ASSERT_TRUE(m_events.WaitForNote("usersLocation|"));

@@ -120,6 +120,8 @@ TEST_F(CommunityStores, UsersAreAskedForOncePerIntervalEachOnceWithPicturesWhenN
     };
     const Case cases[] = {{0, false, false},  {69'000, false, false}, {1'001, false, true},
                           {10, false, false}, {0, true, true},        {70'001, false, true}};
+    // The store's own category survives the replies.
+    users.Get(51)->m_info.m_category = 2;
     size_t requests = 1;
     const unsigned again[] = {51};
     for (const Case& c : cases) {
@@ -135,6 +137,7 @@ TEST_F(CommunityStores, UsersAreAskedForOncePerIntervalEachOnceWithPicturesWhenN
         }
     }
     EXPECT_EQ(m_peer.Requests().size(), requests);
+    EXPECT_EQ(users.Get(51)->m_info.m_category, 2);
 }
 
 TEST_F(CommunityStores, AUserMissingForMoreThanAThousandUpdatesIsDroppedWithItsPictures) {

@@ -296,7 +296,8 @@ int Delete(HWND hwnd, ListRecord& r, int i) {
     r.items.erase(r.items.begin() + i);
     if (r.caret > i || r.caret >= Count(r)) r.caret = std::max(0, r.caret - 1);
     if (r.anchor > i || r.anchor >= Count(r)) r.anchor = std::max(0, r.anchor - 1);
-    r.top = std::clamp(r.top, 0, MaxTop(hwnd, r));
+    // A list at its top stays there: only a scrolled one may have to come up.
+    if (r.top > 0) r.top = std::clamp(r.top, 0, MaxTop(hwnd, r));
     Refresh(hwnd, r);
     return Count(r);
 }

@@ -1,0 +1,72 @@
+// The page the program builds its panes, wizard pages and list-dialog pages
+// from: a form from a child template, hidden until its holder shows it,
+// painted solid or with a gradient and an optional picture at its bottom,
+// with tooltips. It tells its holder of Enter (WM_COMMAND 1324), Escape
+// (WM_COMMAND IDCANCEL) and a Tab that wrapped to a control above (message
+// 1325 with the form); a press on a free spot drags the holder. The holder
+// owns the form: its window's end does not delete it.
+#pragma once
+
+#include "CBaseBitmap.h"
+#include "CResizeForm.h"
+#include "GuiApi.h"
+#include "platform/ui/afx/CString.h"
+#include "platform/ui/afx/CToolTipCtrl.h"
+
+class GUI_API CBaseForm : public CResizeForm {
+    DECLARE_DYNCREATE(CBaseForm)
+
+public:
+    // Sent to the holder: Enter in an edit field; posted: the Tab order wrapped.
+    static constexpr UINT CMD_ENTER = WM_USER + 300;
+    static constexpr UINT WM_FORM_TAB = WM_USER + 301;
+    static constexpr int MAX_TIP_WIDTH = 500;
+
+    explicit CBaseForm(UINT templateId = 0, UINT bottomBitmapId = 0, COLORREF backColour = 0xFFFFFF);
+    ~CBaseForm() override;
+
+    // A hidden child (id 0) of `parent` in `rc`, with its tooltips; FALSE
+    // when the template is missing or is no child template.
+    virtual BOOL Create(CWnd* parent, const CRect& rc);
+    using CResizeForm::Create;
+    void SetBackColor(COLORREF colour);
+    // 0: no gradient.
+    void SetGradColor(COLORREF colour);
+    COLORREF GetBackColor() const { return m_BackColor; }
+    COLORREF GetGradColor() const { return m_GradColor; }
+    // Every direct child but `except`, then one redraw of the form and its
+    // children.
+    void EnableAllControls(BOOL enable, HWND except);
+    void SubClass(CWnd& ctrl, UINT ctrlId);
+    void SetToolTipText(CWnd& ctrl, const WCHAR* text);
+    void SetToolTipText(CWnd& ctrl, UINT stringId);
+    // The control's window rectangle in the form's client coordinates.
+    CRect GetCtrlRect(CWnd& ctrl);
+    bool IsFirstDraw() const { return m_bFirstDraw; }
+    CToolTipCtrl& ToolTip() { return m_ToolTip; }
+
+    // The page stores its input.
+    virtual void SaveChanges();
+    // False, with the reason in `error`, when the page's input is not acceptable.
+    virtual bool VerifyData(CString& error);
+    virtual void OnLButtonDown(UINT flags, CPoint point);
+    virtual BOOL OnEraseBkgnd(CDC* dc);
+    // Tells the holder to cancel.
+    virtual void EscapePressed();
+
+    void OnDraw(CDC* dc) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+
+protected:
+    void PostNcDestroy() override;
+    // Tells the holder that Enter was pressed.
+    void OnEnterPressed();
+
+    bool m_bFirstDraw = true;
+    CBaseBitmap m_BottomBitmap;
+    COLORREF m_BackColor;
+    COLORREF m_GradColor = 0;
+    CToolTipCtrl m_ToolTip;
+
+    DECLARE_MESSAGE_MAP()
+};

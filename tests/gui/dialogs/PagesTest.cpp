@@ -1,0 +1,465 @@
+// Pages and the dialogs holding them: a form's backgrounds, its keys told to
+// the holder, its controls switched together and its life apart from its
+// window; the wizard's walk over three, one and no pages; the list dialog's
+// pages, OK, Apply and Cancel.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ios>
+#include <string>
+#include <vector>
+
+#include "CBaseForm.h"
+#include "CBaseWizard.h"
+#include "CListDlg.h"
+#include "CODEdit.h"
+#include "DialogTestSupport.h"
+#include "platform/ui/CDC.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/WindowMessages.h"
+#include "zuvo/resources/SkinIds.h"
+
+namespace {
+
+using zuvo::test::DialogTest;
+using zuvo::test::kListTemplate;
+using zuvo::test::WindowRect;
+namespace hl = zuvo::ui::headless;
+
+constexpr UINT kEditsPage = 9110;
+constexpr UINT kLabelPage = 9111;
+constexpr UINT kListDialog = 9120;
+constexpr UINT kWizard = 9121;
+constexpr UINT kWizardWithoutHeader = 9122;
+constexpr UINT kPopupTemplate = 9102;
+
+// A dialog that notes the commands and Tab notices its pages send it.
+class PageHolder : public CDialogBox {
+public:
+    PageHolder() : CDialogBox(kListTemplate, nullptr, 0) {}
+    std::vector<UINT> commands;
+    std::vector<WPARAM> tabs;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_COMMAND && lParam == 0) {
+            commands.push_back(LOWORD(wParam));
+            return 0;
+        }
+        if (message == CBaseForm::WM_FORM_TAB) {
+            tabs.push_back(wParam);
+            return 0;
+        }
+        return CDialogBox::WindowProc(message, wParam, lParam);
+    }
+};
+
+class PagesTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        ASSERT_TRUE(holder.Create(nullptr));
+        holder.ShowWindow(SW_SHOW);
+    }
+    // The key as the message loop hands it on.
+    void Key(HWND to, UINT vk) {
+        MSG msg{to, WM_KEYDOWN, vk, 0, 0, POINT{}};
+        if (!CWnd::WalkPreTranslateTree(holder.m_hWnd, &msg)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+        hl::DispatchPending();
+    }
+    PageHolder holder;
+};
+
+using FormPages = PagesTest;
+
+// A gradient's edge rows come within a step of its end colours.
+bool Near(COLORREF a, COLORREF b) {
+    for (int shift : {0, 8, 16}) {
+        const int x = static_cast<int>((a >> shift) & 0xFF), y = static_cast<int>((b >> shift) & 0xFF);
+        if (x - y > 2 || y - x > 2) return false;
+    }
+    return true;
+}
+
+TEST_F(FormPages, BackgroundsAreAGradientFromWhiteOrTheSolidColourWithThePictureAtTheBottomLeft) {
+    struct Case {
+        const char* name;
+        UINT picture;
+        COLORREF back;
+        COLORREF grad;
+        COLORREF top;
+        COLORREF bottom;
+    };
+    const Case cases[] = {
+        {"gradient", 0, 0x00FF00, 0x804020, 0xFFFFFF, 0x804020},
+        {"solid", 0, 0x00FF00, 0, 0x00FF00, 0x00FF00},
+    };
+    for (const Case& c : cases) {
+        CBaseForm form(kLabelPage, c.picture, c.back);
+        form.SetGradColor(c.grad);
+        ASSERT_TRUE(form.Create(&holder, CRect(0, 0, 200, 100))) << c.name;
+        CClientDC screen(&form);
+        CDC dc;
+        dc.CreateCompatibleDC(&screen);
+        CBitmap bitmap;
+        bitmap.CreateCompatibleBitmap(&screen, 200, 100);
+        CBitmap* old = dc.SelectObject(&bitmap);
+        form.OnEraseBkgnd(&dc);
+        EXPECT_TRUE(Near(dc.GetPixel(100, 0), c.top)) << c.name << " " << std::hex << dc.GetPixel(100, 0);
+        EXPECT_TRUE(Near(dc.GetPixel(100, 99), c.bottom)) << c.name << " " << std::hex << dc.GetPixel(100, 99);
+        dc.SelectObject(old);
+    }
+    // The picture's bottom-left corner at the form's.
+    CBaseForm pictured(kLabelPage, IDB_4, 0x00FF00);
+    ASSERT_TRUE(pictured.Create(&holder, CRect(0, 0, 200, 100)));
+    CBaseBitmap picture;
+    picture.LoadBitmapW(IDB_4);
+    ASSERT_TRUE(picture.IsValid());
+    CClientDC screen(&pictured);
+    CDC dc;
+    dc.CreateCompatibleDC(&screen);
+    CBitmap bitmap;
+    bitmap.CreateCompatibleBitmap(&screen, 200, 100);
+    CBitmap* old = dc.SelectObject(&bitmap);
+    pictured.OnEraseBkgnd(&dc);
+    EXPECT_NE(dc.GetPixel(1, 98), 0x00FF00u);
+    EXPECT_EQ(dc.GetPixel(1, 100 - picture.Height() - 1), 0x00FF00u);
+    EXPECT_EQ(dc.GetPixel(picture.Width() + 1, 98), 0x00FF00u);
+    dc.SelectObject(old);
+}
+
+TEST_F(FormPages, EnterEscapeAndAWrappedTabReachTheHolder) {
+    CBaseForm form(kEditsPage);
+    ASSERT_TRUE(form.Create(&holder, CRect(10, 10, 260, 130)));
+    EXPECT_FALSE(form.IsWindowVisible()) << "made hidden";
+    EXPECT_EQ(form.GetDlgCtrlID(), 0);
+    // The skinned edit sits inside its frame, a little lower than its row.
+    CODEdit edit;
+    form.SubClass(edit, 1103);
+    ASSERT_NE(edit.m_hWnd, nullptr);
+    form.ShowWindow(SW_SHOW);
+    hl::DispatchPending();
+
+    edit.SetFocus();
+    Key(edit.m_hWnd, VK_RETURN);
+    EXPECT_EQ(holder.commands, std::vector<UINT>{CBaseForm::CMD_ENTER});
+    Key(edit.m_hWnd, VK_ESCAPE);
+    EXPECT_EQ(holder.commands, (std::vector<UINT>{CBaseForm::CMD_ENTER, IDCANCEL}));
+
+    // Along the top row and down: nothing; from the last back to the top: 1325.
+    struct Step {
+        int from;
+        size_t tabs;
+    };
+    for (const Step& s : {Step{1101, 0}, Step{1102, 0}, Step{1103, 1}}) {
+        ::SetFocus(::GetDlgItem(form.m_hWnd, s.from));
+        Key(::GetFocus(), VK_TAB);
+        EXPECT_EQ(holder.tabs.size(), s.tabs) << s.from;
+    }
+    ASSERT_EQ(holder.tabs.size(), 1u);
+    EXPECT_EQ(holder.tabs[0], reinterpret_cast<WPARAM>(&form));
+
+    // A hidden page hears no keys.
+    form.ShowWindow(SW_HIDE);
+    const size_t before = holder.commands.size();
+    MSG escape{edit.m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0, 0, POINT{}};
+    form.PreTranslateMessage(&escape);
+    hl::DispatchPending();
+    EXPECT_EQ(holder.commands.size(), before);
+}
+
+TEST_F(FormPages, ControlsAreSwitchedTogetherButOneAndAFreeSpotDragsTheHolder) {
+    CBaseForm form(kEditsPage);
+    ASSERT_TRUE(form.Create(&holder, CRect(10, 10, 260, 130)));
+    form.ShowWindow(SW_SHOW);
+    HWND keep = ::GetDlgItem(form.m_hWnd, 1102);
+    form.EnableAllControls(FALSE, keep);
+    for (int id : {1101, 1102, 1103, 1104})
+        EXPECT_EQ(::IsWindowEnabled(::GetDlgItem(form.m_hWnd, id)) != FALSE, id == 1102) << id;
+    form.EnableAllControls(TRUE, nullptr);
+    for (int id : {1101, 1103, 1104}) EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(form.m_hWnd, id))) << id;
+
+    hl::DispatchPending();
+    const CRect before = WindowRect(holder.m_hWnd);
+    CPoint spot(240, 110);
+    form.ClientToScreen(&spot);
+    hl::MouseDown(spot.x, spot.y);
+    hl::DispatchPending();
+    hl::MouseMove(spot.x + 15, spot.y + 10);
+    hl::DispatchPending();
+    hl::MouseMove(spot.x + 30, spot.y + 20);
+    hl::MouseUp(spot.x + 30, spot.y + 20);
+    hl::DispatchPending();
+    const CRect after = WindowRect(holder.m_hWnd);
+    EXPECT_EQ(after.left - before.left, 30);
+    EXPECT_EQ(after.top - before.top, 20);
+}
+
+TEST_F(FormPages, BadTemplatesMakeNoFormAndTheObjectOutlivesItsWindow) {
+    CObject* made = RUNTIME_CLASS(CBaseForm)->CreateObject();
+    auto* dynamic = dynamic_cast<CBaseForm*>(made);
+    ASSERT_NE(dynamic, nullptr);
+    EXPECT_EQ(dynamic->GetBackColor(), 0xFFFFFFu);
+    EXPECT_FALSE(dynamic->Create(&holder, CRect(0, 0, 100, 100))) << "template 0";
+    delete made;
+    for (UINT id : {zuvo::test::kMissingTemplate, kPopupTemplate}) {
+        CBaseForm form(id);
+        EXPECT_FALSE(form.Create(&holder, CRect(0, 0, 100, 100))) << id;
+        EXPECT_EQ(form.m_hWnd, nullptr) << id;
+    }
+    EXPECT_EQ(::GetWindow(holder.m_hWnd, GW_CHILD), ::GetDlgItem(holder.m_hWnd, 602)) << "nothing left behind";
+
+    // The holder owns the form: its window's end leaves it to be deleted (ASan).
+    auto* form = new CBaseForm(kLabelPage);
+    ASSERT_TRUE(form->Create(&holder, CRect(0, 0, 100, 100)));
+    form->DestroyWindow();
+    EXPECT_EQ(form->m_hWnd, nullptr);
+    form->SetBackColor(0x123456);
+    delete form;
+}
+
+// ---- CBaseWizard ----
+
+std::vector<int> gSavedPages;
+
+class SavingPage : public CBaseForm {
+public:
+    explicit SavingPage(int number) : CBaseForm(kLabelPage), m_Number(number) {}
+    void SaveChanges() override { gSavedPages.push_back(m_Number); }
+
+private:
+    int m_Number;
+};
+
+// What the wizard shows after a step.
+struct WizardView {
+    int page;
+    std::u16string next;
+    bool backShown;
+    bool backEnabled;
+    bool operator==(const WizardView&) const = default;
+};
+
+constexpr UINT kRunStep = WM_APP + 11;
+
+class TestWizard : public CBaseWizard {
+public:
+    TestWizard(int pages, UINT templateId = kWizard) : CBaseWizard(templateId, IDB_4, nullptr), m_Count(pages) {}
+    ~TestWizard() override {
+        for (CBaseForm* page : m_Own) delete page;
+    }
+    std::vector<std::function<void(TestWizard&)>> steps;
+    std::vector<WizardView> views;
+    CBaseForm foreign{kLabelPage};
+
+    WizardView View() {
+        CString next;
+        m_Next.GetWindowText(next);
+        return WizardView{m_nCurrent, next.Str(), m_Back.IsWindowVisible() != FALSE, m_Back.IsWindowEnabled() != FALSE};
+    }
+    void Note() { views.push_back(View()); }
+    bool HasHeader() const { return m_HadHeader; }
+    void JumpTo(CBaseForm* page, UINT caption) { MoveToForm(page, caption); }
+    HWND BackButton() const { return m_Back.m_hWnd; }
+    const CRect& Area() const { return m_Area; }
+
+    void CreateViews(const CRect& area) override {
+        m_Area = area;
+        for (int i = 0; i < m_Count; ++i) {
+            auto* page = new SavingPage(i);
+            m_Own.push_back(page);
+            if (page->Create(this, area)) AddForm(page);
+        }
+        CBaseWizard::CreateViews(area);
+    }
+    BOOL OnInitDialog() override {
+        CBaseWizard::OnInitDialog();
+        m_HadHeader = m_Header.m_hWnd != nullptr;
+        Note();
+        PostMessage(kRunStep);
+        return TRUE;
+    }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message != kRunStep) return CBaseWizard::WindowProc(message, wParam, lParam);
+        if (m_Step < steps.size()) {
+            steps[m_Step++](*this);
+            if (IsWindowVisible()) Note();
+            PostMessage(kRunStep);
+        } else {
+            EndDialog(IDABORT);
+        }
+        return 0;
+    }
+
+private:
+    int m_Count;
+    bool m_HadHeader = false;
+    size_t m_Step = 0;
+    std::vector<CBaseForm*> m_Own;
+    CRect m_Area;
+};
+
+void PressNext(TestWizard& w) { w.SendMessage(WM_COMMAND, CBaseWizard::IDC_NEXT, 0); }
+void PressBack(TestWizard& w) { w.SendMessage(WM_COMMAND, CBaseWizard::IDC_BACK, 0); }
+
+using Wizard = DialogTest;
+
+TEST_F(Wizard, WalksByNextAndBackOverThreeOneAndNoPages) {
+    const std::u16string next = u"Next >", finish = u"Finish";
+    struct Case {
+        const char* name;
+        int pages;
+        std::vector<void (*)(TestWizard&)> steps;
+        std::vector<WizardView> views;
+        INT_PTR end;
+    };
+    const Case cases[] = {
+        {"three",
+         3,
+         {PressNext, PressNext, PressBack, PressBack, PressNext, PressNext, PressNext},
+         {{0, next, true, false},
+          {1, next, true, true},
+          {2, finish, true, true},
+          {1, next, true, true},
+          {0, next, true, false},
+          {1, next, true, true},
+          {2, finish, true, true}},
+         IDOK},
+        // Back hidden (and not disabled) where there is nothing to go back to.
+        {"one", 1, {PressNext}, {{0, finish, false, true}}, IDOK},
+        {"none",
+         0,
+         {PressNext, PressBack},
+         {{0, next, false, true}, {0, next, false, true}, {0, next, false, true}},
+         IDABORT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestWizard wizard(c.pages);
+        for (auto step : c.steps) wizard.steps.push_back(step);
+        EXPECT_EQ(wizard.DoModal(), c.end);
+        EXPECT_EQ(wizard.views, c.views);
+        EXPECT_TRUE(wizard.HasHeader());
+    }
+}
+
+TEST_F(Wizard, EnterOnBackGoesBackAndJumpsOkAndPagesAreSavedInOrder) {
+    TestWizard wizard(3);
+    wizard.steps = {
+        PressNext,
+        PressNext,
+        [](TestWizard& w) {
+            ::SetFocus(w.BackButton());
+            MSG enter{w.BackButton(), WM_KEYDOWN, VK_RETURN, 0, 0, POINT{}};
+            EXPECT_TRUE(w.PreTranslateMessage(&enter));
+        },
+        // A page the wizard does not hold: only the caption changes.
+        [](TestWizard& w) { w.JumpTo(&w.foreign, 16); },
+        [](TestWizard& w) {
+            CString caption;
+            w.GetWindowText(caption);
+            EXPECT_EQ(caption, CString(u"Cancel"));
+            EXPECT_EQ(w.GetCurrentIndex(), 1);
+            EXPECT_TRUE(w.GetPage(1)->IsWindowVisible());
+            EXPECT_FALSE(w.GetPage(0)->IsWindowVisible());
+            EXPECT_EQ(zuvo::test::RectInParent(w.GetPage(1)->m_hWnd), w.Area());
+            w.JumpTo(w.GetPage(2), 0);
+        },
+        [](TestWizard& w) { w.OnOK(); },
+    };
+    gSavedPages.clear();
+    EXPECT_EQ(wizard.DoModal(), IDOK);
+    ASSERT_GE(wizard.views.size(), 4u);
+    EXPECT_EQ(wizard.views[3].page, 1) << "Enter on Back went back one page";
+    EXPECT_EQ(wizard.views.back().page, 2);
+    EXPECT_EQ(wizard.views.back().next, u"Finish");
+    EXPECT_EQ(gSavedPages, (std::vector<int>{0, 1, 2}));
+
+    TestWizard plain(2, kWizardWithoutHeader);
+    EXPECT_EQ(plain.DoModal(), IDABORT);
+    EXPECT_FALSE(plain.HasHeader());
+}
+
+// ---- CListDlg ----
+
+class TestListDlg : public CListDlg {
+public:
+    TestListDlg() : CListDlg(kListDialog, nullptr, 0, 0xFFFFFF) {}
+    ~TestListDlg() override {
+        for (CBaseForm* page : pages) delete page;
+    }
+    bool accept = true;
+    int applied = 0;
+    std::vector<CBaseForm*> pages;
+
+    void CreateForms() override {
+        for (const char16_t* row : {u"General", u"Account Settings", u"Advanced"}) {
+            auto* page = new CBaseForm(kLabelPage);
+            pages.push_back(page);
+            page->Create(this, m_FormRect);
+            m_List.Add(row, DWORD_PTR{0});
+        }
+        pages[0]->ShowWindow(SW_SHOW);
+        m_pCurrentForm = pages[0];
+        m_List.Select(0u, TRUE);
+    }
+    void OnListSelChange() override {
+        const int row = m_List.GetSelection();
+        if (row < 0 || row >= static_cast<int>(pages.size())) return;
+        m_pCurrentForm->ShowWindow(SW_HIDE);
+        m_pCurrentForm = pages[static_cast<size_t>(row)];
+        m_pCurrentForm->ShowWindow(SW_SHOW);
+    }
+    bool SaveAllForms() override { return accept; }
+    void ApplyChanges() override { ++applied; }
+};
+
+using ListDialog = DialogTest;
+
+TEST_F(ListDialog, PagesFillThePlaceholderARowShowsItsPageAndOkApplyAndCancelApplyAsAsked) {
+    TestListDlg dlg;
+    ASSERT_TRUE(dlg.Create(nullptr));
+    dlg.ShowWindow(SW_SHOW);
+    hl::DispatchPending();
+    HWND place = ::GetDlgItem(dlg.m_hWnd, CListDlg::IDC_PAGE_PLACE);
+    EXPECT_FALSE(::IsWindowVisible(place));
+    EXPECT_EQ(zuvo::test::RectInParent(place), dlg.GetFormRect());
+    for (CBaseForm* page : dlg.pages) EXPECT_EQ(zuvo::test::RectInParent(page->m_hWnd), dlg.GetFormRect());
+
+    auto clickRow = [&](int row) {
+        CRect r;
+        dlg.PageList().GetItemRect(row, &r);
+        CPoint at = r.CenterPoint();
+        dlg.PageList().ClientToScreen(&at);
+        hl::Click(at.x, at.y);
+        hl::DispatchPending();
+    };
+    clickRow(2);
+    EXPECT_EQ(dlg.GetCurrentForm(), dlg.pages[0]) << "\"Advanced\" is not shown yet";
+    EXPECT_TRUE(dlg.pages[0]->IsWindowVisible());
+    dlg.PageList().SetConToServer(true);
+    clickRow(1);
+    EXPECT_EQ(dlg.GetCurrentForm(), dlg.pages[1]);
+    EXPECT_TRUE(dlg.pages[1]->IsWindowVisible());
+    EXPECT_FALSE(dlg.pages[0]->IsWindowVisible());
+
+    dlg.accept = false;
+    dlg.SendMessage(WM_COMMAND, IDOK, 0);
+    dlg.SendMessage(WM_COMMAND, CListDlg::IDC_APPLY, 0);
+    EXPECT_EQ(dlg.applied, 0);
+    EXPECT_TRUE(dlg.IsWindowVisible()) << "a page that refuses keeps the dialog open";
+    dlg.accept = true;
+    dlg.SendMessage(WM_COMMAND, CListDlg::IDC_APPLY, 0);
+    EXPECT_EQ(dlg.applied, 1);
+    EXPECT_TRUE(dlg.IsWindowVisible());
+    dlg.SendMessage(WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(dlg.applied, 1);
+    EXPECT_FALSE(dlg.IsWindowVisible());
+}
+
+}  // namespace

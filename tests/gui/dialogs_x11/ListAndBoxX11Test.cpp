@@ -1,0 +1,102 @@
+// A skin-framed system box and the framed caption list on a real X server:
+// the list scrolled by a real wheel notch, and each shown on the screen as
+// its dump draws it.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CBaseMsgBox.h"
+#include "CaptionPictureList.h"
+#include "X11TestClient.h"
+#include "X11TestSupport.h"
+#include "platform/ui/WindowDump.h"
+
+namespace {
+
+using zuvo::test::X11Test;
+
+constexpr UINT kListHostTemplate = 9106;
+
+std::vector<uint32_t> ReadScreenPng(const std::string& path, int* width, int* height) {
+    std::vector<uint32_t> out;
+    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+        *width = cairo_image_surface_get_width(s);
+        *height = cairo_image_surface_get_height(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        const unsigned char* data = cairo_image_surface_get_data(s);
+        for (int y = 0; y < *height; ++y)
+            for (int x = 0; x < *width; ++x)
+                out.push_back(reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFFu);
+    }
+    cairo_surface_destroy(s);
+    return out;
+}
+
+class ListAndBoxX11 : public X11Test {
+protected:
+    // Waits until the screen shows the window as its dump draws it.
+    bool ScreenShowsTheDump(HWND hwnd, uint64_t xid, const std::string& name) {
+        const std::string png = m_root.Path() + "/" + name + ".png";
+        const std::u16string wpng(png.begin(), png.end());
+        int dw = 0, dh = 0, sw = 0, sh = 0;
+        const bool same = PumpUntil([&] {
+            if (!DumpWindowToPng(hwnd, wpng.c_str())) return false;
+            const std::vector<uint32_t> dumped = ReadScreenPng(png, &dw, &dh);
+            const std::vector<uint32_t> shown = zuvo::test::x11client::Grab(xid, &sw, &sh);
+            return !dumped.empty() && dumped == shown;
+        });
+        if (!same) ADD_FAILURE() << name << ": dump " << dw << "x" << dh << ", screen " << sw << "x" << sh;
+        return same;
+    }
+};
+
+TEST_F(ListAndBoxX11, ASkinFramedSystemBoxIsShownAsItsDump) {
+    CSysMsgBox box(u"A new network is in range.", false, nullptr);
+    ASSERT_TRUE(box.Create(nullptr));
+    box.ShowWindow(SW_SHOW);
+    box.UpdateWindow();
+    const uint64_t xid = MappedXWindow(box.m_hWnd);
+    ASSERT_NE(xid, 0u);
+    EXPECT_TRUE(ScreenShowsTheDump(box.m_hWnd, xid, "system-box"));
+}
+
+TEST_F(ListAndBoxX11, TheFramedListScrolledByARealWheelNotchIsShownAsItsDump) {
+    CDialogBox host(kListHostTemplate, nullptr, 0);
+    ASSERT_TRUE(host.Create(nullptr));
+    host.ShowWindow(SW_SHOW);
+    HWND hwnd = CreateWindowExW(
+        0, u"ListBox", u"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWVARIABLE, 20, 20, 200, 170,
+        host.m_hWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(740)), nullptr, nullptr);
+    zuvo::test::CaptionPictureList list;
+    ASSERT_TRUE(list.SubclassWindow(hwnd));
+    list.Fill();
+    host.UpdateWindow();
+    const uint64_t xid = MappedXWindow(host.m_hWnd);
+    ASSERT_NE(xid, 0u);
+    PumpUntil([&] { return ActiveXWindow() == xid; }, 3000);
+    list.SetFocus();
+    ASSERT_EQ(list.GetTopIndex(), 0);
+
+    // xdotool's wheel notch down over the list, from a thread of its own
+    // while this thread serves the windows.
+    RECT box{};
+    list.GetWindowRect(&box);
+    std::atomic<bool> done{false};
+    std::thread user([&] {
+        Tool({"xdotool", "mousemove", "--sync", std::to_string((box.left + box.right) / 2),
+              std::to_string((box.top + box.bottom) / 2), "click", "5"});
+        done = true;
+    });
+    const bool clicked = PumpUntil([&] { return done.load() && list.GetTopIndex() > 0; }, 20000);
+    user.join();
+    ASSERT_TRUE(clicked) << "top row " << list.GetTopIndex();
+    EXPECT_TRUE(ScreenShowsTheDump(host.m_hWnd, xid, "framed-list"));
+}
+
+}  // namespace
