@@ -59,6 +59,8 @@ inline constexpr BaselinePair kBaselines[] = {
     {"BM_HorizFill600", "BM_Baseline_BitBltTiles600"},
     {"BM_Repaint30GraphicButtons", "BM_Baseline_Repaint30PushButtons"},
     {"BM_FadeFrame", "BM_Baseline_AlphaBlendAndBitBlt"},
+    {"BM_MessageThroughTwoHooks", "BM_Baseline_MessageToOwnProcedure"},
+    {"BM_AnimationStepGif344", "BM_Baseline_BitBltPrerenderedGif344"},
     {"BM_ResizeLayout40Controls", "BM_Baseline_SetWindowPos40Controls"},
     {"BM_DialogBoxModelessOpenAndClose", "BM_Baseline_PlainDialogOpenAndClose"},
     {"BM_LoginRequestSerialize", "BM_LoginRequestMemcpyBaseline"},

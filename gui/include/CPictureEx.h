@@ -75,6 +75,11 @@ protected:
     HGLOBAL GetNextGraphicBlock(UINT* length, UINT* delay, SIZE* frameSize, SIZE* frameOffset, UINT* disposal);
     BOOL PrepareDC(int cx, int cy);
     void ThreadAnimation();
+    // One step of the animation: the current frame drawn into the off-screen
+    // bitmap (the control invalidated), then disposed and the next one made
+    // current.
+    BOOL RenderFrame();
+    void NextFrame();
 
     // The wait between frames, on the stop event; TRUE when the wait ended
     // because a stop was asked for. Tests step the animation through it.

@@ -26,7 +26,7 @@ public:
     // procedure the window had before its first hook while the window exists.
     virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
 
-    void SetNext(CSubclassWnd* next) { m_pNext = next; }
+    void SetNext(CSubclassWnd* next);
     CSubclassWnd* GetNext() const;
     CWnd* GetHooked() const;
     BOOL IsHooked() const { return m_hWndHooked != nullptr; }
@@ -63,4 +63,10 @@ public:
 private:
     // The procedure of every hooked window.
     static LRESULT HookWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    // Every change of a window's first hook goes through here (null removes
+    // the window's entry).
+    void SetFirst(HWND hwnd, CSubclassWnd* hook);
+
+    mutable HWND m_lastWindow = nullptr;
+    mutable CSubclassWnd* m_lastHook = nullptr;
 };

@@ -366,6 +366,47 @@ void CPictureEx::DisposeFrame(const TFrame& frame) {
     }
 }
 
+BOOL CPictureEx::RenderFrame() {
+    const TFrame& frame = m_arrFrames[static_cast<size_t>(m_nCurrFrame)];
+    if (!frame.m_pPicture) return FALSE;
+    OLE_XSIZE_HIMETRIC width = 0;
+    OLE_YSIZE_HIMETRIC height = 0;
+    frame.m_pPicture->get_Width(&width);
+    frame.m_pPicture->get_Height(&height);
+    HRESULT hr;
+    {
+        std::lock_guard<std::mutex> hold(m_DrawLock);
+        if (frame.m_nDisposal == 3) {
+            // What lies under the frame comes back when it is disposed.
+            DeleteSavedArea();
+            m_hDispMemDC = CreateCompatibleDC(m_hMemDC);
+            m_hDispMemBM = CreateCompatibleBitmap(m_hMemDC, frame.m_frameSize.cx, frame.m_frameSize.cy);
+            if (m_hDispMemDC && m_hDispMemBM) {
+                m_hDispOldBM = SelectObject(m_hDispMemDC, m_hDispMemBM);
+                BitBlt(m_hDispMemDC, 0, 0, frame.m_frameSize.cx, frame.m_frameSize.cy, m_hMemDC, frame.m_frameOffset.cx,
+                       frame.m_frameOffset.cy, SRCCOPY);
+            } else {
+                DeleteSavedArea();
+            }
+        }
+        hr = frame.m_pPicture->Render(m_hMemDC, frame.m_frameOffset.cx, frame.m_frameOffset.cy, frame.m_frameSize.cx,
+                                      frame.m_frameSize.cy, 0, height, width, -height, nullptr);
+    }
+    if (FAILED(hr)) return FALSE;
+    if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, FALSE);
+    return TRUE;
+}
+
+void CPictureEx::NextFrame() {
+    std::lock_guard<std::mutex> hold(m_DrawLock);
+    DisposeFrame(m_arrFrames[static_cast<size_t>(m_nCurrFrame)]);
+    if (++m_nCurrFrame >= static_cast<int>(m_arrFrames.size())) {
+        // After the last frame the picture starts again on a clean background.
+        m_nCurrFrame = 0;
+        FillBackground(0, 0, m_PictureSize.cx, m_PictureSize.cy);
+    }
+}
+
 void CPictureEx::ThreadAnimation() {
     if (m_arrFrames.empty()) return;
     {
@@ -373,42 +414,11 @@ void CPictureEx::ThreadAnimation() {
         DisposeFrame(m_arrFrames[static_cast<size_t>(m_nCurrFrame)]);
     }
     while (!m_bExitThread) {
-        const TFrame& frame = m_arrFrames[static_cast<size_t>(m_nCurrFrame)];
-        if (frame.m_pPicture) {
-            OLE_XSIZE_HIMETRIC width = 0;
-            OLE_YSIZE_HIMETRIC height = 0;
-            frame.m_pPicture->get_Width(&width);
-            frame.m_pPicture->get_Height(&height);
-            HRESULT hr;
-            {
-                std::lock_guard<std::mutex> hold(m_DrawLock);
-                if (frame.m_nDisposal == 3) {
-                    DeleteSavedArea();
-                    m_hDispMemDC = CreateCompatibleDC(m_hMemDC);
-                    m_hDispMemBM = CreateCompatibleBitmap(m_hMemDC, frame.m_frameSize.cx, frame.m_frameSize.cy);
-                    if (m_hDispMemDC && m_hDispMemBM) {
-                        m_hDispOldBM = SelectObject(m_hDispMemDC, m_hDispMemBM);
-                        BitBlt(m_hDispMemDC, 0, 0, frame.m_frameSize.cx, frame.m_frameSize.cy, m_hMemDC,
-                               frame.m_frameOffset.cx, frame.m_frameOffset.cy, SRCCOPY);
-                    } else {
-                        DeleteSavedArea();
-                    }
-                }
-                hr = frame.m_pPicture->Render(m_hMemDC, frame.m_frameOffset.cx, frame.m_frameOffset.cy,
-                                              frame.m_frameSize.cx, frame.m_frameSize.cy, 0, height, width, -height,
-                                              nullptr);
-            }
-            if (SUCCEEDED(hr) && m_hWnd) ::InvalidateRect(m_hWnd, nullptr, FALSE);
-        }
+        RenderFrame();
         if (m_bExitThread) return;
-        WaitBetweenFrames(FrameWait(frame.m_nDelay));
+        WaitBetweenFrames(FrameWait(m_arrFrames[static_cast<size_t>(m_nCurrFrame)].m_nDelay));
         if (m_bExitThread) return;
-        std::lock_guard<std::mutex> hold(m_DrawLock);
-        DisposeFrame(frame);
-        if (++m_nCurrFrame >= static_cast<int>(m_arrFrames.size())) {
-            m_nCurrFrame = 0;
-            FillBackground(0, 0, m_PictureSize.cx, m_PictureSize.cy);
-        }
+        NextFrame();
     }
 }
 

@@ -75,8 +75,9 @@ LRESULT CSubclassWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     // crash.
     try {
         if (m_pNext) return m_pNext->WindowProc(msg, wParam, lParam);
-        if (m_pOldWndProc && m_hWndHooked && ::IsWindow(m_hWndHooked))
-            return CallWindowProcW(m_pOldWndProc, m_hWndHooked, msg, wParam, lParam);
+        // Every hook comes off at WM_NCDESTROY, before the window goes: a hook
+        // still on its window knows that the window exists.
+        if (m_pOldWndProc && m_hWndHooked) return CallWindowProcW(m_pOldWndProc, m_hWndHooked, msg, wParam, lParam);
     } catch (const std::exception&) {
         CLogger& log = CLogger::GetInstance();
         if (log.IsEnabled())
@@ -88,6 +89,8 @@ LRESULT CSubclassWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     return 0;
 }
+
+void CSubclassWnd::SetNext(CSubclassWnd* next) { m_pNext = next; }
 
 CSubclassWnd* CSubclassWnd::GetNext() const { return m_pNext; }
 
@@ -108,13 +111,25 @@ CSubclassWndMap& CSubclassWndMap::GetHookMap() {
 }
 
 CSubclassWnd* CSubclassWndMap::Lookup(HWND hwnd) const {
+    // A window's messages come in runs: the last answer is kept until the
+    // map changes.
+    if (hwnd && hwnd == m_lastWindow) return m_lastHook;
     void* hook = nullptr;
-    return CMapPtrToPtr::Lookup(hwnd, hook) ? static_cast<CSubclassWnd*>(hook) : nullptr;
+    CSubclassWnd* found = CMapPtrToPtr::Lookup(hwnd, hook) ? static_cast<CSubclassWnd*>(hook) : nullptr;
+    m_lastWindow = hwnd;
+    m_lastHook = found;
+    return found;
+}
+
+void CSubclassWndMap::SetFirst(HWND hwnd, CSubclassWnd* hook) {
+    m_lastWindow = nullptr;
+    if (hook) SetAt(hwnd, hook);
+    else RemoveKey(hwnd);
 }
 
 void CSubclassWndMap::Add(HWND hwnd, CSubclassWnd* hook) {
     hook->m_pNext = Lookup(hwnd);
-    SetAt(hwnd, hook);
+    SetFirst(hwnd, hook);
     if (hook->m_pNext) {
         hook->m_pOldWndProc = hook->m_pNext->m_pOldWndProc;
     } else {
@@ -128,9 +143,9 @@ void CSubclassWndMap::Remove(CSubclassWnd* hook) {
     CSubclassWnd* first = Lookup(hwnd);
     if (first == hook) {
         if (hook->m_pNext) {
-            SetAt(hwnd, hook->m_pNext);
+            SetFirst(hwnd, hook->m_pNext);
         } else {
-            RemoveKey(hwnd);
+            SetFirst(hwnd, nullptr);
             if (::IsWindow(hwnd))
                 SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(hook->m_pOldWndProc));
         }

@@ -1,5 +1,7 @@
 #include "CLogFileWriter.h"
 
+#include <unistd.h>
+
 #include <vector>
 
 #include "CAutoLock.h"
@@ -8,6 +10,7 @@
 #include "IMutex.h"
 #include "NCommonExports.h"
 #include "NFileOpers.h"
+#include "platform/SafeOpen.h"
 
 namespace {
 
@@ -22,6 +25,16 @@ constexpr unsigned char RECORD_END = 0xAC;
 // A partial batch is never longer than a batch.
 constexpr DWORD MAX_PARTIAL_BYTES = static_cast<DWORD>(CLogFileWriter::MAX_BATCH_BYTES +
                                                        CLogFileWriter::MAX_RECORD_BYTES);
+
+// The service's user (root or the machine root's owner) logs in the data
+// folder; a desktop process, a member of the product's group who cannot
+// write there, logs in the user's own folder. Empty when that is refused.
+CZuvoString LogFolder() {
+    const uid_t self = geteuid();
+    if (self == 0 || self == zuvo::safeopen::RootOwner())
+        return CZuvoString(NFileOpers::GetFullPath(NCommonExports::LOGS_FOLDER_NAME));
+    return CZuvoString(NFileOpers::GetUserFullPath(NCommonExports::LOGS_FOLDER_NAME));
+}
 
 CZuvoString InFolder(const CZuvoString& folder, const WCHAR* name) {
     return CZuvoString(NFileOpers::CombinePath(folder.c_str(), name));
@@ -52,7 +65,8 @@ bool CLogFileWriter::Open(bool previousRunCrashed) {
     }
     // Without it, appends of two processes could overwrite each other.
     if (!m_mutex) return false;
-    CZuvoString folder(NFileOpers::GetFullPath(NCommonExports::LOGS_FOLDER_NAME));
+    CZuvoString folder(LogFolder());
+    if (folder.IsEmpty()) return false;
     NFileOpers::CreateFolder(folder.c_str());
     m_logPath = InFolder(folder, NCommonExports::DEF_CLIENT_LOG_FILE_NAME);
     m_backupPath = InFolder(folder, NCommonExports::BAK_CLIENT_LOG_FILE_NAME);

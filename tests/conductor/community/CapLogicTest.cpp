@@ -542,6 +542,82 @@ TEST_F(CapLogic, AnAcknowledgementWithNothingPendingAndAFirstMessageOfNoKind) {
     EXPECT_TRUE(RequestsOf(8017).empty());
 }
 
+TEST_F(CapLogic, AMessageNotificationWithoutItsSenderIsConfirmedButNotShown) {
+    CAppNetProf::GetInstance().SetUpdateFreq(3600);
+    m_peer.SetScript(zuvo::test::SCapPeerScript());
+    // Users list (none), key stamps, and one message notification alone.
+    std::string bytes(1, '\3');
+    auto element = [&](uint16_t id, const std::string& payload) {
+        const size_t length = payload.size() + 4;
+        bytes += {static_cast<char>(id & 0xFF), static_cast<char>(id >> 8), static_cast<char>(length & 0xFF),
+                  static_cast<char>(length >> 8)};
+        bytes += payload;
+    };
+    element(NCap::IE_USERS_LIST, std::string(4, '\0'));
+    element(NCap::IE_KEY_STAMPS, std::string(16, '\0'));
+    std::string note = {static_cast<char>(0x41), static_cast<char>(0x1F), 0, 0,
+                        static_cast<char>(eMsgItemFriendRequest)};
+    std::string text = "from nobody";
+    text.resize(NCap::TEXT_MAX, '\0');
+    element(NCap::IE_MESSAGE_NOTE, note + text);
+    auto* update = new CCapUpdateRes();
+    ASSERT_TRUE(update->DeSerialize(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                    static_cast<unsigned>(bytes.size()), 8));
+    ASSERT_TRUE(update->VerifyData());
+    update->SetMsgId(NCap::CAP_TYPE_UPDATE);
+    ASSERT_TRUE(PostMessageW(m_window.Handle(), CCapMan::WM_CAP_ASYNC_EVENT, 0, reinterpret_cast<LPARAM>(update)));
+    ASSERT_TRUE(WaitForResult("0 8018"));
+    EXPECT_EQ(m_events.Notes("update|").size(), 1u);
+    EXPECT_TRUE(m_events.Notes("userMessage|").empty());
+    ASSERT_TRUE(WaitForRequestsOf(8020, 1));
+    EXPECT_EQ(RequestsOf(8020).at(0).Field("messageIds"), "8001");
+}
+
+TEST_F(CapLogic, PreferenceChangesGoToTheServerAndTheirResultReachesTheWindow) {
+    CUserPrefs& prefs = CUserPrefs::GetInstance();
+    prefs.SetNickName(u"Ann");
+    prefs.Save(nullptr);
+    // The refusal reaches the logic at once, without the manager's retry.
+    CAppNetProf::GetInstance().SetTransReties(1);
+    CCapLogic& logic = CCapLogic::GetInstance();
+    struct Case {
+        bool share;
+        uint8_t result;
+        const char* note;
+        const char* sharePercentage;
+        const char* nickAfter;
+    };
+    const Case cases[] = {{true, 0, "profileDone", "100", "Changed1"},
+                          {false, 0, "profileDone", "0", "Changed2"},
+                          {true, 1, "profileFailed", "100", "Changed2"}};
+    size_t results = 0;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(++n);
+        zuvo::test::SCapPeerScript script;
+        script.result = c.result;
+        m_peer.SetScript(script);
+        logic.LoadTempUserPrefs();
+        const std::u16string nick = u"Changed" + zuvo::text::Widen(std::to_string(n));
+        logic.GetTempUserPrefs().SetNickName(nick.c_str());
+        ASSERT_TRUE(logic.ApplyPrefChanges(c.share));
+        ++results;
+        ASSERT_TRUE(m_window.WaitForCount(CCapMan::WM_CAP_ASYNC_EVENT, results));
+        EXPECT_EQ(m_events.Notes().back(), c.note);
+        EXPECT_FALSE(logic.UsrPrefsLocked()) << "the change is no longer on its way";
+        const SCapPeerRequest sent = RequestsOf(8023).back();
+        EXPECT_EQ(sent.Field("nick"), "Changed" + std::to_string(n));
+        EXPECT_EQ(sent.Field("sharePercentage"), c.sharePercentage);
+        // A change the server took is the current profile from now on.
+        EXPECT_EQ(Utf8(prefs.GetNickName().c_str()), c.nickAfter);
+    }
+    // The guest has no profile to change.
+    const size_t sent = RequestsOf(8023).size();
+    prefs.SetGuestUser();
+    EXPECT_FALSE(logic.ApplyPrefChanges(true));
+    EXPECT_EQ(RequestsOf(8023).size(), sent);
+}
+
 TEST_F(CapLogic, RegistrationStoresTheNewProfileOnlyForANewNameAndReportsFailures) {
     CConductorDatabase& model = CConductorDatabase::GetInstance();
     model.SetLastUserName(u"ann@example.org");
