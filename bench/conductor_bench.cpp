@@ -7,14 +7,37 @@
 // addresses in the same order, every record in turn. Goal: at most 1.5
 // times the baseline, in CPU time and in wall time.
 //
+//
+// The access-point list's rebuild in its steady state: 500 engine records
+// into a list that already holds them (every record found and updated, no
+// owner request due: the model is logging in), BM_PrepareGuiAPInfoList500,
+// against building a std::map of 500 plain records with the same fields
+// from the same engine vector (BM_Baseline_PlainApMap500). Goal: at most 3
+// times the baseline.
+//
+// The user list's rebuild over 5,000 users, each present
+// (BM_PrepareGuiUserInfoList5000), against rebuilding a std::unordered_map
+// of the same ids with the same distance and bearing computed
+// (BM_Baseline_UserMap5000). Goal: at most 2 times the baseline.
+//
 //   bench_conductor --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstdio>
+#include <map>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "BenchFolder.h"
 #include "BenchMain.h"
+#include "CCommunityStores.h"
 #include "CConductorDatabase.h"
+#include "CUserPrefs.h"
+#include "zuvoeng/CApInfoExt.h"
+#include "zuvoeng/CApInfoExtVec.h"
 
 namespace {
 
@@ -90,6 +113,169 @@ void BM_Baseline_VectorScanUnderMutex500(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Baseline_VectorScanUnderMutex500);
+
+namespace zb = zuvo::zuvoeng;
+
+// 500 engine records with distinct BSSIDs, a few names shared.
+const zb::CApInfoExtVec& BenchEngineList() {
+    static const zb::CApInfoExtVec list = [] {
+        std::vector<zb::CApInfoExt> records;
+        for (int i = 0; i < kRecords; ++i) {
+            zb::CApInfoExt e;
+            char bssid[13];
+            std::snprintf(bssid, sizeof bssid, "001a2b3c%04x", i);
+            e.SetBssid(bssid);
+            e.SetSsid("Network " + std::to_string(i % 450));
+            e.SetNumOfConnectedUsers(i % 7);
+            e.SetCnrId(100000 + i);
+            e.SetNormalRssi(static_cast<float>(i % 10));
+            e.SetLat(32.0 + i * 0.001);
+            e.SetLong(34.0 + i * 0.001);
+            e.SetEncType(i % 3 ? zb::ENC_TYPE_WPA2 : zb::ENC_TYPE_NONE);
+            e.SetApType(zb::AP_TYPE_EXT_PUBLIC);
+            e.SetApInfo(i % 3 ? zb::AP_INFO_NON_AVAIL_SEC : zb::AP_INFO_AVAIL);
+            e.SetConnectionType(zb::CONNECTION_TYPE_INTERNET_CONNECTION);
+            e.SetEncKey(i % 3 ? u"a network key" : u"");
+            e.SetApCategory(zb::AP_CATEGORY_COFFEE_SHOP);
+            e.SetApLoginType(zb::AP_LOGIN_TYPE_NONE);
+            e.SetApCost(zb::AP_COST_FREE);
+            e.SetConnectionStatus(i == 7 ? zb::CONNECTION_STATUS_CONNECTED : zb::CONNECTION_STATUS_IDLE);
+            e.SetProvider(u"Provider");
+            records.push_back(e);
+        }
+        zb::CApInfoExtVec made;
+        made.SetApInfoExtVec(records);
+        made.SetLatestPartitionSize(12345);
+        return made;
+    }();
+    return list;
+}
+
+void BM_PrepareGuiAPInfoList500(benchmark::State& state) {
+    CConductorDatabase model;
+    const zb::CApInfoExtVec& list = BenchEngineList();
+    model.PrepareGuiAPInfoList(list);
+    for (auto _ : state) model.PrepareGuiAPInfoList(list);
+    std::vector<CRefCountPtr<SGuiAPInfo>> out;
+    model.GetGuiApInfoList(out);
+    if (out.size() < 450) state.SkipWithError("the list lost records");
+}
+BENCHMARK(BM_PrepareGuiAPInfoList500);
+
+// The record's fields as plain values.
+struct BenchPlainAp {
+    std::string ssid;
+    int connectedUsers, availability, connectionState, apType, encType, connectionType, category, loginType, cost;
+    float rssi;
+    INT64 cnrId;
+    CMacAddr bssid;
+    std::u16string key, provider;
+    bool wispr, preferred, hasProfile, premium, adHoc;
+    double lat, lon;
+};
+
+void BM_Baseline_PlainApMap500(benchmark::State& state) {
+    const zb::CApInfoExtVec& list = BenchEngineList();
+    for (auto _ : state) {
+        std::map<UINT64, BenchPlainAp> map;
+        for (const zb::CApInfoExt& e : list.GetApInfoExtVec()) {
+            CMacAddr bssid;
+            bssid.FromStdString(e.GetBssid());
+            BenchPlainAp ap{e.GetSsid(),
+                            e.GetNumOfConnectedUsers(),
+                            static_cast<int>(e.GetApInfo()),
+                            static_cast<int>(e.GetConnectionStatus()),
+                            static_cast<int>(e.GetApType()),
+                            static_cast<int>(e.GetEncType()),
+                            static_cast<int>(e.GetConnectionType()),
+                            static_cast<int>(e.GetApCategory()),
+                            static_cast<int>(e.GetApLoginType()),
+                            static_cast<int>(e.GetApCost()),
+                            e.GetNormalRssi(),
+                            e.GetCnrId(),
+                            bssid,
+                            e.GetEncKey(),
+                            e.GetProvider(),
+                            e.GetIsWispr(),
+                            e.GetIsPreferred(),
+                            e.GetHaveProfile(),
+                            e.GetPremium(),
+                            e.GetAdHoc(),
+                            e.GetLat(),
+                            e.GetLong()};
+            map.emplace(bssid.GetAsUINT64(), std::move(ap));
+        }
+        benchmark::DoNotOptimize(map.size());
+    }
+}
+BENCHMARK(BM_Baseline_PlainApMap500);
+
+constexpr unsigned kUsers = 5000;
+
+// 5,000 present users around the own position (user 1), in the users
+// manager's map, made once for both cases.
+void BenchFillUsers() {
+    static BenchFolder root;
+    static bool filled = false;
+    if (filled) return;
+    filled = true;
+    CUserPrefs::GetInstance().SetUserID(1);
+    CUsersMan::UsersMap& map = *CUsersMan::GetInstance().GetUsersMap();
+    for (unsigned id = 1; id <= kUsers; ++id) {
+        auto* entry = new CUsersDataLocationInfo;
+        entry->m_info.m_userId = id;
+        std::snprintf(entry->m_info.m_nickName, sizeof entry->m_info.m_nickName, "user%u", id);
+        entry->m_info.m_latitude = 32.0 + (id % 100) * 0.01;
+        entry->m_info.m_longitude = 34.0 + (id / 100) * 0.01;
+        entry->m_info.m_relation = static_cast<int>(id % 5);
+        entry->m_info.m_presence = 1;
+        entry->m_info.m_location = 1;
+        map.emplace(id, entry);
+    }
+}
+
+void BM_PrepareGuiUserInfoList5000(benchmark::State& state) {
+    BenchFillUsers();
+    CConductorDatabase model;
+    model.SetMaxDist(2000);
+    model.PrepareGuiUserInfoList();
+    for (auto _ : state) model.PrepareGuiUserInfoList();
+    std::vector<CRefCountPtr<SGuiUserInfo>> out;
+    model.GetGuiUserInfoList(out);
+    if (out.size() != kUsers) state.SkipWithError("the list lost users");
+}
+BENCHMARK(BM_PrepareGuiUserInfoList5000);
+
+struct BenchPlainUser {
+    double lat, lon, distance, bearing;
+};
+
+void BM_Baseline_UserMap5000(benchmark::State& state) {
+    BenchFillUsers();
+    const CUsersMan::UsersMap& map = *CUsersMan::GetInstance().GetUsersMap();
+    const CUsersDataLocationInfo* me = map.at(1);
+    constexpr double toRad = 1 / 57.3;
+    const double phi2 = me->m_info.m_latitude * toRad, lambda2 = me->m_info.m_longitude * toRad;
+    for (auto _ : state) {
+        std::unordered_map<unsigned, BenchPlainUser> users;
+        users.reserve(map.size());
+        for (const auto& [id, entry] : map) {
+            const double phi1 = entry->m_info.m_latitude * toRad, lambda1 = entry->m_info.m_longitude * toRad;
+            const double c = std::sin(phi1) * std::sin(phi2) +
+                             std::cos(phi1) * std::cos(phi2) * std::cos(lambda2 - lambda1);
+            const double distance = std::acos(std::fmin(1.0, std::fmax(-1.0, c))) * 3437.7387 * 1.852 *
+                                    0.6213881811967936;
+            const double bearing = std::atan2(std::cos(phi1) * std::sin(lambda1 - lambda2),
+                                              std::cos(phi2) * std::sin(phi1) -
+                                                  std::sin(phi2) * std::cos(phi1) * std::cos(lambda1 - lambda2)) *
+                                   57.29577957855229;
+            users.emplace(id, BenchPlainUser{entry->m_info.m_latitude, entry->m_info.m_longitude, distance,
+                                             bearing < 0 ? bearing + 360 : bearing});
+        }
+        benchmark::DoNotOptimize(users.size());
+    }
+}
+BENCHMARK(BM_Baseline_UserMap5000);
 
 }  // namespace
 

@@ -25,6 +25,11 @@
 
 class CString;
 class ILock;
+class CUsersDataLocationInfo;
+namespace zuvo::zuvoeng {
+class CApInfoExt;
+class CApInfoExtVec;
+}  // namespace zuvo::zuvoeng
 
 class CONDUCTOR_API CConductorDatabase {
 public:
@@ -142,7 +147,37 @@ public:
     void SetGuiApInfoList(const std::vector<CRefCountPtr<SGuiAPInfo>>& records);
     void SetGuiUserInfoList(const std::vector<CRefCountPtr<SGuiUserInfo>>& records);
 
+    // Rebuilds the access-point list from the engine's list under the lock:
+    // new access points get records, known ones are updated, aged and
+    // vanished ones leave; then owners are asked for (at most once a
+    // minute, never while logging in) and each network name is kept once
+    // per group (GuiApList.cpp).
+    void PrepareGuiAPInfoList(const zuvo::zuvoeng::CApInfoExtVec& list);
+    // Copies the owner data the community told into the records it knows.
+    void UpdateCapGetApOwnerResults();
+
+    // Rebuilds the user list from the community users manager on the GUI
+    // thread: the own position first, then one record per present user,
+    // with distance, bearing and the radius filter (GuiUserList.cpp).
+    void PrepareGuiUserInfoList();
+    // Appends a reference to every record of the user list, in list order.
+    void GetGuiUserInfoList(std::vector<CRefCountPtr<SGuiUserInfo>>& out) const;
+    // The user record of that key (SGuiUserInfo::GetKey); empty when none.
+    CRefCountPtr<SGuiUserInfo> GetUserByPointer(LONG key) const;
+
 private:
+    // The steps of the two rebuilds.
+    void RemoveAPByMac(const CMacAddr& bssid);
+    void UpdateGuiAP(const zuvo::zuvoeng::CApInfoExt* engine, CRefCountPtr<SGuiAPInfo>& record);
+    CRefCountPtr<SGuiAPInfo> GetNewGuiAP(const zuvo::zuvoeng::CApInfoExt* engine);
+    void UniqueGuiApContainer();
+    void UpdateApOwners();
+    void PrepareAndSendCapGetApOwners();
+    void UpdateGuiUser(const CUsersDataLocationInfo* entry, CRefCountPtr<SGuiUserInfo>& record);
+    CRefCountPtr<SGuiUserInfo> GetNewGuiUser(const CUsersDataLocationInfo* entry);
+    double GetUserDistance(double lat1, double long1, double lat2, double long2) const;
+    double GetUserBearing(double lat1, double long1, double lat2, double long2) const;
+
     std::atomic<bool> m_wifiHelpMode{false};
     std::atomic<double> m_myLat{0}, m_myLong{0};
     std::atomic<WORD> m_regResult{0};
@@ -179,4 +214,9 @@ private:
     ILock* m_lock;
     std::atomic<INT64> m_startupTime{0};
     std::atomic<bool> m_premiumAccount{false};
+    // Milliseconds since boot of the last access-point owners request.
+    DWORD m_lastApOwnersRequest = 0;  // under m_lock
+    // Records a rebuild took off the access-point list, released once the
+    // rebuild has let the lock go.
+    std::vector<CRefCountPtr<SGuiAPInfo>> m_apLeaving;  // under m_lock
 };

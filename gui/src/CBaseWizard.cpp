@@ -61,7 +61,14 @@ CBaseForm* CBaseWizard::GetPage(int index) const {
 }
 
 void CBaseWizard::ShowPage(int index, int show) {
-    if (CBaseForm* page = GetPage(index); page && page->m_hWnd) page->ShowWindow(show);
+    CBaseForm* page = GetPage(index);
+    if (!page || !page->m_hWnd) return;
+    if (show == SW_HIDE) {
+        page->ShowWindow(SW_HIDE);
+        return;
+    }
+    // Above the page area, which only marks where the pages go.
+    ::SetWindowPos(page->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
 void CBaseWizard::SetNextText(UINT stringId) {

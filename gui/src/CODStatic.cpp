@@ -59,7 +59,10 @@ BOOL CODStatic::Create(const WCHAR* text, DWORD style, const RECT& rect, CWnd* p
 
 void CODStatic::PreSubclassWindow() {
     CStatic::PreSubclassWindow();
-    ModifyStyle(0, SS_OWNERDRAW);
+    // The type is a number, not a set of bits: a picture static's type is
+    // replaced, or it would become a frame that draws nothing.
+    const DWORD type = GetStyle() & SS_TYPEMASK;
+    ModifyStyle(type == SS_BITMAP || type == SS_ICON ? SS_TYPEMASK : 0, SS_OWNERDRAW);
     Init();
 }
 

@@ -4,6 +4,7 @@
 // pages, OK, Apply and Cancel.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <ios>
 #include <string>
@@ -14,6 +15,9 @@
 #include "CListDlg.h"
 #include "CODEdit.h"
 #include "DialogTestSupport.h"
+#include "PictureCompare.h"
+#include "platform/Text.h"
+#include "platform/ui/WindowDump.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/WindowMessages.h"
@@ -460,6 +464,51 @@ TEST_F(ListDialog, PagesFillThePlaceholderARowShowsItsPageAndOkApplyAndCancelApp
     dlg.SendMessage(WM_COMMAND, IDCANCEL, 0);
     EXPECT_EQ(dlg.applied, 1);
     EXPECT_FALSE(dlg.IsWindowVisible());
+}
+
+// ---- Pictures ----
+
+// The window as dumped against its fixture; also written where the
+// environment variable `copyTo` names, when set (the README's copies).
+::testing::AssertionResult PageDumpMatches(HWND hwnd, const std::string& name, const char* copyTo) {
+    const std::string output = ZUVO_GUI_TEST_OUTPUT;
+    const std::string path = output + "/" + name + ".dump.png";
+    zuvo::test::TestPicture picture;
+    if (!DumpWindowToPng(hwnd, zuvo::text::FromUtf8(path).c_str()) || !zuvo::test::ReadTestPicture(path, picture))
+        return ::testing::AssertionFailure() << "no dump of " << name;
+    if (const char* to = std::getenv(copyTo)) DumpWindowToPng(hwnd, zuvo::text::FromUtf8(to).c_str());
+    return zuvo::test::MatchesFixturePicture(picture, std::string(ZUVO_GUI_PICTURES) + "/" + name + ".png", output);
+}
+
+class PictureWizard : public CBaseWizard {
+public:
+    PictureWizard() : CBaseWizard(kWizard, IDB_4, nullptr) {}
+    void CreateViews(const CRect& area) override {
+        for (CBaseForm* page : {&m_First, &m_Second})
+            if (page->Create(this, area)) AddForm(page);
+        CBaseWizard::CreateViews(area);
+    }
+
+private:
+    CBaseForm m_First{kLabelPage};
+    CBaseForm m_Second{kEditsPage};
+};
+
+using PagePictures = DialogTest;
+
+TEST_F(PagePictures, TheWizardsLastPageAndAListDialogWithItsPageList) {
+    PictureWizard wizard;
+    ASSERT_TRUE(wizard.Create(nullptr));
+    wizard.ShowWindow(SW_SHOW);
+    wizard.MoveNext();
+    hl::DispatchPending();
+    EXPECT_TRUE(PageDumpMatches(wizard.m_hWnd, "wizard-last-page", "ZUVO_WIZARD_PNG"));
+
+    TestListDlg dlg;
+    ASSERT_TRUE(dlg.Create(nullptr));
+    dlg.ShowWindow(SW_SHOW);
+    hl::DispatchPending();
+    EXPECT_TRUE(PageDumpMatches(dlg.m_hWnd, "list-dialog", "ZUVO_LIST_DIALOG_PNG"));
 }
 
 }  // namespace

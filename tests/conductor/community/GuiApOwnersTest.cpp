@@ -1,0 +1,245 @@
+// The access-point list's owner requests against the community peer: when a
+// rebuild asks the community for the owners of the access points listed,
+// what the request carries, what the records take from the answer, and the
+// order of the model's lock and the community manager's request lock while
+// rebuilds, community requests and readers run side by side.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CCapGetAPOwnerDataRes.h"
+#include "CCapUpdateReq.h"
+#include "CCommunityStores.h"
+#include "CommunityTestSupport.h"
+#include "SGuiAPInfo.h"
+#include "platform/TimeScale.h"
+#include "zuvoeng/CApInfoExt.h"
+#include "zuvoeng/CApInfoExtVec.h"
+
+namespace {
+
+namespace zo = zuvo::zuvoeng;
+
+// n access points, the i-th with cnr id 1001 + i and BSSID ending in i + 1.
+zo::CApInfoExtVec OwnersApList(int n, int first = 0) {
+    std::vector<zo::CApInfoExt> records;
+    for (int i = first; i < first + n; ++i) {
+        zo::CApInfoExt engine;
+        char bssid[13];
+        std::snprintf(bssid, sizeof bssid, "02000000%04x", i + 1);
+        engine.SetBssid(bssid);
+        engine.SetSsid("Spot" + std::to_string(i + 1));
+        engine.SetCnrId(1001 + i);
+        engine.SetApInfo(zo::AP_INFO_AVAIL);
+        engine.SetNormalRssi(5);
+        records.push_back(engine);
+    }
+    zo::CApInfoExtVec list;
+    list.SetApInfoExtVec(records);
+    return list;
+}
+
+zuvo::test::SCapPeerUser OwnersUser(uint32_t id, const std::string& nick, uint64_t ownedAp) {
+    zuvo::test::SCapPeerUser u;
+    u.id = id;
+    u.nick = nick;
+    u.tagLine = "tag of " + nick;
+    u.profileCode = 1;
+    u.profileValue = static_cast<uint8_t>(20 + id % 10);
+    u.icon = "GIF89a-icon-" + nick;
+    u.large = "GIF89a-large-" + nick;
+    u.ownedAp = ownedAp;
+    return u;
+}
+
+class GuiApOwners : public community_test::CommunityTest {
+protected:
+    void SetUp() override {
+        community_test::CommunityTest::SetUp();
+        // Far from boot: the first request is due at once.
+        m_now = 10'000'000;
+        zuvo::timescale::SetUptimeBias(m_now);
+        CAPsMan::GetInstance().Clear();
+        m_window.OnMessage(CCapMan::WM_CAP_ASYNC_EVENT, [](UINT, WPARAM status, LPARAM data) {
+            if (status != 0) return std::to_string(status);
+            auto* response = reinterpret_cast<CCapServerRes*>(data);
+            const unsigned type = response->GetMsgType();
+            if (auto* owners = dynamic_cast<CCapGetAPOwnerDataRes*>(response))
+                CAPsMan::GetInstance().NewAPInfoArrived(owners);
+            delete response;
+            return std::to_string(type);
+        });
+        ASSERT_TRUE(CCapMan::GetInstance().SetHandle(m_window.Handle()));
+    }
+    void TearDown() override {
+        community_test::CommunityTest::TearDown();
+        CAPsMan::GetInstance().Clear();
+        zuvo::timescale::SetUptimeBias(0);
+    }
+    void Advance(uint64_t ms) {
+        m_now += ms;
+        zuvo::timescale::SetUptimeBias(m_now);
+    }
+    // The n-th request (1-based) as the peer read it, once its reply has
+    // reached the window.
+    zuvo::test::SCapPeerRequest Sent(size_t n) {
+        EXPECT_TRUE(m_window.WaitForCount(CCapMan::WM_CAP_ASYNC_EVENT, n));
+        EXPECT_TRUE(m_peer.WaitForRequests(n, 60000));
+        auto requests = m_peer.Requests();
+        if (requests.size() < n) return {};
+        return requests[n - 1];
+    }
+
+    uint64_t m_now = 0;
+};
+
+TEST_F(GuiApOwners, ARebuildAsksForTheOwnersOfEightAccessPointsAtMostOnceAMinute) {
+    // The first eight have owners; the store asks again for those without.
+    zuvo::test::SCapPeerScript script;
+    for (uint32_t i = 0; i < 8; ++i) script.users.push_back(OwnersUser(81 + i, "O" + std::to_string(i), 1001 + i));
+    m_peer.SetScript(script);
+    CConductorDatabase model;
+    model.SetLoggingIn(false);
+    model.PrepareGuiAPInfoList(OwnersApList(9));
+    const std::string aps = Sent(1).Field("aps");
+    EXPECT_EQ(std::count(aps.begin(), aps.end(), ',') + 1, 8) << aps;
+    EXPECT_EQ(aps.rfind("1001/020000000001,", 0), 0u) << "cnr id and BSSID of each, in list order: " << aps;
+    ASSERT_NE(CAPsMan::GetInstance().GetAP(1009), nullptr) << "all nine were offered";
+
+    // Within the minute the store is not even offered the new tenth.
+    Advance(59'000);
+    model.PrepareGuiAPInfoList(OwnersApList(10));
+    EXPECT_EQ(CAPsMan::GetInstance().GetAP(1010), nullptr);
+    Advance(1'001);
+    model.PrepareGuiAPInfoList(OwnersApList(10));
+    ASSERT_NE(CAPsMan::GetInstance().GetAP(1010), nullptr);
+    EXPECT_EQ(Sent(2).Field("aps"), "1009/020000000009,1010/02000000000a");
+}
+
+TEST_F(GuiApOwners, NoOwnerRequestLeavesWhileLoggingIn) {
+    CConductorDatabase model;
+    ASSERT_TRUE(model.IsLoggingIn()) << "a login is in progress from the start";
+    model.PrepareGuiAPInfoList(OwnersApList(3));
+    EXPECT_EQ(CAPsMan::GetInstance().GetCount(), 0u);
+    EXPECT_TRUE(m_peer.Requests().empty());
+    // Cleared, the same rebuild asks at once.
+    model.SetLoggingIn(false);
+    model.PrepareGuiAPInfoList(OwnersApList(3));
+    EXPECT_EQ(CAPsMan::GetInstance().GetCount(), 3u);
+    EXPECT_EQ(Sent(1).Field("aps").substr(0, 5), "1001/");
+}
+
+TEST_F(GuiApOwners, TheOwnersThatArrivedFillTheRecordsAndLeaveTheChangedFlagsAlone) {
+    zuvo::test::SCapPeerScript script;
+    script.users = {OwnersUser(71, "Ola", 1002), OwnersUser(72, "Pia", 1003)};
+    m_peer.SetScript(script);
+    CConductorDatabase model;
+    model.SetLoggingIn(false);
+    model.PrepareGuiAPInfoList(OwnersApList(3));
+    Sent(1);
+    ASSERT_NE(CAPsMan::GetInstance().GetAP(1002), nullptr);
+    // Within the minute: the fourth is listed but not offered to the store.
+    model.PrepareGuiAPInfoList(OwnersApList(4));
+    ASSERT_EQ(CAPsMan::GetInstance().GetAP(1004), nullptr);
+    std::vector<CRefCountPtr<SGuiAPInfo>> list;
+    model.GetGuiApInfoList(list);
+    ASSERT_EQ(list.size(), 4u);
+    std::vector<bool> changedBefore;
+    for (const auto& ap : list) changedBefore.push_back(ap->m_changed);
+    model.UpdateCapGetApOwnerResults();
+
+    struct Case {
+        const char* what;
+        const char* nick;
+        const char* tagLine;
+        BYTE profileValue;
+        BYTE profileCode;
+        bool pictures;
+    };
+    const Case cases[] = {
+        {"an entry still waiting for its answer holds an empty owner", "", "", 0, 0, false},
+        {"owner Ola", "Ola", "tag of Ola", 21, 1, true},
+        {"owner Pia", "Pia", "tag of Pia", 22, 1, true},
+        {"no entry: the new record's owner", "", "", 18, 0, false},
+    };
+    for (size_t i = 0; i < list.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const SGuiUserInfo& owner = list[i]->m_owner;
+        EXPECT_EQ(list[i]->m_changed, changedBefore[i]);
+        EXPECT_EQ(community_test::Narrow(owner.m_nickName.c_str()), cases[i].nick);
+        EXPECT_EQ(community_test::Narrow(owner.m_tagLine.c_str()), cases[i].tagLine);
+        EXPECT_EQ(owner.m_profileValue, cases[i].profileValue);
+        EXPECT_EQ(owner.m_profileCode, cases[i].profileCode);
+        if (!cases[i].pictures) {
+            EXPECT_TRUE(owner.m_firstPicturePath.IsEmpty());
+            continue;
+        }
+        const CUserInfo* stored = CAPsMan::GetInstance().GetAP(1001 + i);
+        ASSERT_NE(stored, nullptr);
+        ASSERT_FALSE(stored->m_secondPicPath.IsEmpty());
+        EXPECT_EQ(owner.m_firstPicturePath, stored->m_secondPicPath) << "the large picture serves as both";
+        EXPECT_EQ(owner.m_secondPicturePath, stored->m_secondPicPath);
+    }
+    EXPECT_TRUE(changedBefore[3]) << "the new fourth record";
+    EXPECT_FALSE(changedBefore[1]) << "an unchanged record";
+}
+
+TEST_F(GuiApOwners, RebuildsCommunityRequestsAndReadersNeverDeadlock) {
+    // The process's model, whose lock CAPsMan::Update takes again (for the
+    // connected access point) under the community manager's calls.
+    CConductorDatabase& model = CConductorDatabase::GetInstance();
+    model.SetLoggingIn(false);
+    constexpr int kRounds = 200;
+    std::atomic<bool> stop{false};
+    auto rebuilds = std::async(std::launch::async, [&] {
+        for (int round = 0; round < kRounds; ++round) {
+            // A minute on each time, so that every rebuild offers the store
+            // its access points and the store asks the manager.
+            Advance(60'001);
+            model.PrepareGuiAPInfoList(OwnersApList(9, round % 5));
+        }
+    });
+    auto requests = std::async(std::launch::async, [&] {
+        int sent = 0;
+        while (!stop) {
+            // Queued only while the queue is empty, so that it stays short.
+            CCapMan::GetInstance().SendCapMsg(new CCapUpdateReq(), true);
+            ++sent;
+            std::this_thread::yield();
+        }
+        return sent;
+    });
+    auto readers = std::async(std::launch::async, [&] {
+        int read = 0;
+        while (!stop) {
+            std::vector<CRefCountPtr<SGuiAPInfo>> list;
+            model.GetGuiApInfoList(list);
+            if (!list.empty()) model.SetConnectedAP(list.front());
+            read += static_cast<int>(list.size());
+            std::this_thread::yield();
+        }
+        return read;
+    });
+    // A deadlock would hold the rebuilds for ever; a minute is far beyond
+    // any loaded machine's time for them.
+    const bool finished = rebuilds.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    stop = true;
+    ASSERT_TRUE(finished) << "the rebuilds did not finish: a lock-order deadlock";
+    ASSERT_EQ(requests.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    ASSERT_EQ(readers.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_GT(requests.get(), 0);
+    rebuilds.get();
+    readers.get();
+
+    model.SetConnectedAP(CRefCountPtr<SGuiAPInfo>());
+    model.PrepareGuiAPInfoList(zo::CApInfoExtVec());
+    model.SetLoggingIn(true);
+}
+
+}  // namespace
