@@ -72,6 +72,8 @@ inline constexpr BaselinePair kBaselines[] = {
     {"BM_MergeScanHashMap", "BM_MergeScanFlatBaseline"},
     {"BM_OwnerDrawListFillAndPaint", "BM_OwnerDrawListBaseline"},
     {"BM_CaptionListRedrawAndPaint", "BM_Baseline_OwnerDrawListFillAndPaint"},
+    {"BM_WizardPageSwitching", "BM_Baseline_ShowWindowFiveChildren"},
+    {"BM_EnableAllControls40", "BM_Baseline_EnableWindow40AndRedraw"},
     {"BM_EditTyping", "BM_EditTypingBaseline"},
     {"BM_ListViewFillAndAutosize", "BM_ListViewAutosizeBaseline"},
     {"BM_PartitionDownload8MiB", "BM_Baseline_LibcurlToFile8MiB"},

@@ -72,7 +72,12 @@ void CBaseWizard::ShowPage(int index, int show) {
 }
 
 void CBaseWizard::SetNextText(UINT stringId) {
-    if (m_Next.m_hWnd) m_Next.SetWindowText(NResMan::LoadResString(stringId).GetString());
+    if (!m_Next.m_hWnd) return;
+    // The same caption again would only repaint the button.
+    const CString text = NResMan::LoadResString(stringId);
+    CString shown;
+    m_Next.GetWindowText(shown);
+    if (shown != text) m_Next.SetWindowText(text.GetString());
 }
 
 void CBaseWizard::CreateViews(const CRect&) {

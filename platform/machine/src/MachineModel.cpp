@@ -6,10 +6,12 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -290,6 +292,12 @@ public:
         m_first = false;
         return *this;
     }
+    // A value written before, as it stands.
+    JsonText& Raw(const std::string& text) {
+        Separate();
+        m_out.append(text);
+        return *this;
+    }
     JsonText& Key(const char* k) {
         Separate();
         m_out.push_back('"');
@@ -403,6 +411,34 @@ private:
     bool m_first = true;
 };
 
+// One access point's object of the state file.
+void ApText(const AccessPoint& p, std::string& out) {
+    JsonText j(out);
+    j.Begin('{')
+        .Field("ssidHex", Hex(p.ssid))
+        .Field("bssid", MacText(p.bssid))
+        .Field("rssi", p.rssi)
+        .Field("frequencyKhz", p.frequencyKhz)
+        .Field("infrastructure", p.infrastructure)
+        .Field("authCode", p.auth)
+        .Field("cipherCode", p.cipher)
+        .Field("keyHex", Hex(p.key))
+        .Field("hidden", p.hidden)
+        .Field("inRange", p.inRange)
+        .Field("world", p.world)
+        .Field("ip", p.ip)
+        .Field("mask", p.mask)
+        .Field("gateway", p.gateway)
+        .Field("dhcpServer", p.dhcpServer);
+    if (p.associationMs != kMachineDelay) j.Field("associationMs", p.associationMs);
+    j.Key("dhcp").Begin('{').Field("never", p.dhcpNever);
+    if (p.dhcpDelayMs != kMachineDelay) j.Field("delayMs", p.dhcpDelayMs);
+    j.End('}').Field("leaseSeconds", p.leaseSeconds).Field("proxyArp", p.proxyArp);
+    j.Key("neighbours").Begin('[');
+    for (auto& n : p.neighbours) j.Begin('{').Field("ip", n.ip).Field("mac", MacText(n.mac)).End('}');
+    j.End(']').End('}');
+}
+
 // The state file: every field, SSIDs and texts that may hold any byte in hex.
 void StateText(const Model& m, std::string& out) {
     JsonText j(out);
@@ -445,30 +481,31 @@ void StateText(const Model& m, std::string& out) {
     }
     j.End(']');
     j.Key("accessPoints").Begin('[');
-    for (auto& p : m.accessPoints) {
-        j.Begin('{')
-            .Field("ssidHex", Hex(p.ssid))
-            .Field("bssid", MacText(p.bssid))
-            .Field("rssi", p.rssi)
-            .Field("frequencyKhz", p.frequencyKhz)
-            .Field("infrastructure", p.infrastructure)
-            .Field("authCode", p.auth)
-            .Field("cipherCode", p.cipher)
-            .Field("keyHex", Hex(p.key))
-            .Field("hidden", p.hidden)
-            .Field("inRange", p.inRange)
-            .Field("world", p.world)
-            .Field("ip", p.ip)
-            .Field("mask", p.mask)
-            .Field("gateway", p.gateway)
-            .Field("dhcpServer", p.dhcpServer);
-        if (p.associationMs != kMachineDelay) j.Field("associationMs", p.associationMs);
-        j.Key("dhcp").Begin('{').Field("never", p.dhcpNever);
-        if (p.dhcpDelayMs != kMachineDelay) j.Field("delayMs", p.dhcpDelayMs);
-        j.End('}').Field("leaseSeconds", p.leaseSeconds).Field("proxyArp", p.proxyArp);
-        j.Key("neighbours").Begin('[');
-        for (auto& n : p.neighbours) j.Begin('{').Field("ip", n.ip).Field("mac", MacText(n.mac)).End('}');
-        j.End(']').End('}');
+    // Most changes touch one access point or none: the others' text is the
+    // one the last write made, found by comparing the access point with
+    // the one it was made from (formatting them all again was most of the
+    // time of a change to a machine of a few hundred).
+    static std::mutex textsLock;
+    static std::vector<AccessPoint> textsOf;
+    static std::vector<std::string> texts;
+    std::lock_guard<std::mutex> textsGuard(textsLock);
+    if (textsOf.size() > m.accessPoints.size()) {
+        textsOf.resize(m.accessPoints.size());
+        texts.resize(m.accessPoints.size());
+    }
+    for (size_t i = 0; i < m.accessPoints.size(); ++i) {
+        const AccessPoint& p = m.accessPoints[i];
+        if (i < textsOf.size() && textsOf[i] == p) {
+            j.Raw(texts[i]);
+            continue;
+        }
+        if (i == textsOf.size()) {
+            textsOf.emplace_back();
+            texts.emplace_back();
+        }
+        ApText(p, texts[i]);
+        textsOf[i] = p;
+        j.Raw(texts[i]);
     }
     j.End(']');
     j.Key("profiles").Begin('[');
@@ -800,6 +837,146 @@ Model FromJson(const json& j) {
     return m;
 }
 
+// A change counter no change has given: odd, so never trusted.
+constexpr uint64_t kNoCount = 1;
+
+// The machine's change counter: one word in a file of the machine folder
+// ("state.seq"), mapped by every process that reads the machine and bumped
+// by every writer around its rename of the state file, so that a reader
+// learns whether another process changed the machine from one load instead
+// of a look at the state file. A writer makes it odd before its rename and
+// even after: a writer that dies in between leaves it odd, and an odd
+// counter is never trusted (the state file is looked at, as without one).
+// A counter file removed with its folder is noticed by its link count,
+// looked at every kCheckMs: until then a reader of a folder removed and
+// made again by another process may see the removed machine.
+class ChangeCounter {
+public:
+    ChangeCounter() = default;
+    ChangeCounter(const ChangeCounter&) = delete;
+    ChangeCounter& operator=(const ChangeCounter&) = delete;
+    ~ChangeCounter() { Drop(); }
+
+    // The counter of the machine folder `dir` as it is now; kNoCount when
+    // there is none to read.
+    uint64_t Read(const std::string& dir) {
+        const int64_t now = CoarseMs();
+        if (m_word && now - m_checkedMs >= kCheckMs) {
+            m_checkedMs = now;
+            struct stat st {};
+            if (fstat(m_fd, &st) != 0 || st.st_nlink == 0) Forget();
+        }
+        if (!m_word && now - m_triedMs >= kCheckMs) {
+            m_triedMs = now;
+            Open(dir, false);
+        }
+        return m_word ? std::atomic_ref<uint64_t>(*m_word).load(std::memory_order_acquire) : kNoCount;
+    }
+
+    // A change of `dir`'s machine begins: the counter, made if it is not
+    // there, turns odd. False when it cannot be written (the change must
+    // then not be made: other processes would not learn of it).
+    bool Begin(const std::string& dir) {
+        if (!Current(dir) && !Open(dir, true)) return false;
+        std::atomic_ref<uint64_t> word(*m_word);
+        const uint64_t count = word.load(std::memory_order_relaxed);
+        // After a writer that died mid-change it is odd already: it moves
+        // on anyway, so a reader that looked while it was odd looks again.
+        word.store(count + ((count & 1) ? 2 : 1), std::memory_order_seq_cst);
+        return true;
+    }
+
+    // The change is in place (or failed): the counter turns even; returns it.
+    uint64_t End() {
+        std::atomic_ref<uint64_t> word(*m_word);
+        const uint64_t count = word.load(std::memory_order_relaxed) + 1;
+        word.store(count, std::memory_order_seq_cst);
+        return count;
+    }
+
+    // Unmaps the counter; the next read looks for one at once.
+    void Forget() {
+        Drop();
+        m_triedMs = INT64_MIN / 2;
+    }
+
+private:
+    static constexpr int64_t kCheckMs = 100;
+
+    static int64_t CoarseMs() {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+        return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    }
+
+    // Whether the mapped counter is the writable one the folder holds now.
+    bool Current(const std::string& dir) const {
+        struct stat mine {
+        }, there{};
+        return m_word && m_writable && fstat(m_fd, &mine) == 0 && lstat((dir + "/state.seq").c_str(), &there) == 0 &&
+               mine.st_ino == there.st_ino && mine.st_dev == there.st_dev;
+    }
+
+    // Maps the folder's counter; a writer makes it when it is missing, never
+    // replacing one that others may have mapped.
+    bool Open(const std::string& dir, bool write) {
+        Drop();
+        const std::string path = dir + "/state.seq";
+        int fd = open(path.c_str(), (write ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT && write) fd = Make(path);
+        struct stat st {};
+        if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_size < static_cast<off_t>(sizeof(uint64_t))) {
+            if (fd >= 0) close(fd);
+            return false;
+        }
+        void* p = mmap(nullptr, sizeof(uint64_t), write ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd, 0);
+        if (p == MAP_FAILED) {
+            close(fd);
+            return false;
+        }
+        m_fd = fd;
+        m_word = static_cast<uint64_t*>(p);
+        m_writable = write;
+        m_checkedMs = CoarseMs();
+        return true;
+    }
+
+    // A new counter of zero, linked into place whole (a reader never finds
+    // it empty); one made meanwhile by another writer is opened instead.
+    static int Make(const std::string& path) {
+        const std::string tmp = path + ".tmp." + std::to_string(getpid());
+        unlink(tmp.c_str());
+        int fd = open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0640);
+        if (fd < 0) return -1;
+        bool ok = ftruncate(fd, sizeof(uint64_t)) == 0;
+        if (ok && link(tmp.c_str(), path.c_str()) != 0) {
+            close(fd);
+            fd = errno == EEXIST ? open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC) : -1;
+            ok = fd >= 0;
+        }
+        unlink(tmp.c_str());
+        if (!ok && fd >= 0) {
+            close(fd);
+            fd = -1;
+        }
+        return fd;
+    }
+
+    void Drop() {
+        if (m_word) munmap(m_word, sizeof(uint64_t));
+        if (m_fd >= 0) close(m_fd);
+        m_word = nullptr;
+        m_fd = -1;
+        m_writable = false;
+    }
+
+    int m_fd = -1;
+    uint64_t* m_word = nullptr;
+    bool m_writable = false;
+    int64_t m_checkedMs = 0, m_triedMs = INT64_MIN / 2;
+};
+
 struct Cache {
     std::mutex lock;
     std::string dir, path;  // the machine folder read last and its state file
@@ -808,6 +985,10 @@ struct Cache {
     off_t size = -1;
     std::shared_ptr<const Model> model;
     bool unreadable = false;  // the state file exists but is not a machine's
+    // The change counter when the model was read (or written); the model
+    // stands while the counter is this, even.
+    uint64_t count = kNoCount;
+    ChangeCounter counter;
 };
 Cache g_cache;
 
@@ -835,8 +1016,10 @@ bool ReadState(const std::string& path, std::string& out, struct stat& st) {
     return ok;
 }
 
-// The model as the state file holds it now, without doing due work.
-std::shared_ptr<const Model> ReadSnapshot(const std::string& dir) {
+// The model as the state file holds it now, without doing due work. A
+// writer (`verify`) looks at the state file itself: it must not build on a
+// model its counter may not tell it is old (a folder made again).
+std::shared_ptr<const Model> ReadSnapshot(const std::string& dir, bool verify = false) {
     struct stat st {};
     std::lock_guard<std::mutex> lock(g_cache.lock);
     // The folder read last keeps its file's name: no new one per call.
@@ -844,7 +1027,12 @@ std::shared_ptr<const Model> ReadSnapshot(const std::string& dir) {
         g_cache.dir = dir;
         g_cache.path = dir + "/state.json";
         g_cache.model.reset();
+        g_cache.counter.Forget();
+        g_cache.count = kNoCount;
     }
+    // Read before the state file is looked at: a change after this moves it.
+    const uint64_t count = g_cache.counter.Read(dir);
+    if (!verify && g_cache.model && count == g_cache.count && (count & 1) == 0) return g_cache.model;
     const std::string& path = g_cache.path;
     if (stat(path.c_str(), &st) != 0) {
         // No machine loaded yet: the empty one.
@@ -853,8 +1041,10 @@ std::shared_ptr<const Model> ReadSnapshot(const std::string& dir) {
         return std::make_shared<const Model>();
     }
     if (g_cache.model && g_cache.ino == st.st_ino && g_cache.size == st.st_size &&
-        g_cache.mtime.tv_sec == st.st_mtim.tv_sec && g_cache.mtime.tv_nsec == st.st_mtim.tv_nsec)
+        g_cache.mtime.tv_sec == st.st_mtim.tv_sec && g_cache.mtime.tv_nsec == st.st_mtim.tv_nsec) {
+        g_cache.count = count;
         return g_cache.model;
+    }
     std::string text;
     Model m;
     bool unreadable = true;
@@ -871,6 +1061,7 @@ std::shared_ptr<const Model> ReadSnapshot(const std::string& dir) {
     g_cache.size = st.st_size;
     g_cache.mtime = st.st_mtim;
     g_cache.model = std::make_shared<Model>(std::move(m));
+    g_cache.count = count;
     return g_cache.model;
 }
 
@@ -917,12 +1108,25 @@ bool WriteState(const std::string& dir, Model&& m) {
     // either the old file with the old model or the new file with this one.
     auto written = std::make_shared<Model>(std::move(m));
     std::lock_guard<std::mutex> lock(g_cache.lock);
-    if (rename(tmp.c_str(), path.c_str()) != 0) {
-        unlink(tmp.c_str());
-        return false;
+    if (g_cache.dir != dir) {
+        g_cache.counter.Forget();
+        g_cache.model.reset();
     }
     g_cache.dir = dir;
     g_cache.path = path;
+    // Other processes learn of the change from the counter only.
+    if (!g_cache.counter.Begin(dir)) {
+        unlink(tmp.c_str());
+        g_cache.model.reset();
+        return false;
+    }
+    const bool renamed = rename(tmp.c_str(), path.c_str()) == 0;
+    g_cache.count = g_cache.counter.End();
+    if (!renamed) {
+        unlink(tmp.c_str());
+        g_cache.model.reset();
+        return false;
+    }
     g_cache.ino = st.st_ino;
     g_cache.size = st.st_size;
     g_cache.mtime = st.st_mtim;
@@ -1094,7 +1298,7 @@ bool UpdateIn(const std::string& dir, const std::function<bool(Model&)>& change)
     MachineLock lock(dir);
     if (!lock.Held()) return false;
     SweepLeftovers(dir);
-    auto snap = ReadSnapshot(dir);
+    auto snap = ReadSnapshot(dir, true);
     Model m;
     bool taken = false;
     {
@@ -1221,7 +1425,7 @@ bool LoadScenario(const std::string& hostPath, std::string& error) {
     }
     // Notification numbers go on from the machine's earlier state, so that
     // running clients tell the new machine's events too.
-    m.nextSeq = std::max(m.nextSeq, ReadSnapshot(dir)->nextSeq);
+    m.nextSeq = std::max(m.nextSeq, ReadSnapshot(dir, true)->nextSeq);
     bool pending = NextDueMs(m) != 0;
     if (!WriteState(dir, std::move(m))) {
         error = "cannot write " + dir + "/state.json";

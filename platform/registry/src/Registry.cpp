@@ -247,7 +247,6 @@ public:
         int fd = ok ? CreateTemporary(temporary) : -1;
         ok = fd >= 0 && WriteAll(fd, bytes, static_cast<size_t>(size));
         if (fd >= 0) {
-            fchmod(fd, zuvo::machine::CreationMode(0640));
             if (geteuid() == 0) (void)fchown(fd, st.st_uid, st.st_gid);
             ok = close(fd) == 0 && ok;
         }
@@ -323,12 +322,15 @@ private:
         m_sourcePath.clear();
     }
     // A new temporary, never a file or link someone left under its name
-    // (our own leftover of a failed copy is removed first).
+    // (our own leftover of a failed copy is removed first). Made 0640 less
+    // the umask, which is the group's readable mode CreationMode(0640)
+    // gives (for a mode without the group's write and search they agree),
+    // without reading the umask from /proc on every copy.
     static int CreateTemporary(const std::string& path) {
-        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0640);
         if (fd < 0 && errno == EEXIST) {
             unlink(path.c_str());
-            fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0640);
         }
         return fd;
     }

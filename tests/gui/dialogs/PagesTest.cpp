@@ -484,14 +484,14 @@ class PictureWizard : public CBaseWizard {
 public:
     PictureWizard() : CBaseWizard(kWizard, IDB_4, nullptr) {}
     void CreateViews(const CRect& area) override {
-        for (CBaseForm* page : {&m_First, &m_Second})
-            if (page->Create(this, area)) AddForm(page);
+        // One page: no button changes its state (a graphic button fades
+        // between states on a timer, which a picture must not depend on).
+        if (m_Page.Create(this, area)) AddForm(&m_Page);
         CBaseWizard::CreateViews(area);
     }
 
 private:
-    CBaseForm m_First{kLabelPage};
-    CBaseForm m_Second{kEditsPage};
+    CBaseForm m_Page{kEditsPage};
 };
 
 using PagePictures = DialogTest;
@@ -500,7 +500,6 @@ TEST_F(PagePictures, TheWizardsLastPageAndAListDialogWithItsPageList) {
     PictureWizard wizard;
     ASSERT_TRUE(wizard.Create(nullptr));
     wizard.ShowWindow(SW_SHOW);
-    wizard.MoveNext();
     hl::DispatchPending();
     EXPECT_TRUE(PageDumpMatches(wizard.m_hWnd, "wizard-last-page", "ZUVO_WIZARD_PNG"));
 

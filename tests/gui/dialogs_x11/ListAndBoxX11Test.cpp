@@ -1,6 +1,6 @@
-// A skin-framed system box and the framed caption list on a real X server:
-// the list scrolled by a real wheel notch, and each shown on the screen as
-// its dump draws it.
+// A skin-framed system box, the framed caption list and a wizard on a real X
+// server: the list scrolled by a real wheel notch, the wizard walked by real
+// clicks, and each shown on the screen as its dump draws it.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CBaseMsgBox.h"
+#include "CBaseWizard.h"
 #include "CaptionPictureList.h"
 #include "X11TestClient.h"
 #include "X11TestSupport.h"
@@ -97,6 +98,53 @@ TEST_F(ListAndBoxX11, TheFramedListScrolledByARealWheelNotchIsShownAsItsDump) {
     user.join();
     ASSERT_TRUE(clicked) << "top row " << list.GetTopIndex();
     EXPECT_TRUE(ScreenShowsTheDump(host.m_hWnd, xid, "framed-list"));
+}
+
+class ThreePageWizard : public CBaseWizard {
+public:
+    ThreePageWizard() : CBaseWizard(9121, 4, nullptr) {}
+    void CreateViews(const CRect& area) override {
+        for (CBaseForm& page : m_Three)
+            if (page.Create(this, area)) AddForm(&page);
+        CBaseWizard::CreateViews(area);
+    }
+
+private:
+    CBaseForm m_Three[3] = {CBaseForm(9111), CBaseForm(9110), CBaseForm(9111)};
+};
+
+TEST_F(ListAndBoxX11, AWizardWalkedByRealClicksShowsItsLastPageAsItsDump) {
+    ThreePageWizard wizard;
+    ASSERT_TRUE(wizard.Create(nullptr));
+    wizard.ShowWindow(SW_SHOW);
+    wizard.UpdateWindow();
+    const uint64_t xid = MappedXWindow(wizard.m_hWnd);
+    ASSERT_NE(xid, 0u);
+    PumpUntil([&] { return ActiveXWindow() == xid; }, 3000);
+
+    // Next, Next, Back, Next: real clicks from a thread of their own while
+    // this thread serves the wizard; each waits for the page it leads to.
+    auto click = [&](UINT id, int page) {
+        RECT r{};
+        ::GetWindowRect(::GetDlgItem(wizard.m_hWnd, static_cast<int>(id)), &r);
+        std::atomic<bool> done{false};
+        std::thread user([&] {
+            Tool({"xdotool", "mousemove", "--sync", std::to_string((r.left + r.right) / 2),
+                  std::to_string((r.top + r.bottom) / 2), "click", "1"});
+            done = true;
+        });
+        const bool reached = PumpUntil([&] { return done.load() && wizard.GetCurrentIndex() == page; }, 20000);
+        user.join();
+        return reached;
+    };
+    ASSERT_TRUE(click(CBaseWizard::IDC_NEXT, 1));
+    ASSERT_TRUE(click(CBaseWizard::IDC_NEXT, 2));
+    ASSERT_TRUE(click(CBaseWizard::IDC_BACK, 1));
+    ASSERT_TRUE(click(CBaseWizard::IDC_NEXT, 2));
+    CString next;
+    CWnd::FromHandle(::GetDlgItem(wizard.m_hWnd, CBaseWizard::IDC_NEXT))->GetWindowText(next);
+    EXPECT_EQ(next, CString(u"Finish"));
+    EXPECT_TRUE(ScreenShowsTheDump(wizard.m_hWnd, xid, "wizard"));
 }
 
 }  // namespace

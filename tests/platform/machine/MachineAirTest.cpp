@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -876,6 +878,94 @@ TEST(MachineLeftoversTest, TheFirstWriterSweepsTemporariesOfWritersThatAreGone) 
     }));
     EXPECT_NE(access(dead.c_str(), F_OK), 0);
     EXPECT_EQ(access(alive.c_str(), F_OK), 0);
+}
+
+ZUVO_CHILD_ROLE(set_arp_delay) {
+    const auto ms = static_cast<uint32_t>(std::stoul(args.at(0)));
+    return Update([ms](Model& m) {
+        m.arpDelayMs = ms;
+        return true;
+    })
+               ? 0
+               : 1;
+}
+
+ZUVO_CHILD_ROLE(expect_first_rssi) {
+    const auto model = Snapshot();
+    return !model->accessPoints.empty() && model->accessPoints[0].rssi == std::stoi(args.at(0)) ? 0 : 1;
+}
+
+// Readers learn of another process's change from the machine's change
+// counter, without looking at the state file: each change is read at once;
+// a writer that died halfway (the counter left odd, before or after its
+// rename) hides nothing, not even from a reader that read while it was odd;
+// and a machine folder removed and made again by another process is seen.
+TEST_F(MachineAirTest, AnotherProcesssChangesAreSeenAlsoAfterAWriterDiedHalfway) {
+    const std::string dir = m_root.Path() + "/machine";
+    auto seen = [] { return Snapshot()->arpDelayMs; };
+    auto changeElsewhere = [](uint32_t ms) {
+        zuvo::test::ChildProcess child("set_arp_delay", {std::to_string(ms)});
+        return child.Wait();
+    };
+    for (uint32_t ms : {11u, 12u}) {
+        ASSERT_NE(seen(), ms);
+        ASSERT_EQ(changeElsewhere(ms), 0);
+        EXPECT_EQ(seen(), ms);
+    }
+    // And this process's changes of one access point among the unchanged
+    // ones reach another process's reader.
+    for (int rssi : {-71, -72, -71}) {
+        ASSERT_TRUE(Update([rssi](Model& m) {
+            m.accessPoints[0].rssi = rssi;
+            return true;
+        }));
+        EXPECT_EQ(zuvo::test::ChildProcess("expect_first_rssi", {std::to_string(rssi)}).Wait(), 0) << rssi;
+    }
+
+    // The counter as a writer sees it: no member of the group writes it.
+    const std::string counterPath = dir + "/state.seq";
+    struct stat st {};
+    ASSERT_EQ(lstat(counterPath.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 022, 0u);
+    int fd = open(counterPath.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    void* mapped = mmap(nullptr, sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    auto* count = static_cast<volatile uint64_t*>(mapped);
+    EXPECT_EQ(*count % 2, 0u);
+
+    // A writer died after turning the counter odd, before its rename: the
+    // machine is unchanged, and the next writer's change is seen.
+    *count = *count + 1;
+    EXPECT_EQ(seen(), 12u);
+    ASSERT_EQ(changeElsewhere(13), 0);
+    EXPECT_EQ(*count % 2, 0u);
+    EXPECT_EQ(seen(), 13u);
+
+    // A writer turned it odd, a reader read the old machine meanwhile, then
+    // the writer renamed its state into place and died.
+    *count = *count + 1;
+    EXPECT_EQ(seen(), 13u);
+    Model next = *Snapshot();
+    next.arpDelayMs = 14;
+    const std::string tmp = dir + "/state.json.tmp.died";
+    std::ofstream(tmp, std::ios::binary) << StateFileText(next);
+    ASSERT_EQ(rename(tmp.c_str(), (dir + "/state.json").c_str()), 0);
+    EXPECT_EQ(seen(), 14u);
+    EXPECT_EQ(seen(), 14u);
+    ASSERT_EQ(changeElsewhere(15), 0);
+    EXPECT_EQ(seen(), 15u);
+    munmap(mapped, sizeof(uint64_t));
+    close(fd);
+
+    // The folder removed and made again by another process, whose counter
+    // starts anew.
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(changeElsewhere(16), 0);
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (seen() != 16u && Clock::now() < deadline) std::this_thread::yield();
+    EXPECT_EQ(seen(), 16u);
 }
 
 }  // namespace

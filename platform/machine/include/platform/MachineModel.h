@@ -27,6 +27,7 @@ inline constexpr int32_t kNoDropThreshold = -1000;
 struct Neighbour {
     std::string ip;
     Mac mac{};
+    bool operator==(const Neighbour&) const = default;
 };
 
 struct AccessPoint {
@@ -54,6 +55,7 @@ struct AccessPoint {
     // answers for every address of the subnet.
     std::vector<Neighbour> neighbours;
     bool proxyArp = false;
+    bool operator==(const AccessPoint&) const = default;
 };
 
 // The pending steps of an adapter's association.
