@@ -17,7 +17,7 @@ namespace {
 
 constexpr unsigned FILE_ID = NEngineTrace::FILE_WORKER_THREAD;
 constexpr unsigned MSG_TIMER_DROPPED = 740;
-constexpr unsigned MSG_TIMER_WRONG_CLASS = 741;
+constexpr unsigned MSG_TIMER_WRONG_CLASS = 8702;
 
 // The pause before each of the three checks of the exit trigger per message:
 // the rest of the engine is built for about three messages a second.

@@ -158,7 +158,7 @@ TEST(WorkerLoop, APlainMessageOfTheTimersTypeIsTracedAndDeletedUnhandled) {
     ASSERT_EQ(handled.size(), 1u);
     EXPECT_EQ(handled[0].type, CORE_MSG_LOGIN);
     EXPECT_EQ(deletions.load(), 1);
-    EXPECT_TRUE(body.Traces().Seen(TraceKey{0, kWorkerFile, 741, std::nullopt}));
+    EXPECT_TRUE(body.Traces().Seen(TraceKey{0, kWorkerFile, 8702, std::nullopt}));
 }
 
 TEST(WorkerLoop, AMessageWaitingWhenTheExitTriggerIsSetIsNotHandled) {

@@ -411,6 +411,9 @@ private:
     bool m_first = true;
 };
 
+// The largest machine whose access points' texts a write keeps.
+constexpr size_t kMostKeptTexts = 1000;
+
 // One access point's object of the state file.
 void ApText(const AccessPoint& p, std::string& out) {
     JsonText j(out);
@@ -484,28 +487,40 @@ void StateText(const Model& m, std::string& out) {
     // Most changes touch one access point or none: the others' text is the
     // one the last write made, found by comparing the access point with
     // the one it was made from (formatting them all again was most of the
-    // time of a change to a machine of a few hundred).
+    // time of a change to a machine of a few hundred). A larger machine is
+    // written whole: keeping its texts would double what it takes in every
+    // process that changes it.
     static std::mutex textsLock;
     static std::vector<AccessPoint> textsOf;
     static std::vector<std::string> texts;
     std::lock_guard<std::mutex> textsGuard(textsLock);
-    if (textsOf.size() > m.accessPoints.size()) {
-        textsOf.resize(m.accessPoints.size());
-        texts.resize(m.accessPoints.size());
-    }
-    for (size_t i = 0; i < m.accessPoints.size(); ++i) {
-        const AccessPoint& p = m.accessPoints[i];
-        if (i < textsOf.size() && textsOf[i] == p) {
+    if (m.accessPoints.size() > kMostKeptTexts) {
+        std::vector<AccessPoint>().swap(textsOf);
+        std::vector<std::string>().swap(texts);
+        std::string text;
+        for (const AccessPoint& p : m.accessPoints) {
+            ApText(p, text);
+            j.Raw(text);
+        }
+    } else {
+        if (textsOf.size() > m.accessPoints.size()) {
+            textsOf.resize(m.accessPoints.size());
+            texts.resize(m.accessPoints.size());
+        }
+        for (size_t i = 0; i < m.accessPoints.size(); ++i) {
+            const AccessPoint& p = m.accessPoints[i];
+            if (i < textsOf.size() && textsOf[i] == p) {
+                j.Raw(texts[i]);
+                continue;
+            }
+            if (i == textsOf.size()) {
+                textsOf.emplace_back();
+                texts.emplace_back();
+            }
+            ApText(p, texts[i]);
+            textsOf[i] = p;
             j.Raw(texts[i]);
-            continue;
         }
-        if (i == textsOf.size()) {
-            textsOf.emplace_back();
-            texts.emplace_back();
-        }
-        ApText(p, texts[i]);
-        textsOf[i] = p;
-        j.Raw(texts[i]);
     }
     j.End(']');
     j.Key("profiles").Begin('[');
