@@ -3,12 +3,15 @@
 // read outside the bytes, whatever they hold. The first input byte chooses
 // the reader: one of the ten replies (DeSerialize with its count width,
 // VerifyData, then every accessor over every index up to one past each
-// count), or the pending-message file reader over the rest of the input.
+// count), the pending-message file reader over the rest of the input, or
+// the key tables' reply (its head checked, then its entries applied to a
+// table of its own).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "CAcnrInf.h"
 #include "CCapConRes.h"
@@ -23,6 +26,7 @@
 #include "CCapUsersDataLocationResIE.h"
 #include "CCapUsersDataRes.h"
 #include "CClassFactory.h"
+#include "CKeySharing.h"
 #include "IBinaryFile.h"
 #include "support/FuzzRoot.h"
 
@@ -112,11 +116,32 @@ void PendingFile(const uint8_t* data, size_t size) {
     }
 }
 
+// A key reply as the download reads it: the head checked against the
+// session and type it names itself (so that the rest is reached), the block
+// taken only when all of it is there, then applied.
+void KeysReply(const uint8_t* data, size_t size) {
+    if (size < NKeySharingWire::KEYS_REPLY_HEAD_SIZE) return;
+    const DWORD session = data[23] | data[24] << 8 | data[25] << 16 | static_cast<DWORD>(data[26]) << 24;
+    const eKeySharingTableType type = data[36] == 2 ? KEY_SHARING_TABLE_PUBLIC : KEY_SHARING_TABLE_PRIVATE;
+    NKeySharingWire::SKeysReplyHead head;
+    if (!NKeySharingWire::CheckKeysReplyHead(data, size, session, type, head)) return;
+    if (NKeySharingWire::KEYS_ENTRIES_OFFSET + static_cast<size_t>(head.count) * NKeySharingWire::KEYS_ENTRY_SIZE >
+        head.blockLength)
+        std::abort();  // the check lets no entry lie outside the block
+    if (size - NKeySharingWire::KEYS_REPLY_HEAD_SIZE < head.blockLength) return;
+    std::vector<unsigned char> block(data + NKeySharingWire::KEYS_REPLY_HEAD_SIZE,
+                                     data + NKeySharingWire::KEYS_REPLY_HEAD_SIZE + head.blockLength);
+    CKeySharing tables;
+    tables.Apply(type, head.stamp, head.count, block.data() + NKeySharingWire::KEYS_ENTRIES_OFFSET);
+    if (tables.GetTable(type).size() > head.count) std::abort();
+    g_sink = g_sink + tables.GetStamp(type);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0 || size > 0xFFFFFF) return 0;
-    const uint8_t mode = data[0] % 11;
+    const uint8_t mode = data[0] % 12;
     ++data;
     --size;
     switch (mode) {
@@ -187,7 +212,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         break;
     }
-    default: PendingFile(data, size); break;
+    case 10: PendingFile(data, size); break;
+    default: KeysReply(data, size); break;
     }
     return 0;
 }

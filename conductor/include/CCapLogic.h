@@ -16,6 +16,7 @@
 #include <string>
 
 #include "CCapSocket.h"
+#include "CKeysRetriever.h"
 #include "CUserPrefs.h"
 #include "CZuvoString.h"
 #include "CapFormat.h"
@@ -58,6 +59,7 @@ protected:
 class CONDUCTOR_API CCapLogic : public ITimerCallback {
 public:
     // Timer ids (one-shot; arming an id again replaces it).
+    static constexpr DWORD KEYS_RESCUE_TIMER_ID = CKeysRetriever::KEYS_RESCUE_TIMER_ID;  // 1
     static constexpr DWORD CONNECT_TIMER_ID = 2;
     static constexpr DWORD UPDATE_TIMER_ID = 5;
     static constexpr DWORD CONNECT_RETRY_MS = 2000;
@@ -111,6 +113,18 @@ public:
     EPrivLevel GetLastUserRegReqPrivLevel() const { return m_regSeenBy; }
     EPrivLevel GetLastUserRegReqPrivLevelFriendsList() const { return m_regShowFriendsTo; }
 
+    // The key tables' download (CKeysRetriever): the state, the start by
+    // an update response's stamps (nothing calls it yet) or by table, the
+    // thread, its end and the rescue of timer 1.
+    EKeysRetrieveState GetCurrentKeysRetrieveState() const { return m_keys.GetCurrentKeysRetrieveState(); }
+    void SetCurrentKeysRetrieveState(EKeysRetrieveState state) { m_keys.SetCurrentKeysRetrieveState(state); }
+    bool IsRetrievingKeys() const { return m_keys.IsRetrieving(); }
+    void HandleKeysUpdate(const CCapUpdateRes* response);
+    void HandleKeysRetrieve(eKeySharingTableType type);
+    static void RetrieveKeysThread(void* self);
+    void OnKeysRetrieveComplete(bool complete, unsigned count, const unsigned char* entries, UINT64 stamp);
+    void HandleKeysRetrieveRescueTimer();
+
     // ITimerCallback
     void OnTimerExpired(DWORD timerId) override;
 
@@ -156,6 +170,9 @@ private:
     CZuvoString m_largePicPath;
     IZuvoTimer* m_timer = nullptr;  // under m_timerGuard
     std::atomic<bool> m_terminated{false};
+    // Uses m_timer and this callback for timer 1; ended before the timer
+    // manager is released.
+    CKeysRetriever m_keys;
     // Timer callbacks and arming run under it, so that Terminate does not
     // release the timer manager under either.
     std::mutex m_timerGuard;

@@ -110,12 +110,20 @@ CCapLogic& CCapLogic::GetInstance() {
     return instance;
 }
 
-CCapLogic::CCapLogic() { m_timer = dynamic_cast<IZuvoTimer*>(CClassFactory::GetInterface(EInterfaceType::Timer)); }
+CCapLogic::CCapLogic() {
+    m_timer = dynamic_cast<IZuvoTimer*>(CClassFactory::GetInterface(EInterfaceType::Timer));
+    m_keys.SetTimer(m_timer, this);
+    m_keys.SetThreadEntry(&CCapLogic::RetrieveKeysThread, this);
+}
 
 CCapLogic::~CCapLogic() { Terminate(); }
 
 void CCapLogic::Terminate() {
     if (m_terminated.exchange(true)) return;
+    // A running key download ends first (its thread waited for), then it
+    // no longer uses the timer manager released below.
+    m_keys.Terminate();
+    m_keys.SetTimer(nullptr, nullptr);
     {
         // No timer callback runs past this point, and none starts.
         std::lock_guard<std::mutex> hold(m_timerGuard);
@@ -152,6 +160,7 @@ void CCapLogic::OnTimerExpired(DWORD timerId) {
     if (m_terminated) return;
     CAP_TRACE(LOG_LEVEL_TRACE, MSG_TIMER, "%u|", static_cast<unsigned>(timerId));
     switch (timerId) {
+    case KEYS_RESCUE_TIMER_ID: HandleKeysRetrieveRescueTimer(); break;
     case CONNECT_TIMER_ID: SendConnectRequest(); break;
     case UPDATE_TIMER_ID:
         if (!m_updateForGuest) SendCAPUpdate();
@@ -159,6 +168,20 @@ void CCapLogic::OnTimerExpired(DWORD timerId) {
     default: break;
     }
 }
+
+// --- Key tables ----------------------------------------------------------------
+
+void CCapLogic::HandleKeysUpdate(const CCapUpdateRes* response) { m_keys.HandleKeysUpdate(response); }
+
+void CCapLogic::HandleKeysRetrieve(eKeySharingTableType type) { m_keys.HandleKeysRetrieve(type); }
+
+void CCapLogic::RetrieveKeysThread(void* self) { static_cast<CCapLogic*>(self)->m_keys.RunRetrieve(); }
+
+void CCapLogic::OnKeysRetrieveComplete(bool complete, unsigned count, const unsigned char* entries, UINT64 stamp) {
+    m_keys.OnKeysRetrieveComplete(complete, count, entries, stamp);
+}
+
+void CCapLogic::HandleKeysRetrieveRescueTimer() { m_keys.HandleKeysRetrieveRescueTimer(); }
 
 // --- Requests ------------------------------------------------------------------
 

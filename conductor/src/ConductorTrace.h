@@ -17,6 +17,8 @@ constexpr unsigned FILE_GUI_AP_LIST = 4;
 constexpr unsigned FILE_CAP_LOGIC = 11;
 constexpr unsigned FILE_CAP_MAN = 12;
 constexpr unsigned FILE_CAP_SOCKET = 14;
+constexpr unsigned FILE_KEY_SHARING = 16;
+constexpr unsigned FILE_KEYS_RETRIEVER = 17;
 constexpr unsigned FILE_SYS_EVENTS = 19;
 constexpr unsigned FILE_MESSAGE_QUEUE = 20;
 }  // namespace NConductorTrace

@@ -32,6 +32,11 @@ constexpr size_t kTagLine = 64;
 constexpr size_t kLocation = 64;
 constexpr size_t kText = 255;
 constexpr size_t kSsid = 32;
+// The key exchange: its mark, request size, entry size and largest block.
+constexpr uint8_t kKeysMark = 28;
+constexpr size_t kKeysRequestSize = 50;
+constexpr size_t kKeyEntrySize = 69;
+constexpr uint64_t kKeysMaxBlock = 12 + kKeyEntrySize * 100000;
 
 // Header byte and count width of each message type.
 struct STypeInfo {
@@ -770,6 +775,14 @@ void CapPeer::Serve() {
 void CapPeer::Handle(int fd) {
     // The request's head, then its body by its length.
     std::string data;
+    if (!ReadMore(fd, data)) {
+        close(fd);
+        return;
+    }
+    if (static_cast<uint8_t>(data[0]) == kKeysMark) {
+        HandleKeys(fd, data);
+        return;
+    }
     size_t headEnd;
     while ((headEnd = data.find("\r\n\r\n")) == std::string::npos) {
         if (data.size() > 65536 || !ReadMore(fd, data)) {
@@ -865,6 +878,132 @@ void CapPeer::Handle(int fd) {
     pollfd p{fd, POLLIN, 0};
     while (poll(&p, 1, 1000) > 0 && recv(fd, drain, sizeof drain, 0) > 0) {
     }
+    close(fd);
+}
+
+void CapPeer::SetKeysReply(uint16_t tableType, const SCapPeerKeysReply& reply) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (tableType == 1 || tableType == 2) m_keysReplies[tableType - 1] = reply;
+}
+
+std::vector<SCapPeerKeyRequest> CapPeer::KeyRequests() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_keyRequests;
+}
+
+bool CapPeer::WaitForKeyRequests(size_t count, int timeoutMs) const {
+    std::unique_lock<std::mutex> hold(m_lock);
+    return m_changed.wait_for(hold, std::chrono::milliseconds(timeoutMs),
+                              [&] { return m_keyRequests.size() >= count; });
+}
+
+bool CapPeer::WaitForKeysHeld(unsigned count, int timeoutMs) const {
+    std::unique_lock<std::mutex> hold(m_lock);
+    return m_changed.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] { return m_keysHeld >= count; });
+}
+
+std::string CapPeer::KeysReplyBytes(const SCapPeerKeyRequest& request, const SCapPeerKeysReply& reply) {
+    using EForm = SCapPeerKeysReply::EForm;
+    uint64_t count = reply.entries.size();
+    if (reply.form == EForm::CountBeyondBlock) ++count;
+    const std::string counts = PeerWriter().Num(reply.stamp, 8).Num(count, 4).Out();
+    PeerWriter block;
+    block.Raw(counts);
+    for (const SCapPeerKeyEntry& e : reply.entries) block.Num(e.id, 4).Field(e.key, 64).Num(e.operation, 1);
+    uint64_t announced = block.Out().size();
+    if (reply.form == EForm::ZeroLength) announced = 0;
+    if (reply.form == EForm::Oversize) announced = kKeysMaxBlock + 1;
+    uint16_t type = request.tableType;
+    if (reply.form == EForm::Type) type = type == 1 ? 2 : 1;
+    const uint32_t session = request.sessionId + (reply.form == EForm::Session ? 1 : 0);
+    std::string bytes = PeerWriter()
+                            .Num(reply.form == EForm::Mark ? kMark : kKeysMark, 1)
+                            .Num(request.clientId, 4)
+                            .Num(request.userId, 4)
+                            .Num(0, 8)
+                            .Num(0, 1)
+                            .Num(2, 1)
+                            .Num(3, 4)
+                            .Num(session, 4)
+                            .Num(5, 1)
+                            .Num(6, 4)
+                            .Num(7, 4)
+                            .Num(type, 2)
+                            .Num(announced, 4)
+                            .Raw(counts)
+                            .Out();
+    if (reply.form == EForm::ZeroLength || reply.form == EForm::Oversize) return bytes;
+    bytes += block.Out();
+    if (reply.form == EForm::CutShort) bytes.resize(bytes.size() - 10);
+    return bytes;
+}
+
+void CapPeer::HandleKeys(int fd, std::string data) {
+    using EForm = SCapPeerKeysReply::EForm;
+    SCapPeerKeyRequest r;
+    while (data.size() < kKeysRequestSize) {
+        if (!ReadMore(fd, data)) {
+            r.fault = "request cut at " + std::to_string(data.size());
+            break;
+        }
+    }
+    SCapPeerKeysReply reply;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (r.fault.empty()) {
+            try {
+                // The fixed fields in order, as the HTTP side checks its header.
+                if (data.size() > kKeysRequestSize) throw SProtocolError{"bytes after the request"};
+                PeerReader in(data, 0, kKeysRequestSize);
+                in.Num(1, "mark");
+                r.clientId = static_cast<uint32_t>(in.Num(4, "client id"));
+                if (r.clientId != m_clientId) throw SProtocolError{"header field client id"};
+                r.userId = static_cast<uint32_t>(in.Num(4, "user id"));
+                if (r.userId != m_userId) throw SProtocolError{"header field user id"};
+                if (in.Num(8, "zeros") != 0) throw SProtocolError{"header field zeros"};
+                if (in.Num(1, "header byte") != 0) throw SProtocolError{"header field header byte"};
+                if (in.Num(1, "field 2") != 2) throw SProtocolError{"header field 2"};
+                if (in.Num(4, "field 3") != 3) throw SProtocolError{"header field 3"};
+                r.sessionId = static_cast<uint32_t>(in.Num(4, "session id"));
+                if (r.sessionId != m_sessionId) throw SProtocolError{"header field session id"};
+                if (in.Num(1, "field 5") != 5) throw SProtocolError{"header field 5"};
+                if (in.Num(4, "field 6") != 6) throw SProtocolError{"header field 6"};
+                if (in.Num(4, "field 7") != 7) throw SProtocolError{"header field 7"};
+                r.tableType = static_cast<uint16_t>(in.Num(2, "table type"));
+                if (r.tableType != 1 && r.tableType != 2) throw SProtocolError{"header field table type"};
+                if (in.Num(4, "length") != 8) throw SProtocolError{"header field length"};
+                r.stamp = in.Num(8, "stamp");
+                reply = m_keysReplies[r.tableType - 1];
+            } catch (const SProtocolError& error) {
+                r.fault = error.what;
+            }
+        }
+        m_keyRequests.push_back(r);
+        if (r.fault.empty() && reply.form == EForm::Silent) {
+            ++m_keysHeld;
+            m_changed.notify_all();
+            const uint64_t releases = m_releases;
+            std::unique_lock<std::mutex> held(m_lock, std::adopt_lock);
+            m_changed.wait(held, [&] { return m_stopping || m_releases != releases; });
+            --m_keysHeld;
+            held.release();
+        }
+        m_changed.notify_all();
+    }
+    if (r.fault.empty() && reply.form != EForm::Silent) {
+        const std::string bytes = KeysReplyBytes(r, reply);
+        if (reply.form != EForm::Drip) {
+            SendAll(fd, bytes);
+        } else {
+            // One byte a second until all went, the client left or the peer stops.
+            for (char byte : bytes) {
+                if (send(fd, &byte, 1, MSG_NOSIGNAL) != 1) break;
+                std::unique_lock<std::mutex> hold(m_lock);
+                if (m_changed.wait_for(hold, std::chrono::seconds(1), [&] { return m_stopping; })) break;
+            }
+        }
+    }
+    shutdown(fd, SHUT_WR);
     close(fd);
 }
 

@@ -11,6 +11,12 @@
 // results. Notifications stay in the script until a confirmation (8015 for
 // the pending notifications, 8020 for user messages) names them.
 //
+// A connection whose first byte is 28 is the key exchange instead: the
+// 50-byte request of one key table (its fixed fields checked as the HTTP
+// side checks the header; a request that breaks a rule is recorded with the
+// field and the connection closed unanswered), answered from the table's
+// scripted reply in one of the forms of SCapPeerKeysReply.
+//
 // Controls (C++ calls, or, from a child process of the test, a POST of one
 // text line to "/control" on the same port): the next n replies spoiled in
 // one way (EFault), held replies released, the ids the header must carry.
@@ -107,6 +113,42 @@ struct SCapPeerScript {
     std::vector<SCapPeerUser> users;
 };
 
+// A key of a table's download: 1 adds or replaces, any other value deletes.
+struct SCapPeerKeyEntry {
+    uint32_t id = 0;
+    std::string key;  // up to 64 bytes, padded with zero bytes
+    uint8_t operation = 1;
+};
+
+// How the key exchange answers a table's request.
+struct SCapPeerKeysReply {
+    enum class EForm {
+        Complete,          // header, stamp and count, then the whole block; then closed
+        CutShort,          // the block ends 10 bytes before its announced length; closed
+        ZeroLength,        // the header announces a block of 0 bytes
+        CountBeyondBlock,  // the count is one more than the block holds
+        Mark,              // the header's mark is 27
+        Session,           // another session id
+        Type,              // the other table's type
+        Oversize,          // the header announces one byte beyond the largest block
+        Silent,            // nothing, until Release or the peer's stop; then closed
+        Drip,              // the complete reply, one byte a second
+    };
+    EForm form = EForm::Complete;
+    uint64_t stamp = 0;
+    std::vector<SCapPeerKeyEntry> entries;
+};
+
+// One key request received.
+struct SCapPeerKeyRequest {
+    uint32_t clientId = 0;
+    uint32_t userId = 0;
+    uint32_t sessionId = 0;
+    uint16_t tableType = 0;
+    uint64_t stamp = 0;
+    std::string fault;  // the field that broke a rule; empty for a good request
+};
+
 // One request received, decoded field by field.
 struct SCapPeerRequest {
     uint16_t type = 0;
@@ -177,6 +219,16 @@ public:
     void ClearRequests();
     bool WaitForRequests(size_t count, int timeoutMs) const;
 
+    // The key exchange: the reply to each table's requests (1 or 2), the
+    // requests received in order, the exchanges held silent now.
+    void SetKeysReply(uint16_t tableType, const SCapPeerKeysReply& reply);
+    std::vector<SCapPeerKeyRequest> KeyRequests() const;
+    bool WaitForKeyRequests(size_t count, int timeoutMs) const;
+    bool WaitForKeysHeld(unsigned count, int timeoutMs) const;
+    // The reply as the peer sends it in the complete form (for readers'
+    // tests and benchmarks): header, stamp and count, block.
+    static std::string KeysReplyBytes(const SCapPeerKeyRequest& request, const SCapPeerKeysReply& reply);
+
     // The control line's forms, for a child process: "spoil <fault> <n>"
     // (fault: none short mark session type extra length undecodable fault
     // string http drop hold), "release", "ids <client> <user> <session>",
@@ -188,6 +240,7 @@ public:
 private:
     void Serve();
     void Handle(int fd);
+    void HandleKeys(int fd, std::string data);
     // A call read, checked and answered from the script.
     struct SAnswer {
         SCapPeerRequest request;
@@ -209,6 +262,9 @@ private:
     bool m_stopping = false;
     std::vector<SCapPeerRequest> m_requests;
     std::string m_cookie;
+    SCapPeerKeysReply m_keysReplies[2];
+    std::vector<SCapPeerKeyRequest> m_keyRequests;
+    unsigned m_keysHeld = 0;
 
     int m_listen = -1;
     uint16_t m_port = 0;
