@@ -22,6 +22,13 @@ public:
     void Resize(WINDOWPOS* wp);
     // The gaps as (left, top, right, bottom).
     CRect GetGaps();
+    // Follows the framed control's move or size request with the frame and
+    // narrows the request to the room inside the frame's gaps. The frame's
+    // rectangle in the parent (x, y, width, height) is the control's to keep:
+    // at the first request (recorded false) the caller has set x and y and
+    // the size comes from the request, else from ownRect; later requests
+    // change what they do not flag as kept.
+    void FollowControl(WINDOWPOS* pos, const CRect& ownRect, bool& recorded, int& x, int& y, int& width, int& height);
 
     // Class-wide: [0] top-left, [1] top-right, [2] bottom-right, [3] bottom-left.
     static CBaseBitmap m_CornersBMP[4];

@@ -1,5 +1,7 @@
 #include "CODFrame.h"
 
+#include <algorithm>
+
 #include "NGuiGlobals.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/Window.h"
@@ -66,6 +68,37 @@ void CODFrame::Resize(WINDOWPOS* wp) {
     if (!wp || !m_hWnd) return;
     SetWindowPos(nullptr, wp->x, wp->y, wp->cx, wp->cy,
                  (wp->flags & (SWP_NOMOVE | SWP_NOSIZE)) | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+}
+
+void CODFrame::FollowControl(WINDOWPOS* pos, const CRect& ownRect, bool& recorded, int& x, int& y, int& width,
+                             int& height) {
+    if (!pos) return;
+    if (!recorded) {
+        width = (pos->flags & SWP_NOSIZE) ? ownRect.Width() : pos->cx;
+        height = (pos->flags & SWP_NOSIZE) ? ownRect.Height() : pos->cy;
+        recorded = true;
+    } else {
+        if (!(pos->flags & SWP_NOMOVE)) {
+            x = pos->x;
+            y = pos->y;
+        }
+        if (!(pos->flags & SWP_NOSIZE)) {
+            width = pos->cx;
+            height = pos->cy;
+        }
+    }
+    pos->flags &= ~(SWP_NOMOVE | SWP_NOSIZE);
+    WINDOWPOS frame = *pos;
+    frame.x = x;
+    frame.y = y;
+    frame.cx = width;
+    frame.cy = height;
+    Resize(&frame);
+    const CRect gaps = GetGaps();
+    pos->x = x + gaps.left;
+    pos->y = y + gaps.top;
+    pos->cx = std::max(0, width - gaps.left - gaps.right);
+    pos->cy = std::max(0, height - gaps.top - gaps.bottom);
 }
 
 CRect CODFrame::GetGaps() {

@@ -457,33 +457,10 @@ void CODListBox::OnWindowPosChanging(WINDOWPOS* pos) {
             m_FrameX = pos->x;
             m_FrameY = pos->y;
         }
-        CRect own;
-        GetWindowRect(&own);
-        m_FrameWidth = (pos->flags & SWP_NOSIZE) ? own.Width() : pos->cx;
-        m_FrameHeight = (pos->flags & SWP_NOSIZE) ? own.Height() : pos->cy;
-        m_RectRecorded = true;
-    } else {
-        if (!(pos->flags & SWP_NOMOVE)) {
-            m_FrameX = pos->x;
-            m_FrameY = pos->y;
-        }
-        if (!(pos->flags & SWP_NOSIZE)) {
-            m_FrameWidth = pos->cx;
-            m_FrameHeight = pos->cy;
-        }
     }
-    pos->flags &= ~(SWP_NOMOVE | SWP_NOSIZE);
-    WINDOWPOS frame = *pos;
-    frame.x = m_FrameX;
-    frame.y = m_FrameY;
-    frame.cx = m_FrameWidth;
-    frame.cy = m_FrameHeight;
-    m_Frame.Resize(&frame);
-    const CRect gaps = m_Frame.GetGaps();
-    pos->x = m_FrameX + gaps.left;
-    pos->y = m_FrameY + gaps.top;
-    pos->cx = std::max(0, m_FrameWidth - gaps.left - gaps.right);
-    pos->cy = std::max(0, m_FrameHeight - gaps.top - gaps.bottom);
+    CRect own;
+    GetWindowRect(&own);
+    m_Frame.FollowControl(pos, own, m_RectRecorded, m_FrameX, m_FrameY, m_FrameWidth, m_FrameHeight);
 }
 
 // ---- Tooltips ----
