@@ -870,7 +870,9 @@ public:
     ChangeCounter() = default;
     ChangeCounter(const ChangeCounter&) = delete;
     ChangeCounter& operator=(const ChangeCounter&) = delete;
-    ~ChangeCounter() { Drop(); }
+    // Nothing is unmapped at exit: a thread of the process may still read
+    // the machine while the statics go (the mapping ends with the process).
+    ~ChangeCounter() = default;
 
     // The counter of the machine folder `dir` as it is now; kNoCount when
     // there is none to read.
