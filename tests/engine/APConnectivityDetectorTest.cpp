@@ -77,6 +77,31 @@ std::string DefaultBssid() {
     return text;
 }
 
+// The detector's checks that read an associated access point other than the
+// default one without reporting it as their very next step ("" when none).
+std::string UnreportedLosses(const std::vector<SParsedRecord>& records) {
+    const TraceKey check = Detector(811);
+    const TraceKey noAddress = Detector(812);
+    const TraceKey stopped = Detector(814);
+    std::string unreported;
+    const SParsedRecord* loss = nullptr;
+    for (const auto& record : records) {
+        const bool isCheck = zuvo::test::TraceWatch::Matches(record, check);
+        if (!isCheck && !zuvo::test::TraceWatch::Matches(record, noAddress) &&
+            !zuvo::test::TraceWatch::Matches(record, stopped))
+            continue;
+        if (loss && !(zuvo::test::TraceWatch::Matches(record, stopped) && record.payload.size() == 1 &&
+                      record.payload[0] == "1"))
+            unreported += loss->payload[1] + "/" + loss->payload[2] + " ";
+        loss = nullptr;
+        // Read, default and adapter BSSID, ...
+        if (isCheck && record.payload.size() >= 3 && record.payload[0] == "1" && record.payload[1] != record.payload[2])
+            loss = &record;
+    }
+    if (loss) unreported += loss->payload[1] + "/" + loss->payload[2] + " (last)";
+    return unreported;
+}
+
 // Starts the engine, lets it join NetA on its first access point and waits
 // until the detector has checked the connection once.
 bool JoinNetA(zuvo::test::EngineRunner& engine) {
@@ -123,11 +148,15 @@ TEST(APConnectivityDetector, AnAccessPointGoneOutOfRangeIsReportedAtOnceAndTheNe
     ASSERT_TRUE(JoinNetA(engine));
     zuvo::test::TraceWatch& traces = engine.Traces();
     ASSERT_TRUE(Machine({"ap-range", "02:00:00:00:0a:01", "out"}));
-    // No address check failed: the association itself is gone.
-    ASSERT_TRUE(traces.WaitFor(Detector(814, std::vector<std::string>{"1"})));
-    EXPECT_FALSE(traces.Seen(Detector(812)));
-    // The evaluation finds it lost (rule 2) and joins the next candidate.
+    // The evaluation finds it lost (rule 2) and joins the next candidate:
+    // woken by the detector's report, or by its own scan timer when that
+    // fires between two checks of the detector (which it then parks).
     ASSERT_TRUE(traces.WaitForSequence({CmgrRecord(189), kConnected}));
+    // No address check failed: the association itself is gone.
+    EXPECT_FALSE(traces.Seen(Detector(812)));
+    // A check that saw it gone reported it at once, and with nothing else.
+    EXPECT_EQ(UnreportedLosses(traces.Records()), "");
+    EXPECT_EQ(traces.Count(Detector(814)), traces.Count(Detector(814, std::vector<std::string>{"1"})));
     EXPECT_NE(JoinedAp(), "");
     EXPECT_NE(JoinedAp(), "02:00:00:00:0a:01");
     EXPECT_EQ(static_cast<int>(CRuntimeDatabase::GetInstance().GetLastRoamReason()), 5);
