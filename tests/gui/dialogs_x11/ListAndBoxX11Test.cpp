@@ -3,8 +3,6 @@
 // clicks, and each shown on the screen as its dump draws it.
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-
 #include <atomic>
 #include <string>
 #include <thread>
@@ -13,6 +11,7 @@
 #include "CBaseMsgBox.h"
 #include "CBaseWizard.h"
 #include "CaptionPictureList.h"
+#include "DumpOnScreenTest.h"
 #include "X11TestClient.h"
 #include "X11TestSupport.h"
 #include "platform/ui/WindowDump.h"
@@ -23,37 +22,11 @@ using zuvo::test::X11Test;
 
 constexpr UINT kListHostTemplate = 9106;
 
-std::vector<uint32_t> ReadScreenPng(const std::string& path, int* width, int* height) {
-    std::vector<uint32_t> out;
-    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
-    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
-        *width = cairo_image_surface_get_width(s);
-        *height = cairo_image_surface_get_height(s);
-        const int stride = cairo_image_surface_get_stride(s);
-        const unsigned char* data = cairo_image_surface_get_data(s);
-        for (int y = 0; y < *height; ++y)
-            for (int x = 0; x < *width; ++x)
-                out.push_back(reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFFu);
-    }
-    cairo_surface_destroy(s);
-    return out;
-}
-
-class ListAndBoxX11 : public X11Test {
+class ListAndBoxX11 : public zuvo::test::DumpOnScreenTest {
 protected:
     // Waits until the screen shows the window as its dump draws it.
     bool ScreenShowsTheDump(HWND hwnd, uint64_t xid, const std::string& name) {
-        const std::string png = m_root.Path() + "/" + name + ".png";
-        const std::u16string wpng(png.begin(), png.end());
-        int dw = 0, dh = 0, sw = 0, sh = 0;
-        const bool same = PumpUntil([&] {
-            if (!DumpWindowToPng(hwnd, wpng.c_str())) return false;
-            const std::vector<uint32_t> dumped = ReadScreenPng(png, &dw, &dh);
-            const std::vector<uint32_t> shown = zuvo::test::x11client::Grab(xid, &sw, &sh);
-            return !dumped.empty() && dumped == shown;
-        });
-        if (!same) ADD_FAILURE() << name << ": dump " << dw << "x" << dh << ", screen " << sw << "x" << sh;
-        return same;
+        return DumpOnScreenTest::ScreenShowsTheDump(hwnd, xid, m_root.Path() + "/" + name + ".png");
     }
 };
 

@@ -3,13 +3,12 @@
 // back, and shown on the screen as its dump draws it.
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-
 #include <atomic>
 #include <string>
 #include <thread>
 
 #include "CDialogBox.h"
+#include "DumpOnScreenTest.h"
 #include "X11TestClient.h"
 #include "X11TestSupport.h"
 #include "platform/ui/WindowDump.h"
@@ -27,23 +26,7 @@ public:
     int CaptionBand() const { return m_nCaptionBandHeight; }
 };
 
-std::vector<uint32_t> ReadPng(const std::string& path, int* width, int* height) {
-    std::vector<uint32_t> out;
-    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
-    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
-        *width = cairo_image_surface_get_width(s);
-        *height = cairo_image_surface_get_height(s);
-        const int stride = cairo_image_surface_get_stride(s);
-        const unsigned char* data = cairo_image_surface_get_data(s);
-        for (int y = 0; y < *height; ++y)
-            for (int x = 0; x < *width; ++x)
-                out.push_back(reinterpret_cast<const uint32_t*>(data + y * stride)[x] & 0xFFFFFFu);
-    }
-    cairo_surface_destroy(s);
-    return out;
-}
-
-class SkinnedDialogX11 : public X11Test {
+class SkinnedDialogX11 : public zuvo::test::DumpOnScreenTest {
 protected:
     // xdotool's press, moves and release, from a thread of its own while
     // this thread serves the dialog.
@@ -102,17 +85,7 @@ TEST_F(SkinnedDialogX11, ARealPressDragsItTheFrameSizesItAndTheScreenShowsTheDum
     EXPECT_EQ(sized.right - sized.left, moved.right - moved.left);
 
     // The screen shows what the dump draws.
-    const std::string png = m_root.Path() + "/framed.png";
-    const std::u16string wpng(png.begin(), png.end());
-    std::vector<uint32_t> dumped, shown;
-    int dw = 0, dh = 0, sw = 0, sh = 0;
-    EXPECT_TRUE(PumpUntil([&] {
-        if (!DumpWindowToPng(box.m_hWnd, wpng.c_str())) return false;
-        dumped = ReadPng(png, &dw, &dh);
-        shown = zuvo::test::x11client::Grab(xid, &sw, &sh);
-        return !dumped.empty() && dumped == shown;
-    })) << "dump "
-        << dw << "x" << dh << ", screen " << sw << "x" << sh;
+    EXPECT_TRUE(ScreenShowsTheDump(box.m_hWnd, xid, m_root.Path() + "/framed.png"));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "CPictureEx.h"
 #include "MachineRootFixture.h"
+#include "PumpUntil.h"
 #include "XScreenGrab.h"
 #include "platform/Clipboard.h"
 #include "platform/ui/Controls.h"
@@ -92,21 +93,6 @@ private:
     int m_passed = 0;
 };
 
-template <class Condition>
-bool PumpUntilPicture(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    MSG m;
-    while (std::chrono::steady_clock::now() < end) {
-        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessageW(&m);
-        }
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return condition();
-}
-
 class PictureX11 : public zuvo::test::MachineRootTest {
 protected:
     void SetUp() override {
@@ -141,7 +127,7 @@ TEST_F(PictureX11, AnAnimationStoppedOnItsSecondFrameShowsThatFrameOnTheScreen) 
     std::vector<uint32_t> shown;
     int width = 0, height = 0;
     // The control's area (8 x 8 at 10, 10 of the host) shows the second frame.
-    const bool green = PumpUntilPicture([&] {
+    const bool green = zuvo::test::PumpUntilOnX11([&] {
         host.UpdateWindow();
         zuvo::ui::x11::Sync();
         xid = zuvo::ui::x11::XWindowOf(host.GetSafeHwnd());

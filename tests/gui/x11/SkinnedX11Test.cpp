@@ -13,6 +13,7 @@
 #include "MachineRootFixture.h"
 #include "PictureCompare.h"
 #include "RunProgram.h"
+#include "PumpUntil.h"
 #include "XScreenGrab.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/Controls.h"
@@ -37,21 +38,6 @@ public:
     }
 };
 
-template <class Condition>
-bool PumpUntilX(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    MSG m;
-    while (std::chrono::steady_clock::now() < end) {
-        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessageW(&m);
-        }
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return condition();
-}
-
 class SkinnedX11 : public zuvo::test::MachineRootTest {
 protected:
     void SetUp() override {
@@ -75,7 +61,7 @@ TEST_F(SkinnedX11, TheRealPointerOverATextButtonEndsInTheDumpWithTheHoverFace) {
     ASSERT_TRUE(button.SubclassWindow(raw));
     host.UpdateWindow();
     uint64_t xid = 0;
-    ASSERT_TRUE(PumpUntilX([&] {
+    ASSERT_TRUE(zuvo::test::PumpUntilOnX11([&] {
         xid = zuvo::ui::x11::XWindowOf(host.GetSafeHwnd());
         return xid && zuvo::test::RunProgram({"xwininfo", "-id", std::to_string(xid)}).output.find("IsViewable") !=
                           std::string::npos;
@@ -100,14 +86,14 @@ TEST_F(SkinnedX11, TheRealPointerOverATextButtonEndsInTheDumpWithTheHoverFace) {
     ASSERT_EQ(
         zuvo::test::RunProgram({"xdotool", "mousemove", std::to_string(middle.x), std::to_string(middle.y)}).exitCode,
         0);
-    ASSERT_TRUE(PumpUntilX([&] { return button.ShowsHover(); })) << "the hover fade never ended";
+    ASSERT_TRUE(zuvo::test::PumpUntilOnX11([&] { return button.ShowsHover(); })) << "the hover fade never ended";
 
     const std::string png = m_root.Path() + "/hover.png";
     const std::u16string wpng(png.begin(), png.end());
     zuvo::test::TestPicture dumped;
     std::vector<uint32_t> shown;
     int width = 0, height = 0;
-    const bool same = PumpUntilX([&] {
+    const bool same = zuvo::test::PumpUntilOnX11([&] {
         zuvo::ui::x11::Sync();
         if (!DumpWindowToPng(host.GetSafeHwnd(), wpng.c_str()) || !zuvo::test::ReadTestPicture(png, dumped))
             return false;
