@@ -832,11 +832,16 @@ void CDrvResource::AddDeleteProfile(const CSsid& ssid) {
 }
 
 void CDrvResource::DeleteProfiles() {
-    // Held for the whole walk; DeleteProfile takes it again (the lock is
-    // recursive) when a deletion fails once more.
-    CAutoLock hold(m_pLock);
+    // The list is taken under the lock and walked without it: each deletion
+    // enters the driver's call guard, which is always taken before this lock
+    // (a deletion that fails again adds its name under the lock). Walking
+    // under the lock took the two the other way round, which could deadlock
+    // with a reconfiguration waiting for the guard.
     std::set<CSsid> pending;
-    pending.swap(m_pendingDeletions);
+    {
+        CAutoLock hold(m_pLock);
+        pending.swap(m_pendingDeletions);
+    }
     ENGINE_TRACE(LOG_MODULE_DRV_RESOURCE, FILE_ID, LOG_LEVEL_TRACE, MSG_DELETE_PROFILES, "%u|",
                  static_cast<unsigned>(pending.size()));
     for (const CSsid& ssid : pending) DeleteProfile(ssid);
