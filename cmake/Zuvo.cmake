@@ -41,11 +41,12 @@ endfunction()
 # A platform area: a shared library with default visibility, so that its
 # process-wide state (handle tables, named-object registries, thread records)
 # exists once per process however many deliverables call it.
-# Every preset's tree compiles each platform area in batches (unity build),
-# which parses the area's shared headers once per batch: its files'
-# file-local names are unique within the area. The other libraries keep one
-# file per unit: their files repeat file-local names by design (FILE_ID and
-# the like).
+# The sanitizer trees, built only by CI and cold on a new machine, compile
+# each platform area in batches (unity build): its files' file-local names
+# are unique within the area. The other libraries keep one file per unit:
+# their files repeat file-local names by design (FILE_ID and the like). The
+# optimised tree keeps one file per unit too: at -O2 a batch costs GCC more
+# than its eight files alone.
 option(ZUVO_UNITY_PLATFORM "Compile each platform area's files in batches (unity build)" OFF)
 
 function(zuvo_platform_library name)
