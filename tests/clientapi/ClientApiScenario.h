@@ -67,6 +67,20 @@ inline bool KillWarden() {
     return WaitForState(SERVICE_STOPPED);
 }
 
+// Kills Warden and waits until a new process of it runs (started here, or by
+// an activation of another thread meanwhile).
+inline bool RestartWardenProcess() {
+    const DWORD old = WardenStatus().dwProcessId;
+    if (old == 0 || kill(static_cast<pid_t>(old), SIGKILL) != 0) return false;
+    return zuvo::test::Eventually(
+        [old] {
+            const SERVICE_STATUS_PROCESS s = WardenStatus();
+            if (s.dwCurrentState == SERVICE_STOPPED) zuvo::zuvoeng::CZuvoEngInt::StartZuvoEngService(60000);
+            return s.dwCurrentState == SERVICE_RUNNING && s.dwProcessId != 0 && s.dwProcessId != old;
+        },
+        std::chrono::seconds(60));
+}
+
 // Leaves no Warden running behind a test, whatever happened.
 struct WardenCleanup {
     ~WardenCleanup() {

@@ -74,19 +74,6 @@ bool HasProfile(CInsiderApiSingleton& sdk, const std::string& ssid) {
     return false;
 }
 
-// Kills Warden and waits until a new process of it runs.
-bool RestartWardenProcess() {
-    const DWORD old = cs::WardenStatus().dwProcessId;
-    if (old == 0 || kill(static_cast<pid_t>(old), SIGKILL) != 0) return false;
-    return Eventually(
-        [old] {
-            const SERVICE_STATUS_PROCESS s = cs::WardenStatus();
-            if (s.dwCurrentState == SERVICE_STOPPED) zuvo::zuvoeng::CZuvoEngInt::StartZuvoEngService(60000);
-            return s.dwCurrentState == SERVICE_RUNNING && s.dwProcessId != 0 && s.dwProcessId != old;
-        },
-        std::chrono::seconds(60));
-}
-
 ZUVO_CHILD_ROLE(insiderapi_session_callbacks_profiles) {
     CInsiderApiSingleton& sdk = CInsiderApiSingleton::GetInstance();
     CLIENTAPI_CHECK(CInsiderApiSingleton::IsInitialized(), 10);
@@ -145,7 +132,7 @@ ZUVO_CHILD_ROLE(insiderapi_session_callbacks_profiles) {
 
     // Killed and started again: the first call re-opens the session with a
     // new key and repeats; the events of the new session reach the callbacks.
-    CLIENTAPI_CHECK(RestartWardenProcess(), 26);
+    CLIENTAPI_CHECK(cs::RestartWardenProcess(), 26);
     ze::CStatus again;
     CLIENTAPI_CHECK(sdk.CreateProfile("Cellar", u"cellar-key-1", ze::ENC_TYPE_WPA2, ze::AUTH_TYPE_WPA2PSK,
                                       ze::NETWORK_TYPE_NETWORK, again),
