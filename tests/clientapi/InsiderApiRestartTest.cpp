@@ -1,6 +1,7 @@
 // The internal SDK across restarts of Warden (its process killed, then
 // started again by the service manager's tool): each operation that meets
-// the new process re-opens the session once and repeats with the new key,
+// the new process re-opens the session once (as Warden's trace log counts
+// the sessions it opens) and repeats with the new key,
 // the callbacks of the new session arrive, and a restart met by a
 // callback's own query re-opens the session on a helper thread without the
 // waiting thread waiting for itself. The SDK runs in a client process of
@@ -12,6 +13,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +24,8 @@
 #include "ChildProcess.h"
 #include "ClientApiScenario.h"
 #include "EngineScenario.h"
+#include "LoggerProbe.h"
+#include "NCommonExports.h"
 #include "PartnerApi.h"
 #include "RunProgram.h"
 #include "platform/Sync.h"
@@ -76,6 +82,24 @@ bool CornerSeen() {
     });
 }
 
+// The internal sessions Warden has opened, as its trace log counts them:
+// the engine core's "session opened" records (file 219, message 807) of the
+// built-in client key.
+size_t InternalSessionsOpened() {
+    std::ifstream in(std::string(std::getenv("ZUVO_ROOT")) + "/c/ProgramData/Zuvo/LogFiles/ClientZuvoLog.dat",
+                     std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t opened = 0;
+    size_t start = 0;
+    for (size_t end; (end = bytes.find('\xAC', start)) != std::string::npos; start = end + 1) {
+        const SParsedRecord record = SParsedRecord::Parse(bytes.substr(start, end - start + 1));
+        if (record.header.size() == 8 && record.FileId() == 219 && record.MessageId() == 807 &&
+            !record.payload.empty() && record.payload[0] == NCommonExports::BUILT_IN_CLIENT_KEY)
+            ++opened;
+    }
+    return opened;
+}
+
 bool HasProfile(Api& sdk, const std::string& ssid) {
     ze::CSsidVec profiles;
     if (!sdk.GetProfiles(profiles)) return false;
@@ -115,8 +139,10 @@ ZUVO_CHILD_ROLE(insiderapi_restart_operations) {
         const std::string before = sdk.SessionKey();
         CLIENTAPI_CHECK(RestartWarden(), code);
         CLIENTAPI_CHECK(CornerSeen(), code + 1);
+        const size_t opened = InternalSessionsOpened();
         // The old key is refused: one re-opening, one repeat with the new key.
         CLIENTAPI_CHECK(row.operation(sdk), code + 2);
+        CLIENTAPI_CHECK(Eventually([opened] { return InternalSessionsOpened() > opened; }), code + 8);
         const std::string after = sdk.SessionKey();
         CLIENTAPI_CHECK(!after.empty() && after != before, code + 3);
         // The new key is the engine's: the next call opens nothing more.
@@ -126,6 +152,7 @@ ZUVO_CHILD_ROLE(insiderapi_restart_operations) {
         const int calls = g_captiveCalls;
         CLIENTAPI_CHECK(SignalEvent(16, after), code + 6);
         CLIENTAPI_CHECK(Eventually([calls] { return g_captiveCalls > calls; }), code + 7);
+        CLIENTAPI_CHECK(InternalSessionsOpened() == opened + 1, code + 9);
         code += 10;
     }
     CLIENTAPI_CHECK(Api::Terminate(), 12);

@@ -15,9 +15,7 @@
 
 #include <atomic>
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,7 +28,7 @@
 #include "ChildProcess.h"
 #include "ClientApiScenario.h"
 #include "EngineScenario.h"
-#include "LoggerProbe.h"
+#include "TraceLogFile.h"
 #include "NRegEntries.h"
 #include "NFileOpers.h"
 #include "PartnerApi.h"
@@ -107,15 +105,7 @@ constexpr unsigned kNoSuchAp = 810;
 std::vector<SParsedRecord> WardenTraces() {
     std::string folder;
     zuvo::fs::ToHostPath(NFileOpers::GetFullPath(u"LogFiles"), folder);
-    std::ifstream in(folder + "/ClientZuvoLog.dat", std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<SParsedRecord> records;
-    size_t start = 0;
-    for (size_t end; (end = bytes.find('\xAC', start)) != std::string::npos; start = end + 1) {
-        auto record = SParsedRecord::Parse(bytes.substr(start, end - start + 1));
-        if (record.header.size() == 8) records.push_back(record);
-    }
-    return records;
+    return zuvo::test::TraceLogRecords(folder + "/ClientZuvoLog.dat");
 }
 
 // Warden's log from a point on: an unknown access point asked for by this
@@ -205,7 +195,7 @@ ZUVO_CHILD_ROLE(conductor_queue_provider_stored) {
 }
 
 bool ProviderStored(const char* provider, const char* user) {
-    return zuvo::test::ChildProcess("conductor_queue_provider_stored", {provider, user}).Wait() == 0;
+    return cs::RunClient("conductor_queue_provider_stored", {provider, user}) == 0;
 }
 
 ZUVO_CHILD_ROLE(conductor_queue_engine) {
@@ -400,16 +390,9 @@ ZUVO_CHILD_ROLE(conductor_queue_engine) {
 }
 
 TEST(GUIToCoreEngine, QueriesAndQueuedCommandsActOnTheRunningEngine) {
-    zuvo::test::EngineScenario scenario;
-    scenario.Machine(cs::kMachine);
-    scenario.StartupMode(1);
-    if (!scenario.RunBody()) return;
-    cs::WardenCleanup cleanup;
-    ASSERT_TRUE(cs::RegisterWarden());
-    ASSERT_TRUE(cs::StartWarden());
-
-    zuvo::test::ChildProcess client("conductor_queue_engine");
-    EXPECT_EQ(client.Wait(), 0);
+    cs::WardenTest test;
+    if (!test.Begin()) return;
+    EXPECT_EQ(cs::RunClient("conductor_queue_engine"), 0);
 }
 
 // Arguments: the member's name, the machine root.
@@ -439,33 +422,14 @@ ZUVO_CHILD_ROLE(conductor_queue_member) {
     return 0;
 }
 
-class MemberRoot : public ::testing::Test {
-protected:
-    struct Root {
-        std::string path;
-        const std::string& Path() const { return path; }
-    };
-    void SetUp() override {
-        m_scenario = std::make_unique<zuvo::test::EngineScenario>();
-        m_root.path = m_scenario->Root();
-    }
-    std::unique_ptr<zuvo::test::EngineScenario> m_scenario;
-    Root m_root;
-};
-
-class GUIToCoreMember : public zuvo::test::SecondUsersOf<MemberRoot> {};
+class GUIToCoreMember : public zuvo::test::SecondUsersOf<cs::ScenarioRoot> {};
 
 TEST_F(GUIToCoreMember, ADesktopProcessKeepsItsProfileAndItsLogInItsOwnFolder) {
-    m_scenario->Machine(cs::kMachine);
-    m_scenario->StartupMode(1);
-    // The body runs in this process: a child body would make the fixture's
-    // users again, with a group the files made here do not belong to.
-    ASSERT_TRUE(m_scenario->Prepare());
+    ASSERT_TRUE(PrepareHere());
     // Root's own first use makes the users' folder, as the service does.
     ASSERT_FALSE(zuvo::machine::UserFolder().empty());
-    cs::WardenCleanup cleanup;
-    ASSERT_TRUE(cs::RegisterWarden());
-    ASSERT_TRUE(cs::StartWarden());
+    cs::WardenService warden;
+    ASSERT_TRUE(warden.Up());
     std::string dataUsers;
     zuvo::fs::ToHostPath(NFileOpers::GetFullPath(u"Users"), dataUsers);
     for (const std::string& member : Members()) {
