@@ -99,7 +99,7 @@ inline constexpr BaselinePair kBaselines[] = {
     {"BM_DrawTextW40", "BM_PangoLine40"},
     {"BM_BssList_ScanAndFacade", "BM_BssList_ModelCopy"},
     {"BM_BssList_MachineCall", "BM_Baseline_BssListFromModelInMemory"},
-    {"BM_Change_SeenByNotification", "BM_Change_RenameSeenByInotify"},
+    {"BM_Change_SeenByNotification", "BM_Change_SwapSeenByInotify"},
     {"BM_SendMessageAcrossThreads", "BM_Baseline_TwoSemaphorePingPong"},
     {"BM_DispatchPostedMessages", "BM_Baseline_PlainQueueToProcedure"},
     {"BM_ReportThroughMatrixAndWire", "BM_MinimalCodecOfTheSameBytes"},
