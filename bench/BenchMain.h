@@ -30,6 +30,7 @@ inline constexpr BaselinePair kBaselines[] = {
     {"BM_CapUsersLocationRead", "BM_CapUsersLocationPlainBaseline"},
     {"BM_CapLogicUsersLocation500", "BM_Baseline_UsersLocationDecode500"},
     {"BM_CcmpExchange", "BM_LibcurlPostSameBytes"},
+    {"BM_CapTransaction", "BM_LibcurlPostSameCall"},
     {"BM_ClickOnTrayIconToCallback", "BM_Baseline_PostCallback"},
     {"BM_ComCall", "BM_Baseline_SocketRoundTrip"},
     {"BM_GetZuvoStatusThroughWarden", "BM_Baseline_EchoOfTheSameSizes"},
