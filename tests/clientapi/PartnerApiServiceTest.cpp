@@ -70,22 +70,6 @@ std::string JoinedBssid() {
     return "";
 }
 
-std::u16string EventName(int number, const std::string& key) {
-    std::u16string name = u"Global\\ZUVO_CALLBACK";
-    for (char c : std::to_string(number)) name += static_cast<char16_t>(c);
-    name += u"_";
-    for (char c : key) name += static_cast<char16_t>(static_cast<unsigned char>(c));
-    return name;
-}
-
-bool SignalEvent(int number, const std::string& key) {
-    HANDLE h = OpenEventW(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, EventName(number, key).c_str());
-    if (!h) return false;
-    const bool set = SetEvent(h);
-    CloseHandle(h);
-    return set;
-}
-
 ZUVO_CHILD_ROLE(clientapi_joins_with_short_key) {
     ZuvoSetListRefreshedCallback(&OnListRefreshed);
     ZuvoSetConnectedCallback(&OnConnected);
@@ -131,15 +115,9 @@ ZUVO_CHILD_ROLE(clientapi_joins_with_short_key) {
 }
 
 TEST(PartnerApiService, InitStartsWardenAndAShortKeyJoinsTheWpa2Network) {
-    zuvo::test::EngineScenario scenario;
-    scenario.Machine(cs::kMachine);
-    scenario.StartupMode(1);  // idle: nothing is joined until the client asks
-    if (!scenario.RunBody()) return;
-    cs::WardenCleanup cleanup;
-    ASSERT_TRUE(cs::RegisterWarden());
-
-    zuvo::test::ChildProcess client("clientapi_joins_with_short_key");
-    EXPECT_EQ(client.Wait(), 0);
+    cs::WardenTest test(1);  // idle: nothing is joined until the client asks
+    if (!test.Begin(false)) return;
+    EXPECT_EQ(cs::RunClient("clientapi_joins_with_short_key"), 0);
     EXPECT_TRUE(cs::WaitForState(SERVICE_STOPPED));
 }
 
@@ -167,7 +145,7 @@ ZUVO_CHILD_ROLE(clientapi_survives_restarts) {
     // event signalled with it is then served with the lost session, whose
     // re-opening the waiting thread hands off instead of waiting for itself.
     g_restartInCallback = true;
-    CLIENTAPI_CHECK(SignalEvent(1, second) && SignalEvent(9, second), 18);
+    CLIENTAPI_CHECK(cs::SignalCallbackEvent(1, second) && cs::SignalCallbackEvent(9, second), 18);
     CLIENTAPI_CHECK(Eventually([&] { return g_restartedInCallback.load() && sdk.SessionKey() != second; }), 19);
     before = g_modeChanges;
     CLIENTAPI_CHECK(Eventually([&] { return ZuvoActivateManualMode() && g_modeChanges > before; }), 20);
@@ -176,15 +154,9 @@ ZUVO_CHILD_ROLE(clientapi_survives_restarts) {
 }
 
 TEST(PartnerApiService, AKilledWardenIsRejoinedWithANewSessionAndCallbacksResume) {
-    zuvo::test::EngineScenario scenario;
-    scenario.Machine(cs::kMachine);
-    if (!scenario.RunBody()) return;
-    cs::WardenCleanup cleanup;
-    ASSERT_TRUE(cs::RegisterWarden());
-    ASSERT_TRUE(cs::StartWarden());
-
-    zuvo::test::ChildProcess client("clientapi_survives_restarts");
-    EXPECT_EQ(client.Wait(), 0);
+    cs::WardenTest test(std::nullopt);
+    if (!test.Begin()) return;
+    EXPECT_EQ(cs::RunClient("clientapi_survives_restarts"), 0);
     EXPECT_TRUE(cs::WaitForState(SERVICE_STOPPED));
 }
 
@@ -200,12 +172,8 @@ ZUVO_CHILD_ROLE(clientapi_terminate_only) {
 }
 
 TEST(PartnerApiService, TerminateStopsWardenOnlyAsTheLastSession) {
-    zuvo::test::EngineScenario scenario;
-    scenario.Machine(cs::kMachine);
-    if (!scenario.RunBody()) return;
-    cs::WardenCleanup cleanup;
-    ASSERT_TRUE(cs::RegisterWarden());
-    ASSERT_TRUE(cs::StartWarden());
+    cs::WardenTest test(std::nullopt);
+    if (!test.Begin()) return;
     namespace ze = zuvo::zuvoeng;
     ze::CZuvoEngInt& proxy = ze::CZuvoEngInt::GetInstance();
 
@@ -230,8 +198,7 @@ TEST(PartnerApiService, TerminateStopsWardenOnlyAsTheLastSession) {
             ASSERT_TRUE(proxy.Init(in, &opened)) << c.what;
             other = opened.GetIntKey();
         }
-        zuvo::test::ChildProcess client(c.role);
-        EXPECT_EQ(client.Wait(), 0) << c.what;
+        EXPECT_EQ(cs::RunClient(c.role), 0) << c.what;
         if (c.stops) {
             EXPECT_TRUE(cs::WaitForState(SERVICE_STOPPED)) << c.what;
             continue;
@@ -306,15 +273,9 @@ ZUVO_CHILD_ROLE(clientapi_threads_through_restarts) {
 }
 
 TEST(PartnerApiService, EightThreadsCallThroughTwoRestarts) {
-    zuvo::test::EngineScenario scenario;
-    scenario.Machine(cs::kMachine);
-    if (!scenario.RunBody()) return;
-    cs::WardenCleanup cleanup;
-    ASSERT_TRUE(cs::RegisterWarden());
-    ASSERT_TRUE(cs::StartWarden());
-
-    zuvo::test::ChildProcess client("clientapi_threads_through_restarts");
-    EXPECT_EQ(client.Wait(), 0);
+    cs::WardenTest test(std::nullopt);
+    if (!test.Begin()) return;
+    EXPECT_EQ(cs::RunClient("clientapi_threads_through_restarts"), 0);
 }
 
 }  // namespace partnerapi_service_test
