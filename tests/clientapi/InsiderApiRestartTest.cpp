@@ -1,6 +1,7 @@
 // The internal SDK across restarts of Warden (its process killed, then
 // started again by the service manager's tool): each operation that meets
-// the new process re-opens the session once and repeats with the new key,
+// the new process re-opens the session once (as Warden's trace log counts
+// the sessions it opens) and repeats with the new key,
 // the callbacks of the new session arrive, and a restart met by a
 // callback's own query re-opens the session on a helper thread without the
 // waiting thread waiting for itself. The SDK runs in a client process of
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +22,9 @@
 #include "ChildProcess.h"
 #include "ClientApiScenario.h"
 #include "EngineScenario.h"
+#include "LoggerProbe.h"
+#include "TraceLogFile.h"
+#include "NCommonExports.h"
 #include "PartnerApi.h"
 #include "RunProgram.h"
 #include "platform/Sync.h"
@@ -66,6 +71,18 @@ bool CornerSeen() {
     });
 }
 
+// The internal sessions Warden has opened, as its trace log counts them:
+// the engine core's "session opened" records (file 219, message 807) of the
+// built-in client key.
+size_t InternalSessionsOpened() {
+    size_t opened = 0;
+    for (const SParsedRecord& record : zuvo::test::TraceLogRecords(std::string(std::getenv("ZUVO_ROOT")) +
+                                                                   "/c/ProgramData/Zuvo/LogFiles/ClientZuvoLog.dat"))
+        opened += record.FileId() == 219 && record.MessageId() == 807 && !record.payload.empty() &&
+                  record.payload[0] == NCommonExports::BUILT_IN_CLIENT_KEY;
+    return opened;
+}
+
 // An operation first met by the restarted Warden, and what it left there.
 struct SRestartRow {
     const char* name;
@@ -97,8 +114,10 @@ ZUVO_CHILD_ROLE(insiderapi_restart_operations) {
         const std::string before = sdk.SessionKey();
         CLIENTAPI_CHECK(RestartWarden(), code);
         CLIENTAPI_CHECK(CornerSeen(), code + 1);
+        const size_t opened = InternalSessionsOpened();
         // The old key is refused: one re-opening, one repeat with the new key.
         CLIENTAPI_CHECK(row.operation(sdk), code + 2);
+        CLIENTAPI_CHECK(Eventually([opened] { return InternalSessionsOpened() > opened; }), code + 8);
         const std::string after = sdk.SessionKey();
         CLIENTAPI_CHECK(!after.empty() && after != before, code + 3);
         // The new key is the engine's: the next call opens nothing more.
@@ -108,6 +127,7 @@ ZUVO_CHILD_ROLE(insiderapi_restart_operations) {
         const int calls = g_captiveCalls;
         CLIENTAPI_CHECK(cs::SignalCallbackEvent(16, after), code + 6);
         CLIENTAPI_CHECK(Eventually([calls] { return g_captiveCalls > calls; }), code + 7);
+        CLIENTAPI_CHECK(InternalSessionsOpened() == opened + 1, code + 9);
         code += 10;
     }
     CLIENTAPI_CHECK(Api::Terminate(), 12);
