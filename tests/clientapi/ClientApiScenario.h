@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "CInsiderApiSingleton.h"
 #include "ChildProcess.h"
 #include "EngineScenario.h"
 #include "Eventually.h"
@@ -65,6 +66,30 @@ inline bool KillWarden() {
     const DWORD pid = WardenStatus().dwProcessId;
     if (pid == 0 || kill(static_cast<pid_t>(pid), SIGKILL) != 0) return false;
     return WaitForState(SERVICE_STOPPED);
+}
+
+// Kills Warden and waits until a new process of it runs (started here, or by
+// an activation of another thread meanwhile).
+inline bool RestartWardenProcess() {
+    const DWORD old = WardenStatus().dwProcessId;
+    if (old == 0 || kill(static_cast<pid_t>(old), SIGKILL) != 0) return false;
+    return zuvo::test::Eventually(
+        [old] {
+            const SERVICE_STATUS_PROCESS s = WardenStatus();
+            if (s.dwCurrentState == SERVICE_STOPPED) zuvo::zuvoeng::CZuvoEngInt::StartZuvoEngService(60000);
+            return s.dwCurrentState == SERVICE_RUNNING && s.dwProcessId != 0 && s.dwProcessId != old;
+        },
+        std::chrono::seconds(60));
+}
+
+// Whether the machine holds a Wi-Fi profile of that name, as the internal
+// SDK lists them.
+inline bool HasProfile(CInsiderApiSingleton& sdk, const std::string& ssid) {
+    zuvo::zuvoeng::CSsidVec profiles;
+    if (!sdk.GetProfiles(profiles)) return false;
+    for (const std::string& name : profiles.GetSsidVec())
+        if (name == ssid) return true;
+    return false;
 }
 
 // Leaves no Warden running behind a test, whatever happened.

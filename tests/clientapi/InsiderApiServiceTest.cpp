@@ -66,27 +66,6 @@ void OnCaptive() {
 }
 void OnPremium(const std::u16string&, ze::EPREMIUM_NOTIFICATION) { Record('p'); }
 
-bool HasProfile(CInsiderApiSingleton& sdk, const std::string& ssid) {
-    ze::CSsidVec profiles;
-    if (!sdk.GetProfiles(profiles)) return false;
-    for (const std::string& name : profiles.GetSsidVec())
-        if (name == ssid) return true;
-    return false;
-}
-
-// Kills Warden and waits until a new process of it runs.
-bool RestartWardenProcess() {
-    const DWORD old = cs::WardenStatus().dwProcessId;
-    if (old == 0 || kill(static_cast<pid_t>(old), SIGKILL) != 0) return false;
-    return Eventually(
-        [old] {
-            const SERVICE_STATUS_PROCESS s = cs::WardenStatus();
-            if (s.dwCurrentState == SERVICE_STOPPED) zuvo::zuvoeng::CZuvoEngInt::StartZuvoEngService(60000);
-            return s.dwCurrentState == SERVICE_RUNNING && s.dwProcessId != 0 && s.dwProcessId != old;
-        },
-        std::chrono::seconds(60));
-}
-
 ZUVO_CHILD_ROLE(insiderapi_session_callbacks_profiles) {
     CInsiderApiSingleton& sdk = CInsiderApiSingleton::GetInstance();
     CLIENTAPI_CHECK(CInsiderApiSingleton::IsInitialized(), 10);
@@ -136,23 +115,23 @@ ZUVO_CHILD_ROLE(insiderapi_session_callbacks_profiles) {
     CLIENTAPI_CHECK(sdk.CreateProfile("Attic", u"attic-key-1", ze::ENC_TYPE_WPA2, ze::AUTH_TYPE_WPA2PSK,
                                       ze::NETWORK_TYPE_NETWORK, added),
                     20);
-    CLIENTAPI_CHECK(HasProfile(sdk, "Attic"), 21);
+    CLIENTAPI_CHECK(cs::HasProfile(sdk, "Attic"), 21);
     ze::CStatus removed;
     CLIENTAPI_CHECK(sdk.RemoveProfiles({"Attic"}, removed), 22);
-    CLIENTAPI_CHECK(!HasProfile(sdk, "Attic"), 23);
+    CLIENTAPI_CHECK(!cs::HasProfile(sdk, "Attic"), 23);
     CLIENTAPI_CHECK(sdk.SetPreferences(true, true, false, true, false, true, 30, 30, 20, 20, 10, 5, 5, 10, 1), 24);
     CLIENTAPI_CHECK(sdk.KeepAlive(), 25);
 
     // Killed and started again: the first call re-opens the session with a
     // new key and repeats; the events of the new session reach the callbacks.
-    CLIENTAPI_CHECK(RestartWardenProcess(), 26);
+    CLIENTAPI_CHECK(cs::RestartWardenProcess(), 26);
     ze::CStatus again;
     CLIENTAPI_CHECK(sdk.CreateProfile("Cellar", u"cellar-key-1", ze::ENC_TYPE_WPA2, ze::AUTH_TYPE_WPA2PSK,
                                       ze::NETWORK_TYPE_NETWORK, again),
                     27);
     const std::string second = sdk.SessionKey();
     CLIENTAPI_CHECK(!second.empty() && second != first, 28);
-    CLIENTAPI_CHECK(HasProfile(sdk, "Cellar"), 29);
+    CLIENTAPI_CHECK(cs::HasProfile(sdk, "Cellar"), 29);
     const int captiveBefore = g_captive;
     CLIENTAPI_CHECK(cs::SignalCallbackEvent(16, second), 30);
     CLIENTAPI_CHECK(Eventually([&] { return g_captive > captiveBefore; }), 31);

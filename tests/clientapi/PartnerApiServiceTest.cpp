@@ -42,24 +42,10 @@ void OnConnectionStatus(eZuvoConnectionStatus status, const ZuvoApInfo&) {
 }
 void OnMode(eZuvoConnectionMode) { ++g_modeChanges; }
 
-// Kills Warden and waits until a new process of it runs (started here, or by
-// an activation of another thread meanwhile).
-bool RestartWarden() {
-    const DWORD old = cs::WardenStatus().dwProcessId;
-    if (old == 0 || kill(static_cast<pid_t>(old), SIGKILL) != 0) return false;
-    return Eventually(
-        [old] {
-            const SERVICE_STATUS_PROCESS s = cs::WardenStatus();
-            if (s.dwCurrentState == SERVICE_STOPPED) zuvo::zuvoeng::CZuvoEngInt::StartZuvoEngService(60000);
-            return s.dwCurrentState == SERVICE_RUNNING && s.dwProcessId != 0 && s.dwProcessId != old;
-        },
-        std::chrono::seconds(60));
-}
-
 void OnStatus(const ZuvoStatus&) {
     // The waiting thread serves this callback while the service is killed
     // and started again.
-    if (g_restartInCallback.exchange(false)) g_restartedInCallback = RestartWarden();
+    if (g_restartInCallback.exchange(false)) g_restartedInCallback = cs::RestartWardenProcess();
     ++g_statusChanges;
 }
 
@@ -132,7 +118,7 @@ ZUVO_CHILD_ROLE(clientapi_survives_restarts) {
 
     // Killed and started again: the first call fails in the transport, binds
     // again, is refused for its old key, opens a new session and repeats.
-    CLIENTAPI_CHECK(RestartWarden(), 13);
+    CLIENTAPI_CHECK(cs::RestartWardenProcess(), 13);
     ZuvoStatus status{};
     CLIENTAPI_CHECK(ZuvoGetStatus(&status), 14);
     const std::string second = sdk.SessionKey();
@@ -258,7 +244,7 @@ ZUVO_CHILD_ROLE(clientapi_threads_through_restarts) {
     bool restarted = true;
     for (int round = 0; round < 2 && restarted; ++round) {
         const long before = calls;
-        restarted = Eventually([&] { return calls > before + 16; }) && RestartWarden();
+        restarted = Eventually([&] { return calls > before + 16; }) && cs::RestartWardenProcess();
     }
     const long before = calls;
     const bool goingOn = Eventually([&] { return calls > before + 16; });

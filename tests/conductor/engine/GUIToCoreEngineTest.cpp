@@ -15,9 +15,7 @@
 
 #include <atomic>
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,7 +28,7 @@
 #include "ChildProcess.h"
 #include "ClientApiScenario.h"
 #include "EngineScenario.h"
-#include "LoggerProbe.h"
+#include "TraceLogFile.h"
 #include "NRegEntries.h"
 #include "NFileOpers.h"
 #include "PartnerApi.h"
@@ -107,15 +105,7 @@ constexpr unsigned kNoSuchAp = 810;
 std::vector<SParsedRecord> WardenTraces() {
     std::string folder;
     zuvo::fs::ToHostPath(NFileOpers::GetFullPath(u"LogFiles"), folder);
-    std::ifstream in(folder + "/ClientZuvoLog.dat", std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<SParsedRecord> records;
-    size_t start = 0;
-    for (size_t end; (end = bytes.find('\xAC', start)) != std::string::npos; start = end + 1) {
-        auto record = SParsedRecord::Parse(bytes.substr(start, end - start + 1));
-        if (record.header.size() == 8) records.push_back(record);
-    }
-    return records;
+    return zuvo::test::TraceLogRecords(folder + "/ClientZuvoLog.dat");
 }
 
 // Warden's log from a point on: an unknown access point asked for by this
