@@ -89,15 +89,27 @@ public:
     // relay posted before it has then arrived.
     bool Settle() {
         const size_t before = Messages(kC2A).size();
-        CC2AMsgManagerTestAccess::PasswordRetrieved(4242);
-        return WaitForCount(kC2A, before + 1);
+        CC2AMsgManagerTestAccess::PasswordRetrieved(kMarker);
+        return WaitFor([before](const std::vector<Posted>& posted) {
+            size_t seen = 0;
+            for (const Posted& p : posted) {
+                if (p.message != kC2A) continue;
+                if (seen++ >= before && p.note == kMarkerNote) return true;
+            }
+            return false;
+        });
     }
-    // The notes before the marker.
+    // The notes without the markers.
     std::vector<std::string> NotesBeforeMarker() const {
-        std::vector<std::string> out = Notes();
-        if (!out.empty() && out.back() == "2 status 4242") out.pop_back();
+        std::vector<std::string> out;
+        for (const std::string& note : Notes())
+            if (note != kMarkerNote) out.push_back(note);
         return out;
     }
+
+private:
+    static constexpr uint16_t kMarker = 4242;
+    static constexpr const char* kMarkerNote = "2 status 4242";
 };
 
 class C2ARelay : public zuvo::test::MachineRootTest {};
@@ -230,7 +242,7 @@ TEST_F(C2ARelay, TheTechnicianReportBecomesOneNotificationPerEntryInTheWindowsOr
     ASSERT_TRUE(window.Settle());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const size_t before = window.Notes().size();
+        const size_t before = window.NotesBeforeMarker().size();
         CConductorDatabase::GetInstance().SetIsTechWinOpen(c.open);
         CC2AMsgManagerTestAccess::TechWin(*c.report);
         ASSERT_TRUE(window.Settle());
@@ -245,7 +257,7 @@ TEST_F(C2ARelay, OddEngineValuesArePostedAsTheWindowKnowsThemOrNotAtAll) {
     RelayWindow window;
     ASSERT_TRUE(CC2AMsgManager::GetInstance().SetHandle(window.Handle()));
     ASSERT_TRUE(window.Settle());
-    const size_t before = window.Notes().size();
+    const size_t before = window.NotesBeforeMarker().size();
     for (int kind : {0, 1, 3, 4, -1})
         CC2AMsgManagerTestAccess::VersionUpdate(static_cast<ze::ECLIENT_VERSION_UPDATE>(kind));
     for (int kind : {0, 1, 2}) CC2AMsgManagerTestAccess::Premium(u"Cafe", static_cast<ze::EPREMIUM_NOTIFICATION>(kind));
