@@ -216,21 +216,8 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], kServerFlag) == 0) return RunServer();
     BenchFolder root;
     // The class is this program, activated as a local server.
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return 2;
-    self[n] = 0;
-    OLECHAR clsid[39];
-    StringFromGUID2(kBenchClsid, clsid, 39);
-    std::u16string key = u"CLSID\\" + std::u16string(clsid) + u"\\LocalServer32";
-    std::u16string line = zuvo::text::FromUtf8(std::string("\"") + self + "\" " + kServerFlag);
-    HKEY h = nullptr;
-    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr) !=
-            ERROR_SUCCESS ||
-        RegSetValueExW(h, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(line.c_str()),
-                       static_cast<DWORD>((line.size() + 1) * 2)) != ERROR_SUCCESS)
-        return 2;
-    RegCloseKey(h);
+    const std::string self = zuvo::bench::SelfPath();
+    if (self.empty() || !zuvo::bench::RegisterLocalServer(kBenchClsid, self, kServerFlag)) return 2;
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     for (int i = 0; i < kThreads; ++i) {
         if (FAILED(CoCreateInstance(kBenchClsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,

@@ -150,29 +150,6 @@ BENCHMARK(BM_Baseline_EchoCallSameSizes)->MeasureProcessCPUTime()->UseRealTime()
 BENCHMARK(BM_ModeChangeToCallback)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Baseline_NamedEventWakeAndEcho)->MeasureProcessCPUTime()->UseRealTime();
 
-std::string SelfPath() {
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return {};
-    self[n] = 0;
-    return self;
-}
-
-bool RegisterEcho(const std::string& self) {
-    OLECHAR clsid[39];
-    StringFromGUID2(kEchoClsid, clsid, 39);
-    std::u16string key = u"CLSID\\" + std::u16string(clsid) + u"\\LocalServer32";
-    std::u16string line = zuvo::text::FromUtf8("\"" + self + "\" " + kServerFlag);
-    HKEY h = nullptr;
-    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr) !=
-        ERROR_SUCCESS)
-        return false;
-    const bool set = RegSetValueExW(h, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(line.c_str()),
-                                    static_cast<DWORD>((line.size() + 1) * 2)) == ERROR_SUCCESS;
-    RegCloseKey(h);
-    return set;
-}
-
 std::u16string ModeEventName(const std::string& key) {
     std::u16string name = u"Global\\ZUVO_CALLBACK9_";
     for (char c : key) name += static_cast<char16_t>(static_cast<unsigned char>(c));
@@ -192,9 +169,9 @@ int main(int argc, char** argv) {
         for (const char* name : {"WEB", "SERVER", "SITE", "DOWNLOAD", "FTP", "PROBE1", "PROBE2"})
             hosts << name << "=127.0.0.1:9\n";
     }
-    const std::string self = SelfPath();
+    const std::string self = zuvo::bench::SelfPath();
     const std::string folder = self.substr(0, self.rfind('/'));
-    if (self.empty() || !RegisterEcho(self)) return 2;
+    if (self.empty() || !zuvo::bench::RegisterLocalServer(kEchoClsid, self, kServerFlag)) return 2;
     if (zuvo::bench::RunAndWait({folder + "/warden", "-Service"}) != 0) {
         std::fprintf(stderr, "Warden cannot be registered as a service\n");
         return 2;

@@ -221,30 +221,6 @@ void BM_Baseline_BareProxyTechWinReport1000(benchmark::State& state) {
 BENCHMARK(BM_TechWinEventToCallback1000)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Baseline_BareProxyTechWinReport1000)->MeasureProcessCPUTime()->UseRealTime();
 
-std::string SelfPath() {
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return {};
-    self[n] = 0;
-    return self;
-}
-
-// This program, with the stand-in's flag, as the engine class's local server.
-bool RegisterStandIn(const std::string& self) {
-    OLECHAR clsid[39];
-    StringFromGUID2(CLSID_ZuvoEng, clsid, 39);
-    std::u16string key = u"CLSID\\" + std::u16string(clsid) + u"\\LocalServer32";
-    std::u16string line = zuvo::text::FromUtf8("\"" + self + "\" " + kServerFlag);
-    HKEY h = nullptr;
-    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr) !=
-        ERROR_SUCCESS)
-        return false;
-    const bool set = RegSetValueExW(h, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(line.c_str()),
-                                    static_cast<DWORD>((line.size() + 1) * 2)) == ERROR_SUCCESS;
-    RegCloseKey(h);
-    return set;
-}
-
 std::u16string TechWinEventName() {
     std::u16string name = u"Global\\ZUVO_CALLBACK20_";
     for (const char* c = kSessionKey; *c; ++c) name += static_cast<char16_t>(*c);
@@ -264,8 +240,8 @@ int main(int argc, char** argv) {
         for (const char* name : {"WEB", "SERVER", "SITE", "DOWNLOAD", "FTP", "PROBE1", "PROBE2"})
             hosts << name << "=127.0.0.1:9\n";
     }
-    const std::string self = SelfPath();
-    if (self.empty() || !RegisterStandIn(self)) return 2;
+    const std::string self = zuvo::bench::SelfPath();
+    if (self.empty() || !zuvo::bench::RegisterLocalServer(CLSID_ZuvoEng, self, kServerFlag)) return 2;
 
     CInsiderApiSingleton& sdk = CInsiderApiSingleton::GetInstance();
     if (!CInsiderApiSingleton::IsInitialized() || sdk.SessionKey() != kSessionKey) {

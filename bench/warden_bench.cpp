@@ -66,14 +66,8 @@ constexpr int kMemoryAccessPoints = 10000;
 // {5D0E8C3A-7B21-4F6E-9A3D-1C2B4E5F6A70}
 constexpr CLSID kEchoClsid = {0x5D0E8C3A, 0x7B21, 0x4F6E, {0x9A, 0x3D, 0x1C, 0x2B, 0x4E, 0x5F, 0x6A, 0x70}};
 
-std::string SelfPath() {
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    return n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
-}
-
 std::string BinDir() {
-    const std::string self = SelfPath();
+    const std::string self = zuvo::bench::SelfPath();
     return self.substr(0, self.rfind('/'));
 }
 
@@ -220,21 +214,6 @@ private:
 
 int RunEchoServer() { return zuvo::bench::ServeClassWhileRootExists<EchoObject>(kEchoClsid); }
 
-bool RegisterEcho() {
-    OLECHAR clsid[39];
-    StringFromGUID2(kEchoClsid, clsid, 39);
-    const std::u16string key = u"CLSID\\" + std::u16string(clsid) + u"\\LocalServer32";
-    const std::u16string line = zuvo::text::FromUtf8("\"" + SelfPath() + "\" " + kEchoFlag);
-    HKEY h = nullptr;
-    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr) !=
-        ERROR_SUCCESS)
-        return false;
-    const bool ok = RegSetValueExW(h, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(line.c_str()),
-                                   static_cast<DWORD>((line.size() + 1) * 2)) == ERROR_SUCCESS;
-    RegCloseKey(h);
-    return ok;
-}
-
 // ---- the speed pair ----
 
 IZuvoEng* g_engine = nullptr;
@@ -326,7 +305,7 @@ double MeasureInChild(int accessPoints, double& model) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string self = SelfPath(), flag = kMemoryFlag, count = std::to_string(accessPoints);
+    std::string self = zuvo::bench::SelfPath(), flag = kMemoryFlag, count = std::to_string(accessPoints);
     char* argv[] = {self.data(), flag.data(), count.data(), nullptr};
     pid_t pid = -1;
     const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
@@ -388,7 +367,7 @@ int main(int argc, char** argv) {
     }
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     zuvo::warden::RegisterZuvoEngProxy();
-    if (!RegisterEcho() ||
+    if (!zuvo::bench::RegisterLocalServer(kEchoClsid, zuvo::bench::SelfPath(), kEchoFlag) ||
         CoCreateInstance(kEchoClsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, reinterpret_cast<void**>(&g_echo)) !=
             S_OK ||
         CoCreateInstance(CLSID_ZuvoEng, nullptr, CLSCTX_LOCAL_SERVER, IID_IZuvoEng,

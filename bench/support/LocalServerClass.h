@@ -4,12 +4,16 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "platform/Com.h"
+#include "platform/Registry.h"
+#include "platform/Text.h"
 
 namespace zuvo::bench {
 
@@ -43,6 +47,30 @@ int ServeClassWhileRootExists(const CLSID& clsid) {
     struct stat st {};
     while (stat(std::getenv("ZUVO_ROOT"), &st) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     return 0;
+}
+
+// This program's own path; empty when it cannot be read.
+inline std::string SelfPath() {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    return n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
+}
+
+// Registers `self`, started with `flag`, as the local server of `clsid`
+// (the class a benchmark's child process serves).
+inline bool RegisterLocalServer(const CLSID& clsid, const std::string& self, const char* flag) {
+    OLECHAR text[39];
+    StringFromGUID2(clsid, text, 39);
+    const std::u16string key = u"CLSID\\" + std::u16string(text) + u"\\LocalServer32";
+    const std::u16string line = zuvo::text::FromUtf8("\"" + self + "\" " + flag);
+    HKEY h = nullptr;
+    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr) !=
+        ERROR_SUCCESS)
+        return false;
+    const bool set = RegSetValueExW(h, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(line.c_str()),
+                                    static_cast<DWORD>((line.size() + 1) * 2)) == ERROR_SUCCESS;
+    RegCloseKey(h);
+    return set;
 }
 
 }  // namespace zuvo::bench
