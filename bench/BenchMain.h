@@ -92,6 +92,7 @@ inline constexpr BaselinePair kBaselines[] = {
     {"BM_CheckInput1000Sessions", "BM_Baseline_MapLookupUnderMutex1000"},
     {"BM_IntGetApList10000", "BM_Baseline_ApInfoExtWalk10000"},
     {"BM_IntGetTechWinReport1000", "BM_Baseline_CreateTechWinReport1000"},
+    {"BM_TechWinEventToCallback1000", "BM_Baseline_BareProxyTechWinReport1000"},
     {"BM_Classify", "BM_CurlBaseline"},
     {"BM_LogTraceEnabled", "BM_LogTraceBaseline"},
     {"BM_ZuvoStringFormatTraceLine", "BM_SnprintfTraceLine"},

@@ -14,6 +14,7 @@
 // Source-file ids of the logic's trace records.
 namespace NConductorTrace {
 constexpr unsigned FILE_GUI_AP_LIST = 4;
+constexpr unsigned FILE_C2A_MSG_MANAGER = 10;
 constexpr unsigned FILE_CAP_LOGIC = 11;
 constexpr unsigned FILE_CAP_MAN = 12;
 constexpr unsigned FILE_CAP_SOCKET = 14;

@@ -66,41 +66,12 @@ void OnCaptive() {
 }
 void OnPremium(const std::u16string&, ze::EPREMIUM_NOTIFICATION) { Record('p'); }
 
-std::u16string InsiderEventName(int number, const std::string& key) {
-    std::u16string name = u"Global\\ZUVO_CALLBACK";
-    for (char c : std::to_string(number)) name += static_cast<char16_t>(c);
-    name += u"_";
-    for (char c : key) name += static_cast<char16_t>(static_cast<unsigned char>(c));
-    return name;
-}
-
-bool SignalInsiderEvent(int number, const std::string& key) {
-    HANDLE h = OpenEventW(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, InsiderEventName(number, key).c_str());
-    if (!h) return false;
-    const bool set = SetEvent(h);
-    CloseHandle(h);
-    return set;
-}
-
 bool HasProfile(CInsiderApiSingleton& sdk, const std::string& ssid) {
     ze::CSsidVec profiles;
     if (!sdk.GetProfiles(profiles)) return false;
     for (const std::string& name : profiles.GetSsidVec())
         if (name == ssid) return true;
     return false;
-}
-
-// Kills Warden and waits until a new process of it runs.
-bool RestartWardenProcess() {
-    const DWORD old = cs::WardenStatus().dwProcessId;
-    if (old == 0 || kill(static_cast<pid_t>(old), SIGKILL) != 0) return false;
-    return Eventually(
-        [old] {
-            const SERVICE_STATUS_PROCESS s = cs::WardenStatus();
-            if (s.dwCurrentState == SERVICE_STOPPED) zuvo::zuvoeng::CZuvoEngInt::StartZuvoEngService(60000);
-            return s.dwCurrentState == SERVICE_RUNNING && s.dwProcessId != 0 && s.dwProcessId != old;
-        },
-        std::chrono::seconds(60));
 }
 
 ZUVO_CHILD_ROLE(insiderapi_session_callbacks_profiles) {
@@ -128,13 +99,14 @@ ZUVO_CHILD_ROLE(insiderapi_session_callbacks_profiles) {
         std::unique_lock<std::mutex> lock(g_gateLock);
         g_gateHeld = true;
     }
-    CLIENTAPI_CHECK(SignalInsiderEvent(15, first), 15);
+    CLIENTAPI_CHECK(cs::SignalCallbackEvent(15, first), 15);
     {
         std::unique_lock<std::mutex> lock(g_gateLock);
         g_gateOpen.wait(lock, [] { return g_inGate; });
     }
-    CLIENTAPI_CHECK(SignalInsiderEvent(22, first) && SignalInsiderEvent(16, first) && SignalInsiderEvent(10, first),
-                    16);
+    CLIENTAPI_CHECK(
+        cs::SignalCallbackEvent(22, first) && cs::SignalCallbackEvent(16, first) && cs::SignalCallbackEvent(10, first),
+        16);
     {
         std::unique_lock<std::mutex> lock(g_gateLock);
         g_gateHeld = false;
@@ -160,7 +132,7 @@ ZUVO_CHILD_ROLE(insiderapi_session_callbacks_profiles) {
 
     // Killed and started again: the first call re-opens the session with a
     // new key and repeats; the events of the new session reach the callbacks.
-    CLIENTAPI_CHECK(RestartWardenProcess(), 26);
+    CLIENTAPI_CHECK(cs::RestartWardenProcess(), 26);
     ze::CStatus again;
     CLIENTAPI_CHECK(sdk.CreateProfile("Cellar", u"cellar-key-1", ze::ENC_TYPE_WPA2, ze::AUTH_TYPE_WPA2PSK,
                                       ze::NETWORK_TYPE_NETWORK, again),
@@ -169,12 +141,12 @@ ZUVO_CHILD_ROLE(insiderapi_session_callbacks_profiles) {
     CLIENTAPI_CHECK(!second.empty() && second != first, 28);
     CLIENTAPI_CHECK(HasProfile(sdk, "Cellar"), 29);
     const int captiveBefore = g_captive;
-    CLIENTAPI_CHECK(SignalInsiderEvent(16, second), 30);
+    CLIENTAPI_CHECK(cs::SignalCallbackEvent(16, second), 30);
     CLIENTAPI_CHECK(Eventually([&] { return g_captive > captiveBefore; }), 31);
 
     // An event pending at Terminate is served before the thread ends; after
     // it the callbacks are gone.
-    CLIENTAPI_CHECK(SignalInsiderEvent(22, second), 32);
+    CLIENTAPI_CHECK(cs::SignalCallbackEvent(22, second), 32);
     CLIENTAPI_CHECK(CInsiderApiSingleton::Terminate(), 33);
     CLIENTAPI_CHECK(CInsiderApiSingleton::Terminate(), 34);
     const std::string served = Order();
@@ -190,16 +162,9 @@ ZUVO_CHILD_ROLE(insiderapi_session_callbacks_profiles) {
 }
 
 TEST(InsiderApiService, SessionCallbacksProfilesAndARestartedWarden) {
-    zuvo::test::EngineScenario scenario;
-    scenario.Machine(cs::kMachine);
-    scenario.StartupMode(1);
-    if (!scenario.RunBody()) return;
-    cs::WardenCleanup cleanup;
-    ASSERT_TRUE(cs::RegisterWarden());
-    ASSERT_TRUE(cs::StartWarden());
-
-    zuvo::test::ChildProcess client("insiderapi_session_callbacks_profiles");
-    EXPECT_EQ(client.Wait(), 0);
+    cs::WardenTest test;
+    if (!test.Begin()) return;
+    EXPECT_EQ(cs::RunClient("insiderapi_session_callbacks_profiles"), 0);
     EXPECT_EQ(cs::WardenState(), static_cast<DWORD>(SERVICE_RUNNING));
 }
 
@@ -217,54 +182,13 @@ ZUVO_CHILD_ROLE(insiderapi_after_public_terminate) {
 }
 
 TEST(InsiderApiService, OperationsFailOnceThePublicSdkEndedTheProxy) {
-    zuvo::test::EngineScenario scenario;
-    scenario.Machine(cs::kMachine);
-    scenario.StartupMode(1);
-    if (!scenario.RunBody()) return;
-    cs::WardenCleanup cleanup;
-    ASSERT_TRUE(cs::RegisterWarden());
-    ASSERT_TRUE(cs::StartWarden());
-
-    zuvo::test::ChildProcess client("insiderapi_after_public_terminate");
-    EXPECT_EQ(client.Wait(), 0);
-}
-
-// Warden's start type and the rest of its entry, as the manager reads them.
-struct WardenConfig {
-    bool read = false;
-    DWORD startType = 0;
-    DWORD serviceType = 0;
-    DWORD errorControl = 0;
-    std::u16string binaryPath;
-    std::u16string displayName;
-};
-
-WardenConfig ReadWardenConfig() {
-    WardenConfig config;
-    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
-    if (!manager) return config;
-    SC_HANDLE service = OpenServiceW(manager, u"Warden", SERVICE_QUERY_CONFIG);
-    if (service) {
-        DWORD needed = 0;
-        QueryServiceConfigW(service, nullptr, 0, &needed);
-        std::vector<unsigned char> buffer(needed + sizeof(QUERY_SERVICE_CONFIGW));
-        auto* q = reinterpret_cast<LPQUERY_SERVICE_CONFIGW>(buffer.data());
-        if (QueryServiceConfigW(service, q, static_cast<DWORD>(buffer.size()), &needed)) {
-            config.read = true;
-            config.startType = q->dwStartType;
-            config.serviceType = q->dwServiceType;
-            config.errorControl = q->dwErrorControl;
-            if (q->lpBinaryPathName) config.binaryPath = reinterpret_cast<const char16_t*>(q->lpBinaryPathName);
-            if (q->lpDisplayName) config.displayName = reinterpret_cast<const char16_t*>(q->lpDisplayName);
-        }
-        CloseServiceHandle(service);
-    }
-    CloseServiceHandle(manager);
-    return config;
+    cs::WardenTest test;
+    if (!test.Begin()) return;
+    EXPECT_EQ(cs::RunClient("insiderapi_after_public_terminate"), 0);
 }
 
 ZUVO_CHILD_ROLE(insiderapi_start_type) {
-    const WardenConfig before = ReadWardenConfig();
+    const cs::WardenConfig before = cs::ReadWardenConfig();
     CLIENTAPI_CHECK(before.read, 10);
     const struct {
         bool automatic;
@@ -273,7 +197,7 @@ ZUVO_CHILD_ROLE(insiderapi_start_type) {
     int code = 11;
     for (const auto& c : cases) {
         CLIENTAPI_CHECK(CInsiderApiSingleton::SetServiceStartType(c.automatic), code);
-        const WardenConfig after = ReadWardenConfig();
+        const cs::WardenConfig after = cs::ReadWardenConfig();
         CLIENTAPI_CHECK(after.read && after.startType == c.expected, code + 1);
         CLIENTAPI_CHECK(after.serviceType == before.serviceType && after.errorControl == before.errorControl &&
                             after.binaryPath == before.binaryPath && after.displayName == before.displayName,
@@ -284,14 +208,9 @@ ZUVO_CHILD_ROLE(insiderapi_start_type) {
 }
 
 TEST(InsiderApiService, SetServiceStartTypeChangesOnlyWardensStartType) {
-    zuvo::test::EngineScenario scenario;
-    scenario.Machine(cs::kMachine);
-    if (!scenario.RunBody()) return;
-    cs::WardenCleanup cleanup;
-    ASSERT_TRUE(cs::RegisterWarden());
-
-    zuvo::test::ChildProcess client("insiderapi_start_type");
-    EXPECT_EQ(client.Wait(), 0);
+    cs::WardenTest test(std::nullopt);
+    if (!test.Begin(false)) return;
+    EXPECT_EQ(cs::RunClient("insiderapi_start_type"), 0);
 }
 
 }  // namespace insiderapi_service_test

@@ -124,15 +124,9 @@ ZUVO_CHILD_ROLE(clientapi_every_operation) {
 }
 
 TEST(PartnerApiOperations, EachFunctionReachesItsEngineOperation) {
-    zuvo::test::EngineScenario scenario;
-    scenario.Machine(cs::kMachine);
-    scenario.StartupMode(1);
-    if (!scenario.RunBody()) return;
-    cs::WardenCleanup cleanup;
-    ASSERT_TRUE(cs::RegisterWarden());
-    ASSERT_TRUE(cs::StartWarden());
-    zuvo::test::ChildProcess client("clientapi_every_operation");
-    EXPECT_EQ(client.Wait(), 0);
+    cs::WardenTest test;
+    if (!test.Begin()) return;
+    EXPECT_EQ(cs::RunClient("clientapi_every_operation"), 0);
 }
 
 }  // namespace partnerapi_operations_test

@@ -20,23 +20,7 @@ namespace partnerapi_rights_test {
 namespace cs = clientapi_scenario;
 using zuvo::test::Eventually;
 
-// The scenario's root as the second-user fixture wants it: made before the
-// fixture gives it to the product's group.
-class ScenarioRoot : public ::testing::Test {
-protected:
-    struct Root {
-        std::string path;
-        const std::string& Path() const { return path; }
-    };
-    void SetUp() override {
-        m_scenario = std::make_unique<zuvo::test::EngineScenario>();
-        m_root.path = m_scenario->Root();
-    }
-    std::unique_ptr<zuvo::test::EngineScenario> m_scenario;
-    Root m_root;
-};
-
-class PartnerApiRights : public zuvo::test::SecondUsersOf<ScenarioRoot> {};
+class PartnerApiRights : public zuvo::test::SecondUsersOf<cs::ScenarioRoot> {};
 
 ZUVO_CHILD_ROLE(clientapi_member_init_refused) {
     if (!zuvo::test::BecomeUser(args.at(0))) return 100;
@@ -76,13 +60,9 @@ ZUVO_CHILD_ROLE(clientapi_member_uses_running_warden) {
 }
 
 TEST_F(PartnerApiRights, AMembersInitNeedsWardenRunningAndItsTerminateLeavesItRunning) {
-    m_scenario->Machine(cs::kMachine);
-    m_scenario->StartupMode(1);
-    // The body runs in this process: a child body would make the fixture's
-    // users again, with a group the files made here do not belong to.
-    ASSERT_TRUE(m_scenario->Prepare());
-    cs::WardenCleanup cleanup;
-    ASSERT_TRUE(cs::RegisterWarden());
+    ASSERT_TRUE(PrepareHere());
+    cs::WardenService warden;
+    ASSERT_TRUE(warden.Up(false));
     for (const std::string& member : Members()) {
         SCOPED_TRACE(member);
         EXPECT_EQ(zuvo::test::RunRoleBounded("clientapi_member_init_refused", {member}), 0);

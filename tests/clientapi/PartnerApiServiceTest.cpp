@@ -42,24 +42,10 @@ void OnConnectionStatus(eZuvoConnectionStatus status, const ZuvoApInfo&) {
 }
 void OnMode(eZuvoConnectionMode) { ++g_modeChanges; }
 
-// Kills Warden and waits until a new process of it runs (started here, or by
-// an activation of another thread meanwhile).
-bool RestartWarden() {
-    const DWORD old = cs::WardenStatus().dwProcessId;
-    if (old == 0 || kill(static_cast<pid_t>(old), SIGKILL) != 0) return false;
-    return Eventually(
-        [old] {
-            const SERVICE_STATUS_PROCESS s = cs::WardenStatus();
-            if (s.dwCurrentState == SERVICE_STOPPED) zuvo::zuvoeng::CZuvoEngInt::StartZuvoEngService(60000);
-            return s.dwCurrentState == SERVICE_RUNNING && s.dwProcessId != 0 && s.dwProcessId != old;
-        },
-        std::chrono::seconds(60));
-}
-
 void OnStatus(const ZuvoStatus&) {
     // The waiting thread serves this callback while the service is killed
     // and started again.
-    if (g_restartInCallback.exchange(false)) g_restartedInCallback = RestartWarden();
+    if (g_restartInCallback.exchange(false)) g_restartedInCallback = cs::RestartWardenProcess();
     ++g_statusChanges;
 }
 
@@ -68,22 +54,6 @@ std::string JoinedBssid() {
     for (const auto& a : model->adapters)
         if (a.kind == "wifi" && a.state == 3) return zuvo::sim::MacText(a.bssid);
     return "";
-}
-
-std::u16string EventName(int number, const std::string& key) {
-    std::u16string name = u"Global\\ZUVO_CALLBACK";
-    for (char c : std::to_string(number)) name += static_cast<char16_t>(c);
-    name += u"_";
-    for (char c : key) name += static_cast<char16_t>(static_cast<unsigned char>(c));
-    return name;
-}
-
-bool SignalEvent(int number, const std::string& key) {
-    HANDLE h = OpenEventW(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, EventName(number, key).c_str());
-    if (!h) return false;
-    const bool set = SetEvent(h);
-    CloseHandle(h);
-    return set;
 }
 
 ZUVO_CHILD_ROLE(clientapi_joins_with_short_key) {
@@ -131,15 +101,9 @@ ZUVO_CHILD_ROLE(clientapi_joins_with_short_key) {
 }
 
 TEST(PartnerApiService, InitStartsWardenAndAShortKeyJoinsTheWpa2Network) {
-    zuvo::test::EngineScenario scenario;
-    scenario.Machine(cs::kMachine);
-    scenario.StartupMode(1);  // idle: nothing is joined until the client asks
-    if (!scenario.RunBody()) return;
-    cs::WardenCleanup cleanup;
-    ASSERT_TRUE(cs::RegisterWarden());
-
-    zuvo::test::ChildProcess client("clientapi_joins_with_short_key");
-    EXPECT_EQ(client.Wait(), 0);
+    cs::WardenTest test(1);  // idle: nothing is joined until the client asks
+    if (!test.Begin(false)) return;
+    EXPECT_EQ(cs::RunClient("clientapi_joins_with_short_key"), 0);
     EXPECT_TRUE(cs::WaitForState(SERVICE_STOPPED));
 }
 
@@ -154,7 +118,7 @@ ZUVO_CHILD_ROLE(clientapi_survives_restarts) {
 
     // Killed and started again: the first call fails in the transport, binds
     // again, is refused for its old key, opens a new session and repeats.
-    CLIENTAPI_CHECK(RestartWarden(), 13);
+    CLIENTAPI_CHECK(cs::RestartWardenProcess(), 13);
     ZuvoStatus status{};
     CLIENTAPI_CHECK(ZuvoGetStatus(&status), 14);
     const std::string second = sdk.SessionKey();
@@ -167,7 +131,7 @@ ZUVO_CHILD_ROLE(clientapi_survives_restarts) {
     // event signalled with it is then served with the lost session, whose
     // re-opening the waiting thread hands off instead of waiting for itself.
     g_restartInCallback = true;
-    CLIENTAPI_CHECK(SignalEvent(1, second) && SignalEvent(9, second), 18);
+    CLIENTAPI_CHECK(cs::SignalCallbackEvent(1, second) && cs::SignalCallbackEvent(9, second), 18);
     CLIENTAPI_CHECK(Eventually([&] { return g_restartedInCallback.load() && sdk.SessionKey() != second; }), 19);
     before = g_modeChanges;
     CLIENTAPI_CHECK(Eventually([&] { return ZuvoActivateManualMode() && g_modeChanges > before; }), 20);
@@ -176,15 +140,9 @@ ZUVO_CHILD_ROLE(clientapi_survives_restarts) {
 }
 
 TEST(PartnerApiService, AKilledWardenIsRejoinedWithANewSessionAndCallbacksResume) {
-    zuvo::test::EngineScenario scenario;
-    scenario.Machine(cs::kMachine);
-    if (!scenario.RunBody()) return;
-    cs::WardenCleanup cleanup;
-    ASSERT_TRUE(cs::RegisterWarden());
-    ASSERT_TRUE(cs::StartWarden());
-
-    zuvo::test::ChildProcess client("clientapi_survives_restarts");
-    EXPECT_EQ(client.Wait(), 0);
+    cs::WardenTest test(std::nullopt);
+    if (!test.Begin()) return;
+    EXPECT_EQ(cs::RunClient("clientapi_survives_restarts"), 0);
     EXPECT_TRUE(cs::WaitForState(SERVICE_STOPPED));
 }
 
@@ -200,12 +158,8 @@ ZUVO_CHILD_ROLE(clientapi_terminate_only) {
 }
 
 TEST(PartnerApiService, TerminateStopsWardenOnlyAsTheLastSession) {
-    zuvo::test::EngineScenario scenario;
-    scenario.Machine(cs::kMachine);
-    if (!scenario.RunBody()) return;
-    cs::WardenCleanup cleanup;
-    ASSERT_TRUE(cs::RegisterWarden());
-    ASSERT_TRUE(cs::StartWarden());
+    cs::WardenTest test(std::nullopt);
+    if (!test.Begin()) return;
     namespace ze = zuvo::zuvoeng;
     ze::CZuvoEngInt& proxy = ze::CZuvoEngInt::GetInstance();
 
@@ -230,8 +184,7 @@ TEST(PartnerApiService, TerminateStopsWardenOnlyAsTheLastSession) {
             ASSERT_TRUE(proxy.Init(in, &opened)) << c.what;
             other = opened.GetIntKey();
         }
-        zuvo::test::ChildProcess client(c.role);
-        EXPECT_EQ(client.Wait(), 0) << c.what;
+        EXPECT_EQ(cs::RunClient(c.role), 0) << c.what;
         if (c.stops) {
             EXPECT_TRUE(cs::WaitForState(SERVICE_STOPPED)) << c.what;
             continue;
@@ -291,7 +244,7 @@ ZUVO_CHILD_ROLE(clientapi_threads_through_restarts) {
     bool restarted = true;
     for (int round = 0; round < 2 && restarted; ++round) {
         const long before = calls;
-        restarted = Eventually([&] { return calls > before + 16; }) && RestartWarden();
+        restarted = Eventually([&] { return calls > before + 16; }) && cs::RestartWardenProcess();
     }
     const long before = calls;
     const bool goingOn = Eventually([&] { return calls > before + 16; });
@@ -306,15 +259,9 @@ ZUVO_CHILD_ROLE(clientapi_threads_through_restarts) {
 }
 
 TEST(PartnerApiService, EightThreadsCallThroughTwoRestarts) {
-    zuvo::test::EngineScenario scenario;
-    scenario.Machine(cs::kMachine);
-    if (!scenario.RunBody()) return;
-    cs::WardenCleanup cleanup;
-    ASSERT_TRUE(cs::RegisterWarden());
-    ASSERT_TRUE(cs::StartWarden());
-
-    zuvo::test::ChildProcess client("clientapi_threads_through_restarts");
-    EXPECT_EQ(client.Wait(), 0);
+    cs::WardenTest test(std::nullopt);
+    if (!test.Begin()) return;
+    EXPECT_EQ(cs::RunClient("clientapi_threads_through_restarts"), 0);
 }
 
 }  // namespace partnerapi_service_test

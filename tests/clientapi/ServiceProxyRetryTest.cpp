@@ -144,25 +144,16 @@ ZUVO_CHILD_ROLE(clientapi_retry_rule) {
 }
 
 TEST(ServiceProxyRules, StartPollsOnceASecondAndQueriesARunningServiceOnce) {
-    zuvo::test::EngineScenario scenario;
-    scenario.Machine(cs::kMachine);
-    if (!scenario.RunBody()) return;
-    cs::WardenCleanup cleanup;
-    ASSERT_TRUE(cs::RegisterWarden());
-    zuvo::test::ChildProcess client("clientapi_start_polls");
-    EXPECT_EQ(client.Wait(), 0);
+    cs::WardenTest test(std::nullopt);
+    if (!test.Begin(false)) return;
+    EXPECT_EQ(cs::RunClient("clientapi_start_polls"), 0);
     EXPECT_TRUE(cs::StopWarden());
 }
 
 TEST(ServiceProxyRules, OnlyTransportFailuresBindAgainAndRepeat) {
-    zuvo::test::EngineScenario scenario;
-    scenario.Machine(cs::kMachine);
-    if (!scenario.RunBody()) return;
-    cs::WardenCleanup cleanup;
-    ASSERT_TRUE(cs::RegisterWarden());
-    ASSERT_TRUE(cs::StartWarden());
-    zuvo::test::ChildProcess client("clientapi_retry_rule");
-    EXPECT_EQ(client.Wait(), 0);
+    cs::WardenTest test(std::nullopt);
+    if (!test.Begin()) return;
+    EXPECT_EQ(cs::RunClient("clientapi_retry_rule"), 0);
     EXPECT_TRUE(cs::StopWarden());
 }
 

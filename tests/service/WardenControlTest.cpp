@@ -24,6 +24,7 @@
 #include "RunProgram.h"
 #include "ServerPeerControl.h"
 #include "ServiceScenario.h"
+#include "TraceLogFile.h"
 #include "WardenLib.h"
 #include "platform/AtlBase.h"
 #include "platform/EventLog.h"
@@ -60,15 +61,7 @@ std::string Query() { return Tool("zuvo-sc", {"query", "Warden"}).output; }
 
 // The records of Warden's trace log, whole ones only.
 std::vector<SParsedRecord> TraceLog(const std::string& root) {
-    std::ifstream in(root + "/c/ProgramData/Zuvo/LogFiles/ClientZuvoLog.dat", std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<SParsedRecord> records;
-    size_t start = 0;
-    for (size_t end; (end = bytes.find('\xAC', start)) != std::string::npos; start = end + 1) {
-        auto record = SParsedRecord::Parse(bytes.substr(start, end - start + 1));
-        if (record.header.size() == 8) records.push_back(record);
-    }
-    return records;
+    return zuvo::test::TraceLogRecords(root + "/c/ProgramData/Zuvo/LogFiles/ClientZuvoLog.dat");
 }
 
 size_t CountTraces(const std::string& root, unsigned fileId, unsigned messageId) {

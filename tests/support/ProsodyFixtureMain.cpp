@@ -1,13 +1,15 @@
-// zuvo-prosody-fixture start DIR | stop DIR
+// zuvo-prosody-fixture start DIR | stop DIR | register DIR USER
 // The shared prosody of one test binary, as CTest's fixture setup and
 // cleanup: "start" makes a test CA and a server in DIR, leaves the server
 // running detached, describes it in DIR/server.txt and prints "READY <port>";
 // "stop" stops the server named there by its pid and removes what "start"
-// made.
+// made. "register" creates an account on that server (for the demo's chat
+// user), its password the first line of the standard input.
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +29,22 @@ int Stop(const std::string& dir) {
     std::filesystem::remove_all(dir + "/server", ec);
     std::filesystem::remove(dir, ec);
     std::printf("STOPPED\n");
+    return 0;
+}
+
+int Register(const std::string& dir, const std::string& user) {
+    std::unique_ptr<zuvo::test::ProsodyServer> server = zuvo::test::ProsodyServer::Attach(dir + "/server.txt");
+    if (!server) {
+        std::fprintf(stderr, "zuvo-prosody-fixture: no server runs in %s\n", dir.c_str());
+        return 1;
+    }
+    std::string password;
+    if (!std::getline(std::cin, password) || password.empty()) {
+        std::fprintf(stderr, "zuvo-prosody-fixture: the password is the first line of the standard input\n");
+        return 2;
+    }
+    server->Register(user, password);
+    std::printf("REGISTERED %s@%s\n", user.c_str(), zuvo::test::ProsodyServer::kDomain);
     return 0;
 }
 
@@ -52,7 +70,7 @@ int Start(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* usage = "usage: zuvo-prosody-fixture start|stop [--] DIR\n";
+    const char* usage = "usage: zuvo-prosody-fixture start|stop [--] DIR | register [--] DIR USER < password\n";
     std::vector<std::string> args;
     bool options = true;
     for (int i = 1; i < argc; ++i) {
@@ -69,12 +87,18 @@ int main(int argc, char** argv) {
             args.push_back(a);
         }
     }
-    if (args.size() != 2 || (args[0] != "start" && args[0] != "stop") || args[1].empty()) {
+    const bool registering = args.size() == 3 && args[0] == "register" && !args[2].empty();
+    if (!registering && (args.size() != 2 || (args[0] != "start" && args[0] != "stop"))) {
+        std::fprintf(stderr, "%s", usage);
+        return 2;
+    }
+    if (args[1].empty()) {
         std::fprintf(stderr, "%s", usage);
         return 2;
     }
     try {
         std::string dir = std::filesystem::absolute(args[1]).lexically_normal().string();
+        if (registering) return Register(dir, args[2]);
         return args[0] == "start" ? Start(dir) : Stop(dir);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zuvo-prosody-fixture: %s\n", e.what());

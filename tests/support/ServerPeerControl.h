@@ -19,6 +19,10 @@ class ServerPeerControl {
 public:
     ServerPeerControl() { m_facade.CreateConnection("127.0.0.2", HessianPeer::kPath); }
 
+    // The peer as it started: no queued control, no scripted value, no
+    // request recorded, session ids from the start (a peer shared by the
+    // tests of a binary: SharedServerPeer.h).
+    void Reset() { Call("reset", {}); }
     // The next `count` CCMP replies changed by `mode` (CcmpServer's modes).
     void Ccmp(const std::string& mode, int count) {
         Call("ccmpControl", {new hessian::wrappers::String(mode), new hessian::wrappers::Integer(count)});

@@ -224,8 +224,17 @@ void CInsiderApiSingleton::ExecuteCallback(size_t index) {
         const auto callback = m_TechWinCallback;
         lock.unlock();
         if (!callback) return;
+        // The report is read straight into the value the callback gets: it
+        // may hold a thousand records, and the values have no cheap move.
         ze::CTechWinReport answer;
-        if (RunWithKey(*m_session, &ze::CZuvoEngInt::IntGetTechWinReport, &answer, false)) callback(answer);
+        const bool read = m_session->Call(
+            [&](const std::string& key, ze::EERROR_CODE& code) {
+                const bool ok = Proxy().IntGetTechWinReport(KeyOnly(key), &answer);
+                if (!ok) code = answer.GetErrorCode();
+                return ok;
+            },
+            false);
+        if (read) callback(answer);
         return;
     }
     case CALLBACK_CONFIRMATION: {

@@ -16,6 +16,7 @@ public:
     // window then owns the object. False when no window is set or the post
     // failed: the caller still owns it.
     virtual bool HandleEngineASyncEvent(void* message) = 0;
-    // False for a null window; otherwise binds it.
+    // False for a null window or one no thread of this process owns;
+    // otherwise binds it.
     virtual bool SetHandle(HWND window) = 0;
 };

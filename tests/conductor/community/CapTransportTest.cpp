@@ -17,6 +17,7 @@
 #include "CCapUsersDataLocationReq.h"
 #include "ChildProcess.h"
 #include "CommunityTestSupport.h"
+#include "ServerProcess.h"
 #include "platform/Sync.h"
 #include "platform/ui/User.h"
 
@@ -246,6 +247,41 @@ TEST_F(CommunityTest, NoWindowOrAnotherProcesssWindowIsRefusedAndResultsAreDelet
     man.SendCapMsg(new CCapUpdateReq(), false);
     ASSERT_TRUE(m_peer.WaitForRequests(2, 60000));
     EXPECT_TRUE(m_window.Messages().empty());
+}
+
+// The peer as a program of its own (zuvo-cap-peer, the demo's): it takes the
+// ids every request must carry from the connect request, so a request before
+// the first connect is refused and those after it are answered; at its stop
+// it lists what it received.
+TEST_F(CommunityTest, TheProgramPeerTakesItsIdsFromTheConnectAndListsItsRequestsAtItsStop) {
+    const std::string program =
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "zuvo-cap-peer").string();
+    zuvo::test::ServerProcess process({program});
+    std::string line;
+    ASSERT_TRUE(process.ReadLine(line, 60000));
+    ASSERT_EQ(line.rfind("READY ", 0), 0u) << line;
+    m_hosts = "APP=127.0.0.3:" + line.substr(6) + "\n";
+    WriteHosts();
+    CCapMan& man = CCapMan::GetInstance();
+    ASSERT_TRUE(man.SetHandle(m_window.Handle()));
+    CAppNetProf::GetInstance().SetTransReties(1);
+
+    man.SendCapMsg(new CCapUpdateReq(), false);
+    man.SendCapMsg(new CCapConReq(community_test::kClient, community_test::kUser, community_test::kSession), false);
+    man.SendCapMsg(new CCapUpdateReq(), false);
+    ASSERT_TRUE(m_window.WaitForCount(CCapMan::WM_CAP_ASYNC_EVENT, 3));
+    EXPECT_EQ(Results(), (std::vector<std::string>{"1 8018", "0 8022", "0 8018"}));
+
+    ASSERT_TRUE(process.Stop(60000));
+    // The refused request is listed before its type was read.
+    std::vector<std::string> received;
+    while (process.ReadLine(line, 10000) && line != "STOPPED") received.push_back(line);
+    EXPECT_EQ(line, "STOPPED");
+    const std::string ids = "client=" + std::to_string(community_test::kClient) +
+                            "|user=" + std::to_string(community_test::kUser) +
+                            "|session=" + std::to_string(community_test::kSession);
+    EXPECT_EQ(received, (std::vector<std::string>{"REQUEST 0|fault=header field client id", "REQUEST 8022|" + ids,
+                                                  "REQUEST 8018"}));
 }
 
 }  // namespace cap_transport_test

@@ -514,4 +514,105 @@ TEST_F(ExchangePeer, TheTopologyReplysSessionAsksToLogInAgainOrToResend) {
               std::string::npos);
 }
 
+// A peer the tests of one binary share is reset by each test first: it then
+// answers as a new one and has recorded nothing.
+TEST_F(ExchangePeer, AResetPeerForgetsItsControlsAndRecordsAndAnswersAsANewOne) {
+    // A CCMP login of the user, as the engine sends it; the fields of the
+    // peer's reply by name.
+    auto ccmpLogin = [this](const std::string& user) {
+        Map::map_type fields{{"cnrId", new Long(0)},
+                             {"ssid", new Binary(std::string(32, 'n'))},
+                             {"bssid", new Binary(std::string(6, '\x02'))},
+                             {"band", new Integer(0)},
+                             {"encryption", new Integer(0)},
+                             {"service", new Integer(0)},
+                             {"loginType", new Integer(0)},
+                             {"accessibility", new Integer(0)},
+                             {"gateway", new String("10.0.0.1")},
+                             {"subnetMask", new String("255.255.255.0")},
+                             {"flag", new Boolean(false)},
+                             {"value", new Integer(0)},
+                             {"user", new String(user)},
+                             {"password", new String("secret")}};
+        List writeArgs(List::list_type{new String("LoginReq"), new Map(fields)});
+        Object* body = nullptr;
+        EXPECT_TRUE(m_control.CallMethod("ccmpWrite", &body, &writeArgs));
+        for (Object* arg : writeArgs.value()) zuvo::test::FreeTree(arg);
+        const std::string packet = body && body->classname() == std::string("Binary")
+                                       ? static_cast<Binary*>(body)->value()
+                                       : std::string();
+        zuvo::test::FreeTree(body);
+        // The engine's header: mark 26, login type 9 of sub-type 2, no session yet.
+        std::string header(42, '\0');
+        header[0] = 26;
+        header[17] = 2;
+        header[18] = 2;
+        header[19] = 3;
+        header[27] = 5;
+        header[28] = 6;
+        header[32] = 7;
+        header[36] = 9;
+        for (int i = 0; i < 4; ++i) header[38 + i] = static_cast<char>((packet.size() >> (8 * i)) & 0xFF);
+        List sendArgs(List::list_type{new Binary(header + packet)});
+        Object* reply = nullptr;
+        EXPECT_TRUE(m_control.CallMethod("sendClientRequest", &reply, &sendArgs));
+        for (Object* arg : sendArgs.value()) delete arg;
+        const std::string bytes = reply && reply->classname() == std::string("Binary")
+                                      ? static_cast<Binary*>(reply)->value()
+                                      : std::string();
+        zuvo::test::FreeTree(reply);
+        List readArgs(List::list_type{new String("LoginRes"), new Binary(bytes.size() > 42 ? bytes.substr(42) : "")});
+        Object* read = nullptr;
+        EXPECT_TRUE(m_control.CallMethod("ccmpRead", &read, &readArgs));
+        for (Object* arg : readArgs.value()) delete arg;
+        const std::string text = zuvo::test::Describe(read);
+        zuvo::test::FreeTree(read);
+        return text;
+    };
+    auto call = [this](const char* method) {
+        Object* out = nullptr;
+        EXPECT_TRUE(m_control.CallMethod(method, &out, nullptr)) << method;
+        const std::string text = zuvo::test::Describe(out);
+        zuvo::test::FreeTree(out);
+        return text;
+    };
+    auto ccmpControl = [this](const std::string& mode, int count) {
+        List args(List::list_type{new String(mode), new Integer(count)});
+        Object* out = nullptr;
+        EXPECT_TRUE(m_control.CallMethod("ccmpControl", &out, &args));
+        for (Object* arg : args.value()) delete arg;
+        zuvo::test::FreeTree(out);
+    };
+    auto connectStatus = [] {
+        CCMPConnect message;
+        EXPECT_TRUE(message.PrepareRequestHeader(1, 2, 3, 5, 9));
+        EXPECT_TRUE(message.PrepareRequestBody(57, 0, CSsid(), CMacAddr()));
+        EXPECT_TRUE(Exchange(message));
+        int status = -1;
+        std::u16string description;
+        message.IsResponseOk(status, description);
+        return status;
+    };
+
+    // Controls of both sides queued, and requests of both kinds recorded.
+    ccmpControl("unknown", 3);
+    NextReply(255, "Denied");
+    EXPECT_EQ(ccmpLogin("ann@example.org"), "Map{\"validUser\": Boolean(false)}");
+    EXPECT_EQ(connectStatus(), 255);
+    NextReply(7, "Later");
+    ASSERT_NE(call("exchanges"), "List[]");
+    ASSERT_NE(call("ccmpRequests"), "List[]");
+
+    EXPECT_EQ(call("reset"), "String(\"ok\")");
+    EXPECT_EQ(call("exchanges"), "List[]");
+    EXPECT_EQ(call("ccmpRequests"), "List[]");
+    EXPECT_EQ(call("lastExchange"), "Null");
+    // The queued controls are gone and session ids start again.
+    const std::string known = ccmpLogin("ann@example.org");
+    EXPECT_NE(known.find("\"validUser\": Boolean(true)"), std::string::npos) << known;
+    EXPECT_NE(known.find("\"sessionId\": Long(101)"), std::string::npos) << known;
+    EXPECT_EQ(connectStatus(), 0);
+    EXPECT_EQ(call("exchanges"), "List[String(\"LoginReq\"), String(\"zuvoClConnectV2\")]");
+}
+
 }  // namespace

@@ -309,6 +309,17 @@ void CheckHeader(const std::string& packet, uint32_t client, uint32_t user, uint
     if (in.Num(4, "length") != packet.size() - kHeaderSize) throw SProtocolError{"header field length"};
 }
 
+// A connect request's header ids become the expected ones; any other
+// packet (or one too short to be a header) leaves them.
+void LearnFromConnect(const std::string& packet, uint32_t& client, uint32_t& user, uint32_t& session) {
+    if (packet.size() < kHeaderSize) return;
+    PeerReader type(packet, 36, 38);
+    if (type.Num(2, "type") != 8022) return;
+    client = static_cast<uint32_t>(PeerReader(packet, 1, 5).Num(4, "client id"));
+    user = static_cast<uint32_t>(PeerReader(packet, 5, 9).Num(4, "user id"));
+    session = static_cast<uint32_t>(PeerReader(packet, 23, 27).Num(4, "session id"));
+}
+
 // Reads the call strictly: the method "sendClientRequest" and exactly one
 // binary argument (in chunks or whole). The argument's bytes, or a fault.
 std::string ReadCall(const std::string& call) {
@@ -672,6 +683,11 @@ void CapPeer::SetIds(uint32_t clientId, uint32_t userId, uint32_t sessionId) {
     m_sessionId = sessionId;
 }
 
+void CapPeer::LearnIds() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_learnIds = true;
+}
+
 void CapPeer::SetScript(const SCapPeerScript& script) {
     std::lock_guard<std::mutex> hold(m_lock);
     m_script = script;
@@ -749,6 +765,10 @@ std::string CapPeer::Control(const std::string& line) {
         uint32_t client = 0, user = 0, session = 0;
         if (!(in >> client >> user >> session)) return "bad ids";
         SetIds(client, user, session);
+        return "ok";
+    }
+    if (verb == "learn") {
+        LearnIds();
         return "ok";
     }
     if (verb == "requests") {
@@ -1012,6 +1032,7 @@ CapPeer::SAnswer CapPeer::Answer(const std::string& call) {
     std::lock_guard<std::mutex> hold(m_lock);
     try {
         const std::string packet = ReadCall(call);
+        if (m_learnIds) LearnFromConnect(packet, m_clientId, m_userId, m_sessionId);
         CheckHeader(packet, m_clientId, m_userId, m_sessionId, answer.request);
         DecodeBody(packet, answer.request);
         answer.payload = ReplyBody(m_script, answer.request);

@@ -17,9 +17,11 @@
 // field and the connection closed unanswered), answered from the table's
 // scripted reply in one of the forms of SCapPeerKeysReply.
 //
-// Controls (C++ calls, or, from a child process of the test, a POST of one
-// text line to "/control" on the same port): the next n replies spoiled in
-// one way (EFault), held replies released, the ids the header must carry.
+// Controls (C++ calls, or, from a child process of the test or another
+// program, a POST of one text line to "/control" on the same port): the
+// next n replies spoiled in one way (EFault), held replies released, the ids
+// the header must carry. The program zuvo-cap-peer runs one on its own
+// (CapPeerMain.cpp).
 // Every request received is kept in order, decoded field by field.
 #pragma once
 
@@ -202,6 +204,11 @@ public:
 
     // The client, user and session ids every request's header must carry.
     void SetIds(uint32_t clientId, uint32_t userId, uint32_t sessionId);
+    // The ids come from each connect request (8022) instead: its header's
+    // ids are those that it and the later requests must carry (a peer whose
+    // client learns its ids from a login the peer does not see, as in the
+    // demo).
+    void LearnIds();
     void SetScript(const SCapPeerScript& script);
     SCapPeerScript Script() const;
     // The next count replies to calls are spoiled; a call the peer refuses
@@ -232,7 +239,8 @@ public:
     // The control line's forms, for a child process: "spoil <fault> <n>"
     // (fault: none short mark session type extra length undecodable fault
     // string http drop hold), "release", "ids <client> <user> <session>",
-    // "requests" (answered with one Describe() line per request).
+    // "requests" (answered with one Describe() line per request), "learn"
+    // (LearnIds).
     static std::string FaultName(EFault fault);
     // Runs one control line; the text answered.
     std::string Control(const std::string& line);
@@ -254,6 +262,7 @@ private:
     uint32_t m_clientId = 0;
     uint32_t m_userId = 0;
     uint32_t m_sessionId = 0;
+    bool m_learnIds = false;
     SCapPeerScript m_script;
     EFault m_fault = EFault::None;
     unsigned m_faultCount = 0;
