@@ -5,7 +5,7 @@
 // in memory (goal: at most 3x: the call keeps the parsed model while its
 // state file is unchanged); and a
 // change of the machine seen by a running client's notification against an
-// inotify watcher thread told of a file of the same size written and renamed
+// inotify watcher thread told of a file of the same size written and swapped
 // into place (goal: at most 1.5x). Runs in a machine root of its own, removed
 // at the end.
 #include <benchmark/benchmark.h>
@@ -115,12 +115,15 @@ void Change(Model& m) {
     m.accessPoints[0].rssi = m.accessPoints[0].rssi == -40 ? -41 : -40;
 }
 
-// The baseline: the least the platform needs to tell another thread of a
+// The baselines: the least the platform needs to tell another thread of a
 // change through a file: a file of the state file's size written beside its
-// target and renamed over it, and a thread blocked on inotify that wakes the
-// writer's condition variable.
-void BM_Change_RenameSeenByInotify(benchmark::State& state) {
-    std::string dir = std::string(std::getenv("ZUVO_ROOT")) + "/baseline";
+// target and put in its place at once, and a thread blocked on inotify that
+// wakes the writer's condition variable. The fastest way swaps the two
+// files and removes the old one (`swap`); a rename over the target (the
+// baseline before) makes ext4 write the new file back at once and waits for
+// the old one's write-back: it stays as a reference.
+void ChangeSeenByInotify(benchmark::State& state, bool swap) {
+    std::string dir = std::string(std::getenv("ZUVO_ROOT")) + (swap ? "/baseline-swap" : "/baseline");
     std::filesystem::create_directories(dir);
     std::string target = dir + "/state.json", tmp = dir + "/state.json.tmp";
     std::string text;
@@ -130,6 +133,7 @@ void BM_Change_RenameSeenByInotify(benchmark::State& state) {
         s << in.rdbuf();
         text = s.str();
     }
+    std::ofstream(target, std::ios::binary) << text;
     int in = inotify_init1(IN_CLOEXEC);
     int stop = eventfd(0, EFD_CLOEXEC);
     if (in < 0 || stop < 0 || inotify_add_watch(in, dir.c_str(), IN_MOVED_TO) < 0) {
@@ -157,7 +161,13 @@ void BM_Change_RenameSeenByInotify(benchmark::State& state) {
         int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0640);
         bool ok = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
         if (fd >= 0) close(fd);
-        if (!ok || rename(tmp.c_str(), target.c_str()) != 0) state.SkipWithError("cannot write");
+        if (swap) {
+            ok = ok && renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0 &&
+                 unlink(tmp.c_str()) == 0;
+        } else {
+            ok = ok && rename(tmp.c_str(), target.c_str()) == 0;
+        }
+        if (!ok) state.SkipWithError("cannot write");
         std::unique_lock<std::mutex> g(w.lock);
         if (!w.cv.wait_for(g, std::chrono::seconds(5), [&] { return w.seen > before; }))
             state.SkipWithError("no inotify event");
@@ -168,6 +178,9 @@ void BM_Change_RenameSeenByInotify(benchmark::State& state) {
     close(in);
     close(stop);
 }
+
+void BM_Change_SwapSeenByInotify(benchmark::State& state) { ChangeSeenByInotify(state, true); }
+void BM_Change_RenameSeenByInotify(benchmark::State& state) { ChangeSeenByInotify(state, false); }
 
 void BM_Change_SeenByNotification(benchmark::State& state) {
     HANDLE client = nullptr;
@@ -250,6 +263,7 @@ BENCHMARK(BM_BssList_ModelCopy);
 BENCHMARK(BM_BssList_MachineCall);
 BENCHMARK(BM_Baseline_BssListFromModelInMemory);
 BENCHMARK(BM_BssList_ScanAndFacade);
+BENCHMARK(BM_Change_SwapSeenByInotify)->UseRealTime();
 BENCHMARK(BM_Change_RenameSeenByInotify)->UseRealTime();
 BENCHMARK(BM_Change_SeenByNotification)->UseRealTime();
 

@@ -2,11 +2,15 @@
 // each store keyed by the server's id and able to ask the server for what it
 // lacks: owners of access points (CAPsMan), users of spots (CSpotsMan) and
 // users with location (CUsersMan). An entry that is dropped takes its
-// picture files with it. All calls come from the desktop's window thread.
+// picture files with it. The stores are called from the desktop's window
+// thread, except that the access-point list's rebuilds (on the engine
+// notifications' threads, under the model's lock) update CAPsMan: it has a
+// lock of its own, always taken after the model's.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 
 #include "CAppAPInfoUpdateItem.h"
 #include "CUserInfo.h"
@@ -40,8 +44,13 @@ public:
     // Stores the owners; the large-picture paths of the access points the
     // current user owns, else empty.
     CString NewAPInfoArrived(const CCapGetAPOwnerDataRes* response);
+    // The entry stays valid and unchanged only while the caller holds the
+    // store (Hold) or no other thread can touch it.
     CUserInfo* GetAP(UINT64 id);
-    size_t GetCount() const { return m_entries.size(); }
+    size_t GetCount() const;
+    // Holds the store for a reader of its entries; taken after the model's
+    // lock when both are needed.
+    std::unique_lock<std::recursive_mutex> Hold() const { return std::unique_lock<std::recursive_mutex>(m_lock); }
 
 private:
     CAPsMan() = default;
@@ -49,8 +58,11 @@ private:
     CAPsMan(const CAPsMan&) = delete;
     CAPsMan& operator=(const CAPsMan&) = delete;
 
-    std::map<UINT64, CUserInfo*> m_entries;
-    bool m_terminated = false;
+    // Recursive: Update and NewAPInfoArrived read entries through GetAP's
+    // callers' holds.
+    mutable std::recursive_mutex m_lock;
+    std::map<UINT64, CUserInfo*> m_entries;  // under m_lock
+    bool m_terminated = false;               // under m_lock
 };
 
 class CONDUCTOR_API CSpotsMan {

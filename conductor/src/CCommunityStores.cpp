@@ -54,19 +54,33 @@ CAPsMan& CAPsMan::GetInstance() {
 CAPsMan::~CAPsMan() { Terminate(); }
 
 void CAPsMan::Terminate() {
+    auto hold = Hold();
     if (m_terminated) return;
     m_terminated = true;
     Clear();
 }
 
-void CAPsMan::Clear() { FreeStoreEntries(m_entries); }
+void CAPsMan::Clear() {
+    auto hold = Hold();
+    FreeStoreEntries(m_entries);
+}
+
+size_t CAPsMan::GetCount() const {
+    auto hold = Hold();
+    return m_entries.size();
+}
 
 CUserInfo* CAPsMan::GetAP(UINT64 id) {
+    auto hold = Hold();
     auto it = m_entries.find(id);
     return it == m_entries.end() ? nullptr : it->second;
 }
 
 void CAPsMan::Update(CAppAPInfoUpdateItem* items, unsigned count) {
+    // The connected access point is read first: the model's lock is always
+    // taken before the store's.
+    const CRefCountPtr<SGuiAPInfo> connected = CConductorDatabase::GetInstance().GetConnectedAP();
+    auto hold = Hold();
     if (!items) count = 0;
     // Aging: the offered access points stay; any other goes once very old.
     for (auto it = m_entries.begin(); it != m_entries.end();) {
@@ -83,7 +97,6 @@ void CAPsMan::Update(CAppAPInfoUpdateItem* items, unsigned count) {
         }
     }
 
-    const CRefCountPtr<SGuiAPInfo> connected = CConductorDatabase::GetInstance().GetConnectedAP();
     std::vector<CAppAPInfoUpdateItem*> list;
     for (unsigned i = 0; i < count; ++i) {
         CAppAPInfoUpdateItem& item = items[i];
@@ -114,6 +127,8 @@ CString CAPsMan::NewAPInfoArrived(const CCapGetAPOwnerDataRes* response) {
     CString mine;
     if (!response) return mine;
     const UINT me = CUserPrefs::GetInstance().GetUserID();
+    // On the window thread while a rebuild may update the store.
+    auto hold = Hold();
     for (unsigned i = 0; i < response->GetNumAPS(); ++i) {
         CUserInfo*& entry = m_entries[response->GetCNRID(i)];
         if (!entry) entry = new CUserInfo();

@@ -4,9 +4,10 @@
 // network name is kept once per group, and the owners of the access points
 // are asked from the community and copied into the records.
 //
-// Lock order: the model's lock, then the community manager's request lock
-// (CAPsMan::Update queues its request while the model's lock is held, and
-// reads the connected access point through the same recursive lock).
+// Lock order: the model's lock, then the access-point owners store's lock,
+// then the community manager's request lock (CAPsMan::Update queues its
+// request while the model's lock is held, and reads the connected access
+// point through the same recursive lock).
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -424,6 +425,9 @@ void CConductorDatabase::PrepareAndSendCapGetApOwners() {
 void CConductorDatabase::UpdateCapGetApOwnerResults() {
     CAutoLock hold(m_lock);
     CAPsMan& owners = CAPsMan::GetInstance();
+    // The entries are read while the store is held: the window thread
+    // stores arriving owners meanwhile.
+    auto holdOwners = owners.Hold();
     for (const auto& ap : m_apList) {
         if (!ap) continue;
         const CUserInfo* owner = owners.GetAP(static_cast<UINT64>(ap->m_cnrId));

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "CInsiderApiSingleton.h"
 #include "ChildProcess.h"
 #include "EngineScenario.h"
 #include "Eventually.h"
@@ -79,6 +80,16 @@ inline bool RestartWardenProcess() {
             return s.dwCurrentState == SERVICE_RUNNING && s.dwProcessId != 0 && s.dwProcessId != old;
         },
         std::chrono::seconds(60));
+}
+
+// Whether the machine holds a Wi-Fi profile of that name, as the internal
+// SDK lists them.
+inline bool HasProfile(CInsiderApiSingleton& sdk, const std::string& ssid) {
+    zuvo::zuvoeng::CSsidVec profiles;
+    if (!sdk.GetProfiles(profiles)) return false;
+    for (const std::string& name : profiles.GetSsidVec())
+        if (name == ssid) return true;
+    return false;
 }
 
 // Leaves no Warden running behind a test, whatever happened.

@@ -213,17 +213,6 @@ bool Join(const char* bssid) {
 
 bool LeaveAndJoin(const char* bssid) { return ZuvoDisconnect() && Join(bssid); }
 
-// Sets the session's named internal event, as the engine's channel does.
-bool SignalInternalEvent(int number, const std::string& key) {
-    std::u16string name = u"Global\\ZUVO_CALLBACK";
-    for (char c : std::to_string(number) + "_" + key) name += static_cast<char16_t>(static_cast<unsigned char>(c));
-    HANDLE event = OpenEventW(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, name.c_str());
-    if (!event) return false;
-    const bool set = SetEvent(event);
-    CloseHandle(event);
-    return set;
-}
-
 // The BSSID text of the last auto-login request.
 std::string LastAutoLoginBssid() {
     std::lock_guard<std::mutex> lock(g_seenLock);
@@ -295,7 +284,7 @@ const SCallbackRow kCallbackRows[] = {
     // No path of the engine raises "captive found": the event as a client
     // of the engine's channel would set it.
     {"captive found: its named event", EMachine::Air,
-     [](Api& sdk) { return SignalInternalEvent(16, sdk.SessionKey()); }, Api::CALLBACK_FOUND_CAPTIVE,
+     [](Api& sdk) { return cs::SignalCallbackEvent(16, sdk.SessionKey()); }, Api::CALLBACK_FOUND_CAPTIVE,
      [](const SSeen&) { return true; }},
     {"roam failed: every candidate of the round failed", EMachine::Air,
      [](Api&) {
@@ -349,11 +338,9 @@ void MachineDword(const WCHAR* name, DWORD value) { CMachineProperty(name, value
 // Warden registered and started on the prepared root, then the rows' client
 // (whose public SDK stops Warden as it ends).
 void RunClient(const char* role) {
-    cs::WardenCleanup cleanup;
-    ASSERT_TRUE(cs::RegisterWarden());
-    ASSERT_TRUE(cs::StartWarden());
-    zuvo::test::ChildProcess client(role);
-    EXPECT_EQ(client.Wait(), 0);
+    cs::WardenService warden;
+    ASSERT_TRUE(warden.Up());
+    EXPECT_EQ(cs::RunClient(role), 0);
 }
 
 TEST(InsiderApiCallbacks, TheServersEventsReachTheirCallbacksWithTheEnginesAnswers) {

@@ -14,8 +14,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +23,7 @@
 #include "ClientApiScenario.h"
 #include "EngineScenario.h"
 #include "LoggerProbe.h"
+#include "TraceLogFile.h"
 #include "NCommonExports.h"
 #include "PartnerApi.h"
 #include "RunProgram.h"
@@ -45,16 +44,6 @@ void OnCaptiveFound() { ++g_captiveCalls; }
 void OnLoginDone(uint16_t status) {
     g_loginStatus = status;
     ++g_loginCalls;
-}
-
-bool SignalEvent(int number, const std::string& key) {
-    std::u16string name = u"Global\\ZUVO_CALLBACK";
-    for (char c : std::to_string(number) + "_" + key) name += static_cast<char16_t>(static_cast<unsigned char>(c));
-    HANDLE event = OpenEventW(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, name.c_str());
-    if (!event) return false;
-    const bool set = SetEvent(event);
-    CloseHandle(event);
-    return set;
 }
 
 // Kills Warden's process, starts the service again with the manager's tool
@@ -86,26 +75,12 @@ bool CornerSeen() {
 // the engine core's "session opened" records (file 219, message 807) of the
 // built-in client key.
 size_t InternalSessionsOpened() {
-    std::ifstream in(std::string(std::getenv("ZUVO_ROOT")) + "/c/ProgramData/Zuvo/LogFiles/ClientZuvoLog.dat",
-                     std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     size_t opened = 0;
-    size_t start = 0;
-    for (size_t end; (end = bytes.find('\xAC', start)) != std::string::npos; start = end + 1) {
-        const SParsedRecord record = SParsedRecord::Parse(bytes.substr(start, end - start + 1));
-        if (record.header.size() == 8 && record.FileId() == 219 && record.MessageId() == 807 &&
-            !record.payload.empty() && record.payload[0] == NCommonExports::BUILT_IN_CLIENT_KEY)
-            ++opened;
-    }
+    for (const SParsedRecord& record : zuvo::test::TraceLogRecords(std::string(std::getenv("ZUVO_ROOT")) +
+                                                                   "/c/ProgramData/Zuvo/LogFiles/ClientZuvoLog.dat"))
+        opened += record.FileId() == 219 && record.MessageId() == 807 && !record.payload.empty() &&
+                  record.payload[0] == NCommonExports::BUILT_IN_CLIENT_KEY;
     return opened;
-}
-
-bool HasProfile(Api& sdk, const std::string& ssid) {
-    ze::CSsidVec profiles;
-    if (!sdk.GetProfiles(profiles)) return false;
-    for (const std::string& name : profiles.GetSsidVec())
-        if (name == ssid) return true;
-    return false;
 }
 
 // An operation first met by the restarted Warden, and what it left there.
@@ -123,7 +98,7 @@ const SRestartRow kRestartRows[] = {
                                   ze::NETWORK_TYPE_NETWORK, status) &&
                 status.GetStatus() == 0;
      },
-     [](Api& sdk) { return HasProfile(sdk, "Attic"); }},
+     [](Api& sdk) { return cs::HasProfile(sdk, "Attic"); }},
     {"RestartDriver", [](Api& sdk) { return sdk.RestartDriver(false); }, nullptr},
     {"SetOpenBrowser", [](Api& sdk) { return sdk.SetOpenBrowser("020000000a01", false); }, nullptr},
 };
@@ -150,7 +125,7 @@ ZUVO_CHILD_ROLE(insiderapi_restart_operations) {
         CLIENTAPI_CHECK(!row.effect || row.effect(sdk), code + 5);
         // The callbacks of the new session arrive.
         const int calls = g_captiveCalls;
-        CLIENTAPI_CHECK(SignalEvent(16, after), code + 6);
+        CLIENTAPI_CHECK(cs::SignalCallbackEvent(16, after), code + 6);
         CLIENTAPI_CHECK(Eventually([calls] { return g_captiveCalls > calls; }), code + 7);
         CLIENTAPI_CHECK(InternalSessionsOpened() == opened + 1, code + 9);
         code += 10;
@@ -166,21 +141,21 @@ ZUVO_CHILD_ROLE(insiderapi_restart_in_callback) {
     sdk.SetCallbackLoginComplete(&OnLoginDone);
     CLIENTAPI_CHECK(sdk.RegisterCallbacks(), 11);
     const std::string first = sdk.SessionKey();
-    CLIENTAPI_CHECK(SignalEvent(10, first), 12);
+    CLIENTAPI_CHECK(cs::SignalCallbackEvent(10, first), 12);
     CLIENTAPI_CHECK(Eventually([] { return g_loginCalls == 1; }), 13);
 
     // The login-complete event of the old session is served after the
     // restart: its query meets the refused key on the waiting thread, which
     // hands the re-opening to a helper and calls nothing.
     CLIENTAPI_CHECK(RestartWarden(), 14);
-    CLIENTAPI_CHECK(SignalEvent(10, first), 15);
+    CLIENTAPI_CHECK(cs::SignalCallbackEvent(10, first), 15);
     CLIENTAPI_CHECK(Eventually([&] { return !sdk.SessionKey().empty() && sdk.SessionKey() != first; }), 16);
     const std::string second = sdk.SessionKey();
     CLIENTAPI_CHECK(g_loginCalls == 1, 17);
     // Both threads go on: an operation on this one, the callback of the new
     // session on the new waiting thread with the engine's answer.
     CLIENTAPI_CHECK(sdk.KeepAlive() && sdk.SessionKey() == second, 18);
-    CLIENTAPI_CHECK(Eventually([&] { return SignalEvent(10, second); }), 19);
+    CLIENTAPI_CHECK(Eventually([&] { return cs::SignalCallbackEvent(10, second); }), 19);
     CLIENTAPI_CHECK(Eventually([] { return g_loginCalls == 2; }), 20);
     ze::ELOGIN_STATE state{};
     uint16_t status = 0xffff;
@@ -189,7 +164,7 @@ ZUVO_CHILD_ROLE(insiderapi_restart_in_callback) {
     // A restart while the main thread's operation and a callback's query
     // race for the re-opening: each ends, one new session serves both.
     CLIENTAPI_CHECK(RestartWarden(), 22);
-    CLIENTAPI_CHECK(SignalEvent(10, second), 23);
+    CLIENTAPI_CHECK(cs::SignalCallbackEvent(10, second), 23);
     ze::CSsidVec profiles;
     CLIENTAPI_CHECK(sdk.GetProfiles(profiles), 24);
     CLIENTAPI_CHECK(Eventually([&] {
@@ -198,7 +173,7 @@ ZUVO_CHILD_ROLE(insiderapi_restart_in_callback) {
                     }),
                     25);
     const int calls = g_loginCalls;
-    CLIENTAPI_CHECK(SignalEvent(10, sdk.SessionKey()), 26);
+    CLIENTAPI_CHECK(cs::SignalCallbackEvent(10, sdk.SessionKey()), 26);
     CLIENTAPI_CHECK(Eventually([calls] { return g_loginCalls > calls; }), 27);
     CLIENTAPI_CHECK(Api::Terminate(), 28);
     CLIENTAPI_CHECK(ZuvoTerminate(), 29);
@@ -208,13 +183,8 @@ ZUVO_CHILD_ROLE(insiderapi_restart_in_callback) {
 // Runs a role against Warden on a fresh machine; a role that has not ended
 // after three minutes is taken for a deadlock, killed and failed.
 void RunBounded(const char* role) {
-    zuvo::test::EngineScenario scenario;
-    scenario.Machine(cs::kMachine);
-    scenario.StartupMode(1);
-    if (!scenario.RunBody()) return;
-    cs::WardenCleanup cleanup;
-    ASSERT_TRUE(cs::RegisterWarden());
-    ASSERT_TRUE(cs::StartWarden());
+    cs::WardenTest test;
+    if (!test.Begin()) return;
     zuvo::test::ChildProcess client(role);
     const bool ended = Eventually([&] { return client.HasExited(); }, std::chrono::minutes(3));
     if (!ended) client.Kill(SIGKILL);

@@ -66,14 +66,6 @@ void OnCaptive() {
 }
 void OnPremium(const std::u16string&, ze::EPREMIUM_NOTIFICATION) { Record('p'); }
 
-bool HasProfile(CInsiderApiSingleton& sdk, const std::string& ssid) {
-    ze::CSsidVec profiles;
-    if (!sdk.GetProfiles(profiles)) return false;
-    for (const std::string& name : profiles.GetSsidVec())
-        if (name == ssid) return true;
-    return false;
-}
-
 ZUVO_CHILD_ROLE(insiderapi_session_callbacks_profiles) {
     CInsiderApiSingleton& sdk = CInsiderApiSingleton::GetInstance();
     CLIENTAPI_CHECK(CInsiderApiSingleton::IsInitialized(), 10);
@@ -123,10 +115,10 @@ ZUVO_CHILD_ROLE(insiderapi_session_callbacks_profiles) {
     CLIENTAPI_CHECK(sdk.CreateProfile("Attic", u"attic-key-1", ze::ENC_TYPE_WPA2, ze::AUTH_TYPE_WPA2PSK,
                                       ze::NETWORK_TYPE_NETWORK, added),
                     20);
-    CLIENTAPI_CHECK(HasProfile(sdk, "Attic"), 21);
+    CLIENTAPI_CHECK(cs::HasProfile(sdk, "Attic"), 21);
     ze::CStatus removed;
     CLIENTAPI_CHECK(sdk.RemoveProfiles({"Attic"}, removed), 22);
-    CLIENTAPI_CHECK(!HasProfile(sdk, "Attic"), 23);
+    CLIENTAPI_CHECK(!cs::HasProfile(sdk, "Attic"), 23);
     CLIENTAPI_CHECK(sdk.SetPreferences(true, true, false, true, false, true, 30, 30, 20, 20, 10, 5, 5, 10, 1), 24);
     CLIENTAPI_CHECK(sdk.KeepAlive(), 25);
 
@@ -139,7 +131,7 @@ ZUVO_CHILD_ROLE(insiderapi_session_callbacks_profiles) {
                     27);
     const std::string second = sdk.SessionKey();
     CLIENTAPI_CHECK(!second.empty() && second != first, 28);
-    CLIENTAPI_CHECK(HasProfile(sdk, "Cellar"), 29);
+    CLIENTAPI_CHECK(cs::HasProfile(sdk, "Cellar"), 29);
     const int captiveBefore = g_captive;
     CLIENTAPI_CHECK(cs::SignalCallbackEvent(16, second), 30);
     CLIENTAPI_CHECK(Eventually([&] { return g_captive > captiveBefore; }), 31);

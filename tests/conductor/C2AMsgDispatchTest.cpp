@@ -151,10 +151,10 @@ TEST_F(C2ADispatch, ALoginResultSetsTheModelAndTheProfileBeforeTheWindowHearsOfI
     EXPECT_FALSE(CConductorDatabase::GetInstance().IsClientLoggedIn());
     EXPECT_TRUE(CCapMan::GetInstance().IsQEmpty());
 
-    // A login: logged in before the window hears of it, then the community
-    // connect is queued.
+    // A login: logged in before the window hears of it. The community
+    // connect that follows is the end-to-end scenario's to see (its request
+    // leaves the queue at once for the community's sending thread).
     EXPECT_EQ(Dispatch(0, 0), (std::vector<std::string>{"OnLoginRes(0) logged-in", "OnClientLoggedIn", "deleted"}));
-    EXPECT_FALSE(CCapMan::GetInstance().IsQEmpty());
 }
 
 TEST_F(C2ADispatch, WithoutAHandlerEachMessageIsOnlyDeleted) {

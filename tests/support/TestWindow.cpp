@@ -11,7 +11,7 @@ constexpr UINT kEndMessage = WM_USER + 0x3FF0;
 
 TestWindow::TestWindow() {
     m_thread = std::thread([this] { Run(); });
-    std::unique_lock<std::mutex> hold(m_lock);
+    std::unique_lock<std::recursive_mutex> hold(m_lock);
     m_changed.wait(hold, [this] { return m_ready; });
 }
 
@@ -21,7 +21,7 @@ TestWindow::~TestWindow() {
 }
 
 void TestWindow::OnMessage(UINT message, Handler handler) {
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     m_handlers[message] = std::move(handler);
 }
 
@@ -40,12 +40,12 @@ LRESULT TestWindow::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
 void TestWindow::Record(UINT message, WPARAM wParam, LPARAM lParam) {
     Handler handler;
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
         auto found = m_handlers.find(message);
         if (found != m_handlers.end()) handler = found->second;
     }
     Posted posted{message, wParam, lParam, handler ? handler(message, wParam, lParam) : std::string()};
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     m_posted.push_back(std::move(posted));
     m_changed.notify_all();
 }
@@ -53,7 +53,7 @@ void TestWindow::Record(UINT message, WPARAM wParam, LPARAM lParam) {
 void TestWindow::Run() {
     HWND window = zuvo::msg::CreateWindowHandle(&TestWindow::Procedure, this);
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
         m_window = window;
         m_threadId = GetCurrentThreadId();
         m_ready = true;
@@ -69,12 +69,12 @@ void TestWindow::Run() {
 }
 
 std::vector<TestWindow::Posted> TestWindow::Messages() const {
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     return m_posted;
 }
 
 std::vector<TestWindow::Posted> TestWindow::Messages(UINT message) const {
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     std::vector<Posted> out;
     for (const Posted& p : m_posted)
         if (p.message == message) out.push_back(p);
@@ -83,7 +83,7 @@ std::vector<TestWindow::Posted> TestWindow::Messages(UINT message) const {
 
 bool TestWindow::WaitFor(const std::function<bool(const std::vector<Posted>&)>& condition,
                          std::chrono::milliseconds limit) const {
-    std::unique_lock<std::mutex> hold(m_lock);
+    std::unique_lock<std::recursive_mutex> hold(m_lock);
     return m_changed.wait_for(hold, limit, [&] { return condition(m_posted); });
 }
 

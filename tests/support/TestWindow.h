@@ -47,7 +47,8 @@ public:
     // The messages of one number, in order.
     std::vector<Posted> Messages(UINT message) const;
     // Waits until the recorded messages satisfy the condition (called under
-    // the window's lock); false when the limit passed first.
+    // the window's lock, which the condition may take again through
+    // Messages()); false when the limit passed first.
     bool WaitFor(const std::function<bool(const std::vector<Posted>&)>& condition,
                  std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
     // Waits until count messages of the number have arrived.
@@ -58,8 +59,9 @@ private:
     void Run();
     void Record(UINT message, WPARAM wParam, LPARAM lParam);
 
-    mutable std::mutex m_lock;
-    mutable std::condition_variable m_changed;
+    // Recursive: a condition that reads Messages() must not deadlock WaitFor.
+    mutable std::recursive_mutex m_lock;
+    mutable std::condition_variable_any m_changed;
     std::map<UINT, Handler> m_handlers;
     std::vector<Posted> m_posted;
     HWND m_window = nullptr;

@@ -83,17 +83,22 @@ std::string MachineDir() {
     // checked, and the folder made, once for the settings that choose it. A
     // folder removed afterwards reads as an empty machine, and a change
     // makes it again (MachineLock).
-    static std::mutex lock;
-    static RootKey key;
-    static std::string made;
-    std::lock_guard<std::mutex> guard(lock);
-    if (!made.empty() && key.Current()) return made;
+    // Made once and never freed: threads of the process may still use the
+    // machine while its statics are destroyed at exit.
+    struct Made {
+        std::mutex lock;
+        RootKey key;
+        std::string dir;
+    };
+    static Made& made = *new Made;
+    std::lock_guard<std::mutex> guard(made.lock);
+    if (!made.dir.empty() && made.key.Current()) return made.dir;
     RootKey now = RootKey::Now();
     std::string root = machine::RootPath();
     std::string dir = root + "/machine";
     if (!root.empty() && (mkdir(dir.c_str(), 0750) == 0 || errno == EEXIST)) {
-        key = std::move(now);
-        made = dir;
+        made.key = std::move(now);
+        made.dir = dir;
     }
     return dir;
 }
@@ -215,7 +220,7 @@ public:
     }
     // An array field (empty when absent).
     const json& List(const char* k) const {
-        static const json empty = json::array();
+        static const json& empty = *new json(json::array());  // never freed, like the cache
         if (!Has(k)) return empty;
         if (!m_j.at(k).is_array()) throw Bad(Name(k), "must be a list");
         return m_j.at(k);
@@ -442,6 +447,81 @@ void ApText(const AccessPoint& p, std::string& out) {
     j.End(']').End('}');
 }
 
+// One event's object of the state file.
+void EventText(const Event& e, std::string& out) {
+    JsonText j(out);
+    j.Begin('{')
+        .Field("seq", e.seq)
+        .Field("iface", e.iface)
+        .Field("source", e.source)
+        .Field("code", e.code)
+        .Field("reason", e.reason)
+        .Field("ssidHex", Hex(e.ssid))
+        .Field("bssid", MacText(e.bssid))
+        .Field("profile", U8(e.profile))
+        .End('}');
+}
+
+// The texts of a list's items as the last write made them, with the items
+// they were made from: an item still equal to the one its text was made
+// from is not formatted again. Formatting every item was most of the time
+// of a change; most changes alter one access point or none, and add an
+// event at the end (dropping the oldest).
+template <class T>
+class KeptTexts {
+public:
+    template <class Format>
+    void Write(const std::vector<T>& items, JsonText& j, Format format) {
+        // Items dropped from the front (the oldest events, or a removed
+        // first access point) move the kept ones along.
+        size_t from = 0;
+        if (!items.empty()) {
+            for (size_t k = 0; k < m_items.size(); ++k) {
+                if (m_items[k] == items[0]) {
+                    from = k;
+                    break;
+                }
+            }
+        }
+        m_items.erase(m_items.begin(), m_items.begin() + static_cast<ptrdiff_t>(from));
+        m_texts.erase(m_texts.begin(), m_texts.begin() + static_cast<ptrdiff_t>(from));
+        if (m_items.size() > items.size()) {
+            m_items.resize(items.size());
+            m_texts.resize(items.size());
+        }
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (i < m_items.size() && m_items[i] == items[i]) {
+                j.Raw(m_texts[i]);
+                continue;
+            }
+            if (i == m_items.size()) {
+                m_items.emplace_back();
+                m_texts.emplace_back();
+            }
+            format(items[i], m_texts[i]);
+            m_items[i] = items[i];
+            j.Raw(m_texts[i]);
+        }
+    }
+    void Clear() {
+        std::vector<T>().swap(m_items);
+        std::vector<std::string>().swap(m_texts);
+    }
+
+private:
+    std::vector<T> m_items;
+    std::vector<std::string> m_texts;
+};
+
+// What the process's writes keep between them. Made once and never freed:
+// a thread of the process may still change the machine while statics go.
+struct Kept {
+    std::mutex lock;
+    KeptTexts<AccessPoint> accessPoints;
+    KeptTexts<Event> events;
+};
+Kept& g_kept = *new Kept;
+
 // The state file: every field, SSIDs and texts that may hold any byte in hex.
 void StateText(const Model& m, std::string& out) {
     JsonText j(out);
@@ -483,44 +563,22 @@ void StateText(const Model& m, std::string& out) {
             .End('}');
     }
     j.End(']');
+    // Most changes touch one access point or none and add an event or
+    // none: the other items' texts are the ones the last write made (see
+    // KeptTexts). A machine of more access points is written whole:
+    // keeping its texts would double what it takes in every process that
+    // changes it.
+    std::lock_guard<std::mutex> keptGuard(g_kept.lock);
     j.Key("accessPoints").Begin('[');
-    // Most changes touch one access point or none: the others' text is the
-    // one the last write made, found by comparing the access point with
-    // the one it was made from (formatting them all again was most of the
-    // time of a change to a machine of a few hundred). A larger machine is
-    // written whole: keeping its texts would double what it takes in every
-    // process that changes it.
-    static std::mutex textsLock;
-    static std::vector<AccessPoint> textsOf;
-    static std::vector<std::string> texts;
-    std::lock_guard<std::mutex> textsGuard(textsLock);
     if (m.accessPoints.size() > kMostKeptTexts) {
-        std::vector<AccessPoint>().swap(textsOf);
-        std::vector<std::string>().swap(texts);
+        g_kept.accessPoints.Clear();
         std::string text;
         for (const AccessPoint& p : m.accessPoints) {
             ApText(p, text);
             j.Raw(text);
         }
     } else {
-        if (textsOf.size() > m.accessPoints.size()) {
-            textsOf.resize(m.accessPoints.size());
-            texts.resize(m.accessPoints.size());
-        }
-        for (size_t i = 0; i < m.accessPoints.size(); ++i) {
-            const AccessPoint& p = m.accessPoints[i];
-            if (i < textsOf.size() && textsOf[i] == p) {
-                j.Raw(texts[i]);
-                continue;
-            }
-            if (i == textsOf.size()) {
-                textsOf.emplace_back();
-                texts.emplace_back();
-            }
-            ApText(p, texts[i]);
-            textsOf[i] = p;
-            j.Raw(texts[i]);
-        }
+        g_kept.accessPoints.Write(m.accessPoints, j, ApText);
     }
     j.End(']');
     j.Key("profiles").Begin('[');
@@ -578,17 +636,7 @@ void StateText(const Model& m, std::string& out) {
     }
     j.End(']').End('}');
     j.Key("events").Begin('[');
-    for (auto& e : m.events)
-        j.Begin('{')
-            .Field("seq", e.seq)
-            .Field("iface", e.iface)
-            .Field("source", e.source)
-            .Field("code", e.code)
-            .Field("reason", e.reason)
-            .Field("ssidHex", Hex(e.ssid))
-            .Field("bssid", MacText(e.bssid))
-            .Field("profile", U8(e.profile))
-            .End('}');
+    g_kept.events.Write(m.events, j, EventText);
     j.End(']').End('}');
 }
 
@@ -1007,7 +1055,12 @@ struct Cache {
     uint64_t count = kNoCount;
     ChangeCounter counter;
 };
-Cache g_cache;
+Cache& TheCache() {
+    // Made once and never freed: threads of the process may still read the
+    // machine while its statics are destroyed at exit.
+    static Cache& cache = *new Cache;
+    return cache;
+}
 
 // Reads at most `cap` bytes of an open file: a larger one is refused before
 // the rest is read (a device or a pipe may never end).
@@ -1037,30 +1090,31 @@ bool ReadState(const std::string& path, std::string& out, struct stat& st) {
 // writer (`verify`) looks at the state file itself: it must not build on a
 // model its counter may not tell it is old (a folder made again).
 std::shared_ptr<const Model> ReadSnapshot(const std::string& dir, bool verify = false) {
+    Cache& cache = TheCache();
     struct stat st {};
-    std::lock_guard<std::mutex> lock(g_cache.lock);
+    std::lock_guard<std::mutex> lock(cache.lock);
     // The folder read last keeps its file's name: no new one per call.
-    if (g_cache.dir != dir) {
-        g_cache.dir = dir;
-        g_cache.path = dir + "/state.json";
-        g_cache.model.reset();
-        g_cache.counter.Forget();
-        g_cache.count = kNoCount;
+    if (cache.dir != dir) {
+        cache.dir = dir;
+        cache.path = dir + "/state.json";
+        cache.model.reset();
+        cache.counter.Forget();
+        cache.count = kNoCount;
     }
     // Read before the state file is looked at: a change after this moves it.
-    const uint64_t count = g_cache.counter.Read(dir);
-    if (!verify && g_cache.model && count == g_cache.count && (count & 1) == 0) return g_cache.model;
-    const std::string& path = g_cache.path;
+    const uint64_t count = cache.counter.Read(dir);
+    if (!verify && cache.model && count == cache.count && (count & 1) == 0) return cache.model;
+    const std::string& path = cache.path;
     if (stat(path.c_str(), &st) != 0) {
         // No machine loaded yet: the empty one.
-        g_cache.model.reset();
-        g_cache.unreadable = false;
+        cache.model.reset();
+        cache.unreadable = false;
         return std::make_shared<const Model>();
     }
-    if (g_cache.model && g_cache.ino == st.st_ino && g_cache.size == st.st_size &&
-        g_cache.mtime.tv_sec == st.st_mtim.tv_sec && g_cache.mtime.tv_nsec == st.st_mtim.tv_nsec) {
-        g_cache.count = count;
-        return g_cache.model;
+    if (cache.model && cache.ino == st.st_ino && cache.size == st.st_size && cache.mtime.tv_sec == st.st_mtim.tv_sec &&
+        cache.mtime.tv_nsec == st.st_mtim.tv_nsec) {
+        cache.count = count;
+        return cache.model;
     }
     std::string text;
     Model m;
@@ -1073,13 +1127,13 @@ std::shared_ptr<const Model> ReadSnapshot(const std::string& dir, bool verify = 
             m = Model{};
         }
     }
-    g_cache.unreadable = unreadable;
-    g_cache.ino = st.st_ino;
-    g_cache.size = st.st_size;
-    g_cache.mtime = st.st_mtim;
-    g_cache.model = std::make_shared<Model>(std::move(m));
-    g_cache.count = count;
-    return g_cache.model;
+    cache.unreadable = unreadable;
+    cache.ino = st.st_ino;
+    cache.size = st.st_size;
+    cache.mtime = st.st_mtim;
+    cache.model = std::make_shared<Model>(std::move(m));
+    cache.count = count;
+    return cache.model;
 }
 
 bool WriteAll(int fd, const std::string& text) {
@@ -1093,10 +1147,29 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
+// Puts the temporary `tmp` in the place of the state file `path` at once: a
+// reader opens either the old file or the new one, whole. The two are
+// swapped and the old one, now under the temporary's name, removed: a
+// rename over the old file would make ext4 write the new file back then and
+// there (its guard for programs that replace a file without syncing it),
+// and removing the old file would wait for its own write-back, started by
+// the change before: most of the time of a change. Without that guard a
+// machine crash may leave an empty state file (the machine then refuses
+// changes until a scenario is loaded); a process that dies leaves the old
+// or the new state whole, as before.
+// Returns whether the new file is in place; `swapped` says whether the old
+// one is left under the temporary's name, for the caller to remove.
+bool Replace(const std::string& tmp, const std::string& path, bool& swapped) {
+    swapped = renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0;
+    // No state file yet, or a file system that cannot swap: a rename.
+    return swapped || rename(tmp.c_str(), path.c_str()) == 0;
+}
+
 // Replaces the state file atomically: a fresh temporary (never an existing
-// file or a link planted under its name), then a rename. No fsync: the
-// state is a test double's, and a crash loses nothing a test relies on.
+// file or a link planted under its name), then a swap. No fsync: the state
+// is a test double's, and a crash loses nothing a test relies on.
 bool WriteState(const std::string& dir, Model&& m) {
+    Cache& cache = TheCache();
     std::string path = dir + "/state.json";
     std::string tmp = path + ".tmp." + std::to_string(getpid());
     // One buffer per thread, kept between writes: a state file of a few
@@ -1120,35 +1193,41 @@ bool WriteState(const std::string& dir, Model&& m) {
         return false;
     }
     // This process knows what it wrote: its readers need not parse it again.
-    // The rename keeps the inode, size and times the temporary had, and
+    // The swap keeps the inode, size and times the temporary had, and
     // happens under the cache's lock, so a reader of this process sees
     // either the old file with the old model or the new file with this one.
     auto written = std::make_shared<Model>(std::move(m));
-    std::lock_guard<std::mutex> lock(g_cache.lock);
-    if (g_cache.dir != dir) {
-        g_cache.counter.Forget();
-        g_cache.model.reset();
+    bool swapped = false;
+    {
+        std::lock_guard<std::mutex> lock(cache.lock);
+        if (cache.dir != dir) {
+            cache.counter.Forget();
+            cache.model.reset();
+        }
+        cache.dir = dir;
+        cache.path = path;
+        // Other processes learn of the change from the counter only.
+        if (!cache.counter.Begin(dir)) {
+            unlink(tmp.c_str());
+            cache.model.reset();
+            return false;
+        }
+        const bool replaced = Replace(tmp, path, swapped);
+        cache.count = cache.counter.End();
+        if (!replaced) {
+            unlink(tmp.c_str());
+            cache.model.reset();
+            return false;
+        }
+        cache.ino = st.st_ino;
+        cache.size = st.st_size;
+        cache.mtime = st.st_mtim;
+        cache.model = std::move(written);
+        cache.unreadable = false;
     }
-    g_cache.dir = dir;
-    g_cache.path = path;
-    // Other processes learn of the change from the counter only.
-    if (!g_cache.counter.Begin(dir)) {
-        unlink(tmp.c_str());
-        g_cache.model.reset();
-        return false;
-    }
-    const bool renamed = rename(tmp.c_str(), path.c_str()) == 0;
-    g_cache.count = g_cache.counter.End();
-    if (!renamed) {
-        unlink(tmp.c_str());
-        g_cache.model.reset();
-        return false;
-    }
-    g_cache.ino = st.st_ino;
-    g_cache.size = st.st_size;
-    g_cache.mtime = st.st_mtim;
-    g_cache.model = std::move(written);
-    g_cache.unreadable = false;
+    // The old state, which a reader may still hold open; its removal waits
+    // for nobody of this process.
+    if (swapped) unlink(tmp.c_str());
     return true;
 }
 
@@ -1198,11 +1277,14 @@ private:
 // Removes the temporaries of writers that died between writing and
 // renaming; once per machine folder and process, by the first writer.
 void SweepLeftovers(const std::string& dir) {
-    static std::mutex lock;
-    static std::set<std::string> swept;
+    struct Swept {
+        std::mutex lock;
+        std::set<std::string> dirs;
+    };
+    static Swept& swept = *new Swept;  // never freed, like the cache
     {
-        std::lock_guard<std::mutex> guard(lock);
-        if (!swept.insert(dir).second) return;
+        std::lock_guard<std::mutex> guard(swept.lock);
+        if (!swept.dirs.insert(dir).second) return;
     }
     DIR* d = opendir(dir.c_str());
     if (!d) return;
@@ -1312,6 +1394,7 @@ bool Update(const std::function<bool(Model&)>& change) { return UpdateIn(Machine
 namespace {
 
 bool UpdateIn(const std::string& dir, const std::function<bool(Model&)>& change) {
+    Cache& cache = TheCache();
     MachineLock lock(dir);
     if (!lock.Held()) return false;
     SweepLeftovers(dir);
@@ -1319,15 +1402,15 @@ bool UpdateIn(const std::string& dir, const std::function<bool(Model&)>& change)
     Model m;
     bool taken = false;
     {
-        std::lock_guard<std::mutex> guard(g_cache.lock);
+        std::lock_guard<std::mutex> guard(cache.lock);
         // A state file that cannot be read is never replaced by a change of
         // the empty machine read in its place.
-        if (g_cache.unreadable) return false;
+        if (cache.unreadable) return false;
         // Under the machine's lock nobody else changes the model: when no
         // reader holds the cached one, it is taken instead of copied (it was
         // made as a modifiable Model), and put back if nothing changes.
-        if (snap == g_cache.model && snap.use_count() == 2) {
-            g_cache.model.reset();
+        if (snap == cache.model && snap.use_count() == 2) {
+            cache.model.reset();
             m = std::move(const_cast<Model&>(*snap));
             taken = true;
         } else {
@@ -1342,9 +1425,9 @@ bool UpdateIn(const std::string& dir, const std::function<bool(Model&)>& change)
     if (changed) Advance(m, now);
     if (!advanced && !changed) {
         if (taken) {
-            std::lock_guard<std::mutex> guard(g_cache.lock);
+            std::lock_guard<std::mutex> guard(cache.lock);
             const_cast<Model&>(*snap) = std::move(m);
-            if (!g_cache.model && g_cache.dir == dir) g_cache.model = snap;
+            if (!cache.model && cache.dir == dir) cache.model = snap;
         }
         return false;
     }
@@ -1462,26 +1545,29 @@ namespace {
 
 // The calls of the machine's facades that a fault can make fail.
 const std::set<std::string>& FaultNames() {
-    static const std::set<std::string> names = [] {
-        std::set<std::string> n = {
-            // WLAN API
-            "WlanOpenHandle", "WlanEnumInterfaces", "WlanScan", "WlanGetAvailableNetworkList", "WlanGetNetworkBssList",
-            "WlanConnect", "WlanDisconnect", "WlanQueryInterface", "WlanGetProfileList", "WlanGetProfile",
-            "WlanSetProfile", "WlanDeleteProfile", "WlanRegisterNotification",
-            // Wireless Zero Configuration and the adapter's driver
-            "LoadLibraryW(wzcsapi.dll)", "DeviceIoControl", "CreateFileW(device)",
-            // IP Helper
-            "GetAdaptersInfo", "GetInterfaceInfo", "IpReleaseAddress", "IpRenewAddress", "GetIfEntry", "GetIfEntry2",
-            "SendARP",
-            // Network Connections
-            "INetConnectionManager::EnumConnections", "INetConnection::Connect", "INetConnection::Disconnect",
-            "INetConnection::GetProperties",
-            // processes
-            "EnumProcesses", "OpenProcess", "GetModuleBaseNameW", "GetModuleFileNameExW", "TerminateProcess",
-            "CreateProcessW", "GetExitCodeProcess",
-            // the service calls
-            "OpenSCManagerW", "OpenServiceW", "StartServiceW", "ControlService", "QueryServiceStatus",
-            "QueryServiceConfigW", "ChangeServiceConfigW"};
+    // Never freed, like the cache: a reader may check a state file's
+    // faults while the statics are destroyed at exit.
+    static const std::set<std::string>& names = *[] {
+        auto* made = new std::set<std::string>;
+        std::set<std::string>& n = *made;
+        n = {// WLAN API
+             "WlanOpenHandle", "WlanEnumInterfaces", "WlanScan", "WlanGetAvailableNetworkList", "WlanGetNetworkBssList",
+             "WlanConnect", "WlanDisconnect", "WlanQueryInterface", "WlanGetProfileList", "WlanGetProfile",
+             "WlanSetProfile", "WlanDeleteProfile", "WlanRegisterNotification",
+             // Wireless Zero Configuration and the adapter's driver
+             "LoadLibraryW(wzcsapi.dll)", "DeviceIoControl", "CreateFileW(device)",
+             // IP Helper
+             "GetAdaptersInfo", "GetInterfaceInfo", "IpReleaseAddress", "IpRenewAddress", "GetIfEntry", "GetIfEntry2",
+             "SendARP",
+             // Network Connections
+             "INetConnectionManager::EnumConnections", "INetConnection::Connect", "INetConnection::Disconnect",
+             "INetConnection::GetProperties",
+             // processes
+             "EnumProcesses", "OpenProcess", "GetModuleBaseNameW", "GetModuleFileNameExW", "TerminateProcess",
+             "CreateProcessW", "GetExitCodeProcess",
+             // the service calls
+             "OpenSCManagerW", "OpenServiceW", "StartServiceW", "ControlService", "QueryServiceStatus",
+             "QueryServiceConfigW", "ChangeServiceConfigW"};
         for (const char* e :
              {"MIDL_user_allocate", "MIDL_user_free", "WZCEnumInterfaces", "WZCQueryInterface", "WZCSetInterface",
               "WZCRefreshInterface", "WZCDeleteIntfObj", "WZCPassword2Key", "WZCEapolGetInterfaceParams",
@@ -1489,7 +1575,7 @@ const std::set<std::string>& FaultNames() {
             n.insert(e);
             n.insert(std::string("wzcsapi.dll!") + e);
         }
-        return n;
+        return made;
     }();
     return names;
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 
+#include "OutsideRoutes.h"
 #include "platform/MachineRoot.h"
 
 namespace zuvo::net {
@@ -19,16 +20,21 @@ struct Entry {
     std::string_view name;
     std::string_view host;
     uint16_t port;
+    const char* variable;  // the environment's override: ZUVO_HOST_<name>
 };
 
 // The product's defaults. They sit under the reserved .example domain, so a
 // process that was not pointed elsewhere can never reach a public host.
 constexpr Entry kTable[] = {
-    {hosts::kWeb, "www.zuvo.example", 80},         {hosts::kServer, "gk.zuvo.example", 80},
-    {hosts::kSite, "site.zuvo.example", 80},       {hosts::kDownload, "download.zuvo.example", 80},
-    {hosts::kFtp, "ftp.zuvo.example", 21},         {hosts::kProbeOne, "probe1.zuvo.example", 80},
-    {hosts::kProbeTwo, "probe2.zuvo.example", 80}, {hosts::kChat, "chat.zuvo.example", 5222},
-    {hosts::kApp, "app.zuvo.example", 80},
+    {hosts::kWeb, "www.zuvo.example", 80, "ZUVO_HOST_WEB"},
+    {hosts::kServer, "gk.zuvo.example", 80, "ZUVO_HOST_SERVER"},
+    {hosts::kSite, "site.zuvo.example", 80, "ZUVO_HOST_SITE"},
+    {hosts::kDownload, "download.zuvo.example", 80, "ZUVO_HOST_DOWNLOAD"},
+    {hosts::kFtp, "ftp.zuvo.example", 21, "ZUVO_HOST_FTP"},
+    {hosts::kProbeOne, "probe1.zuvo.example", 80, "ZUVO_HOST_PROBE1"},
+    {hosts::kProbeTwo, "probe2.zuvo.example", 80, "ZUVO_HOST_PROBE2"},
+    {hosts::kChat, "chat.zuvo.example", 5222, "ZUVO_HOST_CHAT"},
+    {hosts::kApp, "app.zuvo.example", 80, "ZUVO_HOST_APP"},
 };
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
@@ -86,7 +92,7 @@ struct HostsFile {
     // file system's clock as that read keeps its time stamp, so it is
     // trusted only once its time stamp is older than the read by a margin.
     timespec readAt{};
-    std::map<std::string, std::string> lines;
+    std::map<std::string, std::string, std::less<>> lines;
 };
 
 HostsFile& TheHostsFile() {
@@ -144,33 +150,62 @@ void Refresh(HostsFile& f, const std::string& path) {
     }
 }
 
-// The override text of an entry: from the environment, else from the
-// machine's hosts file; false when there is none.
-bool OverrideOf(const Entry& e, std::string& text, std::string& source) {
-    std::string var = "ZUVO_HOST_" + std::string(e.name);
-    if (const char* v = std::getenv(var.c_str()); v && *v) {
-        text = v;
-        source = var;
-        return true;
+// The machine's hosts file, named once for the settings that choose the
+// machine root: the root's own lookup checks (and may make) the root, and
+// asking it for every entry of every connection was most of the cost of
+// routing one. Empty while the root is refused (asked again next time). A
+// root removed afterwards leaves the file missing: the defaults apply.
+std::string HostsPath() {
+    static constexpr const char* kSettings[] = {"ZUVO_ROOT", "XDG_STATE_HOME", "HOME"};
+    struct Named {
+        std::mutex lock;
+        std::string values[3];
+        bool set[3] = {};
+        std::string path;
+    };
+    static Named& named = *new Named;  // never destroyed: connections are routed during exit
+    std::lock_guard<std::mutex> hold(named.lock);
+    bool same = !named.path.empty();
+    for (int i = 0; same && i < 3; ++i) {
+        const char* v = std::getenv(kSettings[i]);
+        same = (v != nullptr) == named.set[i] && (!v || named.values[i] == v);
     }
+    if (same) return named.path;
     // A refused root has no hosts file: its empty path must not turn into
     // the host's own "/machine/hosts.ini".
     std::string root = zuvo::machine::RootPath();
-    if (root.empty()) return false;
-    std::string path = root + "/machine/hosts.ini";
-    HostsFile& f = TheHostsFile();
-    std::lock_guard<std::mutex> hold(f.lock);
-    Refresh(f, path);
-    auto it = f.lines.find(std::string(e.name));
-    if (it == f.lines.end()) return false;
-    text = it->second;
-    source = path;
+    if (root.empty()) return {};
+    for (int i = 0; i < 3; ++i) {
+        const char* v = std::getenv(kSettings[i]);
+        named.set[i] = v != nullptr;
+        named.values[i] = v ? v : "";
+    }
+    named.path = root + "/machine/hosts.ini";
+    return named.path;
+}
+
+bool EnvironmentOverride(const Entry& e, std::string& text, std::string& source) {
+    const char* v = std::getenv(e.variable);
+    if (!v || !*v) return false;
+    text = v;
+    source = e.variable;
     return true;
 }
 
-bool Effective(const Entry& e, HostPort& out, std::string* error) {
-    std::string text, source;
-    if (!OverrideOf(e, text, source)) {
+// From the hosts file, locked and brought up to date by the caller.
+bool FileOverride(const Entry& e, const HostsFile& f, std::string& text, std::string& source) {
+    if (!f.present) return false;
+    auto it = f.lines.find(e.name);
+    if (it == f.lines.end()) return false;
+    text = it->second;
+    source = f.path;
+    return true;
+}
+
+// The entry as the override found (if any) makes it.
+bool FromOverride(const Entry& e, bool found, const std::string& text, const std::string& source, HostPort& out,
+                  std::string* error) {
+    if (!found) {
         out = HostPort{std::string(e.host), e.port};
         return true;
     }
@@ -181,6 +216,23 @@ bool Effective(const Entry& e, HostPort& out, std::string* error) {
     }
     out = std::move(hp);
     return true;
+}
+
+// The entry as this process must use it: the environment's override, else
+// the machine's hosts file's, else the default.
+bool Effective(const Entry& e, HostPort& out, std::string* error) {
+    std::string text, source;
+    bool found = EnvironmentOverride(e, text, source);
+    if (!found) {
+        const std::string path = HostsPath();
+        if (!path.empty()) {
+            HostsFile& f = TheHostsFile();
+            std::lock_guard<std::mutex> hold(f.lock);
+            Refresh(f, path);
+            found = FileOverride(e, f, text, source);
+        }
+    }
+    return FromOverride(e, found, text, source, out, error);
 }
 
 }  // namespace
@@ -244,6 +296,32 @@ bool RouteOutsideEndpoint(std::string_view host, uint16_t port, HostPort& out, s
     }
     out = HostPort{std::string(host), port};
     return true;
+}
+
+void WalkOutsideEntries(const OutsideEntryVisit& visit) {
+    // The hosts file is looked at once for the whole walk, and only when an
+    // entry without an environment override is asked for.
+    std::string path;
+    bool looked = false;
+    HostsFile& f = TheHostsFile();
+    std::unique_lock<std::mutex> hold(f.lock, std::defer_lock);
+    for (const Entry& e : kTable) {
+        auto effective = [&](HostPort& out) {
+            std::string text, source;
+            bool found = EnvironmentOverride(e, text, source);
+            if (!found && !looked) {
+                looked = true;
+                path = HostsPath();
+                if (!path.empty()) {
+                    hold.lock();
+                    Refresh(f, path);
+                }
+            }
+            if (!found && hold.owns_lock()) found = FileOverride(e, f, text, source);
+            return FromOverride(e, found, text, source, out, nullptr);
+        };
+        if (visit(OutsideEntryView{e.name, e.host, e.port}, effective)) return;
+    }
 }
 
 std::vector<std::string> OutsideHostNames() {

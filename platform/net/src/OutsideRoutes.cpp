@@ -9,37 +9,41 @@ namespace zuvo::net {
 
 namespace {
 
-bool SameHost(const std::string& a, const std::string& b) {
-    return zuvo::text::EqualsNoCase(zuvo::text::Widen(a), zuvo::text::Widen(b));
+bool SameHost(std::string_view a, std::string_view b) {
+    return zuvo::text::EqualsNoCase(zuvo::text::Widen(std::string(a)), zuvo::text::Widen(std::string(b)));
 }
 
 }  // namespace
 
 NameRoute RouteOutsideName(const std::string& name, std::string& effective) {
-    for (const std::string& entry : OutsideHostNames()) {
-        HostPort standard, actual;
-        if (!OutsideHostDefault(entry, standard) || !SameHost(standard.host, name)) continue;
-        if (!OutsideHost(entry, actual)) return NameRoute::Unusable;
-        if (SameHost(actual.host, name)) return NameRoute::Unchanged;
-        effective = actual.host;
-        return NameRoute::Routed;
-    }
-    return NameRoute::Unchanged;
+    NameRoute route = NameRoute::Unchanged;
+    WalkOutsideEntries([&](const OutsideEntryView& entry, const std::function<bool(HostPort&)>& effectiveOf) {
+        if (!SameHost(entry.host, name)) return false;
+        HostPort actual;
+        if (!effectiveOf(actual)) {
+            route = NameRoute::Unusable;
+        } else if (!SameHost(actual.host, name)) {
+            effective = actual.host;
+            route = NameRoute::Routed;
+        }
+        return true;
+    });
+    return route;
 }
 
 void RouteOutsideAddress(sockaddr_in& destination) {
     if (destination.sin_family != AF_INET) return;
     const uint16_t port = ntohs(destination.sin_port);
-    for (const std::string& entry : OutsideHostNames()) {
-        HostPort standard, actual;
-        if (!OutsideHostDefault(entry, standard) || standard.port != port) continue;
-        if (!OutsideHost(entry, actual) || actual.port == port) continue;
+    WalkOutsideEntries([&](const OutsideEntryView& entry, const std::function<bool(HostPort&)>& effectiveOf) {
+        if (entry.port != port) return false;
+        HostPort actual;
+        if (!effectiveOf(actual) || actual.port == port) return false;
         in_addr overrideAddress;
-        if (inet_pton(AF_INET, actual.host.c_str(), &overrideAddress) != 1) continue;
-        if (overrideAddress.s_addr != destination.sin_addr.s_addr) continue;
+        if (inet_pton(AF_INET, actual.host.c_str(), &overrideAddress) != 1) return false;
+        if (overrideAddress.s_addr != destination.sin_addr.s_addr) return false;
         destination.sin_port = htons(actual.port);
-        return;
-    }
+        return true;
+    });
 }
 
 }  // namespace zuvo::net

@@ -7,7 +7,11 @@
 
 #include <netinet/in.h>
 
+#include <functional>
 #include <string>
+#include <string_view>
+
+#include "platform/OutsideHosts.h"
 
 namespace zuvo::net {
 
@@ -16,6 +20,22 @@ enum class NameRoute {
     Routed,     // look up `effective` instead
     Unusable,   // the entry's override cannot be read: the name must not resolve
 };
+
+// An entry of the outside-hosts table: its name, default host and port.
+struct OutsideEntryView {
+    std::string_view name, host;
+    uint16_t port = 0;
+};
+
+// Called for each entry in table order until it returns true; `effective`
+// gives the entry as this process must use it (false: its override cannot
+// be read).
+using OutsideEntryVisit =
+    std::function<bool(const OutsideEntryView& entry, const std::function<bool(HostPort& effective)>& effective)>;
+
+// Walks the table with the overrides looked up once for the whole walk (the
+// routing of one connection or lookup).
+void WalkOutsideEntries(const OutsideEntryVisit& visit);
 
 NameRoute RouteOutsideName(const std::string& name, std::string& effective);
 

@@ -242,4 +242,39 @@ TEST_F(GuiApOwners, RebuildsCommunityRequestsAndReadersNeverDeadlock) {
     model.SetLoggingIn(true);
 }
 
+TEST_F(GuiApOwners, OwnersStoredOnTheWindowThreadMeetRebuildsOnAnEngineThreadOneAtATime) {
+    // The window thread stores each owners answer (NewAPInfoArrived) while
+    // the engine notifications' thread rebuilds the list, which ages the
+    // same store and copies its owners into the records: the store's own
+    // lock keeps them apart (ThreadSanitizer shows a race without it).
+    zuvo::test::SCapPeerScript script;
+    for (uint32_t i = 0; i < 4; ++i) script.users.push_back(OwnersUser(91 + i, "R" + std::to_string(i), 1001 + i));
+    m_peer.SetScript(script);
+    CConductorDatabase& model = CConductorDatabase::GetInstance();
+    model.SetLoggingIn(false);
+    // New access points on every round, so that the store keeps asking
+    // while answers arrive; until three answers have been stored.
+    auto answered = [&] { return m_window.Messages(CCapMan::WM_CAP_ASYNC_EVENT).size() >= 3; };
+    auto rebuilds = std::async(std::launch::async, [&] {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int round = 0; !answered() && std::chrono::steady_clock::now() < limit; ++round) {
+            Advance(60'001);
+            model.PrepareGuiAPInfoList(OwnersApList(9, round % 50));
+            model.UpdateCapGetApOwnerResults();
+        }
+    });
+    ASSERT_EQ(rebuilds.wait_for(std::chrono::seconds(90)), std::future_status::ready);
+    rebuilds.get();
+    ASSERT_TRUE(answered());
+    {
+        auto hold = CAPsMan::GetInstance().Hold();
+        for (uint64_t id = 1001; id <= 1004; ++id) {
+            const CUserInfo* stored = CAPsMan::GetInstance().GetAP(id);
+            ASSERT_NE(stored, nullptr) << id;
+        }
+    }
+    model.PrepareGuiAPInfoList(zo::CApInfoExtVec());
+    model.SetLoggingIn(true);
+}
+
 }  // namespace

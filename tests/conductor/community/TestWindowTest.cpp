@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "TestWindow.h"
 #include "platform/Threads.h"
@@ -34,6 +35,9 @@ TEST(TestWindow, RecordsPostsInOrderAndHandlersOwnWhatTheyCarry) {
     }
     EXPECT_EQ(posted[50].note, "carried");
     EXPECT_FALSE(window->WaitForCount(WM_USER + 3, 1, std::chrono::milliseconds(1)));
+    // A condition may read the window's messages again: no self-deadlock.
+    EXPECT_TRUE(window->WaitFor(
+        [&](const std::vector<zuvo::test::TestWindow::Posted>&) { return window->Messages(WM_USER + 2).size() == 1; }));
 
     // Queued before the window goes: still handled.
     HWND handle = window->Handle();

@@ -14,8 +14,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -966,6 +968,72 @@ TEST_F(MachineAirTest, AnotherProcesssChangesAreSeenAlsoAfterAWriterDiedHalfway)
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     while (seen() != 16u && Clock::now() < deadline) std::this_thread::yield();
     EXPECT_EQ(seen(), 16u);
+}
+
+ZUVO_CHILD_ROLE(exit_while_threads_use_the_machine) {
+    // One thread reads the machine and one changes it, without end; the
+    // process exits under them once both have run.
+    std::atomic<int> reads{0}, writes{0};
+    std::thread([&] {
+        for (;;) {
+            if (Snapshot()->accessPoints.empty()) return;
+            reads.fetch_add(1);
+        }
+    }).detach();
+    std::thread([&] {
+        for (int32_t rssi = -40;; rssi = rssi == -40 ? -41 : -40) {
+            Update([rssi](Model& m) {
+                m.accessPoints[0].rssi = rssi;
+                return true;
+            });
+            writes.fetch_add(1);
+        }
+    }).detach();
+    while (reads.load() < 20 || writes.load() < 20) std::this_thread::yield();
+    std::exit(0);
+}
+
+// Threads of a process may still read and change the machine while the
+// process exits (an engine's threads do): what the machine keeps for them
+// outlives the exit's destruction of statics. The child exits while both
+// kinds run; a use of freed memory fails it (under ASan every time).
+TEST_F(MachineAirTest, AProcessExitsWhileItsThreadsStillReadAndChangeTheMachine) {
+    for (int run = 0; run < 5; ++run)
+        EXPECT_EQ(zuvo::test::ChildProcess("exit_while_threads_use_the_machine").Wait(), 0) << run;
+}
+
+// A change replaces the state file whole: a reader that opened it before
+// reads the old state to its end, one that opens it after reads the new
+// one, and no temporary of the change is left in the folder.
+TEST_F(MachineAirTest, AChangeReplacesTheStateFileWholeAndLeavesNoTemporary) {
+    const std::string dir = m_root.Path() + "/machine";
+    auto readAll = [](int fd) {
+        std::string text;
+        char buf[4096];
+        for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+        return text;
+    };
+    auto firstRssi = [](const std::string& text) {
+        Model m;
+        std::string error;
+        EXPECT_TRUE(ParseScenario(text, m, error)) << error;
+        return m.accessPoints.empty() ? 0 : m.accessPoints[0].rssi;
+    };
+    for (int32_t rssi : {-71, -72, -73}) {
+        const int32_t before = Snapshot()->accessPoints[0].rssi;
+        const int fd = open((dir + "/state.json").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(Update([rssi](Model& m) {
+            m.accessPoints[0].rssi = rssi;
+            return true;
+        }));
+        EXPECT_EQ(firstRssi(readAll(fd)), before);
+        close(fd);
+        std::ifstream now(dir + "/state.json", std::ios::binary);
+        EXPECT_EQ(firstRssi(std::string(std::istreambuf_iterator<char>(now), {})), rssi);
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            EXPECT_EQ(entry.path().filename().string().find("state.json.tmp"), std::string::npos) << entry.path();
+    }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,66 @@ TEST_F(OutsideRoutes, AnotherAddressAtTheDefaultPortIsLeftAlone) {
     EXPECT_EQ(WSAGetLastError(), WSAECONNREFUSED);
     closesocket(client);
     closesocket(listener);
+}
+
+// A listener on a loopback port of its own.
+struct RouteListener {
+    RouteListener() {
+        sock = WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0);
+        sockaddr_in bound = Loopback(0);
+        ok = bind(sock, reinterpret_cast<sockaddr*>(&bound), static_cast<int>(sizeof bound)) == 0;
+        socklen_t len = sizeof bound;
+        ok = ok && ::getsockname(static_cast<int>(sock), reinterpret_cast<sockaddr*>(&bound), &len) == 0 &&
+             listen(sock, 4) == 0;
+        port = ntohs(bound.sin_port);
+    }
+    ~RouteListener() { closesocket(sock); }
+    // Whether a connection waits to be accepted (taken if so).
+    bool Took() {
+        WSAPOLLFD ready{sock, POLLIN, 0};
+        if (WSAPoll(&ready, 1, 0) != 1) return false;
+        closesocket(accept(sock, nullptr, nullptr));
+        return true;
+    }
+    SOCKET sock = INVALID_SOCKET;
+    uint16_t port = 0;
+    bool ok = false;
+};
+
+// The hosts file that routes connections is the one of the machine root in
+// use: a process that changes its root (tests do; tools may) is routed by
+// the new root's file from its next connection on, and by the first one's
+// again when it changes back.
+TEST_F(OutsideRoutes, ConnectionsFollowTheHostsFileOfTheMachineRootInUse) {
+    zuvo::net::HostPort ftp;
+    ASSERT_TRUE(zuvo::net::OutsideHostDefault(zuvo::net::hosts::kFtp, ftp));
+    RouteListener first, second;
+    ASSERT_TRUE(first.ok && second.ok);
+    auto writeHosts = [](const std::string& root, uint16_t port) {
+        std::filesystem::create_directories(root + "/machine");
+        std::ofstream(root + "/machine/hosts.ini") << "[hosts]\nFTP=127.0.0.1:" << port << "\n";
+    };
+    auto connectToDefault = [&] {
+        const sockaddr_in atDefaultPort = Loopback(ftp.port);
+        SOCKET client = WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0);
+        const int result = connect(client, reinterpret_cast<const sockaddr*>(&atDefaultPort),
+                                   static_cast<int>(sizeof atDefaultPort));
+        closesocket(client);
+        return result == 0;
+    };
+    writeHosts(m_root.Path(), first.port);
+    ASSERT_TRUE(connectToDefault());
+    EXPECT_TRUE(first.Took());
+    {
+        zuvo::test::MachineRoot other;
+        writeHosts(other.Path(), second.port);
+        ASSERT_TRUE(connectToDefault());
+        EXPECT_TRUE(second.Took());
+        EXPECT_FALSE(first.Took());
+    }
+    ASSERT_TRUE(connectToDefault());
+    EXPECT_TRUE(first.Took());
+    EXPECT_FALSE(second.Took());
 }
 
 }  // namespace

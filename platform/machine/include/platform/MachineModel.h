@@ -112,6 +112,8 @@ struct Event {
     std::string ssid;
     Mac bssid{};
     std::u16string profile;
+
+    bool operator==(const Event&) const = default;
 };
 
 struct Process {

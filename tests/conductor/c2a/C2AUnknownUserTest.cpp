@@ -1,0 +1,212 @@
+// A user the service does not know, end to end: Warden runs as the service
+// of the test's machine with the binary's Java peer as its servers; a client
+// process of this binary starts both SDKs and Conductor in the desktop's
+// order on a window of its own and logs in a name the peer does not know.
+// The login result (status 18) switches the profile to the guest account
+// before the window's OnLoginRes(18) runs, and no community connect follows.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "CC2AMsg.h"
+#include "CC2AMsgLogic.h"
+#include "CC2AMsgManager.h"
+#include "CCapLogic.h"
+#include "CCapMan.h"
+#include "CCommunityStores.h"
+#include "CConductorDatabase.h"
+#include "CConductorMan.h"
+#include "CGUIToCore.h"
+#include "CInsiderApiSingleton.h"
+#include "CPartnerApiSingleton.h"
+#include "CThreadsMan.h"
+#include "CUserPrefs.h"
+#include "CapPeer.h"
+#include "ChildProcess.h"
+#include "ClientApiScenario.h"
+#include "EngineScenario.h"
+#include "IEventsHandler.h"
+#include "PartnerApi.h"
+#include "SharedServerPeer.h"
+#include "TestWindow.h"
+
+namespace c2a_unknown_user_test {
+
+namespace cs = clientapi_scenario;
+using zuvo::test::Eventually;
+
+constexpr UINT kUnknownUserC2A = IEventsHandler::kEngineEventMessage;
+// The WPA2 network of the machine, and its key.
+constexpr unsigned char kUnknownUserNetwork[6] = {0x02, 0x00, 0x00, 0x00, 0x0c, 0x50};
+constexpr const char* kUnknownUserNetworkKey = "locked-key-1";
+
+// The login results the window's handler saw, each with whether the
+// profile was the guest's when it ran.
+class GuestWatchingSlots : public IC2AMsgLogicHandler {
+public:
+    std::vector<std::string> Notes() const {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_notes;
+    }
+
+    bool CheckVersionUpdate() override { return false; }
+    void OnLoginRes(WORD status) override {
+        Note("OnLoginRes(" + std::to_string(status) + ")" + (CUserPrefs::GetInstance().IsGuest() ? " guest" : ""));
+    }
+    void OnClientLoggedIn() override { Note("OnClientLoggedIn"); }
+    void OnConnStateChanged(bool) override {}
+    void OnPassRetRes(WORD) override {}
+    void OnVerUpdateReq(CC2AMsg*) override {}
+    void OnAskGotoOptimize() override {}
+    void OnAPReport(CC2AMsg*) override {}
+    void OnAutoConnectReport(CC2AMsg*) override {}
+    void OnGeneralReport(CC2AMsg*) override {}
+    void OnRoamFailed() override {}
+    void OnCaptiveFound() override {}
+    void OnCCMPReport(CC2AMsg*) override {}
+    void OnServerResReport(CC2AMsg*) override {}
+    void OnDrvResReport(CC2AMsg*) override {}
+    void OnRefreshList() override {}
+    void OnConnectionModeChanged() override {}
+    void OnOpenBrowser(CC2AMsg*) override {}
+    void OnAutoLogin(CC2AMsg*) override {}
+    void OnWebCheckReport(CC2AMsg*) override {}
+    void OnDownloadReport(CC2AMsg*) override {}
+    void OnShowDisclaimer(CC2AMsg*) override {}
+    void OnPremiumNotification(CC2AMsg*) override {}
+    void OnPremiumStatusChange(CC2AMsg*) override {}
+
+private:
+    void Note(const std::string& note) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_notes.push_back(note);
+    }
+    mutable std::mutex m_lock;
+    std::vector<std::string> m_notes;
+};
+
+// The scenario's steps, by the exit code of the client when one fails.
+const char* StepOfUnknownUser(int code) {
+    switch (code) {
+    case 0: return "every step held";
+    case 10: return "the SDKs' sessions and the window's binding";
+    case 20: return "the connection to the WPA2 network through the public SDK";
+    case 30: return "the login of the unknown user through the command queue";
+    case 31: return "a login result of status 18";
+    case 32: return "the profile switched to the guest account before OnLoginRes(18)";
+    case 33: return "no community connect after the login result, the client not logged in";
+    case 40: return "the desktop's exit order left no thread";
+    default: return "the client did not run to its end";
+    }
+}
+
+ZUVO_CHILD_ROLE(c2a_unknown_user_desktop) {
+    // The community's server of this process: every call held, so that a
+    // connect request, had one been queued, would still wait in the queue.
+    zuvo::test::CapPeer capPeer;
+    capPeer.Spoil(zuvo::test::CapPeer::EFault::Hold, 1000);
+    setenv("ZUVO_HOST_APP", ("127.0.0.3:" + std::to_string(capPeer.Port())).c_str(), 1);
+    // Made before the window, so that it outlives the window's thread.
+    GuestWatchingSlots slots;
+    zuvo::test::TestWindow window;
+    // Each C2A notification's note: its type, its status and, for a login
+    // result, whether a community request waits once it was dispatched.
+    window.OnMessage(kUnknownUserC2A, [](UINT, WPARAM wParam, LPARAM) {
+        auto* message = reinterpret_cast<CC2AMsg*>(wParam);
+        const int type = message->GetMsgType();
+        std::string note = std::to_string(type) + " " + std::to_string(message->GetStatus());
+        CC2AMsgLogic::GetInstance().HandleC2AMsg(message);
+        if (type == 0) {
+            note += CCapMan::GetInstance().IsQEmpty() ? " nothing queued" : " community request queued";
+            if (CConductorDatabase::GetInstance().IsClientLoggedIn()) note += " logged in";
+        }
+        return note;
+    });
+    window.OnMessage(CCapMan::WM_CAP_ASYNC_EVENT, [](UINT, WPARAM status, LPARAM data) {
+        CCapLogic::GetInstance().HandleCapASyncMsg(static_cast<NStatusDefs::ECStatus>(status), data);
+        return std::to_string(status);
+    });
+    window.OnMessage(CCapMan::WM_IM_ASYNC_EVENT, [](UINT, WPARAM kind, LPARAM data) {
+        CCapLogic::GetInstance().HandleImAsyncMsg(kind, reinterpret_cast<InstantMessaging::MsgInfo_t*>(data));
+        return std::to_string(kind);
+    });
+
+    // The desktop's start-up order.
+    CLIENTAPI_CHECK(ZuvoInit("{2B8E0A94-5F3D-4C72-9E06-B1D8A3F0C527}") && CInsiderApiSingleton::IsInitialized(), 10);
+    CC2AMsgManager::GetInstance().Init();
+    CLIENTAPI_CHECK(CC2AMsgManager::GetInstance().SetHandle(window.Handle()), 10);
+    CC2AMsgLogic::GetInstance().SetEventsHandler(&slots);
+    CLIENTAPI_CHECK(CCapMan::GetInstance().SetHandle(window.Handle()), 10);
+
+    CLIENTAPI_CHECK(ZuvoConnectByBSSID(kUnknownUserNetwork, kUnknownUserNetworkKey), 20);
+    CLIENTAPI_CHECK(Eventually([] {
+                        ZuvoApInfo ap{};
+                        return ZuvoGetConnectedAp(&ap) && std::string(ap.ssid) == "Locked";
+                    }),
+                    20);
+
+    CLIENTAPI_CHECK(CGUIToCore::GetInstance().Login(u"nobody@example.org", u"nobody-pass1"), 30);
+    CLIENTAPI_CHECK(!CUserPrefs::GetInstance().IsGuest(), 30);
+    // The note of the first login result of status 18 among the messages
+    // (WaitFor hands them over under the window's lock).
+    auto loginResult = [](const std::vector<zuvo::test::TestWindow::Posted>& messages) {
+        for (const auto& posted : messages)
+            if (posted.message == kUnknownUserC2A && posted.note.rfind("0 18", 0) == 0) return posted.note;
+        return std::string();
+    };
+    CLIENTAPI_CHECK(
+        window.WaitFor([&](const auto& messages) { return !loginResult(messages).empty(); }, std::chrono::seconds(90)),
+        31);
+    const std::string result = loginResult(window.Messages());
+    bool guestBeforeSlot = false;
+    for (const std::string& note : slots.Notes()) guestBeforeSlot = guestBeforeSlot || note == "OnLoginRes(18) guest";
+    CLIENTAPI_CHECK(guestBeforeSlot, 32);
+    std::fprintf(stderr, "login result: %s\n", result.c_str());
+    CLIENTAPI_CHECK(result == "0 18 nothing queued", 33);
+    // What comes later (the guest's own login and its community connect)
+    // is answered.
+    capPeer.Spoil(zuvo::test::CapPeer::EFault::None, 0);
+    capPeer.Release();
+
+    // The desktop's exit order.
+    CGUIToCore::GetInstance().Terminate();
+    CInsiderApiSingleton::Terminate();
+    CPartnerApiSingleton::Terminate();
+    CThreadsMan& threads = CThreadsMan::GetInstance();
+    threads.Terminate();
+    CConductorMan::GetInstance().Terminate();
+    CC2AMsgLogic::GetInstance().Terminate();
+    CCapLogic::GetInstance().Terminate();
+    CSpotsMan::GetInstance().Terminate();
+    CUsersMan::GetInstance().Terminate();
+    CAPsMan::GetInstance().Terminate();
+    CCapMan::GetInstance().Terminate();
+    CLIENTAPI_CHECK(threads.GetThreadsLeft() == 0, 40);
+    CC2AMsgLogic::GetInstance().SetEventsHandler(nullptr);
+    return 0;
+}
+
+TEST(C2AUnknownUser, ALoginResultOfAnUnknownUserSwitchesToTheGuestBeforeTheSlotAndConnectsNoCommunity) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(cs::kMachine);
+    // Idle until the desktop has bound its window. The guest's own login,
+    // which the engine makes after the refusal, comes as a later message:
+    // each login result is checked on the window's thread as it is handled.
+    scenario.StartupMode(1);
+    if (!zuvo::test::UseSharedServerPeer(scenario)) return;
+    if (!scenario.RunBody()) return;
+
+    cs::WardenCleanup cleanup;
+    ASSERT_TRUE(cs::RegisterWarden());
+    ASSERT_TRUE(cs::StartWarden());
+    zuvo::test::ChildProcess client("c2a_unknown_user_desktop");
+    const int code = client.Wait();
+    SCOPED_TRACE(StepOfUnknownUser(code));
+    EXPECT_EQ(code, 0);
+}
+
+}  // namespace c2a_unknown_user_test
