@@ -731,9 +731,18 @@ const SDebugIniCase kDebugIniCases[] = {
     {"DontSendConnect", "DontSendConnect: the connect step fails 11 times at once and the login flag stays clear",
      "DontSendConnect=1\n", true,
      [](zuvo::test::EngineRunner& engine) {
-         EXPECT_TRUE(engine.Traces().WaitFor(TraceKey{0, 56, 671, std::vector<std::string>{"21", "10"}}, 60000));
+         const TraceKey gaveUp{0, 56, 671, std::vector<std::string>{"21", "10"}};
+         EXPECT_TRUE(engine.Traces().WaitFor(gaveUp, 60000));
          EXPECT_FALSE(CRuntimeDatabase::GetInstance().IsSCMLoginFlag());
-         EXPECT_EQ(engine.Traces().Count(TraceKey{0, 57, 678, std::vector<std::string>{"Connect", "21"}}), 11u);
+         // The schedule's next login may already be failing again: the
+         // sends of the first login are the ones before it gave up.
+         size_t sends = 0;
+         for (const SParsedRecord& r : engine.Traces().Records()) {
+             if (zuvo::test::TraceWatch::Matches(r, gaveUp)) break;
+             if (zuvo::test::TraceWatch::Matches(r, TraceKey{0, 57, 678, std::vector<std::string>{"Connect", "21"}}))
+                 ++sends;
+         }
+         EXPECT_EQ(sends, 11u);
      }},
     {"TopologyFrequency5", "TopologyFrequency 5 counts as 10 s", "TopologyFrequency=5\n", false,
      [](zuvo::test::EngineRunner&) { EXPECT_EQ(CServerResource::GetInstance().GetDebugTopologyPeriodMs(), 10000u); }},
