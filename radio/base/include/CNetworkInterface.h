@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "RadioBaseApi.h"
 #include "platform/WinTypes.h"
@@ -34,6 +35,10 @@ public:
 
 protected:
     bool GetAdapterIndex(ULONG& index) const;
+    // Copies the adapter's name as it stands; false while there is none. A
+    // subclass whose name is written while other threads read it copies it
+    // under its own lock.
+    virtual bool CopyAdapterName(std::string& out) const;
 
     char* m_adapterName = nullptr;  // owned by the subclass; null until Config selects an adapter
     char m_ip[256] = {};

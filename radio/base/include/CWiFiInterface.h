@@ -4,6 +4,7 @@
 // their Wi-Fi objects from it.
 #pragma once
 
+#include <mutex>
 #include <vector>
 
 #include "CNetworkInterface.h"
@@ -59,6 +60,9 @@ protected:
     ITrigger* m_cancelIpEvent = nullptr;
     ITrigger* m_cancelConnectionEvent = nullptr;
     ITrigger* m_cancelDisconnectEvent = nullptr;
+    // The detector samples while a connection's CheckIP polls: the ring is
+    // changed and read under its own lock.
+    std::mutex m_ipSampleLock;
     bool m_ipSamples[IP_SAMPLES] = {};
     unsigned m_ipSampleIndex = 0;
     std::vector<SAdaptorInfo> m_wifiAdapters;

@@ -58,10 +58,17 @@ bool CNetworkInterface::GetCurrentRxTxUsage(int64_t& rx, int64_t& tx) {
     return true;
 }
 
+bool CNetworkInterface::CopyAdapterName(std::string& out) const {
+    if (!m_adapterName) return false;
+    out = m_adapterName;
+    return true;
+}
+
 bool CNetworkInterface::GetAdapterIndex(ULONG& index) const {
-    if (!m_adapterName || !*m_adapterName) return false;
+    std::string name;
+    if (!CopyAdapterName(name) || name.empty()) return false;
     IP_ADAPTER_INFO* list = CIPHelperIF::AdaptersInfo();
-    IP_ADAPTER_INFO* entry = CIPHelperIF::FindAdapterInfoByGuid(m_adapterName, list);
+    IP_ADAPTER_INFO* entry = CIPHelperIF::FindAdapterInfoByGuid(name.c_str(), list);
     bool found = entry != nullptr;
     if (found) index = entry->Index;
     delete[] list;
@@ -70,5 +77,6 @@ bool CNetworkInterface::GetAdapterIndex(ULONG& index) const {
 
 bool CNetworkInterface::IsGUIDEqual(const char* name) const {
     // Adapter names are braced GUIDs: ASCII, compared ignoring case.
-    return name && m_adapterName && strcasecmp(name, m_adapterName) == 0;
+    std::string own;
+    return name && CopyAdapterName(own) && strcasecmp(name, own.c_str()) == 0;
 }

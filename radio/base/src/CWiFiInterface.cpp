@@ -90,6 +90,7 @@ WORD CWiFiInterface::CheckIP(unsigned timeoutMs) {
 bool CWiFiInterface::GetIsIPExists(bool& hasIp, bool anyOfRecent) {
     bool sample = false;
     if (!CIPHelperIF::GetIsIPExists(m_adapterName, sample)) return false;
+    std::lock_guard<std::mutex> hold(m_ipSampleLock);
     m_ipSamples[m_ipSampleIndex] = sample;
     m_ipSampleIndex = (m_ipSampleIndex + 1) % IP_SAMPLES;
     if (anyOfRecent) {

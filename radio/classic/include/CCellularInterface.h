@@ -4,6 +4,8 @@
 // CNetworkInterface then read it by name.
 #pragma once
 
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "CNetworkInterface.h"
@@ -33,8 +35,17 @@ public:
     // is), 1 otherwise. initial is only traced.
     WORD Config(bool initial) override;
 
+protected:
+    bool CopyAdapterName(std::string& out) const override;
+
 private:
     bool IsCellularAdapter(const MIB_IFROW* row, const char* name);
+
+    // The name is written when the modem is first found (by the driver's
+    // configuration or a scan) while the measurements may read it.
+    mutable std::mutex m_nameLock;
+    // One search at a time: a search fills the list of Wi-Fi adapters.
+    std::mutex m_searchLock;
 
     CWZCClient* m_client = nullptr;
     std::vector<SAdaptorInfo> m_wifiAdapters;

@@ -37,9 +37,19 @@ CCellularInterface::~CCellularInterface() {
     delete m_client;
 }
 
+bool CCellularInterface::CopyAdapterName(std::string& out) const {
+    std::lock_guard<std::mutex> hold(m_nameLock);
+    out = m_adapterName;
+    return true;
+}
+
 WORD CCellularInterface::Config(bool initial) {
     RC_TRACE(FILE_ID, LOG_LEVEL_TRACE, MSG_CONFIG, "%d|", initial ? 1 : 0);
-    if (m_adapterName[0]) return NStatusDefs::CS_SUCCESS;
+    std::lock_guard<std::mutex> search(m_searchLock);
+    {
+        std::lock_guard<std::mutex> hold(m_nameLock);
+        if (m_adapterName[0]) return NStatusDefs::CS_SUCCESS;
+    }
     m_wifiAdapters.clear();
     CWZCClient::EnumInterfaces(m_client, m_wifiAdapters);
     ULONG size = 0;
@@ -57,9 +67,15 @@ WORD CCellularInterface::Config(bool initial) {
         if (!read || (row.dwOperStatus != OPER_CONNECTED && row.dwOperStatus != OPER_OPERATIONAL)) continue;
         if (!IsCellularAdapter(&row, adapter->AdapterName)) continue;
         size_t n = std::min<size_t>(strnlen(adapter->AdapterName, sizeof adapter->AdapterName), NAME_CHARS);
-        std::memcpy(m_adapterName, adapter->AdapterName, n);
-        m_adapterName[n] = 0;
-        RC_TRACE(FILE_ID, LOG_LEVEL_TRACE, MSG_FOUND, "%hs|", m_adapterName);
+        {
+            // Another search may have found it meanwhile: the first stays.
+            std::lock_guard<std::mutex> hold(m_nameLock);
+            if (!m_adapterName[0]) {
+                std::memcpy(m_adapterName, adapter->AdapterName, n);
+                m_adapterName[n] = 0;
+            }
+        }
+        RC_TRACE(FILE_ID, LOG_LEVEL_TRACE, MSG_FOUND, "%hs|", std::string(adapter->AdapterName, n).c_str());
         return NStatusDefs::CS_SUCCESS;
     }
     return NStatusDefs::CS_GENERAL_FAILURE;

@@ -4,6 +4,9 @@
 // and addresses of CNetworkInterface then read it by name.
 #pragma once
 
+#include <mutex>
+#include <string>
+
 #include "CNetworkInterface.h"
 #include "RadioWlanApi.h"
 
@@ -20,4 +23,12 @@ public:
     // 0 when a cellular adapter is known (searching the adapters while none
     // is), 1 otherwise. initial is only traced.
     WORD Config(bool initial) override;
+
+protected:
+    bool CopyAdapterName(std::string& out) const override;
+
+private:
+    // The name is written when the modem is first found (by the driver's
+    // configuration or a scan) while the measurements may read it.
+    mutable std::mutex m_nameLock;
 };

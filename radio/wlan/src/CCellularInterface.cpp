@@ -34,11 +34,13 @@ CCellularInterface::CCellularInterface() { m_adapterName = new char[NAME_SIZE]()
 
 CCellularInterface::CCellularInterface(const CCellularInterface& other) : CNetworkInterface(other) {
     m_adapterName = new char[NAME_SIZE];
+    std::lock_guard<std::mutex> hold(other.m_nameLock);
     std::memcpy(m_adapterName, other.m_adapterName, NAME_SIZE);
 }
 
 CCellularInterface& CCellularInterface::operator=(const CCellularInterface& other) {
     if (this != &other) {
+        std::scoped_lock hold(m_nameLock, other.m_nameLock);
         char* own = m_adapterName;
         CNetworkInterface::operator=(other);
         m_adapterName = own;
@@ -47,12 +49,21 @@ CCellularInterface& CCellularInterface::operator=(const CCellularInterface& othe
     return *this;
 }
 
+bool CCellularInterface::CopyAdapterName(std::string& out) const {
+    std::lock_guard<std::mutex> hold(m_nameLock);
+    out = m_adapterName;
+    return true;
+}
+
 CCellularInterface::~CCellularInterface() { delete[] m_adapterName; }
 
 WORD CCellularInterface::Config(bool initial) {
     Trace(__LINE__, LOG_LEVEL_TRACE, MSG_SEARCH, initial ? 1u : 0u);
     // The adapter found earlier stays chosen.
-    if (m_adapterName[0] != 0) return 0;
+    {
+        std::lock_guard<std::mutex> hold(m_nameLock);
+        if (m_adapterName[0] != 0) return 0;
+    }
 
     ULONG size = 0;
     DWORD error = GetAdaptersInfo(nullptr, &size);
@@ -75,9 +86,15 @@ WORD CCellularInterface::Config(bool initial) {
             IsOtherMedium(row.PhysicalMediumType))
             continue;
         const GUID& g = row.InterfaceGuid;
-        std::snprintf(m_adapterName, NAME_SIZE, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1, g.Data2,
+        char found[NAME_SIZE];
+        std::snprintf(found, sizeof found, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.Data1, g.Data2,
                       g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6],
                       g.Data4[7]);
+        {
+            // Another search may have found it meanwhile: the first stays.
+            std::lock_guard<std::mutex> hold(m_nameLock);
+            if (m_adapterName[0] == 0) std::memcpy(m_adapterName, found, sizeof found);
+        }
         Trace(__LINE__, LOG_LEVEL_TRACE, MSG_FOUND, adapter->Index);
         return 0;
     }

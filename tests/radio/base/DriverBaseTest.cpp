@@ -80,6 +80,22 @@ TEST_F(DriverBase, RecentAddressOutlivesItsLossByFiveSamples) {
     EXPECT_TRUE(m_driver->GetImmediateIPExists());
 }
 
+// The detector samples the address while a connection's address wait
+// samples it too: the ring of five stays whole (its own lock; a data race
+// there is what ThreadSanitizer reports), and after both the rule above
+// still holds.
+TEST_F(DriverBase, AddressSamplesFromTwoThreadsKeepTheRingOfFive) {
+    SetLease(kWifiGuid, {"10.0.0.5", "10.0.0.1", "10.0.0.1", 1700000000});
+    std::thread detector([this] {
+        for (int i = 0; i < 200; ++i) m_driver->GetImmediateIPExists();
+    });
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(m_wifi->CheckIP(0), 0) << i;
+    detector.join();
+    DropLease(kWifiGuid);
+    for (int sample = 1; sample <= 4; ++sample) EXPECT_TRUE(m_driver->GetImmediateIPExists()) << sample;
+    EXPECT_FALSE(m_driver->GetImmediateIPExists());
+}
+
 // The address phase with an address that comes while it waits, a cancel that
 // comes first, and no address at all. Delays are product time.
 TEST_F(DriverBase, AddressPhaseEndsOnLeaseCancelOrTimeOut) {

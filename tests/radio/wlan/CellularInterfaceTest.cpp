@@ -2,8 +2,10 @@
 // interface row, kept once found, and read for its counters by the driver.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "CCellularInterface.h"
 #include "CClassDriverEnvFactory.h"
@@ -98,6 +100,34 @@ TEST_F(CellularInterfaceTest, TheModemFoundStaysChosenAndItsCountersAreRead) {
     EXPECT_FALSE(wifi->GetCellularRxTxUsage(rx, tx));
     EXPECT_EQ(rx, -1);
     EXPECT_EQ(tx, -1);
+}
+
+// The modem's name is written when a search first finds it, while the
+// measurements read the counters by that name from other threads (and a
+// scan may search at the same time as the driver's configuration): readers
+// never see a part of the name, and two searches agree on one name.
+TEST_F(CellularInterfaceTest, TheNameIsWholeForReadersWhileSearchesFindIt) {
+    LoadScenarioText(m_root.Path(), WithAdapters(Adapter(kCellGuid, "cellular", true, "00:1b:99:00:00:01")));
+    for (int round = 0; round < 10; ++round) {
+        CCellularInterface cellular;
+        std::atomic<bool> searched{false};
+        std::atomic<int> wrong{0};
+        std::thread reader([&] {
+            for (;;) {
+                const bool last = searched.load();
+                int64_t rx = 0, tx = 0;
+                if (cellular.GetCurrentRxTxUsage(rx, tx) ? rx != 5000 : last) wrong.fetch_add(1);
+                if (last) return;
+            }
+        });
+        std::thread other([&] { EXPECT_EQ(cellular.Config(false), 0); });
+        EXPECT_EQ(cellular.Config(false), 0);
+        other.join();
+        searched.store(true);
+        reader.join();
+        EXPECT_EQ(wrong.load(), 0) << round;
+        EXPECT_EQ(std::string(cellular.GetAdapterName()), kCellGuid);
+    }
 }
 
 }  // namespace
