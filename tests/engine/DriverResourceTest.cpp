@@ -116,6 +116,15 @@ bool WaitUntil(const std::function<bool()>& ready, int timeoutMs = 20000) {
     return ready();
 }
 
+// The association's wait of these sessions, automatic and manual, in
+// seconds. The engine's own 5 s (automatic) is 250 ms of real time at the
+// scenarios' time scale, and a sanitizer build on a loaded machine takes
+// longer than that to see the simulated machine report the association (the
+// attempt then ends with "association timed out" although the machine
+// joined). No test here waits for that time-out: each ends earlier, by the
+// machine's report.
+constexpr LONG kAssociationWaitS = 120;
+
 // The driver resource configured on the body's machine, with the trace
 // records captured; closed at the end.
 class DriverSession {
@@ -123,6 +132,8 @@ public:
     explicit DriverSession(bool techWindow = false) {
         CLoggerProbe::StartCapture();
         CRuntimeDatabase::GetInstance().SetTechWinOpened(techWindow);
+        CRuntimeDatabase::GetInstance().SetAutoConnectTimeout(kAssociationWaitS);
+        CRuntimeDatabase::GetInstance().SetManualConnectTimeout(kAssociationWaitS);
         m_configured = Driver().Config();
     }
     ~DriverSession() { Driver().PrepareToClose(); }
@@ -355,7 +366,7 @@ TEST(DriverResource, TechnicianWindowKeepsTheConnectionsReportsInOrder) {
     ASSERT_EQ(seen.size(), 4u);
     EXPECT_EQ(seen[0].state, 0);
     EXPECT_EQ(seen[0].kind, 1u);
-    EXPECT_EQ(seen[0].details, u"EncType: 0 Timeout: 5000");
+    EXPECT_EQ(seen[0].details, u"EncType: 0 Timeout: " + zuvo::text::Widen(std::to_string(kAssociationWaitS * 1000)));
     EXPECT_EQ(seen[0].ssid, "CoffeeShop");
     EXPECT_EQ(seen[1].state, 4);
     EXPECT_EQ(seen[1].status, 0);

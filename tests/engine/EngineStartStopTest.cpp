@@ -2,6 +2,7 @@
 // core does it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <string>
@@ -10,6 +11,7 @@
 #include "CCoreMsgRouter.h"
 #include "CDrvResource.h"
 #include "CSsid.h"
+#include "CWlanProfileXml.h"
 #include "CGuiCoreAPI.h"
 #include "CServerResource.h"
 #include "CZuvoClientManager.h"
@@ -19,6 +21,7 @@
 #include "EngineScenario.h"
 #include "EngineTestWorkers.h"
 #include "platform/MachineModel.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -135,6 +138,24 @@ TEST(EngineStart, AProfileWhoseDeletionFailedIsDeletedAgainAtTheStop) {
     scenario.StartupMode(1);
     if (!scenario.RunBody()) return;
 
+    // The network's profile is on the machine: the scan cycle's listing
+    // retries only the failed deletions of profiles it lists (one already
+    // gone needs none), so without it a listing before the stop would leave
+    // nothing to retry.
+    const auto hasProfile = [] {
+        const auto model = zuvo::sim::Snapshot();
+        return std::any_of(model->profiles.begin(), model->profiles.end(),
+                           [](const zuvo::sim::Profile& p) { return p.name == u"CoffeeShop"; });
+    };
+    ASSERT_TRUE(zuvo::sim::Update([](zuvo::sim::Model& m) {
+        m.profiles.push_back(
+            {m.adapters.front().guid, u"CoffeeShop",
+             zuvo::text::ToUtf8(CWlanProfileXml::Compose(u"CoffeeShop", ENC_TYPE_NONE, ROUTER_TYPE_INFRASTRUCTURE,
+                                                         AUTH_MODE_OPEN, "", false))});
+        return true;
+    }));
+    ASSERT_TRUE(hasProfile());
+
     zuvo::test::EngineRunner engine;
     ASSERT_EQ(engine.Start(), ECINIT_OK);
     CSsid ssid;
@@ -147,6 +168,7 @@ TEST(EngineStart, AProfileWhoseDeletionFailedIsDeletedAgainAtTheStop) {
         {TraceKey{3, 43, 409, std::vector<std::string>{"1"}}, TraceKey{3, 43, 403, std::vector<std::string>{"0"}}}, 0));
     EXPECT_TRUE(engine.Traces().Seen(TraceKey{3, 43, 362, std::vector<std::string>{"CoffeeShop"}}) ||
                 engine.Traces().Seen(TraceKey{3, 43, 410, std::vector<std::string>{"1"}}));
+    EXPECT_FALSE(hasProfile());
 }
 
 // The driver ends a manager it sees for the first time without reporting

@@ -80,9 +80,14 @@ void StopAndExpectEveryThreadGone(zuvo::test::EngineRunner& engine) {
 // same machine root, as the service starts again and again on one machine:
 // before each run the simulated machine is put back as the scenario made it
 // and the world's gateway is reset (nobody logged in, its test page open).
+// The engine waits 10 s for the detectors to leave before it deletes the
+// driver object: half a second of real time at the usual scale, in which a
+// loaded machine may not even schedule them. At a quarter of real time the
+// wait is 2.5 s, and a detector that ignores the exit trigger still misses it.
 template <typename Body>
 void EveryRun(zuvo::test::EngineScenario& scenario, const std::string& world,
               const zuvo::test::GatewayScenario& gateway, Body body) {
+    scenario.TimeScale(4);
     if (zuvo::test::EngineScenario::InChild()) {
         body();
         return;

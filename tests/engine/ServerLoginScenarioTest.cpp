@@ -86,6 +86,19 @@ bool RunWithPeer(zuvo::test::EngineScenario& scenario, std::unique_ptr<zuvo::tes
     return scenario.RunBody();
 }
 
+// The sites the world behind the access point serves (the engine's own
+// defaults: the service's test page and the icons of the two public sites).
+constexpr const char* kWorldSites =
+    "site.zuvo.example/test.html=Zuvo test page.,probe1.zuvo.example/favicon.ico|Content-Type|image/x-icon,"
+    "probe2.zuvo.example/favicon.ico|Content-Type|image/x-icon";
+
+// The connect reply's sites replace the verified sites. The peer's own are
+// served by no world of these machines: every check would fail there, and
+// the engine would give the network up and join it again, login and all,
+// over and over, while the test waits for its own exchange. Every test but
+// the one about that replacement keeps the world's sites.
+void KeepTheWorldsSites(zuvo::test::ServerPeerControl& control) { control.ConnectValue("sites", kWorldSites); }
+
 // The engine joins open networks of its own accord.
 void JoinOpenNetworks() { CMachineProperty(u"Auto other", 1, true, NRegEntries::APP_PROP_PATH); }
 
@@ -286,6 +299,7 @@ TEST(ServerLoginScenario, AnUnknownUserGetsEighteenAndTheGuestAccountIsPendingFo
     scenario.Machine(zuvo::test::machines::kOneWifiAdapter);
     if (!RunWithPeer(scenario, peer)) return;
     zuvo::test::ServerPeerControl control;
+    KeepTheWorldsSites(control);
     // The access reply first, unchanged; then the login reply.
     control.Ccmp("plain", 1);
     control.Ccmp("unknown", 1);
@@ -316,6 +330,7 @@ TEST(ServerLoginScenario, ALoginReplyNamingTheUnusableAddressStoresNothingAndThe
     scenario.Machine(zuvo::test::machines::kOneWifiAdapter);
     if (!RunWithPeer(scenario, peer)) return;
     zuvo::test::ServerPeerControl control;
+    KeepTheWorldsSites(control);
     control.Ccmp("plain", 1);
     control.Ccmp("unusable", 1);
     LogInAs(u"ann@example.org");
@@ -347,6 +362,7 @@ TEST(ServerLoginScenario, AClientWithAnIdSkipsTheRegistrationAndAConnectWhileLog
     scenario.TimeScale(1);
     if (!RunWithPeer(scenario, peer)) return;
     zuvo::test::ServerPeerControl control;
+    KeepTheWorldsSites(control);
     // A registered client: its id, kept by the preferences loader.
     CClientPrefs::GetInstance().SetClientID(77);
     CClientPrefs::GetInstance().Save();
@@ -407,15 +423,6 @@ const STopologyRequestCase kTopologyRequestCases[] = {
 
 class ServerTopologyRequest : public testing::TestWithParam<STopologyRequestCase> {};
 
-// The sites the world behind the access point serves (the engine's own
-// defaults: the service's test page and the icons of the two public sites).
-// The connect reply's sites replace the verified sites; the peer's own
-// would fail every check there, and the engine would give the network up
-// and join it again, login and all, over and over.
-constexpr const char* kWorldSites =
-    "site.zuvo.example/test.html=Zuvo test page.,probe1.zuvo.example/favicon.ico|Content-Type|image/x-icon,"
-    "probe2.zuvo.example/favicon.ico|Content-Type|image/x-icon";
-
 TEST_P(ServerTopologyRequest, IsReportedAndNothingOfTheReplyIsApplied) {
     const STopologyRequestCase& c = GetParam();
     SCOPED_TRACE(c.what);
@@ -429,7 +436,7 @@ TEST_P(ServerTopologyRequest, IsReportedAndNothingOfTheReplyIsApplied) {
         // The engine stays on the network and logged in, so that the next
         // typed exchange, which takes the reply's session, is the topology
         // report the test forces.
-        control.ConnectValue("sites", kWorldSites);
+        KeepTheWorldsSites(control);
         JoinOpenNetworks();
         zuvo::test::EngineRunner engine;
         ASSERT_EQ(engine.Start(), ECINIT_OK);
@@ -507,6 +514,8 @@ TEST(ServerLoginScenario, LoggedInANewAccessPointInRangeMakesTheNextStepReportTo
     zuvo::test::EngineScenario scenario;
     scenario.Machine(kCoffeeShopAndBakeryMachine);
     if (!RunWithPeer(scenario, peer)) return;
+    zuvo::test::ServerPeerControl control;
+    KeepTheWorldsSites(control);
     JoinOpenNetworks();
     zuvo::test::EngineRunner engine;
     ASSERT_EQ(engine.Start(), ECINIT_OK);
@@ -556,6 +565,7 @@ TEST(ServerLoginScenario, TheEngineStopEndsTheDownloadsTheRepliesStartedWithoutW
     download_test::WriteBytes(scenario.WebFilesFolder() + "/upd/ZuvoSetup.exe", "installer bytes");
     download_test::WriteBytes(scenario.WebFilesFolder() + "/upd/ZuvoSetup.exe.sig", key.Sign("other bytes"));
     zuvo::test::ServerPeerControl control;
+    KeepTheWorldsSites(control);
     control.ConnectValue("updateHost", "download.zuvo.example");
     control.ConnectValue("updatePath", "/upd/ZuvoSetup.exe");
     control.ConnectValue("updateVersion", std::to_string(0x0009000000000000ull));
@@ -599,6 +609,7 @@ TEST(ServerLoginScenario, LoggedInTheScheduleSendsTheForcedTopologyAndTheRequest
     scenario.Machine(zuvo::test::machines::kOneWifiAdapter);
     if (!RunWithPeer(scenario, peer)) return;
     zuvo::test::ServerPeerControl control;
+    KeepTheWorldsSites(control);
     JoinOpenNetworks();
     zuvo::test::EngineRunner engine;
     ASSERT_EQ(engine.Start(), ECINIT_OK);
@@ -660,6 +671,7 @@ TEST(ServerLoginScenario, AHeldConnectOrTopologyPostEndsByTheCancelOrByItsTimeLi
     scenario.TimeScale(1);
     if (!RunWithPeer(scenario, peer)) return;
     zuvo::test::ServerPeerControl control;
+    KeepTheWorldsSites(control);
     JoinOpenNetworks();
     zuvo::test::EngineRunner engine;
     ASSERT_EQ(engine.Start(), ECINIT_OK);
@@ -719,9 +731,18 @@ const SDebugIniCase kDebugIniCases[] = {
     {"DontSendConnect", "DontSendConnect: the connect step fails 11 times at once and the login flag stays clear",
      "DontSendConnect=1\n", true,
      [](zuvo::test::EngineRunner& engine) {
-         EXPECT_TRUE(engine.Traces().WaitFor(TraceKey{0, 56, 671, std::vector<std::string>{"21", "10"}}, 60000));
+         const TraceKey gaveUp{0, 56, 671, std::vector<std::string>{"21", "10"}};
+         EXPECT_TRUE(engine.Traces().WaitFor(gaveUp, 60000));
          EXPECT_FALSE(CRuntimeDatabase::GetInstance().IsSCMLoginFlag());
-         EXPECT_EQ(engine.Traces().Count(TraceKey{0, 57, 678, std::vector<std::string>{"Connect", "21"}}), 11u);
+         // The schedule's next login may already be failing again: the
+         // sends of the first login are the ones before it gave up.
+         size_t sends = 0;
+         for (const SParsedRecord& r : engine.Traces().Records()) {
+             if (zuvo::test::TraceWatch::Matches(r, gaveUp)) break;
+             if (zuvo::test::TraceWatch::Matches(r, TraceKey{0, 57, 678, std::vector<std::string>{"Connect", "21"}}))
+                 ++sends;
+         }
+         EXPECT_EQ(sends, 11u);
      }},
     {"TopologyFrequency5", "TopologyFrequency 5 counts as 10 s", "TopologyFrequency=5\n", false,
      [](zuvo::test::EngineRunner&) { EXPECT_EQ(CServerResource::GetInstance().GetDebugTopologyPeriodMs(), 10000u); }},
@@ -752,6 +773,8 @@ TEST_P(ServerDebugIni, ChangesWhatTheServerResourceDoes) {
     std::string ini;
     zuvo::fs::ToHostPath(NFileOpers::GetFullPath(CZuvoIni::FILE_NAME), ini);
     download_test::WriteBytes(ini, std::string("[Debug]\n") + c.lines);
+    zuvo::test::ServerPeerControl control;
+    KeepTheWorldsSites(control);
     if (c.logIn) JoinOpenNetworks();
     zuvo::test::EngineRunner engine;
     ASSERT_EQ(engine.Start(), ECINIT_OK);
@@ -785,6 +808,7 @@ TEST(ServerLoginScenario, WithAWiredConnectionTheTopologyReportGivesEveryAccessP
 })");
     if (!RunWithPeer(scenario, peer)) return;
     zuvo::test::ServerPeerControl control;
+    KeepTheWorldsSites(control);
     JoinOpenNetworks();
     zuvo::test::EngineRunner engine;
     ASSERT_EQ(engine.Start(), ECINIT_OK);
@@ -806,6 +830,7 @@ TEST(ServerLoginScenario, TheLoginReplyFillsTheServerSlotsTheApplicationServerAp
     scenario.Machine(zuvo::test::machines::kOneWifiAdapter);
     if (!RunWithPeer(scenario, peer)) return;
     zuvo::test::ServerPeerControl control;
+    KeepTheWorldsSites(control);
     control.Ccmp("plain", 1);
     control.Ccmp("appServer:127.0.0.9", 1);
     JoinOpenNetworks();
@@ -824,6 +849,8 @@ TEST(ServerLoginScenario, ASpotUrlWhileTheDefaultAccessPointsBrowserIsOpenOpensN
     zuvo::test::EngineScenario scenario;
     scenario.Machine(zuvo::test::machines::kOneWifiAdapter);
     if (!RunWithPeer(scenario, peer)) return;
+    zuvo::test::ServerPeerControl control;
+    KeepTheWorldsSites(control);
     JoinOpenNetworks();
     zuvo::test::EngineRunner engine;
     ASSERT_EQ(engine.Start(), ECINIT_OK);
@@ -847,6 +874,7 @@ TEST(ServerLoginScenario, ASpotUrlThatIsNoPlainWebAddressOpensNoBrowser) {
     scenario.Machine(zuvo::test::machines::kOneWifiAdapter);
     if (!RunWithPeer(scenario, peer)) return;
     zuvo::test::ServerPeerControl control;
+    KeepTheWorldsSites(control);
     control.ConnectValue("apUrl", "file:///etc/passwd");
     JoinOpenNetworks();
     zuvo::test::EngineRunner engine;

@@ -70,13 +70,21 @@ void ScriptServer::Start(const std::string& script, const std::vector<std::strin
         m_pid = -1;
         throw std::runtime_error("cannot start python3 for the " + what);
     }
+    // The deadline only bounds a fixture that hangs: one that fails ends its
+    // output at once. On a machine loaded many times over, a fixture has
+    // taken more than 20 s to say it is ready.
+    constexpr int64_t kReadyWithinMs = 60000;
     std::string line;
-    bool ready = ReadLine(out[0], line, NowMs() + 20000) && line.rfind("READY ", 0) == 0;
+    const int64_t deadline = NowMs() + kReadyWithinMs;
+    bool ready = ReadLine(out[0], line, deadline) && line.rfind("READY ", 0) == 0;
+    const bool late = !ready && NowMs() >= deadline;
     close(out[0]);
     if (ready) m_port = static_cast<uint16_t>(std::atoi(line.c_str() + 6));
     if (!ready || m_port == 0) {
         Stop();
-        throw std::runtime_error("the " + what + " did not start: " + line);
+        throw std::runtime_error(
+            "the " + what + " did not start: " +
+            (late ? "no READY line within " + std::to_string(kReadyWithinMs / 1000) + " s" : "\"" + line + "\""));
     }
 }
 
