@@ -8,6 +8,7 @@
 // runs on a thread of the client process, the chat is the binary's prosody.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -243,9 +244,14 @@ const std::vector<SStep>& Steps() {
              uint16_t status = 1;
              CInsiderApiSingleton::GetInstance().GetLoginState(state, status);
              C2A_CHECK(CC2AMsgManager::GetInstance().SetHandle(d.m_window.Handle()));
-             C2A_CHECK(d.m_window.WaitForCount(kC2A, 1));
-             C2A_CHECK(Types(d.m_window).at(0) == 0);
-             C2A_CHECK(d.m_slots.Notes().at(0) == "OnLoginRes(" + std::to_string(status) + ")");
+             // The LoginRes is the first message SetHandle posts; an engine
+             // notification may still overtake it, since the callbacks are
+             // registered before the login state is asked.
+             C2A_CHECK(d.m_window.WaitFor([](const auto& posted) { return Contains(Types(posted, 0), 0); }));
+             const std::vector<std::string> notes = d.m_slots.Notes();
+             const auto login = std::find_if(notes.begin(), notes.end(),
+                                             [](const std::string& note) { return note.rfind("OnLoginRes(", 0) == 0; });
+             C2A_CHECK(login != notes.end() && *login == "OnLoginRes(" + std::to_string(status) + ")");
              return true;
          }},
         {"connect to the WPA2 network through the public SDK: 13, 3 and 21, and the model holds it connected",
@@ -269,13 +275,16 @@ const std::vector<SStep>& Steps() {
              C2A_CHECK(CGUIToCore::GetInstance().Login(u"ann@example.org", u"annpass1"));
              C2A_CHECK(d.m_slots.WaitFor("OnClientLoggedIn", slotsFrom));
              C2A_CHECK(InOrder(d.m_slots.Notes(), slotsFrom, "OnLoginRes(0)", "OnClientLoggedIn"));
+             // The engine may log in on its own (as the guest) right after
+             // the connection, before the queued login: the desktop's login
+             // is the one whose reply brings the user's number.
+             C2A_CHECK(Eventually([] { return CUserPrefs::GetInstance().GetUserID() == 8; }));
              C2A_CHECK(CConductorDatabase::GetInstance().IsClientLoggedIn());
              // The model holds what the engine reported: the application
              // server named by the login reply, on the default port.
              CIPAddr app = CConductorDatabase::GetInstance().GetAppSrvIPAddr();
              C2A_CHECK(app.ToString() == "127.0.0.3");
              C2A_CHECK(CConductorDatabase::GetInstance().GetAppSrvPort() == 80);
-             C2A_CHECK(CUserPrefs::GetInstance().GetUserID() == 8);
              C2A_CHECK(d.m_capPeer.WaitForRequests(1, 60000));
              bool connect = false;
              for (const auto& request : d.m_capPeer.Requests())

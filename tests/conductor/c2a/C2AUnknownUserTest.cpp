@@ -119,9 +119,13 @@ ZUVO_CHILD_ROLE(c2a_unknown_user_desktop) {
         auto* message = reinterpret_cast<CC2AMsg*>(wParam);
         const int type = message->GetMsgType();
         std::string note = std::to_string(type) + " " + std::to_string(message->GetStatus());
+        // A request the engine's own earlier login queued (the peer holds
+        // every call) is not this result's.
+        const bool queuedBefore = type == 0 && !CCapMan::GetInstance().IsQEmpty();
         CC2AMsgLogic::GetInstance().HandleC2AMsg(message);
         if (type == 0) {
-            note += CCapMan::GetInstance().IsQEmpty() ? " nothing queued" : " community request queued";
+            if (queuedBefore) note += " queued before";
+            else note += CCapMan::GetInstance().IsQEmpty() ? " nothing queued" : " community request queued";
             if (CConductorDatabase::GetInstance().IsClientLoggedIn()) note += " logged in";
         }
         return note;
@@ -150,7 +154,10 @@ ZUVO_CHILD_ROLE(c2a_unknown_user_desktop) {
                     20);
 
     CLIENTAPI_CHECK(CGUIToCore::GetInstance().Login(u"nobody@example.org", u"nobody-pass1"), 30);
-    CLIENTAPI_CHECK(!CUserPrefs::GetInstance().IsGuest(), 30);
+    // No check of the profile here: the queue's worker writes the user into
+    // it and the result may switch it back before a look could catch it.
+    // A result of 18 itself shows the login went out as that user (the
+    // guest is known to the server).
     // The note of the first login result of status 18 among the messages
     // (WaitFor hands them over under the window's lock).
     auto loginResult = [](const std::vector<zuvo::test::TestWindow::Posted>& messages) {
@@ -166,7 +173,19 @@ ZUVO_CHILD_ROLE(c2a_unknown_user_desktop) {
     for (const std::string& note : slots.Notes()) guestBeforeSlot = guestBeforeSlot || note == "OnLoginRes(18) guest";
     CLIENTAPI_CHECK(guestBeforeSlot, 32);
     std::fprintf(stderr, "login result: %s\n", result.c_str());
-    CLIENTAPI_CHECK(result == "0 18 nothing queued", 33);
+    // The engine may have logged in on its own (as the guest) after the
+    // connection, before the queued login: the client then stays logged in
+    // and that login's community request may still wait; the 18 adds none.
+    bool engineLoggedInBefore = false;
+    for (const auto& posted : window.Messages()) {
+        if (posted.message != kUnknownUserC2A) continue;
+        if (posted.note.rfind("0 18", 0) == 0) break;
+        engineLoggedInBefore = engineLoggedInBefore || posted.note.rfind("0 0", 0) == 0;
+    }
+    CLIENTAPI_CHECK(result == "0 18 nothing queued" ||
+                        (engineLoggedInBefore &&
+                         (result == "0 18 nothing queued logged in" || result == "0 18 queued before logged in")),
+                    33);
     // What comes later (the guest's own login and its community connect)
     // is answered.
     capPeer.Spoil(zuvo::test::CapPeer::EFault::None, 0);
