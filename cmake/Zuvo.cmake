@@ -176,6 +176,17 @@ function(zuvo_test target)
   if(ZUVO_UNITY_TESTS)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZUVO_UNITY_TEST_BATCH})
   endif()
+  # CI's sanitizer stage runs the unit tests alone, so it builds only their
+  # binaries (zuvo_unit_tests, with the fuzz targets: the "asan-unit" build
+  # preset), not every integration test binary and the programs they start.
+  # A test that runs or loads a file the build makes (a program, a bundle)
+  # names its target with add_dependencies, or that build lacks it.
+  if("unit" IN_LIST A_LABELS)
+    if(NOT TARGET zuvo_unit_tests)
+      add_custom_target(zuvo_unit_tests)
+    endif()
+    add_dependencies(zuvo_unit_tests ${target})
+  endif()
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
   # Labels are set after discovery by a script of our own, since a list
   # passed through discovery's properties loses its separators.
