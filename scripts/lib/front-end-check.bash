@@ -32,10 +32,17 @@ for p in json.load(open("CMakePresets.json"))["buildPresets"]:
            -e 's/ -o [^ ]+ -c / -fsyntax-only /' > "$rest"
   rm -f "$all" "$built"
   count=$(wc -l < "$rest")
-  # Sources that custom commands write (resource tables) are made first.
+  # Sources that custom commands write (resource tables), also those a
+  # batch of the unity build includes, are made first: alone, without the
+  # targets their own targets depend on.
   local top
   top=$(cd "$dir" && pwd -P)
   missing=$(sed -E 's/^.* -fsyntax-only //' "$rest" | while read -r source; do
+    echo "$source"
+    case "$source" in
+      *.cxx) sed -n 's/^#include "\(.*\)"$/\1/p' "$source" ;;
+    esac
+  done | sort -u | while read -r source; do
     [ -e "$source" ] || echo "${source#"$top"/}"
   done)
   if [ -n "$missing" ]; then
