@@ -14,10 +14,12 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <cstdio>
+#include <deque>
 #include <ctime>
 #include <fstream>
 #include <mutex>
@@ -466,7 +468,8 @@ void EventText(const Event& e, std::string& out) {
 // they were made from: an item still equal to the one its text was made
 // from is not formatted again. Formatting every item was most of the time
 // of a change; most changes alter one access point or none, and add an
-// event at the end (dropping the oldest).
+// event at the end (dropping the oldest). Double-ended queues, so that
+// dropping the oldest moves none of the others.
 template <class T>
 class KeptTexts {
 public:
@@ -504,13 +507,13 @@ public:
         }
     }
     void Clear() {
-        std::vector<T>().swap(m_items);
-        std::vector<std::string>().swap(m_texts);
+        std::deque<T>().swap(m_items);
+        std::deque<std::string>().swap(m_texts);
     }
 
 private:
-    std::vector<T> m_items;
-    std::vector<std::string> m_texts;
+    std::deque<T> m_items;
+    std::deque<std::string> m_texts;
 };
 
 // What the process's writes keep between them. Made once and never freed:
@@ -965,6 +968,18 @@ public:
         m_triedMs = INT64_MIN / 2;
     }
 
+    // Which mapping is held: it changes whenever the counter is unmapped.
+    uint64_t Mapping() const { return m_mapping; }
+
+    // Ends the change of `dir`'s machine begun by another counter of the
+    // process whose mapping has gone since (it served another folder
+    // meanwhile): the folder's counter turns even all the same.
+    static void EndFor(const std::string& dir) {
+        ChangeCounter own;
+        if (own.Open(dir, true)) own.End();
+        own.Drop();
+    }
+
 private:
     static constexpr int64_t kCheckMs = 100;
 
@@ -1034,26 +1049,45 @@ private:
         m_word = nullptr;
         m_fd = -1;
         m_writable = false;
+        ++m_mapping;
     }
 
+    uint64_t m_mapping = 0;
     int m_fd = -1;
     uint64_t* m_word = nullptr;
     bool m_writable = false;
     int64_t m_checkedMs = 0, m_triedMs = INT64_MIN / 2;
 };
 
-struct Cache {
-    std::mutex lock;
-    std::string dir, path;  // the machine folder read last and its state file
+// What identifies one state file: a replacement is a new inode.
+struct FileId {
     ino_t ino = 0;
     timespec mtime{};
     off_t size = -1;
+
+    static FileId Of(const struct stat& st) { return {st.st_ino, st.st_mtim, st.st_size}; }
+    bool Is(const struct stat& st) const {
+        return ino == st.st_ino && size == st.st_size && mtime.tv_sec == st.st_mtim.tv_sec &&
+               mtime.tv_nsec == st.st_mtim.tv_nsec;
+    }
+};
+
+struct Cache {
+    std::mutex lock;
+    std::string dir, path;  // the machine folder read last and its state file
+    FileId file;            // the state file `model` was read from (or written as)
     std::shared_ptr<const Model> model;
     bool unreadable = false;  // the state file exists but is not a machine's
     // The change counter when the model was read (or written); the model
     // stands while the counter is this, even.
     uint64_t count = kNoCount;
     ChangeCounter counter;
+    // A change of this process being put in place: its file and model. The
+    // swap happens without the lock, so a reader of this process woken by
+    // it (a watcher) never waits for the writer; one that finds the new
+    // file takes its model instead of parsing it.
+    FileId pendingFile;
+    std::shared_ptr<const Model> pending;
 };
 Cache& TheCache() {
     // Made once and never freed: threads of the process may still read the
@@ -1098,6 +1132,7 @@ std::shared_ptr<const Model> ReadSnapshot(const std::string& dir, bool verify = 
         cache.dir = dir;
         cache.path = dir + "/state.json";
         cache.model.reset();
+        cache.pending.reset();
         cache.counter.Forget();
         cache.count = kNoCount;
     }
@@ -1111,8 +1146,16 @@ std::shared_ptr<const Model> ReadSnapshot(const std::string& dir, bool verify = 
         cache.unreadable = false;
         return std::make_shared<const Model>();
     }
-    if (cache.model && cache.ino == st.st_ino && cache.size == st.st_size && cache.mtime.tv_sec == st.st_mtim.tv_sec &&
-        cache.mtime.tv_nsec == st.st_mtim.tv_nsec) {
+    if (cache.model && cache.file.Is(st)) {
+        cache.count = count;
+        return cache.model;
+    }
+    // The change of this process being put in place is: its model stands
+    // (the counter, odd until the writer is done, is not trusted meanwhile).
+    if (cache.pending && cache.pendingFile.Is(st)) {
+        cache.model = cache.pending;
+        cache.file = cache.pendingFile;
+        cache.unreadable = false;
         cache.count = count;
         return cache.model;
     }
@@ -1128,9 +1171,7 @@ std::shared_ptr<const Model> ReadSnapshot(const std::string& dir, bool verify = 
         }
     }
     cache.unreadable = unreadable;
-    cache.ino = st.st_ino;
-    cache.size = st.st_size;
-    cache.mtime = st.st_mtim;
+    cache.file = FileId::Of(st);
     cache.model = std::make_shared<Model>(std::move(m));
     cache.count = count;
     return cache.model;
@@ -1193,11 +1234,12 @@ bool WriteState(const std::string& dir, Model&& m) {
         return false;
     }
     // This process knows what it wrote: its readers need not parse it again.
-    // The swap keeps the inode, size and times the temporary had, and
-    // happens under the cache's lock, so a reader of this process sees
-    // either the old file with the old model or the new file with this one.
-    auto written = std::make_shared<Model>(std::move(m));
-    bool swapped = false;
+    // The swap keeps the inode, size and times the temporary had: a reader
+    // of this process that finds the new file in place before the writer is
+    // done takes the pending model, one that finds the old file the old
+    // model (see ReadSnapshot).
+    std::shared_ptr<const Model> written = std::make_shared<Model>(std::move(m));
+    uint64_t mapping = 0;
     {
         std::lock_guard<std::mutex> lock(cache.lock);
         if (cache.dir != dir) {
@@ -1212,18 +1254,35 @@ bool WriteState(const std::string& dir, Model&& m) {
             cache.model.reset();
             return false;
         }
-        const bool replaced = Replace(tmp, path, swapped);
-        cache.count = cache.counter.End();
+        cache.pendingFile = FileId::Of(st);
+        cache.pending = written;
+        mapping = cache.counter.Mapping();
+    }
+    bool swapped = false;
+    const bool replaced = Replace(tmp, path, swapped);
+    {
+        std::lock_guard<std::mutex> lock(cache.lock);
+        // A reader of another folder may have taken the cache meanwhile:
+        // the counter is ended all the same, and this model stays out of a
+        // cache that serves another machine.
+        const bool same = cache.dir == dir;
+        if (same && cache.counter.Mapping() == mapping) {
+            cache.count = cache.counter.End();
+        } else {
+            ChangeCounter::EndFor(dir);
+            cache.count = kNoCount;
+        }
+        if (same) cache.pending.reset();
         if (!replaced) {
             unlink(tmp.c_str());
-            cache.model.reset();
+            if (same) cache.model.reset();
             return false;
         }
-        cache.ino = st.st_ino;
-        cache.size = st.st_size;
-        cache.mtime = st.st_mtim;
-        cache.model = std::move(written);
-        cache.unreadable = false;
+        if (same) {
+            cache.file = FileId::Of(st);
+            cache.model = std::move(written);
+            cache.unreadable = false;
+        }
     }
     // The old state, which a reader may still hold open; its removal waits
     // for nobody of this process.
@@ -1914,9 +1973,13 @@ bool Watcher::Drain() {
         if (n <= 0) break;
         for (char* p = buf; p < buf + n;) {
             auto* ev = reinterpret_cast<inotify_event*>(p);
-            if (ev->len && std::string(ev->name) == "state.json") changed = true;
+            if (ev->len && std::strcmp(ev->name, "state.json") == 0) changed = true;
             p += sizeof(inotify_event) + ev->len;
         }
+        // A read that left room for another event took all there were: no
+        // second read to learn so. One that came after keeps the
+        // descriptor readable, and wakes its poller again.
+        if (static_cast<size_t>(n) <= sizeof buf - (sizeof(inotify_event) + NAME_MAX + 1)) break;
     }
     return changed;
 }

@@ -1036,4 +1036,52 @@ TEST_F(MachineAirTest, AChangeReplacesTheStateFileWholeAndLeavesNoTemporary) {
     }
 }
 
+// Readers of the process never go back: while one thread changes the
+// machine again and again, another that reads it whenever the machine's
+// watcher wakes it, and one that reads it without pause, never see an older
+// state after a newer one, and the writer reads each of its changes back at
+// once.
+TEST_F(MachineAirTest, ReadersOfTheProcessNeverSeeAnOlderStateAfterANewerOne) {
+    constexpr uint64_t kChanges = 300;
+    const uint64_t first = Snapshot()->nextSeq;
+    std::atomic<bool> done{false};
+    std::atomic<int> backwards{0}, writerMisses{0};
+    std::atomic<uint64_t> watchedLast{0}, spunLast{0};
+    auto follow = [&](std::atomic<uint64_t>& seen, uint64_t now) {
+        if (now < seen.load()) backwards.fetch_add(1);
+        seen.store(now);
+    };
+    std::thread watching([&] {
+        Watcher watcher;
+        if (watcher.Fd() < 0) return;
+        while (!done.load()) {
+            pollfd p{watcher.Fd(), POLLIN, 0};
+            poll(&p, 1, 50);
+            watcher.Drain();
+            follow(watchedLast, Snapshot()->nextSeq);
+        }
+    });
+    std::thread spinning([&] {
+        while (!done.load()) follow(spunLast, Snapshot()->nextSeq);
+    });
+    for (uint64_t i = 1; i <= kChanges; ++i) {
+        ASSERT_TRUE(Update([](Model& m) {
+            ++m.nextSeq;
+            return true;
+        }));
+        if (Snapshot()->nextSeq != first + i) writerMisses.fetch_add(1);
+    }
+    // The last change reaches both readers.
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while ((watchedLast.load() != first + kChanges || spunLast.load() != first + kChanges) && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    done.store(true);
+    watching.join();
+    spinning.join();
+    EXPECT_EQ(backwards.load(), 0);
+    EXPECT_EQ(writerMisses.load(), 0);
+    EXPECT_EQ(watchedLast.load(), first + kChanges);
+    EXPECT_EQ(spunLast.load(), first + kChanges);
+}
+
 }  // namespace
