@@ -19,7 +19,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <cstdio>
-#include <deque>
 #include <ctime>
 #include <fstream>
 #include <mutex>
@@ -468,8 +467,7 @@ void EventText(const Event& e, std::string& out) {
 // they were made from: an item still equal to the one its text was made
 // from is not formatted again. Formatting every item was most of the time
 // of a change; most changes alter one access point or none, and add an
-// event at the end (dropping the oldest). Double-ended queues, so that
-// dropping the oldest moves none of the others.
+// event at the end (dropping the oldest).
 template <class T>
 class KeptTexts {
 public:
@@ -479,41 +477,53 @@ public:
         // first access point) move the kept ones along.
         size_t from = 0;
         if (!items.empty()) {
-            for (size_t k = 0; k < m_items.size(); ++k) {
-                if (m_items[k] == items[0]) {
+            for (size_t k = 0; k < Size(); ++k) {
+                if (At(k).item == items[0]) {
                     from = k;
                     break;
                 }
             }
         }
-        m_items.erase(m_items.begin(), m_items.begin() + static_cast<ptrdiff_t>(from));
-        m_texts.erase(m_texts.begin(), m_texts.begin() + static_cast<ptrdiff_t>(from));
-        if (m_items.size() > items.size()) {
-            m_items.resize(items.size());
-            m_texts.resize(items.size());
-        }
+        DropFront(from);
+        if (Size() > items.size()) m_kept.resize(m_first + items.size());
         for (size_t i = 0; i < items.size(); ++i) {
-            if (i < m_items.size() && m_items[i] == items[i]) {
-                j.Raw(m_texts[i]);
+            if (i < Size() && At(i).item == items[i]) {
+                j.Raw(At(i).text);
                 continue;
             }
-            if (i == m_items.size()) {
-                m_items.emplace_back();
-                m_texts.emplace_back();
-            }
-            format(items[i], m_texts[i]);
-            m_items[i] = items[i];
-            j.Raw(m_texts[i]);
+            if (i == Size()) m_kept.emplace_back();
+            Entry& e = At(i);
+            format(items[i], e.text);
+            e.item = items[i];
+            j.Raw(e.text);
         }
     }
     void Clear() {
-        std::deque<T>().swap(m_items);
-        std::deque<std::string>().swap(m_texts);
+        std::vector<Entry>().swap(m_kept);
+        m_first = 0;
     }
 
 private:
-    std::deque<T> m_items;
-    std::deque<std::string> m_texts;
+    struct Entry {
+        T item;
+        std::string text;
+    };
+    size_t Size() const { return m_kept.size() - m_first; }
+    Entry& At(size_t i) { return m_kept[m_first + i]; }
+    // Drops the first `n`: their slots are emptied at once and removed
+    // together once they outnumber the kept ones, so that dropping the
+    // oldest event on every change moves the others only now and then.
+    void DropFront(size_t n) {
+        for (size_t k = 0; k < n; ++k) m_kept[m_first + k] = Entry{};
+        m_first += n;
+        if (m_first > Size()) {
+            m_kept.erase(m_kept.begin(), m_kept.begin() + static_cast<ptrdiff_t>(m_first));
+            m_first = 0;
+        }
+    }
+
+    std::vector<Entry> m_kept;
+    size_t m_first = 0;  // the slots before it are dropped ones
 };
 
 // What the process's writes keep between them. Made once and never freed:
