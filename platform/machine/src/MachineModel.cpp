@@ -999,12 +999,12 @@ private:
         return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
     }
 
-    // Whether the mapped counter is the writable one the folder holds now.
+    // Whether the mapped counter is the writable one the folder holds now
+    // (the mapped file's identity was taken when it was mapped).
     bool Current(const std::string& dir) const {
-        struct stat mine {
-        }, there{};
-        return m_word && m_writable && fstat(m_fd, &mine) == 0 && lstat((dir + "/state.seq").c_str(), &there) == 0 &&
-               mine.st_ino == there.st_ino && mine.st_dev == there.st_dev;
+        struct stat there {};
+        return m_word && m_writable && lstat((dir + "/state.seq").c_str(), &there) == 0 && m_ino == there.st_ino &&
+               m_dev == there.st_dev;
     }
 
     // Maps the folder's counter; a writer makes it when it is missing, never
@@ -1026,6 +1026,8 @@ private:
             return false;
         }
         m_fd = fd;
+        m_ino = st.st_ino;
+        m_dev = st.st_dev;
         m_word = static_cast<uint64_t*>(p);
         m_writable = write;
         m_checkedMs = CoarseMs();
@@ -1064,6 +1066,8 @@ private:
 
     uint64_t m_mapping = 0;
     int m_fd = -1;
+    ino_t m_ino = 0;
+    dev_t m_dev = 0;
     uint64_t* m_word = nullptr;
     bool m_writable = false;
     int64_t m_checkedMs = 0, m_triedMs = INT64_MIN / 2;
