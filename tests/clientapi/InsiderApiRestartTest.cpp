@@ -47,16 +47,32 @@ void OnLoginDone(uint16_t status) {
 }
 
 // Kills Warden's process, starts the service again with the manager's tool
-// and waits until a new process runs.
+// and waits until a new process runs; says on stderr which step failed.
 bool RestartWarden() {
     const DWORD old = cs::WardenStatus().dwProcessId;
-    if (old == 0 || kill(static_cast<pid_t>(old), SIGKILL) != 0) return false;
-    if (!cs::WaitForState(SERVICE_STOPPED)) return false;
-    if (zuvo::test::RunProgram({std::string(ZUVO_BIN_DIR) + "/zuvo-sc", "start", "Warden"}).exitCode != 0) return false;
-    return Eventually([old] {
+    if (old == 0 || kill(static_cast<pid_t>(old), SIGKILL) != 0) {
+        std::fprintf(stderr, "restart: no process %u to kill\n", static_cast<unsigned>(old));
+        return false;
+    }
+    if (!cs::WaitForState(SERVICE_STOPPED)) {
+        std::fprintf(stderr, "restart: never read stopped (state %u)\n", static_cast<unsigned>(cs::WardenState()));
+        return false;
+    }
+    const zuvo::test::ProgramResult start = zuvo::test::RunProgram(
+        {std::string(ZUVO_BIN_DIR) + "/zuvo-sc", "start", "Warden"});
+    if (start.exitCode != 0) {
+        std::fprintf(stderr, "restart: the tool's start ended %d (state %u): %s\n", start.exitCode,
+                     static_cast<unsigned>(cs::WardenState()), start.output.c_str());
+        return false;
+    }
+    const bool running = Eventually([old] {
         const SERVICE_STATUS_PROCESS s = cs::WardenStatus();
         return s.dwCurrentState == SERVICE_RUNNING && s.dwProcessId != 0 && s.dwProcessId != old;
     });
+    if (!running)
+        std::fprintf(stderr, "restart: not running again (state %u, process %u)\n",
+                     static_cast<unsigned>(cs::WardenState()), static_cast<unsigned>(cs::WardenStatus().dwProcessId));
+    return running;
 }
 
 // Whether the new engine has seen the open network (the browser flag needs
