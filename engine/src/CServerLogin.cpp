@@ -1,7 +1,8 @@
 // The login sequence of the Server Resource and its CCMP exchanges: access,
 // login, connection report and log-file report, with what their replies
 // change. The login packet carries the user's password as the servers expect
-// it: it is never traced.
+// it: it is never traced. The requests read the default access point through
+// a copy taken under the knowledge base's lock (SDefaultApView).
 #include <cstring>
 #include <new>
 #include <string>
@@ -31,7 +32,7 @@
 #include "CTopologyBasic.h"
 #include "CcmpFormat.h"
 #include "EngineTrace.h"
-#include "SAPInfo.h"
+#include "SDefaultApView.h"
 
 namespace {
 
@@ -118,28 +119,28 @@ bool CServerResource::NextStep(bool& done) {
 }
 
 bool CServerResource::SendAccessRequest() {
-    SAPInfo* ap = CDatabaseManager::GetInstance().GetDefaultAP();
+    const SDefaultApView ap = SDefaultApView::Take();
     const bool wired = CRuntimeDatabase::GetInstance().IsLanConnected();
-    if (!ap && !wired) {
+    if (!ap.present && !wired) {
         ENGINE_TRACE(LOG_MODULE_GENERAL, FILE_REPORT, LOG_LEVEL_ERROR, MSG_NO_NETWORK_ACCESS, "");
         return false;
     }
     CCcmpAccessReq request;
-    if (wired || ap->IsAdHoc()) request.PrepareReq(CSsid(), CMacAddr());
-    else request.PrepareReq(ap->m_topology.GetCNRSSID(), ap->m_topology.GetMacAddress());
+    if (wired || ap.adHoc) request.PrepareReq(CSsid(), CMacAddr());
+    else request.PrepareReq(ap.topology.GetCNRSSID(), ap.topology.GetMacAddress());
     return SendCcmp(request, SERVER_DEFAULT, true);
 }
 
 bool CServerResource::SendLoginRequest() {
-    SAPInfo* ap = CDatabaseManager::GetInstance().GetDefaultAP();
+    const SDefaultApView ap = SDefaultApView::Take();
     const bool wired = CRuntimeDatabase::GetInstance().IsLanConnected();
-    if (!ap && !wired) {
+    if (!ap.present && !wired) {
         ENGINE_TRACE(LOG_MODULE_GENERAL, FILE_REPORT, LOG_LEVEL_ERROR, MSG_NO_NETWORK_LOGIN, "");
         return false;
     }
     const CA2CLoginReq login = CDatabaseManagerGeneric::GetInstance().GetLoginReqInfo();
     const CTopologyBasic empty;
-    const CTopologyBasic& topology = (wired || ap->IsAdHoc()) ? empty : ap->m_topology;
+    const CTopologyBasic& topology = (wired || ap.adHoc) ? empty : ap.topology;
     std::string user = FieldText(login.m_user, sizeof login.m_user);
     std::string password = FieldText(login.m_password, sizeof login.m_password);
     CCcmpLoginReq request;
@@ -150,17 +151,16 @@ bool CServerResource::SendLoginRequest() {
 }
 
 bool CServerResource::SendConnectionReport() {
-    SAPInfo* ap = CDatabaseManager::GetInstance().GetDefaultAP();
-    if (!ap) {
+    const SDefaultApView ap = SDefaultApView::Take();
+    if (!ap.present) {
         ENGINE_TRACE(LOG_MODULE_GENERAL, FILE_REPORT, LOG_LEVEL_ERROR, MSG_NO_DEFAULT_AP, "");
         return false;
     }
-    const CIPAddr& client = ap->m_connectivity.GetClientIPAddress();
     CCcmpConReport request;
-    request.PrepareReq(ap->m_topology, client, static_cast<uint8_t>(ClientFlags() & 0xFF));
+    request.PrepareReq(ap.topology, ap.clientAddress, static_cast<uint8_t>(ClientFlags() & 0xFF));
     // The connectivity record keeps no subnet mask: its field is empty.
     ENGINE_TRACE(LOG_MODULE_GENERAL, FILE_REPORT, LOG_LEVEL_TRACE, MSG_CONN_REPORT, "%s|%S|%S|",
-                 ap->m_topology.GetCNRSSID().GetAsStdString().c_str(), client.ToString().c_str(), u"");
+                 ap.topology.GetCNRSSID().GetAsStdString().c_str(), ap.clientAddress.ToString().c_str(), u"");
     return SendCcmp(request, SERVER_COMMUNICATION, false);
 }
 

@@ -45,6 +45,7 @@
 #include "platform/NetWaits.h"
 #include "NRegEntries.h"
 #include "SAPInfo.h"
+#include "SDefaultApView.h"
 #include "SendHitUtil.h"
 #include "platform/Threads.h"
 #include "platform/Time.h"
@@ -202,9 +203,9 @@ bool CServerResource::NetworkPresent() {
 uint64_t CServerResource::ClientFlags() {
     CRuntimeDatabase& runtime = CRuntimeDatabase::GetInstance();
     uint64_t flags = static_cast<uint64_t>(runtime.GetDriverStatusExt()) & FLAG_DRIVER_MASK;
-    if (SAPInfo* ap = CDatabaseManager::GetInstance().GetDefaultAP()) {
+    if (const SDefaultApView ap = SDefaultApView::Take(); ap.present) {
         flags |= FLAG_DEFAULT_AP;
-        if (ap->IsAdHoc()) flags |= FLAG_AD_HOC;
+        if (ap.adHoc) flags |= FLAG_AD_HOC;
     }
     if (runtime.IsLanConnected()) flags |= FLAG_WIRED;
     if (CAPDatabase::GetInstance().GetApNum() == 0) flags |= FLAG_EMPTY_MAP;
@@ -218,9 +219,9 @@ uint64_t CServerResource::ClientFlags() {
 bool CServerResource::PrepareTypedHeader(zuvo_protocol::CCMPMessage& msg, bool lanAware) {
     CClientPrefs& prefs = CClientPrefs::GetInstance();
     int64_t cnr = 0;
-    if (SAPInfo* ap = CDatabaseManager::GetInstance().GetDefaultAP()) {
-        if (!lanAware || (!CRuntimeDatabase::GetInstance().IsLanConnected() && !ap->IsAdHoc()))
-            cnr = static_cast<int64_t>(ap->m_topology.GetCNRID());
+    if (const SDefaultApView ap = SDefaultApView::Take(); ap.present) {
+        if (!lanAware || (!CRuntimeDatabase::GetInstance().IsLanConnected() && !ap.adHoc))
+            cnr = static_cast<int64_t>(ap.topology.GetCNRID());
     }
     int platform = 0;
     if (auto* info = dynamic_cast<ISystemInformation*>(
@@ -311,9 +312,9 @@ bool CServerResource::SendConnect() {
     if (!PrepareTypedHeader(msg, false)) return false;
     unsigned char ssid[32] = {};
     CMacAddr bssid;
-    if (SAPInfo* ap = CDatabaseManager::GetInstance().GetDefaultAP()) {
-        std::memcpy(ssid, static_cast<const unsigned char(&)[32]>(ap->m_topology.GetCNRSSID()), sizeof ssid);
-        bssid = ap->m_topology.GetMacAddress();
+    if (const SDefaultApView ap = SDefaultApView::Take(); ap.present) {
+        std::memcpy(ssid, static_cast<const unsigned char(&)[32]>(ap.topology.GetCNRSSID()), sizeof ssid);
+        bssid = ap.topology.GetMacAddress();
     }
     m_connectBssid = bssid;
     const int version = m_fixedVersion ? m_fixedVersion : static_cast<int>(CClientPrefs::GetInstance().GetSWVer());
@@ -342,6 +343,8 @@ WORD CServerResource::HandleConnectReply() {
     if (m_bDumpConnect) msg.DumpResponse();
     CAPDatabase& aps = CAPDatabase::GetInstance();
     if (!m_connectBssid.IsEmpty()) {
+        // The scan merges read and write the record under the lock.
+        CAPInfoMapLocker hold;
         if (SAPInfo* ap = aps.GetAPByMacAddr(m_connectBssid, true)) {
             const uint64_t cnr = msg.GetCNR();
             if (ap->m_topology.GetCNRID() == 0 || ap->m_topology.GetCNRID() != cnr) ap->m_topology.SetCNRID(cnr);
@@ -376,10 +379,10 @@ WORD CServerResource::HandleConnectReply() {
         ENGINE_TRACE(LOG_MODULE_GENERAL, FILE_TYPED, LOG_LEVEL_WARNING, MSG_SPOT_URL_REFUSED, "%u|",
                      static_cast<unsigned>(url.size()));
     } else if (!url.empty()) {
-        SAPInfo* ap = CDatabaseManager::GetInstance().GetDefaultAP();
-        if (ap && !ap->IsBrowserOpen()) {
+        const SDefaultApView ap = SDefaultApView::Take();
+        if (ap.present && !ap.browserOpen) {
             std::string mac;
-            ap->m_topology.GetMacAddress().ToStdString(mac);
+            ap.topology.GetMacAddress().ToStdString(mac);
             for (char& c : mac)
                 if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
             if (auto* open = new (std::nothrow) CC2AOpenBrowserMsg(mac, url.c_str(), force, false)) RaiseC2AMsg(open);
@@ -458,8 +461,8 @@ bool CServerResource::SendTopology() {
     }
     zuvo_protocol::CCCMPTopology msg;
     if (!PrepareTypedHeader(msg, false)) return false;
-    SAPInfo* defaultAp = CDatabaseManager::GetInstance().GetDefaultAP();
-    const bool lan = CRuntimeDatabase::GetInstance().IsLanConnected() || (defaultAp && defaultAp->IsAdHoc());
+    const SDefaultApView defaultAp = SDefaultApView::Take();
+    const bool lan = CRuntimeDatabase::GetInstance().IsLanConnected() || (defaultAp.present && defaultAp.adHoc);
     msg.SetLan(lan ? 1 : 0);
     msg.SetCommCacheError(u"");
     std::map<CZuvoString, UINT64> partitions;
@@ -478,7 +481,8 @@ bool CServerResource::SendTopology() {
         const CTopologyBasic& t = ap->m_topology;
         msg.SetElementScanReqInfo(static_cast<int64_t>(t.GetCNRID()), t.GetMacAddress(), t.GetCNRSSID(),
                                   static_cast<int>(t.GetNetworkBand()), static_cast<int>(t.GetAPEncryptType()), 0);
-        const bool connected = ap == defaultAp;
+        // The map is keyed by the address: the default one is the record of its address.
+        const bool connected = defaultAp.present && bssid == defaultAp.topology.GetMacAddress();
         if (connected || ap->m_runtime.GetGotF3DHCP()) {
             const int16_t accessibility = lan ? 0 : ap->m_runtime.GetAccessabilityToReport();
             // The connectivity record keeps no DNS server: its text is empty.
@@ -533,6 +537,9 @@ WORD CServerResource::HandleTopologyReply() {
         for (const auto& file : files)
             CPartitionsManager::GetInstance().DownloadPartitionFile(CZuvoString((file.url + file.fileName).c_str()));
         CAPDatabase& aps = CAPDatabase::GetInstance();
+        // The answers go into the records under the lock the scan merges
+        // hold; nothing in this loop waits on anything else.
+        CAPInfoMapLocker hold;
         const int count = msg.GetNumOfApsElements();
         for (int i = 0; i < count && msg.GetNextElement(); ++i) {
             uint64_t cnr = 0;
@@ -613,7 +620,11 @@ WORD CServerResource::HandleTopologyReply() {
     if (result == 0) {
         m_lastTopologyMs = GetTickCount();
         if (!m_bRelogin) {
-            CAPDatabase::GetInstance().HandleTopologyResults(CDatabaseManager::GetInstance().GetDefaultAP());
+            {
+                // The default record stays in the map until the results are in.
+                CAPInfoMapLocker hold;
+                CAPDatabase::GetInstance().HandleTopologyResults(CDatabaseManager::GetInstance().GetDefaultAP());
+            }
             RaiseC2A(C2A_RefreshList, 0);
         }
     }

@@ -26,7 +26,6 @@
 #include "TraceLogFile.h"
 #include "NCommonExports.h"
 #include "PartnerApi.h"
-#include "RunProgram.h"
 #include "platform/Sync.h"
 
 namespace insiderapi_restart_test {
@@ -44,35 +43,6 @@ void OnCaptiveFound() { ++g_captiveCalls; }
 void OnLoginDone(uint16_t status) {
     g_loginStatus = status;
     ++g_loginCalls;
-}
-
-// Kills Warden's process, starts the service again with the manager's tool
-// and waits until a new process runs; says on stderr which step failed.
-bool RestartWarden() {
-    const DWORD old = cs::WardenStatus().dwProcessId;
-    if (old == 0 || kill(static_cast<pid_t>(old), SIGKILL) != 0) {
-        std::fprintf(stderr, "restart: no process %u to kill\n", static_cast<unsigned>(old));
-        return false;
-    }
-    if (!cs::WaitForState(SERVICE_STOPPED)) {
-        std::fprintf(stderr, "restart: never read stopped (state %u)\n", static_cast<unsigned>(cs::WardenState()));
-        return false;
-    }
-    const zuvo::test::ProgramResult start = zuvo::test::RunProgram(
-        {std::string(ZUVO_BIN_DIR) + "/zuvo-sc", "start", "Warden"});
-    if (start.exitCode != 0) {
-        std::fprintf(stderr, "restart: the tool's start ended %d (state %u): %s\n", start.exitCode,
-                     static_cast<unsigned>(cs::WardenState()), start.output.c_str());
-        return false;
-    }
-    const bool running = Eventually([old] {
-        const SERVICE_STATUS_PROCESS s = cs::WardenStatus();
-        return s.dwCurrentState == SERVICE_RUNNING && s.dwProcessId != 0 && s.dwProcessId != old;
-    });
-    if (!running)
-        std::fprintf(stderr, "restart: not running again (state %u, process %u)\n",
-                     static_cast<unsigned>(cs::WardenState()), static_cast<unsigned>(cs::WardenStatus().dwProcessId));
-    return running;
 }
 
 // Whether the new engine has seen the open network (the browser flag needs
@@ -128,7 +98,7 @@ ZUVO_CHILD_ROLE(insiderapi_restart_operations) {
     for (const SRestartRow& row : kRestartRows) {
         std::fprintf(stderr, "row: %s\n", row.name);
         const std::string before = sdk.SessionKey();
-        CLIENTAPI_CHECK(RestartWarden(), code);
+        CLIENTAPI_CHECK(cs::RestartWardenProcess(), code);
         CLIENTAPI_CHECK(CornerSeen(), code + 1);
         const size_t opened = InternalSessionsOpened();
         // The old key is refused: one re-opening, one repeat with the new key.
@@ -163,7 +133,7 @@ ZUVO_CHILD_ROLE(insiderapi_restart_in_callback) {
     // The login-complete event of the old session is served after the
     // restart: its query meets the refused key on the waiting thread, which
     // hands the re-opening to a helper and calls nothing.
-    CLIENTAPI_CHECK(RestartWarden(), 14);
+    CLIENTAPI_CHECK(cs::RestartWardenProcess(), 14);
     CLIENTAPI_CHECK(cs::SignalCallbackEvent(10, first), 15);
     CLIENTAPI_CHECK(Eventually([&] { return !sdk.SessionKey().empty() && sdk.SessionKey() != first; }), 16);
     const std::string second = sdk.SessionKey();
@@ -179,7 +149,7 @@ ZUVO_CHILD_ROLE(insiderapi_restart_in_callback) {
 
     // A restart while the main thread's operation and a callback's query
     // race for the re-opening: each ends, one new session serves both.
-    CLIENTAPI_CHECK(RestartWarden(), 22);
+    CLIENTAPI_CHECK(cs::RestartWardenProcess(), 22);
     CLIENTAPI_CHECK(cs::SignalCallbackEvent(10, second), 23);
     ze::CSsidVec profiles;
     CLIENTAPI_CHECK(sdk.GetProfiles(profiles), 24);
