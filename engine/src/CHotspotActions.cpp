@@ -131,16 +131,26 @@ void CHotspotHandling::CheckDisclaimer(SAPInfo* ap) {
         return;
     }
     const SAPRuntimeParams& runtime = ap->m_runtime;
+    // The scan merge and the server answers rewrite the record's marks on
+    // other threads under the database's lock: read them once, under it.
+    bool category, portal, preferred, profile, encrypted, premium;
+    {
+        CAPInfoMapLocker hold;
+        category = ap->IsCategorySpot();
+        portal = ap->IsHotspotGate();
+        preferred = runtime.GetIsPrefered();
+        profile = runtime.GetHaveProfile();
+        encrypted = ap->m_topology.IsEncrypted();
+        premium = ap->IsPremiumSpot();
+    }
     // A profile that this connection wrote itself (it goes again when the
     // network has no internet), and the preferred mark the verification
     // gives a good network, do not make the network one the user knows.
     const bool ownProfileOnly = runtime.GetRemoveProfileOnNoInternet();
-    const bool userKnows = (runtime.GetIsPrefered() || runtime.GetHaveProfile()) && !ownProfileOnly;
-    if (ap->IsCategorySpot() || ap->IsHotspotGate() || userKnows || ap->m_topology.IsEncrypted() ||
-        ap->IsPremiumSpot()) {
-        ACT_TRACE(LOG_LEVEL_TRACE, MSG_KNOWN_NETWORK, "%d|%d|%d|%d|%d|%d|", ap->IsCategorySpot() ? 1 : 0,
-                  ap->IsHotspotGate() ? 1 : 0, runtime.GetIsPrefered() ? 1 : 0, runtime.GetHaveProfile() ? 1 : 0,
-                  ap->m_topology.IsEncrypted() ? 1 : 0, ap->IsPremiumSpot() ? 1 : 0);
+    const bool userKnows = (preferred || profile) && !ownProfileOnly;
+    if (category || portal || userKnows || encrypted || premium) {
+        ACT_TRACE(LOG_LEVEL_TRACE, MSG_KNOWN_NETWORK, "%d|%d|%d|%d|%d|%d|", category ? 1 : 0, portal ? 1 : 0,
+                  preferred ? 1 : 0, profile ? 1 : 0, encrypted ? 1 : 0, premium ? 1 : 0);
         NoDisclaimer(ap, NO_DISCLAIMER_KNOWN_NETWORK);
         return;
     }

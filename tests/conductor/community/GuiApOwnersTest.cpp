@@ -197,7 +197,12 @@ TEST_F(GuiApOwners, RebuildsCommunityRequestsAndReadersNeverDeadlock) {
     model.SetLoggingIn(false);
     constexpr int kRounds = 200;
     std::atomic<bool> stop{false};
+    // The rebuilds start once the other two threads have run once each: on a
+    // loaded machine they could otherwise all end before either was scheduled.
+    std::atomic<int> running{0};
     auto rebuilds = std::async(std::launch::async, [&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (running.load() < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
         for (int round = 0; round < kRounds; ++round) {
             // A minute on each time, so that every rebuild offers the store
             // its access points and the store asks the manager.
@@ -210,18 +215,23 @@ TEST_F(GuiApOwners, RebuildsCommunityRequestsAndReadersNeverDeadlock) {
         while (!stop) {
             // Queued only while the queue is empty, so that it stays short.
             CCapMan::GetInstance().SendCapMsg(new CCapUpdateReq(), true);
-            ++sent;
+            if (++sent == 1) ++running;
             std::this_thread::yield();
         }
         return sent;
     });
     auto readers = std::async(std::launch::async, [&] {
+        bool ran = false;
         int read = 0;
         while (!stop) {
             std::vector<CRefCountPtr<SGuiAPInfo>> list;
             model.GetGuiApInfoList(list);
             if (!list.empty()) model.SetConnectedAP(list.front());
             read += static_cast<int>(list.size());
+            if (!ran) {
+                ran = true;
+                ++running;
+            }
             std::this_thread::yield();
         }
         return read;
