@@ -58,45 +58,20 @@ zuvo::test::SCapPeerUser OwnersUser(uint32_t id, const std::string& nick, uint64
     return u;
 }
 
-class GuiApOwners : public community_test::CommunityTest {
+class GuiApOwners : public community_test::CommunityStoresTest {
 protected:
     void SetUp() override {
-        community_test::CommunityTest::SetUp();
-        // Far from boot: the first request is due at once.
-        m_now = 10'000'000;
-        zuvo::timescale::SetUptimeBias(m_now);
+        community_test::CommunityStoresTest::SetUp();
         CAPsMan::GetInstance().Clear();
-        m_window.OnMessage(CCapMan::WM_CAP_ASYNC_EVENT, [](UINT, WPARAM status, LPARAM data) {
-            if (status != 0) return std::to_string(status);
-            auto* response = reinterpret_cast<CCapServerRes*>(data);
-            const unsigned type = response->GetMsgType();
+        HandRepliesTo([](CCapServerRes* response) {
             if (auto* owners = dynamic_cast<CCapGetAPOwnerDataRes*>(response))
                 CAPsMan::GetInstance().NewAPInfoArrived(owners);
-            delete response;
-            return std::to_string(type);
         });
-        ASSERT_TRUE(CCapMan::GetInstance().SetHandle(m_window.Handle()));
     }
     void TearDown() override {
-        community_test::CommunityTest::TearDown();
+        community_test::CommunityStoresTest::TearDown();
         CAPsMan::GetInstance().Clear();
-        zuvo::timescale::SetUptimeBias(0);
     }
-    void Advance(uint64_t ms) {
-        m_now += ms;
-        zuvo::timescale::SetUptimeBias(m_now);
-    }
-    // The n-th request (1-based) as the peer read it, once its reply has
-    // reached the window.
-    zuvo::test::SCapPeerRequest Sent(size_t n) {
-        EXPECT_TRUE(m_window.WaitForCount(CCapMan::WM_CAP_ASYNC_EVENT, n));
-        EXPECT_TRUE(m_peer.WaitForRequests(n, 60000));
-        auto requests = m_peer.Requests();
-        if (requests.size() < n) return {};
-        return requests[n - 1];
-    }
-
-    uint64_t m_now = 0;
 };
 
 TEST_F(GuiApOwners, ARebuildAsksForTheOwnersOfEightAccessPointsAtMostOnceAMinute) {
