@@ -26,10 +26,11 @@ namespace {
 
 namespace zo = zuvo::zuvoeng;
 
-// n access points, the i-th with cnr id 1001 + i and BSSID ending in i + 1.
-zo::CApInfoExtVec OwnersApList(int n, int first = 0) {
+// The access points of the given indexes, the i-th with cnr id 1001 + i and
+// BSSID ending in i + 1.
+zo::CApInfoExtVec OwnersApListOf(const std::vector<int>& indexes) {
     std::vector<zo::CApInfoExt> records;
-    for (int i = first; i < first + n; ++i) {
+    for (const int i : indexes) {
         zo::CApInfoExt engine;
         char bssid[13];
         std::snprintf(bssid, sizeof bssid, "02000000%04x", i + 1);
@@ -43,6 +44,13 @@ zo::CApInfoExtVec OwnersApList(int n, int first = 0) {
     zo::CApInfoExtVec list;
     list.SetApInfoExtVec(records);
     return list;
+}
+
+// n access points from the first-th on.
+zo::CApInfoExtVec OwnersApList(int n, int first = 0) {
+    std::vector<int> indexes;
+    for (int i = first; i < first + n; ++i) indexes.push_back(i);
+    return OwnersApListOf(indexes);
 }
 
 zuvo::test::SCapPeerUser OwnersUser(uint32_t id, const std::string& nick, uint64_t ownedAp) {
@@ -238,13 +246,18 @@ TEST_F(GuiApOwners, OwnersStoredOnTheWindowThreadMeetRebuildsOnAnEngineThreadOne
     CConductorDatabase& model = CConductorDatabase::GetInstance();
     model.SetLoggingIn(false);
     // New access points on every round, so that the store keeps asking
-    // while answers arrive; until three answers have been stored.
+    // while answers arrive; until three answers have been stored. The four
+    // owned ones are listed on every round: the store rightly drops an entry
+    // that a thousand rebuilds have not offered, and a loaded machine can
+    // run that many before the third answer.
     auto answered = [&] { return m_window.Messages(CCapMan::WM_CAP_ASYNC_EVENT).size() >= 3; };
     auto rebuilds = std::async(std::launch::async, [&] {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         for (int round = 0; !answered() && std::chrono::steady_clock::now() < limit; ++round) {
+            std::vector<int> listed = {0, 1, 2, 3};
+            for (int i = 0; i < 5; ++i) listed.push_back(4 + (round + i) % 46);
             Advance(60'001);
-            model.PrepareGuiAPInfoList(OwnersApList(9, round % 50));
+            model.PrepareGuiAPInfoList(OwnersApListOf(listed));
             model.UpdateCapGetApOwnerResults();
         }
     });
@@ -255,7 +268,9 @@ TEST_F(GuiApOwners, OwnersStoredOnTheWindowThreadMeetRebuildsOnAnEngineThreadOne
         auto hold = CAPsMan::GetInstance().Hold();
         for (uint64_t id = 1001; id <= 1004; ++id) {
             const CUserInfo* stored = CAPsMan::GetInstance().GetAP(id);
-            ASSERT_NE(stored, nullptr) << id;
+            std::string answers;
+            for (const auto& p : m_window.Messages(CCapMan::WM_CAP_ASYNC_EVENT)) answers += p.note + " ";
+            ASSERT_NE(stored, nullptr) << id << "; the answers' types or failures: " << answers;
         }
     }
     model.PrepareGuiAPInfoList(zo::CApInfoExtVec());
