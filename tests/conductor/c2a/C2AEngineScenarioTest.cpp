@@ -258,6 +258,14 @@ const std::vector<SStep>& Steps() {
          [](Desktop& d) {
              const size_t from = d.m_window.Messages(kC2A).size();
              const size_t slotsFrom = d.m_slots.Count();
+             // The engine connects only to a network its scans have found:
+             // its first scan may still be running.
+             C2A_CHECK(Eventually(
+                 [] {
+                     ZuvoApInfo ap{};
+                     return ZuvoGetApByBSSID(kLocked, &ap);
+                 },
+                 std::chrono::seconds(60)));
              C2A_CHECK(ZuvoConnectByBSSID(kLocked, kLockedKey));
              C2A_CHECK(d.m_window.WaitFor([&](const auto& posted) {
                  const std::vector<int> types = Types(posted, from);
@@ -308,9 +316,20 @@ const std::vector<SStep>& Steps() {
              CConductorDatabase::GetInstance().SetIsTechWinOpen(true);
              C2A_CHECK(CGUIToCore::GetInstance().SetTechWinState(true));
              const size_t from = d.m_window.Messages(kC2A).size();
+             // A command announced while the engine still waits on the
+             // adapter for the one before cancels that wait, and a cancelled
+             // disconnection or connection reports nothing: each command's
+             // own notification is awaited before the next goes out.
+             const size_t slotsFrom = d.m_slots.Count();
              C2A_CHECK(ZuvoDisconnect());
+             C2A_CHECK(d.m_slots.WaitFor("OnConnStateChanged(true)", slotsFrom));
+             const size_t connectFrom = d.m_window.Messages(kC2A).size();
              C2A_CHECK(ZuvoConnectByBSSID(kLocked, kLockedKey));
-             C2A_CHECK(d.m_window.WaitFor([&](const auto& posted) { return Contains(Types(posted, from), 11); }));
+             C2A_CHECK(d.m_window.WaitFor([&](const auto& posted) {
+                 const std::vector<int> types = Types(posted, connectFrom);
+                 return Contains(types, 3) && Contains(types, 11);
+             }));
+             C2A_CHECK(Eventually([] { return ConnectedTo("Locked"); }));
              // The report kinds in the window's order, up to the first list.
              static const int kRank[] = {18, 19, 9, 7, 8, 12, 10, 11};
              auto rank = [](int type) {

@@ -6,6 +6,7 @@
 // before the window's OnLoginRes(18) runs, and no community connect follows.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -146,6 +147,15 @@ ZUVO_CHILD_ROLE(c2a_unknown_user_desktop) {
     CC2AMsgLogic::GetInstance().SetEventsHandler(&slots);
     CLIENTAPI_CHECK(CCapMan::GetInstance().SetHandle(window.Handle()), 10);
 
+    // The engine connects only to a network its scans have found: its first
+    // scan may still be running.
+    CLIENTAPI_CHECK(Eventually(
+                        [] {
+                            ZuvoApInfo ap{};
+                            return ZuvoGetApByBSSID(kUnknownUserNetwork, &ap);
+                        },
+                        std::chrono::seconds(60)),
+                    20);
     CLIENTAPI_CHECK(ZuvoConnectByBSSID(kUnknownUserNetwork, kUnknownUserNetworkKey), 20);
     CLIENTAPI_CHECK(Eventually([] {
                         ZuvoApInfo ap{};
