@@ -19,6 +19,7 @@
 #include "BenchFolder.h"
 #include "BenchMain.h"
 #include "C2AMsgManagerTestAccess.h"
+#include "C2ASlotRecorder.h"
 #include "CC2ADrvResConStateMsg.h"
 #include "CC2AMsgLogic.h"
 #include "CC2AMsgManager.h"
@@ -45,32 +46,11 @@ void WaitHandled(uint64_t count) {
 }
 
 // The main window's handler: only the slot of type 13 answers.
-class BenchHandler : public IC2AMsgLogicHandler {
-public:
-    bool CheckVersionUpdate() override { return false; }
-    void OnLoginRes(WORD) override {}
-    void OnClientLoggedIn() override {}
-    void OnConnStateChanged(bool) override { Handled(); }
-    void OnPassRetRes(WORD) override {}
-    void OnVerUpdateReq(CC2AMsg*) override {}
-    void OnAskGotoOptimize() override {}
-    void OnAPReport(CC2AMsg*) override {}
-    void OnAutoConnectReport(CC2AMsg*) override {}
-    void OnGeneralReport(CC2AMsg*) override {}
-    void OnRoamFailed() override {}
-    void OnCaptiveFound() override {}
-    void OnCCMPReport(CC2AMsg*) override {}
-    void OnServerResReport(CC2AMsg*) override {}
-    void OnDrvResReport(CC2AMsg*) override {}
-    void OnRefreshList() override {}
-    void OnConnectionModeChanged() override {}
-    void OnOpenBrowser(CC2AMsg*) override {}
-    void OnAutoLogin(CC2AMsg*) override {}
-    void OnWebCheckReport(CC2AMsg*) override {}
-    void OnDownloadReport(CC2AMsg*) override {}
-    void OnShowDisclaimer(CC2AMsg*) override {}
-    void OnPremiumNotification(CC2AMsg*) override {}
-    void OnPremiumStatusChange(CC2AMsg*) override {}
+class BenchHandler : public zuvo::test::C2ASlots {
+protected:
+    void Slot(const zuvo::test::SC2ASlotCall& call) override {
+        if (call.slot == zuvo::test::EC2ASlot::OnConnStateChanged) Handled();
+    }
 };
 
 struct BareObject {

@@ -62,6 +62,20 @@ void MakeMachine() {
         }
         return true;
     });
+    // The machine keeps its last kMaxEvents notifications: with them all
+    // there from the start, the state file has the size it keeps while the
+    // notification case runs, whichever case runs first, and the baselines
+    // copy a file of that size.
+    Update([](Model& m) {
+        for (size_t i = 0; i < kMaxEvents; ++i) {
+            Event e;
+            e.iface = kGuid;
+            e.source = WLAN_NOTIFICATION_SOURCE_ACM;
+            e.code = wlan_notification_acm_scan_complete;
+            AddEvent(m, e);
+        }
+        return true;
+    });
 }
 
 // The baseline: the model's own records, copied out.

@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "CAPDatabase.h"
 #include "CC2CDetectorsStopped.h"
 #include "CCoreMsgRouter.h"
 #include "CDatabaseManager.h"
@@ -43,6 +44,25 @@ std::string Hex(const CMacAddr& mac) {
     return text;
 }
 
+// The default access point's network name and BSSID, copied under the
+// database's lock: the scan merge rewrites the record's topology on the
+// connection manager's thread under that lock. The driver is asked only
+// after the lock is released (the merge holds the driver's use and then
+// takes the database's lock).
+struct SDefaultAP {
+    CSsid ssid;
+    CMacAddr bssid;
+};
+
+bool ReadDefaultAP(SDefaultAP& out) {
+    CAPInfoMapLocker hold;
+    const SAPInfo* ap = CDatabaseManager::GetInstance().GetDefaultAP();
+    if (!ap) return false;
+    out.ssid = ap->m_topology.GetCNRSSID();
+    out.bssid = ap->MacAddress();
+    return true;
+}
+
 void ReportStopped() {
     CDetectionManager::GetInstance().WakeUpDetectorThreads(false);
     auto* msg = new (std::nothrow) CC2CDetectorsStopped(true);
@@ -56,15 +76,15 @@ void ReportStopped() {
 }  // namespace
 
 int CheckAPChange() {
-    SAPInfo* defaultAP = CDatabaseManager::GetInstance().GetDefaultAP();
-    if (!defaultAP) return AP_NO_DEFAULT;
+    SDefaultAP defaultAP;
+    if (!ReadDefaultAP(defaultAP)) return AP_NO_DEFAULT;
     CDrvResource& driver = CDrvResource::GetInstance();
     const CSsid ssid = driver.GetSsid();
     CMacAddr bssid;
     const bool read = driver.GetAPBSsid(bssid);
-    const CMacAddr& expected = defaultAP->MacAddress();
+    const CMacAddr& expected = defaultAP.bssid;
     APD_TRACE(LOG_LEVEL_TRACE, MSG_AP_CHANGE, "%d|%s|%s|%d|%d|", read ? 1 : 0, Hex(expected).c_str(),
-              Hex(bssid).c_str(), ssid == defaultAP->m_topology.GetCNRSSID() ? 1 : 0, bssid.IsEmpty() ? 1 : 0);
+              Hex(bssid).c_str(), ssid == defaultAP.ssid ? 1 : 0, bssid.IsEmpty() ? 1 : 0);
     return read && bssid != expected ? AP_CHANGED : AP_UNCHANGED;
 }
 
@@ -100,9 +120,8 @@ void Run(ITrigger* wakeTrigger) {
         ITrigger* which = NTriggers::WaitForSomeTriggers(woken, wakeTrigger ? 2 : 1, INFINITE);
         if (!which || which == exitTrigger) break;
         if (!state.IsInterrupted()) {
-            if (SAPInfo* defaultAP = CDatabaseManager::GetInstance().GetDefaultAP())
-                APD_TRACE(LOG_LEVEL_TRACE, MSG_DEFAULT_AP, "%s|",
-                          defaultAP->m_topology.GetCNRSSID().GetAsStdString().c_str());
+            if (SDefaultAP defaultAP; ReadDefaultAP(defaultAP))
+                APD_TRACE(LOG_LEVEL_TRACE, MSG_DEFAULT_AP, "%s|", defaultAP.ssid.GetAsStdString().c_str());
             const int change = CheckAPChange();
             if (change != AP_UNCHANGED || !CheckConnection()) {
                 APD_TRACE(LOG_LEVEL_TRACE, MSG_STOPPED, "%d|", change);

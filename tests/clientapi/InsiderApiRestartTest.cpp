@@ -26,7 +26,6 @@
 #include "TraceLogFile.h"
 #include "NCommonExports.h"
 #include "PartnerApi.h"
-#include "RunProgram.h"
 #include "platform/Sync.h"
 
 namespace insiderapi_restart_test {
@@ -44,19 +43,6 @@ void OnCaptiveFound() { ++g_captiveCalls; }
 void OnLoginDone(uint16_t status) {
     g_loginStatus = status;
     ++g_loginCalls;
-}
-
-// Kills Warden's process, starts the service again with the manager's tool
-// and waits until a new process runs.
-bool RestartWarden() {
-    const DWORD old = cs::WardenStatus().dwProcessId;
-    if (old == 0 || kill(static_cast<pid_t>(old), SIGKILL) != 0) return false;
-    if (!cs::WaitForState(SERVICE_STOPPED)) return false;
-    if (zuvo::test::RunProgram({std::string(ZUVO_BIN_DIR) + "/zuvo-sc", "start", "Warden"}).exitCode != 0) return false;
-    return Eventually([old] {
-        const SERVICE_STATUS_PROCESS s = cs::WardenStatus();
-        return s.dwCurrentState == SERVICE_RUNNING && s.dwProcessId != 0 && s.dwProcessId != old;
-    });
 }
 
 // Whether the new engine has seen the open network (the browser flag needs
@@ -112,7 +98,7 @@ ZUVO_CHILD_ROLE(insiderapi_restart_operations) {
     for (const SRestartRow& row : kRestartRows) {
         std::fprintf(stderr, "row: %s\n", row.name);
         const std::string before = sdk.SessionKey();
-        CLIENTAPI_CHECK(RestartWarden(), code);
+        CLIENTAPI_CHECK(cs::RestartWardenProcess(), code);
         CLIENTAPI_CHECK(CornerSeen(), code + 1);
         const size_t opened = InternalSessionsOpened();
         // The old key is refused: one re-opening, one repeat with the new key.
@@ -147,7 +133,7 @@ ZUVO_CHILD_ROLE(insiderapi_restart_in_callback) {
     // The login-complete event of the old session is served after the
     // restart: its query meets the refused key on the waiting thread, which
     // hands the re-opening to a helper and calls nothing.
-    CLIENTAPI_CHECK(RestartWarden(), 14);
+    CLIENTAPI_CHECK(cs::RestartWardenProcess(), 14);
     CLIENTAPI_CHECK(cs::SignalCallbackEvent(10, first), 15);
     CLIENTAPI_CHECK(Eventually([&] { return !sdk.SessionKey().empty() && sdk.SessionKey() != first; }), 16);
     const std::string second = sdk.SessionKey();
@@ -163,7 +149,7 @@ ZUVO_CHILD_ROLE(insiderapi_restart_in_callback) {
 
     // A restart while the main thread's operation and a callback's query
     // race for the re-opening: each ends, one new session serves both.
-    CLIENTAPI_CHECK(RestartWarden(), 22);
+    CLIENTAPI_CHECK(cs::RestartWardenProcess(), 22);
     CLIENTAPI_CHECK(cs::SignalCallbackEvent(10, second), 23);
     ze::CSsidVec profiles;
     CLIENTAPI_CHECK(sdk.GetProfiles(profiles), 24);

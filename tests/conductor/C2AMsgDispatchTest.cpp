@@ -2,9 +2,11 @@
 // recording handler, the login result's effects, and no handler.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
+#include "C2ASlotRecorder.h"
 #include "CC2AMsg.h"
 #include "CC2AMsgLogic.h"
 #include "CCapMan.h"
@@ -14,88 +16,61 @@
 
 namespace c2a_dispatch_test {
 
-// What the handler and the messages saw, in order.
-std::vector<std::string>* g_calls = nullptr;
+// Notes each slot and each message's deletion, in order. A slot given the
+// message notes whether it is the one dispatched, then reads its type while
+// it is handed over (a freed message shows there under ASan); a login
+// result notes whether the model had the client logged in when its slot ran.
+class RecordingHandler : public zuvo::test::C2ASlotRecorder {
+public:
+    CC2AMsg* expected = nullptr;
 
-void Note(const std::string& call) {
-    if (g_calls) g_calls->push_back(call);
-}
+protected:
+    std::string Detail(const zuvo::test::SC2ASlotCall& call) override {
+        if (call.slot == zuvo::test::EC2ASlot::OnLoginRes)
+            return CConductorDatabase::GetInstance().IsClientLoggedIn() ? " logged-in" : "";
+        if (call.message) return call.message == expected ? "(message)" : "(another)";
+        return {};
+    }
+    void Slot(const zuvo::test::SC2ASlotCall& call) override {
+        C2ASlotRecorder::Slot(call);
+        if (call.message) Note("type " + std::to_string(call.message->GetMsgType()));
+    }
+};
+
+// Where the notifications note their deletion.
+RecordingHandler* g_recorder = nullptr;
 
 // A notification that notes its own deletion.
 class NotedMsg : public CC2AMsg {
 public:
     NotedMsg(WORD type, WORD status) : CC2AMsg(static_cast<EC2AMsgType>(type), status) {}
-    ~NotedMsg() override { Note("deleted"); }
-};
-
-// Notes each slot; a slot given the message checks that it is the one
-// dispatched (and still alive: ASan).
-class RecordingHandler : public IC2AMsgLogicHandler {
-public:
-    CC2AMsg* expected = nullptr;
-
-    bool CheckVersionUpdate() override {
-        Note("CheckVersionUpdate");
-        return false;
-    }
-    void OnLoginRes(WORD status) override {
-        Note("OnLoginRes(" + std::to_string(status) + ")" +
-             (CConductorDatabase::GetInstance().IsClientLoggedIn() ? " logged-in" : ""));
-    }
-    void OnClientLoggedIn() override { Note("OnClientLoggedIn"); }
-    void OnConnStateChanged(bool disconnected) override {
-        Note(disconnected ? "OnConnStateChanged(true)" : "OnConnStateChanged(false)");
-    }
-    void OnPassRetRes(WORD status) override { Note("OnPassRetRes(" + std::to_string(status) + ")"); }
-    void OnVerUpdateReq(CC2AMsg* m) override { WithMessage("OnVerUpdateReq", m); }
-    void OnAskGotoOptimize() override { Note("OnAskGotoOptimize"); }
-    void OnAPReport(CC2AMsg* m) override { WithMessage("OnAPReport", m); }
-    void OnAutoConnectReport(CC2AMsg* m) override { WithMessage("OnAutoConnectReport", m); }
-    void OnGeneralReport(CC2AMsg* m) override { WithMessage("OnGeneralReport", m); }
-    void OnRoamFailed() override { Note("OnRoamFailed"); }
-    void OnCaptiveFound() override { Note("OnCaptiveFound"); }
-    void OnCCMPReport(CC2AMsg* m) override { WithMessage("OnCCMPReport", m); }
-    void OnServerResReport(CC2AMsg* m) override { WithMessage("OnServerResReport", m); }
-    void OnDrvResReport(CC2AMsg* m) override { WithMessage("OnDrvResReport", m); }
-    void OnRefreshList() override { Note("OnRefreshList"); }
-    void OnConnectionModeChanged() override { Note("OnConnectionModeChanged"); }
-    void OnOpenBrowser(CC2AMsg* m) override { WithMessage("OnOpenBrowser", m); }
-    void OnAutoLogin(CC2AMsg* m) override { WithMessage("OnAutoLogin", m); }
-    void OnWebCheckReport(CC2AMsg* m) override { WithMessage("OnWebCheckReport", m); }
-    void OnDownloadReport(CC2AMsg* m) override { WithMessage("OnDownloadReport", m); }
-    void OnShowDisclaimer(CC2AMsg* m) override { WithMessage("OnShowDisclaimer", m); }
-    void OnPremiumNotification(CC2AMsg* m) override { WithMessage("OnPremiumNotification", m); }
-    void OnPremiumStatusChange(CC2AMsg* m) override { WithMessage("OnPremiumStatusChange", m); }
-
-private:
-    void WithMessage(const std::string& slot, CC2AMsg* message) {
-        Note(slot + (message == expected ? "(message)" : "(another)"));
-        // Read while it is handed over: a freed message shows here under ASan.
-        Note("type " + std::to_string(message->GetMsgType()));
+    ~NotedMsg() override {
+        if (g_recorder) g_recorder->Note("deleted");
     }
 };
 
 class C2ADispatch : public zuvo::test::MachineRootTest {
 protected:
     void SetUp() override {
-        g_calls = &m_calls;
+        g_recorder = &m_handler;
         CC2AMsgLogic::GetInstance().SetEventsHandler(&m_handler);
     }
     void TearDown() override {
         CC2AMsgLogic::GetInstance().SetEventsHandler(nullptr);
-        g_calls = nullptr;
+        g_recorder = nullptr;
         CConductorDatabase::GetInstance().SetClientLoggedIn(false);
         CUserPrefs::GetInstance().SetUserName(u"");
     }
+    // The notes of one dispatch.
     std::vector<std::string> Dispatch(WORD type, WORD status) {
-        m_calls.clear();
+        const size_t from = m_handler.Count();
         auto* message = new NotedMsg(type, status);
         m_handler.expected = message;
         CC2AMsgLogic::GetInstance().HandleC2AMsg(message);
-        return m_calls;
+        const std::vector<std::string> notes = m_handler.Notes();
+        return {notes.begin() + static_cast<std::ptrdiff_t>(from), notes.end()};
     }
 
-    std::vector<std::string> m_calls;
     RecordingHandler m_handler;
 };
 

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -476,41 +477,53 @@ public:
         // first access point) move the kept ones along.
         size_t from = 0;
         if (!items.empty()) {
-            for (size_t k = 0; k < m_items.size(); ++k) {
-                if (m_items[k] == items[0]) {
+            for (size_t k = 0; k < Size(); ++k) {
+                if (At(k).item == items[0]) {
                     from = k;
                     break;
                 }
             }
         }
-        m_items.erase(m_items.begin(), m_items.begin() + static_cast<ptrdiff_t>(from));
-        m_texts.erase(m_texts.begin(), m_texts.begin() + static_cast<ptrdiff_t>(from));
-        if (m_items.size() > items.size()) {
-            m_items.resize(items.size());
-            m_texts.resize(items.size());
-        }
+        DropFront(from);
+        if (Size() > items.size()) m_kept.resize(m_first + items.size());
         for (size_t i = 0; i < items.size(); ++i) {
-            if (i < m_items.size() && m_items[i] == items[i]) {
-                j.Raw(m_texts[i]);
+            if (i < Size() && At(i).item == items[i]) {
+                j.Raw(At(i).text);
                 continue;
             }
-            if (i == m_items.size()) {
-                m_items.emplace_back();
-                m_texts.emplace_back();
-            }
-            format(items[i], m_texts[i]);
-            m_items[i] = items[i];
-            j.Raw(m_texts[i]);
+            if (i == Size()) m_kept.emplace_back();
+            Entry& e = At(i);
+            format(items[i], e.text);
+            e.item = items[i];
+            j.Raw(e.text);
         }
     }
     void Clear() {
-        std::vector<T>().swap(m_items);
-        std::vector<std::string>().swap(m_texts);
+        std::vector<Entry>().swap(m_kept);
+        m_first = 0;
     }
 
 private:
-    std::vector<T> m_items;
-    std::vector<std::string> m_texts;
+    struct Entry {
+        T item;
+        std::string text;
+    };
+    size_t Size() const { return m_kept.size() - m_first; }
+    Entry& At(size_t i) { return m_kept[m_first + i]; }
+    // Drops the first `n`: their slots are emptied at once and removed
+    // together once they outnumber the kept ones, so that dropping the
+    // oldest event on every change moves the others only now and then.
+    void DropFront(size_t n) {
+        for (size_t k = 0; k < n; ++k) m_kept[m_first + k] = Entry{};
+        m_first += n;
+        if (m_first > Size()) {
+            m_kept.erase(m_kept.begin(), m_kept.begin() + static_cast<ptrdiff_t>(m_first));
+            m_first = 0;
+        }
+    }
+
+    std::vector<Entry> m_kept;
+    size_t m_first = 0;  // the slots before it are dropped ones
 };
 
 // What the process's writes keep between them. Made once and never freed:
@@ -965,6 +978,18 @@ public:
         m_triedMs = INT64_MIN / 2;
     }
 
+    // Which mapping is held: it changes whenever the counter is unmapped.
+    uint64_t Mapping() const { return m_mapping; }
+
+    // Ends the change of `dir`'s machine begun by another counter of the
+    // process whose mapping has gone since (it served another folder
+    // meanwhile): the folder's counter turns even all the same.
+    static void EndFor(const std::string& dir) {
+        ChangeCounter own;
+        if (own.Open(dir, true)) own.End();
+        own.Drop();
+    }
+
 private:
     static constexpr int64_t kCheckMs = 100;
 
@@ -974,12 +999,12 @@ private:
         return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
     }
 
-    // Whether the mapped counter is the writable one the folder holds now.
+    // Whether the mapped counter is the writable one the folder holds now
+    // (the mapped file's identity was taken when it was mapped).
     bool Current(const std::string& dir) const {
-        struct stat mine {
-        }, there{};
-        return m_word && m_writable && fstat(m_fd, &mine) == 0 && lstat((dir + "/state.seq").c_str(), &there) == 0 &&
-               mine.st_ino == there.st_ino && mine.st_dev == there.st_dev;
+        struct stat there {};
+        return m_word && m_writable && lstat((dir + "/state.seq").c_str(), &there) == 0 && m_ino == there.st_ino &&
+               m_dev == there.st_dev;
     }
 
     // Maps the folder's counter; a writer makes it when it is missing, never
@@ -1001,6 +1026,8 @@ private:
             return false;
         }
         m_fd = fd;
+        m_ino = st.st_ino;
+        m_dev = st.st_dev;
         m_word = static_cast<uint64_t*>(p);
         m_writable = write;
         m_checkedMs = CoarseMs();
@@ -1034,26 +1061,47 @@ private:
         m_word = nullptr;
         m_fd = -1;
         m_writable = false;
+        ++m_mapping;
     }
 
+    uint64_t m_mapping = 0;
     int m_fd = -1;
+    ino_t m_ino = 0;
+    dev_t m_dev = 0;
     uint64_t* m_word = nullptr;
     bool m_writable = false;
     int64_t m_checkedMs = 0, m_triedMs = INT64_MIN / 2;
 };
 
-struct Cache {
-    std::mutex lock;
-    std::string dir, path;  // the machine folder read last and its state file
+// What identifies one state file: a replacement is a new inode.
+struct FileId {
     ino_t ino = 0;
     timespec mtime{};
     off_t size = -1;
+
+    static FileId Of(const struct stat& st) { return {st.st_ino, st.st_mtim, st.st_size}; }
+    bool Is(const struct stat& st) const {
+        return ino == st.st_ino && size == st.st_size && mtime.tv_sec == st.st_mtim.tv_sec &&
+               mtime.tv_nsec == st.st_mtim.tv_nsec;
+    }
+};
+
+struct Cache {
+    std::mutex lock;
+    std::string dir, path;  // the machine folder read last and its state file
+    FileId file;            // the state file `model` was read from (or written as)
     std::shared_ptr<const Model> model;
     bool unreadable = false;  // the state file exists but is not a machine's
     // The change counter when the model was read (or written); the model
     // stands while the counter is this, even.
     uint64_t count = kNoCount;
     ChangeCounter counter;
+    // A change of this process being put in place: its file and model. The
+    // swap happens without the lock, so a reader of this process woken by
+    // it (a watcher) never waits for the writer; one that finds the new
+    // file takes its model instead of parsing it.
+    FileId pendingFile;
+    std::shared_ptr<const Model> pending;
 };
 Cache& TheCache() {
     // Made once and never freed: threads of the process may still read the
@@ -1098,6 +1146,7 @@ std::shared_ptr<const Model> ReadSnapshot(const std::string& dir, bool verify = 
         cache.dir = dir;
         cache.path = dir + "/state.json";
         cache.model.reset();
+        cache.pending.reset();
         cache.counter.Forget();
         cache.count = kNoCount;
     }
@@ -1111,8 +1160,16 @@ std::shared_ptr<const Model> ReadSnapshot(const std::string& dir, bool verify = 
         cache.unreadable = false;
         return std::make_shared<const Model>();
     }
-    if (cache.model && cache.ino == st.st_ino && cache.size == st.st_size && cache.mtime.tv_sec == st.st_mtim.tv_sec &&
-        cache.mtime.tv_nsec == st.st_mtim.tv_nsec) {
+    if (cache.model && cache.file.Is(st)) {
+        cache.count = count;
+        return cache.model;
+    }
+    // The change of this process being put in place is: its model stands
+    // (the counter, odd until the writer is done, is not trusted meanwhile).
+    if (cache.pending && cache.pendingFile.Is(st)) {
+        cache.model = cache.pending;
+        cache.file = cache.pendingFile;
+        cache.unreadable = false;
         cache.count = count;
         return cache.model;
     }
@@ -1128,9 +1185,7 @@ std::shared_ptr<const Model> ReadSnapshot(const std::string& dir, bool verify = 
         }
     }
     cache.unreadable = unreadable;
-    cache.ino = st.st_ino;
-    cache.size = st.st_size;
-    cache.mtime = st.st_mtim;
+    cache.file = FileId::Of(st);
     cache.model = std::make_shared<Model>(std::move(m));
     cache.count = count;
     return cache.model;
@@ -1193,11 +1248,12 @@ bool WriteState(const std::string& dir, Model&& m) {
         return false;
     }
     // This process knows what it wrote: its readers need not parse it again.
-    // The swap keeps the inode, size and times the temporary had, and
-    // happens under the cache's lock, so a reader of this process sees
-    // either the old file with the old model or the new file with this one.
-    auto written = std::make_shared<Model>(std::move(m));
-    bool swapped = false;
+    // The swap keeps the inode, size and times the temporary had: a reader
+    // of this process that finds the new file in place before the writer is
+    // done takes the pending model, one that finds the old file the old
+    // model (see ReadSnapshot).
+    std::shared_ptr<const Model> written = std::make_shared<Model>(std::move(m));
+    uint64_t mapping = 0;
     {
         std::lock_guard<std::mutex> lock(cache.lock);
         if (cache.dir != dir) {
@@ -1212,18 +1268,35 @@ bool WriteState(const std::string& dir, Model&& m) {
             cache.model.reset();
             return false;
         }
-        const bool replaced = Replace(tmp, path, swapped);
-        cache.count = cache.counter.End();
+        cache.pendingFile = FileId::Of(st);
+        cache.pending = written;
+        mapping = cache.counter.Mapping();
+    }
+    bool swapped = false;
+    const bool replaced = Replace(tmp, path, swapped);
+    {
+        std::lock_guard<std::mutex> lock(cache.lock);
+        // A reader of another folder may have taken the cache meanwhile:
+        // the counter is ended all the same, and this model stays out of a
+        // cache that serves another machine.
+        const bool same = cache.dir == dir;
+        if (same && cache.counter.Mapping() == mapping) {
+            cache.count = cache.counter.End();
+        } else {
+            ChangeCounter::EndFor(dir);
+            cache.count = kNoCount;
+        }
+        if (same) cache.pending.reset();
         if (!replaced) {
             unlink(tmp.c_str());
-            cache.model.reset();
+            if (same) cache.model.reset();
             return false;
         }
-        cache.ino = st.st_ino;
-        cache.size = st.st_size;
-        cache.mtime = st.st_mtim;
-        cache.model = std::move(written);
-        cache.unreadable = false;
+        if (same) {
+            cache.file = FileId::Of(st);
+            cache.model = std::move(written);
+            cache.unreadable = false;
+        }
     }
     // The old state, which a reader may still hold open; its removal waits
     // for nobody of this process.
@@ -1914,9 +1987,13 @@ bool Watcher::Drain() {
         if (n <= 0) break;
         for (char* p = buf; p < buf + n;) {
             auto* ev = reinterpret_cast<inotify_event*>(p);
-            if (ev->len && std::string(ev->name) == "state.json") changed = true;
+            if (ev->len && std::strcmp(ev->name, "state.json") == 0) changed = true;
             p += sizeof(inotify_event) + ev->len;
         }
+        // A read that left room for another event took all there were: no
+        // second read to learn so. One that came after keeps the
+        // descriptor readable, and wakes its poller again.
+        if (static_cast<size_t>(n) <= sizeof buf - (sizeof(inotify_event) + NAME_MAX + 1)) break;
     }
     return changed;
 }

@@ -209,7 +209,48 @@ List* AllocList(size_t count, size_t headerBytes) {
 
 }  // namespace
 
+namespace {
+
+// The GUID of the canonical form "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
+// (hex digits of either case), as GuidText writes it: read without a
+// formatted scan, since every notification names its interface so.
+bool ParseCanonicalGuid(const std::string& t, GUID& g) {
+    if (t.size() != 38 || t[0] != '{' || t[9] != '-' || t[14] != '-' || t[19] != '-' || t[24] != '-' || t[37] != '}')
+        return false;
+    size_t at = 1;
+    bool ok = true;
+    auto take = [&](int nibbles) {
+        uint32_t v = 0;
+        for (int i = 0; i < nibbles; ++i) {
+            const char c = t[at++];
+            const int d = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+            ok = ok && d >= 0;
+            v = v << 4 | static_cast<uint32_t>(d & 15);
+        }
+        return v;
+    };
+    GUID out{};
+    out.Data1 = take(8);
+    ++at;
+    out.Data2 = static_cast<uint16_t>(take(4));
+    ++at;
+    out.Data3 = static_cast<uint16_t>(take(4));
+    ++at;
+    out.Data4[0] = static_cast<uint8_t>(take(2));
+    out.Data4[1] = static_cast<uint8_t>(take(2));
+    ++at;
+    for (int i = 2; i < 8; ++i) out.Data4[i] = static_cast<uint8_t>(take(2));
+    if (ok) g = out;
+    return ok;
+}
+
+}  // namespace
+
 bool ParseGuid(const std::string& t, GUID& g) {
+    if (ParseCanonicalGuid(t, g)) return true;
     unsigned d1, d2, d3, b[8];
     char tail;
     if (std::sscanf(t.c_str(), "{%8x-%4x-%4x-%2x%2x-%2x%2x%2x%2x%2x%2x}%c", &d1, &d2, &d3, &b[0], &b[1], &b[2], &b[3],

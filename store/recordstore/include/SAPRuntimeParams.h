@@ -187,9 +187,13 @@ private:
     SHORT m_updatedSystemQuality = 0;
     EAuthMode m_authMode = AUTH_MODE_OPEN;
     EAPCaptiveType m_captiveType = AP_CAPTIVE_NONE;
-    eDiscalimerData m_confirmation = DISCLAIMER_NO_ANSWER;
-    bool m_preferred = false;
-    bool m_haveProfile = false;
+    // The scan merge writes the two marks under the database's lock, the
+    // HTTP handler thread sets the preferred mark and reads both for its
+    // disclaimer; the user's answer to that disclaimer arrives on the
+    // connection manager's thread.
+    SSharedField<eDiscalimerData> m_confirmation{DISCLAIMER_NO_ANSWER};
+    SSharedField<bool> m_preferred{false};
+    SSharedField<bool> m_haveProfile{false};
     bool m_autoConnect = false;
     bool m_premiumSpot = false;
     bool m_inWhiteList = false;
@@ -213,7 +217,9 @@ private:
     EAPCredentialsStatus m_premiumCredentialsStatus = AP_CREDENTIALS_NONE;
     eWisprError m_wisprError = WISPR_ERROR_NONE;
     bool m_wisprLogin = false;
-    bool m_removeProfileOnNoInternet = false;
+    // Set by the connection on the connection manager's thread, cleared by
+    // the HTTP handler thread, read by both.
+    SSharedField<bool> m_removeProfileOnNoInternet{false};
     std::string m_wisprFirst;
     std::string m_wisprLocation;
     std::string m_wisprLoginUrl;

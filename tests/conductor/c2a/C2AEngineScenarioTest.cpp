@@ -10,141 +10,69 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "CC2ADrvResReportMsg.h"
 #include "CC2AGeneralReportMsg.h"
+#include "C2ADesktop.h"
+#include "C2ASlotRecorder.h"
 #include "CC2AMsg.h"
 #include "CC2AMsgLogic.h"
-#include "CC2AMsgManager.h"
-#include "CCapLogic.h"
 #include "CCapMan.h"
-#include "CCommunityStores.h"
 #include "CConductorDatabase.h"
-#include "CConductorMan.h"
 #include "CGUIToCore.h"
 #include "CInsiderApiSingleton.h"
 #include "CMachineProperty.h"
-#include "CPartnerApiSingleton.h"
-#include "CThreadsMan.h"
 #include "CUserPrefs.h"
 #include "CapPeer.h"
 #include "ChildProcess.h"
 #include "ClientApiScenario.h"
 #include "EngineScenario.h"
-#include "IEventsHandler.h"
 #include "NRegEntries.h"
 #include "PartnerApi.h"
 #include "ProsodyServer.h"
 #include "SGuiAPInfo.h"
 #include "ServerPeerControl.h"
 #include "SharedServerPeer.h"
-#include "TestWindow.h"
 
 namespace c2a_engine_test {
 
 namespace cs = clientapi_scenario;
+using zuvo::test::C2ADesktop;
+using zuvo::test::C2ATypes;
+using zuvo::test::EC2ASlot;
 using zuvo::test::Eventually;
+using zuvo::test::HasType;
+using zuvo::test::kC2ANetwork;
+using zuvo::test::kC2ANetworkKey;
 
 constexpr const char* kUser = "ann@example.org";
 constexpr const char* kPassword = "annpass1";
-// The WPA2 network of the machine, and its key.
-constexpr unsigned char kLocked[6] = {0x02, 0x00, 0x00, 0x00, 0x0c, 0x50};
-constexpr const char* kLockedKey = "locked-key-1";
-constexpr UINT kC2A = IEventsHandler::kEngineEventMessage;
 
-// Every slot the main window's handler was called with, in order.
-class RecordingSlots : public IC2AMsgLogicHandler {
+// Every slot the main window's handler was called with, in order; a
+// general report notes its service server, a driver report its SSID.
+class EngineScenarioSlots : public zuvo::test::C2ASlotRecorder {
 public:
     // Called on the window thread before the community connect goes out.
     std::function<void()> onLoggedIn;
 
-    std::vector<std::string> Notes() const {
-        std::lock_guard<std::mutex> hold(m_lock);
-        return m_notes;
+protected:
+    std::string Detail(const zuvo::test::SC2ASlotCall& call) override {
+        if (call.slot == EC2ASlot::OnGeneralReport)
+            return " " + static_cast<CC2AGeneralReportMsg*>(call.message)->m_report.GetZuvoServer();
+        if (call.slot == EC2ASlot::OnDrvResReport)
+            return " " + static_cast<CC2ADrvResReportMsg*>(call.message)->m_report.GetSSID().GetAsStdString();
+        return {};
     }
-    size_t Count() const { return Notes().size(); }
-    // Waits until the notes from position `from` on hold `note`.
-    bool WaitFor(const std::string& note, size_t from = 0) const {
-        std::unique_lock<std::mutex> hold(m_lock);
-        return m_changed.wait_for(hold, std::chrono::seconds(90), [&] {
-            for (size_t i = from; i < m_notes.size(); ++i)
-                if (m_notes[i] == note) return true;
-            return false;
-        });
+    void Slot(const zuvo::test::SC2ASlotCall& call) override {
+        C2ASlotRecorder::Slot(call);
+        if (call.slot == EC2ASlot::OnClientLoggedIn && onLoggedIn) onLoggedIn();
     }
-
-    bool CheckVersionUpdate() override { return false; }
-    void OnLoginRes(WORD status) override { Note("OnLoginRes(" + std::to_string(status) + ")"); }
-    void OnClientLoggedIn() override {
-        Note("OnClientLoggedIn");
-        if (onLoggedIn) onLoggedIn();
-    }
-    void OnConnStateChanged(bool disconnected) override {
-        Note(disconnected ? "OnConnStateChanged(true)" : "OnConnStateChanged(false)");
-    }
-    void OnPassRetRes(WORD) override { Note("OnPassRetRes"); }
-    void OnVerUpdateReq(CC2AMsg*) override { Note("OnVerUpdateReq"); }
-    void OnAskGotoOptimize() override { Note("OnAskGotoOptimize"); }
-    void OnAPReport(CC2AMsg*) override { Note("OnAPReport"); }
-    void OnAutoConnectReport(CC2AMsg*) override { Note("OnAutoConnectReport"); }
-    void OnGeneralReport(CC2AMsg* m) override {
-        Note("OnGeneralReport " + static_cast<CC2AGeneralReportMsg*>(m)->m_report.GetZuvoServer());
-    }
-    void OnRoamFailed() override { Note("OnRoamFailed"); }
-    void OnCaptiveFound() override { Note("OnCaptiveFound"); }
-    void OnCCMPReport(CC2AMsg*) override { Note("OnCCMPReport"); }
-    void OnServerResReport(CC2AMsg*) override { Note("OnServerResReport"); }
-    void OnDrvResReport(CC2AMsg* m) override {
-        Note("OnDrvResReport " + static_cast<CC2ADrvResReportMsg*>(m)->m_report.GetSSID().GetAsStdString());
-    }
-    void OnRefreshList() override { Note("OnRefreshList"); }
-    void OnConnectionModeChanged() override { Note("OnConnectionModeChanged"); }
-    void OnOpenBrowser(CC2AMsg*) override { Note("OnOpenBrowser"); }
-    void OnAutoLogin(CC2AMsg*) override { Note("OnAutoLogin"); }
-    void OnWebCheckReport(CC2AMsg*) override { Note("OnWebCheckReport"); }
-    void OnDownloadReport(CC2AMsg*) override { Note("OnDownloadReport"); }
-    void OnShowDisclaimer(CC2AMsg*) override { Note("OnShowDisclaimer"); }
-    void OnPremiumNotification(CC2AMsg*) override { Note("OnPremiumNotification"); }
-    void OnPremiumStatusChange(CC2AMsg*) override { Note("OnPremiumStatusChange"); }
-
-private:
-    void Note(const std::string& note) {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_notes.push_back(note);
-        m_changed.notify_all();
-    }
-    mutable std::mutex m_lock;
-    mutable std::condition_variable m_changed;
-    std::vector<std::string> m_notes;
 };
-
-// The types of the C2A notifications among the window's messages from the
-// `from`-th C2A notification on (for conditions of TestWindow::WaitFor,
-// which run under the window's lock).
-std::vector<int> Types(const std::vector<zuvo::test::TestWindow::Posted>& posted, size_t from = 0) {
-    std::vector<int> types;
-    size_t seen = 0;
-    for (const auto& p : posted) {
-        if (p.message != kC2A) continue;
-        if (seen++ >= from) types.push_back(std::stoi(p.note));
-    }
-    return types;
-}
-
-std::vector<int> Types(const zuvo::test::TestWindow& window, size_t from = 0) { return Types(window.Messages(), from); }
-
-bool Contains(const std::vector<int>& types, int type) {
-    for (int t : types)
-        if (t == type) return true;
-    return false;
-}
 
 // Whether the notes from `from` on hold `first` and, later, `second`.
 bool InOrder(const std::vector<std::string>& notes, size_t from, const std::string& first, const std::string& second) {
@@ -169,12 +97,12 @@ CRefCountPtr<SGuiAPInfo> ConnectedRecord(const char* ssid) {
 
 bool ConnectedTo(const char* ssid) { return static_cast<bool>(ConnectedRecord(ssid)); }
 
-// The desktop's process: both SDKs, Conductor, the window.
+// The desktop's process (both SDKs, Conductor, the window) with the
+// community's application server and the chat server of this process,
+// reached through the outside hosts table.
 class Desktop {
 public:
     Desktop() {
-        // The community's application server and the chat server of this
-        // process, reached through the outside hosts table.
         m_capPeer.SetScript(Script());
         setenv("ZUVO_HOST_APP", ("127.0.0.3:" + std::to_string(m_capPeer.Port())).c_str(), 1);
         zuvo::test::ProsodyServer& chat = zuvo::test::SharedProsody();
@@ -183,20 +111,6 @@ public:
         CMachineProperty(u"Chat CA File", true, ca.c_str(), NRegEntries::APP_PROP_PATH);
         chat.Register(CCapMan::ConvertNameZuvoToJabber("nick") + "^8", kPassword);
 
-        m_window.OnMessage(kC2A, [](UINT, WPARAM wParam, LPARAM) {
-            auto* message = reinterpret_cast<CC2AMsg*>(wParam);
-            const std::string note = std::to_string(message->GetMsgType());
-            CC2AMsgLogic::GetInstance().HandleC2AMsg(message);
-            return note;
-        });
-        m_window.OnMessage(CCapMan::WM_CAP_ASYNC_EVENT, [](UINT, WPARAM status, LPARAM data) {
-            CCapLogic::GetInstance().HandleCapASyncMsg(static_cast<NStatusDefs::ECStatus>(status), data);
-            return std::to_string(status);
-        });
-        m_window.OnMessage(CCapMan::WM_IM_ASYNC_EVENT, [](UINT, WPARAM kind, LPARAM data) {
-            CCapLogic::GetInstance().HandleImAsyncMsg(kind, reinterpret_cast<InstantMessaging::MsgInfo_t*>(data));
-            return std::to_string(kind);
-        });
         // The community connect must carry the engine's ids: the peer is told
         // them (from the engine, not from the model) before it goes out.
         m_slots.onLoggedIn = [this] {
@@ -213,9 +127,14 @@ public:
         return script;
     }
 
+    std::vector<int> Types(size_t from = 0) const { return m_desktop.Types(from); }
+    size_t C2ACount() const { return m_desktop.C2ACount(); }
+    const zuvo::test::TestWindow& Window() const { return m_desktop.Window(); }
+
     zuvo::test::CapPeer m_capPeer;
-    zuvo::test::TestWindow m_window;
-    RecordingSlots m_slots;
+    // Before the window: the slots outlive the window's thread.
+    EngineScenarioSlots m_slots;
+    C2ADesktop m_desktop;
 };
 
 // One step of the scenario: its name and its checks (false: failed).
@@ -235,19 +154,15 @@ const std::vector<SStep>& Steps() {
     static const std::vector<SStep> steps = {
         {"start in the desktop's order, bind the window: the LoginRes comes first with the engine's last status",
          [](Desktop& d) {
-             C2A_CHECK(ZuvoInit("{2B8E0A94-5F3D-4C72-9E06-B1D8A3F0C527}"));
-             C2A_CHECK(CInsiderApiSingleton::IsInitialized());
-             CC2AMsgManager::GetInstance().Init();
-             C2A_CHECK(CCapMan::GetInstance().SetHandle(d.m_window.Handle()));
-             CC2AMsgLogic::GetInstance().SetEventsHandler(&d.m_slots);
+             C2A_CHECK(C2ADesktop::Open());
              zuvo::zuvoeng::ELOGIN_STATE state{};
              uint16_t status = 1;
              CInsiderApiSingleton::GetInstance().GetLoginState(state, status);
-             C2A_CHECK(CC2AMsgManager::GetInstance().SetHandle(d.m_window.Handle()));
+             C2A_CHECK(d.m_desktop.Bind(d.m_slots));
              // The LoginRes is the first message SetHandle posts; an engine
              // notification may still overtake it, since the callbacks are
              // registered before the login state is asked.
-             C2A_CHECK(d.m_window.WaitFor([](const auto& posted) { return Contains(Types(posted, 0), 0); }));
+             C2A_CHECK(d.Window().WaitFor([](const auto& posted) { return HasType(C2ATypes(posted), 0); }));
              const std::vector<std::string> notes = d.m_slots.Notes();
              const auto login = std::find_if(notes.begin(), notes.end(),
                                              [](const std::string& note) { return note.rfind("OnLoginRes(", 0) == 0; });
@@ -256,20 +171,15 @@ const std::vector<SStep>& Steps() {
          }},
         {"connect to the WPA2 network through the public SDK: 13, 3 and 21, and the model holds it connected",
          [](Desktop& d) {
-             const size_t from = d.m_window.Messages(kC2A).size();
+             const size_t from = d.C2ACount();
              const size_t slotsFrom = d.m_slots.Count();
              // The engine connects only to a network its scans have found:
              // its first scan may still be running.
-             C2A_CHECK(Eventually(
-                 [] {
-                     ZuvoApInfo ap{};
-                     return ZuvoGetApByBSSID(kLocked, &ap);
-                 },
-                 std::chrono::seconds(60)));
-             C2A_CHECK(ZuvoConnectByBSSID(kLocked, kLockedKey));
-             C2A_CHECK(d.m_window.WaitFor([&](const auto& posted) {
-                 const std::vector<int> types = Types(posted, from);
-                 return Contains(types, 13) && Contains(types, 3) && Contains(types, 21);
+             C2A_CHECK(Eventually(C2ADesktop::EngineKnowsNetwork, std::chrono::seconds(60)));
+             C2A_CHECK(ZuvoConnectByBSSID(kC2ANetwork, kC2ANetworkKey));
+             C2A_CHECK(d.Window().WaitFor([&](const auto& posted) {
+                 const std::vector<int> types = C2ATypes(posted, from);
+                 return HasType(types, 13) && HasType(types, 3) && HasType(types, 21);
              }));
              C2A_CHECK(InOrder(d.m_slots.Notes(), slotsFrom, "OnRefreshList", "OnConnStateChanged(false)"));
              C2A_CHECK(Eventually([] { return ConnectedTo("Locked"); }));
@@ -315,7 +225,7 @@ const std::vector<SStep>& Steps() {
          [](Desktop& d) {
              CConductorDatabase::GetInstance().SetIsTechWinOpen(true);
              C2A_CHECK(CGUIToCore::GetInstance().SetTechWinState(true));
-             const size_t from = d.m_window.Messages(kC2A).size();
+             const size_t from = d.C2ACount();
              // A command announced while the engine still waits on the
              // adapter for the one before cancels that wait, and a cancelled
              // disconnection or connection reports nothing: each command's
@@ -323,11 +233,11 @@ const std::vector<SStep>& Steps() {
              const size_t slotsFrom = d.m_slots.Count();
              C2A_CHECK(ZuvoDisconnect());
              C2A_CHECK(d.m_slots.WaitFor("OnConnStateChanged(true)", slotsFrom));
-             const size_t connectFrom = d.m_window.Messages(kC2A).size();
-             C2A_CHECK(ZuvoConnectByBSSID(kLocked, kLockedKey));
-             C2A_CHECK(d.m_window.WaitFor([&](const auto& posted) {
-                 const std::vector<int> types = Types(posted, connectFrom);
-                 return Contains(types, 3) && Contains(types, 11);
+             const size_t connectFrom = d.C2ACount();
+             C2A_CHECK(ZuvoConnectByBSSID(kC2ANetwork, kC2ANetworkKey));
+             C2A_CHECK(d.Window().WaitFor([&](const auto& posted) {
+                 const std::vector<int> types = C2ATypes(posted, connectFrom);
+                 return HasType(types, 3) && HasType(types, 11);
              }));
              C2A_CHECK(Eventually([] { return ConnectedTo("Locked"); }));
              // The report kinds in the window's order, up to the first list.
@@ -339,7 +249,7 @@ const std::vector<SStep>& Steps() {
              };
              int last = -1;
              bool general = false;
-             for (int type : Types(d.m_window, from)) {
+             for (int type : d.Types(from)) {
                  const int r = rank(type);
                  if (r < 0) continue;
                  C2A_CHECK(r >= last);
@@ -363,30 +273,19 @@ const std::vector<SStep>& Steps() {
          [](Desktop& d) {
              C2A_CHECK(cs::StopWarden());
              C2A_CHECK(cs::StartWarden());
-             const size_t from = d.m_window.Messages(kC2A).size();
-             C2A_CHECK(Eventually([] { return ZuvoConnectByBSSID(kLocked, kLockedKey); }, std::chrono::seconds(60)));
-             C2A_CHECK(d.m_window.WaitFor([&](const auto& posted) {
-                 const std::vector<int> types = Types(posted, from);
-                 return Contains(types, 13) && Contains(types, 3);
+             const size_t from = d.C2ACount();
+             C2A_CHECK(
+                 Eventually([] { return ZuvoConnectByBSSID(kC2ANetwork, kC2ANetworkKey); }, std::chrono::seconds(60)));
+             C2A_CHECK(d.Window().WaitFor([&](const auto& posted) {
+                 const std::vector<int> types = C2ATypes(posted, from);
+                 return HasType(types, 13) && HasType(types, 3);
              }));
              C2A_CHECK(Eventually([] { return ConnectedTo("Locked"); }));
              return true;
          }},
         {"exit in the desktop's order: no thread is left",
          [](Desktop&) {
-             CGUIToCore::GetInstance().Terminate();
-             CInsiderApiSingleton::Terminate();
-             CPartnerApiSingleton::Terminate();
-             CThreadsMan& threads = CThreadsMan::GetInstance();
-             threads.Terminate();
-             CConductorMan::GetInstance().Terminate();
-             CC2AMsgLogic::GetInstance().Terminate();
-             CCapLogic::GetInstance().Terminate();
-             CSpotsMan::GetInstance().Terminate();
-             CUsersMan::GetInstance().Terminate();
-             CAPsMan::GetInstance().Terminate();
-             CCapMan::GetInstance().Terminate();
-             C2A_CHECK(threads.GetThreadsLeft() == 0);
+             C2A_CHECK(C2ADesktop::Exit());
              return true;
          }},
     };
@@ -401,7 +300,7 @@ ZUVO_CHILD_ROLE(c2a_desktop) {
         std::fprintf(stderr, "step %zu: %s\n", i, steps[i].name);
         if (!steps[i].run(desktop)) {
             std::fprintf(stderr, "step %zu failed; C2A types received:", i);
-            for (int type : Types(desktop.m_window)) std::fprintf(stderr, " %d", type);
+            for (int type : desktop.Types()) std::fprintf(stderr, " %d", type);
             std::fprintf(stderr, "\nslots:");
             for (const std::string& note : desktop.m_slots.Notes()) std::fprintf(stderr, " [%s]", note.c_str());
             std::fprintf(stderr, "\n");

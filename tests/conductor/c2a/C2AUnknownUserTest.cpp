@@ -9,28 +9,21 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "C2ADesktop.h"
+#include "C2ASlotRecorder.h"
 #include "CC2AMsg.h"
-#include "CC2AMsgLogic.h"
-#include "CC2AMsgManager.h"
-#include "CCapLogic.h"
 #include "CCapMan.h"
-#include "CCommunityStores.h"
 #include "CConductorDatabase.h"
-#include "CConductorMan.h"
 #include "CGUIToCore.h"
-#include "CInsiderApiSingleton.h"
-#include "CPartnerApiSingleton.h"
-#include "CThreadsMan.h"
 #include "CUserPrefs.h"
 #include "CapPeer.h"
 #include "ChildProcess.h"
 #include "ClientApiScenario.h"
 #include "EngineScenario.h"
-#include "IEventsHandler.h"
 #include "PartnerApi.h"
 #include "SharedServerPeer.h"
 #include "TestWindow.h"
@@ -38,56 +31,17 @@
 namespace c2a_unknown_user_test {
 
 namespace cs = clientapi_scenario;
+using zuvo::test::C2ADesktop;
 using zuvo::test::Eventually;
+using zuvo::test::kC2AMessage;
 
-constexpr UINT kUnknownUserC2A = IEventsHandler::kEngineEventMessage;
-// The WPA2 network of the machine, and its key.
-constexpr unsigned char kUnknownUserNetwork[6] = {0x02, 0x00, 0x00, 0x00, 0x0c, 0x50};
-constexpr const char* kUnknownUserNetworkKey = "locked-key-1";
-
-// The login results the window's handler saw, each with whether the
-// profile was the guest's when it ran.
-class GuestWatchingSlots : public IC2AMsgLogicHandler {
-public:
-    std::vector<std::string> Notes() const {
-        std::lock_guard<std::mutex> hold(m_lock);
-        return m_notes;
+// The slots' calls; a login result notes whether the profile was the
+// guest's when its slot ran.
+class GuestWatchingSlots : public zuvo::test::C2ASlotRecorder {
+protected:
+    std::string Detail(const zuvo::test::SC2ASlotCall& call) override {
+        return call.slot == zuvo::test::EC2ASlot::OnLoginRes && CUserPrefs::GetInstance().IsGuest() ? " guest" : "";
     }
-
-    bool CheckVersionUpdate() override { return false; }
-    void OnLoginRes(WORD status) override {
-        Note("OnLoginRes(" + std::to_string(status) + ")" + (CUserPrefs::GetInstance().IsGuest() ? " guest" : ""));
-    }
-    void OnClientLoggedIn() override { Note("OnClientLoggedIn"); }
-    void OnConnStateChanged(bool) override {}
-    void OnPassRetRes(WORD) override {}
-    void OnVerUpdateReq(CC2AMsg*) override {}
-    void OnAskGotoOptimize() override {}
-    void OnAPReport(CC2AMsg*) override {}
-    void OnAutoConnectReport(CC2AMsg*) override {}
-    void OnGeneralReport(CC2AMsg*) override {}
-    void OnRoamFailed() override {}
-    void OnCaptiveFound() override {}
-    void OnCCMPReport(CC2AMsg*) override {}
-    void OnServerResReport(CC2AMsg*) override {}
-    void OnDrvResReport(CC2AMsg*) override {}
-    void OnRefreshList() override {}
-    void OnConnectionModeChanged() override {}
-    void OnOpenBrowser(CC2AMsg*) override {}
-    void OnAutoLogin(CC2AMsg*) override {}
-    void OnWebCheckReport(CC2AMsg*) override {}
-    void OnDownloadReport(CC2AMsg*) override {}
-    void OnShowDisclaimer(CC2AMsg*) override {}
-    void OnPremiumNotification(CC2AMsg*) override {}
-    void OnPremiumStatusChange(CC2AMsg*) override {}
-
-private:
-    void Note(const std::string& note) {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_notes.push_back(note);
-    }
-    mutable std::mutex m_lock;
-    std::vector<std::string> m_notes;
 };
 
 // The scenario's steps, by the exit code of the client when one fails.
@@ -113,17 +67,15 @@ ZUVO_CHILD_ROLE(c2a_unknown_user_desktop) {
     setenv("ZUVO_HOST_APP", ("127.0.0.3:" + std::to_string(capPeer.Port())).c_str(), 1);
     // Made before the window, so that it outlives the window's thread.
     GuestWatchingSlots slots;
-    zuvo::test::TestWindow window;
     // Each C2A notification's note: its type, its status and, for a login
     // result, whether a community request waits once it was dispatched.
-    window.OnMessage(kUnknownUserC2A, [](UINT, WPARAM wParam, LPARAM) {
-        auto* message = reinterpret_cast<CC2AMsg*>(wParam);
+    C2ADesktop desktop([](CC2AMsg* message, const std::function<void()>& dispatch) {
         const int type = message->GetMsgType();
         std::string note = std::to_string(type) + " " + std::to_string(message->GetStatus());
         // A request the engine's own earlier login queued (the peer holds
         // every call) is not this result's.
         const bool queuedBefore = type == 0 && !CCapMan::GetInstance().IsQEmpty();
-        CC2AMsgLogic::GetInstance().HandleC2AMsg(message);
+        dispatch();
         if (type == 0) {
             if (queuedBefore) note += " queued before";
             else note += CCapMan::GetInstance().IsQEmpty() ? " nothing queued" : " community request queued";
@@ -131,32 +83,16 @@ ZUVO_CHILD_ROLE(c2a_unknown_user_desktop) {
         }
         return note;
     });
-    window.OnMessage(CCapMan::WM_CAP_ASYNC_EVENT, [](UINT, WPARAM status, LPARAM data) {
-        CCapLogic::GetInstance().HandleCapASyncMsg(static_cast<NStatusDefs::ECStatus>(status), data);
-        return std::to_string(status);
-    });
-    window.OnMessage(CCapMan::WM_IM_ASYNC_EVENT, [](UINT, WPARAM kind, LPARAM data) {
-        CCapLogic::GetInstance().HandleImAsyncMsg(kind, reinterpret_cast<InstantMessaging::MsgInfo_t*>(data));
-        return std::to_string(kind);
-    });
+    zuvo::test::TestWindow& window = desktop.Window();
 
     // The desktop's start-up order.
-    CLIENTAPI_CHECK(ZuvoInit("{2B8E0A94-5F3D-4C72-9E06-B1D8A3F0C527}") && CInsiderApiSingleton::IsInitialized(), 10);
-    CC2AMsgManager::GetInstance().Init();
-    CLIENTAPI_CHECK(CC2AMsgManager::GetInstance().SetHandle(window.Handle()), 10);
-    CC2AMsgLogic::GetInstance().SetEventsHandler(&slots);
-    CLIENTAPI_CHECK(CCapMan::GetInstance().SetHandle(window.Handle()), 10);
+    CLIENTAPI_CHECK(C2ADesktop::Open(), 10);
+    CLIENTAPI_CHECK(desktop.Bind(slots), 10);
 
     // The engine connects only to a network its scans have found: its first
     // scan may still be running.
-    CLIENTAPI_CHECK(Eventually(
-                        [] {
-                            ZuvoApInfo ap{};
-                            return ZuvoGetApByBSSID(kUnknownUserNetwork, &ap);
-                        },
-                        std::chrono::seconds(60)),
-                    20);
-    CLIENTAPI_CHECK(ZuvoConnectByBSSID(kUnknownUserNetwork, kUnknownUserNetworkKey), 20);
+    CLIENTAPI_CHECK(Eventually(C2ADesktop::EngineKnowsNetwork, std::chrono::seconds(60)), 20);
+    CLIENTAPI_CHECK(ZuvoConnectByBSSID(zuvo::test::kC2ANetwork, zuvo::test::kC2ANetworkKey), 20);
     CLIENTAPI_CHECK(Eventually([] {
                         ZuvoApInfo ap{};
                         return ZuvoGetConnectedAp(&ap) && std::string(ap.ssid) == "Locked";
@@ -172,7 +108,7 @@ ZUVO_CHILD_ROLE(c2a_unknown_user_desktop) {
     // (WaitFor hands them over under the window's lock).
     auto loginResult = [](const std::vector<zuvo::test::TestWindow::Posted>& messages) {
         for (const auto& posted : messages)
-            if (posted.message == kUnknownUserC2A && posted.note.rfind("0 18", 0) == 0) return posted.note;
+            if (posted.message == kC2AMessage && posted.note.rfind("0 18", 0) == 0) return posted.note;
         return std::string();
     };
     CLIENTAPI_CHECK(
@@ -188,7 +124,7 @@ ZUVO_CHILD_ROLE(c2a_unknown_user_desktop) {
     // and that login's community request may still wait; the 18 adds none.
     bool engineLoggedInBefore = false;
     for (const auto& posted : window.Messages()) {
-        if (posted.message != kUnknownUserC2A) continue;
+        if (posted.message != kC2AMessage) continue;
         if (posted.note.rfind("0 18", 0) == 0) break;
         engineLoggedInBefore = engineLoggedInBefore || posted.note.rfind("0 0", 0) == 0;
     }
@@ -202,20 +138,7 @@ ZUVO_CHILD_ROLE(c2a_unknown_user_desktop) {
     capPeer.Release();
 
     // The desktop's exit order.
-    CGUIToCore::GetInstance().Terminate();
-    CInsiderApiSingleton::Terminate();
-    CPartnerApiSingleton::Terminate();
-    CThreadsMan& threads = CThreadsMan::GetInstance();
-    threads.Terminate();
-    CConductorMan::GetInstance().Terminate();
-    CC2AMsgLogic::GetInstance().Terminate();
-    CCapLogic::GetInstance().Terminate();
-    CSpotsMan::GetInstance().Terminate();
-    CUsersMan::GetInstance().Terminate();
-    CAPsMan::GetInstance().Terminate();
-    CCapMan::GetInstance().Terminate();
-    CLIENTAPI_CHECK(threads.GetThreadsLeft() == 0, 40);
-    CC2AMsgLogic::GetInstance().SetEventsHandler(nullptr);
+    CLIENTAPI_CHECK(C2ADesktop::Exit(), 40);
     return 0;
 }
 

@@ -752,6 +752,73 @@ TEST(MachineStateTest, TextsThatAreNotUtf8KeepTheStateReadable) {
     EXPECT_EQ(StateFileText(again), text);
 }
 
+// A write formats again only what changed since the last one and reuses
+// the other items' texts: through a run of changes (one access point
+// changed, the first removed, all removed and others added, events past the
+// kept number dropping the oldest one by one and many at once) every state
+// text reads back as the model it was written for.
+TEST(MachineStateTest, EveryStateTextReadsBackAsItsModelThroughARunOfChanges) {
+    auto ap = [](int i) {
+        AccessPoint p;
+        p.ssid = "Net" + std::to_string(i);
+        p.bssid = {2, 0, 0, 0, 0, static_cast<uint8_t>(i)};
+        p.rssi = -40 - i;
+        return p;
+    };
+    auto event = [](Model& m, uint32_t code) {
+        Event e;
+        e.iface = kAirWifiGuid;
+        e.source = WLAN_NOTIFICATION_SOURCE_ACM;
+        e.code = code;
+        AddEvent(m, e);
+    };
+    struct Step {
+        const char* what;
+        std::function<void(Model&)> change;
+    };
+    const std::vector<Step> steps = {
+        {"three access points",
+         [&](Model& m) {
+             m.accessPoints = {ap(1), ap(2), ap(3)};
+         }},
+        {"the second's signal", [](Model& m) { m.accessPoints[1].rssi = -90; }},
+        {"the first removed", [](Model& m) { m.accessPoints.erase(m.accessPoints.begin()); }},
+        {"all removed", [](Model& m) { m.accessPoints.clear(); }},
+        {"others added",
+         [&](Model& m) {
+             m.accessPoints = {ap(7), ap(8)};
+         }},
+        {"events up to the kept number",
+         [&](Model& m) {
+             for (size_t i = 0; i < kMaxEvents; ++i) event(m, 1);
+         }},
+        {"events past it at once",
+         [&](Model& m) {
+             for (size_t i = 0; i < kMaxEvents / 2 + 3; ++i) event(m, 2);
+         }},
+    };
+    Model m;
+    auto check = [&](const std::string& what) {
+        const std::string text = StateFileText(m);
+        Model again;
+        std::string error;
+        ASSERT_TRUE(ParseScenario(text, again, error)) << what << ": " << error;
+        EXPECT_EQ(again.accessPoints, m.accessPoints) << what;
+        EXPECT_EQ(again.events, m.events) << what;
+    };
+    for (const Step& step : steps) {
+        step.change(m);
+        check(step.what);
+    }
+    // One event a change, dropping the oldest each time, for more changes
+    // than the machine keeps events.
+    for (size_t i = 0; i < 2 * kMaxEvents + 5; ++i) {
+        event(m, static_cast<uint32_t>(3 + i % 5));
+        if (i % 3 == 0) m.accessPoints[i % 2].rssi = -50 - static_cast<int32_t>(i % 40);
+        check("event " + std::to_string(i));
+    }
+}
+
 TEST_F(MachineAirTest, TheToolRefusesBadInputNamingItAndKeepsTheMachine) {
     std::string before = Load().accessPoints[0].ssid;
     std::string bad = m_root.Path() + "/bad.json";
@@ -1034,6 +1101,54 @@ TEST_F(MachineAirTest, AChangeReplacesTheStateFileWholeAndLeavesNoTemporary) {
         for (const auto& entry : std::filesystem::directory_iterator(dir))
             EXPECT_EQ(entry.path().filename().string().find("state.json.tmp"), std::string::npos) << entry.path();
     }
+}
+
+// Readers of the process never go back: while one thread changes the
+// machine again and again, another that reads it whenever the machine's
+// watcher wakes it, and one that reads it without pause, never see an older
+// state after a newer one, and the writer reads each of its changes back at
+// once.
+TEST_F(MachineAirTest, ReadersOfTheProcessNeverSeeAnOlderStateAfterANewerOne) {
+    constexpr uint64_t kChanges = 300;
+    const uint64_t first = Snapshot()->nextSeq;
+    std::atomic<bool> done{false};
+    std::atomic<int> backwards{0}, writerMisses{0};
+    std::atomic<uint64_t> watchedLast{0}, spunLast{0};
+    auto follow = [&](std::atomic<uint64_t>& seen, uint64_t now) {
+        if (now < seen.load()) backwards.fetch_add(1);
+        seen.store(now);
+    };
+    std::thread watching([&] {
+        Watcher watcher;
+        if (watcher.Fd() < 0) return;
+        while (!done.load()) {
+            pollfd p{watcher.Fd(), POLLIN, 0};
+            poll(&p, 1, 50);
+            watcher.Drain();
+            follow(watchedLast, Snapshot()->nextSeq);
+        }
+    });
+    std::thread spinning([&] {
+        while (!done.load()) follow(spunLast, Snapshot()->nextSeq);
+    });
+    for (uint64_t i = 1; i <= kChanges; ++i) {
+        ASSERT_TRUE(Update([](Model& m) {
+            ++m.nextSeq;
+            return true;
+        }));
+        if (Snapshot()->nextSeq != first + i) writerMisses.fetch_add(1);
+    }
+    // The last change reaches both readers.
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while ((watchedLast.load() != first + kChanges || spunLast.load() != first + kChanges) && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    done.store(true);
+    watching.join();
+    spinning.join();
+    EXPECT_EQ(backwards.load(), 0);
+    EXPECT_EQ(writerMisses.load(), 0);
+    EXPECT_EQ(watchedLast.load(), first + kChanges);
+    EXPECT_EQ(spunLast.load(), first + kChanges);
 }
 
 }  // namespace

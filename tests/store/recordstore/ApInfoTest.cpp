@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "CRuntimeDatabase.h"
 #include "RecordStoreUtils.h"
@@ -33,6 +35,51 @@ TEST(ApInfo, ProviderDecidesPremiumAndCopiesAreDeep) {
     std::u16string name;
     ap.m_runtime.GetProvider(name);
     EXPECT_EQ(name, u"Skyline");
+}
+
+// The marks the connection manager's thread and the HTTP handler thread
+// both write or read without the database's lock (the preferred and profile
+// marks, the user's disclaimer answer, the removal of a profile the
+// connection wrote): one thread switches each between two values while
+// another reads it, as the engine does; every read is one of the two, and
+// ThreadSanitizer reports a mark that is not shared safely.
+TEST(ApInfo, MarksSharedByEngineThreadsAreReadWhole) {
+    struct Mark {
+        const char* name;
+        int off, on;
+        std::function<void(SAPRuntimeParams&, int)> set;
+        std::function<int(const SAPRuntimeParams&)> get;
+    };
+    const Mark marks[] = {
+        {"preferred", 0, 1, [](SAPRuntimeParams& r, int v) { r.SetIsPrefered(v != 0); },
+         [](const SAPRuntimeParams& r) { return r.GetIsPrefered() ? 1 : 0; }},
+        {"profile", 0, 1, [](SAPRuntimeParams& r, int v) { r.SetHaveProfile(v != 0); },
+         [](const SAPRuntimeParams& r) { return r.GetHaveProfile() ? 1 : 0; }},
+        {"remove profile", 0, 1, [](SAPRuntimeParams& r, int v) { r.SetRemoveProfileOnNoInternet(v != 0); },
+         [](const SAPRuntimeParams& r) { return r.GetRemoveProfileOnNoInternet() ? 1 : 0; }},
+        {"confirmation", DISCLAIMER_DECLINED, DISCLAIMER_ACCEPTED,
+         [](SAPRuntimeParams& r, int v) { r.SetConfirmation(static_cast<eDiscalimerData>(v)); },
+         [](const SAPRuntimeParams& r) { return static_cast<int>(r.GetConfirmation()); }},
+    };
+    for (const Mark& mark : marks) {
+        SCOPED_TRACE(mark.name);
+        SAPInfo ap;
+        mark.set(ap.m_runtime, mark.off);
+        std::thread writer([&] {
+            for (int i = 0; i < 2000; ++i) mark.set(ap.m_runtime, i % 2 ? mark.off : mark.on);
+            mark.set(ap.m_runtime, mark.on);
+        });
+        bool whole = true;
+        for (int i = 0; i < 2000; ++i) {
+            const int value = mark.get(ap.m_runtime);
+            whole = whole && (value == mark.off || value == mark.on);
+        }
+        writer.join();
+        EXPECT_TRUE(whole);
+        // A copy takes the value the record holds.
+        const SAPInfo copy = ap;
+        EXPECT_EQ(mark.get(copy.m_runtime), mark.on);
+    }
 }
 
 TEST(ApInfo, PortalPredicates) {
