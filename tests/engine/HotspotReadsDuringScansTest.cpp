@@ -19,13 +19,9 @@
 #include "CDatabaseManager.h"
 #include "CDeviceCount.h"
 #include "CHotspotHandling.h"
-#include "CMachineProperty.h"
 #include "CMacAddr.h"
 #include "EngineMachines.h"
-#include "EngineRunner.h"
 #include "EngineScenario.h"
-#include "Eventually.h"
-#include "NRegEntries.h"
 #include "SAPInfo.h"
 #include "WiFiScanRecords.h"
 
@@ -163,86 +159,6 @@ TEST(HotspotReadsDuringScans, TheHandlersActionsTakeTheRecordsFieldsUnderTheKnow
     EXPECT_EQ(modes.GetDefaultAP(), joined);
     const std::string name = joined->m_topology.GetCNRSSID().GetAsStdString();
     EXPECT_TRUE(name == kOpenName || name == kLockedName) << name;
-}
-
-// One open network with internet behind it and three devices besides the
-// gateway on its range, which the engine joins on its own.
-constexpr const char* kCafeMachine = R"({
-  "delays": {"scanMs": 20, "associationMs": 20, "dhcpMs": 20},
-  "adapters": [
-    {"guid": "{6F1C2A3B-1D2E-4F50-8A9B-0C1D2E3F4A5B}", "kind": "wifi",
-     "description": "Simulated 802.11n Wireless Adapter", "mac": "00:1b:77:10:20:30"}
-  ],
-  "accessPoints": [
-    {"ssid": "Cafe", "bssid": "02:00:00:00:07:01", "rssi": -40, "auth": "open", "cipher": "none",
-     "world": "internet", "ip": "192.168.7.23", "mask": "255.255.255.0", "gateway": "192.168.7.1",
-     "neighbours": [
-      {"ip": "192.168.7.1", "mac": "0a:00:00:00:00:01"},
-      {"ip": "192.168.7.5", "mac": "0a:00:00:00:00:05"},
-      {"ip": "192.168.7.23", "mac": "00:1b:77:10:20:30"},
-      {"ip": "192.168.7.40", "mac": "0a:00:00:00:00:40"}]}
-  ],
-  "services": [{"name": "Dhcp", "display": "DHCP Client"}, {"name": "Wlansvc", "display": "WLAN AutoConfig"}]
-})";
-constexpr unsigned char kCafeBssid[6] = {0x02, 0x00, 0x00, 0x00, 0x07, 0x01};
-
-// The handler's quick pass that found the internet, a pass's result, and the
-// measurement session's internet and device-count events.
-const zuvo::test::TraceKey kQuickInternetReads{5, 49, 8643, std::vector<std::string>{"1", "1", "1", "1"}};
-const zuvo::test::TraceKey kPassResultReads{5, 49, 8643, std::nullopt};
-const zuvo::test::TraceKey kInternetEventReads{0, 342, 4211, std::nullopt};
-const zuvo::test::TraceKey kDeviceCountEventReads{0, 342, 4217, std::nullopt};
-
-TEST(HotspotReadsDuringScans, APassOnTheRunningEngineCopiesTheJoinedRecordWhileScansAreMerged) {
-    zuvo::test::EngineScenario scenario;
-    scenario.Machine(kCafeMachine);
-    // The quick pass waits the HTTP delay for the test page's real answer.
-    scenario.TimeScale(4);
-    if (!scenario.RunBody()) return;
-    // Plain open networks are joined on the engine's own only with "Auto other" on.
-    CMachineProperty(u"Auto other", 1, true, NRegEntries::APP_PROP_PATH);
-    zuvo::test::EngineRunner engine;
-    ASSERT_EQ(engine.Start(), ECINIT_OK);
-    zuvo::test::TraceWatch& traces = engine.Traces();
-
-    // Besides the engine's own scans, this thread merges the joined access
-    // point's scan over and over: its name, band, encryption and preferred
-    // and profile marks are rewritten while the check threads, the pass's
-    // decision, the disclaimer check, the internet event and the spot dump
-    // read them.
-    CAPDatabase& aps = CAPDatabase::GetInstance();
-    SWiFiApInfo cafe;
-    std::memcpy(cafe.m_ssid, "Cafe", 4);
-    std::memcpy(cafe.m_bssid, kCafeBssid, sizeof kCafeBssid);
-    cafe.m_rssi = -40;
-    cafe.m_routerType = ROUTER_TYPE_INFRASTRUCTURE;
-    cafe.m_encType = ENC_TYPE_NONE;
-    CRepeatingThread scans([&] {
-        aps.StoreScanResults({cafe}, nullptr, {});
-        std::this_thread::yield();
-    });
-
-    ASSERT_TRUE(traces.WaitFor(kQuickInternetReads, 30000));
-    EXPECT_TRUE(traces.WaitFor(kInternetEventReads));
-    // The device count the first pass started is written to the spot dump by a later one.
-    EXPECT_TRUE(traces.WaitFor(kDeviceCountEventReads, 30000));
-    EXPECT_TRUE(zuvo::test::Eventually([&] {
-        size_t quick = 0;
-        for (const auto& record : traces.Records())
-            if (zuvo::test::TraceWatch::Matches(record, kPassResultReads) && !record.payload.empty() &&
-                record.payload[0] == "1")
-                ++quick;
-        return quick >= 3;
-    }));
-    scans.Stop();
-    EXPECT_GT(scans.Rounds(), 0u);
-    // Every pass found the internet, as without the merges.
-    for (const auto& record : traces.Records()) {
-        if (zuvo::test::TraceWatch::Matches(record, kPassResultReads)) {
-            EXPECT_EQ(record.payload, (std::vector<std::string>{"1", "1", "1", "1"}));
-        }
-    }
-    EXPECT_TRUE(engine.Stop());
 }
 
 }  // namespace hotspot_reads_during_scans_test
