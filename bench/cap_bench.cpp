@@ -21,50 +21,14 @@
 #include "BenchMain.h"
 #include "CApUsersDataLocationInfo.h"
 #include "CCapUsersDataLocationRes.h"
+#include "support/UsersLocationReply.h"
 
 namespace {
 
 constexpr unsigned kUsers = 500;
 
-void Put(std::string& out, uint64_t v, unsigned width) {
-    for (unsigned i = 0; i < width; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-std::string Field(const std::string& text, size_t size) {
-    std::string f = text.substr(0, size);
-    f.resize(size, '\0');
-    return f;
-}
-
 const std::string& Reply() {
-    static const std::string bytes = [] {
-        std::string out;
-        Put(out, kUsers, 4);
-        for (unsigned i = 0; i < kUsers; ++i) {
-            std::string p;
-            Put(p, 1000 + i, 4);
-            p += Field("user" + std::to_string(i), 32);
-            Put(p, 3, 1);
-            p += Field("tag line of user " + std::to_string(i), 64);
-            Put(p, 18, 1);
-            double lat = 48.0 + i * 0.001, lon = 2.0 - i * 0.001;
-            uint64_t bits;
-            std::memcpy(&bits, &lat, 8);
-            Put(p, bits, 8);
-            std::memcpy(&bits, &lon, 8);
-            Put(p, bits, 8);
-            Put(p, 7, 4);
-            Put(p, 8, 4);
-            Put(p, i % 5, 4);
-            Put(p, 1, 4);
-            Put(p, 1, 4);
-            p += Field("Cafe", 32);
-            Put(out, 46, 2);
-            Put(out, p.size() + 4, 2);
-            out += p;
-        }
-        return out;
-    }();
+    static const std::string bytes = zuvo::bench::UsersLocationReply(kUsers);
     return bytes;
 }
 

@@ -23,51 +23,15 @@
 #include "CCapUsersDataLocationRes.h"
 #include "CCommunityStores.h"
 #include "CUserPrefs.h"
+#include "support/UsersLocationReply.h"
 
 namespace {
 
 constexpr unsigned kLogicUsers = 500;
 
-void PutLe(std::string& out, uint64_t v, unsigned width) {
-    for (unsigned i = 0; i < width; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-std::string FixedField(const std::string& text, size_t size) {
-    std::string f = text.substr(0, size);
-    f.resize(size, '\0');
-    return f;
-}
-
 // Users 1000-1499 with their locations, no pictures; four-byte count.
 const std::string& UsersReply() {
-    static const std::string bytes = [] {
-        std::string out;
-        PutLe(out, kLogicUsers, 4);
-        for (unsigned i = 0; i < kLogicUsers; ++i) {
-            std::string p;
-            PutLe(p, 1000 + i, 4);
-            p += FixedField("user" + std::to_string(i), 32);
-            PutLe(p, 3, 1);
-            p += FixedField("tag line of user " + std::to_string(i), 64);
-            PutLe(p, 18, 1);
-            const double lat = 48.0 + i * 0.001, lon = 2.0 - i * 0.001;
-            uint64_t bits;
-            std::memcpy(&bits, &lat, 8);
-            PutLe(p, bits, 8);
-            std::memcpy(&bits, &lon, 8);
-            PutLe(p, bits, 8);
-            PutLe(p, 7, 4);
-            PutLe(p, 8, 4);
-            PutLe(p, i % 5, 4);
-            PutLe(p, 1, 4);
-            PutLe(p, 1, 4);
-            p += FixedField("Cafe", 32);
-            PutLe(out, 46, 2);
-            PutLe(out, p.size() + 4, 2);
-            out += p;
-        }
-        return out;
-    }();
+    static const std::string bytes = zuvo::bench::UsersLocationReply(kLogicUsers);
     return bytes;
 }
 

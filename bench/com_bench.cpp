@@ -35,6 +35,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
+#include "support/DispatchObject.h"
 #include "support/LocalServerClass.h"
 
 namespace {
@@ -106,27 +107,12 @@ bool ReadFrame(int fd, std::vector<uint8_t>& buf) {
 
 // ---- the server process ----
 
-class BenchObject final : public IDispatch {
+class BenchObject final : public zuvo::bench::DispatchObject {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        if (iid != IID_IUnknown && iid != IID_IDispatch) return E_NOINTERFACE;
-        AddRef();
-        *out = static_cast<IDispatch*>(this);
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        ULONG left = --m_refs;
-        if (!left) delete this;
-        return left;
-    }
     HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override {
         *result = Text(kOutChars, u'o');
         return S_OK;
     }
-
-private:
-    std::atomic<ULONG> m_refs{1};
 };
 
 std::string PlainSocketPath() { return std::string(std::getenv("ZUVO_ROOT")) + "/plain.sock"; }

@@ -21,12 +21,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <thread>
 
 #include "BenchFolder.h"
 #include "BenchMain.h"
+#include "CallbackEventName.h"
 #include "CPartnerApiSingleton.h"
 #include "CZuvoEngParser.h"
 #include "PartnerApi.h"
@@ -36,8 +36,10 @@
 #include "platform/Sync.h"
 #include "platform/Text.h"
 #include "zuvoeng/ZuvoEngValues.h"
+#include "support/DispatchObject.h"
 #include "support/FullStatus.h"
 #include "support/LocalServerClass.h"
+#include "support/OutsideHosts.h"
 #include "support/RunAndWait.h"
 
 namespace {
@@ -51,35 +53,16 @@ constexpr CLSID kEchoClsid = {0x5C0E9A41, 0x2B7D, 0x4E18, {0x9F, 0x36, 0xA1, 0xD
 // The engine's answer to GetZuvoStatus as the echo gives it: every field present.
 bool StatusAnswer(VARIANT* out) { return ze::CZuvoEngParser::ZuvoStatusToVariant(zuvo::bench::FullStatus(), out); }
 
-class EchoObject final : public IDispatch {
+class EchoObject final : public zuvo::bench::DispatchObject {
 public:
     EchoObject() { StatusAnswer(&m_answer); }
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        if (iid != IID_IUnknown && iid != IID_IDispatch) return E_NOINTERFACE;
-        AddRef();
-        *out = static_cast<IDispatch*>(this);
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        ULONG left = --m_refs;
-        if (!left) delete this;
-        return left;
-    }
-    HRESULT GetTypeInfoCount(UINT* count) override {
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
     HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override {
         return VariantCopy(result, &m_answer);
     }
 
 private:
-    ~EchoObject() = default;
+    ~EchoObject() override = default;
     CComVariant m_answer;
-    std::atomic<ULONG> m_refs{1};
 };
 
 // The echo class until the machine root is removed.
@@ -150,25 +133,12 @@ BENCHMARK(BM_Baseline_EchoCallSameSizes)->MeasureProcessCPUTime()->UseRealTime()
 BENCHMARK(BM_ModeChangeToCallback)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Baseline_NamedEventWakeAndEcho)->MeasureProcessCPUTime()->UseRealTime();
 
-std::u16string ModeEventName(const std::string& key) {
-    std::u16string name = u"Global\\ZUVO_CALLBACK9_";
-    for (char c : key) name += static_cast<char16_t>(static_cast<unsigned char>(c));
-    return name;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], kServerFlag) == 0) return RunEchoServer();
     BenchFolder root;
-    {
-        // Nothing of the outside world is reached from here.
-        const std::string machine = std::string(std::getenv("ZUVO_ROOT")) + "/machine";
-        std::filesystem::create_directories(machine);
-        std::ofstream hosts(machine + "/hosts.ini");
-        for (const char* name : {"WEB", "SERVER", "SITE", "DOWNLOAD", "FTP", "PROBE1", "PROBE2"})
-            hosts << name << "=127.0.0.1:9\n";
-    }
+    zuvo::bench::PointOutsideHostsAtNothing();
     const std::string self = zuvo::bench::SelfPath();
     const std::string folder = self.substr(0, self.rfind('/'));
     if (self.empty() || !zuvo::bench::RegisterLocalServer(kEchoClsid, self, kServerFlag)) return 2;
@@ -182,7 +152,7 @@ int main(int argc, char** argv) {
         return 3;
     }
     const std::string key = CPartnerApiSingleton::GetInstance().SessionKey();
-    g_modeEvent = CreateEventW(nullptr, FALSE, FALSE, ModeEventName(key).c_str());
+    g_modeEvent = CreateEventW(nullptr, FALSE, FALSE, zuvo::test::CallbackEventName(9, key).c_str());
 
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     if (FAILED(CoCreateInstance(kEchoClsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,

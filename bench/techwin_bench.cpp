@@ -22,12 +22,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "BenchFolder.h"
 #include "BenchMain.h"
+#include "CallbackEventName.h"
 #include "CInsiderApiSingleton.h"
 #include "CZuvoEngParser.h"
 #include "WardenLib.h"
@@ -37,7 +36,9 @@
 #include "platform/Sync.h"
 #include "platform/Text.h"
 #include "serviceproxy/CZuvoEngInt.h"
+#include "support/DispatchObject.h"
 #include "support/LocalServerClass.h"
+#include "support/OutsideHosts.h"
 #include "zuvoeng/ZuvoEngValues.h"
 
 namespace {
@@ -130,9 +131,11 @@ size_t Records(const ze::CTechWinReport& report) {
 }
 
 // The stand-in engine: every call by dispatch id, one VARIANT in and out.
-class StandInEngine final : public IDispatch {
+class StandInEngine final : public zuvo::bench::DispatchObject {
 public:
-    StandInEngine() {
+    // Asked for the engine's interface, it answers with its dispatch
+    // interface: the clients' typed proxy calls only Invoke.
+    StandInEngine() : DispatchObject(&IID_IZuvoEng) {
         ze::CIntKey session;
         session.SetIntKey(kSessionKey);
         session.SetErrorCode(ze::ERROR_CODE_NONE);
@@ -142,26 +145,6 @@ public:
         ze::CZuvoEngParser::ErrorCodeToVariant(none, &m_done);
         ze::CZuvoEngParser::TechWinReportToVariant(Report(), &m_report);
     }
-    // Asked for the engine's interface, it answers with its dispatch
-    // interface: the clients' typed proxy calls only Invoke.
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        if (iid != IID_IUnknown && iid != IID_IDispatch && iid != IID_IZuvoEng) return E_NOINTERFACE;
-        AddRef();
-        *out = static_cast<IDispatch*>(this);
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        ULONG left = --m_refs;
-        if (!left) delete this;
-        return left;
-    }
-    HRESULT GetTypeInfoCount(UINT* count) override {
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
     HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override {
         if (id == kInit) return VariantCopy(result, &m_session);
         if (id == kGetTechWinReport) return VariantCopy(result, &m_report);
@@ -169,11 +152,10 @@ public:
     }
 
 private:
-    ~StandInEngine() = default;
+    ~StandInEngine() override = default;
     CComVariant m_session;
     CComVariant m_done;
     CComVariant m_report;
-    std::atomic<ULONG> m_refs{1};
 };
 
 int RunStandInEngine() { return zuvo::bench::ServeClassWhileRootExists<StandInEngine>(CLSID_ZuvoEng); }
@@ -221,25 +203,12 @@ void BM_Baseline_BareProxyTechWinReport1000(benchmark::State& state) {
 BENCHMARK(BM_TechWinEventToCallback1000)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Baseline_BareProxyTechWinReport1000)->MeasureProcessCPUTime()->UseRealTime();
 
-std::u16string TechWinEventName() {
-    std::u16string name = u"Global\\ZUVO_CALLBACK20_";
-    for (const char* c = kSessionKey; *c; ++c) name += static_cast<char16_t>(*c);
-    return name;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], kServerFlag) == 0) return RunStandInEngine();
     BenchFolder root;
-    {
-        // Nothing of the outside world is reached from here.
-        const std::string machine = std::string(std::getenv("ZUVO_ROOT")) + "/machine";
-        std::filesystem::create_directories(machine);
-        std::ofstream hosts(machine + "/hosts.ini");
-        for (const char* name : {"WEB", "SERVER", "SITE", "DOWNLOAD", "FTP", "PROBE1", "PROBE2"})
-            hosts << name << "=127.0.0.1:9\n";
-    }
+    zuvo::bench::PointOutsideHostsAtNothing();
     const std::string self = zuvo::bench::SelfPath();
     if (self.empty() || !zuvo::bench::RegisterLocalServer(CLSID_ZuvoEng, self, kServerFlag)) return 2;
 
@@ -253,7 +222,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the callbacks did not register\n");
         return 3;
     }
-    g_techWinEvent = CreateEventW(nullptr, FALSE, FALSE, TechWinEventName().c_str());
+    g_techWinEvent = CreateEventW(nullptr, FALSE, FALSE, zuvo::test::CallbackEventName(20, kSessionKey).c_str());
 
     benchmark::Initialize(&argc, argv);
     zuvo::bench::RunBenchmarks();

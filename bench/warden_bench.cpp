@@ -50,6 +50,7 @@
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "zuvoeng/ZuvoEngValues.h"
+#include "support/DispatchObject.h"
 #include "support/FullStatus.h"
 #include "support/LocalServerClass.h"
 #include "support/RunAndWait.h"
@@ -187,29 +188,14 @@ CComVariant StatusReply() {
 
 // ---- the echo server (this program again) ----
 
-class EchoObject final : public IDispatch {
+class EchoObject final : public zuvo::bench::DispatchObject {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override {
-        if (iid != IID_IUnknown && iid != IID_IDispatch) return E_NOINTERFACE;
-        AddRef();
-        *out = static_cast<IDispatch*>(this);
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        const ULONG left = --m_refs;
-        if (!left) delete this;
-        return left;
-    }
     // The reply of the same size and shape, copied out as a call's answer is.
     HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*, UINT*) override {
         if (!params || params->cArgs != 1) return E_INVALIDARG;
         static const CComVariant reply = StatusReply();
         return VariantCopy(result, &reply);
     }
-
-private:
-    std::atomic<ULONG> m_refs{1};
 };
 
 int RunEchoServer() { return zuvo::bench::ServeClassWhileRootExists<EchoObject>(kEchoClsid); }

@@ -64,6 +64,20 @@ function(zuvo_platform_library name)
   zuvo_install_library(${name})
 endfunction()
 
+# The sanitizer tree compiles the deliverable libraries named here in
+# batches too: their files share no file-local name, or a file that does is
+# kept out of the batches (SKIP_UNITY_BUILD_INCLUSION in its folder). The
+# other libraries define FILE_ID and their trace messages' ids at file scope
+# in every file; a library with one file gains nothing.
+option(ZUVO_UNITY_LIBRARIES "Compile the deliverable libraries of ZUVO_UNITY_LIBRARY_NAMES in batches (unity build)" OFF)
+set(ZUVO_UNITY_LIBRARY_NAMES GUI Hessian OsBridge Utils HotspotGate ChatLink VariantKit)
+
+function(zuvo_unity_library target name)
+  if(ZUVO_UNITY_LIBRARIES AND "${name}" IN_LIST ZUVO_UNITY_LIBRARY_NAMES)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()
+
 # zuvo_deliverable_library(<Name> <EXPORT_MACRO_DEFINE> [OBJECT_LIBRARY] SOURCES ... [LINKS ...])
 # A deliverable shared library; symbols are hidden unless exported with its API macro.
 # With OBJECT_LIBRARY the sources are compiled once into <Name>_objects, from
@@ -78,6 +92,7 @@ function(zuvo_deliverable_library name export_define)
     target_include_directories(${name}_objects PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
                                                       ${CMAKE_CURRENT_SOURCE_DIR}/src)
     target_link_libraries(${name}_objects PUBLIC ${A_LINKS})
+    zuvo_unity_library(${name}_objects ${name})
     add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
     target_link_libraries(${name} PUBLIC ${A_LINKS})
@@ -89,6 +104,7 @@ function(zuvo_deliverable_library name export_define)
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
                                      PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_LINKS})
+  zuvo_unity_library(${name} ${name})
   zuvo_install_library(${name})
 endfunction()
 
@@ -175,6 +191,17 @@ function(zuvo_test target)
   target_compile_options(${target} PRIVATE ${ZUVO_TEST_COMPILE_OPTIONS})
   if(ZUVO_UNITY_TESTS)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZUVO_UNITY_TEST_BATCH})
+  endif()
+  # CI's sanitizer stage runs the unit tests alone, so it builds only their
+  # binaries (zuvo_unit_tests, with the fuzz targets: the "asan-unit" build
+  # preset), not every integration test binary and the programs they start.
+  # A test that runs or loads a file the build makes (a program, a bundle)
+  # names its target with add_dependencies, or that build lacks it.
+  if("unit" IN_LIST A_LABELS)
+    if(NOT TARGET zuvo_unit_tests)
+      add_custom_target(zuvo_unit_tests)
+    endif()
+    add_dependencies(zuvo_unit_tests ${target})
   endif()
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
   # Labels are set after discovery by a script of our own, since a list

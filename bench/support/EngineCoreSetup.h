@@ -12,6 +12,7 @@
 #include "CRuntimeDatabase.h"
 #include "CZuvoEngInt.h"
 #include "SAPInfo.h"
+#include "OutsideHosts.h"
 
 namespace zuvo::bench {
 
@@ -33,8 +34,7 @@ inline SWiFiApInfo ScanEntry(unsigned i) {
 // The engine core, started for the program.
 inline zuvo::zuvoeng::CZuvoEngInt& StartEngineCore() {
     // Nothing of the outside world is reached from here.
-    for (const char* name : {"WEB", "SERVER", "SITE", "DOWNLOAD", "FTP", "PROBE1", "PROBE2"})
-        setenv((std::string("ZUVO_HOST_") + name).c_str(), "127.0.0.1:9", 1);
+    for (const char* name : kOutsideHosts) setenv((std::string("ZUVO_HOST_") + name).c_str(), kNowhere, 1);
     zuvo::zuvoeng::CZuvoEngInt& core = zuvo::zuvoeng::CZuvoEngInt::GetInstance();
     if (!core.IsStarted()) std::fprintf(stderr, "the engine core did not start\n");
     CMeasurementParams params;

@@ -516,11 +516,15 @@ void CHttpHandler::Run(ITrigger* wakeTrigger) {
         if (internet) {
             INT64 rx = 0, tx = 0;
             CDrvResource::GetInstance().GetRxTxUsage(rx, tx);
-            // The session reads the record's band (every scan merge writes
-            // it) and network id (the topology results do) under the
-            // knowledge base's lock; it never takes that lock itself.
-            CAPInfoMapLocker locked;
-            CMeasurementSession::GetInstance().InternetEvent(rx, tx, ap);
+            // The session reads the record's topology (network id, band),
+            // which the scan merge rewrites under the database's lock on the
+            // connection manager's thread: it is given a copy taken under it.
+            SAPInfo measured;
+            {
+                CAPInfoMapLocker hold;
+                measured.m_topology = ap->m_topology;
+            }
+            CMeasurementSession::GetInstance().InternetEvent(rx, tx, &measured);
         }
         SAPInfo* current = modes.GetDefaultAP();
         if (!current || !(current->MacAddress() == bssid)) {

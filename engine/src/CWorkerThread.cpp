@@ -36,7 +36,8 @@ CWorkerThread::CWorkerThread(const WCHAR* name)
       m_pStopEvent(NewTrigger(false)),
       m_pQueueEvent(NewTrigger(true)),
       m_pLock(dynamic_cast<ILock*>(CClassFactory::GetInterface(EInterfaceType::Lock))),
-      m_pStarted(NewTrigger(true)) {}
+      m_pStarted(NewTrigger(true)),
+      m_pRegistered(NewTrigger(true)) {}
 
 CWorkerThread::~CWorkerThread() {
     if (m_hThread && m_pStopEvent) m_pStopEvent->Set();
@@ -46,6 +47,7 @@ CWorkerThread::~CWorkerThread() {
     delete m_pQueueEvent;
     delete m_pLock;
     delete m_pStarted;
+    delete m_pRegistered;
 }
 
 uintptr_t CWorkerThread::Start() {
@@ -57,6 +59,10 @@ uintptr_t CWorkerThread::Start() {
     }
     m_hThread = handle;
     if (m_pStarted) m_pStarted->Set();
+    // The stop waits for the threads registered when it begins: returning
+    // before this one is would let a stop right after the start miss it,
+    // and it would still run when its triggers are deleted at process exit.
+    NTriggers::WaitForTrigger(m_pRegistered, INFINITE);
     return handle;
 }
 
@@ -98,6 +104,7 @@ void CWorkerThread::Run() {
     CThreadNamer::SetCurrentThreadName(m_name.c_str());
     CThreadsMan& threads = CThreadsMan::GetInstance();
     threads.AddThread(key, m_name.c_str());
+    if (m_pRegistered) m_pRegistered->Set();
     ITrigger* exitTrigger = threads.GetExitTrigger();
 
     ITrigger* waitOn[3] = {m_pQueueEvent, m_pStopEvent, exitTrigger};

@@ -24,7 +24,8 @@ public:
     // Handles one message and deletes it.
     virtual void OnMessage(CCoreMsg* msg) = 0;
 
-    // Begins the thread procedure; the thread reads its handle only after it
+    // Begins the thread procedure and returns once the thread has registered
+    // with the thread registry; the thread reads its handle only after it
     // has been stored here. The handle, or -1 when no thread could be made.
     uintptr_t Start();
     // Appends the message and wakes the worker. Any thread.
@@ -58,6 +59,8 @@ private:
     // Set once m_hThread is stored: the thread waits for it before it reads
     // its handle.
     ITrigger* m_pStarted;
+    // Set by the thread once it is registered: Start waits for it.
+    ITrigger* m_pRegistered;
     std::atomic<bool> m_running{false};
     // Set under m_pLock once the procedure has left its loop.
     bool m_bLeft = false;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "CInsiderApiSingleton.h"
+#include "CallbackEventName.h"
 #include "ChildProcess.h"
 #include "EngineScenario.h"
 #include "Eventually.h"
@@ -205,20 +206,10 @@ protected:
     Root m_root;
 };
 
-// The name of an SDK session's callback event `number`: the event's
-// number and the session key in the global namespace.
-inline std::u16string CallbackEventName(int number, const std::string& key) {
-    std::u16string name = u"Global\\ZUVO_CALLBACK";
-    for (char c : std::to_string(number)) name += static_cast<char16_t>(c);
-    name += u"_";
-    for (char c : key) name += static_cast<char16_t>(static_cast<unsigned char>(c));
-    return name;
-}
-
 // Sets a session's callback event as the engine would; false when the
 // session has no such event.
 inline bool SignalCallbackEvent(int number, const std::string& key) {
-    HANDLE h = OpenEventW(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, CallbackEventName(number, key).c_str());
+    HANDLE h = OpenEventW(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, zuvo::test::CallbackEventName(number, key).c_str());
     if (!h) return false;
     const bool set = SetEvent(h);
     CloseHandle(h);

@@ -31,7 +31,7 @@
 #include "PartnerApi.h"
 #include "RunProgram.h"
 #include "ServerPeerControl.h"
-#include "SigningKey.h"
+#include "PublisherKey.h"
 #include "platform/Sync.h"
 
 namespace insiderapi_callbacks_test {
@@ -360,9 +360,7 @@ TEST(InsiderApiCallbacks, TheServersEventsReachTheirCallbacksWithTheEnginesAnswe
     // the download host.
     zuvo::test::SigningKey key;
     ASSERT_TRUE(key.Valid());
-    const std::string pem = key.PublicPem();
-    CMachineProperty(u"Publisher Key", true, std::u16string(pem.begin(), pem.end()).c_str(),
-                     NRegEntries::APP_PROP_PATH);
+    zuvo::test::TrustAsPublisher(key);
     const std::string installer = std::string(16 * 1024, 'i') + "critical installer";
     WriteFile(scenario.WebFilesFolder() + "/upd/ZuvoSetup.exe", installer);
     WriteFile(scenario.WebFilesFolder() + "/upd/ZuvoSetup.exe.sig", key.Sign(installer));

@@ -5,8 +5,6 @@
 // values except for what the callbacks are given.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,7 +23,7 @@
 #include "CC2AVersionUpdateReqMsg.h"
 #include "CConductorDatabase.h"
 #include "ChildProcess.h"
-#include "Eventually.h"
+#include "ForeignWindow.h"
 #include "IEventsHandler.h"
 #include "MachineRootFixture.h"
 #include "TestWindow.h"
@@ -114,52 +112,18 @@ private:
 
 class C2ARelay : public zuvo::test::MachineRootTest {};
 
-// A second process of the test's user makes a top-level window, whose
-// handle this process sees, and keeps it until told to go.
-LRESULT RelayForeignWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
-}
-
-ZUVO_CHILD_ROLE(c2a_relay_foreign_window) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = RelayForeignWindowProc;
-    wc.lpszClassName = u"ZuvoRelayForeign";
-    if (!RegisterClassExW(&wc)) return 4;
-    HWND window = CreateWindowExW(0, u"ZuvoRelayForeign", u"foreign", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
-                                  nullptr, nullptr);
-    if (!window) return 2;
-    {
-        std::ofstream out(args.at(0) + ".tmp");
-        out << reinterpret_cast<uintptr_t>(window);
-    }
-    std::filesystem::rename(args.at(0) + ".tmp", args.at(0));
-    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, u"ZuvoRelayForeignDone");
-    const DWORD waited = WaitForSingleObject(done, 60000);
-    CloseHandle(done);
-    return waited == WAIT_OBJECT_0 ? 0 : 3;
-}
-
 TEST_F(C2ARelay, NoWindowOrAnotherProcesssWindowIsNotBoundAndItsLoginResultIsDeleted) {
     CC2AMsgManager& relay = CC2AMsgManager::GetInstance();
     // The LoginRes built for each refused window is freed at once (ASan).
     EXPECT_FALSE(relay.SetHandle(nullptr));
 
-    const std::string handleFile = m_root.Path() + "/foreign-window";
-    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, u"ZuvoRelayForeignDone");
-    zuvo::test::ChildProcess child("c2a_relay_foreign_window", {handleFile});
-    ASSERT_TRUE(zuvo::test::Eventually([&] { return std::filesystem::exists(handleFile) || child.HasExited(); }));
-    uintptr_t value = 0;
-    std::ifstream(handleFile) >> value;
-    HWND foreign = reinterpret_cast<HWND>(value);
-    ASSERT_NE(foreign, nullptr);
-    EXPECT_TRUE(IsWindow(foreign));  // seen across processes
-    EXPECT_FALSE(relay.SetHandle(foreign));
+    zuvo::test::ForeignWindow foreign(m_root.Path());
+    ASSERT_NE(foreign.Handle(), nullptr);
+    EXPECT_TRUE(IsWindow(foreign.Handle()));  // seen across processes
+    EXPECT_FALSE(relay.SetHandle(foreign.Handle()));
     // Nothing reaches the foreign window afterwards either.
     CC2AMsgManagerTestAccess::PasswordRetrieved(1);
-    ::SetEvent(done);
-    EXPECT_EQ(child.Wait(), 0);
-    CloseHandle(done);
+    EXPECT_EQ(foreign.Close(), 0);
 }
 
 TEST_F(C2ARelay, ABoundWindowGetsTheLoginResultFirstAndAGoneWindowNothing) {

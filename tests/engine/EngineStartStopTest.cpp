@@ -65,7 +65,8 @@ TEST(EngineStart, OneWifiAdapterStartsTheWholeEngineAndStopsItCleanly) {
     EXPECT_FALSE(scenario.WaitForWebRequest("sid=516", 0));
 
     EXPECT_TRUE(engine.Stop());
-    for (UINT i = 0; i < 4; ++i) EXPECT_FALSE(CZuvoClientManager::GetInstance().GetRouter().GetThread(i)->IsRunning());
+    for (UINT i = 0; i < 4; ++i)
+        EXPECT_FALSE(CZuvoClientManager::GetInstance().GetRouter().GetThread(i)->IsRunning()) << "index " << i;
     EXPECT_TRUE(engine.Traces().Seen(kEngineTerminationEvent));
     EXPECT_TRUE(std::filesystem::exists(scenario.Root() + "/c/ProgramData/Zuvo/ZuvoClient.inf"));
     // The driver object is gone, and the resource refuses from now on.

@@ -48,7 +48,7 @@
 #include "SAPInfo.h"
 #include "EngineHold.h"
 #include "ServerPeerControl.h"
-#include "SigningKey.h"
+#include "PublisherKey.h"
 #include "platform/MachineModel.h"
 #include "platform/Paths.h"
 
@@ -164,9 +164,7 @@ TEST(ServerLoginScenario, AFirstConnectionRunsTheWholeLoginSequenceAndAppliesEve
     ASSERT_TRUE(download_test::MakePartition(scenario.WebFilesFolder() + "/parts/V_77.bin", kListedMac));
     zuvo::test::SigningKey key;
     ASSERT_TRUE(key.Valid());
-    const std::string pem = key.PublicPem();
-    CMachineProperty(u"Publisher Key", true, std::u16string(pem.begin(), pem.end()).c_str(),
-                     NRegEntries::APP_PROP_PATH);
+    zuvo::test::TrustAsPublisher(key);
     const std::string installer = std::string(200 * 1024, 'z') + "installer";
     download_test::WriteBytes(scenario.WebFilesFolder() + "/upd/ZuvoSetup.exe", installer);
     download_test::WriteBytes(scenario.WebFilesFolder() + "/upd/ZuvoSetup.exe.sig", key.Sign(installer));
@@ -559,9 +557,7 @@ TEST(ServerLoginScenario, TheEngineStopEndsTheDownloadsTheRepliesStartedWithoutW
     ASSERT_TRUE(scenario.WebScript({{"/parts/V_78.bin", {"short", "short", "short"}}}));
     zuvo::test::SigningKey key;
     ASSERT_TRUE(key.Valid());
-    const std::string pem = key.PublicPem();
-    CMachineProperty(u"Publisher Key", true, std::u16string(pem.begin(), pem.end()).c_str(),
-                     NRegEntries::APP_PROP_PATH);
+    zuvo::test::TrustAsPublisher(key);
     download_test::WriteBytes(scenario.WebFilesFolder() + "/upd/ZuvoSetup.exe", "installer bytes");
     download_test::WriteBytes(scenario.WebFilesFolder() + "/upd/ZuvoSetup.exe.sig", key.Sign("other bytes"));
     zuvo::test::ServerPeerControl control;

@@ -16,7 +16,7 @@
 #include "DownloadTestSupport.h"
 #include "EngineScenario.h"
 #include "NRegEntries.h"
-#include "SigningKey.h"
+#include "PublisherKey.h"
 
 namespace software_update_test {
 
@@ -41,13 +41,6 @@ SVerUpdateParams Notice(const std::u16string& path, int32_t kind = CSoftwareUpda
 
 uint64_t PendingVersion() {
     return CMachineProperty(NRegEntries::PROP_PENDING_VERSION, NRegEntries::APP_PROP_PATH).Get64();
-}
-
-// The test's key becomes the machine's publisher key.
-void TrustKey(const zuvo::test::SigningKey& key) {
-    const std::string pem = key.PublicPem();
-    const std::u16string wide(pem.begin(), pem.end());
-    CMachineProperty(u"Publisher Key", true, wide.c_str(), NRegEntries::APP_PROP_PATH);
 }
 
 std::string Update(const std::string& name) { return download_test::DataPath(u"Update") + "/" + name; }
@@ -125,7 +118,7 @@ TEST(SoftwareUpdate, ASignedInstallerIsMovedIntoUpdateRememberedAndAnnounced) {
     if (!scenario.RunBody()) return;
     zuvo::test::SigningKey key;
     ASSERT_TRUE(key.Valid());
-    TrustKey(key);
+    zuvo::test::TrustAsPublisher(key);
     const std::string served = scenario.WebFilesFolder() + "/upd/ZuvoSetup-3.9.4.exe";
     download_test::WriteBytes(served, kInstallerBytes);
     download_test::WriteBytes(served + ".sig", key.Sign(kInstallerBytes));
@@ -165,7 +158,7 @@ TEST(SoftwareUpdate, AnInstallerOfAnotherNameIsKeptAsZuvoSetup) {
     scenario.TimeScale(1000);
     if (!scenario.RunBody()) return;
     zuvo::test::SigningKey key;
-    TrustKey(key);
+    zuvo::test::TrustAsPublisher(key);
     const std::string served = scenario.WebFilesFolder() + "/upd/setup.exe";
     download_test::WriteBytes(served, kInstallerBytes);
     download_test::WriteBytes(served + ".sig", key.Sign(kInstallerBytes));
@@ -182,7 +175,7 @@ TEST(SoftwareUpdate, ABadSignatureIsDownloadedAgainAndFinallyGivenUp) {
     scenario.TimeScale(1000);  // the pauses of 60 to 600 s take 3.3 s
     if (!scenario.RunBody()) return;
     zuvo::test::SigningKey key;
-    TrustKey(key);
+    zuvo::test::TrustAsPublisher(key);
     const std::string served = scenario.WebFilesFolder() + "/upd/ZuvoSetup.exe";
     download_test::WriteBytes(served, kInstallerBytes);
     download_test::WriteBytes(served + ".sig", key.Sign("other bytes"));
@@ -208,7 +201,7 @@ TEST(SoftwareUpdate, AMissingSignatureFailsTheAttempt) {
     scenario.TimeScale(1000);
     if (!scenario.RunBody()) return;
     zuvo::test::SigningKey key;
-    TrustKey(key);
+    zuvo::test::TrustAsPublisher(key);
     const std::string served = scenario.WebFilesFolder() + "/upd/ZuvoSetup.exe";
     download_test::WriteBytes(served, kInstallerBytes);
     download_test::WriteBytes(served + ".sig", key.Sign(kInstallerBytes));
@@ -229,7 +222,7 @@ TEST(SoftwareUpdate, AnInstallerOfThatVersionAlreadyInUpdateIsAnnouncedWithoutAD
     zuvo::test::EngineScenario scenario;
     if (!scenario.RunBody()) return;
     zuvo::test::SigningKey key;
-    TrustKey(key);
+    zuvo::test::TrustAsPublisher(key);
     // The manager makes the Update folder.
     const std::string installer = download_test::DataPath(u"Update") + "/ZuvoSetup.exe";
     (void)CSoftwareUpdateManager::GetInstance();
@@ -251,7 +244,7 @@ TEST(SoftwareUpdate, AnUnsignedInstallerPlantedInUpdateIsNeverAnnounced) {
     if (!scenario.RunBody()) return;
     zuvo::test::SigningKey key;
     zuvo::test::SigningKey other;
-    TrustKey(key);
+    zuvo::test::TrustAsPublisher(key);
     (void)CSoftwareUpdateManager::GetInstance();
     // One without a signature, one signed by another key.
     download_test::WriteBytes(Update("ZuvoSetup.exe"), kInstallerBytes);
@@ -289,7 +282,7 @@ TEST(SoftwareUpdate, AStopDuringThePauseErasesTheDownloadAndAnnouncesNothing) {
     scenario.TimeScale(2);  // a pause of 30 s: only the stop ends it
     if (!scenario.RunBody()) return;
     zuvo::test::SigningKey key;
-    TrustKey(key);
+    zuvo::test::TrustAsPublisher(key);
     const std::string served = scenario.WebFilesFolder() + "/upd/ZuvoSetup.exe";
     download_test::WriteBytes(served, kInstallerBytes);
     download_test::WriteBytes(served + ".sig", key.Sign("other bytes"));
@@ -309,7 +302,7 @@ TEST(SoftwareUpdate, AnInstallerThatNeverEndsStopsAtItsOffersSizeAndIsErased) {
     scenario.TimeScale(1000);
     if (!scenario.RunBody()) return;
     zuvo::test::SigningKey key;
-    TrustKey(key);
+    zuvo::test::TrustAsPublisher(key);
     const std::string served = scenario.WebFilesFolder() + "/upd/ZuvoSetup.exe";
     download_test::WriteBytes(served, kInstallerBytes);
     download_test::WriteBytes(served + ".sig", key.Sign(kInstallerBytes));
@@ -332,7 +325,7 @@ TEST(SoftwareUpdate, AnInstallerThatDripsEndsAtTheWholeDownloadsDeadline) {
     scenario.TimeScale(1);  // the pause of 60 s: only the stop ends it
     if (!scenario.RunBody()) return;
     zuvo::test::SigningKey key;
-    TrustKey(key);
+    zuvo::test::TrustAsPublisher(key);
     const std::string served = scenario.WebFilesFolder() + "/upd/ZuvoSetup.exe";
     download_test::WriteBytes(served, kInstallerBytes);
     download_test::WriteBytes(served + ".sig", key.Sign("other bytes"));
@@ -354,7 +347,7 @@ TEST(SoftwareUpdate, AnInstallerThatFailsItsSignatureCheckIsErasedBeforeThePause
     scenario.TimeScale(1);  // the pause of 60 s: only the stop ends it
     if (!scenario.RunBody()) return;
     zuvo::test::SigningKey key;
-    TrustKey(key);
+    zuvo::test::TrustAsPublisher(key);
     const std::string served = scenario.WebFilesFolder() + "/upd/ZuvoSetup.exe";
     download_test::WriteBytes(served, kInstallerBytes);
     download_test::WriteBytes(served + ".sig", key.Sign("other bytes"));

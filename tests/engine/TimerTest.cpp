@@ -180,4 +180,20 @@ TEST(WorkerLoop, AMessageWaitingWhenTheExitTriggerIsSetIsNotHandled) {
     EXPECT_EQ(CThreadsMan::GetInstance().GetThreadsLeft(), 0u);
 }
 
+// The stop waits only for the threads registered when it begins: a worker
+// whose thread had not yet been scheduled to register itself would still be
+// in its procedure after the stop, and at process exit when its triggers go.
+TEST(WorkerLoop, AWorkerStoppedRightAfterItsStartHasLeftWhenTheStopReturns) {
+    zuvo::test::EngineScenario scenario;
+    if (!scenario.RunBody()) return;
+    // Many, so that without the wait some thread has not run yet.
+    constexpr int kWorkers = 32;
+    // Never destroyed: the child ends without running destructors.
+    RecordingWorker* workers = new RecordingWorker[kWorkers];
+    for (int i = 0; i < kWorkers; ++i) ASSERT_NE(workers[i].Start(), static_cast<uintptr_t>(-1));
+    CThreadsMan::GetInstance().Terminate();
+    EXPECT_EQ(CThreadsMan::GetInstance().GetThreadsLeft(), 0u);
+    for (int i = 0; i < kWorkers; ++i) EXPECT_FALSE(workers[i].IsRunning()) << "worker " << i;
+}
+
 }  // namespace

@@ -263,6 +263,13 @@ TEST(PublicOperations, RequestsQueriesAndRefusalsOnARunningEngine) {
     EXPECT_TRUE(engine.Traces().WaitFor(TraceKey{4, 40, 255, std::vector<std::string>{"020000000a01"}}));
     // The machine joins the network on either of its access points.
     EXPECT_TRUE(zuvo::test::Eventually([] { return sc::JoinedBssid().rfind("02:00:00:00:0a:", 0) == 0; }));
+    // The engine's connection ends after the machine's join (the address
+    // follows): a command announced before would abandon it, and manual mode
+    // below needs it as the current access point.
+    EXPECT_TRUE(zuvo::test::Eventually([&] {
+        ze::CApInfo current;
+        return core.GetConnectedAp(sc::Key(pub), &current) && current.GetBssid().rfind("020000000a", 0) == 0;
+    }));
 
     // The modes, one command after another.
     struct ModeCase {
@@ -280,7 +287,8 @@ TEST(PublicOperations, RequestsQueriesAndRefusalsOnARunningEngine) {
     for (const ModeCase& m : modes) {
         ze::CErrorCode error;
         EXPECT_TRUE((core.*m.operation)(sc::Key(pub), &error)) << m.command;
-        EXPECT_TRUE(zuvo::test::Eventually([&] { return Mode(pub) == m.expected; })) << m.command;
+        EXPECT_TRUE(zuvo::test::Eventually([&] { return Mode(pub) == m.expected; }))
+            << m.command << ": mode " << Mode(pub);
     }
 
     // The startup mode is stored for the next start; an unknown one is ignored.

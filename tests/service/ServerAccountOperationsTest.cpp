@@ -32,7 +32,7 @@
 #include "ServerPeerControl.h"
 #include "ServerWaits.h"
 #include "ServiceScenario.h"
-#include "SigningKey.h"
+#include "PublisherKey.h"
 #include "TraceWatch.h"
 
 namespace server_account_test {
@@ -295,9 +295,7 @@ TEST(ServerAccountOperations, ACriticalOfferDownloadedFromTheWebFixtureIsReadyWi
     // in every connect reply.
     zuvo::test::SigningKey key;
     ASSERT_TRUE(key.Valid());
-    const std::string pem = key.PublicPem();
-    CMachineProperty(u"Publisher Key", true, std::u16string(pem.begin(), pem.end()).c_str(),
-                     NRegEntries::APP_PROP_PATH);
+    zuvo::test::TrustAsPublisher(key);
     const std::string installer = std::string(64 * 1024, 'i') + "critical installer";
     download_test::WriteBytes(scenario.WebFilesFolder() + "/upd/ZuvoSetup.exe", installer);
     download_test::WriteBytes(scenario.WebFilesFolder() + "/upd/ZuvoSetup.exe.sig", key.Sign(installer));

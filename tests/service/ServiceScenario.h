@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CZuvoEngInt.h"
+#include "CallbackEventName.h"
 #include "NCommonExports.h"
 #include "RunProgram.h"
 #include "platform/MachineModel.h"
@@ -84,11 +85,7 @@ inline std::string JoinedBssid() {
 
 // The name of a session's event number n, as client programs open it.
 inline std::u16string EventName(int number, const std::string& sessionKey) {
-    std::u16string name = u"Global\\ZUVO_CALLBACK";
-    for (char c : std::to_string(number)) name += static_cast<char16_t>(c);
-    name += u"_";
-    for (char c : sessionKey) name += static_cast<char16_t>(static_cast<unsigned char>(c));
-    return name;
+    return zuvo::test::CallbackEventName(number, sessionKey);
 }
 
 // Whether the session's event n exists (someone holds it).

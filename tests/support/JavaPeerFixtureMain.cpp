@@ -7,10 +7,7 @@
 // whose cleanup never ran does not outlive its build folder), ends the JVM
 // named there and removes what "start" made. The tests reach it through
 // SharedServerPeer.h.
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,16 +15,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "DetachedProcess.h"
+#include "FixtureProgram.h"
+#include "JavaPeerHost.h"
 
 namespace {
 
@@ -71,30 +68,6 @@ int Stop(const std::string& dir) {
     return 0;
 }
 
-// The first line the JVM writes, without its end; false when none came.
-bool ReadFirstLine(int fd, std::string& line) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
-    std::string data;
-    for (;;) {
-        const size_t nl = data.find('\n');
-        if (nl != std::string::npos) {
-            line = data.substr(0, nl);
-            return true;
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return false;
-        pollfd p{fd, POLLIN, 0};
-        const int r = poll(&p, 1, static_cast<int>(left));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        char buffer[256];
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.append(buffer, static_cast<size_t>(n));
-    }
-}
-
 int Start(const std::string& dir) {
     Stop(dir);  // a peer a broken run left behind
     std::filesystem::create_directories(dir);
@@ -102,36 +75,17 @@ int Start(const std::string& dir) {
     // The peer runs while this file is there: it must be before the peer starts.
     std::ofstream(file) << "starting\n";
 
-    std::vector<std::string> argv = {ZUVO_JAVA, "-Xmx256m", "-XX:+UseSerialGC", "-XX:TieredStopAtLevel=1", "-Xss512k",
-                                     // The library reads and writes private fields of the JDK's classes.
-                                     "--add-opens", "java.base/java.lang=ALL-UNNAMED", "--add-opens",
-                                     "java.base/java.util=ALL-UNNAMED", "-cp", ZUVO_HESSIAN_PEER_CLASSPATH,
-                                     "HessianTestServer", kAddress, "0", file};
-    std::vector<char*> args;
-    for (std::string& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+    std::vector<std::string> argv = zuvo::test::JavaCommand(ZUVO_JAVA, ZUVO_HESSIAN_PEER_CLASSPATH);
+    argv.insert(argv.end(), {"HessianTestServer", kAddress, "0", file});
     const std::string log = dir + "/peer.log";
-    // Its own session and none of this process's descriptors beyond its
-    // first line's pipe: CTest does not wait for it.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string line;
-    const bool listening = spawned == 0 && ReadFirstLine(out[0], line) && line.rfind("LISTENING ", 0) == 0;
-    close(out[0]);
+    // Detached: CTest does not wait for it.
+    const zuvo::test::DetachedStart started = zuvo::test::StartDetached(argv, log);
+    const int spawned = started.error;
+    const pid_t pid = started.pid;
+    std::string pending, line;
+    const bool listening = spawned == 0 && zuvo::test::ReadLineFrom(started.out, pending, line, kStartTimeoutMs) &&
+                           line.rfind("LISTENING ", 0) == 0;
+    if (started.out >= 0) close(started.out);
     const int port = listening ? std::atoi(line.c_str() + 10) : 0;
     if (port <= 0) {
         if (spawned == 0) kill(pid, SIGKILL);
@@ -155,32 +109,12 @@ int Start(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* usage = "usage: zuvo-java-peer-fixture start|stop [--] DIR\n";
-    std::vector<std::string> args;
-    bool options = true;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (options && a == "--") {
-            options = false;
-        } else if (options && (a == "-h" || a == "--help")) {
-            std::printf("%s", usage);
-            return 0;
-        } else if (options && !a.empty() && a[0] == '-') {
-            std::fprintf(stderr, "zuvo-java-peer-fixture: unknown option %s\n%s", a.c_str(), usage);
-            return 2;
-        } else {
-            args.push_back(a);
-        }
-    }
-    if (args.size() != 2 || (args[0] != "start" && args[0] != "stop") || args[1].empty()) {
-        std::fprintf(stderr, "%s", usage);
-        return 2;
-    }
-    try {
-        const std::string dir = std::filesystem::absolute(args[1]).lexically_normal().string();
-        return args[0] == "start" ? Start(dir) : Stop(dir);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "zuvo-java-peer-fixture: %s\n", e.what());
-        return 1;
-    }
+    return zuvo::test::RunFixtureProgram(
+        "zuvo-java-peer-fixture", "usage: zuvo-java-peer-fixture start|stop [--] DIR\n", argc, argv,
+        [](const std::vector<std::string>& args) {
+            return args.size() == 2 && (args[0] == "start" || args[0] == "stop");
+        },
+        [](const std::vector<std::string>& args, const std::string& dir) {
+            return args[0] == "start" ? Start(dir) : Stop(dir);
+        });
 }

@@ -1,8 +1,7 @@
 #include "JavaPeerHost.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -10,60 +9,21 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "DetachedProcess.h"
 #include "ServerProcess.h"
-
-extern char** environ;
 
 namespace zuvo::test {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // A cold JVM, or a peer's classes loaded on a loaded machine, can take a while.
 constexpr int kStartTimeoutMs = 60000;
 constexpr int kAttempts = 4;
-
-std::vector<std::string> JavaCommand(const std::string& java, const std::string& classpath) {
-    return {java, "-Xmx256m", "-XX:+UseSerialGC", "-XX:TieredStopAtLevel=1", "-Xss512k",
-            // The library reads and writes private fields of the JDK's classes.
-            "--add-opens", "java.base/java.lang=ALL-UNNAMED", "--add-opens", "java.base/java.util=ALL-UNNAMED", "-cp",
-            classpath};
-}
-
-int MsLeft(Clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
-
-// The next line from fd (kept in pending between calls), without its end.
-bool ReadLineFrom(int fd, std::string& pending, std::string& line, int timeoutMs) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        const size_t nl = pending.find('\n');
-        if (nl != std::string::npos) {
-            line = pending.substr(0, nl);
-            pending.erase(0, nl + 1);
-            return true;
-        }
-        if (fd < 0) return false;
-        pollfd p{fd, POLLIN, 0};
-        const int r = poll(&p, 1, MsLeft(deadline));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        char buffer[512];
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        pending.append(buffer, static_cast<size_t>(n));
-    }
-}
 
 uint64_t Fnv1a(const std::string& text, uint64_t hash = 14695981039346656037ull) {
     for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
@@ -99,34 +59,16 @@ int ConnectTo(const std::string& path) {
 // for it), and waits for its "READY".
 bool StartHost(const std::string& java, const std::string& hostClasspath, const std::string& socket,
                const std::string& lock, const std::string& peerClasses, const std::string& log) {
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return false;
     std::vector<std::string> argv = JavaCommand(java, hostClasspath);
     argv.insert(argv.end(), {"PeerHost", socket, lock, peerClasses});
-    std::vector<char*> args;
-    for (std::string& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    pid_t pid = -1;
-    const bool spawned = posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ) == 0;
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
+    const DetachedStart started = StartDetached(argv, log);
+    if (started.error != 0) return false;
     std::string pending, line;
-    const bool ready = spawned && ReadLineFrom(out[0], pending, line, kStartTimeoutMs) && line == "READY";
-    close(out[0]);
-    if (spawned && !ready) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+    const bool ready = ReadLineFrom(started.out, pending, line, kStartTimeoutMs) && line == "READY";
+    close(started.out);
+    if (!ready) {
+        kill(started.pid, SIGKILL);
+        waitpid(started.pid, nullptr, 0);
     }
     return ready;
 }

@@ -13,10 +13,20 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zuvo::test {
 
 class ServerProcess;
+
+// The command that starts a JVM for the peer or its host, without the main
+// class: the peer's fixture program starts it the same way.
+inline std::vector<std::string> JavaCommand(const std::string& java, const std::string& classpath) {
+    return {java, "-Xmx256m", "-XX:+UseSerialGC", "-XX:TieredStopAtLevel=1", "-Xss512k",
+            // The library reads and writes private fields of the JDK's classes.
+            "--add-opens", "java.base/java.lang=ALL-UNNAMED", "--add-opens", "java.base/java.util=ALL-UNNAMED", "-cp",
+            classpath};
+}
 
 class JavaPeerSession {
 public:

@@ -6,14 +6,13 @@
 // made. "register" creates an account on that server (for the demo's chat
 // user), its password the first line of the standard input.
 #include <cstdio>
-#include <cstring>
-#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "FixtureProgram.h"
 #include "ProsodyServer.h"
 #include "TestCa.h"
 
@@ -70,38 +69,15 @@ int Start(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* usage = "usage: zuvo-prosody-fixture start|stop [--] DIR | register [--] DIR USER < password\n";
-    std::vector<std::string> args;
-    bool options = true;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (options && a == "--") {
-            options = false;
-        } else if (options && (a == "-h" || a == "--help")) {
-            std::printf("%s", usage);
-            return 0;
-        } else if (options && !a.empty() && a[0] == '-') {
-            std::fprintf(stderr, "zuvo-prosody-fixture: unknown option %s\n%s", a.c_str(), usage);
-            return 2;
-        } else {
-            args.push_back(a);
-        }
-    }
-    const bool registering = args.size() == 3 && args[0] == "register" && !args[2].empty();
-    if (!registering && (args.size() != 2 || (args[0] != "start" && args[0] != "stop"))) {
-        std::fprintf(stderr, "%s", usage);
-        return 2;
-    }
-    if (args[1].empty()) {
-        std::fprintf(stderr, "%s", usage);
-        return 2;
-    }
-    try {
-        std::string dir = std::filesystem::absolute(args[1]).lexically_normal().string();
-        if (registering) return Register(dir, args[2]);
-        return args[0] == "start" ? Start(dir) : Stop(dir);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "zuvo-prosody-fixture: %s\n", e.what());
-        return 1;
-    }
+    return zuvo::test::RunFixtureProgram(
+        "zuvo-prosody-fixture", "usage: zuvo-prosody-fixture start|stop [--] DIR | register [--] DIR USER < password\n",
+        argc, argv,
+        [](const std::vector<std::string>& args) {
+            return (args.size() == 3 && args[0] == "register" && !args[2].empty()) ||
+                   (args.size() == 2 && (args[0] == "start" || args[0] == "stop"));
+        },
+        [](const std::vector<std::string>& args, const std::string& dir) {
+            if (args[0] == "register") return Register(dir, args[2]);
+            return args[0] == "start" ? Start(dir) : Stop(dir);
+        });
 }

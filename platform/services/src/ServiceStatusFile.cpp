@@ -1,5 +1,6 @@
 #include "ServiceStatusFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -223,6 +224,25 @@ StatusLock::~StatusLock() {
     if (m_fd >= 0) close(m_fd);  // closing releases the lock
 }
 
+namespace {
+
+// Whether the process has a thread besides its first one (/proc's task list).
+bool OtherThreadsLeft(uint32_t pid) {
+    DIR* tasks = opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
+    if (!tasks) return false;
+    const std::string first = std::to_string(pid);
+    bool other = false;
+    while (const dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.' || first == entry->d_name) continue;
+        other = true;
+        break;
+    }
+    closedir(tasks);
+    return other;
+}
+
+}  // namespace
+
 uint64_t ProcessStartTicks(uint32_t pid) {
     if (pid == 0) return 0;
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -236,7 +256,10 @@ uint64_t ProcessStartTicks(uint32_t pid) {
     std::istringstream fields(line.substr(close + 1));
     std::string state;
     fields >> state;
-    if (state == "Z" || state == "X") return 0;
+    // A killed process's first thread may have ended while others are still
+    // ending, holding its files (its single-instance lock among them): it
+    // lives until its last thread has gone.
+    if ((state == "Z" || state == "X") && !OtherThreadsLeft(pid)) return 0;
     std::string field;
     // Fields 4..21 come before the start time (field 22).
     for (int i = 4; i <= 21; ++i) fields >> field;

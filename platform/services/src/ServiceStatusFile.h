@@ -76,7 +76,7 @@ private:
 };
 
 // Start time of a live process (field 22 of its stat record); 0 when the
-// process does not exist or is a zombie.
+// process does not exist or is a zombie whose every thread has ended.
 uint64_t ProcessStartTicks(uint32_t pid);
 
 // The status as callers see it: a dead process reads as stopped, a simulated

@@ -9,9 +9,17 @@
 // its password is a machine-hive setting whose default is the value the
 // servers expect, and it is never traced.
 //
-// No lock: users of one instance serialise its loads and saves.
+// One instance is shared by the desktop's threads (the SDK's callback
+// thread, the GUI thread, the command queue's worker, the community timer
+// and sockets), so every member takes the instance's lock and texts are
+// handed out as copies: a reader never sees a text while another thread
+// assigns it. The lock is a leaf: under it the profile reaches only its
+// file, the registry layer and the trace, never the SDK, the model or a
+// socket, so a caller may hold its own locks when it calls in.
 #pragma once
 
+#include <atomic>
+#include <mutex>
 #include <string>
 
 #include "CAcnrInf.h"
@@ -56,30 +64,30 @@ public:
     void ClearACNRInfo();
     void Terminate() { m_terminated = true; }
 
-    UINT GetUserID() const { return m_userId; }
+    UINT GetUserID() const;
     // Also makes this user's key the current user's registry key.
     void SetUserID(UINT id);
-    CZuvoString GetUserNameW() const { return m_userName; }
-    void SetUserName(const WCHAR* name) { m_userName = name ? name : u""; }
-    CZuvoString GetNickName() const { return m_nickName; }
+    CZuvoString GetUserNameW() const;
+    void SetUserName(const WCHAR* name);
+    CZuvoString GetNickName() const;
     void GetNickName(char (&out)[32]) const;
-    void SetNickName(const WCHAR* name) { m_nickName = name ? name : u""; }
-    void SetNickName(const char* name) { m_nickName = name ? name : ""; }
-    CZuvoString GetPassword() const { return m_password; }
-    void SetPassword(const WCHAR* password) { m_password = password ? password : u""; }
-    CZuvoString GetTagLine() const { return m_tagLine; }
+    void SetNickName(const WCHAR* name);
+    void SetNickName(const char* name);
+    CZuvoString GetPassword() const;
+    void SetPassword(const WCHAR* password);
+    CZuvoString GetTagLine() const;
     void GetTagLine(char (&out)[64]) const;
-    void SetTagLine(const WCHAR* text) { m_tagLine = text ? text : u""; }
-    void SetTagLine(const char* text) { m_tagLine = text ? text : ""; }
-    CZuvoString GetLocation() const { return m_location; }
+    void SetTagLine(const WCHAR* text);
+    void SetTagLine(const char* text);
+    CZuvoString GetLocation() const;
     // Also keeps the location, in 8-bit form, as the connect record's text.
     void SetLocation(const WCHAR* location);
-    BYTE GetGender() const { return m_gender; }
-    void SetGender(BYTE gender) { m_gender = gender; }
-    BYTE GetAge() const { return m_age; }
-    void SetAge(BYTE age) { m_age = age; }
-    const CAcnrInf& GetACNRInfo() const { return m_acnr; }
-    void SetACNRInfo(const CAcnrInf& info) { m_acnr = info; }
+    BYTE GetGender() const;
+    void SetGender(BYTE gender);
+    BYTE GetAge() const;
+    void SetAge(BYTE age);
+    CAcnrInf GetACNRInfo() const;
+    void SetACNRInfo(const CAcnrInf& info);
     bool IsTerminated() const { return m_terminated; }
 
     // The current user's community settings (user hive, current user's key).
@@ -103,10 +111,17 @@ private:
     CUserPrefs(const CUserPrefs&);
     CUserPrefs& operator=(const CUserPrefs&);
 
+    // The bodies of Load and Save, called with m_lock held (SetGuestUser and
+    // ClearACNRInfo load or save as one step with their own changes).
+    bool LoadLocked(const WCHAR* userName, bool setRegistryPath);
+    void SaveLocked(const WCHAR* userName);
     // False when the name gives no usable path (empty, or too long).
     bool SetPrefsPath(const WCHAR* userName);
     static void SetRegistryPath(UINT userId);
     void Reset();
+
+    // Guards every field below and the base's two paths.
+    mutable std::mutex m_lock;
 
     UINT m_userId = 0;
     CZuvoString m_userName;
@@ -118,5 +133,5 @@ private:
     BYTE m_age = 0;
     WORD m_version = 0;
     CAcnrInf m_acnr;
-    bool m_terminated = false;
+    std::atomic<bool> m_terminated{false};
 };

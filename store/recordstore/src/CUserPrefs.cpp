@@ -141,13 +141,18 @@ void CUserPrefs::Reset() {
 }
 
 bool CUserPrefs::Load(const WCHAR* userName, bool setRegistryPath) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return LoadLocked(userName, setRegistryPath);
+}
+
+bool CUserPrefs::LoadLocked(const WCHAR* userName, bool setRegistryPath) {
     Reset();
     if (!SetPrefsPath(userName)) return false;
     if (!NFileOpers::FileExists(m_encryptedPath.c_str())) {
         if (IsGuest(userName)) {
             m_userName = GUEST_USER_NAME;
             m_password = GuestPassword();
-            Save(GUEST_USER_NAME);
+            SaveLocked(GUEST_USER_NAME);
         }
         CLogger& logger = CLogger::GetInstance();
         if (logger.IsEnabled())
@@ -195,6 +200,11 @@ bool CUserPrefs::Load(const WCHAR* userName, bool setRegistryPath) {
 }
 
 void CUserPrefs::Save(const WCHAR* userName) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    SaveLocked(userName);
+}
+
+void CUserPrefs::SaveLocked(const WCHAR* userName) {
     CZuvoString name = userName ? CZuvoString(userName) : m_userName;
     if (!SetPrefsPath(name.c_str())) return;
     std::vector<BYTE> plain;
@@ -225,37 +235,146 @@ void CUserPrefs::Save(const WCHAR* userName) {
 }
 
 void CUserPrefs::SetGuestUser() {
-    if (Load(GUEST_USER_NAME, true)) return;
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (LoadLocked(GUEST_USER_NAME, true)) return;
     m_userName = GUEST_USER_NAME;
     m_password = GuestPassword();
-    Save(GUEST_USER_NAME);
+    SaveLocked(GUEST_USER_NAME);
 }
 
-bool CUserPrefs::IsGuest() const { return m_userName == GUEST_USER_NAME; }
+bool CUserPrefs::IsGuest() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_userName == GUEST_USER_NAME;
+}
 
 bool CUserPrefs::IsGuest(const WCHAR* name) { return name && CZuvoString(name) == GUEST_USER_NAME; }
 
 void CUserPrefs::ClearACNRInfo() {
+    std::lock_guard<std::mutex> hold(m_lock);
     m_acnr = CAcnrInf();
     std::memset(m_acnr.m_text, 0, sizeof m_acnr.m_text);
-    Save(nullptr);
+    SaveLocked(nullptr);
+}
+
+UINT CUserPrefs::GetUserID() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_userId;
 }
 
 void CUserPrefs::SetUserID(UINT id) {
+    std::lock_guard<std::mutex> hold(m_lock);
     m_userId = id;
     SetRegistryPath(id);
 }
 
-void CUserPrefs::GetNickName(char (&out)[32]) const { ToArray(m_nickName, out); }
+CZuvoString CUserPrefs::GetUserNameW() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_userName;
+}
 
-void CUserPrefs::GetTagLine(char (&out)[64]) const { ToArray(m_tagLine, out); }
+void CUserPrefs::SetUserName(const WCHAR* name) {
+    CZuvoString text(name ? name : u"");
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_userName = text;
+}
+
+CZuvoString CUserPrefs::GetNickName() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_nickName;
+}
+
+void CUserPrefs::GetNickName(char (&out)[32]) const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    ToArray(m_nickName, out);
+}
+
+void CUserPrefs::SetNickName(const WCHAR* name) {
+    CZuvoString text(name ? name : u"");
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_nickName = text;
+}
+
+void CUserPrefs::SetNickName(const char* name) {
+    CZuvoString text(name ? name : "");
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_nickName = text;
+}
+
+CZuvoString CUserPrefs::GetPassword() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_password;
+}
+
+void CUserPrefs::SetPassword(const WCHAR* password) {
+    CZuvoString text(password ? password : u"");
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_password = text;
+}
+
+CZuvoString CUserPrefs::GetTagLine() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_tagLine;
+}
+
+void CUserPrefs::GetTagLine(char (&out)[64]) const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    ToArray(m_tagLine, out);
+}
+
+void CUserPrefs::SetTagLine(const WCHAR* text) {
+    CZuvoString value(text ? text : u"");
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_tagLine = value;
+}
+
+void CUserPrefs::SetTagLine(const char* text) {
+    CZuvoString value(text ? text : "");
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_tagLine = value;
+}
+
+CZuvoString CUserPrefs::GetLocation() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_location;
+}
 
 void CUserPrefs::SetLocation(const WCHAR* location) {
+    std::lock_guard<std::mutex> hold(m_lock);
     m_location = location ? location : u"";
     // At most 254 characters, so the record's text always ends in a zero.
     std::memset(m_acnr.m_text, 0, sizeof m_acnr.m_text);
     size_t n = std::min<size_t>(static_cast<size_t>(m_location.Length()), CAcnrInf::TEXT_BYTES - 1);
     for (size_t i = 0; i < n; ++i) m_acnr.m_text[i] = Narrow(m_location.c_str()[i]);
+}
+
+BYTE CUserPrefs::GetGender() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_gender;
+}
+
+void CUserPrefs::SetGender(BYTE gender) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_gender = gender;
+}
+
+BYTE CUserPrefs::GetAge() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_age;
+}
+
+void CUserPrefs::SetAge(BYTE age) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_age = age;
+}
+
+CAcnrInf CUserPrefs::GetACNRInfo() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_acnr;
+}
+
+void CUserPrefs::SetACNRInfo(const CAcnrInf& info) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_acnr = info;
 }
 
 namespace {

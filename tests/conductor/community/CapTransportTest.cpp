@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,8 +14,8 @@
 #include "CCapRegUsrReq.h"
 #include "CCapUpdateReq.h"
 #include "CCapUsersDataLocationReq.h"
-#include "ChildProcess.h"
 #include "CommunityTestSupport.h"
+#include "ForeignWindow.h"
 #include "ServerProcess.h"
 #include "platform/Sync.h"
 #include "platform/ui/User.h"
@@ -24,7 +23,6 @@
 namespace cap_transport_test {
 
 using community_test::CommunityTest;
-using community_test::Eventually;
 using zuvo::test::CapPeer;
 
 TEST_F(CommunityTest, RequestsQueuedTogetherGoOneAtATimeAndTheirResultsArriveInOrder) {
@@ -196,48 +194,14 @@ TEST_F(CommunityTest, TheTechnicianWindowHearsEachTransactionsReportsOnlyWhileOp
     EXPECT_EQ(m_window.Messages(CCapMan::WM_CAP_REPORT).size(), 6u);
 }
 
-// A second process of the test's user makes a top-level window, whose
-// handle this process sees, and keeps it until told to go.
-LRESULT ForeignWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
-}
-
-ZUVO_CHILD_ROLE(community_foreign_window) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = ForeignWindowProc;
-    wc.lpszClassName = u"ZuvoCommunityForeign";
-    if (!RegisterClassExW(&wc)) return 4;
-    HWND window = CreateWindowExW(0, u"ZuvoCommunityForeign", u"foreign", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
-                                  nullptr, nullptr);
-    if (!window) return 2;
-    {
-        std::ofstream out(args.at(0) + ".tmp");
-        out << reinterpret_cast<uintptr_t>(window);
-    }
-    std::filesystem::rename(args.at(0) + ".tmp", args.at(0));
-    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, u"ZuvoCommunityForeignDone");
-    const DWORD waited = WaitForSingleObject(done, 60000);
-    CloseHandle(done);
-    return waited == WAIT_OBJECT_0 ? 0 : 3;
-}
-
 TEST_F(CommunityTest, NoWindowOrAnotherProcesssWindowIsRefusedAndResultsAreDeleted) {
     CCapMan& man = CCapMan::GetInstance();
     EXPECT_FALSE(man.SetHandle(nullptr));
-    const std::string handleFile = m_root.Path() + "/foreign-window";
-    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, u"ZuvoCommunityForeignDone");
-    zuvo::test::ChildProcess child("community_foreign_window", {handleFile});
-    ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(handleFile) || child.HasExited(); }));
-    uintptr_t value = 0;
-    std::ifstream(handleFile) >> value;
-    HWND foreign = reinterpret_cast<HWND>(value);
-    ASSERT_NE(foreign, nullptr);
-    EXPECT_TRUE(IsWindow(foreign));  // seen across processes
-    EXPECT_FALSE(man.SetHandle(foreign));
-    SetEvent(done);
-    EXPECT_EQ(child.Wait(), 0);
-    CloseHandle(done);
+    zuvo::test::ForeignWindow foreign(m_root.Path());
+    ASSERT_NE(foreign.Handle(), nullptr);
+    EXPECT_TRUE(IsWindow(foreign.Handle()));  // seen across processes
+    EXPECT_FALSE(man.SetHandle(foreign.Handle()));
+    EXPECT_EQ(foreign.Close(), 0);
 
     // Without a window the results, reports and their objects are deleted
     // (ASan sees any leak). The second request is sent only once the first

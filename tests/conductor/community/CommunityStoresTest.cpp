@@ -41,18 +41,12 @@ zuvo::test::SCapPeerUser StoresUser(uint32_t id, const std::string& nick, uint64
     return u;
 }
 
-class CommunityStores : public community_test::CommunityTest {
+class CommunityStores : public community_test::CommunityStoresTest {
 protected:
     void SetUp() override {
-        community_test::CommunityTest::SetUp();
-        // A clock far from boot; each step of a test moves it on.
-        m_now = 10'000'000;
-        zuvo::timescale::SetUptimeBias(m_now);
+        community_test::CommunityStoresTest::SetUp();
         ClearStores();
-        m_window.OnMessage(CCapMan::WM_CAP_ASYNC_EVENT, [this](UINT, WPARAM status, LPARAM data) {
-            if (status != 0) return std::to_string(status);
-            auto* response = reinterpret_cast<CCapServerRes*>(data);
-            const unsigned type = response->GetMsgType();
+        HandRepliesTo([this](CCapServerRes* response) {
             if (auto* users = dynamic_cast<CCapUsersDataLocationRes*>(response))
                 CUsersMan::GetInstance().UsersInfoArrived(users);
             else if (auto* spots = dynamic_cast<CCapUsersDataRes*>(response))
@@ -61,15 +55,11 @@ protected:
                 CString mine = CAPsMan::GetInstance().NewAPInfoArrived(owners);
                 m_mine = community_test::Narrow(static_cast<const WCHAR*>(mine));
             }
-            delete response;
-            return std::to_string(type);
         });
-        ASSERT_TRUE(CCapMan::GetInstance().SetHandle(m_window.Handle()));
     }
     void TearDown() override {
-        community_test::CommunityTest::TearDown();
+        community_test::CommunityStoresTest::TearDown();
         ClearStores();
-        zuvo::timescale::SetUptimeBias(0);
     }
     static void ClearStores() {
         CUsersMan::GetInstance().Clear();
@@ -78,22 +68,13 @@ protected:
         CAPsMan::GetInstance().Clear();
         CConductorDatabase::GetInstance().SetConnectedAP(CRefCountPtr<SGuiAPInfo>());
     }
-    void Advance(uint64_t ms) {
-        m_now += ms;
-        zuvo::timescale::SetUptimeBias(m_now);
-    }
-    // Waits for the reply to the n-th request (1-based) and gives the
-    // request as the peer read it.
+    // The reply to the n-th request, which the peer read without fault.
     zuvo::test::SCapPeerRequest Sent(size_t n) {
-        EXPECT_TRUE(m_window.WaitForCount(CCapMan::WM_CAP_ASYNC_EVENT, n));
-        EXPECT_TRUE(m_peer.WaitForRequests(n, 60000));
-        auto requests = m_peer.Requests();
-        if (requests.size() < n) return {};
-        EXPECT_TRUE(requests[n - 1].fault.empty()) << requests[n - 1].fault;
-        return requests[n - 1];
+        zuvo::test::SCapPeerRequest request = community_test::CommunityStoresTest::Sent(n);
+        EXPECT_TRUE(request.fault.empty()) << request.fault;
+        return request;
     }
 
-    uint64_t m_now = 0;
     std::string m_mine;
 };
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -133,6 +134,51 @@ protected:
     // Where the chat server is (a refused port unless a test sets one
     // before this fixture's SetUp).
     std::string m_chatTarget = "127.0.0.1:1";
+};
+
+// A community test of the stores, on a fake since-boot clock far from boot
+// (so that the first request of each store is due at once) that each step
+// of a test moves on. The test window hands each reply to the stores, as
+// the community logic does on the window thread, and notes its type (a
+// failure: its status).
+class CommunityStoresTest : public CommunityTest {
+protected:
+    void SetUp() override {
+        CommunityTest::SetUp();
+        m_now = 10'000'000;
+        zuvo::timescale::SetUptimeBias(m_now);
+    }
+    void TearDown() override {
+        CommunityTest::TearDown();
+        zuvo::timescale::SetUptimeBias(0);
+    }
+    // Called from SetUp: `store` takes each reply before it is deleted.
+    void HandRepliesTo(std::function<void(CCapServerRes*)> store) {
+        m_window.OnMessage(CCapMan::WM_CAP_ASYNC_EVENT, [store](UINT, WPARAM status, LPARAM data) {
+            if (status != 0) return std::to_string(status);
+            auto* response = reinterpret_cast<CCapServerRes*>(data);
+            const unsigned type = response->GetMsgType();
+            store(response);
+            delete response;
+            return std::to_string(type);
+        });
+        ASSERT_TRUE(CCapMan::GetInstance().SetHandle(m_window.Handle()));
+    }
+    void Advance(uint64_t ms) {
+        m_now += ms;
+        zuvo::timescale::SetUptimeBias(m_now);
+    }
+    // Waits for the reply to the n-th request (1-based) and gives the
+    // request as the peer read it.
+    zuvo::test::SCapPeerRequest Sent(size_t n) {
+        EXPECT_TRUE(m_window.WaitForCount(CCapMan::WM_CAP_ASYNC_EVENT, n));
+        EXPECT_TRUE(m_peer.WaitForRequests(n, 60000));
+        auto requests = m_peer.Requests();
+        if (requests.size() < n) return {};
+        return requests[n - 1];
+    }
+
+    uint64_t m_now = 0;
 };
 
 }  // namespace community_test

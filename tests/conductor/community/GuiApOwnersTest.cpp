@@ -58,45 +58,20 @@ zuvo::test::SCapPeerUser OwnersUser(uint32_t id, const std::string& nick, uint64
     return u;
 }
 
-class GuiApOwners : public community_test::CommunityTest {
+class GuiApOwners : public community_test::CommunityStoresTest {
 protected:
     void SetUp() override {
-        community_test::CommunityTest::SetUp();
-        // Far from boot: the first request is due at once.
-        m_now = 10'000'000;
-        zuvo::timescale::SetUptimeBias(m_now);
+        community_test::CommunityStoresTest::SetUp();
         CAPsMan::GetInstance().Clear();
-        m_window.OnMessage(CCapMan::WM_CAP_ASYNC_EVENT, [](UINT, WPARAM status, LPARAM data) {
-            if (status != 0) return std::to_string(status);
-            auto* response = reinterpret_cast<CCapServerRes*>(data);
-            const unsigned type = response->GetMsgType();
+        HandRepliesTo([](CCapServerRes* response) {
             if (auto* owners = dynamic_cast<CCapGetAPOwnerDataRes*>(response))
                 CAPsMan::GetInstance().NewAPInfoArrived(owners);
-            delete response;
-            return std::to_string(type);
         });
-        ASSERT_TRUE(CCapMan::GetInstance().SetHandle(m_window.Handle()));
     }
     void TearDown() override {
-        community_test::CommunityTest::TearDown();
+        community_test::CommunityStoresTest::TearDown();
         CAPsMan::GetInstance().Clear();
-        zuvo::timescale::SetUptimeBias(0);
     }
-    void Advance(uint64_t ms) {
-        m_now += ms;
-        zuvo::timescale::SetUptimeBias(m_now);
-    }
-    // The n-th request (1-based) as the peer read it, once its reply has
-    // reached the window.
-    zuvo::test::SCapPeerRequest Sent(size_t n) {
-        EXPECT_TRUE(m_window.WaitForCount(CCapMan::WM_CAP_ASYNC_EVENT, n));
-        EXPECT_TRUE(m_peer.WaitForRequests(n, 60000));
-        auto requests = m_peer.Requests();
-        if (requests.size() < n) return {};
-        return requests[n - 1];
-    }
-
-    uint64_t m_now = 0;
 };
 
 TEST_F(GuiApOwners, ARebuildAsksForTheOwnersOfEightAccessPointsAtMostOnceAMinute) {
@@ -197,7 +172,12 @@ TEST_F(GuiApOwners, RebuildsCommunityRequestsAndReadersNeverDeadlock) {
     model.SetLoggingIn(false);
     constexpr int kRounds = 200;
     std::atomic<bool> stop{false};
+    // The rebuilds start once the other two threads have run once each: on a
+    // loaded machine they could otherwise all end before either was scheduled.
+    std::atomic<int> running{0};
     auto rebuilds = std::async(std::launch::async, [&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (running.load() < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
         for (int round = 0; round < kRounds; ++round) {
             // A minute on each time, so that every rebuild offers the store
             // its access points and the store asks the manager.
@@ -210,18 +190,23 @@ TEST_F(GuiApOwners, RebuildsCommunityRequestsAndReadersNeverDeadlock) {
         while (!stop) {
             // Queued only while the queue is empty, so that it stays short.
             CCapMan::GetInstance().SendCapMsg(new CCapUpdateReq(), true);
-            ++sent;
+            if (++sent == 1) ++running;
             std::this_thread::yield();
         }
         return sent;
     });
     auto readers = std::async(std::launch::async, [&] {
+        bool ran = false;
         int read = 0;
         while (!stop) {
             std::vector<CRefCountPtr<SGuiAPInfo>> list;
             model.GetGuiApInfoList(list);
             if (!list.empty()) model.SetConnectedAP(list.front());
             read += static_cast<int>(list.size());
+            if (!ran) {
+                ran = true;
+                ++running;
+            }
             std::this_thread::yield();
         }
         return read;

@@ -216,6 +216,42 @@ TEST_F(ServicesTest, ServiceWhoseProcessEndsWithoutReportingReadsStopped) {
     CloseServiceHandle(scm);
 }
 
+// A killed service's first thread may end before the others, which still hold
+// its files (a single-instance lock): read stopped then, it would be started
+// again into a lock its old process still holds.
+TEST_F(ServicesTest, AServiceProcessWhoseFirstThreadEndedLivesUntilItsLastThreadHas) {
+    Install(u"Linger", "linger");
+    SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    SC_HANDLE svc = OpenServiceW(scm, u"Linger", SERVICE_ALL_ACCESS);
+    ASSERT_NE(svc, nullptr);
+    ASSERT_TRUE(StartServiceW(svc, 0, nullptr));
+    // The process's id as it wrote it, then its first thread's end (its stat
+    // reads a zombie).
+    DWORD pid = 0;
+    const auto firstEnded = [&] {
+        if (pid == 0) std::ifstream(LogPath() + ".pid") >> pid;
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(in, line);
+        const size_t close = line.rfind(')');
+        return pid != 0 && close != std::string::npos && line.compare(close + 1, 3, " Z ") == 0;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!firstEnded() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(firstEnded());
+    SERVICE_STATUS_PROCESS st{};
+    DWORD needed = 0;
+    ASSERT_TRUE(QueryServiceStatusEx(svc, SC_STATUS_PROCESS_INFO, reinterpret_cast<LPBYTE>(&st), sizeof st, &needed));
+    EXPECT_EQ(st.dwCurrentState, static_cast<DWORD>(SERVICE_START_PENDING));
+    EXPECT_EQ(st.dwProcessId, pid);
+    // Its last thread ends it.
+    std::ofstream(LogPath() + ".release").put('\n');
+    EXPECT_TRUE(WaitForState(u"Linger", SERVICE_STOPPED));
+    CloseServiceHandle(svc);
+    CloseServiceHandle(scm);
+}
+
 TEST_F(ServicesTest, ProgramStartedByHandIsNotAService) {
     auto r = zuvo::test::RunProgram({ZUVO_TEST_SERVICE, "--log", LogPath()});
     EXPECT_EQ(r.exitCode, 4);

@@ -3,12 +3,15 @@
 // named by --log, and behaves as --mode says: "normal" runs until stopped and
 // accepts power events; "no-power" does the same without accepting them;
 // "exit-early" reports running and then ends its process without reporting
-// stopped. With --environ FILE it
+// stopped; "linger" writes its process id to the log's name with ".pid"
+// added, ends its first thread at once and its process only once a file
+// named as the log with ".release" added exists. With --environ FILE it
 // writes its environment there (one entry a line) and, after a line "--",
 // the descriptors it holds above 2 at its start.
 // Run by hand (without the manager's marker) it prints the dispatcher's
 // error and exits with 4.
 #include <dirent.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -65,6 +68,14 @@ void ServiceMain(DWORD argc, LPWSTR* argv) {
     if (g_mode == "exit-early") _exit(0);
 }
 
+// Polls for the release file (a minute at most), then returns: the last
+// thread of the process ends it.
+void* WaitForRelease(void*) {
+    const std::string release = g_log + ".release";
+    for (int i = 0; i < 6000 && access(release.c_str(), F_OK) != 0; ++i) usleep(10000);
+    return nullptr;
+}
+
 }  // namespace
 
 extern "C" char** environ;
@@ -96,6 +107,16 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--environ")) g_environ = argv[i + 1];
     }
     if (!g_environ.empty()) WriteEnvironment();
+    if (g_mode == "linger") {
+        // As a killed process whose last threads are still ending.
+        if (FILE* f = std::fopen((g_log + ".pid").c_str(), "w")) {
+            std::fprintf(f, "%d\n", static_cast<int>(getpid()));
+            std::fclose(f);
+        }
+        pthread_t last;
+        pthread_create(&last, nullptr, WaitForRelease, nullptr);
+        pthread_exit(nullptr);
+    }
     WCHAR name[] = u"ZuvoTest";
     SERVICE_TABLE_ENTRYW table[] = {{name, ServiceMain}, {nullptr, nullptr}};
     if (!StartServiceCtrlDispatcherW(table)) {

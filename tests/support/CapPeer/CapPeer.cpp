@@ -281,18 +281,20 @@ void DecodeBody(const std::string& packet, SCapPeerRequest& r) {
     }
 }
 
-// Checks the header's fixed fields in order; the first one that is wrong
-// names the fault.
-void CheckHeader(const std::string& packet, uint32_t client, uint32_t user, uint32_t session, SCapPeerRequest& r) {
-    if (packet.size() < kHeaderSize) throw SProtocolError{"header cut at " + std::to_string(packet.size())};
-    PeerReader in(packet, 0, kHeaderSize);
-    if (in.Num(1, "mark") != kMark) throw SProtocolError{"header field mark"};
+// The header's fields from the client id to field 7, as every request has
+// them in this order: the ids read into the request and checked against
+// those the peer expects, the constant fields against their values. The
+// header byte goes to `headerByte`, since only the request's kind tells
+// what it must be; the first field that is wrong throws, naming it.
+template <class Request, class HeaderByte>
+void CheckIdsAndFixedFields(PeerReader& in, uint32_t client, uint32_t user, uint32_t session, Request& r,
+                            HeaderByte headerByte) {
     r.clientId = static_cast<uint32_t>(in.Num(4, "client id"));
     if (r.clientId != client) throw SProtocolError{"header field client id"};
     r.userId = static_cast<uint32_t>(in.Num(4, "user id"));
     if (r.userId != user) throw SProtocolError{"header field user id"};
     if (in.Num(8, "zeros") != 0) throw SProtocolError{"header field zeros"};
-    r.headerByte = static_cast<uint8_t>(in.Num(1, "header byte"));
+    headerByte(static_cast<uint8_t>(in.Num(1, "header byte")));
     if (in.Num(1, "field 2") != 2) throw SProtocolError{"header field 2"};
     if (in.Num(4, "field 3") != 3) throw SProtocolError{"header field 3"};
     r.sessionId = static_cast<uint32_t>(in.Num(4, "session id"));
@@ -300,6 +302,15 @@ void CheckHeader(const std::string& packet, uint32_t client, uint32_t user, uint
     if (in.Num(1, "field 5") != 5) throw SProtocolError{"header field 5"};
     if (in.Num(4, "field 6") != 6) throw SProtocolError{"header field 6"};
     if (in.Num(4, "field 7") != 7) throw SProtocolError{"header field 7"};
+}
+
+// Checks the header's fixed fields in order; the first one that is wrong
+// names the fault.
+void CheckHeader(const std::string& packet, uint32_t client, uint32_t user, uint32_t session, SCapPeerRequest& r) {
+    if (packet.size() < kHeaderSize) throw SProtocolError{"header cut at " + std::to_string(packet.size())};
+    PeerReader in(packet, 0, kHeaderSize);
+    if (in.Num(1, "mark") != kMark) throw SProtocolError{"header field mark"};
+    CheckIdsAndFixedFields(in, client, user, session, r, [&r](uint8_t headerByte) { r.headerByte = headerByte; });
     r.type = static_cast<uint16_t>(in.Num(2, "type"));
     const STypeInfo* info = nullptr;
     for (const STypeInfo& t : kTypes)
@@ -976,19 +987,9 @@ void CapPeer::HandleKeys(int fd, std::string data) {
                 if (data.size() > kKeysRequestSize) throw SProtocolError{"bytes after the request"};
                 PeerReader in(data, 0, kKeysRequestSize);
                 in.Num(1, "mark");
-                r.clientId = static_cast<uint32_t>(in.Num(4, "client id"));
-                if (r.clientId != m_clientId) throw SProtocolError{"header field client id"};
-                r.userId = static_cast<uint32_t>(in.Num(4, "user id"));
-                if (r.userId != m_userId) throw SProtocolError{"header field user id"};
-                if (in.Num(8, "zeros") != 0) throw SProtocolError{"header field zeros"};
-                if (in.Num(1, "header byte") != 0) throw SProtocolError{"header field header byte"};
-                if (in.Num(1, "field 2") != 2) throw SProtocolError{"header field 2"};
-                if (in.Num(4, "field 3") != 3) throw SProtocolError{"header field 3"};
-                r.sessionId = static_cast<uint32_t>(in.Num(4, "session id"));
-                if (r.sessionId != m_sessionId) throw SProtocolError{"header field session id"};
-                if (in.Num(1, "field 5") != 5) throw SProtocolError{"header field 5"};
-                if (in.Num(4, "field 6") != 6) throw SProtocolError{"header field 6"};
-                if (in.Num(4, "field 7") != 7) throw SProtocolError{"header field 7"};
+                CheckIdsAndFixedFields(in, m_clientId, m_userId, m_sessionId, r, [](uint8_t headerByte) {
+                    if (headerByte != 0) throw SProtocolError{"header field header byte"};
+                });
                 r.tableType = static_cast<uint16_t>(in.Num(2, "table type"));
                 if (r.tableType != 1 && r.tableType != 2) throw SProtocolError{"header field table type"};
                 if (in.Num(4, "length") != 8) throw SProtocolError{"header field length"};
