@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "CAPDatabase.h"
 #include "CAutoLock.h"
 #include "CClassFactory.h"
 #include "CDatabaseManager.h"
@@ -168,10 +169,16 @@ void CDeviceCount::Count(unsigned k, unsigned generation) {
         finish(SLOT_FAILED);
         return;
     }
-    // Copies: the record may leave the knowledge base meanwhile.
+    // Copies: the record may leave the knowledge base meanwhile, and the
+    // server's topology results rewrite the client address under the
+    // knowledge base's lock from their own thread.
     const CMacAddr bssid = ap->MacAddress();
-    const CIPAddr client = ap->m_connectivity.GetClientIPAddress();
-    const CIPAddr gateway = ap->m_topology.GetDefaultGW();
+    CIPAddr client, gateway;
+    {
+        CAPInfoMapLocker hold;
+        client = ap->m_connectivity.GetClientIPAddress();
+        gateway = ap->m_topology.GetDefaultGW();
+    }
     if (client.IsEmpty() || gateway.IsEmpty()) {
         DC_TRACE(LOG_LEVEL_ERROR, MSG_NO_ADDRESSES, "%d|", d);
         finish(SLOT_FAILED);
@@ -248,10 +255,21 @@ void CDeviceCount::WriteSpotDump(const SAPInfo* ap, int count) {
     }
     ini->SetConfFileName(file);
     const CZuvoString section = ap->MacAddress().ToString();
-    const std::u16string ssid = SpotDumpSsid(ap->m_topology.GetCNRSSID());
+    // The scan merges rename the record under the knowledge base's lock from
+    // the scan thread: the name and addresses are copied under it, and the
+    // file is written after.
+    CSsid name;
+    CIPAddr subnet, gateway;
+    {
+        CAPInfoMapLocker hold;
+        name = ap->m_topology.GetCNRSSID();
+        subnet = ap->m_topology.GetSubnetMask();
+        gateway = ap->m_topology.GetDefaultGW();
+    }
+    const std::u16string ssid = SpotDumpSsid(name);
     ini->Write(section.c_str(), u"Ssid", ssid.c_str());
-    ini->Write(section.c_str(), u"Subnet", ap->m_topology.GetSubnetMask().ToString().c_str());
-    ini->Write(section.c_str(), u"DefaultGW", ap->m_topology.GetDefaultGW().ToString().c_str());
+    ini->Write(section.c_str(), u"Subnet", subnet.ToString().c_str());
+    ini->Write(section.c_str(), u"DefaultGW", gateway.ToString().c_str());
     WCHAR number[16];
     ZuvoFormatW(number, 16, u"%d", count);
     ini->Write(section.c_str(), u"Num", number);

@@ -97,9 +97,16 @@ void CHotspotHandling::OpenBrowser(SAPInfo* ap) {
     const std::string bssid = BssidText(ap);
     std::u16string url = NCommonExports::ZUVO_SEARCH_SITE;
     bool providerLink = false;
-    if (ap->IsPremiumSpot() && !CProviderAutoLoginData::GetInstance().IsPremiumUser()) {
-        std::u16string provider;
+    // The scan merges drop the provider of a network that turned encrypted,
+    // under the knowledge base's lock from the scan thread.
+    bool premium = false;
+    std::u16string provider;
+    {
+        CAPInfoMapLocker hold;
+        premium = ap->IsPremiumSpot();
         ap->m_runtime.GetProvider(provider);
+    }
+    if (premium && !CProviderAutoLoginData::GetInstance().IsPremiumUser()) {
         IWiFiProvider* providers = CWiFiProviderFactory::GetWiFiProviderFactory();
         if (IWiFiProviderData* data = providers ? providers->GetProviderData(provider) : nullptr) {
             const std::u16string link = data->GetCreateAccountLink();
@@ -130,31 +137,38 @@ void CHotspotHandling::CheckDisclaimer(SAPInfo* ap) {
         ACT_TRACE(LOG_LEVEL_ERROR, MSG_NO_AP, "%d|", ACTION_DISCLAIMER);
         return;
     }
-    const SAPRuntimeParams& runtime = ap->m_runtime;
-    // The scan merge and the server answers rewrite the record's marks on
-    // other threads under the database's lock: read them once, under it.
-    bool category, portal, preferred, profile, encrypted, premium;
+    // Every scan merge sets the preferred and profile marks, the name and the
+    // encryption, and a new BSSID of the network or the server's topology
+    // results the portal and category fields, under the knowledge base's
+    // lock from their own threads: what is decided here is copied under it.
+    bool category = false, gate = false, preferred = false, profile = false, encrypted = false, premium = false;
+    bool ownProfileOnly = false;
+    eDiscalimerData confirmation = DISCLAIMER_NO_ANSWER;
+    std::string name;
     {
         CAPInfoMapLocker hold;
+        const SAPRuntimeParams& runtime = ap->m_runtime;
         category = ap->IsCategorySpot();
-        portal = ap->IsHotspotGate();
+        gate = ap->IsHotspotGate();
         preferred = runtime.GetIsPrefered();
         profile = runtime.GetHaveProfile();
         encrypted = ap->m_topology.IsEncrypted();
         premium = ap->IsPremiumSpot();
+        // A profile that this connection wrote itself (it goes again when the
+        // network has no internet), and the preferred mark the verification
+        // gives a good network, do not make the network one the user knows.
+        ownProfileOnly = runtime.GetRemoveProfileOnNoInternet();
+        confirmation = runtime.GetConfirmation();
+        name = ap->m_topology.GetCNRSSID().GetAsStdString();
     }
-    // A profile that this connection wrote itself (it goes again when the
-    // network has no internet), and the preferred mark the verification
-    // gives a good network, do not make the network one the user knows.
-    const bool ownProfileOnly = runtime.GetRemoveProfileOnNoInternet();
     const bool userKnows = (preferred || profile) && !ownProfileOnly;
-    if (category || portal || userKnows || encrypted || premium) {
-        ACT_TRACE(LOG_LEVEL_TRACE, MSG_KNOWN_NETWORK, "%d|%d|%d|%d|%d|%d|", category ? 1 : 0, portal ? 1 : 0,
+    if (category || gate || userKnows || encrypted || premium) {
+        ACT_TRACE(LOG_LEVEL_TRACE, MSG_KNOWN_NETWORK, "%d|%d|%d|%d|%d|%d|", category ? 1 : 0, gate ? 1 : 0,
                   preferred ? 1 : 0, profile ? 1 : 0, encrypted ? 1 : 0, premium ? 1 : 0);
         NoDisclaimer(ap, NO_DISCLAIMER_KNOWN_NETWORK);
         return;
     }
-    if (runtime.GetConfirmation() == DISCLAIMER_ACCEPTED) {
+    if (confirmation == DISCLAIMER_ACCEPTED) {
         NoDisclaimer(ap, NO_DISCLAIMER_CONFIRMED);
         return;
     }
@@ -171,11 +185,11 @@ void CHotspotHandling::CheckDisclaimer(SAPInfo* ap) {
         ACT_TRACE(LOG_LEVEL_WARNING, MSG_ABORTED, "%d|", ACTION_DISCLAIMER);
         return;
     }
-    const std::string ssid = CHttpHandler::ReportSsid(ap->m_topology.GetCNRSSID().GetAsStdString());
+    const std::string ssid = CHttpHandler::ReportSsid(name);
     CRuntimeDatabase& runDb = CRuntimeDatabase::GetInstance();
     // Once per SSID in this run, except while the confirmation is 1: then
     // on every pass that reaches here.
-    if (runtime.GetConfirmation() != DISCLAIMER_DECLINED && runDb.IsNoNeedToShowDisclaimer(ssid)) {
+    if (confirmation != DISCLAIMER_DECLINED && runDb.IsNoNeedToShowDisclaimer(ssid)) {
         NoDisclaimer(ap, NO_DISCLAIMER_SHOWN_BEFORE);
         return;
     }

@@ -58,7 +58,20 @@ constexpr unsigned MSG_WISPR_ERROR = 8701;
 
 enum ECredentialSource { SOURCE_NONE = 0, SOURCE_PROVIDER = 1, SOURCE_ACCESS_POINT = 2 };
 
-std::string SsidText(const SAPInfo* ap) { return ap->m_topology.GetCNRSSID().GetAsStdString(); }
+// The scan merges rewrite a record's name, encryption and provider, and the
+// server's topology results its id and portal fields, under the knowledge
+// base's lock from their own threads: every field read here from the record
+// is a copy taken under that lock (which is recursive). The BSSID never
+// changes once the record is made.
+std::string SsidText(const SAPInfo* ap) {
+    CAPInfoMapLocker hold;
+    return ap->m_topology.GetCNRSSID().GetAsStdString();
+}
+
+bool IsPremium(const SAPInfo* ap) {
+    CAPInfoMapLocker hold;
+    return ap->IsPremiumSpot();
+}
 
 // The twelve lower-case hex digits the credential stores and the clients
 // know an access point by.
@@ -68,16 +81,21 @@ std::string BssidText(const SAPInfo* ap) {
     return text;
 }
 
-std::string ProviderName(const SAPInfo* ap) {
+std::u16string WideProviderName(const SAPInfo* ap) {
     std::u16string name;
+    CAPInfoMapLocker hold;
     ap->m_runtime.GetProvider(name);
+    return name;
+}
+
+std::string ProviderName(const SAPInfo* ap) {
+    const std::u16string name = WideProviderName(ap);
     return std::string(name.begin(), name.end());
 }
 
-std::u16string WideProviderName(const SAPInfo* ap) {
-    std::u16string name;
-    ap->m_runtime.GetProvider(name);
-    return name;
+INT64 NetworkId(const SAPInfo* ap) {
+    CAPInfoMapLocker hold;
+    return static_cast<INT64>(ap->m_topology.GetCNRID());
 }
 
 CZuvoString WideSsid(const SAPInfo* ap) {
@@ -171,6 +189,9 @@ void CHotspotHandling::AcceptTermsDetected(SAPInfo* ap) {
         return;
     }
     ReportHTTP(u"Detected Accept Terms on [%S]", SsidText(ap).c_str());
+    // A new BSSID of the network in a scan, and the topology results, set the
+    // login type under the lock too.
+    CAPInfoMapLocker hold;
     ap->m_topology.SetAPLoginType(AP_LOGIN_ACCEPT_TERMS);
 }
 
@@ -224,8 +245,7 @@ void CHotspotHandling::AutoLogin(CHotspotGateClient& client, SAPInfo* ap, const 
             ReportHTTP(u"Successful WISPr login to [%S] with user [%S]", ssid.c_str(), user.c_str());
             if (source == SOURCE_PROVIDER) {
                 CAPDatabase::SetProviderCredentialsStatus(provider, AP_CREDENTIALS_STORED);
-                CMeasurementSession::GetInstance().ProviderEvent(true, static_cast<INT64>(ap->m_topology.GetCNRID()),
-                                                                 WideSsid(ap), 0);
+                CMeasurementSession::GetInstance().ProviderEvent(true, NetworkId(ap), WideSsid(ap), 0);
             }
             return;
         }
@@ -234,8 +254,7 @@ void CHotspotHandling::AutoLogin(CHotspotGateClient& client, SAPInfo* ap, const 
         if (error == WISPR_LOGIN_REJECTED && source == SOURCE_PROVIDER) {
             MarkProviderCredentials(ap, false);
             CAPDatabase::SetProviderCredentialsStatus(provider, AP_CREDENTIALS_REJECTED);
-            CMeasurementSession::GetInstance().ProviderEvent(false, static_cast<INT64>(ap->m_topology.GetCNRID()),
-                                                             WideSsid(ap), WISPR_LOGIN_REJECTED);
+            CMeasurementSession::GetInstance().ProviderEvent(false, NetworkId(ap), WideSsid(ap), WISPR_LOGIN_REJECTED);
         }
         if (source == SOURCE_ACCESS_POINT && error == WISPR_LOGIN_REJECTED && CanAskCredentials(ap))
             AskCredentials(bssid, true);
@@ -243,13 +262,13 @@ void CHotspotHandling::AutoLogin(CHotspotGateClient& client, SAPInfo* ap, const 
         return;
     }
     password.assign(password.size(), '\0');
-    if (ap->IsPremiumSpot()) SetWisprLoginError(ap, 1);
+    if (IsPremium(ap)) SetWisprLoginError(ap, 1);
     else if (CanAskCredentials(ap)) AskCredentials(bssid, false);
 }
 
 bool CHotspotHandling::GetProviderCredentials(SAPInfo* ap, std::string& user, std::string& password, bool& set) {
     set = false;
-    if (!ap || !ap->IsPremiumSpot()) return false;
+    if (!ap || !IsPremium(ap)) return false;
     const std::u16string provider = WideProviderName(ap);
     SProviderAutoLoginElement element;
     if (!CProviderAutoLoginData::GetInstance().GetData(provider, element)) {
@@ -314,11 +333,20 @@ bool CHotspotHandling::CanAskCredentials(SAPInfo* ap) {
         HSH_TRACE(LOG_LEVEL_ERROR, MSG_NO_AP, "%s|", "CanAskCredentials");
         return false;
     }
+    bool white = false, automatic = false, canShow = false, doNotShow = false, premium = false;
+    {
+        CAPInfoMapLocker hold;
+        white = ap->InWhiteList();
+        automatic = ap->IsAutoConnectToCP();
+        canShow = ap->CanShowCredentialsDialog();
+        doNotShow = ap->m_runtime.GetDoNotShowDialog();
+        premium = ap->IsPremiumSpot();
+    }
     int refusal = 0;
-    if (!CDatabaseManager::GetInstance().IsManualMode() && !ap->InWhiteList() && !ap->IsAutoConnectToCP()) refusal = 1;
-    else if (!ap->CanShowCredentialsDialog()) refusal = 2;
-    else if (ap->m_runtime.GetDoNotShowDialog()) refusal = 3;
-    else if (!CRuntimeDatabase::GetInstance().GetStoreCredentials() && !ap->IsPremiumSpot()) refusal = 4;
+    if (!CDatabaseManager::GetInstance().IsManualMode() && !white && !automatic) refusal = 1;
+    else if (!canShow) refusal = 2;
+    else if (doNotShow) refusal = 3;
+    else if (!CRuntimeDatabase::GetInstance().GetStoreCredentials() && !premium) refusal = 4;
     else if (NMeasureAbort::ShouldAbort(ap)) {
         HSH_TRACE(LOG_LEVEL_WARNING, MSG_ABORTED, "%s|", "CanAskCredentials");
         refusal = 5;

@@ -33,6 +33,7 @@
 #include "NTimeMan.h"
 #include "NTriggers.h"
 #include "SAPInfo.h"
+#include "SDefaultApView.h"
 #include "platform/NetWaits.h"
 
 using NMeasureAbort::ShouldAbort;
@@ -118,8 +119,30 @@ CInternetDetectionParam& Detector() { return CDetectionManager::GetInstance().Ge
 
 ITrigger* ExitTrigger() { return CThreadsMan::GetInstance().GetExitTrigger(); }
 
-std::string SsidOf(const SAPInfo* ap) {
-    return ap ? CHttpHandler::ReportSsid(ap->m_topology.GetCNRSSID().GetAsStdString()) : std::string();
+// What the pass's decision reads from the default access point. The scan
+// merges (a new BSSID of the network passes on its portal marks and
+// category), the server's topology results and the clients' commands write
+// these fields under the knowledge base's lock from their own threads: they
+// are copied in one go under that lock.
+struct SDecisionInputs {
+    bool gate = false;
+    bool white = false;
+    bool automatic = false;
+    bool wisprPortal = false;
+    bool wisprLoginFailed = false;
+    bool browserOpen = false;
+};
+
+SDecisionInputs DecisionInputs(const SAPInfo* ap) {
+    CAPInfoMapLocker hold;
+    SDecisionInputs in;
+    in.gate = ap->IsHotspotGate();
+    in.white = ap->InWhiteList();
+    in.automatic = ap->IsAutoConnectToCP();
+    in.wisprPortal = ap->IsWISPrPortal();
+    in.wisprLoginFailed = ap->m_runtime.GetWisprError() == SAPRuntimeParams::WISPR_ERROR_LOGIN;
+    in.browserOpen = ap->IsCPBrowserOpen();
+    return in;
 }
 
 // Waits for the exit trigger or the interrupt event: 1 exit, 2 interrupt, 0 time-out.
@@ -135,6 +158,14 @@ int WaitExitOrInterrupt(DWORD ms) {
 void RaiseConnState() {
     auto* msg = new (std::nothrow) CC2ADrvResConStateMsg();
     if (msg) RaiseC2AMsg(msg);
+}
+
+// The server's topology results read and set the reported accessibility
+// under the knowledge base's lock, and the cache entry is made from fields
+// the scan merges write under it.
+void StoreAccessibility(SAPInfo* ap, unsigned short value) {
+    CAPInfoMapLocker hold;
+    CAPDatabase::GetInstance().StoreAccessibilityToReport(ap, value);
 }
 
 void RecordRoamReason(WORD reason) {
@@ -291,6 +322,8 @@ bool CHttpHandler::CheckPass(bool quick) {
             }
             if (forced) ReportHTTP(u"Internet verification failed on [%s] due to forced timeout", forcedHost.c_str());
             if (redirect) {
+                // The topology report reads it under the lock on the server's thread.
+                CAPInfoMapLocker locked;
                 if (SAPInfo* ap = CDatabaseManager::GetInstance().GetDefaultAP()) ap->SetRedirectData(url, params);
             }
         }
@@ -357,7 +390,10 @@ void CHttpHandler::PerformHTTPConnect(void* argument) {
     const auto key = static_cast<unsigned>(handle);
     threads.AddThread(key, THREAD_NAME);
 
-    SAPInfo* ap = CDatabaseManager::GetInstance().GetDefaultAP();
+    // The scan merges rename the record under the knowledge base's lock: the
+    // name and address are copied under it, and only the BSSID is kept (the
+    // record may leave the knowledge base while the request runs).
+    const SDefaultApView ap = SDefaultApView::Take();
     bool judged = false;
     SJudgement judgement;
     EZuvoHTTPReturnCode rc = eHTTPNotSent;
@@ -365,12 +401,11 @@ void CHttpHandler::PerformHTTPConnect(void* argument) {
     std::u16string host;
     if (!site) {
         HTTP_TRACE(LOG_LEVEL_ERROR, MSG_NO_SITE, "%u|", index);
-    } else if (!ap) {
+    } else if (!ap.present) {
         HTTP_TRACE(LOG_LEVEL_ERROR, MSG_CHECK_NO_AP, "%u|", index);
     } else {
-        // Only the BSSID is kept: the record may leave the knowledge base while the request runs.
-        const CMacAddr bssid = ap->MacAddress();
-        ssid = SsidOf(ap);
+        const CMacAddr bssid = ap.topology.GetMacAddress();
+        ssid = ReportSsid(ap.topology.GetCNRSSID().GetAsStdString());
         host = site->GetHost();
         const std::u16string path = site->GetPath();
         ReportHTTP(u"Checking internet for spot [%S] on [%s]", ssid.c_str(), host.c_str());
@@ -507,17 +542,18 @@ void CHttpHandler::Run(ITrigger* wakeTrigger) {
             continue;
         }
 
-        const bool captive = detector.GetStatus() == CInternetDetectionParam::STATUS_CAPTIVE || ap->IsHotspotGate();
+        const SDecisionInputs in = DecisionInputs(ap);
+        const bool captive = detector.GetStatus() == CInternetDetectionParam::STATUS_CAPTIVE || in.gate;
         const bool manual = modes.IsManualMode();
-        const bool white = ap->InWhiteList();
-        const bool automatic = ap->IsAutoConnectToCP();
+        const bool white = in.white;
+        const bool automatic = in.automatic;
         // The browser is of no use where a WISPr login with stored credentials may still work.
-        const bool browserHelps = !ap->IsWISPrPortal() || !CRuntimeDatabase::GetInstance().GetStoreCredentials() ||
-                                  ap->m_runtime.GetWisprError() == SAPRuntimeParams::WISPR_ERROR_LOGIN;
+        const bool browserHelps = !in.wisprPortal || !CRuntimeDatabase::GetInstance().GetStoreCredentials() ||
+                                  in.wisprLoginFailed;
         int decision = DECIDE_KEEP;
         if (skip || verified) {
-            if (internet) db.StoreAccessibilityToReport(ap, ACCESS_INTERNET);
-            if (!ap->IsCPBrowserOpen() && !internet && ((captive && manual) || white || automatic) && browserHelps) {
+            if (internet) StoreAccessibility(ap, ACCESS_INTERNET);
+            if (!in.browserOpen && !internet && ((captive && manual) || white || automatic) && browserHelps) {
                 decision = DECIDE_BROWSER;
             } else if (captive && !manual && !internet && !white && !automatic) {
                 decision = DECIDE_GIVE_UP_CAPTIVE;
@@ -526,10 +562,10 @@ void CHttpHandler::Run(ITrigger* wakeTrigger) {
             decision = DECIDE_NO_INTERNET;
             RecordRoamReason(ROAM_REASON_NO_INTERNET);
             detector.SetStatus(CInternetDetectionParam::STATUS_NO_INTERNET);
-            db.StoreAccessibilityToReport(ap, ACCESS_NO_INTERNET);
+            StoreAccessibility(ap, ACCESS_NO_INTERNET);
             if (!manual && !white && !automatic) {
                 decision = DECIDE_GIVE_UP_NO_INTERNET;
-            } else if (!ap->IsCPBrowserOpen() && ap->IsHotspotGate() && browserHelps) {
+            } else if (!in.browserOpen && in.gate && browserHelps) {
                 decision = DECIDE_BROWSER;
             }
         } else {
@@ -545,7 +581,11 @@ void CHttpHandler::Run(ITrigger* wakeTrigger) {
             db.ResetAllAPConState();
             db.SetRoamConnectTrialFlag(ap, false);
             db.SetAPConState(ap, NStatusDefs::AP_CON_CONNECTED);
-            if (CConfiguration::GetUseCategories()) ap->m_runtime.SetIsPrefered(true);
+            if (CConfiguration::GetUseCategories()) {
+                // Every scan merge sets the same flag under the lock.
+                CAPInfoMapLocker locked;
+                ap->m_runtime.SetIsPrefered(true);
+            }
             if (!detector.IsConnStateSent()) {
                 detector.SetConnStateSent(true);
                 RaiseConnState();
