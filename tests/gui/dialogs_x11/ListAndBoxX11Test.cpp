@@ -58,17 +58,22 @@ TEST_F(ListAndBoxX11, TheFramedListScrolledByARealWheelNotchIsShownAsItsDump) {
     ASSERT_EQ(list.GetTopIndex(), 0);
 
     // xdotool's wheel notch down over the list, from a thread of its own
-    // while this thread serves the windows.
-    RECT box{};
-    list.GetWindowRect(&box);
-    std::atomic<bool> done{false};
-    std::thread user([&] {
-        Tool({"xdotool", "mousemove", "--sync", std::to_string((box.left + box.right) / 2),
-              std::to_string((box.top + box.bottom) / 2), "click", "5"});
-        done = true;
-    });
-    const bool clicked = PumpUntil([&] { return done.load() && list.GetTopIndex() > 0; }, 20000);
-    user.join();
+    // while this thread serves the windows. The window manager may still be
+    // placing the dialog when the pointer first moves, so a notch that
+    // scrolled nothing is given again at the list's place read anew.
+    bool clicked = false;
+    for (int attempt = 0; attempt < 3 && !clicked; ++attempt) {
+        RECT box{};
+        list.GetWindowRect(&box);
+        std::atomic<bool> done{false};
+        std::thread user([&] {
+            Tool({"xdotool", "mousemove", "--sync", std::to_string((box.left + box.right) / 2),
+                  std::to_string((box.top + box.bottom) / 2), "click", "5"});
+            done = true;
+        });
+        clicked = PumpUntil([&] { return done.load() && list.GetTopIndex() > 0; }, 10000);
+        user.join();
+    }
     ASSERT_TRUE(clicked) << "top row " << list.GetTopIndex();
     EXPECT_TRUE(ScreenShowsTheDump(host.m_hWnd, xid, "framed-list"));
 }

@@ -80,13 +80,22 @@ TEST_F(SkinnedX11, TheRealPointerOverATextButtonEndsInTheDumpWithTheHoverFace) {
         const std::string value = before.substr(at + 2, before.find('\n', at) - at - 2);
         (axis[0] == 'X' ? back.x : back.y) = value;
     }
-    CRect onScreen;
-    button.GetWindowRect(&onScreen);
-    const CPoint middle = onScreen.CenterPoint();
-    ASSERT_EQ(
-        zuvo::test::RunProgram({"xdotool", "mousemove", std::to_string(middle.x), std::to_string(middle.y)}).exitCode,
-        0);
-    ASSERT_TRUE(zuvo::test::PumpUntilOnX11([&] { return button.ShowsHover(); })) << "the hover fade never ended";
+    // The window manager may still be placing the window when the pointer
+    // first moves, so a move that brought no hover is made again at the
+    // button's place read anew (a pixel further each time, so that the
+    // pointer really moves).
+    bool hovered = false;
+    for (int attempt = 0; attempt < 3 && !hovered; ++attempt) {
+        CRect onScreen;
+        button.GetWindowRect(&onScreen);
+        const CPoint middle = onScreen.CenterPoint();
+        ASSERT_EQ(zuvo::test::RunProgram(
+                      {"xdotool", "mousemove", std::to_string(middle.x + attempt), std::to_string(middle.y)})
+                      .exitCode,
+                  0);
+        hovered = zuvo::test::PumpUntilOnX11([&] { return button.ShowsHover(); }, std::chrono::seconds(10));
+    }
+    ASSERT_TRUE(hovered) << "the hover fade never ended";
 
     const std::string png = m_root.Path() + "/hover.png";
     const std::u16string wpng(png.begin(), png.end());
