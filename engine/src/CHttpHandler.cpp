@@ -581,11 +581,8 @@ void CHttpHandler::Run(ITrigger* wakeTrigger) {
             db.ResetAllAPConState();
             db.SetRoamConnectTrialFlag(ap, false);
             db.SetAPConState(ap, NStatusDefs::AP_CON_CONNECTED);
-            if (CConfiguration::GetUseCategories()) {
-                // Every scan merge sets the same flag under the lock.
-                CAPInfoMapLocker locked;
-                ap->m_runtime.SetIsPrefered(true);
-            }
+            // The mark is a shared field: the scan merges write it too.
+            if (CConfiguration::GetUseCategories()) ap->m_runtime.SetIsPrefered(true);
             if (!detector.IsConnStateSent()) {
                 detector.SetConnStateSent(true);
                 RaiseConnState();

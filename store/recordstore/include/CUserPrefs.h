@@ -21,6 +21,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "CAcnrInf.h"
 #include "CPrefFile.h"
@@ -119,6 +120,17 @@ private:
     bool SetPrefsPath(const WCHAR* userName);
     static void SetRegistryPath(UINT userId);
     void Reset();
+    // One field read or replaced whole under m_lock.
+    template <class T>
+    T Locked(const T& field) const {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return field;
+    }
+    template <class T>
+    void SetLocked(T& field, T value) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        field = std::move(value);
+    }
 
     // Guards every field below and the base's two paths.
     mutable std::mutex m_lock;

@@ -256,10 +256,7 @@ void CUserPrefs::ClearACNRInfo() {
     SaveLocked(nullptr);
 }
 
-UINT CUserPrefs::GetUserID() const {
-    std::lock_guard<std::mutex> hold(m_lock);
-    return m_userId;
-}
+UINT CUserPrefs::GetUserID() const { return Locked(m_userId); }
 
 void CUserPrefs::SetUserID(UINT id) {
     std::lock_guard<std::mutex> hold(m_lock);
@@ -267,76 +264,37 @@ void CUserPrefs::SetUserID(UINT id) {
     SetRegistryPath(id);
 }
 
-CZuvoString CUserPrefs::GetUserNameW() const {
-    std::lock_guard<std::mutex> hold(m_lock);
-    return m_userName;
-}
+CZuvoString CUserPrefs::GetUserNameW() const { return Locked(m_userName); }
 
-void CUserPrefs::SetUserName(const WCHAR* name) {
-    CZuvoString text(name ? name : u"");
-    std::lock_guard<std::mutex> hold(m_lock);
-    m_userName = text;
-}
+void CUserPrefs::SetUserName(const WCHAR* name) { SetLocked(m_userName, CZuvoString(name ? name : u"")); }
 
-CZuvoString CUserPrefs::GetNickName() const {
-    std::lock_guard<std::mutex> hold(m_lock);
-    return m_nickName;
-}
+CZuvoString CUserPrefs::GetNickName() const { return Locked(m_nickName); }
 
 void CUserPrefs::GetNickName(char (&out)[32]) const {
     std::lock_guard<std::mutex> hold(m_lock);
     ToArray(m_nickName, out);
 }
 
-void CUserPrefs::SetNickName(const WCHAR* name) {
-    CZuvoString text(name ? name : u"");
-    std::lock_guard<std::mutex> hold(m_lock);
-    m_nickName = text;
-}
+void CUserPrefs::SetNickName(const WCHAR* name) { SetLocked(m_nickName, CZuvoString(name ? name : u"")); }
 
-void CUserPrefs::SetNickName(const char* name) {
-    CZuvoString text(name ? name : "");
-    std::lock_guard<std::mutex> hold(m_lock);
-    m_nickName = text;
-}
+void CUserPrefs::SetNickName(const char* name) { SetLocked(m_nickName, CZuvoString(name ? name : "")); }
 
-CZuvoString CUserPrefs::GetPassword() const {
-    std::lock_guard<std::mutex> hold(m_lock);
-    return m_password;
-}
+CZuvoString CUserPrefs::GetPassword() const { return Locked(m_password); }
 
-void CUserPrefs::SetPassword(const WCHAR* password) {
-    CZuvoString text(password ? password : u"");
-    std::lock_guard<std::mutex> hold(m_lock);
-    m_password = text;
-}
+void CUserPrefs::SetPassword(const WCHAR* password) { SetLocked(m_password, CZuvoString(password ? password : u"")); }
 
-CZuvoString CUserPrefs::GetTagLine() const {
-    std::lock_guard<std::mutex> hold(m_lock);
-    return m_tagLine;
-}
+CZuvoString CUserPrefs::GetTagLine() const { return Locked(m_tagLine); }
 
 void CUserPrefs::GetTagLine(char (&out)[64]) const {
     std::lock_guard<std::mutex> hold(m_lock);
     ToArray(m_tagLine, out);
 }
 
-void CUserPrefs::SetTagLine(const WCHAR* text) {
-    CZuvoString value(text ? text : u"");
-    std::lock_guard<std::mutex> hold(m_lock);
-    m_tagLine = value;
-}
+void CUserPrefs::SetTagLine(const WCHAR* text) { SetLocked(m_tagLine, CZuvoString(text ? text : u"")); }
 
-void CUserPrefs::SetTagLine(const char* text) {
-    CZuvoString value(text ? text : "");
-    std::lock_guard<std::mutex> hold(m_lock);
-    m_tagLine = value;
-}
+void CUserPrefs::SetTagLine(const char* text) { SetLocked(m_tagLine, CZuvoString(text ? text : "")); }
 
-CZuvoString CUserPrefs::GetLocation() const {
-    std::lock_guard<std::mutex> hold(m_lock);
-    return m_location;
-}
+CZuvoString CUserPrefs::GetLocation() const { return Locked(m_location); }
 
 void CUserPrefs::SetLocation(const WCHAR* location) {
     std::lock_guard<std::mutex> hold(m_lock);
@@ -347,35 +305,17 @@ void CUserPrefs::SetLocation(const WCHAR* location) {
     for (size_t i = 0; i < n; ++i) m_acnr.m_text[i] = Narrow(m_location.c_str()[i]);
 }
 
-BYTE CUserPrefs::GetGender() const {
-    std::lock_guard<std::mutex> hold(m_lock);
-    return m_gender;
-}
+BYTE CUserPrefs::GetGender() const { return Locked(m_gender); }
 
-void CUserPrefs::SetGender(BYTE gender) {
-    std::lock_guard<std::mutex> hold(m_lock);
-    m_gender = gender;
-}
+void CUserPrefs::SetGender(BYTE gender) { SetLocked(m_gender, gender); }
 
-BYTE CUserPrefs::GetAge() const {
-    std::lock_guard<std::mutex> hold(m_lock);
-    return m_age;
-}
+BYTE CUserPrefs::GetAge() const { return Locked(m_age); }
 
-void CUserPrefs::SetAge(BYTE age) {
-    std::lock_guard<std::mutex> hold(m_lock);
-    m_age = age;
-}
+void CUserPrefs::SetAge(BYTE age) { SetLocked(m_age, age); }
 
-CAcnrInf CUserPrefs::GetACNRInfo() const {
-    std::lock_guard<std::mutex> hold(m_lock);
-    return m_acnr;
-}
+CAcnrInf CUserPrefs::GetACNRInfo() const { return Locked(m_acnr); }
 
-void CUserPrefs::SetACNRInfo(const CAcnrInf& info) {
-    std::lock_guard<std::mutex> hold(m_lock);
-    m_acnr = info;
-}
+void CUserPrefs::SetACNRInfo(const CAcnrInf& info) { SetLocked(m_acnr, info); }
 
 namespace {
 DWORD UserDword(const WCHAR* name) { return CProperty(name, u""); }
