@@ -55,6 +55,7 @@ inline constexpr BaselinePair kBaselines[] = {
     {"BM_CallDecode", "BM_CallDecodeMinimal"},
     {"BM_ChatLogin", "BM_Baseline_PlainClientLogin"},
     {"BM_ChatMessageToArrival", "BM_Baseline_PlainClientMessageToArrival"},
+    {"BM_Chat10MiBControllerToController", "BM_Baseline_PlainClient10MiBToController"},
     {"BM_CallEncode", "BM_CallEncodeMinimal"},
     {"BM_ListReplyDecode", "BM_ListReplyDecodeMinimal"},
     {"BM_ListReplyEncode", "BM_ListReplyEncodeMinimal"},

@@ -11,6 +11,11 @@
 //   BM_Baseline_PlainClientLogin, a plain libstrophe login with the same
 //   flags, authorities and TLS to the session's opening. Goal: at most 1.2
 //   times the baseline.
+// - BM_Chat10MiBControllerToController: a 10 MiB chat message from one
+//   controller's SendMessage to its arrival at another controller's owner,
+//   against BM_Baseline_PlainClient10MiBToController, the same body sent by
+//   a plain libstrophe client that the benchmark's thread drives until the
+//   receiving controller has it. Goal: at most 1.5 times the baseline.
 // Run with repetitions and --benchmark_enable_random_interleaving=true.
 #include <benchmark/benchmark.h>
 #include <poll.h>
@@ -21,7 +26,9 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BenchFolder.h"
@@ -31,6 +38,7 @@
 #include "IIM_Controller.h"
 #include "NRegEntries.h"
 #include "ProsodyServer.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -92,6 +100,13 @@ public:
         while (!m_open && !m_closed) Turn(50);
         return m_open;
     }
+    // Waits at most ms for the socket, then runs the library's loop.
+    void Turn(int ms) {
+        pollfd p{m_socket, POLLIN, 0};
+        if (xmpp_conn_is_connecting(m_conn) || xmpp_conn_send_queue_len(m_conn) > 0) p.events |= POLLOUT;
+        if (m_socket >= 0) ::poll(&p, 1, ms);
+        for (int i = 0; i < 4; ++i) xmpp_run_once(m_ctx, 0);
+    }
     // Hands a stanza to the connection and writes it out.
     void Send(const std::string& to, const std::string& body) {
         xmpp_stanza_t* m = xmpp_message_new(m_ctx, "chat", to.c_str(), nullptr);
@@ -102,12 +117,6 @@ public:
     }
 
 private:
-    void Turn(int ms) {
-        pollfd p{m_socket, POLLIN, 0};
-        if (xmpp_conn_is_connecting(m_conn) || xmpp_conn_send_queue_len(m_conn) > 0) p.events |= POLLOUT;
-        if (m_socket >= 0) ::poll(&p, 1, ms);
-        for (int i = 0; i < 4; ++i) xmpp_run_once(m_ctx, 0);
-    }
     static void OnConn(xmpp_conn_t* conn, xmpp_conn_event_t event, int, xmpp_stream_error_t*, void* self) {
         auto* c = static_cast<PlainClient*>(self);
         if (event == XMPP_CONN_CONNECT) {
@@ -140,8 +149,10 @@ struct World {
 private:
     World() {
         xmpp_initialize();
-        server = std::make_unique<zuvo::test::ProsodyServer>();
-        for (const char* user : {"alice", "bob", "carol", "dave"}) server->Register(user, kPassword);
+        zuvo::test::ProsodyOptions options;
+        options.stanzaSizeLimit = 16 << 20;  // the large message passes whole
+        server = std::make_unique<zuvo::test::ProsodyServer>(options);
+        for (const char* user : {"alice", "bob", "carol", "dave", "erin", "frank"}) server->Register(user, kPassword);
         std::u16string ca(server->CaFile().begin(), server->CaFile().end());
         CMachineProperty(u"Chat CA File", true, ca.c_str(), NRegEntries::APP_PROP_PATH);
         receiver = std::make_unique<zuvo::test::ChatParty>(server->Port(), server->CaFile(), Jid("bob") + "/bench",
@@ -279,6 +290,135 @@ void BM_Baseline_PlainClientLogin(benchmark::State& state) {
     ReportPercentiles(state, ms);
 }
 
+// The receiving controller's owner: the length and first characters of each
+// message that arrived.
+class ArrivalOwner : public StateOwner {
+public:
+    void MessageArrived(const InstantMessaging::MsgInfo_t& m) override {
+        std::u16string text(m.text ? m.text : u"");
+        delete[] m.text;
+        std::lock_guard<std::mutex> g(m_arrivalLock);
+        m_arrived.emplace_back(text.substr(0, 16), text.size());
+        m_arrival.notify_all();
+    }
+    // Whether a message of that length starting with head arrived, waiting
+    // up to ms for it.
+    bool Has(const std::u16string& head, size_t length, int ms) {
+        std::unique_lock<std::mutex> g(m_arrivalLock);
+        return m_arrival.wait_for(g, std::chrono::milliseconds(ms), [&] {
+            for (const auto& [h, n] : m_arrived)
+                if (n == length && h.compare(0, head.size(), head) == 0) return true;
+            return false;
+        });
+    }
+
+private:
+    std::mutex m_arrivalLock;
+    std::condition_variable m_arrival;
+    std::vector<std::pair<std::u16string, size_t>> m_arrived;
+};
+
+// 10 MiB of chat text (UTF-8), with a mark of the iteration in front, and
+// its wide form.
+constexpr size_t kLargeBytes = 10u << 20;
+const std::string& LargeBody() {
+    static const std::string body = [] {
+        // One paragraph: libstrophe's parser appends each piece of text it
+        // is handed to the text before it, and a line end or an entity
+        // starts a piece, so the receiving side's cost grows with their
+        // count whoever sends.
+        const std::string line =
+            "A long chat message, sentence after sentence, gr\xc3\xbc\xc3\x9f"
+            "e aus Z\xc3\xbcrich. ";
+        std::string b;
+        while (b.size() + line.size() <= kLargeBytes) b += line;
+        b.append(kLargeBytes - b.size(), 'x');
+        return b;
+    }();
+    return body;
+}
+
+// The receiving controller, logged in once for both cases.
+struct LargeReceiver {
+    ArrivalOwner owner;
+    Controller controller;
+    static LargeReceiver& Get() {
+        static LargeReceiver r;
+        return r;
+    }
+
+private:
+    LargeReceiver() : controller(MakeController(owner)) {
+        if (controller->Login({Jid("erin"), kPassword}) != 2 || !owner.Wait(InstantMessaging::eIMStatusLoggedIn))
+            throw std::runtime_error("the receiving controller did not log in");
+    }
+};
+
+std::string LargeMark(const char* side, int serial) {
+    std::string mark = side + std::to_string(serial);
+    mark.resize(12, '.');
+    return mark;
+}
+
+void BM_Chat10MiBControllerToController(benchmark::State& state) {
+    World::Get();
+    LargeReceiver& receiver = LargeReceiver::Get();
+    StateOwner owner;
+    Controller c = MakeController(owner);
+    if (c->Login({Jid("alice"), kPassword}) != 2 || !owner.Wait(InstantMessaging::eIMStatusLoggedIn)) {
+        state.SkipWithError("login failed");
+        return;
+    }
+    const std::u16string wideBody = zuvo::text::FromUtf8(LargeBody());
+    int serial = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::u16string text = wideBody;
+        const std::u16string mark = zuvo::text::FromUtf8(LargeMark("c", ++serial));
+        text.replace(0, mark.size(), mark);
+        state.ResumeTiming();
+        InstantMessaging::MsgInfo_t m;
+        m.text = text.data();
+        m.to = Jid("erin");
+        if (c->SendMessage(&m) != 0 || !receiver.owner.Has(mark, text.size(), 60000)) {
+            state.SkipWithError("the message did not arrive");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kLargeBytes));
+}
+
+void BM_Baseline_PlainClient10MiBToController(benchmark::State& state) {
+    World& w = World::Get();
+    LargeReceiver& receiver = LargeReceiver::Get();
+    PlainClient frank(w.server->Port(), w.server->CaFile(), Jid("frank") + "/bench");
+    if (!frank.RunUntilOpen()) {
+        state.SkipWithError("login failed");
+        return;
+    }
+    const std::u16string wideLength = zuvo::text::FromUtf8(LargeBody());
+    int serial = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string body = LargeBody();
+        const std::string mark = LargeMark("p", ++serial);
+        body.replace(0, mark.size(), mark);
+        const std::u16string wideMark = zuvo::text::FromUtf8(mark);
+        state.ResumeTiming();
+        frank.Send(Jid("erin"), body);
+        const auto limit = Clock::now() + std::chrono::seconds(60);
+        bool arrived = false;
+        while (!(arrived = receiver.owner.Has(wideMark, wideLength.size(), 0)) && Clock::now() < limit) frank.Turn(5);
+        if (!arrived) {
+            state.SkipWithError("the message did not arrive");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kLargeBytes));
+}
+
+BENCHMARK(BM_Chat10MiBControllerToController)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Baseline_PlainClient10MiBToController)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ChatMessageToArrival)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Baseline_PlainClientMessageToArrival)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChatLogin)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(40);

@@ -1,14 +1,19 @@
 #include "CChatSession.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <linux/tcp.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <chrono>
 #include <ctime>
 #include <mutex>
@@ -229,6 +234,7 @@ void CChatSession::Pump() {
         if (m_conn && !m_ended && !m_open && xmpp_conn_is_connected(m_conn)) ReportOpening();
     }
     if (!m_conn || m_ended) return;
+    CheckStanzaSize();
     if (!m_open && zuvo::net::NetNowMs() >= m_loginDeadline) {
         // The stream did not open in time: dropped as the network would.
         m_loginDeadline = UINT64_MAX;
@@ -237,10 +243,40 @@ void CChatSession::Pump() {
     }
 }
 
+uint64_t CChatSession::BytesTaken() const {
+    if (m_socket < 0) return 0;
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (::getsockopt(m_socket, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 ||
+        size < offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received)
+        return 0;
+    int waiting = 0;
+    if (::ioctl(m_socket, SIOCINQ, &waiting) != 0 || waiting < 0) waiting = 0;
+    const uint64_t arrived = info.tcpi_bytes_received;
+    return arrived > static_cast<uint64_t>(waiting) ? arrived - static_cast<uint64_t>(waiting) : 0;
+}
+
+void CChatSession::CheckStanzaSize() {
+    if (m_stanzaTooLong || m_socket < 0) return;
+    const uint64_t taken = BytesTaken();
+    if (taken <= m_stanzaStart || taken - m_stanzaStart <= m_settings.maxStanzaBytes) return;
+    // libstrophe's parser keeps an unfinished stanza whole: past the bound
+    // the connection is shut, and the session ends as after a dropped one.
+    m_stanzaTooLong = true;
+    ShutSocketDown();
+}
+
+int CChatSession::OnAnyStanza(xmpp_conn_t*, xmpp_stanza_t*, void* self) {
+    auto* s = static_cast<CChatSession*>(self);
+    s->m_stanzaStart = s->BytesTaken();
+    return 1;
+}
+
 int CChatSession::OnSocket(xmpp_conn_t*, void* sock) {
     CChatSession* s = t_session;
     if (!s) return 0;
     s->m_socket = *static_cast<int*>(sock);
+    s->m_stanzaStart = 0;  // a new connection
     std::lock_guard<std::mutex> lock(s->m_guardLock);
     if (s->m_socketCopy >= 0) ::close(s->m_socketCopy);
     s->m_socketCopy = ::fcntl(s->m_socket, F_DUPFD_CLOEXEC, 0);
@@ -274,6 +310,10 @@ void CChatSession::Opened() {
         m_guardDone = true;
     }
     m_guardWake.notify_all();
+    // Every stanza of the logged-in stream ends the size count of the one
+    // before (libstrophe hands user handlers nothing before that).
+    xmpp_handler_add(m_conn, &CChatSession::OnAnyStanza, nullptr, nullptr, nullptr, this);
+    m_stanzaStart = BytesTaken();
     xmpp_handler_add(m_conn, &CChatSession::OnMessage, nullptr, "message", nullptr, this);
     xmpp_handler_add(m_conn, &CChatSession::OnPrivacyPush, NChatStanzas::kNsPrivacy, "iq", "set", this);
     // Presence of contacts reaches no handler: the owner is never told of it.

@@ -37,6 +37,13 @@ struct Work {
     std::string jid;  // Block
 };
 
+// The most stream bytes one stanza from the server may take (counted from
+// the end of the one before it, or from the connection's start): far above
+// the largest chat message the product sends (10 MiB of text, escaped),
+// while a server that never ends a stanza would have the parser keep it
+// whole in memory. A stanza past it closes the connection.
+inline constexpr uint64_t kMaxStanzaBytes = 64ull << 20;
+
 // What a session is started with: the login record and the configuration.
 struct Settings {
     std::string jid;
@@ -45,6 +52,7 @@ struct Settings {
     std::string host;
     int port = 0;
     std::string caFile;  // extra trusted authorities (PEM); empty: the system's alone
+    uint64_t maxStanzaBytes = kMaxStanzaBytes;
 };
 
 // The longest wait of the session thread: libstrophe's timers (stream
@@ -79,6 +87,7 @@ private:
     static int OnMessage(xmpp_conn_t* conn, xmpp_stanza_t* stanza, void* self);
     static int OnPrivacyPush(xmpp_conn_t* conn, xmpp_stanza_t* stanza, void* self);
     static int OnBlockReply(xmpp_conn_t* conn, xmpp_stanza_t* stanza, void* self);
+    static int OnAnyStanza(xmpp_conn_t* conn, xmpp_stanza_t* stanza, void* self);
 
     bool Start();
     void Loop();
@@ -99,6 +108,12 @@ private:
     void StartGuard();
     void EndGuard(bool join);
     void ShutSocketDown();
+    // The stream bytes the session has taken from its socket so far (what
+    // arrived, less what still waits in the socket).
+    uint64_t BytesTaken() const;
+    // Closes the connection when the stanza being read has grown past
+    // kMaxStanzaBytes.
+    void CheckStanzaSize();
 
     Settings m_settings;
     InstantMessaging::IIMControllerOwner* const m_owner;
@@ -126,6 +141,9 @@ private:
     xmpp_ctx_t* m_ctx = nullptr;
     xmpp_conn_t* m_conn = nullptr;
     int m_socket = -1;
+    // BytesTaken when the last stanza ended (0 at the connection's start).
+    uint64_t m_stanzaStart = 0;
+    bool m_stanzaTooLong = false;
     std::string m_fullJid;
     uint64_t m_loginDeadline = 0;
     bool m_stop = false;

@@ -1,9 +1,19 @@
 #include "CIMControllerImpl.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
 #include "CMachineProperty.h"
 #include "ChatText.h"
 #include "NRegEntries.h"
+#include "platform/Paths.h"
 #include "platform/Sync.h"
+#include "platform/Text.h"
 #include "platform/Threads.h"
 
 using namespace InstantMessaging;
@@ -31,13 +41,31 @@ void CIMControllerImpl::InitIMSubsystem() {
 std::string CIMControllerImpl::ChatCaFile() {
     CMachineProperty value(u"Chat CA File", NRegEntries::APP_PROP_PATH);
     WCHAR buffer[1024] = {0};
-    if (!value.GetStr(buffer, 1024)) return {};
-    std::string out;
-    for (const WCHAR* p = buffer; *p; ++p) {
-        if (*p > 0xFF) return {};  // no 8-bit form: not a usable path
-        out.push_back(static_cast<char>(*p));
+    if (!value.GetStr(buffer, 1024) || !buffer[0]) return {};
+    // A path of the product, as every other: any character, drive letters
+    // and "\" separators mapped onto the host where the platform maps them.
+    std::string host;
+    std::string why;
+    if (!zuvo::fs::ToHostPath(buffer, host)) {
+        why = "not a usable path";
+    } else {
+        const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::close(fd);
+            return host;
+        }
+        why = std::strerror(errno);
     }
-    return out;
+    // Without its file the server's certificate fails and the login with it:
+    // said once per path, not at every login the chat-state check retries.
+    const std::string path = zuvo::text::ToUtf8(buffer);
+    static std::mutex reportedLock;
+    static std::set<std::string>* reported = new std::set<std::string>;
+    std::lock_guard<std::mutex> hold(reportedLock);
+    if (reported->insert(path).second)
+        std::fprintf(stderr, "zuvo: the chat's authority file \"%s\" (Chat CA File) cannot be read: %s\n", path.c_str(),
+                     why.c_str());
+    return {};
 }
 
 DWORD CIMControllerImpl::SessionThread(void* session) {

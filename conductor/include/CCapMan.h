@@ -21,6 +21,7 @@
 #include <list>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "CCapSocket.h"
 #include "CMsgQue.h"
@@ -81,7 +82,10 @@ public:
     void KillCapTimer();
 
     void LoginImServer();
+    // Forgetting the account also drops the blocks it asked for that wait.
     void LogoutFromImServer(bool forget);
+    // Blocks the Jabber id on the chat server: at once while the chat is
+    // logged in, else at the next login (an id asked twice is sent once).
     void BlockUser(std::string jid);
     std::string GetJabberUserName();
     InstantMessaging::eSystemIMSatus GetImStatus() const { return m_imState.load(); }
@@ -144,6 +148,9 @@ private:
     CCapReq* RemoveNextMessageFromFifo();
     void AddMsgToImFifo(const InstantMessaging::MsgInfo_t& msg);
     bool RemoveNextImMessageFromFifo(InstantMessaging::MsgInfo_t& out);
+    // The chat-queue thread, logged in: hands the blocks that waited to the
+    // chat link.
+    void SendPendingBlocks();
     void DoSend();
     void TransmitImReq(InstantMessaging::MsgInfo_t& msg);
     void CheckImStatus();
@@ -159,6 +166,7 @@ private:
     CMsgQue m_sendQue;
     std::list<CCapReq*> m_reqFifo;                    // under m_reqLock
     std::list<InstantMessaging::MsgInfo_t> m_imFifo;  // under m_imLock
+    std::vector<std::string> m_pendingBlocks;         // under m_imLock; each id once
     std::string m_jabberUserName;                     // under m_imLock
     CCapReq* m_curReq = nullptr;                      // handed from the TX thread to the TCP thread by the ready event
     InstantMessaging::MsgInfo_t m_curImMsg;           // the chat-queue thread's

@@ -9,6 +9,14 @@
 // atomics; texts, the server address, the connected access point and both
 // lists are read and written under the model's lock (a text or a counted
 // reference is not one machine word, and a torn copy would corrupt it).
+// The access-point rebuilds also update the fields of records already
+// listed in place (provider, network key, network name, the owner's texts),
+// so a reader or writer of a record's fields holds the model (Hold) while it
+// touches them; a record that has left the list is no longer written.
+//
+// Lock order: the model's lock, then the access-point owners store's
+// (CAPsMan::Hold), then the community manager's request lock. A thread that
+// holds a later one never takes an earlier one.
 #pragma once
 
 #include <atomic>
@@ -38,6 +46,24 @@ public:
     ~CConductorDatabase();
     CConductorDatabase(const CConductorDatabase&) = delete;
     CConductorDatabase& operator=(const CConductorDatabase&) = delete;
+
+    // A hold of the model's lock for the life of the holder. The lock is
+    // recursive: the model's own operations may be called while it is held.
+    class CONDUCTOR_API CHold {
+    public:
+        explicit CHold(ILock* lock);
+        CHold(CHold&& other) noexcept;
+        ~CHold();
+        CHold(const CHold&) = delete;
+        CHold& operator=(const CHold&) = delete;
+        CHold& operator=(CHold&&) = delete;
+
+    private:
+        ILock* m_lock;
+    };
+    // Holds the model for a reader or writer of the records' fields (see
+    // the lock order above); the rebuilds wait until it is let go.
+    [[nodiscard]] CHold Hold() const;
 
     bool IsWifiHelpMode() const { return m_wifiHelpMode; }
     void SetWifiHelpMode(const bool& value) { m_wifiHelpMode = value; }

@@ -1,5 +1,6 @@
 #include "CCapMan.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -43,6 +44,8 @@ enum ECapManTrace : unsigned {
     MSG_IM_SENT = 41,
     MSG_IM_ARRIVED = 42,
     MSG_IM_ERROR = 43,
+    MSG_IM_BLOCK_KEPT = 44,  // a block asked while not logged in waits
+    MSG_IM_BLOCK_SENT = 45,  // a block that waited goes to the chat link
     MSG_THREADS_LEFT = 50,
 };
 
@@ -229,8 +232,9 @@ void CCapMan::ImLoop() {
         Sleep(100);
         if (NTriggers::WaitForSomeTriggers(waitStop, 2, 100)) break;
         if (NTriggers::WaitForSomeTriggers(waitMessage, 3, INFINITE) != m_events[IM_WAITING_EVENT]) break;
-        // Queued messages wait for the chat login.
+        // Queued blocks and messages wait for the chat login.
         if (m_imState.load() != InstantMessaging::eIMStatusLoggedIn) continue;
+        SendPendingBlocks();
         if (!RemoveNextImMessageFromFifo(m_curImMsg)) continue;
         TransmitImReq(m_curImMsg);
         m_curImMsg = MsgInfo_t();
@@ -276,8 +280,21 @@ bool CCapMan::RemoveNextImMessageFromFifo(MsgInfo_t& out) {
         m_imFifo.pop_front();
         taken = true;
     }
-    if (m_imFifo.empty()) m_events[IM_WAITING_EVENT]->Reset();
+    if (m_imFifo.empty() && m_pendingBlocks.empty()) m_events[IM_WAITING_EVENT]->Reset();
     return taken;
+}
+
+void CCapMan::SendPendingBlocks() {
+    std::vector<std::string> blocks;
+    {
+        CapLockHold hold(m_imLock);
+        blocks.swap(m_pendingBlocks);
+        if (m_imFifo.empty()) m_events[IM_WAITING_EVENT]->Reset();
+    }
+    for (const std::string& jid : blocks) {
+        CAP_TRACE(LOG_LEVEL_TRACE, MSG_IM_BLOCK_SENT, "%s|", jid.c_str());
+        if (m_controller) m_controller->BlockUser(jid);
+    }
 }
 
 bool CCapMan::IsQEmpty() {
@@ -453,7 +470,13 @@ void CCapMan::LoginImServer() {
 }
 
 void CCapMan::LogoutFromImServer(bool forget) {
-    if (m_terminated || !m_controller) return;
+    if (m_terminated) return;
+    if (forget) {
+        // Blocks the forgotten account asked for are not the next account's.
+        CapLockHold hold(m_imLock);
+        m_pendingBlocks.clear();
+    }
+    if (!m_controller) return;
     const eSystemIMSatus state = m_imState.load();
     if (state != InstantMessaging::eIMStatusLoggedIn && state != InstantMessaging::eIMStatusConnectionClosed) return;
     if (forget) {
@@ -466,8 +489,19 @@ void CCapMan::LogoutFromImServer(bool forget) {
 }
 
 void CCapMan::BlockUser(std::string jid) {
-    if (m_terminated || !m_controller) return;
-    m_controller->BlockUser(jid);
+    if (m_terminated) return;
+    if (m_controller && m_imState.load() == InstantMessaging::eIMStatusLoggedIn) {
+        m_controller->BlockUser(jid);
+        return;
+    }
+    // The chat acts on a block only while logged in: asked before, the block
+    // waits (once per id) for the next login, as queued messages do.
+    CapLockHold hold(m_imLock);
+    if (std::find(m_pendingBlocks.begin(), m_pendingBlocks.end(), jid) == m_pendingBlocks.end()) {
+        CAP_TRACE(LOG_LEVEL_TRACE, MSG_IM_BLOCK_KEPT, "%s|", jid.c_str());
+        m_pendingBlocks.push_back(std::move(jid));
+    }
+    m_events[IM_WAITING_EVENT]->Set();
 }
 
 std::string CCapMan::GetJabberUserName() {

@@ -56,6 +56,18 @@ CConductorDatabase::~CConductorDatabase() {
     delete m_lock;
 }
 
+CConductorDatabase::CHold::CHold(ILock* lock) : m_lock(lock) {
+    if (m_lock) m_lock->Lock();
+}
+
+CConductorDatabase::CHold::CHold(CHold&& other) noexcept : m_lock(other.m_lock) { other.m_lock = nullptr; }
+
+CConductorDatabase::CHold::~CHold() {
+    if (m_lock) m_lock->Unlock();
+}
+
+CConductorDatabase::CHold CConductorDatabase::Hold() const { return CHold(m_lock); }
+
 void CConductorDatabase::SetMaxDist(const float& value) { m_maxDist = static_cast<float>(value * 0.001); }
 
 CZuvoString CConductorDatabase::GetOtherWifiManagerDesc() const {

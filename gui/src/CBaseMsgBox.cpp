@@ -28,7 +28,7 @@ constexpr UINT kAppIcon = 136;
 
 CString DontShowKey() {
     CString key;
-    key.Format(CBaseMsgBox::REG_DONT_SHOW_PATH, NRegEntries::PropUserId);
+    key.Format(CBaseMsgBox::REG_DONT_SHOW_PATH, NRegEntries::PropUserId().c_str());
     return key;
 }
 

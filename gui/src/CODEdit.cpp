@@ -158,7 +158,7 @@ void CODEdit::Show() {
     if (m_Frame.GetSafeHwnd()) m_Frame.ShowWindow(SW_SHOW);
 }
 
-CString CODEdit::StoredPath() const { return m_Path.IsEmpty() ? CString(NRegEntries::PropUserId) : m_Path; }
+CString CODEdit::StoredPath() const { return m_Path.IsEmpty() ? CString(NRegEntries::PropUserId().c_str()) : m_Path; }
 
 void CODEdit::Load() {
     // Read whole, then cut: a longer value still gives its first characters.

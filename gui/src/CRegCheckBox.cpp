@@ -30,7 +30,9 @@ CRegCheckBox::CRegCheckBox(const WCHAR* valueName, const WCHAR* path, bool inver
 
 CRegCheckBox::~CRegCheckBox() = default;
 
-void CRegCheckBox::SetRegPath(const WCHAR* path) { m_Path = (path && *path) ? path : NRegEntries::PropUserId; }
+void CRegCheckBox::SetRegPath(const WCHAR* path) {
+    m_Path = (path && *path) ? path : NRegEntries::PropUserId().c_str();
+}
 
 bool CRegCheckBox::Show(DWORD value) {
     const bool checked = m_Inverted ? value != 1 : value == 1;
@@ -46,9 +48,10 @@ bool CRegCheckBox::Load() {
 
 bool CRegCheckBox::Load(DWORD def) {
     DWORD value = 0;
-    if (!ReadNumber(NRegEntries::PropUserId, m_ValueName.GetString(), value)) {
+    const std::u16string userKey = NRegEntries::PropUserId();
+    if (!ReadNumber(userKey.c_str(), m_ValueName.GetString(), value)) {
         // Written only while missing or of another type.
-        const CProperty defaulted(m_ValueName.GetString(), def, false, NRegEntries::PropUserId);
+        const CProperty defaulted(m_ValueName.GetString(), def, false, userKey.c_str());
         value = def;
     }
     return Show(value);

@@ -1,13 +1,17 @@
 // Every wait of a session ends: a server that stalls at any point of the
-// login never holds up the controller's stop.
+// login never holds up the controller's stop, and one that never ends its
+// stanza does not fill the memory with it.
 #include <gtest/gtest.h>
 
 #include <poll.h>
 #include <sys/socket.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
+#include "CChatSession.h"
 #include "ChatTestSupport.h"
 #include "Eventually.h"
 #include "HostileServer.h"
@@ -66,6 +70,57 @@ TEST_F(ChatStall, AStalledLoginNeverHoldsUpTheStop) {
         c.reset();  // returns although the server never answers
         EXPECT_EQ(owner.Threads().size(), calls);
     }
+}
+
+// Opens the stream, then sends one stanza that never ends, as fast as the
+// client takes it, until the client's end is gone, the server stops or
+// `most` bytes have gone out. `sent` counts the stanza's bytes sent. The server's send
+// buffer is kept small, so that what was sent is close to what the client
+// took.
+void NeverEndTheStanza(zuvo::test::HostileConnection& c, uint64_t most, std::atomic<uint64_t>& sent) {
+    const int small = 64 << 10;
+    ::setsockopt(c.Fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    std::string text;
+    if (!c.ReadUntil(text, ">", 10000)) return;
+    if (!c.Send("<?xml version='1.0'?><stream:stream xmlns='jabber:client' xmlns:stream='http://etherx.jabber.org/"
+                "streams' id='s1' from='chat.zuvo.example' version='1.0'><stream:features><endless text='"))
+        return;
+    const std::string chunk(64 << 10, 'a');
+    while (sent < most && c.Send(chunk)) sent += chunk.size();
+}
+
+// A session whose stanza bound is small, so that the test is quick; the
+// product's bound is kMaxStanzaBytes.
+TEST_F(ChatStall, AStanzaThatNeverEndsClosesTheConnectionPastTheBound) {
+    constexpr uint64_t kBound = 256 << 10;
+    // Without the bound the client would take all of it until the stream
+    // negotiation's own time limit (15 s) ended the connection.
+    constexpr uint64_t kMost = 256ull << 20;
+    std::atomic<uint64_t> sent{0};
+    zuvo::test::HostileServer server([&](zuvo::test::HostileConnection& conn) { NeverEndTheStanza(conn, kMost, sent); },
+                                     1);
+    chat_test::RecordingOwner owner;
+    std::atomic<InstantMessaging::eSystemIMSatus> state{InstantMessaging::eIMStatusLoggedOut};
+    NChatSession::Settings settings;
+    settings.jid = "alice@chat.zuvo.example";
+    settings.password = "pw";
+    settings.resource = "Zuvo";
+    settings.host = server.Host();
+    settings.port = server.Port();
+    settings.maxStanzaBytes = kBound;
+    NChatSession::CChatSession session(settings, &owner, state);
+    std::thread thread([&] { session.Run(); });
+    // The session ends as after a dropped connection: closed, then gone.
+    const int closed = owner.WaitState(InstantMessaging::eIMStatusConnectionClosed, 0, std::chrono::seconds(60));
+    session.RequestStop();
+    thread.join();
+    server.Stop();
+    ASSERT_GE(closed, 0) << ::testing::PrintToString(owner.States());
+    // The client took the bound and little more: what the sockets' buffers
+    // held on the way is all that may lie past it (without the bound, the
+    // client takes several MiB before the negotiation's time limit).
+    EXPECT_GT(sent.load(), kBound);
+    EXPECT_LT(sent.load(), kBound + (2u << 20));
 }
 
 }  // namespace

@@ -1,13 +1,19 @@
 // The relay writes the model on the SDK callback threads while the GUI
-// thread reads it: every value read is one that was written whole. Run under
-// ThreadSanitizer too, where any unguarded access is reported.
+// thread reads it: every value read is one that was written whole, and a
+// reader holding the model sees the records the rebuilds update in place
+// whole. Run under ThreadSanitizer too, where any unguarded access is
+// reported.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "CConductorDatabase.h"
+#include "zuvoeng/CApInfoExt.h"
+#include "zuvoeng/CApInfoExtVec.h"
 
 namespace {
 
@@ -90,4 +96,74 @@ TEST(ConductorModelThreads, AReaderSeesOnlyValuesWrittenWholeWhileTheRelayWrites
     // Only the test's two references and the model's last one remain.
     EXPECT_EQ(aps[0]->GetRefCount(), 1);
     EXPECT_EQ(aps[1]->GetRefCount(), 2);
+}
+
+namespace {
+
+namespace ze = zuvo::zuvoeng;
+
+constexpr int kHeldRecords = 6;
+
+// The engine's list in one of two versions: the same access points (so every
+// rebuild updates the listed records in place) with the version's texts.
+ze::CApInfoExtVec HeldVersion(int version) {
+    std::vector<ze::CApInfoExt> records;
+    for (int i = 0; i < kHeldRecords; ++i) {
+        ze::CApInfoExt engine;
+        char bssid[13];
+        std::snprintf(bssid, sizeof bssid, "02c0ffee00%02x", i);
+        engine.SetBssid(bssid);
+        engine.SetSsid("net" + std::to_string(i) + (version ? "-second" : "-first"));
+        engine.SetApInfo(ze::AP_INFO_AVAIL);
+        engine.SetApType(ze::AP_TYPE_EXT_PUBLIC);
+        engine.SetProvider(version ? u"the second provider, long enough to live on the heap" : u"first provider");
+        engine.SetEncKey(version ? u"second network key" : u"first key");
+        records.push_back(engine);
+    }
+    ze::CApInfoExtVec list;
+    list.SetApInfoExtVec(records);
+    return list;
+}
+
+}  // namespace
+
+// The rebuilds update listed records in place on the relay's thread; a
+// reader that holds the model sees each record whole and of one version:
+// its provider, network key and network name from the same rebuild.
+TEST(ConductorModelThreads, AReaderHoldingTheModelSeesRecordsOfOneRebuildWhileRebuildsUpdateThem) {
+    CConductorDatabase model;
+    const ze::CApInfoExtVec versions[2] = {HeldVersion(0), HeldVersion(1)};
+    model.PrepareGuiAPInfoList(versions[0]);
+    std::vector<CRefCountPtr<SGuiAPInfo>> records;
+    model.GetGuiApInfoList(records);
+    ASSERT_EQ(records.size(), static_cast<size_t>(kHeldRecords));
+
+    constexpr int kRebuilds = 3000;
+    std::atomic<bool> rebuilding{true};
+    std::thread relay([&] {
+        for (int i = 1; i <= kRebuilds; ++i) model.PrepareGuiAPInfoList(versions[i & 1]);
+        rebuilding = false;
+    });
+
+    int reads = 0, mixed = 0;
+    while (rebuilding || reads < 100) {
+        ++reads;
+        auto hold = model.Hold();
+        for (const auto& ap : records) {
+            const std::u16string provider(ap->m_provider.c_str());
+            const std::u16string key = ap->m_networkKey.ToWString();
+            const std::string ssid = ap->m_ssid.GetAsStdString();
+            const int version = provider == u"first provider" ? 0 : 1;
+            const bool whole = version == 0 ? key == u"first key" && ssid.ends_with("-first")
+                                            : provider == u"the second provider, long enough to live on the heap" &&
+                                                  key == u"second network key" && ssid.ends_with("-second");
+            if (!whole) ++mixed;
+        }
+    }
+    relay.join();
+    EXPECT_EQ(mixed, 0) << "records read in the middle of a rebuild, of " << reads << " reads";
+    // Still the same records: the rebuilds updated them in place.
+    std::vector<CRefCountPtr<SGuiAPInfo>> after;
+    model.GetGuiApInfoList(after);
+    EXPECT_EQ(after, records);
 }

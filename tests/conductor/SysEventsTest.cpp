@@ -85,11 +85,11 @@ void SetUserPref(const WCHAR* name, DWORD value) { CProperty(name, value, true, 
 class SysEvents : public zuvo::test::MachineRootTest {
 protected:
     void SetUp() override {
-        NStrOpers::StrCpySec(NRegEntries::PropUserId, MAX_PATH, kSysEventsUserKey);
+        NRegEntries::SetPropUserId(kSysEventsUserKey);
         SetUserPref(NRegEntries::PROP_SPOT_REQ_VAL, 1);
         SetUserPref(u"Not Supported", 1);
     }
-    void TearDown() override { NRegEntries::PropUserId[0] = 0; }
+    void TearDown() override { NRegEntries::SetPropUserId(nullptr); }
 };
 
 TEST_F(SysEvents, AStoredListLoadsBackInOrderWithItsFields) {
@@ -298,7 +298,7 @@ TEST_F(SysEvents, AUserFolderThatIsALinkReceivesNothing) {
 // args: "limited" to save while the process may write no more than 8 bytes
 // to any file (a full disk). Adds a second event to the one saved before.
 ZUVO_CHILD_ROLE(sysevents_save) {
-    NStrOpers::StrCpySec(NRegEntries::PropUserId, MAX_PATH, kSysEventsUserKey);
+    NRegEntries::SetPropUserId(kSysEventsUserKey);
     if (!args.empty() && args[0] == "limited") {
         signal(SIGXFSZ, SIG_IGN);
         struct rlimit limit {

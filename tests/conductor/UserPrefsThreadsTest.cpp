@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "CProperty.h"
 #include "CUserPrefs.h"
 #include "MachineRootFixture.h"
 #include "NRegEntries.h"
@@ -33,7 +34,7 @@ const SThreadsProfile kThreadsBob = {u"bob@example.org", u"bob's longer password
 class UserPrefsThreads : public zuvo::test::MachineRootTest {
 protected:
     void SetUp() override {
-        std::memset(NRegEntries::PropUserId, 0, sizeof NRegEntries::PropUserId);
+        NRegEntries::SetPropUserId(nullptr);
         CUserPrefs ann;
         ann.SetUserName(kThreadsAnn.name);
         ann.SetPassword(kThreadsAnn.password);
@@ -112,4 +113,35 @@ TEST_F(UserPrefsThreads, ReadersSeeWholeTextsWhileLoginsLoadSaveAndFallBackToThe
     ASSERT_TRUE(ann.Load(kThreadsAnn.name, false));
     EXPECT_EQ(std::u16string(ann.GetUserNameW().c_str()), kThreadsAnn.name);
     EXPECT_TRUE(IsWrittenPassword(ann.GetPassword()));
+}
+
+// The community logic's own preferences switch the current user's key on
+// their thread while the window thread's controls read settings under it:
+// every read names one whole key (UserId11 or UserId22, never a mix of the
+// two such as UserId12), so each read finds the value stored under it.
+TEST_F(UserPrefsThreads, SettingsReadUnderTheCurrentUsersKeyWhileAnotherThreadSwitchesItNameOneWholeKey) {
+    const std::u16string annKey = u"Software\\Telvora\\Zuvo\\UserId11";
+    const std::u16string bobKey = u"Software\\Telvora\\Zuvo\\UserId22";
+    CProperty(u"SeenBy", kThreadsAnn.id, true, annKey.c_str());
+    CProperty(u"SeenBy", kThreadsBob.id, true, bobKey.c_str());
+    NRegEntries::SetPropUserId(annKey.c_str());
+
+    constexpr int kSwitches = 2000;
+    std::atomic<bool> switching{true};
+    std::thread community([&] {
+        CUserPrefs temporary;
+        for (int i = 0; i < kSwitches; ++i) temporary.SetUserID(i & 1 ? kThreadsAnn.id : kThreadsBob.id);
+        switching = false;
+    });
+    int reads = 0, bad = 0;
+    while (switching || reads < 50) {
+        ++reads;
+        const std::u16string key = NRegEntries::PropUserId();
+        if (key != annKey && key != bobKey) ++bad;
+        const DWORD seenBy = CProperty(u"SeenBy", nullptr);
+        if (seenBy != kThreadsAnn.id && seenBy != kThreadsBob.id) ++bad;
+    }
+    community.join();
+    EXPECT_EQ(bad, 0) << "of " << reads << " reads";
+    EXPECT_EQ(NRegEntries::PropUserId(), annKey);
 }

@@ -445,7 +445,7 @@ INSTANTIATE_TEST_SUITE_P(Buttons, RegistryCheckBox,
 class RegistryCheckBoxDefault : public zuvo::test::SkinnedControlsTest {
 protected:
     void TearDown() override {
-        NRegEntries::PropUserId[0] = 0;
+        NRegEntries::SetPropUserId(nullptr);
         CProperty::Release();
         SkinnedControlsTest::TearDown();
     }
@@ -453,7 +453,7 @@ protected:
 
 TEST_F(RegistryCheckBoxDefault, LoadWithADefaultWritesItUnderTheUsersKeyWhenMissingOrNoNumber) {
     const std::u16string userKey = u"Software\\Telvora\\Zuvo\\UserId7";
-    std::char_traits<char16_t>::copy(NRegEntries::PropUserId, userKey.c_str(), userKey.size() + 1);
+    NRegEntries::SetPropUserId(userKey.c_str());
     struct Case {
         Stored stored;
         DWORD def;

@@ -197,7 +197,7 @@ void PutOnClipboard(const std::u16string& text) {
 class SkinnedEdits : public zuvo::test::SkinnedControlsTest {
 protected:
     void TearDown() override {
-        NRegEntries::PropUserId[0] = 0;
+        NRegEntries::SetPropUserId(nullptr);
         CProperty::Release();
         SkinnedControlsTest::TearDown();
     }
@@ -348,7 +348,7 @@ void WriteString(const std::u16string& keyPath, const WCHAR* name, const std::u1
 
 TEST_F(SkinnedEdits, SaveAndLoadUseTheUsersKeyForAnEmptyPathAndTheDefaultForNothing) {
     const std::u16string userKey = u"Software\\Telvora\\Zuvo\\UserId3";
-    std::char_traits<char16_t>::copy(NRegEntries::PropUserId, userKey.c_str(), userKey.size() + 1);
+    NRegEntries::SetPropUserId(userKey.c_str());
     {
         ProbeEdit e(u"Mail", u"", u"", u"name@example.com");
         ASSERT_TRUE(e.Create(WS_CHILD | WS_VISIBLE, CRect(10, 10, 200, 34), &host_, 607));

@@ -1,7 +1,9 @@
 // The libcurl transport against the gateway: no redirect is followed,
 // requests must be prepared, and certificates are checked against the CA
-// the machine setting names.
+// the machine setting names, whatever characters its path holds.
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "HotspotGatewayFixture.h"
 #include "HotspotTestBase.h"
@@ -115,6 +117,37 @@ TEST_F(Transport, CertificatesAreCheckedAgainstTheConfiguredCa) {
     url.replace(url.find("127.0.0.1"), 9, "127.0.0.2");
     ASSERT_TRUE(t.SetGet(url));
     EXPECT_FALSE(t.Perform(headers, body, nullptr));
+}
+
+// "Captive CA File" names its file as any path of the product, characters
+// outside ASCII among them; a file that cannot be read is named once on
+// stderr, and the gateway's certificate is then refused.
+TEST_F(Transport, TheAuthorityFileIsReadUnderANameOutsideAsciiAndOneThatCannotBeReadIsNamedOnce) {
+    HotspotGatewayFixture gw({.logoff = "150"});
+    const std::string zurich = m_root.Path() + "/Z\xc3\xbcrich CA.pem";
+    std::filesystem::copy_file(HotspotGatewayFixture::CaFile(), zurich);
+    SetMachineSetting(u"Captive CA File", zurich);
+    std::string headers, body;
+    {
+        LibCURLTransport t;
+        ASSERT_TRUE(t.SetGet(gw.HttpsUrl("/logoff")));
+        ASSERT_TRUE(t.Perform(headers, body, nullptr)) << t.GetErrorText();
+        EXPECT_NE(body.find("<MessageType>130</MessageType>"), std::string::npos);
+    }
+
+    const std::string missing = m_root.Path() + "/gone/Z\xc3\xbcrich CA.pem";
+    SetMachineSetting(u"Captive CA File", missing);
+    ::testing::internal::CaptureStderr();
+    for (int i = 0; i < 2; ++i) {
+        LibCURLTransport t;
+        ASSERT_TRUE(t.SetGet(gw.HttpsUrl("/logoff")));
+        EXPECT_FALSE(t.Perform(headers, body, nullptr));
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    const size_t first = said.find(missing);
+    ASSERT_NE(first, std::string::npos) << said;
+    EXPECT_NE(said.find("Captive CA File"), std::string::npos) << said;
+    EXPECT_EQ(said.find(missing, first + 1), std::string::npos) << said;
 }
 
 }  // namespace

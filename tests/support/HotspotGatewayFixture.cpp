@@ -24,6 +24,7 @@
 #include "LibCURLTransport.h"
 #include "NRegEntries.h"
 #include "TestCa.h"
+#include "platform/Text.h"
 
 namespace zuvo::test {
 
@@ -51,7 +52,7 @@ void SetMachineSetting(const char16_t* name, const std::string& value) {
     std::unique_ptr<IBaseInt> base(CClassFactory::GetInterface(EInterfaceType::MachineProperty));
     auto* prop = dynamic_cast<IProperty*>(base.get());
     if (!prop) throw std::runtime_error("no machine property object");
-    std::u16string wide(value.begin(), value.end());
+    const std::u16string wide = zuvo::text::FromUtf8(value);
     prop->Write(NRegEntries::APP_PROP_PATH, name, wide.c_str());
 }
 

@@ -97,6 +97,7 @@ private:
 };
 
 // Writes a string value of the machine hive's application key.
+// Writes a machine setting of the application key; value is UTF-8.
 void SetMachineSetting(const char16_t* name, const std::string& value);
 
 }  // namespace zuvo::test

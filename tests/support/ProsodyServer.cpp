@@ -168,7 +168,7 @@ void ProsodyServer::Configure(const ProsodyOptions& options) {
       << "authentication = \"internal_hashed\"\n"
       << "storage = \"internal\"\n"
       // A message body of a few MiB passes whole.
-      << "c2s_stanza_size_limit = 8 * 1024 * 1024\n"
+      << "c2s_stanza_size_limit = " << options.stanzaSizeLimit << "\n"
       << "log = { " << (options.debugLog || std::getenv("ZUVO_PROSODY_DEBUG") ? "debug" : "info") << " = "
       << Quoted(m_dir + "/prosody.log") << " }\n";
     if (options.offerTls) {

@@ -36,6 +36,8 @@ struct ProsodyOptions {
     // Started in its own session, not stopped with this process (the CTest
     // fixture's shared server).
     bool detached = false;
+    // The largest stanza the server takes from a client.
+    size_t stanzaSizeLimit = 8 << 20;
 };
 
 class ProsodyServer {

@@ -12,7 +12,7 @@ class IProperty;
 class UTILS_API CProperty {
 public:
     CProperty();
-    // An empty keyPath means the current user's key (NRegEntries::PropUserId
+    // An empty keyPath means the current user's key (NRegEntries::PropUserId()
     // at this moment).
     CProperty(const WCHAR* name, const WCHAR* keyPath);
     // Writes value as a DWORD at once, or (writeNow false) only when the

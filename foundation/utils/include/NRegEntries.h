@@ -4,6 +4,8 @@
 // the machine hive by every deliverable.
 #pragma once
 
+#include <string>
+
 #include "UtilsApi.h"
 #include "platform/WinTypes.h"
 
@@ -12,8 +14,13 @@ namespace NRegEntries {
 // "Software\Telvora\Zuvo", in both hives.
 UTILS_API extern const WCHAR* const APP_PROP_PATH;
 // The key of the user whose settings are current; empty until a user's
-// preferences load ("Software\Telvora\Zuvo\UserId<n>").
-UTILS_API extern WCHAR PropUserId[MAX_PATH];
+// preferences load ("Software\Telvora\Zuvo\UserId<n>"). Read as a copy and
+// replaced whole under a lock: the community logic's own preferences set it
+// on their thread while the window thread's controls read it.
+UTILS_API std::u16string PropUserId();
+// Replaces the key; a key of MAX_PATH characters or more is cut to
+// MAX_PATH - 1, as the key paths that read it hold no more. Null empties it.
+UTILS_API void SetPropUserId(const WCHAR* key);
 
 UTILS_API extern const WCHAR* const PROP_CAMPAIGN_EXISTS;      // machine, DWORD flag
 UTILS_API extern const WCHAR* const PROP_CAMPAIGN_ID;          // machine, DWORD

@@ -66,7 +66,8 @@ void CProperty::InitProperty(const WCHAR* name, const WCHAR* keyPath) {
     m_name[0] = 0;
     m_keyPath[0] = 0;
     NStrOpers::StrCpySec(m_name, MAX_PATH, name);
-    NStrOpers::StrCpySec(m_keyPath, MAX_PATH, keyPath && *keyPath ? keyPath : NRegEntries::PropUserId);
+    if (keyPath && *keyPath) NStrOpers::StrCpySec(m_keyPath, MAX_PATH, keyPath);
+    else NStrOpers::StrCpySec(m_keyPath, MAX_PATH, NRegEntries::PropUserId().c_str());
 }
 
 IProperty* CProperty::Store() const { return m_store ? *m_store : nullptr; }

@@ -1,9 +1,39 @@
 #include "NRegEntries.h"
 
+#include <mutex>
+
 namespace NRegEntries {
 
+namespace {
+
+struct SPropUserId {
+    std::mutex lock;
+    std::u16string key;  // under lock
+};
+
+SPropUserId& CurrentUserKey() {
+    // Never destroyed: a control may read it while the process exits.
+    static SPropUserId* current = new SPropUserId;
+    return *current;
+}
+
+}  // namespace
+
+std::u16string PropUserId() {
+    SPropUserId& current = CurrentUserKey();
+    std::lock_guard<std::mutex> hold(current.lock);
+    return current.key;
+}
+
+void SetPropUserId(const WCHAR* key) {
+    std::u16string value = key ? key : u"";
+    if (value.size() >= MAX_PATH) value.resize(MAX_PATH - 1);
+    SPropUserId& current = CurrentUserKey();
+    std::lock_guard<std::mutex> hold(current.lock);
+    current.key.swap(value);
+}
+
 const WCHAR* const APP_PROP_PATH = u"Software\\Telvora\\Zuvo";
-WCHAR PropUserId[MAX_PATH] = {};
 
 const WCHAR* const PROP_CAMPAIGN_EXISTS = u"Campaign Update";
 const WCHAR* const PROP_CAMPAIGN_ID = u"Campaign ID";

@@ -158,6 +158,14 @@ void EventObject::Reset() {
 }
 
 bool EventObject::IsSignalled() {
+    if (m_manual) {
+        // The state under its lock, which Set took: what the setter wrote
+        // before setting is seen by the waiter that finds the event set (a
+        // look at the counter alone orders nothing for ThreadSanitizer, and
+        // a thread's end is such an event).
+        std::lock_guard<std::mutex> state(m_stateLock);
+        return m_set;
+    }
     pollfd p{m_fd, POLLIN, 0};
     return poll(&p, 1, 0) > 0;
 }

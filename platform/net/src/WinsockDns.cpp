@@ -102,7 +102,10 @@ DNS_STATUS BoundedResolve(const zuvo::net::DnsResolver& resolver, const std::str
         if (p[0].revents & POLLIN) break;
         if (cancelFd >= 0 && (p[1].revents & POLLIN)) return static_cast<DNS_STATUS>(ERROR_CANCELLED);
     }
-    // The thread wrote its results before it signalled.
+    // The thread wrote its results before it signalled; reading the signal
+    // (not only seeing it) orders them for ThreadSanitizer too.
+    uint64_t signalled = 0;
+    [[maybe_unused]] ssize_t n = read(lookup->doneFd, &signalled, sizeof signalled);
     for (auto& a : lookup->answers) answers.push_back(std::move(a));
     return lookup->status;
 }

@@ -118,8 +118,7 @@ bool CUserPrefs::SetPrefsPath(const WCHAR* userName) {
 void CUserPrefs::SetRegistryPath(UINT userId) {
     std::u16string key = u"Software\\Telvora\\Zuvo\\UserId";
     for (char c : std::to_string(static_cast<int>(userId))) key += static_cast<char16_t>(c);
-    std::fill(std::begin(NRegEntries::PropUserId), std::end(NRegEntries::PropUserId), WCHAR{0});
-    std::copy(key.begin(), key.end(), NRegEntries::PropUserId);
+    NRegEntries::SetPropUserId(key.c_str());
 }
 
 CZuvoString CUserPrefs::GuestPassword() {

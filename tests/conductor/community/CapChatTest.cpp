@@ -1,6 +1,6 @@
 // The manager's chat link against a real prosody on loopback with a second
-// party: the login under the escaped Jabber id, a message queued before the
-// login, arrivals and bounces as window messages, the chat-state timer's
+// party: the login under the escaped Jabber id, a message and a block asked
+// before the login, arrivals and bounces as window messages, the chat-state timer's
 // logout and new login after the server went away and came back, and the
 // stop with work still waiting.
 #include <gtest/gtest.h>
@@ -98,6 +98,36 @@ TEST_F(CommunityChat, LogsInSendsWhatWaitedAndHandsArrivalsAndBouncesToTheWindow
     // (The server's error carries no body here.)
     const std::string bounced = m_window.Messages(CCapMan::WM_IM_ASYNC_EVENT).at(1).note;
     EXPECT_EQ(bounced.rfind("1||" + nobody + "|", 0), 0u) << bounced;
+}
+
+// A block asked while the chat is logged out is kept (once per id) and sent
+// at the next login: the server's block list then holds the id once.
+TEST_F(CommunityChat, ABlockAskedWhileLoggedOutIsOnTheServersBlockListAfterTheNextLogin) {
+    CCapMan& man = CCapMan::GetInstance();
+    ASSERT_TRUE(man.SetHandle(m_window.Handle()));
+    ASSERT_NE(man.GetImStatus(), InstantMessaging::eIMStatusLoggedIn);
+    const std::string bob = m_bob + kDomainPart;
+    man.BlockUser(bob);
+    man.BlockUser(bob);
+
+    man.LoginImServer();
+    ASSERT_TRUE(Eventually([&] { return man.GetImStatus() == InstantMessaging::eIMStatusLoggedIn; }));
+    // The list, read through a second resource of the account.
+    zuvo::test::ChatParty reader(m_server->Port(), m_server->CaFile(), m_node + kDomainPart + "/reader",
+                                 CCapMan::ConvertNameZuvoToJabber(kPassword), false);
+    ASSERT_TRUE(reader.WaitOpen());
+    zuvo::test::PartyStanza list;
+    int serial = 0;
+    const bool listed = Eventually([&] {
+        const std::string id = "readlist" + std::to_string(++serial);
+        reader.SendXml("<iq type='get' id='" + id +
+                       "'><query xmlns='jabber:iq:privacy'><list name='BlockList'/></query></iq>");
+        return reader.WaitFor([&](const zuvo::test::PartyStanza& s) { return s.id == id; }, &list) &&
+               list.type == "result" && list.xml.find("\"" + bob + "\"") != std::string::npos;
+    });
+    ASSERT_TRUE(listed) << list.xml;
+    const size_t first = list.xml.find("\"" + bob + "\"");
+    EXPECT_EQ(list.xml.find("\"" + bob + "\"", first + 1), std::string::npos) << "listed twice: " << list.xml;
 }
 
 // At time scale 20 the 30 s chat-state timer takes 1.5 s. The server is the

@@ -13,7 +13,7 @@ namespace {
 
 class Property : public zuvo::test::MachineRootTest {
 protected:
-    void TearDown() override { NRegEntries::PropUserId[0] = 0; }
+    void TearDown() override { NRegEntries::SetPropUserId(nullptr); }
     static constexpr const WCHAR* kApp = u"Software\\Telvora\\Zuvo";
 };
 
@@ -87,7 +87,7 @@ TEST_F(Property, FlipDeleteAndClientDefaults) {
 TEST_F(Property, AnEmptyKeyPathIsTheCurrentUsersKey) {
     CProperty before(u"Optimizer Sort", DWORD{1}, true, u"");
     EXPECT_EQ(static_cast<DWORD>(before), 0u);  // no user loaded: nothing reached
-    NStrOpers::StrCpySec(NRegEntries::PropUserId, MAX_PATH, u"Software\\Telvora\\Zuvo\\UserId3");
+    NRegEntries::SetPropUserId(u"Software\\Telvora\\Zuvo\\UserId3");
     CProperty after(u"Optimizer Sort", DWORD{1}, true, nullptr);
     EXPECT_EQ(static_cast<DWORD>(after), 1u);
     CProperty direct(u"Optimizer Sort", u"Software\\Telvora\\Zuvo\\UserId3");

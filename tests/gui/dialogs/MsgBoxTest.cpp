@@ -41,7 +41,7 @@ void MsgBoxStepTimer(HWND, UINT, UINT_PTR, DWORD) {
 
 CString DontShowKey() {
     CString key;
-    key.Format(CBaseMsgBox::REG_DONT_SHOW_PATH, NRegEntries::PropUserId);
+    key.Format(CBaseMsgBox::REG_DONT_SHOW_PATH, NRegEntries::PropUserId().c_str());
     return key;
 }
 
@@ -85,14 +85,14 @@ protected:
         NGuiGlobals::p_gFrameDlg = &frame;
         gMsgBoxSteps.clear();
         const std::u16string userKey = u"Software\\Zuvo\\Users\\tester";
-        std::char_traits<char16_t>::copy(NRegEntries::PropUserId, userKey.c_str(), userKey.size() + 1);
+        NRegEntries::SetPropUserId(userKey.c_str());
         timer = SetTimer(nullptr, 0, 1, &MsgBoxStepTimer);
     }
     void TearDown() override {
         KillTimer(nullptr, timer);
         gMsgBoxSteps.clear();
         NGuiGlobals::p_gContextMenuOwner = nullptr;
-        NRegEntries::PropUserId[0] = 0;
+        NRegEntries::SetPropUserId(nullptr);
         CProperty::Release();
         NGuiGlobals::p_gFrameDlg = nullptr;
         DialogTest::TearDown();

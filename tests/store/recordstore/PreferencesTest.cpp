@@ -233,7 +233,7 @@ TEST_F(ClientPrefs, InstallationValuesComeFromTheMachineHive) {
 
 class UserPrefs : public zuvo::test::MachineRootTest {
 protected:
-    void SetUp() override { std::memset(NRegEntries::PropUserId, 0, sizeof NRegEntries::PropUserId); }
+    void SetUp() override { NRegEntries::SetPropUserId(nullptr); }
     static std::u16string ProfilePath(const std::u16string& name) {
         return std::u16string(NFileOpers::GetUserFullPath(u"Users")) + u"\\" + CUserPrefs::EncodeFileName(name) +
                u".inf";
@@ -246,7 +246,7 @@ protected:
 TEST_F(UserPrefs, TheGuestProfileIsMadeOnFirstUse) {
     CUserPrefs prefs;
     EXPECT_FALSE(prefs.Load(CUserPrefs::GUEST_USER_NAME, true));
-    EXPECT_EQ(NRegEntries::PropUserId[0], 0);
+    EXPECT_EQ(NRegEntries::PropUserId(), u"");
     std::vector<BYTE> plain = Plain(CUserPrefs::GUEST_USER_NAME);
     ASSERT_EQ(plain.size(), CUserPrefs::FILE_BYTES);
     EXPECT_EQ(zuvo::test::LeU32(Bytes(plain), 307), 0u);
@@ -290,16 +290,16 @@ TEST_F(UserPrefs, AProfileRoundTripsWhatTheFileHolds) {
     acnr.m_byte2 = 9;
     prefs.SetACNRInfo(acnr);
     prefs.SetUserID(42);
-    EXPECT_EQ(std::u16string(NRegEntries::PropUserId), u"Software\\Telvora\\Zuvo\\UserId42");
+    EXPECT_EQ(NRegEntries::PropUserId(), u"Software\\Telvora\\Zuvo\\UserId42");
     prefs.Save(nullptr);
     EXPECT_EQ(FileMode(ProfilePath(u"ann@example.org")), 0600u);
     EXPECT_EQ(Plain(u"ann@example.org").size(), CUserPrefs::FILE_BYTES);
 
-    std::memset(NRegEntries::PropUserId, 0, sizeof NRegEntries::PropUserId);
+    NRegEntries::SetPropUserId(nullptr);
     CUserPrefs loaded;
     loaded.SetAge(7);
     ASSERT_TRUE(loaded.Load(u"ann@example.org", true));
-    EXPECT_EQ(std::u16string(NRegEntries::PropUserId), u"Software\\Telvora\\Zuvo\\UserId42");
+    EXPECT_EQ(NRegEntries::PropUserId(), u"Software\\Telvora\\Zuvo\\UserId42");
     EXPECT_EQ(loaded.GetUserID(), 42u);
     EXPECT_TRUE(loaded.GetNickName() == CZuvoString(u"Annie"));
     EXPECT_EQ(loaded.GetPassword().Length(), 259);
