@@ -54,7 +54,7 @@ TEST(ZuvoEngineTool, EachLineBeginsWithTheTimeAndASecondEngineOnTheRootIsRefused
     EXPECT_EQ(line.substr(13), "engine started: 0") << line;
 
     zuvo::test::ProgramResult second = zuvo::test::RunProgram(
-        {std::string(ZUVO_BIN_DIR) + "/zuvo-engine", "--seconds", "1"});
+        {std::string(ZUVO_BIN_DIR) + "/zuvo-engine", "--seconds", "1"}, true);
     EXPECT_EQ(second.exitCode, 1) << second.output;
     EXPECT_NE(second.output.find("an engine already runs on this machine root: zuvo-engine (process "),
               std::string::npos)
@@ -67,7 +67,7 @@ TEST(ZuvoEngineTool, AMachineWithoutAdaptersIsRefusedWithHowToLoadOne) {
     scenario.Machine(R"({"adapters": []})");
     ASSERT_TRUE(scenario.Prepare());
     zuvo::test::ProgramResult run = zuvo::test::RunProgram(
-        {std::string(ZUVO_BIN_DIR) + "/zuvo-engine", "--seconds", "1"});
+        {std::string(ZUVO_BIN_DIR) + "/zuvo-engine", "--seconds", "1"}, true);
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("has no adapter"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("zuvo-machine load"), std::string::npos) << run.output;

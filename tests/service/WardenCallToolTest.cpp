@@ -17,7 +17,7 @@ namespace warden_call_tool_test {
 
 zuvo::test::ProgramResult Tool(const char* tool, std::vector<std::string> args) {
     args.insert(args.begin(), std::string(ZUVO_BIN_DIR) + "/" + tool);
-    return zuvo::test::RunProgram(args);
+    return zuvo::test::RunProgram(args, true);
 }
 
 TEST(WardenCallTool, StartsAStoppedServiceThenListsJoinsAndLeavesThroughThePublicSdk) {
@@ -37,6 +37,7 @@ TEST(WardenCallTool, StartsAStoppedServiceThenListsJoinsAndLeavesThroughThePubli
         EXPECT_NE(status.output.find("dhcp_service_started "), std::string::npos) << status.output;
         const auto again = Tool("zuvo-warden-call", {"version"});
         EXPECT_EQ(again.output, "3.9.3.0 3930\n") << "a running service is not said to be started again";
+        EXPECT_EQ(again.exitCode, 0);
     }
     {
         SCOPED_TRACE("list: the open network, its security and BSSID, no key");
