@@ -16,6 +16,8 @@
 //   against BM_Baseline_PlainClient10MiBToController, the same body sent by
 //   a plain libstrophe client that the benchmark's thread drives until the
 //   receiving controller has it. Goal: at most 1.5 times the baseline.
+// The CPU column is the whole process's: the adapter works on its session
+// thread as well as the caller's.
 // Run with repetitions and --benchmark_enable_random_interleaving=true.
 #include <benchmark/benchmark.h>
 #include <poll.h>
@@ -417,12 +419,27 @@ void BM_Baseline_PlainClient10MiBToController(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kLargeBytes));
 }
 
-BENCHMARK(BM_Chat10MiBControllerToController)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Baseline_PlainClient10MiBToController)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ChatMessageToArrival)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Baseline_PlainClientMessageToArrival)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ChatLogin)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(40);
-BENCHMARK(BM_Baseline_PlainClientLogin)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_Chat10MiBControllerToController)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_Baseline_PlainClient10MiBToController)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_ChatMessageToArrival)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Baseline_PlainClientMessageToArrival)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChatLogin)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_Baseline_PlainClientLogin)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
 
 }  // namespace
 
