@@ -767,7 +767,7 @@ void Pictogram(cairo_t* cr, int width, int height, const std::string& head, cons
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     if (head == "direction arrow") return Arrow(cr, 8, 8, 13, Bearing(what), kBlue, 2.0);
-    if (what == "step done") {
+    if (what == "step done" || what == "done") {
         Disc(cr, 8, 8, 6.8, kGreenLight, kGreen, kGreenDark);
         Tick(cr, 4.6, 4.8, 6.8);
         return Stroke(cr, kWhite, 1.8);
@@ -965,9 +965,9 @@ void Pictogram(cairo_t* cr, int width, int height, const std::string& head, cons
         Disc(cr, 8, 8, 7.2, kWhite, Hex(0xDCE6F0), kOutline);
         return Person(cr, 8, 8.6, 9, what == "guest" ? kGrey : kBlue);
     }
-    if (what == "friend request" || what == "remove friend") {
+    if (what == "friend request" || what == "remove friend" || what == "new account") {
         Person(cr, 6.5, 8.6, 9, kBlue);
-        const bool add = what == "friend request";
+        const bool add = what != "remove friend";
         Disc(cr, 11.8, 11.6, 3.4, add ? kGreenLight : kRedLight, add ? kGreen : kRed, add ? kGreenDark : kRedDark);
         Line(cr, 10.2, 11.6, 13.4, 11.6);
         if (add) Line(cr, 11.8, 10, 11.8, 13.2);
@@ -987,6 +987,41 @@ void Pictogram(cairo_t* cr, int width, int height, const std::string& head, cons
     if (what == "no spot") {
         cairo_identity_matrix(cr);
         return Spot(cr, width, height, "unknown", icon);
+    }
+    if (what == "who sees you") {
+        cairo_move_to(cr, 1.2, 8);
+        cairo_curve_to(cr, 4, 3.2, 12, 3.2, 14.8, 8);
+        cairo_curve_to(cr, 12, 12.8, 4, 12.8, 1.2, 8);
+        Source(cr, kWhite);
+        cairo_fill_preserve(cr);
+        Stroke(cr, kBlueDark, 1.1);
+        Disc(cr, 8, 8, 2.8, kBlueLight, kBlue, kBlueDark);
+        return;
+    }
+    if (what == "error mark") {
+        Disc(cr, 8, 8, 6.8, kRedLight, kRed, kRedDark);
+        Line(cr, 8, 4.2, 8, 9);
+        Stroke(cr, kWhite, 1.8);
+        cairo_arc(cr, 8, 11.6, 1.0, 0, 2 * M_PI);
+        Source(cr, kWhite);
+        return cairo_fill(cr);
+    }
+    if (what == "own user listed" || what == "nobody near") {
+        const bool own = what == "own user listed";
+        for (double r : {7.0, 4.8}) {
+            cairo_arc(cr, 8, 8, r, 0, 2 * M_PI);
+            Stroke(cr, own ? kGreen : kGrey, 0.9, 0.6);
+        }
+        if (own) Person(cr, 8, 8.4, 7, kGreen);
+        return;
+    }
+    if (what == "search") {
+        cairo_arc(cr, 6.6, 6.6, 4.4, 0, 2 * M_PI);
+        Source(cr, kWhite);
+        cairo_fill_preserve(cr);
+        Stroke(cr, kBlueDark, 1.5);
+        Line(cr, 9.9, 9.9, 14.2, 14.2);
+        return Stroke(cr, kBlueDark, 2.2);
     }
     // Anything else the desktop shows: a soft panel.
     cairo_identity_matrix(cr);
@@ -1073,9 +1108,9 @@ void Installer(cairo_t* cr, int width, int height, const std::string& what) {
 // A small lock, closed or open, with its body at (x, y) `s` wide.
 void Lock(cairo_t* cr, double x, double y, double s, bool open, Rgb base, Rgb dark) {
     cairo_new_path(cr);
-    if (open) cairo_arc(cr, x + s * 0.5 + s * 0.45, y, s * 0.3, M_PI, 2 * M_PI);
-    else cairo_arc(cr, x + s * 0.5, y, s * 0.3, M_PI, 2 * M_PI);
-    Stroke(cr, dark, s * 0.16);
+    if (open) cairo_arc(cr, x + s * 0.5 + s * 0.45, y, s * 0.32, M_PI, 2 * M_PI);
+    else cairo_arc(cr, x + s * 0.5, y, s * 0.32, M_PI, 2 * M_PI);
+    Stroke(cr, dark, s * 0.2);
     RoundRect(cr, x, y, s, s * 0.75, s * 0.12);
     VGradient(cr, y, y + s * 0.75, Mix(base, kWhite, 0.35), base);
     cairo_fill_preserve(cr);
@@ -1093,6 +1128,16 @@ void Spot(cairo_t* cr, int width, int height, const std::string& kind, bool icon
     if (StartsWith(kind, "captive portal")) c = Hex(0x8E5BC8);
     if (kind == "premium" || kind == "paid") c = kAmberDark;
     Waves(cr, 7, 12.6, 3.2, 3, c, 1.6);
+    // The badge's corner is cleared first, so that it stands apart from the waves.
+    if (kind != "open" && kind != "unknown") {
+        cairo_save(cr);
+        if (icon) cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        else Source(cr, kWhite);
+        RoundRect(cr, 8.6, StartsWith(kind, "ad hoc") ? 8.6 : 6.6, 7.4, 9.4, 2);
+        if (StartsWith(kind, "ad hoc")) RoundRect(cr, 0, 0, 6.4, 6.4, 2);
+        cairo_fill(cr);
+        cairo_restore(cr);
+    }
     if (kind == "locked") Lock(cr, 9.6, 9.6, 5.6, false, kGreyLight, kGreyDark);
     if (kind == "secured") Lock(cr, 9.6, 9.6, 5.6, false, kAmberLight, kAmberDark);
     if (kind == "secured, key known") Lock(cr, 9.6, 9.6, 5.6, true, kGreenLight, kGreenDark);
@@ -1286,7 +1331,7 @@ void DrawRole(cairo_t* cr, const std::string& role, int width, int height, bool 
         r.head == "spot menu" || r.head == "user menu" || r.head == "spot owner" || r.head == "about" ||
         r.head == "header" || r.head == "network key" || r.head == "options" || r.head == "users view" ||
         r.head == "chat" || r.head == "spots summary" || r.head == "spots view" || r.head == "user message" ||
-        r.head == "registration wizard")
+        r.head == "registration wizard" || r.head == "toolbar offer")
         return Pictogram(cr, width, height, r.head, r.First(), icon);
     SoftPanel(cr, width, height, icon);
 }
