@@ -100,7 +100,7 @@ bool IsProgramPath(std::u16string_view file) {
 }
 
 DWORD StartProgram(std::u16string_view program, const std::vector<std::u16string>& args, const WCHAR* directory,
-                   std::shared_ptr<zuvo::process::ChildProcess>& started) {
+                   std::shared_ptr<zuvo::process::ChildProcess>& started, int show) {
     std::string host;
     if (DWORD e = FindProgram(program, host)) return e;
     std::string cwd;
@@ -113,7 +113,7 @@ DWORD StartProgram(std::u16string_view program, const std::vector<std::u16string
     argv.push_back(text::ToUtf8(program));
     for (const std::u16string& a : args) argv.push_back(text::ToUtf8(a));
     int error = 0;
-    started = zuvo::process::Spawn(host, argv, cwd, error);
+    started = zuvo::process::Spawn(host, argv, cwd, error, show);
     if (started) return 0;
     switch (error) {
     case ENOENT: return ERROR_FILE_NOT_FOUND;
@@ -126,7 +126,7 @@ DWORD StartProgram(std::u16string_view program, const std::vector<std::u16string
 }
 
 DWORD StartProgramWithParameters(std::u16string_view file, const WCHAR* parameters, const WCHAR* directory,
-                                 std::shared_ptr<zuvo::process::ChildProcess>& started) {
+                                 std::shared_ptr<zuvo::process::ChildProcess>& started, int show) {
     std::u16string path(file);
     const bool absolute = (path.size() >= 3 && path[1] == u':' && (path[2] == u'\\' || path[2] == u'/')) ||
                           (!path.empty() && (path[0] == u'\\' || path[0] == u'/'));
@@ -139,7 +139,7 @@ DWORD StartProgramWithParameters(std::u16string_view file, const WCHAR* paramete
     std::vector<std::u16string> args = zuvo::cmdline::SplitArguments(
         parameters ? std::u16string_view(parameters) : std::u16string_view(), &balanced);
     if (!balanced) return ERROR_INVALID_PARAMETER;
-    return StartProgram(path, args, directory, started);
+    return StartProgram(path, args, directory, started, show);
 }
 
 intptr_t ShellErrorCode(DWORD error) {

@@ -33,16 +33,18 @@ DWORD FindProgram(std::u16string_view program, std::string& host);
 // an executable file.
 bool IsProgramPath(std::u16string_view file);
 // Starts the program with its arguments (argv[0] is `program` as written) in
-// `directory` (a Windows folder; null or empty: this process's). 0 and the
-// process, or the error code with nothing started.
+// `directory` (a Windows folder; null or empty: this process's). `show` (a
+// ShowWindow command; -1: none given) is how the program shows its first
+// top-level window. 0 and the process, or the error code with nothing
+// started.
 DWORD StartProgram(std::u16string_view program, const std::vector<std::u16string>& args, const WCHAR* directory,
-                   std::shared_ptr<zuvo::process::ChildProcess>& started);
+                   std::shared_ptr<zuvo::process::ChildProcess>& started, int show = -1);
 
 // The shell's form: `file` (relative names are looked up in `directory`)
 // with its parameter text split by the command-line rules; a quote left
 // open gives ERROR_INVALID_PARAMETER. The program runs in `directory`.
 DWORD StartProgramWithParameters(std::u16string_view file, const WCHAR* parameters, const WCHAR* directory,
-                                 std::shared_ptr<zuvo::process::ChildProcess>& started);
+                                 std::shared_ptr<zuvo::process::ChildProcess>& started, int show = -1);
 // The shell's return code (at most 32) for an error of the calls above.
 intptr_t ShellErrorCode(DWORD error);
 
