@@ -45,6 +45,16 @@ DWORD StartProgram(std::u16string_view program, const std::vector<std::u16string
 // open gives ERROR_INVALID_PARAMETER. The program runs in `directory`.
 DWORD StartProgramWithParameters(std::u16string_view file, const WCHAR* parameters, const WCHAR* directory,
                                  std::shared_ptr<zuvo::process::ChildProcess>& started, int show = -1);
+// Makes a file that has passed the trust check a program the product's
+// group may start: mode 0750 (the owner writes, the group reads and runs,
+// others nothing). Only a regular file, not reached through a symbolic
+// link, owned by root or by the machine root's owner is changed: false with
+// the last error otherwise (ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND
+// for a missing file, ERROR_ACCESS_DENIED for a link, a file of another
+// kind or of another owner). Nothing here checks the file's signature: the
+// caller does, before.
+bool MakeProgramFile(const WCHAR* path);
+
 // The shell's return code (at most 32) for an error of the calls above.
 intptr_t ShellErrorCode(DWORD error);
 
