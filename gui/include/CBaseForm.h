@@ -3,8 +3,9 @@
 // painted solid or with a gradient and an optional picture at its bottom,
 // with tooltips. It tells its holder of Enter (WM_COMMAND 1324), Escape
 // (WM_COMMAND IDCANCEL) and a Tab that wrapped to a control above (message
-// 1325 with the form); a press on a free spot drags the holder. The holder
-// owns the form: its window's end does not delete it.
+// 1325 with the form; lParam 1 for a Shift+Tab that wrapped to a control
+// below); a press on a free spot drags the holder. The holder owns the form:
+// its window's end does not delete it.
 #pragma once
 
 #include "CBaseBitmap.h"
@@ -20,6 +21,9 @@ public:
     // Sent to the holder: Enter in an edit field; posted: the Tab order wrapped.
     static constexpr UINT CMD_ENTER = WM_USER + 300;
     static constexpr UINT WM_FORM_TAB = WM_USER + 301;
+    // lParam of WM_FORM_TAB: the order wrapped going forwards, or backwards (Shift+Tab).
+    static constexpr LPARAM TAB_FORWARD = 0;
+    static constexpr LPARAM TAB_BACKWARD = 1;
     static constexpr int MAX_TIP_WIDTH = 500;
 
     explicit CBaseForm(UINT templateId = 0, UINT bottomBitmapId = 0, COLORREF backColour = 0xFFFFFF);
@@ -42,6 +46,10 @@ public:
     void SetToolTipText(CWnd& ctrl, UINT stringId);
     // The control's window rectangle in the form's client coordinates.
     CRect GetCtrlRect(CWnd& ctrl);
+    // The holder's answer to WM_FORM_TAB: when the focus is on this page, it
+    // goes to the holder's next tab stop after the page (the previous one
+    // before it when `backward`), so that Tab leaves the page as it entered.
+    void LeaveByTab(bool backward);
     bool IsFirstDraw() const { return m_bFirstDraw; }
     CToolTipCtrl& ToolTip() { return m_ToolTip; }
 

@@ -53,6 +53,8 @@ protected:
     void MoveToForm(CBaseForm* page, UINT captionId);
     void ShowPage(int index, int show);
     void SetNextText(UINT stringId);
+    // A Tab that wrapped on a page leaves it for the wizard's next (or previous) control.
+    LRESULT OnPageTab(WPARAM wParam, LPARAM lParam);
 
     UINT m_nHeaderBitmapId;
     int m_nCurrent = 0;

@@ -39,6 +39,10 @@ public:
     COptList& PageList() { return m_List; }
 
 protected:
+    // A Tab that wrapped on the current page leaves it for the dialog's next
+    // (or previous) control.
+    LRESULT OnPageTab(WPARAM wParam, LPARAM lParam);
+
     COptList m_List;
     CBaseForm* m_pCurrentForm = nullptr;
     CRect m_FormRect;

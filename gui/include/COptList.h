@@ -1,6 +1,7 @@
 // The options dialog's page list: bold rows of 30 pixels, two of them
-// unavailable until the program is connected to the server or shows its
-// advanced settings; another available row selected tells the dialog.
+// unavailable (drawn grey, passed over by the keys) until the program is
+// connected to the server or shows its advanced settings; another available
+// row selected tells the dialog.
 #pragma once
 
 #include "CODListBox.h"
@@ -11,7 +12,8 @@ public:
     static constexpr int ROW_HEIGHT = 30;
     // Posted to the parent on Tab with the list as wParam.
     static constexpr UINT WM_LIST_TAB = WM_USER + 301;
-    static constexpr COLORREF UNAVAILABLE_TEXT_COLOR = 0xEBF5F4;
+    // Grey that reads on the white rows (about 4:1), as disabled lists draw.
+    static constexpr COLORREF UNAVAILABLE_TEXT_COLOR = 0x808080;
 
     COptList();
     ~COptList() override;
@@ -34,6 +36,11 @@ public:
 protected:
     void PreSubclassWindow() override;
     void OnSelChange();
+    // The list box's own key handling, then an unavailable row it selected
+    // is passed over.
+    void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    void OnChar(UINT ch, UINT repeat, UINT flags);
+    void SkipUnavailable(int before);
 
     IListDlgEvents* m_pHandler = nullptr;
     int m_LastSel = 0;

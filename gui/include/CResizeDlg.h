@@ -34,6 +34,7 @@ protected:
     int m_nEdgeWidth;
     int m_nBorderWidth;
     bool m_bWasMaximized = false;
+    // Whether the window has a menu bar; read when the layout's initial size is taken.
     bool m_bHasMenu = true;
 
     DECLARE_MESSAGE_MAP()

@@ -4,6 +4,7 @@
 #include "NResMan.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/afx/AfxResources.h"
@@ -86,6 +87,24 @@ CRect CBaseForm::GetCtrlRect(CWnd& ctrl) {
     return rc;
 }
 
+void CBaseForm::LeaveByTab(bool backward) {
+    CWnd* holder = GetParent();
+    HWND focus = ::GetFocus();
+    // The focus may have gone elsewhere since the key (a click, a closed page).
+    if (!holder || !m_hWnd || !focus || !::IsChild(m_hWnd, focus)) return;
+    // The holder's tab order holds the page's stops in the page's place:
+    // walk past them to the first stop that is not the page's.
+    HWND at = focus, first = nullptr;
+    for (;;) {
+        at = ::GetNextDlgTabItem(holder->m_hWnd, at, backward ? TRUE : FALSE);
+        // Round the whole order: nothing outside the page takes the focus.
+        if (!at || at == focus || at == first) return;
+        if (!::IsChild(m_hWnd, at)) break;
+        if (!first) first = at;
+    }
+    holder->SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(at), TRUE);
+}
+
 void CBaseForm::SaveChanges() {}
 
 bool CBaseForm::VerifyData(CString&) { return true; }
@@ -133,15 +152,22 @@ BOOL CBaseForm::PreTranslateMessage(MSG* msg) {
     if (live && msg->message == WM_KEYDOWN && msg->wParam == VK_TAB) {
         HWND focus = ::GetFocus();
         if (focus && ::IsChild(m_hWnd, focus)) {
-            HWND next = ::GetNextDlgTabItem(m_hWnd, focus, FALSE);
+            // The same direction the dialog manager moves the focus in.
+            const bool backward = ::GetKeyState(VK_SHIFT) < 0;
+            HWND next = ::GetNextDlgTabItem(m_hWnd, focus, backward ? TRUE : FALSE);
+            bool wrapped = next == focus;  // the page's only tab stop
             if (next && next != focus) {
                 RECT from{}, to{};
                 ::GetWindowRect(focus, &from);
                 ::GetWindowRect(next, &to);
-                // The order wrapped when the next stop lies higher up.
-                if (to.top < from.top)
-                    if (CWnd* parent = GetParent()) parent->PostMessage(WM_FORM_TAB, reinterpret_cast<WPARAM>(this), 0);
+                // The order wrapped when the next stop lies higher up (lower
+                // down, going backwards).
+                wrapped = backward ? to.top > from.top : to.top < from.top;
             }
+            if (wrapped)
+                if (CWnd* parent = GetParent())
+                    parent->PostMessage(WM_FORM_TAB, reinterpret_cast<WPARAM>(this),
+                                        backward ? TAB_BACKWARD : TAB_FORWARD);
         }
     }
     return CResizeForm::PreTranslateMessage(msg);

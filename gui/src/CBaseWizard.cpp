@@ -17,6 +17,7 @@ constexpr COLORREF kWhite = 0xFFFFFF;
 BEGIN_MESSAGE_MAP(CBaseWizard, CDialogBox)
     ON_COMMAND(CBaseWizard::IDC_NEXT, &CBaseWizard::MoveNext)
     ON_COMMAND(CBaseWizard::IDC_BACK, &CBaseWizard::MoveBack)
+    ON_MESSAGE(CBaseForm::WM_FORM_TAB, &CBaseWizard::OnPageTab)
 END_MESSAGE_MAP()
 
 CBaseWizard::CBaseWizard(UINT templateId, UINT headerBitmapId, CWnd* parent)
@@ -134,6 +135,14 @@ BOOL CBaseWizard::PreTranslateMessage(MSG* msg) {
         return TRUE;
     }
     return CDialogBox::PreTranslateMessage(msg);
+}
+
+LRESULT CBaseWizard::OnPageTab(WPARAM wParam, LPARAM lParam) {
+    // Only a page of this wizard is asked to give the focus on.
+    for (int i = 0; i < m_nPageCount; ++i)
+        if (CBaseForm* page = GetPage(i); page && reinterpret_cast<WPARAM>(page) == wParam)
+            page->LeaveByTab(lParam == CBaseForm::TAB_BACKWARD);
+    return 0;
 }
 
 void CBaseWizard::OnOK() {

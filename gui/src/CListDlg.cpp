@@ -5,6 +5,7 @@
 
 BEGIN_MESSAGE_MAP(CListDlg, CDialogBox)
     ON_COMMAND(CListDlg::IDC_APPLY, &CListDlg::OnApply)
+    ON_MESSAGE(CBaseForm::WM_FORM_TAB, &CListDlg::OnPageTab)
 END_MESSAGE_MAP()
 
 CListDlg::CListDlg(UINT templateId, CWnd* parent, UINT bottomBitmapId, COLORREF buttonColour)
@@ -39,6 +40,14 @@ void CListDlg::OnOK() {
 
 void CListDlg::OnApply() {
     if (SaveAllForms()) ApplyChanges();
+}
+
+LRESULT CListDlg::OnPageTab(WPARAM wParam, LPARAM lParam) {
+    // The page list posts the same message; the dialog's own Tab handling
+    // has already moved the focus on from it. A page hands the focus on.
+    if (m_pCurrentForm && reinterpret_cast<WPARAM>(m_pCurrentForm) == wParam)
+        m_pCurrentForm->LeaveByTab(lParam == CBaseForm::TAB_BACKWARD);
+    return 0;
 }
 
 void CListDlg::ApplyChanges() {}

@@ -447,12 +447,14 @@ void CODListBox::OnWindowPosChanging(WINDOWPOS* pos) {
     if (!pos || !parent) return;
     if (!m_RectRecorded) {
         if (pos->flags & SWP_NOMOVE) {
-            CRect own, outer;
+            // Where the box is, in the parent's client coordinates (the
+            // ones a move asks for), whatever the parent's caption and
+            // borders: the frame starts where a later layout puts it.
+            CRect own;
             GetWindowRect(&own);
-            parent->GetWindowRect(&outer);
-            m_FrameX = own.left - outer.left;
-            m_FrameY = own.top - outer.top;
-            if (parent->GetStyle() & WS_BORDER) m_FrameY -= ::GetSystemMetrics(SM_CYICON);
+            parent->ScreenToClient(&own);
+            m_FrameX = own.left;
+            m_FrameY = own.top;
         } else {
             m_FrameX = pos->x;
             m_FrameY = pos->y;

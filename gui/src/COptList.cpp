@@ -15,6 +15,8 @@ constexpr int kTextIndent = 3;
 
 BEGIN_MESSAGE_MAP(COptList, CODListBox)
     ON_CONTROL_REFLECT(LBN_SELCHANGE, &COptList::OnSelChange)
+    ON_WM_KEYDOWN()
+    ON_WM_CHAR()
 END_MESSAGE_MAP()
 
 COptList::COptList() = default;
@@ -60,6 +62,42 @@ void COptList::OnSelChange() {
     if (row == NO_SEL || !IsRowAvailable(row) || row == m_LastSel) return;
     m_LastSel = row;
     m_pHandler->OnListSelChange();
+}
+
+void COptList::OnKeyDown(UINT key, UINT repeat, UINT flags) {
+    const int before = GetCurSel();
+    CODListBox::OnKeyDown(key, repeat, flags);
+    SkipUnavailable(before);
+}
+
+void COptList::OnChar(UINT ch, UINT repeat, UINT flags) {
+    const int before = GetCurSel();
+    CODListBox::OnChar(ch, repeat, flags);
+    SkipUnavailable(before);
+}
+
+void COptList::SkipUnavailable(int before) {
+    const int now = GetCurSel();
+    if (now < 0 || now == before || IsRowAvailable(now)) return;
+    // On in the direction the key moved; failing that, the nearest available
+    // row back towards where it started (End onto an unavailable last row);
+    // failing that, where it started.
+    const int step = now > before ? 1 : -1;
+    const int count = GetCount();
+    int target = before;
+    for (int row = now + step; row >= 0 && row < count; row += step)
+        if (IsRowAvailable(row)) {
+            target = row;
+            break;
+        }
+    if (target == before)
+        for (int row = now - step; row != before && row >= 0 && row < count; row -= step)
+            if (IsRowAvailable(row)) {
+                target = row;
+                break;
+            }
+    SetCurSel(target);
+    if (target != before) OnSelChange();
 }
 
 BOOL COptList::PreTranslateMessage(MSG* msg) {

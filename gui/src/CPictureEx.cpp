@@ -467,6 +467,8 @@ void CPictureEx::UnLoad() {
     }
     m_Parser.Close();
     SetRectEmpty(&m_PaintRect);
+    // No picture, no size: a load that failed leaves nothing of the last one.
+    m_PictureSize = SIZE{0, 0};
     m_bIsInitialized = FALSE;
     m_bIsGIF = FALSE;
     m_nGlobalCTSize = 0;
@@ -507,6 +509,8 @@ void CPictureEx::OnPaint() {
 }
 
 BOOL CPictureEx::Load(const WCHAR* path) {
+    // Whatever becomes of this load, the last picture is gone.
+    UnLoad();
     CFile file;
     if (!path || !file.Open(path, CFile::modeRead | CFile::shareDenyWrite)) {
         PICTURE_TRACE_TEXT(LOG_LEVEL_ERROR, kMsgFileNotOpened, path ? path : u"");
@@ -539,6 +543,7 @@ BOOL CPictureEx::Load(const WCHAR* path) {
 }
 
 BOOL CPictureEx::Load(const WCHAR* resourceName, const WCHAR* resourceType) {
+    UnLoad();
     HINSTANCE module = AfxFindResourceHandle(resourceName, resourceType);
     HRSRC resource = FindResourceW(module, resourceName, resourceType);
     HGLOBAL data = resource ? LoadResource(module, resource) : nullptr;

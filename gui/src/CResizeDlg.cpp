@@ -28,6 +28,9 @@ CResizeDlg::CResizeDlg(UINT templateId, CWnd* parent)
 CResizeDlg::~CResizeDlg() = default;
 
 BOOL CResizeDlg::OnInitDialog() {
+    // The layout's initial size is the window's outer size as it is now: the
+    // estimate of later sizes counts a menu bar only when there is one.
+    m_bHasMenu = ::GetMenu(m_hWnd) != nullptr;
     m_ResizeMan.InitDialog(m_hWnd);
     return CDialog::OnInitDialog();
 }
@@ -50,10 +53,15 @@ void CResizeDlg::SetResizeHandler(IResizeDlgEvents* handler) {
 void CResizeDlg::OnSize(UINT type, int cx, int cy) {
     CDialog::OnSize(type, cx, cy);
     if (type == SIZE_MINIMIZED) return;
-    // The outer size, estimated from the client size the way the layout's
-    // initial size was taken.
-    const int width = cx + m_nEdgeWidth + m_nBorderWidth;
-    const int height = cy + m_nCaptionHeight + 2 * m_nFrameHeight + (m_bHasMenu ? m_nMenuHeight : 0);
+    // The outer size around this client size, taken as the layout's initial
+    // size was: the window's own frame, caption and (when it has one) menu
+    // bar, less the width allowance the sizing correction adds back. An
+    // estimate that differed from it by any pixel would move every control
+    // at the first size change, even one that ends where it began.
+    RECT outer{0, 0, cx, cy};
+    ::AdjustWindowRectEx(&outer, GetStyle(), m_bHasMenu ? TRUE : FALSE, GetExStyle());
+    const int width = outer.right - outer.left - kDialogWidthAllowance;
+    const int height = outer.bottom - outer.top;
     m_ResizeMan.OnSize(width, height);
     if (type == SIZE_MAXIMIZED || (type == SIZE_RESTORED && m_bWasMaximized)) {
         m_bWasMaximized = type == SIZE_MAXIMIZED;

@@ -83,7 +83,7 @@ TEST_F(SkinBitmaps, ASkinBitmapHasItsSizeAndIdZeroLeavesTheObjectEmpty) {
     EXPECT_EQ(b.LoadBitmapW(IDB_31), 0);
     EXPECT_TRUE(b.IsValid());
     EXPECT_FALSE(b.IsGif());
-    EXPECT_EQ(b.Width(), 52);
+    EXPECT_EQ(b.Width(), 13);
     EXPECT_EQ(b.Height(), 13);
     b.LoadBitmapW(0);
     EXPECT_FALSE(b.IsValid());
@@ -126,20 +126,20 @@ TEST_F(SkinBitmaps, StretchingStartsFromTheSkinPictureAsLoadedAndKeepsThePicture
     b.Stretch(0, 0);
     EXPECT_EQ(b.Size(), CSize(10, 10));
     EXPECT_EQ(PictureOfBitmap(static_cast<HBITMAP>(b.GetSafeHandle())).pixels, small.pixels);
-    b.Stretch(52, 0);
+    b.Stretch(13, 0);
     b.Stretch(0, 13);
     EXPECT_EQ(PictureOfBitmap(static_cast<HBITMAP>(b.GetSafeHandle())).pixels, loaded.pixels)
         << "back at its own size from the skin, not from the small copy";
 
     // A size the drawing layer refuses keeps what the object has.
     b.Stretch(40000, 40000);
-    EXPECT_EQ(b.Size(), CSize(52, 13));
+    EXPECT_EQ(b.Size(), CSize(13, 13));
     EXPECT_EQ(PictureOfBitmap(static_cast<HBITMAP>(b.GetSafeHandle())).pixels, loaded.pixels);
     // So does an object without a skin id.
     CBaseBitmap adopted;
     adopted.SetBitmap(NResMan::LoadResBitmap(IDB_31), false);
     adopted.Stretch(5, 5);
-    EXPECT_EQ(adopted.Size(), CSize(52, 13));
+    EXPECT_EQ(adopted.Size(), CSize(13, 13));
     EXPECT_TRUE(adopted.IsValid());
 }
 

@@ -490,6 +490,41 @@ TEST_F(PictureEx, DamagedDataFailsOrPlaysTheFramesItCouldRead) {
     EXPECT_EQ(PicRowsText(PicRows({"....", "....", "..GG", "..GG"}, kPicBackgroundRgb)), PicRowsText(picture.Shown()));
 }
 
+// Whichever way a load fails, nothing of the picture before it is left: no
+// size, no frames, nothing to draw.
+TEST_F(PictureEx, AFailedLoadKeepsNothingOfThePictureBefore) {
+    const std::string animated = PicGif(6, 4, {{0, 0, 6, 4, kPicRed, 10, 1}, {1, 1, 2, 2, kPicGreen, 10, 2}});
+    const std::string damaged = animated.substr(0, 13 + 768 + 4);
+    const struct {
+        const char* name;
+        BOOL (*load)(CPictureEx&, const std::string&);
+    } failures[] = {
+        {"a damaged GIF",
+         [](CPictureEx& p, const std::string& bytes) {
+             PicBlock data(bytes);
+             return p.Load(data.Get(), data.Size());
+         }},
+        {"a file that is not there",
+         [](CPictureEx& p, const std::string&) { return p.Load(u"C:\\no\\such\\picture.gif"); }},
+        {"a resource that is not there",
+         [](CPictureEx& p, const std::string&) { return p.Load(u"NoSuchPicture", u"GIF"); }},
+    };
+    CPictureEx picture;
+    ASSERT_TRUE(Create(picture));
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.name);
+        PicBlock data(animated);
+        ASSERT_TRUE(picture.Load(data.Get(), data.Size()));
+        ASSERT_EQ(6, picture.GetSize().cx);
+        EXPECT_FALSE(failure.load(picture, damaged));
+        EXPECT_EQ(0, picture.GetSize().cx);
+        EXPECT_EQ(0, picture.GetSize().cy);
+        EXPECT_FALSE(picture.IsGIF());
+        EXPECT_EQ(0, picture.GetFrameCount());
+        EXPECT_FALSE(picture.Draw());
+    }
+}
+
 TEST_F(PictureEx, FailuresWriteTheirTraceRecords) {
     CPictureEx picture;
     ASSERT_TRUE(Create(picture));

@@ -142,7 +142,7 @@ TEST_F(ResourceLookups, SkinPicturesComeByIdAndMissingIdsGiveNull) {
     ASSERT_NE(bitmap, nullptr);
     BITMAP info{};
     GetObjectW(bitmap, sizeof info, &info);
-    EXPECT_EQ(info.bmWidth, 52);
+    EXPECT_EQ(info.bmWidth, 13);
     EXPECT_EQ(info.bmHeight, 13);
     DeleteObject(bitmap);
     EXPECT_EQ(NResMan::LoadResBitmap(1), nullptr);

@@ -1,8 +1,11 @@
-// Interactive controls of a dialog template that cover each other: a click
-// on the covered part reaches the wrong one, and its text cannot be read.
-// Buttons (not group boxes), edits, lists, combos, list and tree views count
-// when they are visible and enabled; a combo box counts with the height of
-// its closed field (its template height includes the dropped list).
+// Controls of a dialog template that cover each other: a click on the
+// covered part reaches the wrong one, and a text or picture under another
+// cannot be seen. Two kinds are held apart among themselves: buttons (not
+// group boxes), edits, lists, combos, list and tree views when visible and
+// enabled; and labels and pictures (statics that show text or a picture, not
+// rectangles, frames or lines) when visible. A button may lie on a picture.
+// A combo box counts with the height of its closed field (its template
+// height includes the dropped list).
 #pragma once
 
 #include <cstdint>

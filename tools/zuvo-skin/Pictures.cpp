@@ -1,6 +1,6 @@
 #include "Pictures.h"
 
-#include <cairo.h>
+#include "Art.h"
 
 #include <cmath>
 #include <cstring>
@@ -43,13 +43,6 @@ std::vector<std::string> Split(const std::string& s, char sep) {
         else out.back() += c;
     }
     return out;
-}
-
-// Soft plate colours, picked by id so that neighbours differ.
-uint32_t PlateColour(unsigned id, int variant) {
-    static const uint32_t kColours[] = {0x5B8DB8, 0x6FA86B, 0xC9894B, 0x9A76B5, 0x4FA3A0, 0xB86666, 0x8C8C5A};
-    uint32_t c = kColours[(id + static_cast<unsigned>(variant) * 3) % 7];
-    return c;
 }
 
 }  // namespace
@@ -112,65 +105,9 @@ bool ReadPictureList(const std::string& text, const std::string& name, std::vect
     return true;
 }
 
-std::vector<uint32_t> Plate(int width, int height, unsigned id, const std::string& role, int variant) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    cairo_t* cr = cairo_create(s);
-    uint32_t c = PlateColour(id, variant);
-    double r = ((c >> 16) & 0xff) / 255.0, g = ((c >> 8) & 0xff) / 255.0, b = (c & 0xff) / 255.0;
-    cairo_set_source_rgb(cr, r, g, b);
-    cairo_paint(cr);
-    // A lighter band over the upper half gives the plate some shape.
-    cairo_set_source_rgba(cr, 1, 1, 1, 0.18);
-    cairo_rectangle(cr, 0, 0, width, height / 2.0);
-    cairo_fill(cr);
-    if (width >= 3 && height >= 3) {
-        cairo_set_source_rgb(cr, r * 0.55, g * 0.55, b * 0.55);
-        cairo_set_line_width(cr, 1);
-        cairo_rectangle(cr, 0.5, 0.5, width - 1, height - 1);
-        cairo_stroke(cr);
-    }
-    // The glyph: the id in a small block font of our own (the same pixels on
-    // every host), at the largest whole scale that fits; else a dot.
-    static const char* const kDigits[10] = {"111101101101111", "010110010010111", "111001111100111", "111001111001111",
-                                            "101101111001001", "111100111001111", "111100111101111", "111001001001001",
-                                            "111101111101111", "111101111001111"};
-    const std::string label = std::to_string(id);
-    const int glyphs = static_cast<int>(label.size());
-    const int textWidth = glyphs * 4 - 1;  // 3 columns a digit and 1 between
-    int scale = std::min((width - 2) / textWidth, (height - 2) / 5);
-    scale = std::min(scale, 3);
-    if (scale >= 1) {
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        const int x0 = (width - textWidth * scale) / 2, y0 = (height - 5 * scale) / 2;
-        for (int g = 0; g < glyphs; ++g) {
-            const char* bits = kDigits[label[static_cast<size_t>(g)] - '0'];
-            for (int row = 0; row < 5; ++row)
-                for (int col = 0; col < 3; ++col)
-                    if (bits[row * 3 + col] == '1')
-                        cairo_rectangle(cr, x0 + (g * 4 + col) * scale, y0 + row * scale, scale, scale);
-        }
-        cairo_fill(cr);
-    } else if (width >= 4 && height >= 4) {
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_arc(cr, width / 2.0, height / 2.0, std::min(width, height) / 4.0, 0, 2 * M_PI);
-        cairo_fill(cr);
-    }
-    (void)role;
-    cairo_destroy(cr);
-    cairo_surface_flush(s);
-    std::vector<uint32_t> px(static_cast<size_t>(width) * static_cast<size_t>(height));
-    const unsigned char* data = cairo_image_surface_get_data(s);
-    int stride = cairo_image_surface_get_stride(s);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(&px[static_cast<size_t>(y) * static_cast<size_t>(width)], data + y * stride,
-                    static_cast<size_t>(width) * 4);
-    cairo_surface_destroy(s);
-    return px;
-}
-
 std::string DrawBitmap(const PictureRow& row) {
     // A 24-bit bottom-up BMP file with its file header.
-    std::vector<uint32_t> px = Plate(row.width, row.height, row.id, row.role, 0);
+    const std::vector<uint32_t> px = DrawArt(row.role, row.width, row.height, false).pixels;
     const uint32_t rowBytes = (static_cast<uint32_t>(row.width) * 3 + 3) & ~3u;
     const uint32_t imageBytes = rowBytes * static_cast<uint32_t>(row.height);
     std::string b;
@@ -207,7 +144,7 @@ std::string DrawIcon(const PictureRow& row) {
     // then an all-zero AND mask: the alpha channel gives the shape).
     std::vector<std::string> images;
     for (int side : row.iconSizes) {
-        std::vector<uint32_t> px = Plate(side, side, row.id, row.role, 1);
+        const std::vector<uint32_t> px = DrawArt(row.role, side, side, true).pixels;
         const uint32_t maskRow = ((static_cast<uint32_t>(side) + 31) / 32) * 4;
         std::string img;
         Put32(img, 40);
@@ -220,10 +157,8 @@ std::string DrawIcon(const PictureRow& row) {
         for (int i = 0; i < 4; ++i) Put32(img, 0);
         for (int y = side - 1; y >= 0; --y)
             for (int x = 0; x < side; ++x) {
-                uint32_t p = px[static_cast<size_t>(y * side + x)];
-                // Round corners: the four corner pixels are clear.
-                bool corner = (x == 0 || x == side - 1) && (y == 0 || y == side - 1);
-                Put32(img, corner ? 0u : (p | 0xff000000u));
+                // Straight alpha, as icon files hold it.
+                Put32(img, Unpremultiply(px[static_cast<size_t>(y * side + x)]));
             }
         img += std::string(maskRow * static_cast<uint32_t>(side), '\0');
         images.push_back(img);
@@ -309,30 +244,48 @@ std::string EncodeGif(int width, int height, const std::vector<uint8_t>& palette
     return b;
 }
 
+std::vector<uint8_t> GifPalette() {
+    // A 6x6x6 colour cube and a ramp of 40 greys.
+    std::vector<uint8_t> palette;
+    for (int r = 0; r < 6; ++r)
+        for (int g = 0; g < 6; ++g)
+            for (int b = 0; b < 6; ++b)
+                for (int c : {r, g, b}) palette.push_back(static_cast<uint8_t>(c * 51));
+    for (int i = 0; i < 40; ++i)
+        for (int c = 0; c < 3; ++c) palette.push_back(static_cast<uint8_t>(std::lround(i * 255.0 / 39)));
+    return palette;
+}
+
+uint8_t GifIndex(uint32_t pixel) {
+    const int r = static_cast<int>((pixel >> 16) & 0xff), g = static_cast<int>((pixel >> 8) & 0xff),
+              b = static_cast<int>(pixel & 0xff);
+    auto level = [](int c) { return (c + 25) / 51; };
+    const int cube = level(r) * 36 + level(g) * 6 + level(b);
+    auto distance = [&](int pr, int pg, int pb) {
+        return (r - pr) * (r - pr) + (g - pg) * (g - pg) + (b - pb) * (b - pb);
+    };
+    const int grey = static_cast<int>(std::lround((r + g + b) / 3.0 * 39 / 255));
+    const int greyValue = static_cast<int>(std::lround(grey * 255.0 / 39));
+    if (distance(greyValue, greyValue, greyValue) < distance(level(r) * 51, level(g) * 51, level(b) * 51))
+        return static_cast<uint8_t>(216 + grey);
+    return static_cast<uint8_t>(cube);
+}
+
 std::string DrawGif(const PictureRow& row) {
-    // A dot that walks round the plate, one step per frame; the first frame
-    // is kept under the next (disposal 1), the others are restored to the
-    // background (disposal 2), the last one waits longer.
-    std::vector<uint8_t> palette = {0xFF, 0xFF, 0xFF, 0x5B, 0x8D, 0xB8, 0xE0, 0x8A, 0x2A, 0x33, 0x33, 0x33};
+    // The frames of the animation the role names; the first one is kept
+    // under the next (disposal 1), the others are restored to the background
+    // (disposal 2), the last one waits longer.
     std::vector<GifFrame> frames;
-    const int w = row.width, h = row.height;
     for (int i = 0; i < row.frames; ++i) {
+        const Art art = DrawAnimationFrame(row.role, row.width, row.height, i, row.frames);
         GifFrame f;
-        f.pixels.assign(static_cast<size_t>(w * h), 0);
-        double angle = 2 * M_PI * i / row.frames;
-        double cx = w / 2.0 + std::cos(angle) * w / 3.0, cy = h / 2.0 + std::sin(angle) * h / 3.0;
-        double radius = std::max(2.0, std::min(w, h) / 8.0);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                uint8_t& p = f.pixels[static_cast<size_t>(y * w + x)];
-                if (x == 0 || y == 0 || x == w - 1 || y == h - 1) p = 3;
-                else if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius) p = i == 0 ? 1 : 2;
-            }
+        f.pixels.reserve(art.pixels.size());
+        for (uint32_t p : art.pixels) f.pixels.push_back(GifIndex(p));
         f.delay = i + 1 == row.frames ? 50 : 12;
         f.disposal = i == 0 ? 1 : 2;
         frames.push_back(std::move(f));
     }
-    return EncodeGif(w, h, palette, frames);
+    return EncodeGif(row.width, row.height, GifPalette(), frames);
 }
 
 std::string MakeWav(const PictureRow& row) {

@@ -1,5 +1,5 @@
 // The picture writers of zuvo-skin: Windows bitmaps, icons, GIF animations
-// and WAV sounds, from pixels drawn with Cairo.
+// and WAV sounds, from the art its role names (Art.h).
 #pragma once
 
 #include <cstdint>
@@ -30,10 +30,6 @@ std::string DrawBitmap(const PictureRow& row);
 std::string DrawIcon(const PictureRow& row);
 std::string DrawGif(const PictureRow& row);
 std::string MakeWav(const PictureRow& row);
-
-// Lower level: 32-bit BGRA pixels (premultiplied, Cairo's ARGB32 rows) of a
-// placeholder plate with a border and the id.
-std::vector<uint32_t> Plate(int width, int height, unsigned id, const std::string& role, int variant);
 
 // GIF89a of paletted frames (indices into `palette`, RGB triples), with the
 // delay (hundredths) and disposal of each frame and an endless loop.

@@ -1,7 +1,7 @@
-// zuvo-skin: draws the skin's placeholder pictures from a picture list
-// ("id, kind, size, role, user" a line) into a folder, with the resource
-// script "skin.rc" that zuvo-rc compiles into the skin bundle. Every file is
-// replaced whole (a temporary file renamed over it).
+// zuvo-skin: draws the skin's pictures from a picture list ("id, kind, size,
+// role, user" a line; the role names what a picture shows) into a folder,
+// with the resource script "skin.rc" that zuvo-rc compiles into the skin
+// bundle. Every file is replaced whole (a temporary file renamed over it).
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -9,16 +9,19 @@
 #include <vector>
 
 #include "Pictures.h"
+#include "Sheet.h"
 
 namespace {
 
 void Usage(FILE* to) {
     std::fprintf(to,
-                 "usage: zuvo-skin -o FOLDER [--] LIST\n"
+                 "usage: zuvo-skin [-o FOLDER] [--sheet FILE.png] [--] LIST\n"
                  "Draws the pictures of LIST (lines of id, kind, size, role, user, tab separated;\n"
                  "kinds: bitmap WxH, icon NxN[,NxN...], gif WxH/FRAMES, wav Nms) into FOLDER,\n"
-                 "with the resource script FOLDER/skin.rc that names them.\n"
-                 "  -o FOLDER  where the files go (it must exist)\n"
+                 "with the resource script FOLDER/skin.rc that names them, and/or on one contact\n"
+                 "sheet with each picture's id, kind and role under it.\n"
+                 "  -o FOLDER         where the files go (it must exist)\n"
+                 "  --sheet FILE.png  where the contact sheet goes\n"
                  "  -h, --help this text; -- ends the options\n"
                  "Exit codes: 0 done, 1 the list is faulty (file:line: reason), 2 usage, 3 output.\n");
 }
@@ -43,7 +46,7 @@ bool WriteWhole(const std::string& path, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string folder, list;
+    std::string folder, list, sheet;
     bool options = true;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -51,6 +54,8 @@ int main(int argc, char** argv) {
             options = false;
         } else if (options && a == "-o" && i + 1 < argc) {
             folder = argv[++i];
+        } else if (options && a == "--sheet" && i + 1 < argc) {
+            sheet = argv[++i];
         } else if (options && (a == "-h" || a == "--help")) {
             Usage(stdout);
             return 0;
@@ -65,7 +70,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (folder.empty() || list.empty()) {
+    if ((folder.empty() && sheet.empty()) || list.empty()) {
         Usage(stderr);
         return 2;
     }
@@ -82,6 +87,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zuvo-skin: %s\n", error.c_str());
         return 1;
     }
+    if (!sheet.empty() && !zuvo::skin::WriteSheet(rows, sheet, error)) {
+        std::fprintf(stderr, "zuvo-skin: %s\n", error.c_str());
+        return 3;
+    }
+    if (folder.empty()) return 0;
     std::string script = "# Made by zuvo-skin from " + list + ".\n";
     for (const auto& row : rows) {
         std::string name, bytes, statement;

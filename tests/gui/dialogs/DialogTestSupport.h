@@ -14,11 +14,13 @@
 
 namespace zuvo::test {
 
-inline constexpr UINT kLayoutTemplate = 9101;   // resizable; controls 101..105
-inline constexpr UINT kSkinTemplate = 9102;     // no system frame; edit 201, label 202, OK
-inline constexpr UINT kPictureTemplate = 9103;  // no system frame; label 301, OK
-inline constexpr UINT kFormTemplate = 9104;     // a child form; label 401
-inline constexpr UINT kListTemplate = 9106;     // no system frame, 240 x 240; edit 602
+inline constexpr UINT kLayoutTemplate = 9101;       // resizable; controls 101..105
+inline constexpr UINT kMenuLayoutTemplate = 9107;   // the same with a menu bar
+inline constexpr UINT kModalLayoutTemplate = 9108;  // the same in a modal frame, not resizable
+inline constexpr UINT kSkinTemplate = 9102;         // no system frame; edit 201, label 202, OK
+inline constexpr UINT kPictureTemplate = 9103;      // no system frame; label 301, OK
+inline constexpr UINT kFormTemplate = 9104;         // a child form; label 401
+inline constexpr UINT kListTemplate = 9106;         // no system frame, 240 x 240; edit 602
 inline constexpr UINT kMissingTemplate = 9199;
 
 class DialogTest : public MachineRootTest {

@@ -71,6 +71,47 @@ TEST_F(ResizeLayout, EachControlTakesItsSharesOfTheGrowthOnly) {
     }
 }
 
+// The dialog's real size changes, as its window gets them: every control
+// moves and grows by its shares of the growth alone, whatever the frame, so a
+// change and its undoing leave it where it began.
+TEST_F(ResizeLayout, ARealSizeChangeMovesTheControlsByTheGrowthAndItsUndoingPutsThemBack) {
+    const struct {
+        const char* name;
+        UINT templateId;
+    } frames[] = {
+        {"resizable", zuvo::test::kLayoutTemplate},
+        {"resizable, with a menu bar", zuvo::test::kMenuLayoutTemplate},
+        {"modal frame", zuvo::test::kModalLayoutTemplate},
+    };
+    // Each control's shares (x, y, width, height), as RecordAll records them.
+    const int shares[5][4] = {{0, 0, 100, 100}, {50, 50, 0, 0}, {0, 0, 0, 0}, {0, 0, 50, 50}, {0, 100, 0, 0}};
+    const POINT steps[] = {{1, 1}, {0, 0}, {0, 1}, {0, 0}, {40, 30}, {0, 0}};
+    for (const auto& frame : frames) {
+        SCOPED_TRACE(frame.name);
+        CResizeDlg dlg(frame.templateId, nullptr);
+        ASSERT_TRUE(dlg.Create(frame.templateId));
+        EXPECT_EQ(::GetMenu(dlg.m_hWnd) != nullptr, frame.templateId == zuvo::test::kMenuLayoutTemplate);
+        dlg.ShowWindow(SW_SHOW);
+        zuvo::ui::headless::DispatchPending();
+        RecordAll(dlg);
+        const CRect start = zuvo::test::WindowRect(dlg.m_hWnd);
+        for (const POINT& step : steps) {
+            SCOPED_TRACE(testing::Message() << "grown " << step.x << " by " << step.y);
+            dlg.SetWindowPos(nullptr, 0, 0, start.Width() + step.x, start.Height() + step.y, SWP_NOMOVE | SWP_NOZORDER);
+            zuvo::ui::headless::DispatchPending();
+            for (int i = 0; i < 5; ++i) {
+                SCOPED_TRACE(101 + i);
+                const CRect now = RectInParent(::GetDlgItem(dlg.m_hWnd, 101 + i));
+                EXPECT_EQ(now.left - before[i].left, step.x * shares[i][0] / 100);
+                EXPECT_EQ(now.top - before[i].top, step.y * shares[i][1] / 100);
+                EXPECT_EQ(now.Width() - before[i].Width(), step.x * shares[i][2] / 100);
+                EXPECT_EQ(now.Height() - before[i].Height(), step.y * shares[i][3] / 100);
+            }
+        }
+        dlg.DestroyWindow();
+    }
+}
+
 TEST_F(ResizeLayout, RecordsAreReplacedInPlaceAdjustedAndDroppedWithTheirWindow) {
     CResizeDlg dlg(kLayoutTemplate, nullptr);
     ASSERT_TRUE(dlg.Create(kLayoutTemplate));

@@ -3,6 +3,8 @@
 // kept off captions and given tips; the check list and the options page list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -12,8 +14,11 @@
 #include "CODListBox.h"
 #include "COptList.h"
 #include "DialogTestSupport.h"
+#include "PictureCompare.h"
+#include "platform/Text.h"
 #include "platform/ui/CommonControls.h"
 #include "platform/ui/Input.h"
+#include "platform/ui/WindowDump.h"
 #include "platform/ui/WindowMessages.h"
 
 namespace {
@@ -564,6 +569,80 @@ TEST_F(OptList, UnavailableRowsAreGreyAndNeverReachTheHandlerAndTabPostsToThePar
     ASSERT_TRUE(::PeekMessageW(&posted, host.m_hWnd, COptList::WM_LIST_TAB, COptList::WM_LIST_TAB, PM_REMOVE));
     EXPECT_EQ(posted.wParam, reinterpret_cast<WPARAM>(&list));
     EXPECT_EQ(posted.lParam, 0);
+}
+
+// The contrast of a colour (0xRRGGBB) against white, by relative luminance.
+double ContrastOnWhite(uint32_t rgb) {
+    auto linear = [](uint32_t c) {
+        const double v = static_cast<double>(c & 0xFF) / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const double l = 0.2126 * linear(rgb >> 16) + 0.7152 * linear(rgb >> 8) + 0.0722 * linear(rgb);
+    return 1.05 / (l + 0.05);
+}
+
+TEST_F(OptList, UnavailableRowsReadGreyOnWhiteAndTheKeysPassOverThem) {
+    COptList list;
+    ASSERT_TRUE(
+        MakeListBox(list, LBS_NOTIFY | LBS_OWNERDRAWVARIABLE | LBS_HASSTRINGS, RECT{10, 10, 200, 200}, 730, host));
+    ListHandler handler;
+    list.SetListHandler(&handler);
+    for (const char16_t* row : {u"General", u"Account Settings", u"Advanced", u"Display"}) list.Add(row, DWORD_PTR{0});
+    list.Select(0u, TRUE);
+    host.UpdateWindow();
+    hl::DispatchPending();
+
+    // The darkest pixel of each row: black text on the available ones, a
+    // grey that still reads (at least 3:1, as bold text needs) on the others.
+    const std::string path = std::string(ZUVO_GUI_TEST_OUTPUT) + "/opt-list-rows.png";
+    zuvo::test::TestPicture shown;
+    ASSERT_TRUE(DumpWindowToPng(list.m_hWnd, zuvo::text::FromUtf8(path).c_str()));
+    ASSERT_TRUE(zuvo::test::ReadTestPicture(path, shown));
+    for (int row = 1; row < 4; ++row) {
+        CRect r;
+        list.GetItemRect(row, &r);
+        double darkest = 1.0;
+        for (int y = r.top; y < r.bottom && y < shown.height; ++y)
+            for (int x = r.left; x < r.right && x < shown.width; ++x)
+                darkest = std::max(darkest, ContrastOnWhite(shown.At(x, y)));
+        if (list.IsRowAvailable(row)) EXPECT_GT(darkest, 15.0) << row;
+        else EXPECT_TRUE(darkest >= 3.0 && darkest < 8.0) << row << ": " << darkest;
+    }
+
+    struct Case {
+        const char* what;
+        bool connected;
+        int from;
+        UINT key;
+        int to;
+        int calls;  // the handler's calls so far
+    };
+    const Case cases[] = {
+        {"down over both", false, 0, VK_DOWN, 3, 1},
+        {"up over both", false, 3, VK_UP, 0, 2},
+        {"end", false, 0, VK_END, 3, 3},
+        {"home", false, 3, VK_HOME, 0, 4},
+        {"down onto the available one", true, 0, VK_DOWN, 1, 5},
+        {"down over the one left", true, 1, VK_DOWN, 3, 6},
+        {"down at the last row", true, 3, VK_DOWN, 3, 6},
+    };
+    list.SetFocus();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        list.SetConToServer(c.connected);
+        ASSERT_EQ(list.GetSelection(), c.from);
+        hl::KeyPress(c.key);
+        hl::DispatchPending();
+        EXPECT_EQ(list.GetSelection(), c.to);
+        EXPECT_EQ(handler.calls, c.calls);
+    }
+    // With nothing available past it, the selection stays where it was.
+    list.SetConToServer(false);
+    list.Delete(3);
+    list.Select(0u, TRUE);
+    hl::KeyPress(VK_END);
+    hl::DispatchPending();
+    EXPECT_EQ(list.GetSelection(), 0);
 }
 
 }  // namespace

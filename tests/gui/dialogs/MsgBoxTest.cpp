@@ -233,6 +233,46 @@ TEST_F(MsgBoxes, TheTickIsStoredByHowTheBoxEnds) {
     EXPECT_TRUE(askedAgain);
 }
 
+// A one-button box hides and disables its unused don't-show box: the focus
+// goes to OK, which Enter and Space press.
+TEST_F(MsgBoxes, EnterAndSpaceCloseAOneButtonBoxWithOk) {
+    const std::u16string longText(90, u'x');
+    const struct {
+        const char* what;
+        void (*show)(const WCHAR* text);
+        const WCHAR* text;
+    } boxes[] = {
+        {"information, short", [](const WCHAR* t) { NMsgBox::ShowInfoMsg(t); }, u"Connected"},
+        {"information, long", [](const WCHAR* t) { NMsgBox::ShowInfoMsg(t); }, longText.c_str()},
+        {"plain box", [](const WCHAR* t) { NMsgBox::ShowMB(t); }, u"Connected"},
+        {"warning", [](const WCHAR* t) { NMsgBox::ShowWarnMB(t); }, u"Weak signal"},
+    };
+    for (const auto& box : boxes) {
+        for (UINT key : {VK_RETURN, VK_SPACE}) {
+            SCOPED_TRACE(testing::Message() << box.what << (key == VK_RETURN ? ", Enter" : ", Space"));
+            int focused = 0;
+            bool stuck = false;
+            gMsgBoxSteps.push_back([&](CDialogBox&) {
+                focused = ::GetDlgCtrlID(::GetFocus());
+                hl::KeyPress(key);
+            });
+            // Runs only when the key left the box open.
+            gMsgBoxSteps.push_back([&](CDialogBox& dlg) {
+                stuck = true;
+                dlg.EndDialog(IDCANCEL);
+            });
+            box.show(box.text);
+            EXPECT_EQ(focused, IDOK);
+            EXPECT_FALSE(stuck);
+            gMsgBoxSteps.clear();
+        }
+    }
+    // The end code is OK's.
+    gMsgBoxSteps.push_back([](CDialogBox&) { hl::KeyPress(VK_SPACE); });
+    CBaseMsgBox plain(u"Note", nullptr, 558, eMsgBoxInfo);
+    EXPECT_EQ(plain.DoModal(), IDOK);
+}
+
 TEST_F(MsgBoxes, AQuestionIsTrueOnlyForTheFirstButton) {
     struct Case {
         const char* what;
@@ -291,6 +331,32 @@ TEST_F(MsgBoxes, AModalBoxInsideAModalDialogIsOwnedByIt) {
     NMsgBox::ShowInfoMsg(u"Outer");
     ASSERT_NE(outer, nullptr);
     EXPECT_EQ(innerOwner, outer);
+}
+
+// A long text shown in the system box's edit wraps at its width into lines
+// the scroll bar reaches, instead of running on as one cut line.
+TEST_F(MsgBoxes, ASystemBoxsLongTextWrapsInItsEditAndScrollsDown) {
+    std::u16string text;
+    while (text.size() < 2000) text += u"The adapter lost its network. ";
+    NMsgBox::ShowSysMsgBox(text.c_str(), 19, 20, true, nullptr);
+    ASSERT_EQ(CDialogBox::m_OpenDlgs.GetSize(), 1);
+    auto* box = static_cast<CDialogBox*>(CDialogBox::m_OpenDlgs[0]);
+    HWND edit = ::GetDlgItem(box->m_hWnd, 1488);
+    hl::DispatchPending();
+    EXPECT_EQ(static_cast<size_t>(::GetWindowTextLengthW(edit)), text.size());
+    const auto style = static_cast<DWORD>(::GetWindowLongPtrW(edit, GWL_STYLE));
+    EXPECT_EQ(style & (ES_MULTILINE | ES_AUTOHSCROLL | WS_VSCROLL), static_cast<DWORD>(ES_MULTILINE | WS_VSCROLL));
+    const auto lines = static_cast<int>(::SendMessageW(edit, EM_GETLINECOUNT, 0, 0));
+    EXPECT_GT(lines, 10);
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_ALL;
+    ASSERT_TRUE(::GetScrollInfo(edit, SB_VERT, &si));
+    EXPECT_GT(si.nMax - si.nMin + 1, static_cast<int>(si.nPage)) << "more lines than the field shows";
+    ::SendMessageW(edit, WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_GT(::SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+    box->DestroyWindow();
+    hl::DispatchPending();
 }
 
 TEST_F(MsgBoxes, ASystemBoxShowsItsTextInTheEditFieldAndDeletesItselfWhenClosed) {

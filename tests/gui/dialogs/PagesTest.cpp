@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <ios>
 #include <string>
@@ -21,6 +22,9 @@
 #include "platform/ui/CDC.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/WindowMessages.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/afx/AfxResources.h"
+#include "zuvo/resources/LangIds.h"
 #include "zuvo/resources/SkinIds.h"
 
 namespace {
@@ -33,6 +37,7 @@ namespace hl = zuvo::ui::headless;
 constexpr UINT kEditsPage = 9110;
 constexpr UINT kLabelPage = 9111;
 constexpr UINT kListDialog = 9120;
+constexpr UINT kSizedListDialog = 9123;
 constexpr UINT kWizard = 9121;
 constexpr UINT kWizardWithoutHeader = 9122;
 constexpr UINT kPopupTemplate = 9102;
@@ -389,21 +394,64 @@ TEST_F(Wizard, EnterOnBackGoesBackAndJumpsOkAndPagesAreSavedInOrder) {
     EXPECT_FALSE(plain.HasHeader());
 }
 
+// The product's wizard template: its side picture whole, the largest of the
+// registration pages inside the page area with the line below it, and Back,
+// Next and Cancel in that order on one row under the line.
+TEST_F(Wizard, TheProductsTemplateHoldsItsPictureItsPagesAndItsButtonsInARow) {
+    class Bare : public CBaseWizard {
+    public:
+        CRect Rect(int id) { return zuvo::test::RectInParent(::GetDlgItem(m_hWnd, id)); }
+    } wizard;
+    ASSERT_TRUE(wizard.Create(nullptr));
+    CBaseBitmap picture;
+    picture.LoadBitmapW(IDB_141);
+    ASSERT_TRUE(picture.IsValid());
+    const CRect header = wizard.Rect(CBaseWizard::IDC_HEADER), area = wizard.Rect(CBaseWizard::IDC_PAGE_AREA);
+    EXPECT_GE(header.Width(), picture.Width());
+    EXPECT_GE(header.Height(), picture.Height());
+    EXPECT_LE(header.right, area.left) << "the picture beside the pages";
+    for (UINT page : {IDD_564, IDD_1687, IDD_1699}) {
+        SCOPED_TRACE(page);
+        HINSTANCE module = AfxFindResourceHandle(MAKEINTRESOURCEW(page), RT_DIALOG);
+        HRSRC found = ::FindResourceW(module, MAKEINTRESOURCEW(page), RT_DIALOG);
+        ASSERT_NE(found, nullptr);
+        zuvo::ui::DialogLayout layout;
+        ASSERT_TRUE(zuvo::ui::ReadDialogTemplate(::LockResource(::LoadResource(module, found)),
+                                                 ::SizeofResource(module, found), layout));
+        RECT size{0, 0, layout.cx, layout.cy};
+        ::MapDialogRect(wizard.m_hWnd, &size);
+        EXPECT_GE(area.Width(), size.right);
+        EXPECT_GE(area.Height(), size.bottom);
+    }
+    const CRect back = wizard.Rect(CBaseWizard::IDC_BACK), next = wizard.Rect(CBaseWizard::IDC_NEXT),
+                cancel = wizard.Rect(IDCANCEL);
+    EXPECT_TRUE(back.top == next.top && next.top == cancel.top);
+    EXPECT_LE(back.right, next.left);
+    EXPECT_LE(next.right, cancel.left);
+    // The line: 3 pixels from 2 below the page area.
+    EXPECT_GT(back.top, area.bottom + 2 + 3);
+    CRect client;
+    wizard.GetClientRect(&client);
+    EXPECT_LE(cancel.right, client.right);
+    EXPECT_LE(cancel.bottom, client.bottom);
+}
+
 // ---- CListDlg ----
 
 class TestListDlg : public CListDlg {
 public:
-    TestListDlg() : CListDlg(kListDialog, nullptr, 0, 0xFFFFFF) {}
+    explicit TestListDlg(UINT templateId = kListDialog) : CListDlg(templateId, nullptr, 0, 0xFFFFFF) {}
     ~TestListDlg() override {
         for (CBaseForm* page : pages) delete page;
     }
     bool accept = true;
     int applied = 0;
     std::vector<CBaseForm*> pages;
+    UINT pageTemplate = kLabelPage;
 
     void CreateForms() override {
         for (const char16_t* row : {u"General", u"Account Settings", u"Advanced"}) {
-            auto* page = new CBaseForm(kLabelPage);
+            auto* page = new CBaseForm(pageTemplate);
             pages.push_back(page);
             page->Create(this, m_FormRect);
             m_List.Add(row, DWORD_PTR{0});
@@ -464,6 +512,148 @@ TEST_F(ListDialog, PagesFillThePlaceholderARowShowsItsPageAndOkApplyAndCancelApp
     dlg.SendMessage(WM_COMMAND, IDCANCEL, 0);
     EXPECT_EQ(dlg.applied, 1);
     EXPECT_FALSE(dlg.IsWindowVisible());
+}
+
+// A list dialog sized by its frame lays its page list out with the list's
+// frame, which starts at the list's place in the template whatever the
+// dialog's caption: a size change and its undoing leave both where they began.
+TEST_F(ListDialog, ASizeChangeAndItsUndoingLeaveThePageListAndItsFrameWhereTheyWere) {
+    class Sized : public TestListDlg {
+    public:
+        Sized() : TestListDlg(kSizedListDialog) {}
+        BOOL OnInitDialog() override {
+            const BOOL result = TestListDlg::OnInitDialog();
+            SetAutoHeight(m_List);
+            for (UINT id : {UINT{IDOK}, UINT{IDCANCEL}, CListDlg::IDC_APPLY}) SetBottom(id);
+            return result;
+        }
+    } dlg;
+    ASSERT_TRUE(dlg.Create(nullptr));
+    dlg.ShowWindow(SW_SHOW);
+    dlg.UpdateWindow();
+    hl::DispatchPending();
+    HWND list = dlg.PageList().m_hWnd, frame = dlg.PageList().Frame().m_hWnd;
+    ASSERT_NE(frame, nullptr);
+    const CRect listAt = zuvo::test::RectInParent(list), frameAt = zuvo::test::RectInParent(frame);
+    // The frame at the template's place (7, 7 dialog units), the list inside it.
+    RECT place{7, 7, 87, 97};
+    ::MapDialogRect(dlg.m_hWnd, &place);
+    EXPECT_TRUE(zuvo::test::SameRect(frameAt, place));
+    EXPECT_EQ(listAt.top, frameAt.top) << "the frame has no top side";
+    const CRect start = WindowRect(dlg.m_hWnd);
+    for (int grow : {1, 0, 20, 0}) {
+        SCOPED_TRACE(grow);
+        dlg.SetWindowPos(nullptr, 0, 0, start.Width(), start.Height() + grow, SWP_NOMOVE | SWP_NOZORDER);
+        hl::DispatchPending();
+        CRect listNow = listAt, frameNow = frameAt;
+        listNow.bottom += grow;
+        frameNow.bottom += grow;
+        const CRect l = zuvo::test::RectInParent(list), f = zuvo::test::RectInParent(frame);
+        EXPECT_TRUE(zuvo::test::SameRect(l, listNow)) << l.left << "," << l.top << "," << l.right << "," << l.bottom;
+        EXPECT_TRUE(zuvo::test::SameRect(f, frameNow)) << f.left << "," << f.top << "," << f.right << "," << f.bottom;
+    }
+}
+
+// ---- Keys ----
+
+// Steps run in turn on the current modal dialog from a thread timer, which
+// the modal loop dispatches only once the keys before it are handled.
+std::deque<std::function<void(CDialogBox&)>> gKeySteps;
+
+void KeyStepTimer(HWND, UINT, UINT_PTR, DWORD) {
+    auto* dlg = static_cast<CDialogBox*>(CDialogBox::sCurrDlg);
+    if (gKeySteps.empty() || !dlg || !dlg->m_hWnd || !::IsWindowVisible(dlg->m_hWnd)) return;
+    auto step = gKeySteps.front();
+    gKeySteps.pop_front();
+    step(*dlg);
+}
+
+class PageKeys : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        gKeySteps.clear();
+        timer = SetTimer(nullptr, 0, 1, &KeyStepTimer);
+    }
+    void TearDown() override {
+        KillTimer(nullptr, timer);
+        gKeySteps.clear();
+        DialogTest::TearDown();
+    }
+    // Notes the control that has the focus, then presses Tab (Shift+Tab when
+    // `back`), the Shift key held over steps of its own; the last note ends
+    // the dialog.
+    void Walk(const std::vector<bool>& backs) {
+        for (bool back : backs) {
+            gKeySteps.push_back([this, back](CDialogBox&) {
+                focus.push_back(::GetDlgCtrlID(::GetFocus()));
+                if (back) hl::KeyDown(VK_SHIFT);
+            });
+            gKeySteps.push_back([](CDialogBox&) { hl::KeyPress(VK_TAB); });
+            if (back) gKeySteps.push_back([](CDialogBox&) { hl::KeyUp(VK_SHIFT); });
+        }
+        gKeySteps.push_back([this](CDialogBox& dlg) {
+            focus.push_back(::GetDlgCtrlID(::GetFocus()));
+            dlg.EndDialog(IDABORT);
+        });
+    }
+    UINT_PTR timer = 0;
+    std::vector<int> focus;
+};
+
+// The product's wizard template with two pages made from `pageTemplate`.
+class TwoPageWizard : public CBaseWizard {
+public:
+    explicit TwoPageWizard(UINT pageTemplate) : m_First(pageTemplate), m_Second(pageTemplate) {}
+    void CreateViews(const CRect& area) override {
+        for (CBaseForm* page : {&m_First, &m_Second})
+            if (page->Create(this, area)) AddForm(page);
+        CBaseWizard::CreateViews(area);
+    }
+
+private:
+    CBaseForm m_First, m_Second;
+};
+
+TEST_F(PageKeys, AWizardsFirstFocusIsItsFirstEnabledStop) {
+    // Back is disabled on the first page: a page without stops leaves the
+    // focus to Next, a page with stops takes it itself.
+    const struct {
+        UINT page;
+        int first;
+    } cases[] = {{kLabelPage, CBaseWizard::IDC_NEXT}, {kEditsPage, 1101}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        focus.clear();
+        Walk({});
+        TwoPageWizard wizard(c.page);
+        EXPECT_EQ(wizard.DoModal(), IDABORT);
+        EXPECT_EQ(focus, std::vector<int>{c.first});
+    }
+}
+
+TEST_F(PageKeys, TabAndShiftTabLeaveAWizardsPageForTheWizardsNextAndPreviousStops) {
+    Walk({false, false, false, false, false, true, true, true});
+    TwoPageWizard wizard(kEditsPage);
+    EXPECT_EQ(wizard.DoModal(), IDABORT);
+    // Along the page, out to Next (Back is disabled), Cancel, round into the
+    // page; back out of it to Cancel, Next, and into the page at its end.
+    EXPECT_EQ(focus, (std::vector<int>{1101, 1102, 1103, CBaseWizard::IDC_NEXT, IDCANCEL, 1101, IDCANCEL,
+                                       CBaseWizard::IDC_NEXT, 1103}));
+}
+
+TEST_F(PageKeys, TabAndShiftTabLeaveAListDialogsPageForTheDialogsNextAndPreviousStops) {
+    gKeySteps.push_back([](CDialogBox& dlg) {
+        auto& list = static_cast<TestListDlg&>(dlg);
+        ::SetFocus(::GetDlgItem(list.GetCurrentForm()->m_hWnd, 1101));
+    });
+    Walk({true, false, false, false, false, true});
+    TestListDlg dlg;
+    dlg.pageTemplate = kEditsPage;
+    EXPECT_EQ(dlg.DoModal(), IDABORT);
+    // Back out of the page to Apply, into it again and along it, out to the
+    // page list, and back from the list into the page at its end.
+    EXPECT_EQ(focus, (std::vector<int>{1101, CListDlg::IDC_APPLY, 1101, 1102, 1103, CListDlg::IDC_PAGE_LIST, 1103}));
 }
 
 // ---- Pictures ----

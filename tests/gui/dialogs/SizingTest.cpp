@@ -89,6 +89,34 @@ TEST_F(DialogSizing, TheFrameKeepsTheWidthAndTheLeastHeightAndTheFormsFollow) {
     EXPECT_GT(form.sizeEvents, 0);
 }
 
+TEST_F(DialogSizing, ABorderDragMovesTheBottomControlsByTheDistanceAndDraggingBackPutsThemBack) {
+    CResizeDlg dlg(kLayoutTemplate, nullptr);
+    ASSERT_TRUE(dlg.Create(kLayoutTemplate));
+    dlg.ShowWindow(SW_SHOW);
+    hl::DispatchPending();
+    dlg.SetBottom(105);
+    dlg.SetAutoHeight(*dlg.GetDlgItem(101));
+    HWND bottom = ::GetDlgItem(dlg.m_hWnd, 105), fills = ::GetDlgItem(dlg.m_hWnd, 101);
+    const CRect bottomBefore = zuvo::test::RectInParent(bottom), fillsBefore = zuvo::test::RectInParent(fills);
+    const CRect start = WindowRect(dlg.m_hWnd);
+
+    const int x = start.CenterPoint().x;
+    Drag(POINT{x, start.bottom - 2}, POINT{x, start.bottom + 23});
+    ASSERT_EQ(WindowRect(dlg.m_hWnd).Height(), start.Height() + 25);
+    CRect lowered = bottomBefore;
+    lowered.OffsetRect(0, 25);
+    EXPECT_TRUE(SameRect(zuvo::test::RectInParent(bottom), lowered));
+    CRect higher = fillsBefore;
+    higher.bottom += 25;
+    EXPECT_TRUE(SameRect(zuvo::test::RectInParent(fills), higher));
+
+    // (Pressed elsewhere on the edge: a second press at one spot is a double click.)
+    Drag(POINT{x + 30, start.bottom + 23}, POINT{x + 30, start.bottom - 2});
+    ASSERT_TRUE(SameRect(WindowRect(dlg.m_hWnd), start));
+    EXPECT_TRUE(SameRect(zuvo::test::RectInParent(bottom), bottomBefore));
+    EXPECT_TRUE(SameRect(zuvo::test::RectInParent(fills), fillsBefore));
+}
+
 TEST_F(DialogSizing, MaximisingAndRestoringTellTheFormsAndAPlainResizeDoesNot) {
     CResizeDlg dlg(kLayoutTemplate, nullptr);
     ASSERT_TRUE(dlg.Create(kLayoutTemplate));

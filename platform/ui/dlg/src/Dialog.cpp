@@ -193,6 +193,9 @@ HWND Create(HINSTANCE instance, const DialogLayout& t, HWND parent, DLGPROC proc
     HWND first = GetNextDlgTabItem(dlg, nullptr, FALSE);
     LRESULT focus = SendMessageW(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
     if (!IsWindow(dlg)) return nullptr;
+    // A handler that asks for the first control may have hidden, disabled or
+    // added controls: the first tab stop is looked for again.
+    if (focus != 0) first = GetNextDlgTabItem(dlg, nullptr, FALSE);
     state->focusFirst = focus != 0 && first != nullptr;
     state->first = first;
     if (!modal && !state->ended) {

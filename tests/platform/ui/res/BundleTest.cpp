@@ -237,6 +237,15 @@ TEST(ResourceCompiler, FaultySourcesAreRefusedWithTheirLine) {
          "DIALOG 6 0, 0, 100, 100\n    COMBOBOX 10, 5, 5, 80, 60, CBS_DROPDOWNLIST\n"
          "    EDITTEXT 11, 5, 15, 80, 12\n",
          "k.zrc:3: controls 10 and 11 overlap"},
+        // Two pictures on each other, and a label over a picture: neither can be seen whole.
+        {"l.zrc",
+         "DIALOG 611 0, 0, 200, 102\n    CONTROL \"\", 1476, \"STATIC\", SS_BITMAP, 7, 34, 22, 20\n"
+         "    CONTROL \"\", 1477, \"STATIC\", SS_BITMAP, 7, 48, 22, 20\n",
+         "l.zrc:3: controls 1476 and 1477 overlap"},
+        {"m.zrc",
+         "DIALOG 624 0, 0, 260, 78\n    CONTROL \"\", 1486, \"STATIC\", SS_BITMAP, 7, 23, 22, 20\n"
+         "    LTEXT \"Text\", 1659, 7, 39, 110, 10, WS_DISABLED\n",
+         "m.zrc:3: controls 1486 and 1659 overlap"},
     };
     for (const Case& c : cases) {
         zuvo::rc::Compiler compiler;
@@ -250,7 +259,8 @@ TEST(ResourceCompiler, FaultySourcesAreRefusedWithTheirLine) {
 
 TEST(ResourceCompiler, ControlsThatOnlyTouchOrAreNotInteractiveMayShareSpace) {
     // Labels, pictures and group boxes under buttons, a hidden or disabled
-    // control, buttons edge to edge, and a combo's dropped list over an edit.
+    // control, buttons edge to edge, a combo's dropped list over an edit, and
+    // pictures and labels that only touch or lie in a frame.
     const char* text =
         "DIALOG 7 0, 0, 200, 100\n"
         "    GROUPBOX \"Group\", 20, 2, 2, 190, 90\n"
@@ -260,7 +270,13 @@ TEST(ResourceCompiler, ControlsThatOnlyTouchOrAreNotInteractiveMayShareSpace) {
         "    CONTROL \"C\", 24, \"Button\", NOT WS_VISIBLE, 60, 12, 50, 14\n"
         "    PUSHBUTTON \"D\", 25, 60, 12, 50, 14, WS_DISABLED\n"
         "    COMBOBOX 26, 7, 30, 80, 60, CBS_DROPDOWNLIST\n"
-        "    EDITTEXT 27, 7, 50, 80, 12\n";
+        "    EDITTEXT 27, 7, 50, 80, 12\n"
+        // Pictures edge to edge, a label in an etched frame, a hidden label on a picture.
+        "    CONTROL \"\", 28, \"Static\", SS_BITMAP, 120, 30, 20, 19\n"
+        "    CONTROL \"\", 29, \"Static\", SS_BITMAP, 120, 49, 20, 19\n"
+        "    CONTROL \"\", 30, \"Static\", SS_ETCHEDFRAME, 145, 30, 50, 30\n"
+        "    LTEXT \"Framed\", 31, 150, 35, 40, 10\n"
+        "    CONTROL \"Hidden\", 32, \"Static\", SS_LEFT | NOT WS_VISIBLE, 120, 30, 40, 10\n";
     zuvo::rc::Compiler compiler;
     EXPECT_TRUE(compiler.AddScript(text, "ok.zrc", ZUVO_TEST_RES_DATA)) << compiler.Error();
 }
