@@ -1,8 +1,10 @@
 #include "platform/Messages.h"
+#include "platform/QueuedMessages.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -459,6 +461,14 @@ void PostToFront(const MSG& msg) {
     Queue& q = *CurrentQueue();
     q.seen.push_front(msg);
     q.seenCount.store(q.seen.size(), std::memory_order_relaxed);
+}
+
+bool QueueHolds(UINT filterMin, UINT filterMax) {
+    Queue& q = *CurrentQueue();
+    auto within = [&](const MSG& m) { return m.message >= filterMin && m.message <= filterMax; };
+    if (std::any_of(q.seen.begin(), q.seen.end(), within)) return true;
+    std::lock_guard<std::mutex> g(q.lock);
+    return std::any_of(q.posted.begin(), q.posted.end(), within);
 }
 
 }  // namespace zuvo::msg

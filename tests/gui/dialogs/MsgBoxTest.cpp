@@ -269,8 +269,10 @@ TEST_F(MsgBoxes, EnterAndSpaceCloseAOneButtonBoxWithOk) {
     }
     // The end code is OK's.
     gMsgBoxSteps.push_back([](CDialogBox&) { hl::KeyPress(VK_SPACE); });
+    gMsgBoxSteps.push_back([](CDialogBox& dlg) { dlg.EndDialog(IDCANCEL); });
     CBaseMsgBox plain(u"Note", nullptr, 558, eMsgBoxInfo);
     EXPECT_EQ(plain.DoModal(), IDOK);
+    gMsgBoxSteps.clear();
 }
 
 TEST_F(MsgBoxes, AQuestionIsTrueOnlyForTheFirstButton) {

@@ -51,29 +51,24 @@ TEST_F(ListAndBoxX11, TheFramedListScrolledByARealWheelNotchIsShownAsItsDump) {
     ASSERT_TRUE(list.SubclassWindow(hwnd));
     list.Fill();
     host.UpdateWindow();
-    const uint64_t xid = MappedXWindow(host.m_hWnd);
+    const uint64_t xid = PlacedXWindow(host.m_hWnd);
     ASSERT_NE(xid, 0u);
     PumpUntil([&] { return ActiveXWindow() == xid; }, 3000);
     list.SetFocus();
     ASSERT_EQ(list.GetTopIndex(), 0);
 
-    // xdotool's wheel notch down over the list, from a thread of its own
-    // while this thread serves the windows. The window manager may still be
-    // placing the dialog when the pointer first moves, so a notch that
-    // scrolled nothing is given again at the list's place read anew.
-    bool clicked = false;
-    for (int attempt = 0; attempt < 3 && !clicked; ++attempt) {
-        RECT box{};
-        list.GetWindowRect(&box);
-        std::atomic<bool> done{false};
-        std::thread user([&] {
-            Tool({"xdotool", "mousemove", "--sync", std::to_string((box.left + box.right) / 2),
-                  std::to_string((box.top + box.bottom) / 2), "click", "5"});
-            done = true;
-        });
-        clicked = PumpUntil([&] { return done.load() && list.GetTopIndex() > 0; }, 10000);
-        user.join();
-    }
+    // xdotool's wheel notch down over the list (placed by the window manager
+    // by now), from a thread of its own while this thread serves the windows.
+    RECT box{};
+    list.GetWindowRect(&box);
+    std::atomic<bool> done{false};
+    std::thread user([&] {
+        Tool({"xdotool", "mousemove", "--sync", std::to_string((box.left + box.right) / 2),
+              std::to_string((box.top + box.bottom) / 2), "click", "5"});
+        done = true;
+    });
+    const bool clicked = PumpUntil([&] { return done.load() && list.GetTopIndex() > 0; }, 20000);
+    user.join();
     ASSERT_TRUE(clicked) << "top row " << list.GetTopIndex();
     EXPECT_TRUE(ScreenShowsTheDump(host.m_hWnd, xid, "framed-list"));
 }
@@ -96,7 +91,7 @@ TEST_F(ListAndBoxX11, AWizardWalkedByRealClicksShowsItsLastPageAsItsDump) {
     ASSERT_TRUE(wizard.Create(nullptr));
     wizard.ShowWindow(SW_SHOW);
     wizard.UpdateWindow();
-    const uint64_t xid = MappedXWindow(wizard.m_hWnd);
+    const uint64_t xid = PlacedXWindow(wizard.m_hWnd);
     ASSERT_NE(xid, 0u);
     PumpUntil([&] { return ActiveXWindow() == xid; }, 3000);
 

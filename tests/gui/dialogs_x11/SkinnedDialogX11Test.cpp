@@ -50,7 +50,7 @@ TEST_F(SkinnedDialogX11, ARealPressDragsItTheFrameSizesItAndTheScreenShowsTheDum
     FramedBox box;
     ASSERT_TRUE(box.Create(nullptr));
     box.UpdateWindow();
-    const uint64_t xid = MappedXWindow(box.m_hWnd);
+    const uint64_t xid = PlacedXWindow(box.m_hWnd);
     ASSERT_NE(xid, 0u);
     PumpUntil([&] { return ActiveXWindow() == xid; }, 3000);
     RECT start{};

@@ -14,6 +14,7 @@
 #include "PictureCompare.h"
 #include "RunProgram.h"
 #include "PumpUntil.h"
+#include "X11Placement.h"
 #include "XScreenGrab.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/Controls.h"
@@ -80,21 +81,18 @@ TEST_F(SkinnedX11, TheRealPointerOverATextButtonEndsInTheDumpWithTheHoverFace) {
         const std::string value = before.substr(at + 2, before.find('\n', at) - at - 2);
         (axis[0] == 'X' ? back.x : back.y) = value;
     }
-    // The window manager may still be placing the window when the pointer
-    // first moves, so a move that brought no hover is made again at the
-    // button's place read anew (a pixel further each time, so that the
-    // pointer really moves).
-    bool hovered = false;
-    for (int attempt = 0; attempt < 3 && !hovered; ++attempt) {
-        CRect onScreen;
-        button.GetWindowRect(&onScreen);
-        const CPoint middle = onScreen.CenterPoint();
-        ASSERT_EQ(zuvo::test::RunProgram(
-                      {"xdotool", "mousemove", std::to_string(middle.x + attempt), std::to_string(middle.y)})
-                      .exitCode,
-                  0);
-        hovered = zuvo::test::PumpUntilOnX11([&] { return button.ShowsHover(); }, std::chrono::seconds(10));
-    }
+    // The pointer goes to the button once the window manager has placed the
+    // window, so the place read from the button is where the screen shows it.
+    ASSERT_TRUE(zuvo::test::WaitPlacedOnX11(host.GetSafeHwnd(), [] {
+        zuvo::test::PumpUntilOnX11([] { return true; });
+    })) << "the window manager never placed the window";
+    CRect onScreen;
+    button.GetWindowRect(&onScreen);
+    const CPoint middle = onScreen.CenterPoint();
+    ASSERT_EQ(
+        zuvo::test::RunProgram({"xdotool", "mousemove", std::to_string(middle.x), std::to_string(middle.y)}).exitCode,
+        0);
+    const bool hovered = zuvo::test::PumpUntilOnX11([&] { return button.ShowsHover(); });
     ASSERT_TRUE(hovered) << "the hover fade never ended";
 
     const std::string png = m_root.Path() + "/hover.png";

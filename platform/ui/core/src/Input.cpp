@@ -7,6 +7,7 @@
 #include "WindowSystem.h"
 #include "platform/KernelObject.h"
 #include "platform/Messages.h"
+#include "platform/QueuedMessages.h"
 #include "platform/Threads.h"
 #include "platform/WinError.h"
 
@@ -903,6 +904,32 @@ void FeedMouse(RawInput ev) {
 
 }  // namespace
 
+namespace {
+
+// A key message, or a button message, that earlier input made and the
+// thread has not taken out of its queue yet.
+bool EarlierInputQueued() {
+    return zuvo::msg::QueueHolds(WM_KEYFIRST, WM_KEYLAST) || zuvo::msg::QueueHolds(WM_LBUTTONDOWN, WM_MBUTTONDBLCLK) ||
+           zuvo::msg::QueueHolds(WM_NCLBUTTONDOWN, WM_NCLBUTTONDOWN + 8);  // to the middle double click
+}
+
+// Under the thread's lock: whether the next event must wait. A key waits
+// until the keys and clicks before it have been taken from the queue, so its
+// target is the focus they leave (a Tab moves the focus before the letters
+// typed after it are given a window); what comes after it waits with it.
+bool InputHeld(ThreadUi& me) {
+    return !me.input.empty() && me.input.front().kind == RawInput::Kind::Key && EarlierInputQueued();
+}
+
+}  // namespace
+
+bool InputReady() {
+    ThreadUi* me = MeIfAny();
+    if (!me || me->inputPending.load(std::memory_order_acquire) == 0) return false;
+    std::lock_guard<std::mutex> g(me->lock);
+    return !me->input.empty() && !InputHeld(*me);
+}
+
 bool ServeInput() {
     ThreadUi* me = MeIfAny();
     if (!me || me->inputPending.load(std::memory_order_acquire) == 0) return false;
@@ -911,7 +938,7 @@ bool ServeInput() {
         RawInput ev;
         {
             std::lock_guard<std::mutex> g(me->lock);
-            if (me->input.empty()) break;
+            if (me->input.empty() || InputHeld(*me)) break;
             ev = std::move(me->input.front());
             me->input.pop_front();
             me->inputPending.fetch_sub(1, std::memory_order_relaxed);

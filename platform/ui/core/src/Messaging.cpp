@@ -308,7 +308,7 @@ DWORD QueueKinds() {
     DWORD kinds = 0;
     if (FdReadable(zuvo::msg::QueueFd())) kinds |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE | QS_INPUT;
     if (me && me->pending.load() > 0) kinds |= QS_SENDMESSAGE;
-    if (me && me->inputPending.load() > 0) kinds |= QS_INPUT;
+    if (InputReady()) kinds |= QS_INPUT;
     if (TimerDue(me)) kinds |= QS_TIMER;
     if (PaintPending(GetCurrentThreadId())) kinds |= QS_PAINT;
     return kinds;

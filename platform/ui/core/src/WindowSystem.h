@@ -188,8 +188,12 @@ bool CharToVk(char16_t ch, UINT* vk, bool* shift);
 void PlaceZ(Wnd& w, HWND after, bool moveOwned);
 HWND NextToActivate(HWND gone);
 
-// On the calling thread: handles the input queued to it (true when any).
+// On the calling thread: handles the input queued to it (true when any). A
+// key is handled only once the key and button messages before it have been
+// taken from the queue: it goes to the focus as they leave it.
 bool ServeInput();
+// Whether ServeInput would handle anything now.
+bool InputReady();
 // On the calling thread: the text the display's layout gave a key press
 // just posted; TranslateMessage turns that press into this text.
 void NoteKeyText(UINT vk, std::u16string text);

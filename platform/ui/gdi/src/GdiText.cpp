@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "GdiObjects.h"
+#include "platform/ui/FontCoverage.h"
 #include "platform/Text.h"
 #include "platform/WinError.h"
 
@@ -20,12 +21,24 @@ namespace {
 // misspelt "vardena" and any other) ends on the bundled sans-serif family.
 // Only its upright faces are admitted, and slanted text is slanted from them,
 // so a host with more of the family installed draws the same pixels.
+// Characters that family lacks (Chinese, Japanese, Korean, emoji: common in
+// network names) fall back to named font files, and to no other font the
+// same folders may hold.
 constexpr const char* kFontConfig = R"(<?xml version="1.0"?>
 <fontconfig>
   <dir>/usr/share/fonts/truetype/dejavu</dir>
+  <dir>/usr/share/fonts/truetype/noto</dir>
+  <dir>/usr/share/fonts/opentype/noto</dir>
   <cachedir prefix="xdg">fontconfig</cachedir>
   <selectfont>
+    <acceptfont>
+      <glob>/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf</glob>
+      <glob>/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc</glob>
+      <glob>/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc</glob>
+    </acceptfont>
     <rejectfont>
+      <glob>/usr/share/fonts/truetype/noto/*</glob>
+      <glob>/usr/share/fonts/opentype/noto/*</glob>
       <glob>*Oblique*</glob>
       <glob>*Condensed*</glob>
       <glob>*ExtraLight*</glob>
@@ -35,7 +48,10 @@ constexpr const char* kFontConfig = R"(<?xml version="1.0"?>
     </rejectfont>
   </selectfont>
   <match target="pattern">
-    <edit name="family" mode="assign_replace" binding="strong"><string>DejaVu Sans</string></edit>
+    <edit name="family" mode="assign_replace" binding="strong">
+      <string>DejaVu Sans</string><string>Noto Color Emoji</string>
+      <string>Noto Sans CJK SC</string><string>Noto Sans CJK JP</string><string>Noto Sans CJK KR</string>
+    </edit>
   </match>
   <match target="font">
     <test name="slant" compare="eq"><const>roman</const></test>
@@ -489,6 +505,16 @@ BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int length, LPSIZE size) {
     size->cx = LineWidth(font, std::u16string(text ? text : u"", static_cast<size_t>(length)));
     size->cy = font->ascent + font->descent;
     return TRUE;
+}
+
+int zuvo::gdi::UnknownGlyphs(HDC hdc, const std::u16string& text) {
+    Dc* d = AsDc(hdc);
+    if (!d || text.empty()) return 0;
+    std::lock_guard lock(TextLock());
+    PangoLayout* layout = NewLayout(FontOf(d), text);
+    const int unknown = pango_layout_get_unknown_glyphs_count(layout);
+    g_object_unref(layout);
+    return unknown;
 }
 
 BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* tm) {

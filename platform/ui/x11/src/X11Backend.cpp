@@ -28,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -45,6 +46,10 @@ namespace zuvo::ui::x11 {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The virtual key of a key that types text no other virtual key stands
+// for; its text comes as WM_CHAR.
+constexpr UINT VK_PACKET = 0xE7;
 
 // Window sizes X carries in 16-bit fields.
 constexpr int kMaxSize = 32767;
@@ -92,6 +97,7 @@ struct XWin {
     bool mapped = false;
     bool iconic = false;
     bool inputHint = true;
+    XIC ic = nullptr;                // the input method's context for the window's keys
     int x = 0, y = 0, w = 0, h = 0;  // as last requested
     std::deque<std::array<int, 4>> requested;
     std::string title;
@@ -267,6 +273,7 @@ public:
         m_clipWin = XCreateSimpleWindow(m_dpy, m_root, -10, -10, 1, 1, 0, 0, 0);
         XSelectInput(m_dpy, m_clipWin, PropertyChangeMask);
         m_gc = XCreateGC(m_dpy, m_root, 0, nullptr);
+        OpenInputMethod();
         m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         XFlush(m_dpy);
         m_thread = std::thread([this] { Loop(); });
@@ -511,6 +518,80 @@ private:
         m_atoms.xembed = a("_XEMBED");
     }
 
+    // The input method gives each key its text as the keyboard layout, dead
+    // keys and compose sequences make it. The one the user chose
+    // (XMODIFIERS) is asked first, then Xlib's own; without either, keys
+    // are looked up one by one.
+    void OpenInputMethod() {
+        for (const char* modifiers : {"", "@im=none"}) {
+            if (!XSetLocaleModifiers(modifiers)) continue;
+            m_im = XOpenIM(m_dpy, nullptr, nullptr, nullptr);
+            if (m_im) break;
+        }
+        if (!m_im) return;
+        XIMStyles* styles = nullptr;
+        if (XGetIMValues(m_im, XNQueryInputStyle, &styles, nullptr) || !styles) {
+            XCloseIM(m_im);
+            m_im = nullptr;
+            return;
+        }
+        // Our windows draw no preedit text of their own: the method shows it
+        // (or there is none).
+        for (XIMStyle want : {XIMStyle{XIMPreeditNothing | XIMStatusNothing}, XIMStyle{XIMPreeditNone | XIMStatusNone}})
+            for (unsigned short i = 0; i < styles->count_styles && !m_imStyle; ++i)
+                if (styles->supported_styles[i] == want) m_imStyle = want;
+        XFree(styles);
+        if (!m_imStyle) {
+            XCloseIM(m_im);
+            m_im = nullptr;
+            return;
+        }
+        // An input method server that goes away takes its contexts with it.
+        XIMCallback gone{reinterpret_cast<XPointer>(this), [](XIM, XPointer self, XPointer) {
+                             auto* b = reinterpret_cast<X11Backend*>(self);
+                             b->m_im = nullptr;
+                             for (auto& [h, w] : b->m_windows) w.ic = nullptr;
+                         }};
+        XSetIMValues(m_im, XNDestroyCallback, &gone, nullptr);
+    }
+
+    void CreateInputContext(XWin& w, long eventMask) {
+        if (!m_im) return;
+        w.ic = XCreateIC(m_im, XNInputStyle, m_imStyle, XNClientWindow, w.xid, XNFocusWindow, w.xid, nullptr);
+        if (!w.ic) return;
+        long filter = 0;
+        if (!XGetICValues(w.ic, XNFilterEvents, &filter, nullptr) && (filter & ~eventMask))
+            XSelectInput(m_dpy, w.xid, eventMask | filter);
+    }
+
+    // The text a key press types: through the window's input context, else
+    // as the keyboard layout gives it for the key alone.
+    std::u16string KeyText(XKeyEvent& key) {
+        XWin* w = ByX(key.window);
+        if (w && w->ic) {
+            std::string buf(64, '\0');
+            KeySym ks = 0;
+            Status status = 0;
+            int n = Xutf8LookupString(w->ic, &key, buf.data(), static_cast<int>(buf.size()), &ks, &status);
+            if (status == XBufferOverflow) {
+                buf.assign(static_cast<size_t>(n), '\0');
+                n = Xutf8LookupString(w->ic, &key, buf.data(), static_cast<int>(buf.size()), &ks, &status);
+            }
+            if ((status != XLookupChars && status != XLookupBoth) || n <= 0) return {};
+            return zuvo::text::FromUtf8(std::string_view(buf.data(), static_cast<size_t>(n)));
+        }
+        char buf[32];
+        KeySym ks = 0;
+        int n = XLookupString(&key, buf, sizeof buf, &ks, nullptr);
+        std::u16string text;
+        if (n > 0) {
+            for (int i = 0; i < n; ++i) text.push_back(static_cast<char16_t>(static_cast<unsigned char>(buf[i])));
+        } else if ((ks & 0xFF000000) == 0x01000000 && (ks & 0xFFFFFF) < 0x10000) {
+            text.push_back(static_cast<char16_t>(ks & 0xFFFF));  // a Unicode key symbol
+        }
+        return text;
+    }
+
     Atom FormatAtom(unsigned format) {
         char name[40];
         std::snprintf(name, sizeof name, "ZUVO_CLIPBOARD_FORMAT_%u", format);
@@ -587,6 +668,14 @@ private:
             m_saver = reinterpret_cast<XScreenSaverNotifyEvent*>(&e)->state == ScreenSaverOn;
             return;
         }
+        // The input method takes the keys of a dead key or a compose
+        // sequence until it has the text they make.
+        if (m_im && XFilterEvent(&e, None)) return;
+        if (e.type == MappingNotify) {
+            // Another keyboard layout, or a key given another symbol.
+            if (e.xmapping.request != MappingPointer) XRefreshKeyboardMapping(&e.xmapping);
+            return;
+        }
         if (e.xany.window == m_root) return HandleRoot(e);
         if (e.xany.window == m_clipWin) return HandleClipboard(e);
         XWin* w = ByX(e.xany.window);
@@ -630,6 +719,7 @@ private:
             const bool in = e.type == FocusIn;
             if (in) m_xActive = w->hwnd;
             else if (m_xActive == w->hwnd) m_xActive = nullptr;
+            if (w->ic) (in ? XSetICFocus : XUnsetICFocus)(w->ic);
             if (m_pendingActive) {
                 if (in && w->hwnd == m_pendingActive) m_pendingActive = nullptr;
                 else if (Clock::now() < m_pendingActiveUntil) break;  // our own request is on its way
@@ -668,22 +758,24 @@ private:
         }
         KeySym base = XLookupKeysym(&e.xkey, 0);
         UINT vk = KeysymToVk(base);
-        if (!vk) return;
-        if (!down) return InputKey(vk, false);
-        // The layout's text for the key, without an input method.
-        char buf[32];
-        KeySym ks = 0;
-        int n = XLookupString(&e.xkey, buf, sizeof buf, &ks, nullptr);
-        std::u16string text;
-        if (n > 0) {
-            for (int i = 0; i < n; ++i) text.push_back(static_cast<char16_t>(static_cast<unsigned char>(buf[i])));
-        } else if ((ks & 0xFF000000) == 0x01000000 && (ks & 0xFFFFFF) < 0x10000) {
-            text.push_back(static_cast<char16_t>(ks & 0xFFFF));  // a Unicode key symbol
+        const unsigned keycode = e.xkey.keycode;
+        if (!down) {
+            if (vk) return InputKey(vk, false);
+            if (m_textKeys.erase(keycode)) InputKey(VK_PACKET, false);
+            return;
         }
+        std::u16string text = KeyText(e.xkey);
         // X gives Return as a carriage return already, and Delete as a
         // character the window system does not make.
         if (vk == VK_DELETE) text.clear();
-        InputKeyText(vk, true, text);
+        if (vk) return InputKeyText(vk, true, text);
+        // A key of the layout that has no virtual key (a letter of another
+        // alphabet, an accented one) or text the input method made: its text
+        // still arrives, as a key that types text.
+        if (text.empty()) return;
+        InputKeyText(VK_PACKET, true, text);
+        if (keycode) m_textKeys.insert(keycode);
+        else InputKey(VK_PACKET, false);  // made by the input method: no release follows
     }
 
     void HandleConfigure(XWin& w, XEvent& e) {
@@ -896,6 +988,7 @@ private:
                                                      : m_atoms.typeNormal;
         XChangeProperty(m_dpy, w.xid, m_atoms.netWmType, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(&type), 1);
+        CreateInputContext(w, a.event_mask);
         m_byX[w.xid] = hwnd;
         return m_windows.emplace(hwnd, std::move(w)).first;
     }
@@ -1035,6 +1128,7 @@ private:
             }
         }
         m_byX.erase(w.xid);
+        if (w.ic) XDestroyIC(w.ic);
         XDestroyWindow(m_dpy, w.xid);
         FreePixels(w);
         if (m_xActive == hwnd) m_xActive = nullptr;
@@ -1404,7 +1498,10 @@ private:
     // The display thread's own.
     std::unordered_map<HWND, XWin> m_windows;
     std::unordered_map<Window, HWND> m_byX;
-    HWND m_xActive = nullptr;        // the window X says has the focus
+    HWND m_xActive = nullptr;  // the window X says has the focus
+    XIM m_im = nullptr;        // the input method (null: keys are looked up alone)
+    XIMStyle m_imStyle = 0;
+    std::set<unsigned> m_textKeys;   // keys down that typed text without a virtual key
     HWND m_pendingActive = nullptr;  // asked to be activated, not yet done
     Clock::time_point m_pendingActiveUntil{};
     HCURSOR m_cursor = nullptr;

@@ -12,6 +12,7 @@
 #include "platform/Bstr.h"
 #include "platform/Clipboard.h"
 #include "platform/Text.h"
+#include "platform/ui/FontCoverage.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/CImageList.h"
 #include "platform/ui/ImageList.h"
@@ -391,6 +392,32 @@ TEST(GdiText, WeightsDrawWithTheNearestWeightTheFontsHave) {
     EXPECT_EQ(semibold, bold);
     EXPECT_GE(heavy, bold);
     EXPECT_GT(bold, normal + normal / 10);
+}
+
+TEST(GdiText, NetworkNamesInEveryScriptDrawWithoutBoxes) {
+    Canvas c(400, 40);
+    const struct {
+        const char* script;
+        const char16_t* ssid;
+    } cases[] = {
+        {"Greek", u"Καφενείο Ωμέγα"},
+        {"Arabic", u"مقهى الإنترنت"},
+        {"Chinese", u"咖啡馆无线网络"},
+        {"Japanese", u"カフェのネット ひらがな 漢字"},
+        {"Korean", u"카페 와이파이"},
+        {"emoji", u"Café ☕📶🚀👩‍💻"},
+        {"mixed", u"Ωμέγα 咖啡 カフェ 카페 مقهى 📶"},
+    };
+    for (int weight : {FW_NORMAL, FW_BOLD}) {
+        HFONT f = CreateFontW(-13, 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Tahoma");
+        HGDIOBJ old = SelectObject(c.dc, f);
+        // The count sees a box where there is one: a code point no font has.
+        EXPECT_GT(zuvo::gdi::UnknownGlyphs(c.dc, u"a\u0378b"), 0);
+        for (const auto& k : cases)
+            EXPECT_EQ(zuvo::gdi::UnknownGlyphs(c.dc, k.ssid), 0) << k.script << " weight " << weight;
+        SelectObject(c.dc, old);
+        DeleteObject(f);
+    }
 }
 
 class GdiPictures : public zuvo::test::MachineRootTest {

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "RunProgram.h"
+#include "X11Placement.h"
 #include "platform/Threads.h"
 #include "platform/Time.h"
 #include "platform/ui/X11.h"
@@ -147,6 +148,15 @@ uint64_t X11Test::MappedXWindow(HWND hwnd, bool pump) {
     };
     bool ok = pump ? PumpUntil(mapped) : PollUntil(mapped);
     return ok ? xid : 0;
+}
+
+uint64_t X11Test::PlacedXWindow(HWND hwnd, bool pump) {
+    const uint64_t xid = MappedXWindow(hwnd, pump);
+    if (!xid) return 0;
+    auto serve = [pump] {
+        if (pump) PumpUntil([] { return true; });
+    };
+    return WaitPlacedOnX11(hwnd, serve) ? xid : 0;
 }
 
 }  // namespace zuvo::test

@@ -43,6 +43,11 @@ protected:
 
     // The X window that shows `hwnd`, once the server maps it (0 when not in time).
     static uint64_t MappedXWindow(HWND hwnd, bool pump = true);
+    // The same once the window manager has also placed the window (framed it
+    // and put it where the window system has it): only then may a real
+    // pointer be sent to a place read from the window (0 when not in time).
+    // Without `pump`, another thread must serve the window's messages.
+    static uint64_t PlacedXWindow(HWND hwnd, bool pump = true);
     // A tool's standard output (its exit code must be 0 for a non-empty result).
     static std::string Tool(const std::vector<std::string>& args);
     static std::string Hex(uint64_t xid);

@@ -157,7 +157,7 @@ TEST_F(X11, RealClickOnOkEndsTheDialog) {
             return;
         }
         HWND dialog = run.dialog;
-        uint64_t xid = MappedXWindow(dialog, false);
+        uint64_t xid = PlacedXWindow(dialog, false);
         if (!xid || !PollUntil([&] { return ActiveXWindow() == xid; })) {
             userProblem = "the dialog never got the focus";
             EndDialog(dialog, IDCANCEL);
@@ -303,25 +303,28 @@ TEST_F(X11, TopmostNoticeStaysAboveAndNeverActivates) {
 TEST_F(X11, ClickOnADisabledOwnerActivatesItsDialog) {
     HWND owner = MakeWindow(WS_OVERLAPPEDWINDOW, 0, 100, 100, 400, 300);
     ShowWindow(owner, SW_SHOW);
-    const uint64_t ownerX = MappedXWindow(owner);
+    const uint64_t ownerX = PlacedXWindow(owner);
     ASSERT_NE(ownerX, 0u);
     HWND dialog = CreateWindowExW(0, X11::kRecordingClass, u"dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU, 150, 150, 200,
                                   120, owner, nullptr, nullptr, nullptr);
     ASSERT_NE(dialog, nullptr);
     EnableWindow(owner, FALSE);
     ShowWindow(dialog, SW_SHOW);
-    const uint64_t dialogX = MappedXWindow(dialog);
+    const uint64_t dialogX = PlacedXWindow(dialog);
     ASSERT_NE(dialogX, 0u);
     ASSERT_TRUE(PumpUntil([&] { return ActiveXWindow() == dialogX; }));
     HWND other = MakeWindow(WS_OVERLAPPEDWINDOW, 0, 600, 100, 300, 200);
     ShowWindow(other, SW_SHOW);
-    const uint64_t otherX = MappedXWindow(other);
+    const uint64_t otherX = PlacedXWindow(other);
     ASSERT_NE(otherX, 0u);
     ASSERT_TRUE(PumpUntil([&] { return ActiveXWindow() == otherX && GetForegroundWindow() == other; }));
 
     // The click lands on the owner's client area, clear of the dialog.
+    RECT ownerRect{};
+    GetWindowRect(owner, &ownerRect);
     const size_t before = Seen().size();
-    Tool({"xdotool", "mousemove", "--sync", "420", "350", "click", "1"});
+    Tool({"xdotool", "mousemove", "--sync", std::to_string(ownerRect.left + 320), std::to_string(ownerRect.top + 250),
+          "click", "1"});
     EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == dialog && ActiveXWindow() == dialogX; }))
         << "foreground " << GetForegroundWindow() << ", X active " << Hex(ActiveXWindow()) << " (owner " << Hex(ownerX)
         << ", dialog " << Hex(dialogX) << ", other " << Hex(otherX) << ")";
@@ -351,28 +354,33 @@ TEST_F(X11, TheCursorChosenInSetCursorIsTheXWindowsCursor) {
         return LRESULT{TRUE};
     };
     ShowWindow(w, SW_SHOWNOACTIVATE);
-    ASSERT_NE(MappedXWindow(w), 0u);
+    ASSERT_NE(PlacedXWindow(w), 0u);
+    RECT at{};
+    GetWindowRect(w, &at);
     const std::vector<uint32_t> hand = client::FontCursorImage(client::FontCursor::Hand, 700, 500);
     const std::vector<uint32_t> ibeam = client::FontCursorImage(client::FontCursor::IBeam, 700, 500);
     const std::vector<uint32_t> arrow = client::FontCursorImage(client::FontCursor::Arrow, 700, 500);
     ASSERT_FALSE(hand.empty());
     ASSERT_NE(hand, arrow);
     ASSERT_NE(ibeam, arrow);
-    Tool({"xdotool", "mousemove", "--sync", "200", "500"});
+    Tool({"xdotool", "mousemove", "--sync", std::to_string(at.left + 100), std::to_string(at.top + 80)});
     EXPECT_TRUE(PumpUntil([&] { return client::CursorImage() == hand; })) << "the hand over the window";
     choice = IDC_IBEAM;
-    Tool({"xdotool", "mousemove", "--sync", "210", "505"});
+    Tool({"xdotool", "mousemove", "--sync", std::to_string(at.left + 110), std::to_string(at.top + 85)});
     EXPECT_TRUE(PumpUntil([&] { return client::CursorImage() == ibeam; })) << "the I-beam over the window";
     answer = nullptr;
 }
 
 TEST_F(X11, BusyMainThreadDoesNotHoldUpAnotherThreadsInput) {
     HWND main = MakeWindow(WS_POPUP | WS_VISIBLE, 0, 0, 0, 300, 200);
-    ASSERT_NE(MappedXWindow(main), 0u);
+    ASSERT_NE(PlacedXWindow(main), 0u);
     X11WindowThread other;
     HWND theirs = nullptr;
     other.Run([&] { theirs = MakeWindow(WS_POPUP | WS_VISIBLE, 0, 500, 0, 300, 200); });
-    ASSERT_NE(MappedXWindow(theirs), 0u);
+    ASSERT_NE(PlacedXWindow(theirs), 0u);
+    RECT mainAt{}, theirsAt{};
+    GetWindowRect(main, &mainAt);
+    GetWindowRect(theirs, &theirsAt);
     HANDLE clicked = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::atomic<bool> mainBusy{true};
     std::atomic<bool> handledWhileBusy{false};
@@ -384,9 +392,10 @@ TEST_F(X11, BusyMainThreadDoesNotHoldUpAnotherThreadsInput) {
         return std::nullopt;
     };
     // The user crosses the main thread's window, then clicks the other one.
-    std::thread user([] {
-        Tool({"xdotool", "mousemove", "--sync", "100", "100", "mousemove", "--sync", "150", "120", "mousemove",
-              "--sync", "650", "100", "click", "1"});
+    std::thread user([&] {
+        Tool({"xdotool", "mousemove", "--sync", std::to_string(mainAt.left + 100), std::to_string(mainAt.top + 100),
+              "mousemove", "--sync", std::to_string(mainAt.left + 150), std::to_string(mainAt.top + 120), "mousemove",
+              "--sync", std::to_string(theirsAt.left + 150), std::to_string(theirsAt.top + 100), "click", "1"});
     });
     // The main thread is busy (a long time, so that a loaded machine has time
     // for xdotool and the server): the click is handled meanwhile.
@@ -653,7 +662,7 @@ TEST_F(X11, WindowManagerCloseMinimiseAndCaptionDrag) {
         return std::nullopt;
     };
     ShowWindow(w, SW_SHOW);
-    const uint64_t xid = MappedXWindow(w);
+    const uint64_t xid = PlacedXWindow(w);
     ASSERT_NE(xid, 0u);
 
     // The window manager's close (WM_DELETE_WINDOW) is SC_CLOSE.

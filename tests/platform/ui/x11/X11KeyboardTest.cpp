@@ -1,0 +1,121 @@
+// The keyboard on a real X server: keys typed ahead of a busy window thread,
+// and the text of other keyboard layouts, dead keys and compose sequences.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "DialogTemplate.h"
+#include "RunProgram.h"
+#include "X11TestSupport.h"
+#include "platform/Text.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/X11.h"
+
+namespace {
+
+using zuvo::test::BuildDialogTemplate;
+
+INT_PTR KeyboardDialogProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG ? TRUE : FALSE; }
+
+std::u16string EditText(HWND dlg, int id) {
+    WCHAR text[128] = {};
+    GetDlgItemTextW(dlg, id, text, 128);
+    return text;
+}
+
+class X11Keyboard : public zuvo::test::X11Test {
+protected:
+    // A dialog of two edits (101, 102) and OK, shown and focused by the window
+    // manager, its first edit holding the focus.
+    HWND ShowEditsDialog() {
+        static const std::vector<WORD> t = BuildDialogTemplate(
+            u"Keys", 200, 80,
+            {
+                {0x81, u"", WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 10, 10, 120, 12, 101},
+                {0x81, u"", WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 10, 30, 120, 12, 102},
+                {0x80, u"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 143, 59, 50, 14, IDOK},
+            });
+        HWND dlg = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(t.data()), nullptr,
+                                              &KeyboardDialogProc, 0);
+        if (!dlg) return nullptr;
+        ShowWindow(dlg, SW_SHOW);
+        const uint64_t xid = MappedXWindow(dlg);
+        if (!xid || !PumpUntil([&] { return ActiveXWindow() == xid && GetForegroundWindow() == dlg; })) return nullptr;
+        SetFocus(GetDlgItem(dlg, 101));
+        return dlg;
+    }
+
+    // The dialog's message loop until `done` holds (true) or the deadline passes.
+    static bool PumpDialogUntil(HWND dlg, const std::function<bool()>& done) {
+        const DWORD start = GetTickCount();
+        for (;;) {
+            MSG m;
+            while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+                if (!IsDialogMessageW(dlg, &m)) {
+                    TranslateMessage(&m);
+                    DispatchMessageW(&m);
+                }
+            if (done()) return true;
+            if (GetTickCount() - start > 10000) return false;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        }
+    }
+};
+
+TEST_F(X11Keyboard, KeysTypedAheadGoToTheEditTheTabBeforeThemFocused) {
+    HWND dlg = ShowEditsDialog();
+    ASSERT_NE(dlg, nullptr) << "the window manager never focused the dialog";
+    // The user types a name, Tab and a password while this thread is busy
+    // (it waits for xdotool): every key waits in the queue before the
+    // dialog takes the first.
+    Tool({"xdotool", "key", "--delay", "15", "m", "e", "Tab", "a", "b"});
+    ASSERT_TRUE(zuvo::ui::x11::Sync());
+    const bool typed = PumpDialogUntil(dlg, [&] { return EditText(dlg, 102) == u"ab"; });
+    EXPECT_TRUE(typed) << "second edit: \"" << zuvo::text::ToUtf8(EditText(dlg, 102)) << "\"";
+    EXPECT_EQ(zuvo::text::ToUtf8(EditText(dlg, 101)), "me");
+    EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 102));
+}
+
+// Sets the display's keyboard layout for one test and puts back the one it
+// had (the display is shared with the other window tests and may be the
+// user's own).
+class LayoutScope {
+public:
+    explicit LayoutScope(const std::string& layout) {
+        const std::string query = zuvo::test::RunProgram({"setxkbmap", "-query"}).output;
+        const size_t at = query.find("layout:");
+        if (at != std::string::npos) {
+            const size_t from = query.find_first_not_of(' ', at + 7);
+            m_before = query.substr(from, query.find('\n', from) - from);
+        }
+        m_ok = !m_before.empty() && zuvo::test::RunProgram({"setxkbmap", layout}).exitCode == 0;
+    }
+    ~LayoutScope() {
+        if (!m_before.empty()) zuvo::test::RunProgram({"setxkbmap", "-layout", m_before});
+    }
+    bool Ok() const { return m_ok; }
+
+private:
+    std::string m_before;
+    bool m_ok = false;
+};
+
+TEST_F(X11Keyboard, AGermanLayoutDeadKeysAndComposeSequencesTypeTheirLetters) {
+    LayoutScope german("de");
+    ASSERT_TRUE(german.Ok()) << "setxkbmap could not set the German layout";
+    HWND dlg = ShowEditsDialog();
+    ASSERT_NE(dlg, nullptr) << "the window manager never focused the dialog";
+    // A letter the layout has its own key for, a dead key before a letter,
+    // and the compose key's sequence.
+    Tool({"xdotool", "type", "--delay", "15", "Zürich"});
+    Tool({"xdotool", "key", "--delay", "15", "dead_circumflex", "e", "Multi_key", "o", "c"});
+    const std::u16string want = u"Zürichê©";
+    const bool typed = PumpDialogUntil(dlg, [&] { return EditText(dlg, 101) == want; });
+    const std::u16string got = EditText(dlg, 101);
+    EXPECT_TRUE(typed) << "typed " << got.size() << " characters: " << zuvo::text::ToUtf8(got);
+}
+
+}  // namespace
