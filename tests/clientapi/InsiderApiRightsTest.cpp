@@ -50,4 +50,65 @@ TEST_F(InsiderApiRights, AMemberUsesItsSessionButCannotChangeWardensStartType) {
     }
 }
 
+// As member args[0]: reads the provider credentials root stored (the user
+// name, no password), then stores, reads, replaces and removes its own.
+ZUVO_CHILD_ROLE(insiderapi_member_credentials) {
+    if (!zuvo::test::BecomeUser(args.at(0))) return 100;
+    CInsiderApiSingleton& sdk = CInsiderApiSingleton::GetInstance();
+    CLIENTAPI_CHECK(CInsiderApiSingleton::IsInitialized(), 10);
+    std::string user = "?", password = "?";
+    bool shared = true;
+    CLIENTAPI_CHECK(sdk.GetAutoLoginCred("", u"RootNet", user, password, shared), 11);
+    CLIENTAPI_CHECK(user == "root-user" && password.empty(), 12);
+    CLIENTAPI_CHECK(sdk.SetAutoLoginCred("", u"MemberNet", "member-user", "MemberSecret7", false), 13);
+    CLIENTAPI_CHECK(sdk.GetAutoLoginCred("", u"MemberNet", user, password, shared), 14);
+    CLIENTAPI_CHECK(user == "member-user" && password.empty(), 15);
+    CLIENTAPI_CHECK(sdk.SetAutoLoginCred("", u"MemberNet", "member-two", "MemberSecret8", false), 16);
+    CLIENTAPI_CHECK(sdk.GetAutoLoginCred("", u"MemberNet", user, password, shared), 17);
+    CLIENTAPI_CHECK(user == "member-two" && password.empty(), 18);
+    CLIENTAPI_CHECK(sdk.RemoveAutoLoginCred("", u"MemberNet"), 19);
+    CLIENTAPI_CHECK(!sdk.GetAutoLoginCred("", u"MemberNet", user, password, shared), 20);
+    CLIENTAPI_CHECK(sdk.SetAutoLoginCred("", u"KeptNet", "kept-user", "KeptSecret9", false), 22);
+    CLIENTAPI_CHECK(CInsiderApiSingleton::Terminate(), 23);
+    return 0;
+}
+
+TEST_F(InsiderApiRights, StoredPasswordsAreAnsweredToRootAloneWhileMembersStoreReplaceAndRemoveThem) {
+    ASSERT_TRUE(PrepareHere());
+    cs::WardenService warden;
+    ASSERT_TRUE(warden.Up());
+    CInsiderApiSingleton& sdk = CInsiderApiSingleton::GetInstance();
+    ASSERT_TRUE(CInsiderApiSingleton::IsInitialized());
+    ASSERT_TRUE(sdk.SetAutoLoginCred("", u"RootNet", "root-user", "RootSecret55", false));
+    std::string user, password;
+    bool shared = false;
+    ASSERT_TRUE(sdk.GetAutoLoginCred("", u"RootNet", user, password, shared));
+    EXPECT_EQ(password, "RootSecret55");
+
+    EXPECT_EQ(zuvo::test::RunRoleBounded("insiderapi_member_credentials", {s_supplementary}), 0);
+
+    // What the member stored is the engine's for everyone, and root reads
+    // its text; what it removed is gone.
+    struct SCase {
+        const char16_t* provider;
+        bool stored;
+        const char* user;
+        const char* password;
+    };
+    const SCase cases[] = {{u"RootNet", true, "root-user", "RootSecret55"},
+                           {u"KeptNet", true, "kept-user", "KeptSecret9"},
+                           {u"MemberNet", false, "", ""}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.user);
+        user = password = "";
+        EXPECT_EQ(sdk.GetAutoLoginCred("", c.provider, user, password, shared), c.stored);
+        EXPECT_EQ(user, c.user);
+        EXPECT_EQ(password, c.password);
+    }
+    // Removed by root: nothing answered.
+    EXPECT_TRUE(sdk.RemoveAutoLoginCred("", u"RootNet"));
+    EXPECT_FALSE(sdk.GetAutoLoginCred("", u"RootNet", user, password, shared));
+    EXPECT_TRUE(CInsiderApiSingleton::Terminate());
+}
+
 }  // namespace insiderapi_rights_test

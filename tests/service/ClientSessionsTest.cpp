@@ -214,6 +214,35 @@ TEST(ClientSessions, OpenCheckRegisterAndCloseOnARunningEngine) {
         EXPECT_EQ(out.GetErrorCode(), ze::ERROR_CODE_KEY_NOT_VALID);
     }
 
+    // Sessions per caller and per user are bounded: an Init past either is
+    // refused as a request the engine does not take, and closed sessions
+    // make room again; calls inside the process have no bound.
+    {
+        const auto init = [&](uint64_t caller, ze::EERROR_CODE& code) {
+            ze::CClientSessions::CallerScope scope(caller, 4242);
+            ze::CIntKey in, out;
+            in.SetIntKey("many");
+            const bool opened = core.Init(in, &out);
+            code = out.GetErrorCode();
+            return opened;
+        };
+        ze::EERROR_CODE code = ze::ERROR_CODE_NONE;
+        for (size_t i = 0; i < ze::CClientSessions::kMaxSessionsPerConnection; ++i) ASSERT_TRUE(init(100, code)) << i;
+        EXPECT_FALSE(init(100, code));
+        EXPECT_EQ(code, ze::ERROR_CODE_INVALID_INPUT);
+        const uint64_t connections = ze::CClientSessions::kMaxSessionsPerUser /
+                                     ze::CClientSessions::kMaxSessionsPerConnection;
+        for (uint64_t c = 101; c < 100 + connections; ++c)
+            for (size_t i = 0; i < ze::CClientSessions::kMaxSessionsPerConnection; ++i) ASSERT_TRUE(init(c, code)) << c;
+        EXPECT_FALSE(init(100 + connections, code));
+        EXPECT_EQ(code, ze::ERROR_CODE_INVALID_INPUT);
+        EXPECT_FALSE(sc::OpenSession("in-process", false).empty());
+        EXPECT_EQ(ze::CClientSessions::GetInstance().CloseSessionsOf(100),
+                  ze::CClientSessions::kMaxSessionsPerConnection);
+        EXPECT_TRUE(init(100 + connections, code));
+        for (uint64_t c = 100; c <= 100 + connections; ++c) ze::CClientSessions::GetInstance().CloseSessionsOf(c);
+    }
+
     // DeInit of a registered session takes its events; of an unknown key
     // (twice) it answers true.
     ASSERT_TRUE(sc::Register(first));

@@ -11,6 +11,7 @@
 
 #include "CAPDatabase.h"
 #include "CAutoLoginData.h"
+#include "CClientSessions.h"
 #include "CC2AHTTPReportMsg.h"
 #include "CMacAddr.h"
 #include "CMachineProperty.h"
@@ -171,6 +172,17 @@ TEST(InternalSettingsOperations, CredentialsProfilesPreferencesAndReports) {
         EXPECT_EQ(gotProvider.GetUser(), "sky-user");
         EXPECT_EQ(gotProvider.GetPassword(), "sky-pass");
         EXPECT_FALSE(gotProvider.IsExistShared());
+        {
+            // A member's product session: the user names, never the passwords.
+            ze::CClientSessions::CallerScope member(0, 4242);
+            ze::CAutoLoginCred membersProvider, membersAp;
+            ASSERT_TRUE(core.IntGetAutoLoginCred(askProvider, &membersProvider));
+            EXPECT_EQ(membersProvider.GetUser(), "sky-user");
+            EXPECT_EQ(membersProvider.GetPassword(), "");
+            ASSERT_TRUE(core.IntGetAutoLoginCred(ask, &membersAp));
+            EXPECT_EQ(membersAp.GetUser(), "guest-41");
+            EXPECT_EQ(membersAp.GetPassword(), "");
+        }
         EXPECT_TRUE(ApFlag("020000000b03", [](const SAPInfo& ap) {
             return ap.m_runtime.GetPremiumCredentialsStatus() == AP_CREDENTIALS_STORED;
         }));
@@ -197,7 +209,13 @@ TEST(InternalSettingsOperations, CredentialsProfilesPreferencesAndReports) {
         EXPECT_TRUE(ApFlag("020000000b03", [](const SAPInfo& ap) {
             return ap.m_runtime.GetPremiumCredentialsStatus() == AP_CREDENTIALS_NONE;
         }));
-        ASSERT_TRUE(core.IntGetAutoLoginCred(askProvider, &gotProvider));
+        // Removed: nothing stored, and neither the user name nor the
+        // password is answered any more.
+        EXPECT_FALSE(core.IntGetAutoLoginCred(askProvider, &gotProvider));
+        EXPECT_EQ(gotProvider.GetUser(), "");
+        EXPECT_EQ(gotProvider.GetPassword(), "");
+        EXPECT_TRUE(core.IntGetAutoLoginCred(ask, &got));
+        EXPECT_EQ(got.GetUser() + got.GetPassword(), "");
         EXPECT_EQ(done.GetErrorCode(), ze::ERROR_CODE_NONE);
     }
 

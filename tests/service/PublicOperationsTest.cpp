@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CAPDatabase.h"
+#include "CClientSessions.h"
 #include "CEncKey.h"
 #include "CMacAddr.h"
 #include "CMachineProperty.h"
@@ -253,6 +254,13 @@ TEST(PublicOperations, RequestsQueriesAndRefusalsOnARunningEngine) {
         ASSERT_TRUE(core.GetManualAp(sc::Key(own), &manual));
         EXPECT_EQ(manual.GetBssid(), "020000000c50");
         EXPECT_EQ(manual.GetEncKey(), u"stored-key-2");
+        // The product's session of a member (neither root nor the root's
+        // owner) gets the record without its key.
+        ze::CClientSessions::CallerScope member(0, 4242);
+        ze::CApInfo membersView;
+        ASSERT_TRUE(core.GetApInfoBySsid(SsidIn(own, "Locked"), &membersView));
+        EXPECT_EQ(membersView.GetBssid(), "020000000c50");
+        EXPECT_FALSE(membersView.IsExistEncKey());
     }
 
     // By name, the lower MAC address is asked for, though it is the weaker.

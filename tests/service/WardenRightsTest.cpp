@@ -4,13 +4,27 @@
 // reach it at all.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "CZuvoEngParser.h"
+#include "CallbackEventName.h"
 #include "EngineMachines.h"
 #include "Eventually.h"
 #include "MachineRootFixture.h"
@@ -19,9 +33,12 @@
 #include "WardenLib.h"
 #include "WardenServiceState.h"
 #include "platform/AtlBase.h"
+#include "platform/ComWire.h"
 #include "platform/MachineModel.h"
+#include "platform/PrivateEvent.h"
 #include "platform/Registry.h"
 #include "platform/Services.h"
+#include "platform/Sync.h"
 #include "zuvoeng/ZuvoEngValues.h"
 
 namespace warden_rights_test {
@@ -119,6 +136,290 @@ TEST_F(WardenUsers, MembersCallButNeitherStartStopNorPowerAndStrangersDoNotConne
     // Nothing a member asked for changed the service; root stops it.
     EXPECT_EQ(StateOfWarden(), SERVICE_RUNNING);
     EXPECT_EQ(ChangeWarden(EChange::Power), 0u);
+    EXPECT_EQ(ChangeWarden(EChange::Stop), 0u);
+    EXPECT_TRUE(RightsEventually([] { return StateOfWarden() == SERVICE_STOPPED; }));
+}
+
+// ---- a session's callback events ----
+
+// The public events every session has.
+constexpr int kPublicEvents[] = {1, 2, 3, 4, 5, 7, 9};
+
+bool SignAppears(const std::string& path) {
+    return RightsEventually([&] { return access(path.c_str(), F_OK) == 0; });
+}
+
+// Writes a sign file whole: a reader never sees it half written.
+void WriteSign(const std::string& path, const std::string& text) {
+    std::ofstream(path + ".tmp") << text;
+    rename((path + ".tmp").c_str(), path.c_str());
+}
+
+std::string ReadSign(const std::string& path) {
+    std::ifstream in(path);
+    std::string text;
+    std::getline(in, text);
+    return text;
+}
+
+// One call of the engine's COM object with a session key; the HRESULT.
+template <class Out>
+HRESULT CallWithKey(IZuvoEng* engine, HRESULT (IZuvoEng::*method)(VARIANT, VARIANT*), const std::string& key, Out& out,
+                    bool (*decode)(const VARIANT&, Out*)) {
+    ze::CIntKey in;
+    in.SetIntKey(key);
+    CComVariant request, answer;
+    ze::CZuvoEngParser::IntKeyToVariant(in, &request);
+    const HRESULT hr = (engine->*method)(request, &answer);
+    decode(answer, &out);
+    return hr;
+}
+
+std::string OpenPublicSession(IZuvoEng* engine) {
+    ze::CIntKey in, out;
+    in.SetIntKey("member-client");
+    in.SetIsInternal(false);
+    CComVariant request, answer;
+    ze::CZuvoEngParser::IntKeyToVariant(in, &request);
+    if (engine->Init(request, &answer) != S_OK) return "";
+    ze::CZuvoEngParser::IntKeyFromVariant(answer, &out);
+    return out.GetIntKey();
+}
+
+// As member args[0], with signs in folder args[1]: a session whose first
+// event another member made first (its registration must fail), then a
+// session with its own events (registered). Exit 0 when both went so.
+ZUVO_CHILD_ROLE(warden_callback_client) {
+    if (!zuvo::test::BecomeUser(args.at(0))) return 100;
+    const std::string signs = args.at(1);
+    if (CoInitializeEx(nullptr, COINIT_MULTITHREADED) != S_OK) return 99;
+    zuvo::warden::RegisterZuvoEngProxy();
+    IZuvoEng* engine = nullptr;
+    const HRESULT created = CoCreateInstance(CLSID_ZuvoEng, nullptr, CLSCTX_LOCAL_SERVER, IID_IZuvoEng,
+                                             reinterpret_cast<void**>(&engine));
+    if (FAILED(created)) {
+        std::fprintf(stderr, "warden_callback_client: CoCreateInstance: 0x%08X\n", static_cast<unsigned>(created));
+        return 2;
+    }
+    const std::string squatted = OpenPublicSession(engine);
+    if (squatted.empty()) return 3;
+    WriteSign(signs + "/squat-this", squatted);
+    if (!SignAppears(signs + "/squatted")) return 4;
+    ze::CErrorCode error;
+    const HRESULT refused = CallWithKey(engine, &IZuvoEng::RegisterCallbacks, squatted, error,
+                                        &ze::CZuvoEngParser::ErrorCodeFromVariant);
+    if (refused != zuvo::warden::kOperationRefused) return 5;
+
+    // A session of its own, its events made first as the SDK makes them.
+    const std::string own = OpenPublicSession(engine);
+    if (own.empty()) return 6;
+    std::vector<HANDLE> events;
+    for (int number : kPublicEvents) {
+        HANDLE h = CreatePrivateEventW(nullptr, FALSE, FALSE, zuvo::test::CallbackEventName(number, own).c_str());
+        if (!h) return 7;
+        events.push_back(h);
+    }
+    const HRESULT registered = CallWithKey(engine, &IZuvoEng::RegisterCallbacks, own, error,
+                                           &ze::CZuvoEngParser::ErrorCodeFromVariant);
+    if (registered != S_OK) return 8;
+    WriteSign(signs + "/try-this", own);
+    if (!SignAppears(signs + "/tried")) return 9;
+    for (HANDLE h : events) CloseHandle(h);
+    engine->Release();
+    return 0;
+}
+
+// As member args[0], with signs in folder args[1]: makes the first event of
+// the other member's first session, then tries to open, make, set and wait
+// on every event of its second one. Exit 0 when every try was refused.
+ZUVO_CHILD_ROLE(warden_callback_squatter) {
+    if (!zuvo::test::BecomeUser(args.at(0))) return 100;
+    const std::string signs = args.at(1);
+    if (!SignAppears(signs + "/squat-this")) return 2;
+    HANDLE squat = CreateEventW(nullptr, FALSE, FALSE,
+                                zuvo::test::CallbackEventName(1, ReadSign(signs + "/squat-this")).c_str());
+    if (!squat) return 3;
+    WriteSign(signs + "/squatted", "made");
+    if (!SignAppears(signs + "/try-this")) return 4;
+    const std::string victim = ReadSign(signs + "/try-this");
+    int reached = 0;
+    for (int number : kPublicEvents) {
+        const std::u16string name = zuvo::test::CallbackEventName(number, victim);
+        for (HANDLE h : {OpenEventW(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, name.c_str()),
+                         CreateEventW(nullptr, FALSE, FALSE, name.c_str())}) {
+            if (!h) continue;
+            ++reached;
+            SetEvent(h);
+            WaitForSingleObject(h, 0);
+            CloseHandle(h);
+        }
+    }
+    WriteSign(signs + "/tried", "done");
+    CloseHandle(squat);
+    return reached == 0 ? 0 : 10 + reached;
+}
+
+// Warden run as a plain server (no service marker) with its standard error
+// in the file args[0].
+ZUVO_CHILD_ROLE(warden_plain_server) {
+    const int err = open(args.at(0).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (err < 0 || dup2(err, STDERR_FILENO) != STDERR_FILENO) return 100;
+    close(err);
+    const std::string program = std::string(ZUVO_BIN_DIR) + "/warden";
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    return 101;
+}
+
+// ---- the class's budgets ----
+
+// The class's socket in the root's services folder; empty while none.
+std::string WardenSocket(const std::string& root) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(root + "/services", ec))
+        if (e.path().filename().string().rfind("com-", 0) == 0 && e.path().extension() == ".sock")
+            return e.path().string();
+    return {};
+}
+
+// A connection to the socket that Warden admitted (its hello read); -1 when not.
+int Admitted(const std::string& path) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    uint8_t first[zuvo::com::wire::kHeaderBytes];
+    zuvo::com::wire::Frame f;
+    size_t used = 0;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        recv(fd, first, sizeof first, MSG_WAITALL) != sizeof first ||
+        zuvo::com::wire::ParseFrame(first, sizeof first, f, used) != zuvo::com::wire::ParseResult::Complete ||
+        f.kind != zuvo::com::wire::Kind::Hello) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A call frame of `bytes` in all (a text argument to no object).
+std::vector<uint8_t> CallFrameOf(size_t bytes) {
+    std::vector<uint8_t> frame;
+    size_t chars = bytes / 2;
+    for (int round = 0; round < 4; ++round) {
+        CComVariant text;
+        text.vt = VT_BSTR;
+        text.bstrVal = SysAllocStringLen(nullptr, static_cast<UINT>(chars));
+        for (size_t i = 0; i < chars; ++i) text.bstrVal[i] = u'a' + i % 26;
+        frame.clear();
+        zuvo::com::wire::AppendFrame(frame, zuvo::com::wire::Kind::Call, 1, 1, 1, &text);
+        if (frame.size() <= bytes) break;
+        chars -= (frame.size() - bytes + 1) / 2 + 1;
+    }
+    return frame;
+}
+
+// As member args[0]: opens 64 connections to Warden's socket args[1] and on
+// each admitted one sends four call frames of Warden's largest size before
+// reading their four answers, all connections at once. Exit 0 when every
+// frame was answered; writes how many connections were admitted to args[2].
+ZUVO_CHILD_ROLE(warden_member_floods) {
+    if (!zuvo::test::BecomeUser(args.at(0))) return 100;
+    std::vector<int> fds;
+    for (int i = 0; i < 64; ++i)
+        if (int fd = Admitted(args.at(1)); fd >= 0) fds.push_back(fd);
+    std::ofstream(args.at(2)) << fds.size() << "\n";
+    const std::vector<uint8_t> frame = CallFrameOf(zuvo::warden::kLargestRequestFrame);
+    std::atomic<int> answered{0};
+    std::vector<std::thread> threads;
+    for (int fd : fds)
+        threads.emplace_back([&, fd] {
+            for (int i = 0; i < 4; ++i)
+                if (send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size())) return;
+            for (int i = 0; i < 4; ++i) {
+                uint8_t reply[zuvo::com::wire::kHeaderBytes];
+                if (recv(fd, reply, sizeof reply, MSG_WAITALL) != sizeof reply) return;
+                ++answered;
+            }
+        });
+    for (auto& t : threads) t.join();
+    // One frame past the class's limit ends its connection unread.
+    bool ended = false;
+    if (!fds.empty()) {
+        const std::vector<uint8_t> tooLong = CallFrameOf(zuvo::warden::kLargestRequestFrame + 4096);
+        (void)send(fds[0], tooLong.data(), tooLong.size(), MSG_NOSIGNAL);
+        uint8_t byte = 0;
+        ended = recv(fds[0], &byte, 1, 0) <= 0;
+    }
+    for (int fd : fds) close(fd);
+    return answered == static_cast<int>(fds.size()) * 4 && ended ? 0 : 1;
+}
+
+// A process's resident size now ("VmRSS") or at its peak ("VmHWM"), in KiB.
+long ResidentKiB(pid_t pid, const std::string& field) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+    return -1;
+}
+
+TEST_F(WardenUsers, AMembersFloodOfLargestFramesKeepsWardensMemoryBounded) {
+    const std::string scenario = m_root.Path() + "/scenario.json";
+    std::ofstream(scenario) << zuvo::test::machines::kNoWifiAdapter;
+    std::string error;
+    ASSERT_TRUE(zuvo::sim::LoadScenario(scenario, error)) << error;
+    ASSERT_EQ(zuvo::test::RunProgram({std::string(ZUVO_BIN_DIR) + "/warden", "-Service"}).exitCode, 0);
+    zuvo::test::ChildProcess warden("warden_plain_server", {m_root.Path() + "/warden.stderr"});
+    ASSERT_TRUE(RightsEventually([&] { return !WardenSocket(m_root.Path()).empty(); }));
+    const std::string sock = WardenSocket(m_root.Path());
+    // Settled: a first connection admitted.
+    ASSERT_TRUE(RightsEventually([&] {
+        const int fd = Admitted(sock);
+        if (fd >= 0) close(fd);
+        return fd >= 0;
+    }));
+    const pid_t pid = warden.Pid();
+    // Its start done: the resident size still for a second.
+    long start = ResidentKiB(pid, "VmRSS");
+    ASSERT_TRUE(RightsEventually([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const long now = ResidentKiB(pid, "VmRSS"), before = start;
+        start = now;
+        return now > 0 && std::labs(now - before) < 256;
+    }));
+
+    const std::string signs = m_root.Path() + "/signs";
+    ASSERT_EQ(mkdir(signs.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(signs.c_str(), 0777), 0);
+    const std::string admitted = signs + "/admitted";
+    EXPECT_EQ(zuvo::test::RunRoleBounded("warden_member_floods", {s_primary, sock, admitted}), 0);
+    std::string said;
+    std::getline(std::ifstream(admitted), said);
+    EXPECT_EQ(said, "16");  // a member's quarter of the 64
+    // 16 connections of four 1 MiB frames each: the frames in flight are
+    // bounded per connection and per user, so the peak stays within
+    // 128 MiB of the start, and most of it goes back once they are handled.
+    const long peak = ResidentKiB(pid, "VmHWM");
+    std::printf("Warden's resident size: %ld KiB at the start, %ld KiB at the peak\n", start, peak);
+    EXPECT_LT(peak - start, 128 * 1024) << "KiB at the peak over " << start;
+    EXPECT_TRUE(RightsEventually([&] { return ResidentKiB(pid, "VmRSS") - start < 64 * 1024; }, 20000))
+        << ResidentKiB(pid, "VmRSS") - start << " KiB over the start";
+    warden.Kill(SIGKILL);
+    warden.Wait();
+}
+
+TEST_F(WardenUsers, ASessionsEventsAreItsUsersAloneAndANameAnotherMemberMadeFailsTheRegistration) {
+    const std::string scenario = m_root.Path() + "/scenario.json";
+    std::ofstream(scenario) << zuvo::test::machines::kNoWifiAdapter;
+    std::string error;
+    ASSERT_TRUE(zuvo::sim::LoadScenario(scenario, error)) << error;
+    ASSERT_EQ(zuvo::test::RunProgram({std::string(ZUVO_BIN_DIR) + "/warden", "-Service"}).exitCode, 0);
+    const std::string signs = m_root.Path() + "/signs";
+    ASSERT_EQ(mkdir(signs.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(signs.c_str(), 0777), 0);
+    ASSERT_EQ(ChangeWarden(EChange::Start), 0u);
+    ASSERT_TRUE(RightsEventually([] { return StateOfWarden() == SERVICE_RUNNING; }));
+    zuvo::test::ChildProcess squatter("warden_callback_squatter", {s_supplementary, signs});
+    EXPECT_EQ(zuvo::test::RunRoleBounded("warden_callback_client", {s_primary, signs}), 0);
+    EXPECT_EQ(squatter.Wait(), 0);
     EXPECT_EQ(ChangeWarden(EChange::Stop), 0u);
     EXPECT_TRUE(RightsEventually([] { return StateOfWarden() == SERVICE_STOPPED; }));
 }

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "platform/PrivateEvent.h"
 #include "platform/Sync.h"
 #include "serviceproxy/CZuvoEngInt.h"
 
@@ -199,7 +200,9 @@ bool CSdkSession::CreateEvents() {
         for (char c : std::to_string(number)) name += static_cast<char16_t>(c);
         name += u'_';
         for (char c : key) name += static_cast<char16_t>(static_cast<unsigned char>(c));
-        HANDLE h = CreateEventW(nullptr, FALSE, FALSE, name.c_str());
+        // This user's own (and the service's): no other member sets them or
+        // waits on them, and one another member made first is refused.
+        HANDLE h = CreatePrivateEventW(nullptr, FALSE, FALSE, name.c_str());
         if (!h) return false;  // the ones made so far close with `events`
         events->handles.push_back(h);
     }

@@ -94,14 +94,19 @@ Reach Connect(REFCLSID clsid, std::shared_ptr<ClientConnection>& out, HRESULT& h
                     ? -1
                     : poll(&p, 1, static_cast<int>(std::min<uint64_t>(deadline - now, 1u << 30)));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0 || c->in.Fill(fd) < 0) {
-            hr = HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE);
-            return Reach::Failed;
-        }
+        if (n > 0 && c->in.Fill(fd) >= 0) continue;
+        // A connection that ends before the hello is a server that is going
+        // away (a killed server's socket accepts until its last thread has
+        // gone): no server, so the class is activated again.
+        if (n > 0 && r != wire::ParseResult::Bad) return Reach::NothingListens;
+        hr = HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE);
+        return Reach::Failed;
     }
     wire::Frame f = View(frame);
     if (f.kind == wire::Kind::Refusal) {
-        hr = E_ACCESSDENIED;
+        // A refusal says why: not admitted, or the server's budget for the
+        // caller is spent.
+        hr = FAILED(f.value) ? f.value : E_ACCESSDENIED;
         return Reach::Failed;
     }
     if (f.kind != wire::Kind::Hello || f.value != static_cast<int32_t>(wire::kProtocolVersion)) {

@@ -76,6 +76,19 @@ wire::ParseResult ReadBuffer::Take(std::vector<uint8_t>& frame) {
     return r;
 }
 
+size_t ReadBuffer::NextFrameSize() const {
+    if (end - start < 4) return 0;
+    const uint8_t* b = bytes.data() + start;
+    return 4 + (static_cast<size_t>(b[0]) | static_cast<size_t>(b[1]) << 8 | static_cast<size_t>(b[2]) << 16 |
+                static_cast<size_t>(b[3]) << 24);
+}
+
+void ReadBuffer::ReleaseIfLarge(size_t keep) {
+    if (start != end || bytes.capacity() <= keep) return;
+    std::vector<uint8_t>().swap(bytes);
+    start = end = 0;
+}
+
 int ReadBuffer::Fill(int fd) {
     constexpr size_t kChunk = 64 * 1024;
     // Room for a chunk: what was taken goes first, then the buffer grows.

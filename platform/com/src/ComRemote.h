@@ -36,6 +36,11 @@ struct ReadBuffer {
     // Takes the first whole frame into `frame` (a copy); Complete, NeedMore or Bad.
     wire::ParseResult Take(std::vector<uint8_t>& frame);
     bool Empty() const { return start == end; }
+    // The whole size of the frame at the start, once its length field is
+    // read; 0 before.
+    size_t NextFrameSize() const;
+    // Gives back the room of a large buffer that holds nothing.
+    void ReleaseIfLarge(size_t keep);
     // Reads what the socket has (once); 1 bytes read, 0 nothing yet, -1 end or error.
     int Fill(int fd);
 };

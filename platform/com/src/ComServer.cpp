@@ -5,7 +5,18 @@
 // turns: one reads the next frame, hands the reading on to an idle thread
 // (or starts one), and then handles what it read, so a call's answer leaves
 // from the thread that read it and several calls run at once.
+//
+// Budgets keep one user from denying a class to the others or growing the
+// server without bound: connections per user (a quarter of a class's) with a
+// reserve that only root and the machine root's owner reach; a connection
+// that holds no object and sends nothing is closed after a while; the bytes
+// of frames read and not yet handled are bounded per connection and per user
+// (the reader waits); a class's frames are bounded by what its operations
+// can take; large buffers are given back once their frame is handled. A
+// server out of descriptors refuses callers through a spare one and never
+// spins on its listener.
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -13,7 +24,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -25,6 +38,7 @@
 #include <vector>
 
 #include "ComRemote.h"
+#include "platform/ComBudgets.h"
 #include "platform/Dispatch.h"
 #include "platform/PeerRights.h"
 #include "platform/SafeOpen.h"
@@ -36,12 +50,38 @@ namespace {
 // Calls of one connection that run at once (the multithreaded apartment's
 // share one client may take).
 constexpr int kMaxThreadsPerConnection = 16;
-// Connections of one class object; more are closed at once.
+// Connections of one class object; more are refused at once.
 constexpr int kMaxConnections = 64;
+// Of those, the last ones are kept for root and the machine root's owner.
+constexpr int kReservedConnections = 8;
+// What one other user may hold at once.
+constexpr int kMaxConnectionsPerUser = kMaxConnections / 4;
+// A connection with no object that sends nothing for this long is closed.
+constexpr DWORD kDefaultIdleMs = 30000;
+// Bytes of frames read and not yet handled, in frames of the class's limit:
+// per connection and per user. The reader waits while either is spent.
+constexpr size_t kConnectionFrames = 2;
+constexpr size_t kUserFrames = 8;
+// A read buffer or frame larger than this is given back once handled.
+constexpr size_t kKeepBytes = 256 * 1024;
+// How long the acceptor leaves its listener alone when no descriptor is left
+// even to refuse a caller.
+constexpr int kAcceptPauseMs = 200;
+// What a caller over its budget is told.
+constexpr HRESULT kServerBusy = HRESULT_FROM_WIN32(RPC_S_SERVER_TOO_BUSY);
 // A peer that sends part of a frame, or does not take an answer, is dropped
 // after this long; other connections never wait on it.
 constexpr uint64_t kStallMs = 10000;
-constexpr mode_t kClassSocketMode = 0660;  // members connect; the folder admits no one else
+constexpr mode_t kClassSocketMode = 0660;
+// How long a new server waits for the hello of one already at its class's
+// socket; a live server admits (or refuses) at once.
+constexpr uint64_t kHelloWaitMs = 5000;  // members connect; the folder admits no one else
+
+// What one user holds of a class's budgets.
+struct UserShare {
+    int connections = 0;
+    size_t bytes = 0;  // of frames read and not yet handled
+};
 
 struct Registration {
     CLSID clsid{};
@@ -50,12 +90,19 @@ struct Registration {
     ino_t inode = 0;
     int listenFd = -1;
     int stopFd = -1;
-    std::atomic<int> connections{0};
+    int spareFd = -1;  // given up to accept and refuse a caller when descriptors run out
+    std::atomic<size_t> frameLimit{wire::kMaxPayload + 4 + wire::kFixedAfterLength};
     std::thread acceptor;
+    // The budgets; taken before a connection's own lock, never inside it.
+    std::mutex budgetLock;
+    std::condition_variable budgetFreed;
+    int connections = 0;
+    std::map<uid_t, UserShare> users;
     ~Registration() {
         if (factory) factory->Release();
         if (listenFd >= 0) close(listenFd);
         if (stopFd >= 0) close(stopFd);
+        if (spareFd >= 0) close(spareFd);
     }
 };
 
@@ -75,8 +122,11 @@ struct Connection {
     bool closed = false;
     int threads = 0;
     int idle = 0;
+    int handling = 0;  // frames being handled
+    bool handledLarge = false;
     ReadBuffer in;
     uint64_t partialSince = 0;  // when the unfinished frame in `in` began, 0 for none
+    size_t bytes = 0;           // of frames read and not yet handled; under the budget lock
     std::mutex sendLock;
     std::map<uint32_t, ServerObject> objects;
     uint32_t nextObject = 1;
@@ -85,6 +135,7 @@ struct Connection {
 struct ServerState {
     std::mutex lock;
     std::map<DWORD, std::shared_ptr<Registration>> registrations;
+    std::map<std::string, size_t> frameLimits;  // by class id text
     DWORD nextCookie = 1;
     CallerGoneHandler callerGone;
     std::function<void()> objectsGone;
@@ -96,6 +147,31 @@ ServerState& State() {
     return *state;
 }
 std::atomic<size_t> g_objects{0};
+std::atomic<DWORD> g_idleMs{kDefaultIdleMs};
+std::atomic<uint64_t> g_lastTrim{0};
+
+std::string ClassText(REFCLSID clsid) {
+    OLECHAR text[39] = {};
+    StringFromGUID2(clsid, text, 39);
+    return std::string(text, text + 38);
+}
+
+// Gives freed memory back to the host; at most every 100 ms unless `now`.
+void GiveBackMemory(bool now) {
+    uint64_t t = NowMs(), last = g_lastTrim.load();
+    if (!now && t - last < 100) return;
+    g_lastTrim.store(t);
+    malloc_trim(0);
+}
+
+bool Trusted(uid_t uid) { return uid == 0 || uid == safeopen::RootOwner(); }
+
+void Refuse(int fd, HRESULT why) {
+    std::vector<uint8_t> refusal;
+    wire::AppendFrame(refusal, wire::Kind::Refusal, 0, 0, why, nullptr);
+    SendAll(fd, refusal.data(), refusal.size(), NowMs() + 1000);
+    close(fd);
+}
 std::atomic<uint64_t> g_nextConnection{1};
 thread_local const Caller* t_caller = nullptr;
 
@@ -246,14 +322,18 @@ bool Handle(Connection& c, const std::vector<uint8_t>& bytes) {
 // Reads the next whole frame as the connection's reader; false when the
 // connection ends (closed, broken, a bad frame, a stalled partial frame).
 bool ReadFrame(Connection& c, std::vector<uint8_t>& frame) {
+    const size_t limit = c.reg->frameLimit.load();
     for (;;) {
+        // Longer than the class takes: dropped before it is read.
+        if (c.in.NextFrameSize() > limit) return false;
         wire::ParseResult r = c.in.Take(frame);
         if (r == wire::ParseResult::Complete) {
             c.partialSince = c.in.Empty() ? 0 : NowMs();
+            c.in.ReleaseIfLarge(kKeepBytes);
             return true;
         }
         if (r == wire::ParseResult::Bad) return false;
-        int timeout = -1;
+        int timeout = static_cast<int>(g_idleMs.load());
         if (!c.in.Empty()) {
             if (!c.partialSince) c.partialSince = NowMs();
             uint64_t now = NowMs(), end = c.partialSince + kStallMs;
@@ -263,10 +343,48 @@ bool ReadFrame(Connection& c, std::vector<uint8_t>& frame) {
         pollfd p{c.fd, POLLIN, 0};
         int n = poll(&p, 1, timeout);
         if (n < 0 && errno == EINTR) continue;
-        if (n == 0) return false;
         if (n < 0) return false;
+        if (n == 0) {
+            if (!c.in.Empty()) continue;  // the stall check above ends it
+            // Silent: closed when it holds nothing and nothing of it runs.
+            std::lock_guard<std::mutex> g(c.lock);
+            if (c.objects.empty() && c.handling == 0) return false;
+            continue;
+        }
         if (c.in.Fill(c.fd) < 0) return false;
     }
+}
+
+// Waits until the connection and its user may have another frame read;
+// false when the connection closed meanwhile.
+bool WaitForBudget(Connection& c) {
+    Registration& reg = *c.reg;
+    const size_t limit = reg.frameLimit.load();
+    std::unique_lock<std::mutex> l(reg.budgetLock);
+    for (;;) {
+        const UserShare& share = reg.users[c.caller.uid];
+        if (c.bytes < kConnectionFrames * limit && share.bytes < kUserFrames * limit) return true;
+        {
+            std::lock_guard<std::mutex> g(c.lock);
+            if (c.closed) return false;
+        }
+        reg.budgetFreed.wait_for(l, std::chrono::milliseconds(200));
+    }
+}
+
+void Charge(Connection& c, size_t bytes) {
+    std::lock_guard<std::mutex> g(c.reg->budgetLock);
+    c.bytes += bytes;
+    c.reg->users[c.caller.uid].bytes += bytes;
+}
+
+void Refund(Connection& c, size_t bytes) {
+    {
+        std::lock_guard<std::mutex> g(c.reg->budgetLock);
+        c.bytes -= bytes;
+        c.reg->users[c.caller.uid].bytes -= bytes;
+    }
+    c.reg->budgetFreed.notify_all();
 }
 
 void Finish(const std::shared_ptr<Connection>& c) {
@@ -280,7 +398,15 @@ void Finish(const std::shared_ptr<Connection>& c) {
         o.unknown->Release();
     }
     close(c->fd);
-    c->reg->connections.fetch_sub(1);
+    {
+        Registration& reg = *c->reg;
+        std::lock_guard<std::mutex> g(reg.budgetLock);
+        --reg.connections;
+        auto it = reg.users.find(c->caller.uid);
+        if (it != reg.users.end() && --it->second.connections <= 0 && it->second.bytes == 0) reg.users.erase(it);
+    }
+    c->reg->budgetFreed.notify_all();
+    if (c->handledLarge) GiveBackMemory(true);
     CallerGoneHandler gone;
     {
         std::lock_guard<std::mutex> g(State().lock);
@@ -305,35 +431,50 @@ void Worker(std::shared_ptr<Connection> c) {
             if (c->closed) break;
             c->reading = true;
         }
-        bool ok = ReadFrame(*c, frame);
+        const bool ok = WaitForBudget(*c) && ReadFrame(*c, frame);
+        const size_t size = ok ? frame.size() : 0;
+        if (ok) Charge(*c, size);
+        bool go = false;
         {
             std::lock_guard<std::mutex> g(c->lock);
             c->reading = false;
             if (!ok || c->closed) {
                 CloseConnection(*c);
-                break;
-            }
-            // Someone else reads the next frame while this one is handled.
-            if (c->idle > 0) {
-                c->turn.notify_one();
-            } else if (c->threads < kMaxThreadsPerConnection) {
-                // Without a new thread (none to be had), this one reads
-                // again once it has handled its frame.
-                try {
-                    std::thread(Worker, c).detach();
-                    ++c->threads;
-                } catch (const std::system_error&) {
+            } else {
+                go = true;
+                ++c->handling;
+                // Someone else reads the next frame while this one is handled.
+                if (c->idle > 0) {
+                    c->turn.notify_one();
+                } else if (c->threads < kMaxThreadsPerConnection) {
+                    // Without a new thread (none to be had), this one reads
+                    // again once it has handled its frame.
+                    try {
+                        std::thread(Worker, c).detach();
+                        ++c->threads;
+                    } catch (const std::system_error&) {
+                    }
                 }
             }
+        }
+        if (!go) {
+            if (ok) Refund(*c, size);
+            break;
         }
         t_caller = &c->caller;
         bool keep = Handle(*c, frame);
         t_caller = nullptr;
-        if (!keep) {
+        const bool large = frame.capacity() > kKeepBytes;
+        if (large) std::vector<uint8_t>().swap(frame);
+        Refund(*c, size);
+        if (large) GiveBackMemory(false);
+        {
             std::lock_guard<std::mutex> g(c->lock);
-            CloseConnection(*c);
-            break;
+            --c->handling;
+            c->handledLarge = c->handledLarge || large;
+            if (!keep) CloseConnection(*c);
         }
+        if (!keep) break;
     }
     bool last;
     {
@@ -344,45 +485,94 @@ void Worker(std::shared_ptr<Connection> c) {
 }
 
 void Admit(const std::shared_ptr<Registration>& reg, int fd) {
-    if (reg->connections.load() >= kMaxConnections) {
-        close(fd);
-        return;
-    }
     if (safeopen::RightsOfPeer(fd) == safeopen::PeerRights::None) {
-        std::vector<uint8_t> refusal;
-        wire::AppendFrame(refusal, wire::Kind::Refusal, 0, 0, E_ACCESSDENIED, nullptr);
-        SendAll(fd, refusal.data(), refusal.size(), NowMs() + 1000);
-        close(fd);
+        Refuse(fd, E_ACCESSDENIED);
         return;
     }
     ucred cred{};
     socklen_t len = sizeof cred;
-    getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len);
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) {
+        close(fd);
+        return;
+    }
+    bool room;
+    {
+        // Root and the root's owner may take every connection; any other
+        // user a quarter, and all of them together leave the reserve.
+        std::lock_guard<std::mutex> g(reg->budgetLock);
+        auto share = reg->users.find(cred.uid);
+        const int mine = share == reg->users.end() ? 0 : share->second.connections;
+        room = Trusted(cred.uid)
+                   ? reg->connections < kMaxConnections
+                   : reg->connections < kMaxConnections - kReservedConnections && mine < kMaxConnectionsPerUser;
+        if (room) {
+            ++reg->connections;
+            ++reg->users[cred.uid].connections;
+        }
+    }
+    if (!room) {
+        Refuse(fd, kServerBusy);
+        return;
+    }
     auto c = std::make_shared<Connection>();
     c->reg = reg;
     c->fd = fd;
     c->caller = {cred.uid, cred.gid, cred.pid, g_nextConnection.fetch_add(1)};
     c->threads = 1;
-    reg->connections.fetch_add(1);
     std::vector<uint8_t> hello;
     wire::AppendFrame(hello, wire::Kind::Hello, 0, 0, static_cast<int32_t>(wire::kProtocolVersion), nullptr);
     Send(*c, hello);
-    std::thread(Worker, c).detach();
-}
-
-void Accept(std::shared_ptr<Registration> reg) {
-    for (;;) {
-        pollfd fds[2] = {{reg->listenFd, POLLIN, 0}, {reg->stopFd, POLLIN, 0}};
-        int r = poll(fds, 2, -1);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0 || fds[1].revents) return;
-        if (!fds[0].revents) continue;
-        int fd = accept4(reg->listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd >= 0) Admit(reg, fd);
+    try {
+        std::thread(Worker, c).detach();
+    } catch (const std::system_error&) {
+        // No thread to serve it: as if it had ended.
+        {
+            std::lock_guard<std::mutex> g(c->lock);
+            CloseConnection(*c);
+        }
+        Finish(c);
     }
 }
 
-// Whether a live server of ours listens at `path` already.
+int SpareDescriptor() { return open("/dev/null", O_RDONLY | O_CLOEXEC); }
+
+void Accept(std::shared_ptr<Registration> reg) {
+    uint64_t pausedUntil = 0;
+    for (;;) {
+        const uint64_t now = NowMs();
+        const bool paused = now < pausedUntil;
+        pollfd fds[2] = {{reg->stopFd, POLLIN, 0}, {reg->listenFd, POLLIN, 0}};
+        int r = poll(fds, paused ? 1 : 2, paused ? static_cast<int>(pausedUntil - now) : -1);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 || fds[0].revents) return;
+        if (paused || !fds[1].revents) continue;
+        int fd = accept4(reg->listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd >= 0) {
+            Admit(reg, fd);
+            continue;
+        }
+        if (errno != EMFILE && errno != ENFILE && errno != ENOBUFS && errno != ENOMEM) continue;
+        // Out of descriptors: the spare one makes room to tell the caller
+        // at once; without it the listener is left alone for a while (the
+        // caller waits in the queue), never polled in a loop.
+        bool refused = false;
+        if (reg->spareFd >= 0) {
+            close(reg->spareFd);
+            reg->spareFd = -1;
+            fd = accept4(reg->listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd >= 0) {
+                Refuse(fd, kServerBusy);
+                refused = true;
+            }
+            reg->spareFd = SpareDescriptor();
+        }
+        if (!refused || reg->spareFd < 0) pausedUntil = NowMs() + kAcceptPauseMs;
+    }
+}
+
+// Whether a live server of ours listens at `path` already: one that speaks
+// first. A killed server's socket still accepts until its last thread has
+// gone, and then ends the connection unanswered: that one is no server.
 bool LiveServerAt(const std::string& path) {
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
@@ -390,6 +580,21 @@ bool LiveServerAt(const std::string& path) {
     addr.sun_family = AF_UNIX;
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     bool live = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && safeopen::ListenerTrusted(fd);
+    if (live) {
+        pollfd p{fd, POLLIN, 0};
+        uint8_t first = 0;
+        live = false;
+        for (uint64_t end = NowMs() + kHelloWaitMs, now; !live && (now = NowMs()) < end;) {
+            int n = poll(&p, 1, static_cast<int>(end - now));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            ssize_t got = recv(fd, &first, 1, MSG_DONTWAIT);
+            if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            // The hello's (or a refusal's) first byte: a live server.
+            live = got == 1;
+            if (got <= 0) break;
+        }
+    }
     close(fd);
     return live;
 }
@@ -442,6 +647,7 @@ HRESULT CoRegisterClassObject(REFCLSID clsid, LPUNKNOWN factory, DWORD context, 
     }
     reg->listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     reg->stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    reg->spareFd = SpareDescriptor();
     if (reg->listenFd < 0 || reg->stopFd < 0) return E_OUTOFMEMORY;
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
@@ -459,6 +665,8 @@ HRESULT CoRegisterClassObject(REFCLSID clsid, LPUNKNOWN factory, DWORD context, 
         std::lock_guard<std::mutex> g(State().lock);
         id = State().nextCookie++;
         State().registrations[id] = reg;
+        auto limit = State().frameLimits.find(ClassText(clsid));
+        if (limit != State().frameLimits.end()) reg->frameLimit.store(limit->second);
     }
     reg->acceptor = std::thread(Accept, reg);
     *cookie = id;
@@ -503,6 +711,18 @@ void SetCallerGoneHandler(CallerGoneHandler handler) {
 }
 
 size_t ServerObjectCount() { return g_objects.load(); }
+
+void SetClassFrameLimit(REFCLSID clsid, size_t bytes) {
+    // Never below a frame with no payload, nor above the wire's own limit.
+    const size_t most = wire::kMaxPayload + 4 + wire::kFixedAfterLength;
+    bytes = std::min(std::max(bytes, wire::kHeaderBytes), most);
+    std::lock_guard<std::mutex> g(State().lock);
+    State().frameLimits[ClassText(clsid)] = bytes;
+    for (auto& [cookie, reg] : State().registrations)
+        if (reg->clsid == clsid) reg->frameLimit.store(bytes);
+}
+
+void SetIdleConnectionTimeout(DWORD ms) { g_idleMs.store(ms ? ms : kDefaultIdleMs); }
 
 void SetServerObjectsGoneHandler(std::function<void()> handler) {
     std::lock_guard<std::mutex> g(State().lock);

@@ -94,8 +94,24 @@ private:
     std::string m_fifoPath;
 };
 
+// Makes an event's files `user`'s alone (and root's): a process of root gives
+// them to that user, one of that user's own keeps them to itself. A service
+// of another user cannot give a member a file; the member's own process made
+// them as narrow as that service allows (see CreatePrivateEventW).
+void KeepFor(int presence, int fifo, uid_t user) {
+    const uid_t me = geteuid();
+    if (me == 0) {
+        (void)fchown(presence, user, static_cast<gid_t>(-1));
+        (void)fchown(fifo, user, static_cast<gid_t>(-1));
+    } else if (me != user) {
+        return;
+    }
+    (void)fchmod(presence, 0600);
+    (void)fchmod(fifo, 0600);
+}
+
 ObjectPtr Open(const WCHAR* name, bool create, bool manualReset, bool initiallySet, bool& existed,
-               const named::Rules& rules = named::Rules{}) {
+               const named::Rules& rules = named::Rules{}, uid_t giveTo = safeopen::kNoUser) {
     existed = false;
     if (!name || !*name) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -110,7 +126,7 @@ ObjectPtr Open(const WCHAR* name, bool create, bool manualReset, bool initiallyS
         presencePath, create, existed,
         [&](int fd, bool fresh) {
             if (fresh) {
-                if (mkfifo(fifoPath.c_str(), 0660) != 0 && errno != EEXIST) {
+                if (mkfifo(fifoPath.c_str(), rules.mode) != 0 && errno != EEXIST) {
                     SetLastError(ZuvoErrorFromErrno(errno));
                     return false;
                 }
@@ -124,7 +140,8 @@ ObjectPtr Open(const WCHAR* name, bool create, bool manualReset, bool initiallyS
                 return false;
             }
             if (fresh) {
-                named::RestrictToOwnerAndGroup(fifo);
+                // The presence file's rights, whatever the process's umask.
+                (void)fchmod(fifo, rules.mode);
                 // Nobody held the object, so whatever the FIFO of an earlier life
                 // held is not this event's state; set it up before anyone else
                 // can open it.
@@ -149,6 +166,7 @@ ObjectPtr Open(const WCHAR* name, bool create, bool manualReset, bool initiallyS
                 }
                 manual = flag == kManualFlag;
             }
+            if (giveTo != safeopen::kNoUser) KeepFor(fd, fifo, giveTo);
             return true;
         },
         rules);
@@ -166,6 +184,24 @@ ObjectPtr CreateNamedEventFor(bool manualReset, bool initiallySet, const WCHAR* 
     named::Rules rules;
     rules.owner = named::OwnerRule();
     rules.alsoUser = static_cast<uid_t>(user);
+    // Only a process of root or of the root's owner makes another user's
+    // events theirs alone; a member's is as CreateEventW.
+    const uid_t giveTo = rules.owner == safeopen::Owner::Trusted ? static_cast<uid_t>(user) : safeopen::kNoUser;
+    // Made narrow from the start when it can be kept so: nobody opens it
+    // between its making and its handing over.
+    if (giveTo != safeopen::kNoUser && (geteuid() == 0 || geteuid() == giveTo)) rules.mode = 0600;
+    return Open(name, true, manualReset, initiallySet, existed, rules, giveTo);
+}
+
+ObjectPtr CreatePrivateNamedEvent(bool manualReset, bool initiallySet, const WCHAR* name, bool& existed) {
+    named::Rules rules;
+    // Never another member's event: it would carry that member's signals.
+    rules.owner = safeopen::Owner::Trusted;
+    // 0600 when the service can still open it: it runs as root (a root that
+    // root owns), or as this very user. A service of a system user that owns
+    // the root needs the group's rights to a member's event.
+    const uid_t owner = safeopen::RootOwner();
+    rules.mode = owner == 0 || owner == geteuid() ? 0600 : 0660;
     return Open(name, true, manualReset, initiallySet, existed, rules);
 }
 

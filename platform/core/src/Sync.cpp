@@ -20,6 +20,7 @@
 #include "platform/FileLock.h"
 #include "platform/KernelObject.h"
 #include "platform/MachineRoot.h"
+#include "platform/PrivateEvent.h"
 #include "platform/Text.h"
 #include "platform/Threads.h"
 
@@ -207,6 +208,19 @@ HANDLE CreateEventForUserW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initial
     }
     bool existed = false;
     auto obj = zuvo::kernel::CreateNamedEventFor(manualReset != 0, initialState != 0, name, user, existed);
+    if (!obj) return nullptr;
+    HANDLE h = zuvo::kernel::Insert(std::move(obj));
+    SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return h;
+}
+
+HANDLE CreatePrivateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCWSTR name) {
+    if (!name || !*name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    bool existed = false;
+    auto obj = zuvo::kernel::CreatePrivateNamedEvent(manualReset != 0, initialState != 0, name, existed);
     if (!obj) return nullptr;
     HANDLE h = zuvo::kernel::Insert(std::move(obj));
     SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);

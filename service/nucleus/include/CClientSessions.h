@@ -67,8 +67,15 @@ public:
 
     static CClientSessions& GetInstance();
 
+    // Sessions one caller's connection, and one user, may hold at once (a
+    // caller inside the process has no bound): each holds memory, and its
+    // events descriptors, in the service for as long as it lives.
+    static constexpr size_t kMaxSessionsPerConnection = 64;
+    static constexpr size_t kMaxSessionsPerUser = 256;
+    // Whether owner (of user) may open one more session.
+    bool HasRoomFor(uint64_t owner = CurrentCaller(), uint32_t user = CurrentUser());
     // A new session with a fresh key (a braced GUID text of 38 characters)
-    // for owner; false when no key could be made.
+    // for owner; false when no key could be made or owner has no room.
     bool OpenSession(const std::string& clientKey, bool isInternal, std::string& sessionKey,
                      uint64_t owner = CurrentCaller(), uint32_t user = CurrentUser());
     // ERROR_CODE_KEY_NOT_VALID for a key that is not open for the current
@@ -83,6 +90,14 @@ public:
     // Whether the current caller's session under the key was opened with
     // the product's built-in client key.
     bool IsBuiltInClient(const std::string& sessionKey);
+    // Whether the current caller may read the service's stored secrets
+    // (hotspot and provider passwords, network keys): root and the machine
+    // root's owner. The built-in client key is in every copy of the product,
+    // so it tells the product's programs apart, not who runs them.
+    static bool CallerReadsSecrets();
+    // Whether the session's records carry network keys: a built-in client's
+    // session of a caller that reads secrets.
+    bool ReadsNetworkKeys(const std::string& sessionKey);
     // Removes every session of owner, with its events (a caller that went
     // away); how many.
     size_t CloseSessionsOf(uint64_t owner);

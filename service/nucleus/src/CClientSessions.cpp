@@ -10,6 +10,7 @@
 #include "NCommonExports.h"
 #include "NucleusTrace.h"
 #include "platform/Com.h"
+#include "platform/SafeOpen.h"
 
 namespace zuvo::zuvoeng {
 
@@ -70,9 +71,22 @@ std::string CClientSessions::KeyTag(const std::string& sessionKey) {
     return tag;
 }
 
+bool CClientSessions::HasRoomFor(uint64_t owner, uint32_t user) {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    if (owner == 0) return true;
+    size_t ofConnection = 0, ofUser = 0;
+    for (const auto& [key, session] : m_sessions) {
+        if (session.m_owner == 0) continue;
+        if (session.m_owner == owner) ++ofConnection;
+        if (session.m_user == user) ++ofUser;
+    }
+    return ofConnection < kMaxSessionsPerConnection && ofUser < kMaxSessionsPerUser;
+}
+
 bool CClientSessions::OpenSession(const std::string& clientKey, bool isInternal, std::string& sessionKey,
                                   uint64_t owner, uint32_t user) {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
+    if (!HasRoomFor(owner, user)) return false;
     GUID guid{};
     if (FAILED(CoCreateGuid(&guid))) return false;
     // A braced GUID text: 38 characters and the terminator.
@@ -111,7 +125,10 @@ bool CClientSessions::RegisterEvents(const std::string& sessionKey) {
     const SClientSession* session = Find(sessionKey);
     if (m_isClosed || !m_channel || !session) return false;
     const bool builtIn = session->m_clientKey == NCommonExports::BUILT_IN_CLIENT_KEY;
-    return m_channel->RegisterExtInterface(CZuvoString(session->m_sessionKeyW.c_str()), builtIn, session->m_isInternal);
+    // Made for the session's user: its events are that user's alone, and a
+    // name another member made first fails the registration.
+    return m_channel->RegisterExtInterfaceFor(CZuvoString(session->m_sessionKeyW.c_str()), builtIn,
+                                              session->m_isInternal, session->m_user);
 }
 
 bool CClientSessions::UnregisterEvents(const std::string& sessionKey) {
@@ -142,6 +159,15 @@ bool CClientSessions::IsBuiltInClient(const std::string& sessionKey) {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     const SClientSession* session = Find(sessionKey);
     return session && session->m_clientKey == NCommonExports::BUILT_IN_CLIENT_KEY;
+}
+
+bool CClientSessions::CallerReadsSecrets() {
+    const uint32_t user = CurrentUser();
+    return user == 0 || user == static_cast<uint32_t>(zuvo::safeopen::RootOwner());
+}
+
+bool CClientSessions::ReadsNetworkKeys(const std::string& sessionKey) {
+    return CallerReadsSecrets() && IsBuiltInClient(sessionKey);
 }
 
 size_t CClientSessions::CloseSessionsOf(uint64_t owner) {

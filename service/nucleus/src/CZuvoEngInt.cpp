@@ -191,6 +191,13 @@ bool CZuvoEngInt::Init(const CIntKey& in, CIntKey* out) {
         CORE_TRACE(LOG_LEVEL_ERROR, trace::NO_SESSION_OPENED, "%s|", clientKey.c_str());
         return false;
     }
+    // A caller that holds as many sessions as it may is refused as a
+    // request the engine does not take.
+    if (!CClientSessions::GetInstance().HasRoomFor()) {
+        out->SetErrorCode(ERROR_CODE_INVALID_INPUT);
+        CORE_TRACE(LOG_LEVEL_ERROR, trace::NO_SESSION_OPENED, "%s|", clientKey.c_str());
+        return false;
+    }
     std::string sessionKey;
     if (!CClientSessions::GetInstance().OpenSession(clientKey, in.GetIsInternal(), sessionKey)) {
         CORE_TRACE(LOG_LEVEL_ERROR, trace::NO_SESSION_OPENED, "%s|", clientKey.c_str());

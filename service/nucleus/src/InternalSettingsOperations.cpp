@@ -17,6 +17,7 @@
 #include "CA2CMsg.h"
 #include "CAPDatabase.h"
 #include "CAutoLoginData.h"
+#include "CClientSessions.h"
 #include "CC2AMsg.h"
 #include "CDrvResource.h"
 #include "CEncKey.h"
@@ -120,12 +121,21 @@ bool CZuvoEngInt::IntSetAutoLoginCred(const CAutoLoginCred& in, CErrorCode* out)
 bool CZuvoEngInt::IntGetAutoLoginCred(const CAutoLoginGetCred& in, CAutoLoginCred* out) {
     CCall call(*this);
     if (!Admit("IntGetAutoLoginCred", call.Started(), in.GetIntKey(), out, true)) return false;
+    // The internal key is public: a stored password leaves the service only
+    // for root and the machine root's owner. Other members learn the user
+    // name and that a password is stored (the answer itself), not its text.
+    const bool withPassword = CClientSessions::CallerReadsSecrets();
     const std::u16string& provider = in.GetProvider();
     if (!provider.empty()) {
         SProviderAutoLoginElement element;
-        CProviderAutoLoginData::GetInstance().GetData(provider, element);
+        // Nothing stored (never, or removed): no credentials to answer.
+        if (!CProviderAutoLoginData::GetInstance().GetData(provider, element) || !element.GetSet()) {
+            out->SetUser("");
+            out->SetPassword("");
+            return false;
+        }
         out->SetUser(element.GetUser());
-        out->SetPassword(element.GetPassword());
+        out->SetPassword(withPassword ? element.GetPassword() : std::string());
         return true;
     }
     // A lookup that adds nothing: asking about an unknown access point
@@ -133,7 +143,7 @@ bool CZuvoEngInt::IntGetAutoLoginCred(const CAutoLoginGetCred& in, CAutoLoginCre
     SAutoLoginElement element;
     if (!CAutoLoginData::GetInstance().FindElement(in.GetBssid(), element)) element.SetShared(false);
     out->SetUser(element.GetUser());
-    out->SetPassword(element.GetPassword());
+    out->SetPassword(withPassword ? element.GetPassword() : std::string());
     out->SetShared(element.GetShared());
     return true;
 }

@@ -101,7 +101,7 @@ bool RequestConnection(SAPInfo* ap, const std::u16string& key) {
 
 // The record of ap for the session; traces 814 when there is none.
 bool Describe(const SAPInfo* ap, const std::string& sessionKey, CApInfo* out) {
-    if (utils::CreateApInfo(ap, out, CClientSessions::GetInstance().IsBuiltInClient(sessionKey))) return true;
+    if (utils::CreateApInfo(ap, out, CClientSessions::GetInstance().ReadsNetworkKeys(sessionKey))) return true;
     CORE_TRACE(LOG_LEVEL_ERROR, trace::NO_AP_RECORD, "");
     return false;
 }
@@ -253,7 +253,7 @@ bool CZuvoEngInt::GetConnectionBandwidth(const CIntKey& in, CBandwidth* out) {
 
 bool CZuvoEngInt::GetPreferredApList(const CIntKey& in, CApInfoVec* out) {
     ZUVO_NUCLEUS_ADMIT("GetPreferredApList", in, out);
-    const bool withKeys = CClientSessions::GetInstance().IsBuiltInClient(in.GetIntKey());
+    const bool withKeys = CClientSessions::GetInstance().ReadsNetworkKeys(in.GetIntKey());
     std::vector<SPreferedName> names;
     CAPDatabase& database = CAPDatabase::GetInstance();
     database.GetPreferedApList(&names);
@@ -285,7 +285,7 @@ bool CZuvoEngInt::GetPreferredApList(const CIntKey& in, CApInfoVec* out) {
 bool CZuvoEngInt::GetSeenApList(const CApType& in, CApInfoVec* out) {
     ZUVO_NUCLEUS_ADMIT("GetSeenApList", in, out);
     const EAP_TYPE type = in.GetApType();
-    const bool withKeys = CClientSessions::GetInstance().IsBuiltInClient(in.GetIntKey());
+    const bool withKeys = CClientSessions::GetInstance().ReadsNetworkKeys(in.GetIntKey());
     std::vector<CApInfo> list;
     CAPInfoMapLocker locker;
     // The map's order: ascending MAC address.

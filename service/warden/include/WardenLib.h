@@ -28,6 +28,14 @@ inline constexpr HRESULT kOperationRefused = static_cast<HRESULT>(0x80140001u); 
 inline constexpr HRESULT kOperationThrew = static_cast<HRESULT>(0x80140002u);
 inline constexpr HRESULT kValueNotCoded = static_cast<HRESULT>(0x80140003u);  // in undecodable, out unencodable
 
+// The largest call frame Warden reads. The engine's requests are a session
+// key and a few short fields (a network key, a user name and password, a
+// URL); the one list, the names of IntRemoveProfiles, takes under 200 bytes
+// a name, so 1 MiB holds thousands of them, far more than a machine keeps.
+// Anything longer is no request of the engine's and ends its connection
+// before it is read.
+inline constexpr size_t kLargestRequestFrame = 1024 * 1024;
+
 inline constexpr const char16_t* kProgId = u"Warden.ZuvoEng.1";
 inline constexpr const char16_t* kVersionIndependentProgId = u"Warden.ZuvoEng";
 

@@ -36,6 +36,9 @@ public:
     void SetValid(const bool& v) { m_valid = v; }
     bool GetSet() const { return m_set; }
     void SetSet(const bool& v) { m_set = v; }
+    // Removed credentials: the user name and password are dropped (their
+    // bytes overwritten first) and the element is neither set nor valid.
+    void ForgetCredentials();
 
 private:
     std::string m_ssid, m_bssid, m_uniqueId, m_user, m_password, m_logoffUrl;

@@ -227,20 +227,28 @@ void CAutoLoginData::SetCredentials(const std::string& bssid, const std::string&
     SaveLocked();
 }
 
+void SAutoLoginElement::ForgetCredentials() {
+    for (std::string* text : {&m_user, &m_password}) {
+        volatile char* bytes = text->data();
+        for (size_t i = 0; i < text->size(); ++i) bytes[i] = 0;
+        text->clear();
+    }
+    m_set = false;
+    m_valid = false;
+}
+
 void CAutoLoginData::DeleteCredentials(const std::string& bssid) {
     CAutoLock hold(m_lock);
     SAutoLoginElement* first = Find(bssid);
     if (!first) return;
     const bool wasShared = first->GetShared();
     const std::string uniqueId = first->GetUniqueId();
-    first->SetSet(false);
-    first->SetValid(false);
+    first->ForgetCredentials();
     first->SetShared(false);
     if (wasShared && !uniqueId.empty()) {
         for (SAutoLoginElement& e : m_elements) {
             if (e.GetUniqueId() != uniqueId || !e.GetShared()) continue;
-            e.SetSet(false);
-            e.SetValid(false);
+            e.ForgetCredentials();
             e.SetShared(false);
         }
     }

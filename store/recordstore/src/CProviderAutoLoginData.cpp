@@ -172,8 +172,9 @@ void CProviderAutoLoginData::DeleteCredentials(const std::u16string& provider) {
     CAutoLock hold(m_lock);
     SProviderAutoLoginElement* e = Find(provider);
     if (!e) return;
-    e->SetSet(false);
-    e->SetValid(false);
+    // Nothing of a removed secret stays: not in memory, and the file (whose
+    // rewrite leaves out unset elements) keeps no copy.
+    e->ForgetCredentials();
     Save();
 }
 

@@ -73,7 +73,11 @@ TEST_F(ExtInterfaceOwners, AClientsOwnEventIsUsedAndOneAnotherMemberMadeFirstFai
         zuvo::test::ChildProcess maker("ext_owner_member_makes_event", {c.maker, eventName, made, done});
         ASSERT_TRUE(OwnerEventually([&] { return access(made.c_str(), F_OK) == 0; }));
 
+        testing::internal::CaptureStderr();
         EXPECT_EQ(channel->RegisterExtInterfaceFor(c.name, false, false, client), c.registers);
+        // A refused name is named on standard error, with its maker.
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.find("refusing the named object") != std::string::npos, !c.registers) << said;
         channel->SetEvent(EXT_EVENT_STATUS_CHANGED);
         std::ofstream(done) << "done";
         EXPECT_EQ(maker.Wait(), c.makerSeesTheSignal);

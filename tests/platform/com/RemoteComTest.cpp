@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -30,6 +32,7 @@
 #include "VariantTestUtil.h"
 #include "echo/EchoClass.h"
 #include "platform/AtlBase.h"
+#include "platform/ComBudgets.h"
 #include "platform/ComWire.h"
 #include "platform/Dispatch.h"
 #include "platform/Registry.h"
@@ -375,6 +378,47 @@ TEST_F(RemoteCom, AServerKilledDuringACallFailsThatCallAndLaterOnesAndANewOneIsA
     EXPECT_NE(second, pid);
 }
 
+// A server going away: its socket still accepts but ends every connection
+// before the hello (a killed server's does so until its last thread has
+// gone). The client counts it as no server and activates the class, and
+// the new server takes the name over.
+TEST_F(RemoteCom, ASocketThatEndsConnectionsBeforeTheHelloCountsAsNoServer) {
+    RegisterLocalServer(ZUVO_ECHO_SERVER);
+    const std::string services = zuvo::services::ProgramServicesFolder(true);
+    ASSERT_FALSE(services.empty());
+    OLECHAR text[39];
+    StringFromGUID2(echo::kClsid, text, 39);
+    const std::string path = services + "/com-" + zuvo::text::ToUtf8(std::u16string(text + 1, text + 37)) + ".sock";
+    int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(listener, 16), 0);
+    int stop[2];
+    ASSERT_EQ(pipe(stop), 0);
+    std::thread dying([&] {
+        for (;;) {
+            pollfd fds[2] = {{listener, POLLIN, 0}, {stop[0], POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0 || fds[1].revents) return;
+            int fd = accept(listener, nullptr, nullptr);
+            if (fd >= 0) close(fd);
+        }
+    });
+    CComPtr<IDispatch> d;
+    EXPECT_EQ(CreateEcho(&d), S_OK);
+    if (d) {
+        EXPECT_GT(CallI4(d, echo::kPid), 0);
+    }
+    EXPECT_EQ(CountStarting(LogLines(m_root.Path()), "start"), 1u);
+    ASSERT_EQ(write(stop[1], "x", 1), 1);
+    dying.join();
+    close(listener);
+    close(stop[0]);
+    close(stop[1]);
+}
+
 ZUVO_CHILD_ROLE(com_client_leaves) {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     IDispatch* d = nullptr;
@@ -406,7 +450,11 @@ TEST_F(RemoteCom, AClientThatExitsWithoutReleasingIsCleanedUpAndAPlainServerEnds
 
 // ---- peers that send what no client sends ----
 
-int RawConnect(const std::string& path) {
+// Connects and reads the server's first frame: the descriptor after a
+// hello, else -1 with `refusal` set to a refusal's HRESULT (S_OK when the
+// connection ended without one).
+int RawConnect(const std::string& path, HRESULT* refusal = nullptr) {
+    if (refusal) *refusal = S_OK;
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
@@ -415,13 +463,42 @@ int RawConnect(const std::string& path) {
         close(fd);
         return -1;
     }
-    uint8_t hello[zuvo::com::wire::kHeaderBytes];
+    uint8_t first[zuvo::com::wire::kHeaderBytes];
     pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 10000) != 1 || recv(fd, hello, sizeof hello, MSG_WAITALL) != sizeof hello) {
+    zuvo::com::wire::Frame f;
+    size_t used = 0;
+    if (poll(&p, 1, 10000) != 1 || recv(fd, first, sizeof first, MSG_WAITALL) != sizeof first ||
+        zuvo::com::wire::ParseFrame(first, sizeof first, f, used) != zuvo::com::wire::ParseResult::Complete ||
+        f.kind != zuvo::com::wire::Kind::Hello) {
+        if (refusal && used && f.kind == zuvo::com::wire::Kind::Refusal) *refusal = f.value;
         close(fd);
         return -1;
     }
     return fd;
+}
+
+// The class's socket of the echo server.
+std::string EchoSocket(const std::string& root) {
+    for (const auto& e : std::filesystem::directory_iterator(root + "/services"))
+        if (e.path().extension() == ".sock" && e.path().filename().string().rfind("com-", 0) == 0)
+            return e.path().string();
+    return {};
+}
+
+constexpr HRESULT kServerBusy = HRESULT_FROM_WIN32(RPC_S_SERVER_TOO_BUSY);
+
+// A process's CPU time so far, in ms.
+long CpuMsOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string skip;
+    for (int i = 3; i < 14; ++i) fields >> skip;  // state .. cmajflt
+    long user = 0, system = 0;
+    fields >> user >> system;
+    return (user + system) * 1000 / sysconf(_SC_CLK_TCK);
 }
 
 // Whether the peer closes the connection by the deadline (what it sends
@@ -552,6 +629,79 @@ TEST_F(RemoteCom, AServerTakesAtMost64ConnectionsAndClosesMoreAtOnce) {
     for (int fd : fds) close(fd);
     CComVariant out;
     EXPECT_EQ(Call(d, echo::kEcho, I4(3), &out), S_OK);
+}
+
+// A connection that holds no object and sends nothing is closed after the
+// server's idle time; one that holds an object is kept however quiet.
+TEST_F(RemoteCom, AConnectionHoldingNoObjectThatSendsNothingIsClosedAfterTheIdleTime) {
+    RegisterLocalServer(ZUVO_ECHO_SERVER, "--idle-ms 2000");
+    CComPtr<IDispatch> d;
+    ASSERT_EQ(CreateEcho(&d), S_OK);
+    const std::string sock = EchoSocket(m_root.Path());
+    ASSERT_FALSE(sock.empty());
+    const int silent = RawConnect(sock);
+    ASSERT_GE(silent, 0);
+    EXPECT_TRUE(ClosedByPeer(silent, 30));
+    close(silent);
+    CComVariant out;
+    EXPECT_EQ(Call(d, echo::kEcho, I4(7), &out), S_OK);
+    EXPECT_EQ(out.lVal, 7);
+}
+
+// Out of descriptors, the server refuses each caller at once through a
+// spare one, uses no CPU meanwhile, and serves again once callers leave.
+TEST_F(RemoteCom, AServerOutOfDescriptorsRefusesCallersAtOnceWithoutSpinningAndServesOnceTheyLeave) {
+    RegisterLocalServer(ZUVO_ECHO_SERVER);
+    CComPtr<IDispatch> d;
+    ASSERT_EQ(CreateEcho(&d), S_OK);
+    const pid_t pid = CallI4(d, echo::kPid);
+    ASSERT_GT(pid, 0);
+    const std::string sock = EchoSocket(m_root.Path());
+    ASSERT_FALSE(sock.empty());
+    size_t open = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+        (void)e;
+        ++open;
+    }
+    constexpr size_t kRoom = 6;
+    rlimit limit{};
+    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, nullptr, &limit), 0);
+    limit.rlim_cur = open + kRoom;
+    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &limit, nullptr), 0);
+
+    std::vector<int> held;
+    size_t busy = 0;
+    for (int i = 0; i < 30; ++i) {
+        HRESULT why = S_OK;
+        const int fd = RawConnect(sock, &why);
+        if (fd >= 0) held.push_back(fd);
+        else if (why == kServerBusy) ++busy;
+    }
+    EXPECT_GE(held.size(), 1u);
+    EXPECT_LE(held.size(), kRoom);
+    EXPECT_EQ(held.size() + busy, 30u);
+    // Callers still queued while the server has no descriptor: it waits,
+    // never polls in a loop (a spinning acceptor burns a core).
+    std::vector<int> queued;
+    for (int i = 0; i < 5; ++i) {
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, sock.c_str(), sizeof addr.sun_path - 1);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) queued.push_back(fd);
+        else close(fd);
+    }
+    const long before = CpuMsOf(pid);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const long spent = CpuMsOf(pid) - before;
+    EXPECT_LT(spent, 1000) << "ms of CPU in 3 s";
+    for (int fd : queued) close(fd);
+    for (int fd : held) close(fd);
+    // The first caller to find room is served.
+    EXPECT_TRUE(RemoteEventually([&] {
+        CComPtr<IDispatch> fresh;
+        return CreateEcho(&fresh) == S_OK && CallI4(fresh, echo::kPid) == pid;
+    }));
 }
 
 // ---- this process as the server ----
@@ -695,12 +845,22 @@ ZUVO_CHILD_ROLE(com_user_creates) {
     // A member reads the machine hive through a view that the last writes
     // of a burst reach a little later: the class must be in it first. A
     // stranger reads nothing of the machine.
+    // The class's key alone is not enough: its way of activation (the
+    // program, or the AppID's service) comes in later commits, and a member
+    // that looks between reads the class as not registered.
     bool visible = args.at(0) == "nobody" || RemoteEventually([] {
-                       HKEY h = nullptr;
-                       if (RegOpenKeyExW(HKEY_CLASSES_ROOT, ClassKey().c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
-                           return false;
-                       RegCloseKey(h);
-                       return true;
+                       const auto value = [](const std::u16string& key, const char16_t* name) {
+                           HKEY h = nullptr;
+                           if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
+                               return false;
+                           const bool there = RegQueryValueExW(h, name, nullptr, nullptr, nullptr, nullptr) ==
+                                              ERROR_SUCCESS;
+                           RegCloseKey(h);
+                           return there;
+                       };
+                       return value(ClassKey() + u"\\LocalServer32", nullptr) ||
+                              (value(ClassKey(), u"AppID") &&
+                               value(u"AppID\\" + RemoteGuidText(echo::kAppId), u"LocalService"));
                    });
     if (!visible) return 101;
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
@@ -781,6 +941,56 @@ TEST_F(RemoteComUsers, MembersAreServedStrangersRefusedAndOnlyTrustedUsersServe)
     ASSERT_EQ(chmod(sock.c_str(), 0666), 0);
     EXPECT_EQ(RunRole("com_user_creates", {"nobody"}), 1);
     EXPECT_EQ(CountStarting(LogLines(m_root.Path()), "create"), made);
+}
+
+// As member args[0]: opens args[1] connections to the socket args[2],
+// writes "<admitted> <refused as busy>" to args[3] and holds them until the
+// file args[4] exists.
+ZUVO_CHILD_ROLE(com_user_holds_connections) {
+    if (!zuvo::test::BecomeUser(args.at(0))) return 100;
+    std::vector<int> fds;
+    int busy = 0;
+    for (int i = 0; i < std::stoi(args.at(1)); ++i) {
+        HRESULT why = S_OK;
+        const int fd = RawConnect(args.at(2), &why);
+        if (fd >= 0) fds.push_back(fd);
+        else if (why == kServerBusy) ++busy;
+    }
+    {
+        std::ofstream(args.at(3) + ".tmp") << fds.size() << " " << busy << "\n";
+        rename((args.at(3) + ".tmp").c_str(), args.at(3).c_str());
+    }
+    const bool released = RemoteEventually([&] { return access(args.at(4).c_str(), F_OK) == 0; });
+    for (int fd : fds) close(fd);
+    return released ? 0 : 1;
+}
+
+TEST_F(RemoteComUsers, AMemberHoldingItsWholeShareOfConnectionsLeavesRootAndOtherMembersServed) {
+    RegisterLocalServer(ZUVO_ECHO_SERVER);
+    CComPtr<IDispatch> held;  // keeps the plain server running
+    ASSERT_EQ(CreateEcho(&held), S_OK);
+    const std::string sock = EchoSocket(m_root.Path());
+    ASSERT_FALSE(sock.empty());
+    // Signs both ends write: a member cannot make names in the root.
+    const std::string signs = m_root.Path() + "/signs";
+    ASSERT_EQ(mkdir(signs.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(signs.c_str(), 0777), 0);
+    const std::string counts = signs + "/counts", done = signs + "/done";
+    // A quarter of the class's 64 connections.
+    zuvo::test::ChildProcess holder("com_user_holds_connections", {s_primary, "40", sock, counts, done});
+    ASSERT_TRUE(RemoteEventually([&] { return access(counts.c_str(), F_OK) == 0 || holder.HasExited(); }));
+    std::string said;
+    std::getline(std::ifstream(counts), said);
+    EXPECT_EQ(said, "16 24");
+    // Another member, and root, are still served.
+    EXPECT_EQ(RunRole("com_user_creates", {s_supplementary}), 0);
+    CComPtr<IDispatch> root;
+    EXPECT_EQ(CreateEcho(&root), S_OK);
+    if (root) {
+        EXPECT_GT(CallI4(root, echo::kPid), 0);
+    }
+    std::ofstream(done) << "done";
+    EXPECT_EQ(holder.Wait(), 0);
 }
 
 TEST_F(RemoteComUsers, AMembersServiceActivationIsRefusedAtOnce) {

@@ -65,7 +65,12 @@ TEST_F(AutoLoginData, SharedCredentialsFollowTheUniqueId) {
     EXPECT_TRUE(store->AreCredentialsSet("dd"));
     // Deleting shared credentials clears every shared element of the unique id.
     store->DeleteCredentials("bb");
-    for (const char* bssid : {"aa", "bb", "dd"}) EXPECT_FALSE(store->AreCredentialsSet(bssid)) << bssid;
+    for (const char* bssid : {"aa", "bb", "dd"}) {
+        EXPECT_FALSE(store->AreCredentialsSet(bssid)) << bssid;
+        SAutoLoginElement left = Element("?");
+        ASSERT_TRUE(store->FindElement(bssid, left)) << bssid;
+        EXPECT_EQ(left.GetUser() + left.GetPassword(), "") << bssid;
+    }
     SAutoLoginElement again = Element("bb");
     store->SetElement(again);
     EXPECT_FALSE(again.GetShared());
@@ -278,6 +283,8 @@ TEST_F(ProviderAutoLoginData, CredentialsPersistAtOnceAndDeletionsDisappear) {
         store->DeleteCredentials(u"Beta\u00e9");
         EXPECT_TRUE(store->GetData(u"Alpha", out));  // kept in memory, set false
         EXPECT_FALSE(out.GetSet());
+        // A removed secret is gone from memory too.
+        EXPECT_EQ(out.GetUser() + out.GetPassword(), "");
         EXPECT_FALSE(store->IsPremiumUser());
         EXPECT_TRUE(store->Terminate());
         EXPECT_TRUE(store->Terminate());

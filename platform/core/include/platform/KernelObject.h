@@ -76,6 +76,8 @@ private:
 ObjectPtr CreateNamedEvent(bool manualReset, bool initiallySet, const WCHAR* name, bool& existed);
 // The same for an object made on behalf of user (see CreateEventForUserW).
 ObjectPtr CreateNamedEventFor(bool manualReset, bool initiallySet, const WCHAR* name, uint32_t user, bool& existed);
+// A client's own event that the service signals (see CreatePrivateEventW).
+ObjectPtr CreatePrivateNamedEvent(bool manualReset, bool initiallySet, const WCHAR* name, bool& existed);
 ObjectPtr OpenNamedEvent(const WCHAR* name);
 
 // Monotonic milliseconds (real, not scaled) for deadlines.

@@ -21,6 +21,7 @@
 
 #include "EchoClass.h"
 #include "platform/Bstr.h"
+#include "platform/ComBudgets.h"
 #include "platform/Services.h"
 #include "platform/Sync.h"
 
@@ -196,6 +197,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--exit-at-once") == 0) return 3;
         if (std::strcmp(argv[i], "--never-register") == 0) neverRegister = true;
+        if (std::strcmp(argv[i], "--idle-ms") == 0 && i + 1 < argc)
+            zuvo::com::SetIdleConnectionTimeout(static_cast<DWORD>(std::strtoul(argv[i + 1], nullptr, 10)));
     }
     std::string started = "start";
     for (int i = 1; i < argc; ++i) started += std::string(" ") + argv[i];
