@@ -76,7 +76,7 @@ void BM_CapTransaction(benchmark::State& state) {
             state.SkipWithError("transaction failed");
     }
 }
-BENCHMARK(BM_CapTransaction)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CapTransaction)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // The call the transport posts for the connect request.
 std::string SameCall() {
@@ -114,7 +114,7 @@ void BM_LibcurlPostSameCall(benchmark::State& state) {
         if (zuvo::bench::CurlPostOnce(url, body).size() < 48) state.SkipWithError("libcurl POST failed");
     }
 }
-BENCHMARK(BM_LibcurlPostSameCall)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LibcurlPostSameCall)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

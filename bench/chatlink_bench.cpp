@@ -11,6 +11,8 @@
 //   BM_Baseline_PlainClientLogin, a plain libstrophe login with the same
 //   flags, authorities and TLS to the session's opening. Goal: at most 1.2
 //   times the baseline.
+// The CPU column is the whole process's: the adapter works on its session
+// thread as well as the caller's.
 // Run with repetitions and --benchmark_enable_random_interleaving=true.
 #include <benchmark/benchmark.h>
 #include <poll.h>
@@ -279,10 +281,17 @@ void BM_Baseline_PlainClientLogin(benchmark::State& state) {
     ReportPercentiles(state, ms);
 }
 
-BENCHMARK(BM_ChatMessageToArrival)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Baseline_PlainClientMessageToArrival)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ChatLogin)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(40);
-BENCHMARK(BM_Baseline_PlainClientLogin)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_ChatMessageToArrival)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Baseline_PlainClientMessageToArrival)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChatLogin)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_Baseline_PlainClientLogin)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
 
 }  // namespace
 

@@ -11,8 +11,9 @@
 // The access-point list's rebuild in its steady state: 500 engine records
 // into a list that already holds them (every record found and updated, no
 // owner request due: the model is logging in), BM_PrepareGuiAPInfoList500,
-// against building a std::map of 500 plain records with the same fields
-// from the same engine vector (BM_Baseline_PlainApMap500). Goal: at most 3
+// against updating in place a reserved std::unordered_map of 500 plain
+// records with the same fields from the same engine vector
+// (BM_Baseline_PlainApMap500). Goal: at most 3
 // times the baseline.
 //
 // The user list's rebuild over 5,000 users, each present
@@ -25,7 +26,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -176,34 +176,36 @@ struct BenchPlainAp {
 
 void BM_Baseline_PlainApMap500(benchmark::State& state) {
     const zb::CApInfoExtVec& list = BenchEngineList();
+    // Kept from pass to pass and updated in place, as the model's list is.
+    std::unordered_map<UINT64, BenchPlainAp> map;
+    map.reserve(list.GetApInfoExtVec().size());
     for (auto _ : state) {
-        std::map<UINT64, BenchPlainAp> map;
         for (const zb::CApInfoExt& e : list.GetApInfoExtVec()) {
             CMacAddr bssid;
             bssid.FromStdString(e.GetBssid());
-            BenchPlainAp ap{e.GetSsid(),
-                            e.GetNumOfConnectedUsers(),
-                            static_cast<int>(e.GetApInfo()),
-                            static_cast<int>(e.GetConnectionStatus()),
-                            static_cast<int>(e.GetApType()),
-                            static_cast<int>(e.GetEncType()),
-                            static_cast<int>(e.GetConnectionType()),
-                            static_cast<int>(e.GetApCategory()),
-                            static_cast<int>(e.GetApLoginType()),
-                            static_cast<int>(e.GetApCost()),
-                            e.GetNormalRssi(),
-                            e.GetCnrId(),
-                            bssid,
-                            e.GetEncKey(),
-                            e.GetProvider(),
-                            e.GetIsWispr(),
-                            e.GetIsPreferred(),
-                            e.GetHaveProfile(),
-                            e.GetPremium(),
-                            e.GetAdHoc(),
-                            e.GetLat(),
-                            e.GetLong()};
-            map.emplace(bssid.GetAsUINT64(), std::move(ap));
+            BenchPlainAp& ap = map[bssid.GetAsUINT64()];
+            ap.ssid = e.GetSsid();
+            ap.connectedUsers = e.GetNumOfConnectedUsers();
+            ap.availability = static_cast<int>(e.GetApInfo());
+            ap.connectionState = static_cast<int>(e.GetConnectionStatus());
+            ap.apType = static_cast<int>(e.GetApType());
+            ap.encType = static_cast<int>(e.GetEncType());
+            ap.connectionType = static_cast<int>(e.GetConnectionType());
+            ap.category = static_cast<int>(e.GetApCategory());
+            ap.loginType = static_cast<int>(e.GetApLoginType());
+            ap.cost = static_cast<int>(e.GetApCost());
+            ap.rssi = e.GetNormalRssi();
+            ap.cnrId = e.GetCnrId();
+            ap.bssid = bssid;
+            ap.key = e.GetEncKey();
+            ap.provider = e.GetProvider();
+            ap.wispr = e.GetIsWispr();
+            ap.preferred = e.GetIsPreferred();
+            ap.hasProfile = e.GetHaveProfile();
+            ap.premium = e.GetPremium();
+            ap.adHoc = e.GetAdHoc();
+            ap.lat = e.GetLat();
+            ap.lon = e.GetLong();
         }
         benchmark::DoNotOptimize(map.size());
     }

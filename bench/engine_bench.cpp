@@ -4,9 +4,11 @@
 //   started, its queue emptied after each batch) against a std::deque push
 //   under a mutex plus an event set (goal: at most 2x the baseline's time);
 // - CTimer::SetTimer plus KillTimer, and IZuvoTimer::Set plus Kill on the
-//   platform timer manager, against arming and disarming a timerfd, the
-//   kernel's own one-shot timer (goal: at most 2x each; the CPU time is the
-//   whole process's, so the timer thread's share counts);
+//   platform timer manager, against a user-space timer heap under a mutex
+//   with its thread on a condition variable (BM_Baseline_TimerHeapSetAndKill;
+//   goal: at most 2x each; the CPU time is the whole process's, so the timer
+//   thread's share counts); arming and disarming a timerfd, the kernel's own
+//   one-shot timer, is shown beside them;
 // - CEventsManager::HandleEngineASyncEvent of a new C2A 3 (connected) with
 //   eight registered clients against IExtInterface::SetEvent of its client
 //   event alone (goal: at most 1.2x);
@@ -20,9 +22,15 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <thread>
+#include <unordered_map>
+#include <utility>
 
 #include "BenchMain.h"
 #include "BenchFolder.h"
@@ -145,6 +153,64 @@ void BM_Baseline_TimerfdSetAndDisarm(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Baseline_TimerfdSetAndDisarm)->MeasureProcessCPUTime();
+
+// The fair baseline: a user-space timer heap (deadlines ordered in a set)
+// under a mutex, its thread waiting on a condition variable until the
+// earliest deadline and woken when a new timer comes first, as a timer
+// manager that stays out of the kernel does.
+class TimerHeap {
+public:
+    using Clock = std::chrono::steady_clock;
+    TimerHeap() : m_thread([this] { Run(); }) {}
+    ~TimerHeap() {
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    void Set(int id, Clock::duration delay) {
+        std::lock_guard<std::mutex> g(m_lock);
+        const auto at = Clock::now() + delay;
+        const bool first = m_timers.empty() || at < m_timers.begin()->first;
+        m_timers.emplace(at, id);
+        m_ids[id] = at;
+        if (first) m_wake.notify_one();
+    }
+    void Kill(int id) {
+        std::lock_guard<std::mutex> g(m_lock);
+        const auto found = m_ids.find(id);
+        if (found == m_ids.end()) return;
+        m_timers.erase({found->second, id});
+        m_ids.erase(found);
+    }
+
+private:
+    void Run() {
+        std::unique_lock<std::mutex> g(m_lock);
+        while (!m_stop) {
+            if (m_timers.empty()) m_wake.wait(g);
+            else m_wake.wait_until(g, m_timers.begin()->first);
+        }
+    }
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::set<std::pair<Clock::time_point, int>> m_timers;
+    std::unordered_map<int, Clock::time_point> m_ids;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+void BM_Baseline_TimerHeapSetAndKill(benchmark::State& state) {
+    TimerHeap timers;
+    for (auto _ : state) {
+        timers.Set(500, std::chrono::milliseconds(kTimerMs));
+        timers.Kill(500);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Baseline_TimerHeapSetAndKill)->MeasureProcessCPUTime();
 
 // Eight client programs registered on the channel (three internal), as
 // many as a busy machine has; unregistered at the end.

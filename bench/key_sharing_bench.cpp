@@ -2,8 +2,9 @@
 // the reply's head checked against the session, type and block bounds, then
 // CKeySharing::Apply under its lock, the stamp set, each entry put or
 // erased) against the plainest form of the same work: the same entries read
-// straight from the bytes into a std::map of id to 64-byte key, with no
-// check (BM_Baseline_KeysIntoMap10000). Both start from an empty table at
+// straight from the bytes into a std::unordered_map of id to 64-byte key,
+// reserved for the reply's count, with no check
+// (BM_Baseline_KeysIntoMap10000). Both start from an empty table at
 // every iteration. Goal: at most 1.5 times the baseline.
 //
 //   bench_key_sharing --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
@@ -11,8 +12,8 @@
 
 #include <array>
 #include <cstring>
-#include <map>
 #include <string>
+#include <unordered_map>
 
 #include "BenchMain.h"
 #include "CKeySharing.h"
@@ -70,9 +71,10 @@ BENCHMARK(BM_KeysReplyApply10000);
 void BM_Baseline_KeysIntoMap10000(benchmark::State& state) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(KeyBenchReply().data());
     for (auto _ : state) {
-        std::map<uint64_t, std::array<unsigned char, 64>> table;
+        std::unordered_map<uint64_t, std::array<unsigned char, 64>> table;
         uint32_t count;
         std::memcpy(&count, bytes + 50, 4);
+        table.reserve(count);
         const unsigned char* entry = bytes + 54 + 12;
         for (uint32_t i = 0; i < count; ++i, entry += 69) {
             uint32_t id;

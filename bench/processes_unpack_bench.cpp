@@ -1,12 +1,16 @@
 // Speed goals of the installer's process list and archive unpacking:
 // - CreateToolhelp32Snapshot and a full walk with 300 processes of this
-//   machine root running, against reading /proc/<pid>/stat of the same 300
-//   processes directly (goal: at most 1.5x);
+//   machine root running, against the same work done plainly: /proc walked,
+//   each process's environment searched for this root, the kept ones' stat
+//   parsed and program link read (BM_ProcessList_ProcWalkByRoot; goal: at
+//   most 1.5x). Reading the known pids' stat files alone
+//   (BM_ProcessList_ProcStatDirect) is shown as the floor;
 // - unpacking a 20 MiB archive of 2,000 files through the shell's CopyHere
 //   against the same unpack with minizip directly (goal: at most 1.3x).
 // Run with random interleaving and repetitions (the defaults set below), in
 // a machine root of its own, removed at the end.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -15,6 +19,7 @@
 #include <unistd.h>
 #include <unzip.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -73,6 +78,61 @@ void BM_ProcessList_ProcStatDirect(benchmark::State& state) {
             int parent = 0;
             if (close && std::sscanf(close + 2, "%*c %d", &parent) == 1) ++found;
         }
+        benchmark::DoNotOptimize(found);
+    }
+}
+
+// The fair baseline: the work the snapshot must do, the plainest way. Every
+// process in /proc, kept when its environment names this machine root, then
+// its stat parsed and its program link read.
+void BM_ProcessList_ProcWalkByRoot(benchmark::State& state) {
+    const char* root = std::getenv("ZUVO_ROOT");
+    std::string needle("\0ZUVO_ROOT=", 11);
+    needle += root ? root : "";
+    needle.push_back('\0');
+    char env[16384 + 1];
+    char buf[1024];
+    char exe[4096];
+    for (auto _ : state) {
+        size_t found = 0;
+        DIR* proc = opendir("/proc");
+        if (!proc) {
+            state.SkipWithError("no /proc");
+            break;
+        }
+        while (dirent* e = readdir(proc)) {
+            char* end = nullptr;
+            const long pid = std::strtol(e->d_name, &end, 10);
+            if (*end || pid <= 0) continue;
+            char path[64];
+            std::snprintf(path, sizeof path, "/proc/%ld/environ", pid);
+            int fd = open(path, O_RDONLY | O_CLOEXEC);
+            if (fd < 0) continue;
+            env[0] = '\0';  // every entry, the first too, starts after a zero
+            size_t have = 1;
+            for (ssize_t n; have < sizeof env && (n = read(fd, env + have, sizeof env - have)) > 0;)
+                have += static_cast<size_t>(n);
+            close(fd);
+            if (!memmem(env, have, needle.data(), needle.size())) continue;
+            std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+            fd = open(path, O_RDONLY | O_CLOEXEC);
+            if (fd < 0) continue;
+            ssize_t n = read(fd, buf, sizeof buf - 1);
+            close(fd);
+            if (n <= 0) continue;
+            buf[n] = 0;
+            const char* close = std::strrchr(buf, ')');
+            int parent = 0, threads = 0;
+            if (!close ||
+                std::sscanf(close + 2, "%*c %d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %d", &parent,
+                            &threads) != 2)
+                continue;
+            std::snprintf(path, sizeof path, "/proc/%ld/exe", pid);
+            if (readlink(path, exe, sizeof exe) <= 0) continue;
+            ++found;
+        }
+        closedir(proc);
+        if (found < g_children.size()) state.SkipWithError("the walk missed processes");
         benchmark::DoNotOptimize(found);
     }
 }
@@ -172,6 +232,7 @@ void BM_Unpack_ShellCopyHere(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ProcessList_ProcStatDirect)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ProcessList_ProcWalkByRoot)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_ProcessList_Snapshot)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Unpack_MinizipDirect)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Unpack_ShellCopyHere)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);

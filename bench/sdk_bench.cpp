@@ -10,7 +10,8 @@
 //   (what the engine's client-event channel does) to the client's callback,
 //   which the SDK calls after querying the mode once
 //   (BM_ModeChangeToCallback), takes at most 1.3 times a named event waking
-//   a thread of ours that makes one echo call (BM_Baseline_NamedEventWakeAndEcho).
+//   a thread of ours that makes one echo call for the mode and decodes the
+//   answer as the SDK does (BM_Baseline_NamedEventWakeAndEcho).
 // The benchmark runs in a machine root of its own without a Wi-Fi adapter,
 // every outside host pointed at a port of loopback where nothing listens;
 // the echo object is this program again, activated as a local server.
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +43,7 @@
 #include "support/LocalServerClass.h"
 #include "support/OutsideHosts.h"
 #include "support/RunAndWait.h"
+#include "WardenServiceState.h"
 
 namespace {
 
@@ -53,16 +56,25 @@ constexpr CLSID kEchoClsid = {0x5C0E9A41, 0x2B7D, 0x4E18, {0x9F, 0x36, 0xA1, 0xD
 // The engine's answer to GetZuvoStatus as the echo gives it: every field present.
 bool StatusAnswer(VARIANT* out) { return ze::CZuvoEngParser::ZuvoStatusToVariant(zuvo::bench::FullStatus(), out); }
 
+constexpr DISPID kEchoStatus = 1;
+constexpr DISPID kEchoMode = 2;  // the connection mode, as the engine answers it
+
 class EchoObject final : public zuvo::bench::DispatchObject {
 public:
-    EchoObject() { StatusAnswer(&m_answer); }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override {
-        return VariantCopy(result, &m_answer);
+    EchoObject() {
+        StatusAnswer(&m_answer);
+        ze::CConnectionMode mode;
+        mode.SetConnectionMode(static_cast<ze::ECONNECTION_MODE>(1));
+        ze::CZuvoEngParser::ConnectionModeToVariant(mode, &m_mode);
+    }
+    HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override {
+        return VariantCopy(result, id == kEchoMode ? &m_mode : &m_answer);
     }
 
 private:
     ~EchoObject() override = default;
     CComVariant m_answer;
+    CComVariant m_mode;
 };
 
 // The echo class until the machine root is removed.
@@ -86,7 +98,22 @@ bool EchoCall() {
     DISPPARAMS params{&g_echoRequest, nullptr, 1, 0};
     CComVariant out;
     return SUCCEEDED(
-        g_echo->Invoke(1, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &out, nullptr, nullptr));
+        g_echo->Invoke(kEchoStatus, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &out, nullptr, nullptr));
+}
+
+// The baseline's side of a mode change: the mode asked for and decoded, as
+// the SDK decodes the engine's answer before its callback.
+std::atomic<int> g_echoedMode{0};
+bool ModeEchoCall() {
+    DISPPARAMS params{&g_echoRequest, nullptr, 1, 0};
+    CComVariant out;
+    ze::CConnectionMode mode;
+    if (FAILED(g_echo->Invoke(kEchoMode, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &out, nullptr,
+                              nullptr)) ||
+        !ze::CZuvoEngParser::ConnectionModeFromVariant(out, &mode))
+        return false;
+    g_echoedMode.store(static_cast<int>(mode.GetConnectionMode()), std::memory_order_relaxed);
+    return true;
 }
 
 void BM_SdkGetStatus(benchmark::State& state) {
@@ -133,6 +160,29 @@ BENCHMARK(BM_Baseline_EchoCallSameSizes)->MeasureProcessCPUTime()->UseRealTime()
 BENCHMARK(BM_ModeChangeToCallback)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Baseline_NamedEventWakeAndEcho)->MeasureProcessCPUTime()->UseRealTime();
 
+bool WaitForWardenStopped(int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        const DWORD state = zuvo::test::WardenState();
+        if (state == SERVICE_STOPPED || state == 0) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// Waits for Warden to stop after the last session; told to stop when it
+// does not by itself.
+bool StopWarden() {
+    if (WaitForWardenStopped(20)) return true;
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE service = manager ? OpenServiceW(manager, u"Warden", SERVICE_STOP) : nullptr;
+    SERVICE_STATUS status{};
+    if (service) ControlService(service, SERVICE_CONTROL_STOP, &status);
+    if (service) CloseServiceHandle(service);
+    if (manager) CloseServiceHandle(manager);
+    return WaitForWardenStopped(60);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -168,7 +218,7 @@ int main(int argc, char** argv) {
         CoInitializeEx(nullptr, COINIT_MULTITHREADED);
         const HANDLE handles[2] = {g_wakeEvent, stop};
         while (WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0) {
-            EchoCall();
+            ModeEchoCall();
             g_echoWakes.fetch_add(1, std::memory_order_release);
             g_echoWakes.notify_all();
         }
@@ -185,5 +235,8 @@ int main(int argc, char** argv) {
     CloseHandle(g_wakeEvent);
     CloseHandle(stop);
     ZuvoTerminate();  // the last session: Warden stops
+    // Warden stopped before the root goes (its last status write must not
+    // find a half-removed root); the echo process ends once the root is gone.
+    if (!StopWarden()) std::fprintf(stderr, "Warden did not stop; its root is removed all the same\n");
     return 0;
 }

@@ -116,7 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzed.GetStr(text, 8);
     CMachineProperty second(u"Second", NRegEntries::APP_PROP_PATH);
     second.GetStr(text, 8);
-    std::u16string exported = FuzzRoot::Wide("export.reg");
-    WriteRegistryTreeToFile(u"HKLM\\Software\\Telvora", exported.c_str());
+    // The export's text in memory: the file it would make is the file
+    // layer's to write, and its unit tests cover that.
+    std::u16string exported;
+    WriteRegistryTreeToText(u"HKLM\\Software\\Telvora", exported);
     return 0;
 }

@@ -178,8 +178,15 @@ bool CDatabaseManager::IsAPConnected(SAPInfo* ap) {
         result = connected && !disconnected;
     } else {
         const bool internet = detection.IsInternet();
-        const bool whiteList = ap->InWhiteList();
-        const bool captive = ap->IsAutoConnectToCP();
+        // The HTTP handler's thread and the topology results rewrite the
+        // white-list mark, captive type and login type under the knowledge
+        // base's lock.
+        bool whiteList = false, captive = false;
+        {
+            CAPInfoMapLocker hold;
+            whiteList = ap->InWhiteList();
+            captive = ap->IsAutoConnectToCP();
+        }
         ENGINE_TRACE(LOG_MODULE_DATABASE_MGR, FILE_ID, LOG_LEVEL_TRACE, MSG_AP_CONNECTED_AUTO, "%d|%d|%d|",
                      internet ? 1 : 0, whiteList ? 1 : 0, captive ? 1 : 0);
         result = connected && (internet || whiteList || captive);

@@ -612,7 +612,11 @@ WORD CDrvResource::F3DHCP(IWiFi* driver, SAPInfo* ap) {
                                                       : runtime.GetAutoObtainTimeout()) *
                             1000;
     ENGINE_TRACE(LOG_MODULE_DRV_RESOURCE, FILE_ID, LOG_LEVEL_TRACE, MSG_F3, "%u|", static_cast<unsigned>(timeoutMs));
-    const CSsid ssid = ap->m_topology.GetCNRSSID();
+    CSsid ssid;
+    {
+        CAPInfoMapLocker hold;
+        ssid = ap->m_topology.GetCNRSSID();
+    }
     const DWORD start = NTimeMan::GetMilliSecSinceBoot();
     SendTechWinReport(REPORT_START, 0, 0, AO_DHCP, ssid, Number(u"Timeout: ", timeoutMs));
     SetConState(ap, NStatusDefs::AP_CON_ADDRESS_OBTAINED);
@@ -629,10 +633,16 @@ WORD CDrvResource::F3DHCP(IWiFi* driver, SAPInfo* ap) {
     if (status == STATUS_OK) {
         ENGINE_TRACE(LOG_MODULE_DRV_RESOURCE, FILE_ID, LOG_LEVEL_TRACE, MSG_F3_ADDRESSES, "%s|%s|%s|",
                      Dotted(address).c_str(), Dotted(gateway).c_str(), Dotted(mask).c_str());
-        ap->m_topology.SetDefaultGW(CIPAddr(gateway));
-        ap->m_topology.SetSubnetMask(CIPAddr(mask));
-        ap->m_connectivity.SetClientIPAddress(CIPAddr(address));
-        ap->m_runtime.SetGotF3DHCP(true);
+        {
+            // The scan merges, the topology results and the server requests'
+            // copies read these under the knowledge base's lock; the lease
+            // is written under it too (after the driver's call, never across).
+            CAPInfoMapLocker hold;
+            ap->m_topology.SetDefaultGW(CIPAddr(gateway));
+            ap->m_topology.SetSubnetMask(CIPAddr(mask));
+            ap->m_connectivity.SetClientIPAddress(CIPAddr(address));
+            ap->m_runtime.SetGotF3DHCP(true);
+        }
         SetConState(ap, NStatusDefs::AP_CON_INTERNET);
     }
     ENGINE_TRACE(LOG_MODULE_DRV_RESOURCE, FILE_ID, LOG_LEVEL_TRACE, MSG_F3_DONE, "%u|", static_cast<unsigned>(status));

@@ -36,15 +36,17 @@ void ConnectionMgr::DisconnectAP(bool enterDisconnectedMode) {
         // The hotspot handler's thread writes the login state under the
         // database's lock; the logoff itself runs without it.
         std::string logoffURL;
-        bool loggedIn = false;
+        bool loggedIn = false, wisprPortal = false;
+        CSsid ssid;
         {
             CAPInfoMapLocker hold;
             logoffURL = ap->m_runtime.GetLogoffURL();
             loggedIn = ap->m_runtime.GetWISPrLogin();
+            wisprPortal = ap->IsWISPrPortal();
+            ssid = ap->m_topology.GetCNRSSID();
         }
-        if (ap->IsWISPrPortal() && loggedIn && !logoffURL.empty() && CDetectionManager::GetInstance().IsInternet()) {
-            CMGR_TRACE(LOG_LEVEL_TRACE, MSG_DISCONNECT_WISPR, "%s|",
-                       ap->m_topology.GetCNRSSID().GetAsStdString().c_str());
+        if (wisprPortal && loggedIn && !logoffURL.empty() && CDetectionManager::GetInstance().IsInternet()) {
+            CMGR_TRACE(LOG_LEVEL_TRACE, MSG_DISCONNECT_WISPR, "%s|", ssid.GetAsStdString().c_str());
             CMGR_TRACE(LOG_LEVEL_TRACE, MSG_LOGOFF_URL, "%s|", logoffURL.c_str());
             ReportHTTP(u"Logoff from [%S]", logoffURL.c_str());
             CHotspotGateClient client;

@@ -44,8 +44,28 @@ constexpr DWORD AO_DISCONNECTION_DETECTED = 6;
 constexpr WORD ROAM_REASON_MANUAL_AP = 3;
 constexpr WORD ROAM_REASON_DISCONNECTION = 5;
 
+// What the roaming decisions read of a record, copied under the knowledge
+// base's lock (recursive): the scan merges rewrite a record's name and aging,
+// and the server's topology results its provider (the premium mark), while
+// the manager decides on its own thread. Never held across a driver call.
+struct SCandidateView {
+    CSsid ssid;
+    BYTE aging = 0;
+    bool premium = false;
+};
+
+SCandidateView ViewOf(const SAPInfo* ap) {
+    SCandidateView view;
+    if (!ap) return view;
+    CAPInfoMapLocker hold;
+    view.ssid = ap->m_topology.GetCNRSSID();
+    view.aging = ap->m_runtime.GetAging();
+    view.premium = ap->IsPremiumSpot();
+    return view;
+}
+
 // The network name's bytes, never past its 32.
-std::string SsidOf(const SAPInfo* ap) { return ap ? ap->m_topology.GetCNRSSID().GetAsStdString() : std::string(); }
+std::string SsidOf(const SAPInfo* ap) { return ap ? ViewOf(ap).ssid.GetAsStdString() : std::string(); }
 
 void StoreRoamReason(WORD reason) {
     CRuntimeDatabase& runtime = CRuntimeDatabase::GetInstance();
@@ -69,7 +89,7 @@ void ConnectionMgr::ChooseAndConnect() {
     if (modes.IsManualMode()) {
         CMGR_TRACE(LOG_LEVEL_TRACE, MSG_CHOOSE_MANUAL, "");
         SAPInfo* manual = modes.GetManualAP();
-        if (manual && manual->m_runtime.GetAging() == 0) {
+        if (manual && ViewOf(manual).aging == 0) {
             CMGR_TRACE(LOG_LEVEL_TRACE, MSG_CHOOSE_MANUAL_AP, "%s|", SsidOf(manual).c_str());
             candidate = manual;
         } else {
@@ -130,8 +150,12 @@ SAPInfo* ConnectionMgr::SelectNextCandidate(const std::vector<SAPInfo*>& autoCon
         } else {
             CMGR_TRACE(LOG_LEVEL_TRACE, MSG_SELECT_UNTRIED, "%s|", SsidOf(ap).c_str());
         }
-        runtime.SetIsSelected(true);
-        runtime.SetRoamIndex(m_roamIndex);
+        {
+            // The knowledge base reads both marks under its lock.
+            CAPInfoMapLocker hold;
+            runtime.SetIsSelected(true);
+            runtime.SetRoamIndex(m_roamIndex);
+        }
         CMGR_TRACE(LOG_LEVEL_TRACE, MSG_SELECT_CHOSEN, "%s|%d|", SsidOf(ap).c_str(), static_cast<int>(m_roamIndex));
         ++m_roamIndex;
         return ap;
@@ -154,9 +178,10 @@ bool ConnectionMgr::ConnectToAP(SAPInfo* ap, bool adopt) {
     CDatabaseManager& modes = CDatabaseManager::GetInstance();
     const bool manual = modes.IsManualMode();
     SAPInfo* manualAP = manual ? modes.GetManualAP() : nullptr;
-    const bool isManualTarget = manualAP && manualAP->m_topology.GetCNRSSID() == ap->m_topology.GetCNRSSID();
+    const SCandidateView view = ViewOf(ap);
+    const bool isManualTarget = manualAP && ViewOf(manualAP).ssid == view.ssid;
     if (isManualTarget) CMGR_TRACE(LOG_LEVEL_TRACE, MSG_CONNECT_MANUAL_TARGET, "");
-    if (ap->IsPremiumSpot() && !isManualTarget && !CConfiguration::GetSDKVersion()) {
+    if (view.premium && !isManualTarget && !CConfiguration::GetSDKVersion()) {
         CMGR_TRACE(LOG_LEVEL_TRACE, MSG_PREMIUM, "");
         if (CEventsManager::GetInstance().IsInternalClientConnected()) {
             int notification = -1;
@@ -171,7 +196,7 @@ bool ConnectionMgr::ConnectToAP(SAPInfo* ap, bool adopt) {
                 CMGR_TRACE(LOG_LEVEL_TRACE, MSG_PREMIUM_ALWAYS, "");
             }
             if (notification >= 0) {
-                const std::string ssid = SsidOf(ap);
+                const std::string ssid = view.ssid.GetAsStdString();
                 auto* msg = new (std::nothrow)
                     CC2APremiumNotificationMsg(CZuvoString(std::u16string(ssid.begin(), ssid.end()).c_str()),
                                                static_cast<ePremiumNotificationType>(notification));

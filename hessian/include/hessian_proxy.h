@@ -26,7 +26,8 @@ public:
     static constexpr uint32_t cookie_chars = cookie_bytes / sizeof(char16_t);
 
     // Creates the web client and the lock from the platform factory. The
-    // port is kept but not used: every call goes to port 80.
+    // port is taken for the callers' sake and ignored: every call goes to
+    // port 80.
     hessian_proxy(const std::string& host, const std::string& path, int port);
     ~hessian_proxy();
     hessian_proxy(const hessian_proxy&) = delete;
@@ -49,7 +50,6 @@ public:
 private:
     std::string m_host;
     std::string m_path;
-    int32_t m_port;
     IZuvoHTTP* m_http;
     // Reused from call to call; replaced by one of exactly the needed size
     // when a request does not fit, and never shrunk.

@@ -53,10 +53,9 @@ std::u16string WideName(const std::string& text) {
 
 }  // namespace
 
-hessian_proxy::hessian_proxy(const std::string& host, const std::string& path, int port)
+hessian_proxy::hessian_proxy(const std::string& host, const std::string& path, int /*port*/)
     : m_host(host),
       m_path(path),
-      m_port(port),
       m_http(dynamic_cast<IZuvoHTTP*>(CClassFactory::GetInterface(EInterfaceType::WebClient))),
       m_request(new (std::nothrow) uint8_t[kInitialRequestCapacity]),
       m_request_capacity(m_request ? kInitialRequestCapacity : 0),

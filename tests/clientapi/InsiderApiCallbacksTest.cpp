@@ -224,6 +224,7 @@ std::string LastAutoLoginBssid() {
 // One row: what the desktop does (nothing when the engine raises the event
 // on its own), the callback that must follow and what it must carry.
 // `sinceRegistration`: the call may have come before the row's action.
+// `after`: run once the row's wait has ended, matched or not.
 struct SCallbackRow {
     const char* name;
     EMachine machine;
@@ -231,7 +232,19 @@ struct SCallbackRow {
     int callback;
     bool (*carries)(const SSeen& seen);
     bool sinceRegistration = false;
+    void (*after)() = nullptr;
 };
+
+// The login-complete callback carries no status: the SDK reads the engine's
+// current one when the event comes. After an unknown user's 18 the engine
+// goes on as the guest, and the guest's connect reply posts 0; holding that
+// reply at the peer until the callback has come keeps the 18 readable.
+constexpr const char* kConnectExchange = "zuvoClConnectV2";
+bool LogInUnknownWithTheNextConnectHeld(Api& sdk) {
+    zuvo::test::ServerPeerControl().ExchangeControl(kConnectExchange, "hold");
+    return sdk.Login(kUnknownUser, "whatever");
+}
+void ReleaseTheHeldConnect() { zuvo::test::ServerPeerControl().ReleaseExchange(kConnectExchange); }
 
 const SCallbackRow kCallbackRows[] = {
     // The server: the engine starts idle; the technician window is opened
@@ -257,9 +270,8 @@ const SCallbackRow kCallbackRows[] = {
     {"password retrieval: an unknown user, status 18", EMachine::Server,
      [](Api& sdk) { return sdk.RetrievePassword(kUnknownUser); }, Api::CALLBACK_PASSWORD_RETRIEVE,
      [](const SSeen& s) { return s.number == 18; }},
-    {"login complete: an unknown user, status 18", EMachine::Server,
-     [](Api& sdk) { return sdk.Login(kUnknownUser, "whatever"); }, Api::CALLBACK_LOGIN_COMPLETE,
-     [](const SSeen& s) { return s.number == 18; }},
+    {"login complete: an unknown user, status 18", EMachine::Server, &LogInUnknownWithTheNextConnectHeld,
+     Api::CALLBACK_LOGIN_COMPLETE, [](const SSeen& s) { return s.number == 18; }, false, &ReleaseTheHeldConnect},
 
     // The air: the user picks networks (manual mode), then the engine
     // chooses on its own.
@@ -312,9 +324,12 @@ int RunRows(EMachine machine) {
         const size_t from = row.sinceRegistration ? 0 : SeenCount();
         if (row.action && !row.action(sdk)) {
             std::fprintf(stderr, "row '%s': the action failed\n", row.name);
+            if (row.after) row.after();
             return 20 + index;
         }
-        if (!WaitForCall(row.callback, from, row.carries)) {
+        const bool called = WaitForCall(row.callback, from, row.carries);
+        if (row.after) row.after();
+        if (!called) {
             std::fprintf(stderr, "row '%s': no matching call; the calls of that callback:\n", row.name);
             PrintCalls(row.callback);
             return 20 + index;

@@ -190,6 +190,20 @@ const std::vector<CommandCase>& Cases() {
     return cases;
 }
 
+// Starts the engine and lets it join NetA and keep it; holdHandler: with
+// the HTTP handler kept asleep (NetA never verified). A test of the
+// connection manager's own answers holds it: an awake handler's passes run
+// on the product's clock, which the test's time scale shortens, so on a
+// loaded machine a pass can miss its limits, give NetA up and send the
+// manager its own detectors-stopped report in the middle of the test's
+// command (a roam, another evaluation, NetA dropped).
+bool JoinNetAForCommands(zuvo::test::EngineRunner& engine, bool holdHandler = false) {
+    CMachineProperty(u"Auto other", 1, true, NRegEntries::APP_PROP_PATH);
+    if (engine.Start() != ECINIT_OK) return false;
+    if (holdHandler) zuvo::test::HoldHttpHandler();
+    return engine.Traces().WaitForSequence({C2AOf(3), CmgrOf(193)}) && DefaultSsid() == "NetA";
+}
+
 class ConnectionCommands : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(ConnectionCommands, EachCommandActsOnTheRunningEngine) {
@@ -199,13 +213,10 @@ TEST_P(ConnectionCommands, EachCommandActsOnTheRunningEngine) {
     scenario.Machine(CommandsMachine());
     if (!scenario.RunBody()) return;
 
-    CMachineProperty(u"Auto other", 1, true, NRegEntries::APP_PROP_PATH);
     zuvo::test::EngineRunner engine;
-    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    // Joined NetA and kept it; no verification pass acts beside the command.
+    ASSERT_TRUE(JoinNetAForCommands(engine, true));
     zuvo::test::TraceWatch& traces = engine.Traces();
-    // Joined NetA and kept it.
-    ASSERT_TRUE(traces.WaitForSequence({C2AOf(3), CmgrOf(193)}));
-    ASSERT_EQ(DefaultSsid(), "NetA");
     traces.Clear();
     engine.PostA2C(c.request());
     // Associations counted from here.
@@ -215,15 +226,6 @@ TEST_P(ConnectionCommands, EachCommandActsOnTheRunningEngine) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ConnectionCommands, ::testing::Range<size_t>(0, 11),
                          [](const ::testing::TestParamInfo<size_t>& info) { return Cases()[info.param].name; });
-
-// Starts the engine and lets it join NetA and keep it; holdHandler: with
-// the HTTP handler kept asleep (NetA never verified).
-bool JoinNetAForCommands(zuvo::test::EngineRunner& engine, bool holdHandler = false) {
-    CMachineProperty(u"Auto other", 1, true, NRegEntries::APP_PROP_PATH);
-    if (engine.Start() != ECINIT_OK) return false;
-    if (holdHandler) zuvo::test::HoldHttpHandler();
-    return engine.Traces().WaitForSequence({C2AOf(3), CmgrOf(193)}) && DefaultSsid() == "NetA";
-}
 
 void SendDetectorsStopped(bool apChange) {
     (new CC2CDetectorsStopped(apChange))->Send(CCoreMsgRouter::CONNECTION_MANAGER_INDEX);
@@ -257,7 +259,7 @@ TEST(DetectorsStopped, WhenTheAccessPointDetectorReportedItTheDefaultAccessPoint
     if (!scenario.RunBody()) return;
 
     zuvo::test::EngineRunner engine;
-    ASSERT_TRUE(JoinNetAForCommands(engine));
+    ASSERT_TRUE(JoinNetAForCommands(engine, true));
     zuvo::test::TraceWatch& traces = engine.Traces();
     traces.Clear();
     SendDetectorsStopped(true);
@@ -367,7 +369,7 @@ TEST(DisclaimerUnknown, AnAnswerForAnUnknownAccessPointLeavesTheCycleToTheWatchd
     if (!scenario.RunBody()) return;
 
     zuvo::test::EngineRunner engine;
-    ASSERT_TRUE(JoinNetAForCommands(engine));
+    ASSERT_TRUE(JoinNetAForCommands(engine, true));
     // No step of the cycle is left in the queue when the answer comes.
     zuvo::test::HoldConnectionManager(engine);
     zuvo::test::TraceWatch& traces = engine.Traces();

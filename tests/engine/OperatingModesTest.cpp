@@ -11,11 +11,13 @@
 #include "CAPDatabase.h"
 #include "CDatabaseManager.h"
 #include "CDetectionManager.h"
+#include "CMachineProperty.h"
 #include "CUserPrefs.h"
 #include "EngineHold.h"
 #include "EngineMachines.h"
 #include "EngineRunner.h"
 #include "EngineScenario.h"
+#include "NRegEntries.h"
 #include "SAPInfo.h"
 
 namespace {
@@ -323,6 +325,26 @@ TEST(LoginRequest, StartsAsTheGuestAccountAndIsCopiedWhole) {
     // A copy, not the stored request.
     copy.m_user[0] = 'X';
     EXPECT_STREQ(login.GetLoginReqInfo().m_user, "ann@example.org");
+}
+
+// A guest password longer than the login field's 13 characters is sent as
+// its first 13, as the service's own login request cuts a user's password;
+// it was sent empty.
+TEST(LoginRequest, AGuestPasswordLongerThanItsFieldIsCutToTheFieldNeverSentEmpty) {
+    zuvo::test::EngineScenario scenario;
+    if (!scenario.RunBody()) return;
+    const size_t lengths[] = {14, 40};
+    for (size_t length : lengths) {
+        SCOPED_TRACE(length);
+        std::u16string password;
+        for (size_t i = 0; i < length; ++i) password += static_cast<char16_t>(u'a' + i % 26);
+        CMachineProperty(CUserPrefs::GUEST_PASSWORD_SETTING, true, password.c_str(), NRegEntries::APP_PROP_PATH);
+        const CA2CLoginReq guest = CDatabaseManagerGeneric::GuestLoginReq();
+        EXPECT_EQ(std::string(guest.m_password, CA2CLoginReq::PASSWORD_SIZE), "abcdefghijklm");
+        EXPECT_EQ(guest.m_passwordEnd, 0);
+        EXPECT_STREQ(guest.m_user, "guest@guest.zuvo.example");
+        EXPECT_EQ(static_cast<uint32_t>(guest.m_number), 0xFFFFFFFFu);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "EngineScenario.h"
 #include "RunProgram.h"
 #include "ScopedEnv.h"
+#include "ServerProcess.h"
 
 namespace {
 
@@ -35,6 +36,41 @@ TEST(ZuvoEngineTool, StartsInIdleModeWhenTheStartupModeSaysSo) {
     // Idle before the first scan.
     EXPECT_NE(run.output.find("startup mode: idle"), std::string::npos) << run.output;
     EXPECT_LT(run.output.find("startup mode: idle"), run.output.find("stopping")) << run.output;
+}
+
+TEST(ZuvoEngineTool, EachLineBeginsWithTheTimeAndASecondEngineOnTheRootIsRefusedNamingTheFirst) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(zuvo::test::machines::kOneWifiAdapter);
+    ASSERT_TRUE(scenario.Prepare());
+    zuvo::test::ScopedEnv scale("ZUVO_TIME_SCALE", "20");
+    zuvo::test::ServerProcess first({std::string(ZUVO_BIN_DIR) + "/zuvo-engine", "--seconds", "120"});
+    ASSERT_TRUE(first.Started());
+    std::string line;
+    ASSERT_TRUE(first.ReadLine(line, 60000));
+    // "HH:MM:SS.mmm engine started: 0"
+    ASSERT_GE(line.size(), 13u) << line;
+    EXPECT_EQ(line[2], ':') << line;
+    EXPECT_EQ(line[8], '.') << line;
+    EXPECT_EQ(line.substr(13), "engine started: 0") << line;
+
+    zuvo::test::ProgramResult second = zuvo::test::RunProgram(
+        {std::string(ZUVO_BIN_DIR) + "/zuvo-engine", "--seconds", "1"}, true);
+    EXPECT_EQ(second.exitCode, 1) << second.output;
+    EXPECT_NE(second.output.find("an engine already runs on this machine root: zuvo-engine (process "),
+              std::string::npos)
+        << second.output;
+    EXPECT_EQ(second.output.find("engine started"), std::string::npos) << second.output;
+}
+
+TEST(ZuvoEngineTool, AMachineWithoutAdaptersIsRefusedWithHowToLoadOne) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(R"({"adapters": []})");
+    ASSERT_TRUE(scenario.Prepare());
+    zuvo::test::ProgramResult run = zuvo::test::RunProgram(
+        {std::string(ZUVO_BIN_DIR) + "/zuvo-engine", "--seconds", "1"}, true);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("has no adapter"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("zuvo-machine load"), std::string::npos) << run.output;
 }
 
 TEST(ZuvoEngineTool, HelpPrintsTheUsageAndBadArgumentsAreBadUsage) {

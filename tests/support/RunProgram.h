@@ -21,7 +21,9 @@ struct ProgramResult {
     std::string output;
 };
 
-inline ProgramResult RunProgram(const std::vector<std::string>& args) {
+// With `withErrors`, standard error is collected too, in one stream with
+// standard output (what a person at a terminal reads).
+inline ProgramResult RunProgram(const std::vector<std::string>& args, bool withErrors = false) {
     ProgramResult result;
     if (args.empty()) return result;
     int pipeFds[2];
@@ -29,6 +31,7 @@ inline ProgramResult RunProgram(const std::vector<std::string>& args) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    if (withErrors) posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
     std::vector<std::string> store(args);
     std::vector<char*> argv;
     for (auto& a : store) argv.push_back(a.data());

@@ -51,9 +51,15 @@ public:
                                  new hessian::wrappers::String(city), new hessian::wrappers::String(address)});
     }
     // The next request of the exchange method ("zuvoClConnectV2", ...)
-    // changed by mode ("hold:<ms>": its reply held back).
+    // changed by mode ("hold:<ms>": its reply held back; "hold": held until
+    // ReleaseExchange, at most 60 s).
     void ExchangeControl(const std::string& method, const std::string& mode) {
         Call("exchangeControl", {new hessian::wrappers::String(method), new hessian::wrappers::String(mode)});
+    }
+    // Lets the method's reply held by "hold" go (or drops that control when
+    // no request has taken it yet).
+    void ReleaseExchange(const std::string& method) {
+        Call("exchangeRelease", {new hessian::wrappers::String(method)});
     }
     // Every service request received, in order.
     std::vector<std::string> Exchanges() {

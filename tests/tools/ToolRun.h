@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,19 +23,24 @@ struct ToolResult {
     std::string err;
 };
 
-inline ToolResult RunTool(const std::string& program, const std::vector<std::string>& args) {
+// `input`, when given, is the tool's standard input (small: written whole
+// before the output is read).
+inline ToolResult RunTool(const std::string& program, const std::vector<std::string>& args,
+                          const std::string* input = nullptr) {
     ToolResult result;
-    int outPipe[2], errPipe[2];
+    int outPipe[2], errPipe[2], inPipe[2] = {-1, -1};
     if (pipe2(outPipe, O_CLOEXEC) != 0) return result;
     if (pipe2(errPipe, O_CLOEXEC) != 0) {
         close(outPipe[0]);
         close(outPipe[1]);
         return result;
     }
+    if (input && pipe2(inPipe, O_CLOEXEC) != 0) inPipe[0] = inPipe[1] = -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+    if (inPipe[0] >= 0) posix_spawn_file_actions_adddup2(&actions, inPipe[0], STDIN_FILENO);
     std::vector<std::string> store{program};
     store.insert(store.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -45,6 +51,15 @@ inline ToolResult RunTool(const std::string& program, const std::vector<std::str
     posix_spawn_file_actions_destroy(&actions);
     close(outPipe[1]);
     close(errPipe[1]);
+    if (inPipe[0] >= 0) {
+        close(inPipe[0]);
+        if (rc == 0) {
+            signal(SIGPIPE, SIG_IGN);  // a tool that ended at once closed its input
+            const ssize_t written = write(inPipe[1], input->data(), input->size());
+            (void)written;  // a tool that left early reads less
+        }
+        close(inPipe[1]);
+    }
     if (rc == 0) {
         // Both pipes at once, so a tool that fills one never stalls on it.
         pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};

@@ -8,8 +8,13 @@
 //
 //   zuvo-engine [--seconds N]
 //
-// Exit codes: 0 stopped cleanly, 1 the engine did not start or a registered
-// thread did not leave in time, 2 bad usage.
+// Each line it prints begins with the local time; an event repeated at once
+// is counted rather than printed again. It refuses to run on a machine root
+// it may not read, on a machine without adapters, and beside another engine
+// of the same root (Warden or another zuvo-engine).
+//
+// Exit codes: 0 stopped cleanly, 1 the engine did not start (or must not) or
+// a registered thread did not leave in time, 2 bad usage.
 #include <signal.h>
 #include <time.h>
 
@@ -37,10 +42,13 @@
 #include "CMachineProperty.h"
 #include "NRegEntries.h"
 #include "NEngineExports.h"
+#include "RootAccess.h"
 #include "ToolArgs.h"
 #include "platform/Sync.h"
 #include "platform/Text.h"
+#include "platform/MachineModel.h"
 #include "platform/MachineRoot.h"
+#include "platform/Services.h"
 
 namespace {
 
@@ -51,8 +59,11 @@ constexpr const char* kUsage =
     "\"internet verified on ...\", \"server login ok\") and stops on SIGINT or SIGTERM, or after N seconds.\n"
     "  --seconds N  stop after N seconds (a whole number, 0 to 86400)\n"
     "  -h, --help   this text; -- ends the options\n"
-    "Exit codes: 0 stopped cleanly, 1 the engine did not start or a registered thread did not\n"
-    "leave in time, 2 bad usage.\n";
+    "Each line begins with the local time; an event repeated at once is counted, not printed again.\n"
+    "It refuses a machine root it may not read, a machine without adapters and a root where an\n"
+    "engine runs already (Warden or another zuvo-engine).\n"
+    "Exit codes: 0 stopped cleanly, 1 the engine did not start (or must not) or a registered thread\n"
+    "did not leave in time, 2 bad usage.\n";
 
 // The name the tool registers under on the client-event channel.
 constexpr const char16_t* kClientName = u"zuvo-engine";
@@ -165,7 +176,22 @@ std::string Describe(int event) {
     return "event " + std::to_string(event);
 }
 
-// Watches the client's named events and prints each as it comes.
+// One line of output with the local time before it ("12:04:31.250 joined
+// HomeNet ...").
+void PrintTimed(const std::string& text) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    std::printf("%02d:%02d:%02d.%03ld %s\n", local.tm_hour, local.tm_min, local.tm_sec, now.tv_nsec / 1000000,
+                text.c_str());
+    std::fflush(stdout);
+}
+
+// Watches the client's named events and prints each as it comes. An event
+// text the same as the line before (the list refreshed at each scan) is
+// counted, not printed again: the count follows before the next other line
+// or at the stop.
 class EventPrinter {
 public:
     bool Open() {
@@ -186,6 +212,7 @@ public:
     void Close() {
         if (m_stop) SetEvent(m_stop);
         if (m_thread.joinable()) m_thread.join();
+        FlushRepeats();
         for (HANDLE h : m_handles) CloseHandle(h);
         m_handles.clear();
         if (m_stop) CloseHandle(m_stop);
@@ -200,10 +227,24 @@ private:
             DWORD r = WaitForMultipleObjects(static_cast<DWORD>(waitOn.size()), waitOn.data(), FALSE, INFINITE);
             if (r >= WAIT_OBJECT_0 + m_handles.size()) return;
             const EventName& e = kEvents[r - WAIT_OBJECT_0];
-            std::printf("%s\n", Describe(e.number).c_str());
-            std::fflush(stdout);
+            const std::string text = Describe(e.number);
+            if (text == m_last) {
+                ++m_repeats;
+                continue;
+            }
+            FlushRepeats();
+            PrintTimed(text);
+            m_last = text;
         }
     }
+
+    void FlushRepeats() {
+        if (m_repeats > 0) PrintTimed("(" + m_last + ": " + std::to_string(m_repeats) + " more time(s))");
+        m_repeats = 0;
+    }
+
+    std::string m_last;
+    unsigned m_repeats = 0;
 
     std::vector<HANDLE> m_handles;
     HANDLE m_stop = nullptr;
@@ -238,6 +279,29 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // A root this user may not read, or an empty machine, gives an engine
+    // with nothing to drive: say so instead of running on it.
+    if (!zuvo::tools::RootReadable("zuvo-engine")) return 1;
+    if (const auto machine = zuvo::sim::Snapshot(); !machine || machine->adapters.empty()) {
+        std::fprintf(stderr,
+                     "zuvo-engine: the machine of %s has no adapter: load a scenario first, for example\n"
+                     "  zuvo-machine load tools/zuvo-engine/demo-scenario.json\n",
+                     zuvo::machine::RootPath().c_str());
+        return 1;
+    }
+    // The engine's single-instance lock, the one Warden holds: a second
+    // engine (or Warden) would drive the same adapter.
+    std::string holder;
+    const int instance = zuvo::services::HoldProgramInstance("Warden Running", "zuvo-engine", holder);
+    if (instance < 0) {
+        std::fprintf(stderr, "zuvo-engine: %s\n",
+                     holder.empty() ? "the machine root's services folder cannot be made or used"
+                                    : ("an engine already runs on this machine root: " + holder +
+                                       " (stop it first, for Warden 'zuvo-sc stop Warden')")
+                                          .c_str());
+        return 1;
+    }
+
     // The stop signals are taken here only, by the main thread's wait; every
     // thread started from now on inherits the mask.
     sigset_t stopSignals;
@@ -250,15 +314,13 @@ int main(int argc, char** argv) {
     CSendHit::GetInstance().SetActive(true);
     ECinitStatus status = NEngineExports::LoadCore();
     const unsigned low = status & 0xFFFF;
-    std::printf("engine started: %u%s\n", low,
-                low == ECINIT_DRIVER_NOT_CONFIGURED ? " (the Wi-Fi driver could not be configured)" : "");
-    std::fflush(stdout);
+    PrintTimed("engine started: " + std::to_string(low) +
+               (low == ECINIT_DRIVER_NOT_CONFIGURED ? " (the Wi-Fi driver could not be configured)" : ""));
     if (low != ECINIT_OK && low != ECINIT_DRIVER_NOT_CONFIGURED) return 1;
     // "Startup Mode" 1: the engine starts in idle mode, before its first scan.
     if (static_cast<DWORD>(CMachineProperty(u"Startup Mode", NRegEntries::APP_PROP_PATH)) == 1) {
         CDatabaseManager::GetInstance().SetIdleMode();
-        std::printf("startup mode: idle\n");
-        std::fflush(stdout);
+        PrintTimed("startup mode: idle");
     }
     CCoreMsg::SendCmm(CORE_MSG_SCAN, 0, nullptr);
 
@@ -276,8 +338,7 @@ int main(int argc, char** argv) {
         int got = sigtimedwait(&stopSignals, nullptr, &limit);
         signal = got > 0 ? got : 0;
     }
-    std::printf("stopping%s\n", signal == SIGINT ? " (SIGINT)" : signal == SIGTERM ? " (SIGTERM)" : "");
-    std::fflush(stdout);
+    PrintTimed(std::string("stopping") + (signal == SIGINT ? " (SIGINT)" : signal == SIGTERM ? " (SIGTERM)" : ""));
 
     if (channel) channel->Terminate();
     printer.Close();
@@ -285,8 +346,7 @@ int main(int argc, char** argv) {
     threads.Terminate();
     bool closed = NEngineExports::TerminateEngine();
     const unsigned left = threads.GetThreadsLeft();
-    std::printf("engine stopped: driver %s, %u registered thread(s) left running\n", closed ? "closed" : "not closed",
-                left);
-    std::fflush(stdout);
+    PrintTimed(std::string("engine stopped: driver ") + (closed ? "closed" : "not closed") + ", " +
+               std::to_string(left) + " registered thread(s) left running");
     return left == 0 ? 0 : 1;
 }

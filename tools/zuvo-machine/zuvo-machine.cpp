@@ -48,6 +48,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "RootAccess.h"
 #include "ToolArgs.h"
 #include "platform/MachineRoot.h"
 #include "platform/SafeOpen.h"
@@ -189,6 +190,33 @@ std::string Printable(const std::string& bytes) {
     return text;
 }
 
+// An access point's security as "auth/cipher" in words ("open", "WPA2-PSK/CCMP").
+std::string Security(uint32_t auth, uint32_t cipher) {
+    if (auth == 1 && cipher == 0) return "open";
+    const char* a = auth == 1   ? "open"
+                    : auth == 2 ? "shared"
+                    : auth == 4 ? "WPA-PSK"
+                    : auth == 7 ? "WPA2-PSK"
+                                : nullptr;
+    const char* c = cipher == 0       ? "none"
+                    : cipher == 1     ? "WEP-40"
+                    : cipher == 2     ? "TKIP"
+                    : cipher == 4     ? "CCMP"
+                    : cipher == 5     ? "WEP-104"
+                    : cipher == 0x101 ? "WEP"
+                                      : nullptr;
+    return (a ? std::string(a) : "auth" + std::to_string(auth)) + "/" +
+           (c ? std::string(c) : "cipher" + std::to_string(cipher));
+}
+
+// An adapter's GUID as the machine keeps it: with its braces, which a
+// person often leaves out.
+std::string AdapterId(const char* text) {
+    std::string id = text ? text : "";
+    if (id.size() == 36 && id.front() != '{') id = "{" + id + "}";
+    return id;
+}
+
 int Show() {
     Model m = Load();
     if (m.adapters.empty() && m.accessPoints.empty() && m.processes.empty() && m.worlds.empty() && m.faults.empty()) {
@@ -215,14 +243,21 @@ int Show() {
     }
     for (auto& p : m.accessPoints) {
         std::string ssid = Printable(p.ssid);
-        std::printf("ap %s \"%s\" rssi=%d %s%s world=%s dhcp=%s lease=%us%s\n", MacText(p.bssid).c_str(), ssid.c_str(),
-                    p.rssi, p.inRange ? "in-range" : "out-of-range", p.hidden ? " hidden" : "", p.world.c_str(),
-                    p.dhcpNever ? "never" : p.ip.c_str(), p.leaseSeconds, p.proxyArp ? " proxy-arp" : "");
+        std::printf("ap %s \"%s\" %s rssi=%d %s%s world=%s dhcp=%s lease=%us%s\n", MacText(p.bssid).c_str(),
+                    ssid.c_str(), Security(p.auth, p.cipher).c_str(), p.rssi, p.inRange ? "in-range" : "out-of-range",
+                    p.hidden ? " hidden" : "", p.world.c_str(), p.dhcpNever ? "never" : p.ip.c_str(), p.leaseSeconds,
+                    p.proxyArp ? " proxy-arp" : "");
         for (auto& n : p.neighbours) std::printf("  neighbour %s %s\n", n.ip.c_str(), MacText(n.mac).c_str());
     }
     for (auto& [name, servers] : m.worlds)
         std::printf("world %s %s%s%s\n", name.c_str(), servers.http.c_str(), servers.https.empty() ? "" : " ",
                     servers.https.c_str());
+    // The stored profiles by adapter and name (their documents may hold keys).
+    for (auto& p : m.profiles) {
+        std::string name;
+        for (char16_t c : p.name) name += c < 0x80 ? static_cast<char>(c) : '?';
+        std::printf("profile %s \"%s\"\n", p.iface.c_str(), Printable(name).c_str());
+    }
     for (auto& p : m.processes) std::printf("process %u %s\n", p.pid, p.path.c_str());
     for (auto& f : m.faults)
         std::printf("fault %s %u x%u%s%s\n", f.call.c_str(), f.error, f.remaining, f.adapter.empty() ? "" : " ",
@@ -256,9 +291,13 @@ int main(int argc, char** argv) {
                      verb.c_str(), static_cast<unsigned>(zuvo::safeopen::RootOwner()));
         return 3;
     }
+    // A root this user may not read would show as an empty machine.
+    if (!zuvo::tools::RootReadable("zuvo-machine")) return 3;
     if (verb == "load" && operands(1, 1)) {
         std::string error;
         if (!LoadScenario(argv[2], error)) {
+            // Name the file, also where the reader's error does not.
+            if (error.find(argv[2]) == std::string::npos) error = std::string(argv[2]) + ": " + error;
             std::fprintf(stderr, "zuvo-machine: %s (the machine is unchanged)\n", error.c_str());
             // A file that is no scenario is bad input; one that cannot be
             // read or written is a failure.
@@ -298,7 +337,7 @@ int main(int argc, char** argv) {
         std::string error;
         bool found = false;
         bool written = Update([&](Model& m) {
-            Adapter* a = FindAdapter(m, argv[2]);
+            Adapter* a = FindAdapter(m, AdapterId(argv[2]));
             if (!(found = a != nullptr)) return false;
             // An unknown access point is not found, whatever the adapter's state.
             if (!FindAp(m, bssid)) {
@@ -308,7 +347,7 @@ int main(int argc, char** argv) {
             return Roam(m, *a, bssid, error);
         });
         if (!found) {
-            std::fprintf(stderr, "zuvo-machine: no adapter %s\n", argv[2]);
+            std::fprintf(stderr, "zuvo-machine: no adapter %s (zuvo-machine show lists the adapters)\n", argv[2]);
             return 1;
         }
         // As for every verb: an unknown access point is not found (1); a
@@ -406,7 +445,7 @@ int main(int argc, char** argv) {
     }
     if (verb == "drop-lease" && operands(1, 1)) {
         return Change(std::string("no adapter ") + argv[2], [&](Model& m, bool& found) {
-            Adapter* a = FindAdapter(m, argv[2]);
+            Adapter* a = FindAdapter(m, AdapterId(argv[2]));
             if (!(found = a != nullptr)) return false;
             a->haveLease = false;
             a->lease = Lease{};
@@ -423,7 +462,7 @@ int main(int argc, char** argv) {
         // A Wi-Fi adapter's link is its association: bad input, not a change.
         if (verb == "link") {
             Model now = Load();
-            if (const Adapter* a = FindAdapter(now, argv[2]); a && a->kind == "wifi") {
+            if (const Adapter* a = FindAdapter(now, AdapterId(argv[2])); a && a->kind == "wifi") {
                 std::fprintf(stderr,
                              "zuvo-machine: %s is a Wi-Fi adapter: its link is its association (the machine is "
                              "unchanged)\n",
@@ -432,7 +471,7 @@ int main(int argc, char** argv) {
             }
         }
         return Change(std::string("no adapter ") + argv[2], [&](Model& m, bool& found) {
-            Adapter* a = FindAdapter(m, argv[2]);
+            Adapter* a = FindAdapter(m, AdapterId(argv[2]));
             if (!(found = a != nullptr)) return false;
             if (verb == "adapter") {
                 EnableAdapter(m, *a, on);

@@ -145,6 +145,16 @@ public:
         if (!ok) m_failed += m_failed.empty() ? name : std::string(", ") + name;
         return ok;
     }
+    // A step that follows a failed one and cannot say anything of its own.
+    void Skip(const char* name, const std::string& why) {
+        std::printf("%-15s %s  %s\n", name, "skipped", why.c_str());
+        std::fflush(stdout);
+    }
+    // A line while a long step waits.
+    void Waiting(const char* name, const std::string& text) {
+        std::printf("%-15s %s  %s\n", name, "...   ", text.c_str());
+        std::fflush(stdout);
+    }
     int Finish() {
         if (m_failed.empty()) {
             std::printf("zuvo-wlan-demo: every step passed\n");
@@ -213,7 +223,12 @@ int main(int argc, char** argv) {
     for (const auto& [bssid, r] : byBssid)
         std::printf("                  %-34s %s  %4d dBm  %s\n", ("\"" + Printable(SsidText(r->m_ssid)) + "\"").c_str(),
                     bssid.c_str(), r->m_rssi, CipherName(r->m_encType));
-    if (!walk.Step("target", target != nullptr, "\"" + Printable(ssidBytes) + "\" is among them")) return walk.Finish();
+    if (!walk.Step("target", target != nullptr,
+                   "\"" + Printable(ssidBytes) +
+                       (target ? "\" is among them"
+                               : "\" is not among them: out of range, hidden, or not in this machine's scenario "
+                                 "(zuvo-machine show lists it)")))
+        return walk.Finish();
 
     CSsid ssid;
     ssid.assign(ssidBytes.data(), static_cast<unsigned>(ssidBytes.size()));
@@ -224,27 +239,38 @@ int main(int argc, char** argv) {
     status = wifi->F1Association(ssid, target->m_encType, key, target->m_authMode, target->m_routerType, kAssociationMs,
                                  &written);
     if (!walk.Step("associate", status == 0,
-                   "F1Association with the key from standard input: " + Words(status) +
+                   "F1Association asked to join with the key from standard input: " + Words(status) +
                        (written ? "; a profile was written" : "; a stored profile was used") +
                        (status != 0 ? AttemptFailure() : std::string())))
         return walk.Finish();
 
     BYTE bssid[8] = {}, gateway[8] = {}, mask[8] = {}, ip[8] = {};
     std::memcpy(bssid, target->m_bssid, 6);
+    // The key is checked while the adapter joins: a wrong one shows here,
+    // when no address comes.
+    walk.Waiting("lease", "F3Dhcp: waiting up to " + std::to_string(kLeaseMs / 1000) +
+                              " s for the join to end and an address to be leased");
     status = wifi->F3Dhcp(bssid, gateway, mask, ip, kLeaseMs);
-    walk.Step("lease", status == 0,
-              "F3Dhcp: " + Words(status) + ": address " + Dotted(ip) + ", mask " + Dotted(mask) + ", gateway " +
-                  Dotted(gateway) + (status != 0 ? AttemptFailure() : std::string()));
+    const bool leased = walk.Step("lease", status == 0,
+                                  status == 0 ? "F3Dhcp: " + Words(status) + ": address " + Dotted(ip) + ", mask " +
+                                                    Dotted(mask) + ", gateway " + Dotted(gateway)
+                                              : "F3Dhcp: " + Words(status) + ": no address" + AttemptFailure());
 
-    BYTE current[32] = {};
-    BYTE currentBssid[6] = {};
-    status = wifi->GetSSID(current);
-    const bool sameSsid = status == 0 && SsidText(current) == ssidBytes;
-    wifi->GetAPBSsid(currentBssid);
-    walk.Step("current", sameSsid, "GetSSID gave \"" + Printable(SsidText(current)) + "\" at " + Mac(currentBssid));
-
-    status = wifi->ApDisconnect(kDisconnectMs);
-    walk.Step("disconnect", status == 0, "ApDisconnect(" + std::to_string(kDisconnectMs) + "): " + Words(status));
+    if (leased) {
+        BYTE current[32] = {};
+        BYTE currentBssid[6] = {};
+        status = wifi->GetSSID(current);
+        const bool sameSsid = status == 0 && SsidText(current) == ssidBytes;
+        wifi->GetAPBSsid(currentBssid);
+        walk.Step("current", sameSsid, "GetSSID gave \"" + Printable(SsidText(current)) + "\" at " + Mac(currentBssid));
+        status = wifi->ApDisconnect(kDisconnectMs);
+        walk.Step("disconnect", status == 0, "ApDisconnect(" + std::to_string(kDisconnectMs) + "): " + Words(status));
+    } else {
+        // Nothing was joined: the attempt is only cleaned up.
+        walk.Skip("current", "no network joined (the lease failed)");
+        wifi->ApDisconnect(kDisconnectMs);
+        walk.Skip("disconnect", "nothing to leave; the attempt was cleaned up");
+    }
 
     status = wifi->SetAllProfilesToOriginalMode();
     wifi->PrepareToClose();

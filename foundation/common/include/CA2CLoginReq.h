@@ -9,7 +9,10 @@
 
 class COMMON_API CA2CLoginReq {
 public:
-    // Texts too long for their fields leave the field empty.
+    // Texts too long for their fields are cut at the field's width (never
+    // left empty: a guest password longer than 13 characters would be sent
+    // empty); a text with a character that has no 8-bit form leaves its
+    // field empty.
     CA2CLoginReq(const WCHAR* user, const WCHAR* password, bool loginFlag);
     CA2CLoginReq();
     CA2CLoginReq(const CA2CLoginReq& other);

@@ -1,5 +1,8 @@
 // The payload records of A2C requests.
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "CA2CCreateProfile.h"
 #include "CA2CDeleteProfile.h"
@@ -8,13 +11,28 @@
 #include "CA2CPassRetReq.h"
 #include "CA2CSelAPConReq.h"
 #include "NStrOpers.h"
+#include "platform/Text.h"
+
+namespace {
+
+// The text's 8-bit form in a field of size bytes, cut after size, the rest
+// zero: the same bytes the service's own login request puts there. A text
+// with a character that has no 8-bit form leaves the field empty.
+void FillCut(const WCHAR* text, unsigned size, char* field) {
+    std::memset(field, 0, size);
+    if (!text) return;
+    // One byte per character: cutting the wide text cuts the narrow one.
+    const size_t length = std::min<size_t>(zuvo::text::WLen(text), size);
+    std::string narrow;
+    if (zuvo::text::Narrow(std::u16string_view(text, length), narrow)) narrow.copy(field, narrow.size());
+}
+
+}  // namespace
 
 CA2CLoginReq::CA2CLoginReq(const WCHAR* user, const WCHAR* password, bool loginFlag)
     : m_passwordEnd(0), m_loginFlag(loginFlag), m_number(0) {
-    std::memset(m_user, 0, sizeof m_user);
-    std::memset(m_password, 0, sizeof m_password);
-    NStrOpers::UnicodeToAnsi(user, USER_SIZE, m_user);
-    NStrOpers::UnicodeToAnsi(password, PASSWORD_SIZE, m_password);
+    FillCut(user, USER_SIZE, m_user);
+    FillCut(password, PASSWORD_SIZE, m_password);
 }
 
 CA2CLoginReq::CA2CLoginReq() : CA2CLoginReq(u"", u"", false) {}

@@ -148,8 +148,9 @@ bool ExportKey(std::u16string& out, HKEY parentHandle, const std::u16string& par
 
 }  // namespace
 
-bool WriteRegistryTreeToFile(const WCHAR* keyPath, const WCHAR* filePath) {
-    if (!keyPath || !*keyPath || !filePath || !*filePath) return false;
+bool WriteRegistryTreeToText(const WCHAR* keyPath, std::u16string& text) {
+    text.clear();
+    if (!keyPath || !*keyPath) return false;
     std::u16string_view path(keyPath);
     size_t slash = path.find(u'\\');
     if (slash == std::u16string_view::npos) return false;
@@ -162,7 +163,35 @@ bool WriteRegistryTreeToFile(const WCHAR* keyPath, const WCHAR* filePath) {
         }
     }
     if (!root) return false;
+    try {
+        text = u"REGEDIT4\r\n";
+        if (ExportKey(text, reinterpret_cast<HKEY>(root->handle), root->longName,
+                      std::u16string(path.substr(slash + 1)), 0))
+            return true;
+    } catch (...) {
+    }
+    text.clear();
+    return false;
+}
 
+bool WriteRegistryTreeToFile(const WCHAR* keyPath, const WCHAR* filePath) {
+    if (!keyPath || !*keyPath || !filePath || !*filePath) return false;
+    std::u16string text;
+    if (!WriteRegistryTreeToText(keyPath, text)) {
+        // A known root whose key cannot be read leaves no file behind; an
+        // unknown root (or a path without one) leaves an existing file alone.
+        std::u16string_view path(keyPath);
+        const size_t slash = path.find(u'\\');
+        if (slash != std::u16string_view::npos) {
+            for (const Root& r : kRoots) {
+                if (Matches(path.substr(0, slash), r.longName) || Matches(path.substr(0, slash), r.shortName)) {
+                    DeleteFileW(filePath);
+                    break;
+                }
+            }
+        }
+        return false;
+    }
     // The file is replaced as a whole when its handle closes, so no reader
     // sees a half-written export.
     HANDLE file = CreateFileW(filePath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
@@ -170,20 +199,15 @@ bool WriteRegistryTreeToFile(const WCHAR* keyPath, const WCHAR* filePath) {
     if (file == INVALID_HANDLE_VALUE) return false;
     bool ok = false;
     try {
-        std::u16string text = u"REGEDIT4\r\n";
-        ok = ExportKey(text, reinterpret_cast<HKEY>(root->handle), root->longName,
-                       std::u16string(path.substr(slash + 1)), 0);
-        if (ok) {
-            std::string bytes;
-            bytes.reserve(text.size() * 2);
-            for (char16_t c : text) {
-                bytes += static_cast<char>(c & 0xFF);
-                bytes += static_cast<char>(c >> 8);
-            }
-            DWORD written = 0;
-            ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                 written == bytes.size();
+        std::string bytes;
+        bytes.reserve(text.size() * 2);
+        for (char16_t c : text) {
+            bytes += static_cast<char>(c & 0xFF);
+            bytes += static_cast<char>(c >> 8);
         }
+        DWORD written = 0;
+        ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+             written == bytes.size();
     } catch (...) {
         ok = false;
     }

@@ -54,6 +54,10 @@ struct Dispatcher {
     LPVOID context = nullptr;
     SERVICE_STATUS status{};
     int stopFd = -1;  // set when the service reports stopped
+    // The services folder the socket was made in: once it is gone (the
+    // machine root removed), the status is written nowhere, since writing it
+    // would make the root and its folders again.
+    std::string folder;
 };
 
 Dispatcher g_dispatcher;
@@ -235,6 +239,7 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table) {
             g_dispatcher.name = name;
             g_dispatcher.stopFd = stopFd;
             g_dispatcher.status = {};
+            g_dispatcher.folder = path.substr(0, path.rfind('/'));
         }
     }
     if (!ok) {
@@ -314,6 +319,7 @@ BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, LPSERVICE_STATUS status) {
         return FALSE;
     }
     std::u16string name;
+    std::string folder;
     int stopFd;
     {
         std::lock_guard<std::mutex> lock(g_dispatcher.lock);
@@ -323,6 +329,7 @@ BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, LPSERVICE_STATUS status) {
         }
         g_dispatcher.status = *status;
         name = g_dispatcher.name;
+        folder = g_dispatcher.folder;
         stopFd = g_dispatcher.stopFd;
     }
     StatusRecord rec{};
@@ -333,7 +340,9 @@ BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, LPSERVICE_STATUS status) {
     rec.pidStartTicks = ProcessStartTicks(rec.pid);
     rec.pendingSinceMs = zuvo::kernel::MonotonicMs();
     DWORD failure = ERROR_SUCCESS;
-    {
+    if (struct stat st{}; lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        failure = ERROR_PATH_NOT_FOUND;
+    } else {
         StatusLock lock(name, false);
         if (!lock.Held()) failure = lock.Error();
         else if (!WriteStatus(name, false, rec)) failure = ERROR_WRITE_FAULT;

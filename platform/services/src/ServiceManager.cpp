@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -23,6 +24,7 @@
 #include "platform/MachineRoot.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
+#include "platform/SafeOpen.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "platform/TimeScale.h"
@@ -289,6 +291,33 @@ BOOL AddServiceAccess(SC_HANDLE service, LPCWSTR trustee, DWORD access) {
 }
 
 std::string ProgramServicesFolder(bool make) { return detail::ServicesFolder(make); }
+
+int HoldProgramInstance(const std::string& name, const std::string& who, std::string& holder) {
+    holder.clear();
+    const std::string folder = ProgramServicesFolder(true);
+    if (folder.empty()) return -1;
+    bool created = false;
+    const int fd = zuvo::safeopen::OpenOrCreate(
+        folder + "/" + name + ".mutex", O_RDWR, 0640,
+        zuvo::safeopen::Expect{zuvo::safeopen::Kind::File, zuvo::safeopen::Owner::Trusted}, created);
+    if (fd < 0) return -1;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        char text[256] = {};
+        const ssize_t n = pread(fd, text, sizeof text - 1, 0);
+        holder.assign(text, n > 0 ? static_cast<size_t>(n) : 0);
+        while (!holder.empty() && (holder.back() == '\n' || holder.back() == '\0')) holder.pop_back();
+        if (holder.empty()) holder = "another process";
+        close(fd);
+        return -1;
+    }
+    const std::string mark = who + " (process " + std::to_string(getpid()) + ")\n";
+    // Without its note the lock still holds; a refused caller then says
+    // "another process".
+    const bool noted = ftruncate(fd, 0) == 0 &&
+                       pwrite(fd, mark.data(), mark.size(), 0) == static_cast<ssize_t>(mark.size());
+    (void)noted;
+    return fd;
+}
 
 std::vector<std::string> ServiceEnvironment() {
     std::vector<std::string> env{"ZUVO_ROOT=" + machine::RootPath(), "PATH=" + std::string(kServicePath)};

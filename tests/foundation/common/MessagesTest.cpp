@@ -103,9 +103,14 @@ TEST(A2CPayloads, LoginFieldsAreFilledToTheirWidths) {
     EXPECT_EQ(exact.m_passwordEnd, 0);
     EXPECT_TRUE(exact.m_loginFlag);
 
+    // Too long: cut at the field's width, never left empty.
     CA2CLoginReq tooLong(std::u16string(65, u'u').c_str(), u"12345678901234", false);
-    EXPECT_EQ(tooLong.m_user[0], 0);
-    EXPECT_EQ(tooLong.m_password[0], 0);
+    EXPECT_EQ(std::string(tooLong.m_user, 64), std::string(64, 'u'));
+    EXPECT_STREQ(tooLong.m_password, "1234567890123");
+    EXPECT_EQ(tooLong.m_passwordEnd, 0);
+    // A character without an 8-bit form: nothing to cut to, the field empty.
+    CA2CLoginReq wide(u"me", u"pw\u4e2d", false);
+    EXPECT_EQ(std::string(wide.m_password, 13), std::string(13, '\0'));
 
     CA2CLoginReq shortOnes(u"me", u"pw", false);
     EXPECT_STREQ(shortOnes.m_user, "me");

@@ -146,6 +146,12 @@ TEST_F(RegistryExport, EqualsTheGoldenUtf16File) {
     // A long root name, or a prefix of one, names the same hive.
     ASSERT_TRUE(WriteRegistryTreeToFile(u"HKEY_CURRENT_U\\Software\\Telvora\\Zuvo", u"C:\\export2.reg"));
     EXPECT_EQ(Slurp(Host(u"C:\\export2.reg")), golden);
+    // The same export in memory holds the file's text (UTF-16LE on this host).
+    std::u16string text;
+    ASSERT_TRUE(WriteRegistryTreeToText(u"HKCU\\Software\\Telvora\\Zuvo", text));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2), golden);
+    EXPECT_FALSE(WriteRegistryTreeToText(u"HKCU\\Software\\Nothing", text));
+    EXPECT_TRUE(text.empty());
 }
 
 TEST_F(RegistryExport, BadArgumentsAndMissingKeysLeaveNoFile) {

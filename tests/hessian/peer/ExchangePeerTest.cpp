@@ -5,9 +5,11 @@
 // values.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CCCMPTopology.h"
@@ -613,6 +615,43 @@ TEST_F(ExchangePeer, AResetPeerForgetsItsControlsAndRecordsAndAnswersAsANewOne) 
     EXPECT_NE(known.find("\"sessionId\": Long(101)"), std::string::npos) << known;
     EXPECT_EQ(connectStatus(), 0);
     EXPECT_EQ(call("exchanges"), "List[String(\"LoginReq\"), String(\"zuvoClConnectV2\")]");
+}
+
+// A connect held by "hold" is answered only once the test releases it; a
+// release before any request came drops the control, so a later connect is
+// answered at once (a control left behind would hold it past its post's
+// time-out).
+TEST_F(ExchangePeer, AConnectHeldUntilReleasedIsAnsweredOnlyAfterTheRelease) {
+    auto call = [this](const char* method, List::list_type values) {
+        List args(std::move(values));
+        Object* out = nullptr;
+        EXPECT_TRUE(m_control.CallMethod(method, &out, &args)) << method;
+        for (Object* arg : args.value()) delete arg;
+        zuvo::test::FreeTree(out);
+    };
+    auto connect = [] {
+        CCMPConnect message;
+        return message.PrepareRequestHeader(1, 2, 3, 5, 9) && message.PrepareRequestBody(57, 0, CSsid(), CMacAddr()) &&
+               Exchange(message);
+    };
+
+    call("exchangeControl", {new String("zuvoClConnectV2"), new String("hold")});
+    std::atomic<bool> answered{false};
+    bool ok = false;
+    std::thread held([&] {
+        ok = connect();
+        answered = true;
+    });
+    // The request has come and waits: nothing answers it before the release.
+    EXPECT_TRUE(s_peer->WaitForLine("HOLDING", 60000));
+    EXPECT_FALSE(answered.load());
+    call("exchangeRelease", {new String("zuvoClConnectV2")});
+    held.join();
+    EXPECT_TRUE(ok);
+
+    call("exchangeControl", {new String("zuvoClConnectV2"), new String("hold")});
+    call("exchangeRelease", {new String("zuvoClConnectV2")});
+    EXPECT_TRUE(connect());
 }
 
 }  // namespace

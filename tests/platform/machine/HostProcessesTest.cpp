@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -55,6 +56,22 @@ const PROCESSENTRY32W* Find(const std::vector<PROCESSENTRY32W>& list, pid_t pid)
     return nullptr;
 }
 
+// A snapshot that lists the child, taken once the child can be listed: a
+// process has no environment (so no machine root) from the moment its
+// parent's spawn returns until the kernel has laid out its new image's
+// environment, and a snapshot leaves out a process whose root it cannot
+// read. On a loaded machine the child can stay in that window a while.
+std::vector<PROCESSENTRY32W> SnapshotListing(pid_t child) {
+    std::vector<PROCESSENTRY32W> list;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    do {
+        list = TakeSnapshot();
+        if (Find(list, child)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < end);
+    return list;
+}
+
 class HostProcesses : public zuvo::test::MachineRootTest {};
 
 TEST_F(HostProcesses, TheSnapshotListsThisRootsProcessesByNameAndParent) {
@@ -62,7 +79,7 @@ TEST_F(HostProcesses, TheSnapshotListsThisRootsProcessesByNameAndParent) {
     std::string otherRoot = m_root.Path() + "-other";
     zuvo::test::ChildProcess theirs("wait_to_be_ended", {}, {"ZUVO_ROOT=" + otherRoot});
     ASSERT_GT(ours.Pid(), 0);
-    auto list = TakeSnapshot();
+    auto list = SnapshotListing(ours.Pid());
     const PROCESSENTRY32W* child = Find(list, ours.Pid());
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(zuvo::text::ToUtf8(child->szExeFile), OwnProgramName());
@@ -91,7 +108,7 @@ TEST_F(HostProcesses, AProgramFoundByNameIsEndedWithTheGivenCode) {
     zuvo::test::ChildProcess child("wait_to_be_ended");
     std::u16string wanted = zuvo::text::FromUtf8(OwnProgramName());
     DWORD pid = 0;
-    for (auto& e : TakeSnapshot())
+    for (auto& e : SnapshotListing(child.Pid()))
         if (e.th32ProcessID != GetCurrentProcessId() && zuvo::text::EqualsNoCase(e.szExeFile, wanted) &&
             e.th32ProcessID == static_cast<DWORD>(child.Pid()))
             pid = e.th32ProcessID;

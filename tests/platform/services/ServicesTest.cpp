@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -26,7 +27,8 @@ using zuvo::text::FromUtf8;
 
 class ServicesTest : public zuvo::test::MachineRootTest {
 protected:
-    std::string LogPath() const { return m_root.Path() + "/controls.log"; }
+    std::string LogPath() const { return m_log.empty() ? m_root.Path() + "/controls.log" : m_log; }
+    std::string m_log;  // when set, the log kept outside the machine root
 
     // The test service as a table entry, in the given mode.
     void Install(const std::u16string& name, const std::string& mode, DWORD start = SERVICE_DEMAND_START) {
@@ -250,6 +252,47 @@ TEST_F(ServicesTest, AServiceProcessWhoseFirstThreadEndedLivesUntilItsLastThread
     EXPECT_TRUE(WaitForState(u"Linger", SERVICE_STOPPED));
     CloseServiceHandle(svc);
     CloseServiceHandle(scm);
+}
+
+// A root removed while its service stops (a test or a benchmark cleaning up)
+// must stay gone: the service's last status write would make it again.
+TEST_F(ServicesTest, AServiceWhoseRootWasRemovedWritesNothingThere) {
+    char outside[] = "/tmp/zuvo-services-log-XXXXXX";
+    ASSERT_NE(mkdtemp(outside), nullptr);
+    m_log = std::string(outside) + "/controls.log";
+    Install(u"Late", "stop-later");
+    SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    SC_HANDLE svc = OpenServiceW(scm, u"Late", SERVICE_ALL_ACCESS);
+    ASSERT_NE(svc, nullptr);
+    ASSERT_TRUE(StartServiceW(svc, 0, nullptr));
+    ASSERT_TRUE(WaitForState(u"Late", SERVICE_RUNNING));
+    SERVICE_STATUS_PROCESS st{};
+    DWORD needed = 0;
+    ASSERT_TRUE(QueryServiceStatusEx(svc, SC_STATUS_PROCESS_INFO, reinterpret_cast<LPBYTE>(&st), sizeof st, &needed));
+    const DWORD pid = st.dwProcessId;
+    ASSERT_NE(pid, 0u);
+    SERVICE_STATUS plain{};
+    ASSERT_TRUE(ControlService(svc, SERVICE_CONTROL_STOP, &plain));
+    CloseServiceHandle(svc);
+    CloseServiceHandle(scm);
+
+    std::filesystem::remove_all(m_root.Path());
+    std::ofstream(m_log + ".release").put('\n');
+    // The process ends (gone, or a zombie its starter has not reaped yet).
+    const auto ended = [&] {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(in, line)) return true;
+        const size_t close = line.rfind(')');
+        return close != std::string::npos && line.compare(close + 1, 3, " Z ") == 0;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!ended() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(ended());
+    struct stat root {};
+    EXPECT_NE(lstat(m_root.Path().c_str(), &root), 0) << "the service made its removed root again";
+    std::filesystem::remove_all(outside);
 }
 
 TEST_F(ServicesTest, ProgramStartedByHandIsNotAService) {

@@ -5,7 +5,9 @@
 // "exit-early" reports running and then ends its process without reporting
 // stopped; "linger" writes its process id to the log's name with ".pid"
 // added, ends its first thread at once and its process only once a file
-// named as the log with ".release" added exists. With --environ FILE it
+// named as the log with ".release" added exists; "stop-later" runs as
+// "normal" but, told to stop, reports stopped only once that release file
+// exists. With --environ FILE it
 // writes its environment there (one entry a line) and, after a line "--",
 // the descriptors it holds above 2 at its start.
 // Run by hand (without the manager's marker) it prints the dispatcher's
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/Services.h"
 #include "platform/WinError.h"
@@ -49,8 +52,17 @@ void Record(DWORD control, DWORD event) {
     }
 }
 
+void* WaitForRelease(void*);
+
 DWORD Handler(DWORD control, DWORD event, LPVOID, LPVOID) {
     Record(control, event);
+    if (control == SERVICE_CONTROL_STOP && g_mode == "stop-later") {
+        std::thread([] {
+            WaitForRelease(nullptr);
+            Report(SERVICE_STOPPED);
+        }).detach();
+        return ERROR_SUCCESS;
+    }
     switch (control) {
     case SERVICE_CONTROL_STOP:
     case SERVICE_CONTROL_SHUTDOWN: Report(SERVICE_STOPPED); break;

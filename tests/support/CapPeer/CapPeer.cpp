@@ -799,7 +799,21 @@ void CapPeer::Serve() {
             return;
         }
         if (fd < 0) continue;
-        m_connections.emplace_back([this, fd] { Handle(fd); });
+        // Join the connections that have ended, so a long run does not keep a stack per request.
+        for (const std::thread::id id : m_finished) {
+            for (auto t = m_connections.begin(); t != m_connections.end(); ++t) {
+                if (t->get_id() != id) continue;
+                t->join();
+                m_connections.erase(t);
+                break;
+            }
+        }
+        m_finished.clear();
+        m_connections.emplace_back([this, fd] {
+            Handle(fd);
+            std::lock_guard<std::mutex> done(m_lock);
+            m_finished.push_back(std::this_thread::get_id());
+        });
     }
 }
 

@@ -279,6 +279,7 @@ private:
     uint16_t m_port = 0;
     std::thread m_thread;
     std::vector<std::thread> m_connections;
+    std::vector<std::thread::id> m_finished;  // connection threads that have ended, to be joined
 };
 
 }  // namespace zuvo::test

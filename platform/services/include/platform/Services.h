@@ -222,6 +222,14 @@ inline constexpr const char16_t* kServicesKey = u"SYSTEM\\CurrentControlSet\\Ser
 // too. Empty when the root is refused or the folder cannot be made.
 std::string ProgramServicesFolder(bool make);
 
+// A single-instance lock of the services folder: "<folder>/<name>.mutex",
+// held (flock) while the descriptor stays open and released when the
+// process dies. The holder writes `who` and its process id into the file,
+// so that a refused caller can name it. The descriptor, or -1: when another
+// process holds it (`holder` then says who, as that process wrote it), or
+// the folder or file cannot be made (`holder` empty).
+int HoldProgramInstance(const std::string& name, const std::string& who, std::string& holder);
+
 // The environment a started service's program gets, without the service
 // marker: the machine root in use, a fixed program search path, and the
 // time scale and locale of the starter; nothing else of the starter's.

@@ -91,6 +91,24 @@ class ReadRecords(unittest.TestCase):
             for bad in (['--id'], ['--colour'], ['--raw', '--payload']):
                 with self.subTest(' '.join(bad)):
                     self.assertEqual(run(*bad).returncode, 2)
+            # A filter naming nothing the sources know would print nothing
+            # and pass: it is refused, naming the value.
+            for bad in (['--module', 'web-chek'], ['--file', 'CHttpHandlr.cpp'], ['--id', 'MSG_PASS_RESLT']):
+                with self.subTest(' '.join(bad)):
+                    done = run(*bad)
+                    self.assertEqual(done.returncode, 2)
+                    self.assertIn(bad[1].encode(), done.stderr)
+                    self.assertEqual(done.stdout, b'')
+
+    def test_a_file_without_any_record_is_named_as_not_a_trace_log(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, 'notes.txt')
+            with open(path, 'wb') as f:
+                f.write(b'just some text\n')
+            done = subprocess.run([sys.executable, SCRIPT, path], capture_output=True)
+            self.assertEqual(done.returncode, 3)
+            self.assertIn(b'not a trace log', done.stderr)
+            self.assertNotIn(b'partial record', done.stderr)
 
 
 if __name__ == '__main__':

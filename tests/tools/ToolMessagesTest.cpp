@@ -1,0 +1,95 @@
+// What the tools say where a newcomer first meets the machine: a root the
+// user may not read is named as such, not shown as an empty machine; the
+// machine shows each network's security and the stored profiles; a faulty
+// scenario names its file; an adapter's GUID is taken without its braces;
+// the Wi-Fi walk names a network it did not find, says that the key was
+// refused at the step that fails and skips what follows.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "MachineRootFixture.h"
+#include "ToolRun.h"
+
+namespace {
+
+using zuvo::test::RunTool;
+using zuvo::test::ToolResult;
+
+const std::string kSample = std::string(ZUVO_SOURCE_DIR) + "/tools/zuvo-machine/sample-scenario.json";
+// The engine demo's machine: it stores a profile for HomeNet.
+const std::string kDemo = std::string(ZUVO_SOURCE_DIR) + "/tools/zuvo-engine/demo-scenario.json";
+
+class ToolMessages : public zuvo::test::MachineRootTest {
+protected:
+    void LoadSample(const std::string& scenario = kSample) {
+        const ToolResult r = RunTool(ZUVO_MACHINE_PROGRAM, {"load", scenario});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+};
+
+TEST_F(ToolMessages, TheMachineShowsSecurityAndProfilesAndTakesAGuidWithoutBraces) {
+    LoadSample(kDemo);
+    const ToolResult shown = RunTool(ZUVO_MACHINE_PROGRAM, {"show"});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_NE(shown.out.find("\"HomeNet\" WPA2-PSK/CCMP "), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("\" open rssi="), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("profile {6F1C2A3B-1D2E-4F50-8A9B-0C1D2E3F4A5B} \"HomeNet\""), std::string::npos)
+        << shown.out;
+    // The Wi-Fi adapter, written without braces: found (it is not
+    // joined, so the roam itself fails as such, not as "no adapter").
+    const std::string guid = "6F1C2A3B-1D2E-4F50-8A9B-0C1D2E3F4A5B";
+    const ToolResult roam = RunTool(ZUVO_MACHINE_PROGRAM, {"roam", guid, "02:00:00:00:02:01"});
+    EXPECT_EQ(roam.err.find("no adapter"), std::string::npos) << roam.err;
+    EXPECT_NE(roam.err.find("cannot roam"), std::string::npos) << roam.err;
+}
+
+TEST_F(ToolMessages, AFaultyScenarioIsNamedWithItsFile) {
+    const std::string bad = m_root.Path() + "/broken-scenario.json";
+    std::ofstream(bad) << "{\"adapters\": [";
+    const ToolResult r = RunTool(ZUVO_MACHINE_PROGRAM, {"load", bad});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("broken-scenario.json"), std::string::npos) << r.err;
+}
+
+TEST_F(ToolMessages, ARootTheUserMayNotReadIsPermissionDeniedNotAnEmptyMachine) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run the tool as another user";
+    LoadSample();
+    // "nobody" is neither the root's owner nor a member of its group.
+    const ToolResult r = RunTool(
+        "/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "--", ZUVO_MACHINE_PROGRAM, "show"});
+    EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+    EXPECT_NE(r.err.find("permission denied"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(m_root.Path()), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("empty"), std::string::npos) << r.out;
+}
+
+TEST_F(ToolMessages, TheWifiWalkNamesWhatFailedAtTheFailingStepAndSkipsWhatFollows) {
+    LoadSample();
+    struct Case {
+        const char* ssid;
+        std::string key;
+        const char* failedAt;  // the step that fails, with its reason
+        bool skipsRest;
+    };
+    const Case cases[] = {
+        {"Nowhere", "", "\"Nowhere\" is not among them", false},
+        {"HomeNet", "wrong horse\n", "the access point refused the key", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ssid);
+        const ToolResult r = RunTool(ZUVO_WLAN_DEMO_PROGRAM, {"--", c.ssid}, &c.key);
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        EXPECT_NE(r.out.find(c.failedAt), std::string::npos) << r.out;
+        if (c.skipsRest) {
+            EXPECT_NE(r.out.find("current         skipped"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find("disconnect      skipped"), std::string::npos) << r.out;
+            // Only the failing step is named in the last line.
+            EXPECT_NE(r.out.find("zuvo-wlan-demo: FAILED: lease\n"), std::string::npos) << r.out;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+#!/usr/bin/env python3
+"""The README's SDK example builds with the README's own command and, on a
+machine root without the engine's service, stops with a line saying why."""
+import os
+import re
+import shlex
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SOURCE_DIR = os.path.realpath(os.path.join(os.path.dirname(__file__), '..', '..', '..'))
+BIN_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(SOURCE_DIR, 'build', 'bin')
+
+
+def readme_blocks():
+    with open(os.path.join(SOURCE_DIR, 'README.md'), encoding='utf-8') as f:
+        text = f.read()
+    section = text[text.index('## Using the SDK'):]
+    section = section[:section.index('\n## ', 4)]
+    code = re.search(r'```cpp\n(.*?)```', section, re.S).group(1)
+    command = re.search(r'```sh\n(.*?)```', section, re.S).group(1)
+    return code, command.replace('\\\n', ' ')
+
+
+class ReadmeSdkExample(unittest.TestCase):
+    def test_the_example_builds_and_says_why_it_stops(self):
+        code, command = readme_blocks()
+        with tempfile.TemporaryDirectory() as work:
+            with open(os.path.join(work, 'example.cpp'), 'w', encoding='utf-8') as f:
+                f.write(code)
+            # The README's command, run from the source tree with its build
+            # tree given: the example's paths are taken as they stand.
+            words = shlex.split(command.replace('"$PWD/build/bin"', BIN_DIR))
+            words = [BIN_DIR if w == 'build/bin' else w for w in words]
+            words = [os.path.join(SOURCE_DIR, w) if w == 'clientapi/partnerapi/include' else w for w in words]
+            words = [os.path.join(work, w) if w in ('example.cpp', 'example') else w for w in words]
+            built = subprocess.run(words, cwd=SOURCE_DIR, capture_output=True, text=True)
+            self.assertEqual(built.returncode, 0, built.stderr)
+            root = os.path.join(work, 'root')
+            os.mkdir(root, 0o750)
+            env = dict(os.environ, ZUVO_ROOT=root)
+            ran = subprocess.run([os.path.join(work, 'example')], env=env, capture_output=True, text=True,
+                                 timeout=120)
+            self.assertEqual(ran.returncode, 1, ran.stdout + ran.stderr)
+            self.assertIn('warden -Service', ran.stderr)
+
+
+if __name__ == '__main__':
+    unittest.main()
