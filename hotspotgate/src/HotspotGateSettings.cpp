@@ -10,7 +10,6 @@ namespace NHotspotGateSettings {
 
 namespace {
 
-const WCHAR* const kCaFile = u"Captive CA File";
 const WCHAR* const kPlainHosts = u"Captive Plain Http Hosts";
 
 std::string ReadMachineString(const WCHAR* name) {
@@ -40,8 +39,6 @@ bool StartsNoCase(const std::string& s, const char* prefix) {
 }
 
 }  // namespace
-
-std::string CaFile() { return ReadMachineString(kCaFile); }
 
 std::string UrlHost(const std::string& url) {
     size_t start;
