@@ -158,6 +158,25 @@ EWebErr OpenURL(const WCHAR* url) {
     return WEB_ERR_OK;
 }
 
+namespace {
+
+// Characters that have no place anywhere in an address handed to the
+// opener: controls (C0, DEL, C1), spaces and line or paragraph separators,
+// and the format characters that change the direction text is shown in (a
+// name can then show reversed, "exe.png" as "gnp.exe").
+bool IsControlSeparatorOrDirection(WCHAR c) {
+    const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+    const bool space = c == u' ' || c == 0x00A0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F ||
+                       c == 0x205F || c == 0x3000;
+    const bool separator = c == 0x2028 || c == 0x2029;  // of lines and of paragraphs
+    // Marks, embeddings, overrides and isolates.
+    const bool direction = c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+                           (c >= 0x2066 && c <= 0x2069);
+    return control || space || separator || direction;
+}
+
+}  // namespace
+
 bool ValidateURL(const WCHAR* url) {
     // What the browser's opener takes (http or https, no quote or control
     // character), then a host and a port it can connect to: the opener
@@ -165,8 +184,17 @@ bool ValidateURL(const WCHAR* url) {
     // not answer success for one.
     if (!url || !zuvo::fs::IsOpenableUrl(url)) return false;
     const std::u16string_view text(url);
-    for (WCHAR c : text)
-        if (c == u' ' || c == 0xA0 || c == 0x3000 || c == u'\\') return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const WCHAR c = text[i];
+        if (c == u'\\' || IsControlSeparatorOrDirection(c)) return false;
+        // A surrogate only as the first of a pair followed by its second.
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
+            ++i;
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            return false;
+        }
+    }
     const size_t start = text.find(u"://") + 3;
     const size_t end = std::min(text.find_first_of(u"/?#", start), text.size());
     const std::u16string_view authority = text.substr(start, end - start);

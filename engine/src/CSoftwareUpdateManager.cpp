@@ -24,6 +24,7 @@
 #include "NSystemFunc.h"
 #include "NTriggers.h"
 #include "platform/NetWaits.h"
+#include "platform/ProgramStart.h"
 
 using namespace NDownloadPieces;
 
@@ -64,6 +65,11 @@ bool IsSigned(const CZuvoString& path) {
     return !path.IsEmpty() && NFileOpers::FileExists(path.c_str()) &&
            NDigitalSignature::VerifyEmbeddedSignature(path.c_str()) == 0;
 }
+
+// The installer at its place becomes a program the desktop application may
+// start (0750: the product's group runs it), and only once its signature
+// verifies there: a file that fails the check is never made executable.
+bool MakeRunnable(const CZuvoString& path) { return IsSigned(path) && zuvo::fs::MakeProgramFile(path.c_str()); }
 
 UINT64 PendingVersion() {
     return CMachineProperty(NRegEntries::PROP_PENDING_VERSION, NRegEntries::APP_PROP_PATH).Get64();
@@ -135,7 +141,7 @@ bool CSoftwareUpdateManager::isZuvoInstallerReady() {
         CAutoLock hold(m_pLock);
         m_installerPath = path;
     }
-    return NFileOpers::FileExists(path.c_str()) && PendingVersion() >= m_params.version && IsSigned(path);
+    return NFileOpers::FileExists(path.c_str()) && PendingVersion() >= m_params.version && MakeRunnable(path);
 }
 
 bool CSoftwareUpdateManager::isInstallerReady() {
@@ -304,6 +310,8 @@ void CSoftwareUpdateManager::RunDownload() {
                 if (!ok) {
                     ReportDownload(u"SW: The installer cannot be moved to [%s]", installerPath.c_str());
                     EraseDownload();
+                } else if (!(ok = MakeRunnable(installerPath))) {
+                    ReportDownload(u"SW: The installer at [%s] cannot be made executable", installerPath.c_str());
                 }
                 break;
             }

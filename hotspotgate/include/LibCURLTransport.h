@@ -3,9 +3,10 @@
 // redirect setting or extra header outlives its request. Certificate and
 // host verification are on unless a request switches them off; a CA file
 // named by the machine setting "Captive CA File" is trusted besides the
-// system's. Connections go where the platform's web requests go: through
-// the outside-hosts table, then, on a simulated machine, to the world behind
-// the joined access point. A request ends early, failed, when the calling
+// system's (platform/TlsTrust.h, shared with the platform's web requests).
+// Connections go where the platform's web requests go: through the
+// outside-hosts table, then, on a simulated machine, to the world behind the
+// joined access point. A request ends early, failed, when the calling
 // thread's cancel event (platform/NetWaits.h) is set: the engine's stop.
 #pragma once
 
@@ -58,6 +59,5 @@ private:
     curl_slist* m_connectTo = nullptr;  // the request's route, when it has one
     std::string m_routeError;           // why the prepared request cannot go out
     std::string m_postBody;             // the prepared POST's body, wiped after the request
-    std::string m_caFile;
     std::string m_lastError;
 };

@@ -1,27 +1,15 @@
 #include "HotspotGateSettings.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <memory>
-#include <mutex>
-#include <set>
 
 #include "CClassFactory.h"
-#include "HotspotGateTrace.h"
 #include "IProperty.h"
 #include "NRegEntries.h"
-#include "platform/Paths.h"
-#include "platform/Text.h"
 
 namespace NHotspotGateSettings {
 
 namespace {
 
-const WCHAR* const kCaFile = u"Captive CA File";
 const WCHAR* const kPlainHosts = u"Captive Plain Http Hosts";
 
 std::string ReadMachineString(const WCHAR* name) {
@@ -51,39 +39,6 @@ bool StartsNoCase(const std::string& s, const char* prefix) {
 }
 
 }  // namespace
-
-std::string CaFile() {
-    std::unique_ptr<IBaseInt> base(CClassFactory::GetInterface(EInterfaceType::MachineProperty));
-    auto* prop = dynamic_cast<IProperty*>(base.get());
-    if (!prop) return {};
-    WCHAR buffer[1024] = {0};
-    if (!prop->ReadS(NRegEntries::APP_PROP_PATH, kCaFile, buffer, 1024, nullptr) || !buffer[0]) return {};
-    // A path of the product, as every other: any character, drive letters
-    // and "\" separators mapped onto the host where the platform maps them.
-    std::string host;
-    std::string why;
-    if (!zuvo::fs::ToHostPath(buffer, host)) {
-        why = "not a usable path";
-    } else {
-        const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::close(fd);
-            return host;
-        }
-        why = std::strerror(errno);
-    }
-    // Without its file an https login's certificate fails: traced at every
-    // use, said on stderr once per path.
-    const std::string path = zuvo::text::ToUtf8(buffer);
-    HGTRACE(LOG_LEVEL_ERROR, 5004, "%hs|%hs|", path.c_str(), why.c_str());
-    static std::mutex reportedLock;
-    static std::set<std::string>* reported = new std::set<std::string>;
-    std::lock_guard<std::mutex> hold(reportedLock);
-    if (reported->insert(path).second)
-        std::fprintf(stderr, "zuvo: the captive portal's authority file \"%s\" (Captive CA File) cannot be read: %s\n",
-                     path.c_str(), why.c_str());
-    return {};
-}
 
 std::string UrlHost(const std::string& url) {
     size_t start;

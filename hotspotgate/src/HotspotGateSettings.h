@@ -1,6 +1,7 @@
 // Machine-hive settings of the captive-portal client (application key):
 //   "Captive CA File"          a PEM file of CA certificates trusted besides
-//                              the system's (a test or private CA)
+//                              the system's (a test or private CA); read by
+//                              the TLS checks (platform/TlsTrust.h)
 //   "Captive Plain Http Hosts" host names, separated by ';', whose WISPr
 //                              login may be sent over plain http
 #pragma once
@@ -9,7 +10,6 @@
 
 namespace NHotspotGateSettings {
 
-std::string CaFile();
 // True when the login URL is https, or plain http to a host the setting
 // allows (ASCII case ignored).
 bool MaySendCredentials(const std::string& loginUrl);

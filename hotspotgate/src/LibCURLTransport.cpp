@@ -9,6 +9,7 @@
 #include "HotspotGateTrace.h"
 #include "platform/NetWaits.h"
 #include "platform/OutsideHosts.h"
+#include "platform/TlsTrust.h"
 #include "platform/Uplink.h"
 
 namespace {
@@ -130,10 +131,8 @@ bool LibCURLTransport::Prepare() {
     curl_easy_setopt(m_handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(m_handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(m_handle, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(m_handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(m_handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    m_caFile = NHotspotGateSettings::CaFile();
-    if (!m_caFile.empty()) curl_easy_setopt(m_handle, CURLOPT_CAINFO, m_caFile.c_str());
+    // The checks and the authorities every TLS connection of the product has.
+    zuvo::net::RequireVerifiedPeer(m_handle);
     m_bPrepared = true;
     return true;
 }

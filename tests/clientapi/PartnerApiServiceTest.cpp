@@ -4,8 +4,10 @@
 // callback is served), the last session's stop, and many threads calling
 // through restarts. Each SDK client is a separate process of this binary.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -18,6 +20,7 @@
 #include "PartnerApi.h"
 #include "platform/MachineModel.h"
 #include "platform/Sync.h"
+#include "zuvoeng/ZuvoEngValues.h"
 
 namespace partnerapi_service_test {
 
@@ -205,6 +208,39 @@ TEST(PartnerApiService, TerminateStopsWardenOnlyAsTheLastSession) {
             EXPECT_TRUE(proxy.DeInit(key, &closed)) << c.what;
         }
     }
+}
+
+// ZuvoInit registers the callbacks too. Here the client cannot make its
+// events (the machine's run folder, which the running service already
+// holds, is refused to a new process while every user may write it): the
+// start fails and closes the session it opened. With the folder sound
+// again, the next ZuvoInit opens one session, the only one the engine has.
+ZUVO_CHILD_ROLE(clientapi_init_without_callbacks) {
+    const std::string run = std::string(std::getenv("ZUVO_ROOT")) + "/run";
+    struct stat st {};
+    CLIENTAPI_CHECK(stat(run.c_str(), &st) == 0, 9);
+    CLIENTAPI_CHECK(chmod(run.c_str(), (st.st_mode & 07777) | S_IWOTH) == 0, 10);
+    const bool opened = ZuvoInit("sdk-no-callbacks");
+    CLIENTAPI_CHECK(chmod(run.c_str(), st.st_mode & 07777) == 0, 11);
+    CLIENTAPI_CHECK(!opened, 12);
+    ZuvoStatus status{};
+    CLIENTAPI_CHECK(!ZuvoGetStatus(&status), 13);
+    CLIENTAPI_CHECK(ZuvoInit("sdk-no-callbacks"), 14);
+    namespace ze = zuvo::zuvoeng;
+    ze::CIntKey key;
+    key.SetIntKey(CPartnerApiSingleton::GetInstance().SessionKey());
+    ze::CGeneralInfo info;
+    CLIENTAPI_CHECK(ze::CZuvoEngInt::GetInstance().GetGeneralInfo(key, &info), 15);
+    CLIENTAPI_CHECK(info.GetNumOfClients() == 1, 16);
+    CLIENTAPI_CHECK(ZuvoTerminate(), 17);
+    return 0;
+}
+
+TEST(PartnerApiService, InitFailsAndClosesItsSessionWhenItsCallbacksCannotBeRegistered) {
+    cs::WardenTest test(std::nullopt);
+    if (!test.Begin()) return;
+    EXPECT_EQ(cs::RunClient("clientapi_init_without_callbacks"), 0);
+    EXPECT_TRUE(cs::WaitForState(SERVICE_STOPPED));
 }
 
 ZUVO_CHILD_ROLE(clientapi_threads_through_restarts) {

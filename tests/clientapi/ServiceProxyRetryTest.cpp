@@ -48,6 +48,35 @@ bool SetStartType(DWORD startType) {
     return changed;
 }
 
+// Warden's program as its entry names it; "" when it cannot be read.
+std::u16string BinaryPath() {
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    if (!manager) return {};
+    SC_HANDLE service = OpenServiceW(manager, u"Warden", SERVICE_QUERY_CONFIG);
+    std::u16string path;
+    DWORD needed = 0;
+    if (service) QueryServiceConfigW(service, nullptr, 0, &needed);
+    std::vector<unsigned char> buf(needed ? needed : 1);
+    auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buf.data());
+    if (service && QueryServiceConfigW(service, config, needed, &needed) && config->lpBinaryPathName)
+        path = config->lpBinaryPathName;
+    if (service) CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+    return path;
+}
+
+bool SetBinaryPath(const char16_t* path) {
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    if (!manager) return false;
+    SC_HANDLE service = OpenServiceW(manager, u"Warden", SERVICE_CHANGE_CONFIG);
+    const bool changed = service &&
+                         ChangeServiceConfigW(service, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, path,
+                                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (service) CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+    return changed;
+}
+
 ZUVO_CHILD_ROLE(clientapi_start_polls) {
     using Counts = cs::ServiceCallCounts;
     // A disabled service is asked to start once a poll until the polls are
@@ -57,6 +86,14 @@ ZUVO_CHILD_ROLE(clientapi_start_polls) {
     CLIENTAPI_CHECK(!ze::CZuvoEngInt::StartZuvoEngService(3000), 11);
     CLIENTAPI_CHECK(Counts::starts == 3 && Counts::queries == 4, 12);
     CLIENTAPI_CHECK(SetStartType(SERVICE_DEMAND_START), 13);
+    // A service that stops again as soon as it is started is started once,
+    // and the wait ends instead of starting it again poll after poll.
+    const std::u16string program = BinaryPath();
+    CLIENTAPI_CHECK(!program.empty() && SetBinaryPath(u"/bin/false"), 20);
+    Counts::Install();
+    CLIENTAPI_CHECK(!ze::CZuvoEngInt::StartZuvoEngService(10000), 21);
+    CLIENTAPI_CHECK(Counts::starts == 1, 22);
+    CLIENTAPI_CHECK(SetBinaryPath(program.c_str()), 23);
     Counts::Remove();
     CLIENTAPI_CHECK(ze::CZuvoEngInt::StartZuvoEngService(120000), 14);
     CLIENTAPI_CHECK(cs::WardenState() == SERVICE_RUNNING, 15);

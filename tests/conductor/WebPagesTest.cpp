@@ -214,6 +214,22 @@ TEST(WebAddressCheck, OnlyWebAddressesWithAHostAndAUsablePortPass) {
         {u"http://:80/", false},
         {u"http://user@www.example/", false},
         {u"http://[::1/", false},
+        // Controls, separators, direction overrides and lone surrogates,
+        // after the host and in it.
+        {u"http://www.example/\u0085", false},
+        {u"http://www.example/\u009f", false},
+        {u"http://www.example/a\u2028b", false},
+        {u"http://www.example/a\u2029b", false},
+        {u"http://www.example/\u202Egnp.exe", false},
+        {u"http://www.example/\u202Ax", false},
+        {u"http://www.example/\u2066x\u2069", false},
+        {u"http://www.example/\u200Fx", false},
+        {u"http://www.example/\u2003x", false},
+        {u"http://www\u202E.example/", false},
+        {u"http://www.example/\xD800", false},
+        {u"http://www.example/\xDC00x", false},
+        {u"http://www.example/\xDC00\xD800", false},
+        {u"http://www.example/caf\u00e9/\U0001F600", true},
     };
     for (const SUrlCase& c : cases)
         EXPECT_EQ(NZuvoWeb::ValidateURL(c.url), c.valid) << (c.url ? zuvo::text::ToUtf8(c.url) : "null");

@@ -137,8 +137,10 @@ TEST(SoftwareUpdate, ASignedInstallerIsMovedIntoUpdateRememberedAndAnnounced) {
     EXPECT_EQ(lines.Count("SW: Verified digital signature of ["), 1u) << lines.Text();
     EXPECT_EQ(lines.Count("]. Error code [0]"), 1u) << lines.Text();
     EXPECT_EQ(lines.Count("SW: Download completed successfully"), 1u) << lines.Text();
-    // The product's group may read the installer, so the desktop application can start it.
-    EXPECT_EQ(download_test::Mode(installer) & 0777u, 0640u);
+    // Verified, the installer is a program the product's group may start
+    // (the desktop application starts it); its signature stays a plain file.
+    EXPECT_EQ(download_test::Mode(installer) & 0777u, 0750u);
+    EXPECT_EQ(download_test::Mode(installer + ".sig") & 0777u, 0640u);
     EXPECT_EQ(download_test::Mode(download_test::DataPath(u"Update")) & 0777u, 0750u);
 
     EXPECT_TRUE(CSoftwareUpdateManager::GetInstance().isInstallerReady());
@@ -236,6 +238,8 @@ TEST(SoftwareUpdate, AnInstallerOfThatVersionAlreadyInUpdateIsAnnouncedWithoutAD
     CZuvoString path;
     CSoftwareUpdateManager::GetInstance().GetInstallerPath(path);
     EXPECT_EQ(download_test::HostPath(path.c_str()), installer);
+    // Kept by an earlier run as a plain file, it is made a program once verified.
+    EXPECT_EQ(download_test::Mode(installer) & 0777u, 0750u);
 }
 
 TEST(SoftwareUpdate, AnUnsignedInstallerPlantedInUpdateIsNeverAnnounced) {

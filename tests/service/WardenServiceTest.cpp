@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -14,6 +16,8 @@
 #include "CZuvoEngParser.h"
 #include "ChildProcess.h"
 #include "EngineScenario.h"
+#include "MachineRootFixture.h"
+#include "ScopedEnv.h"
 #include "Eventually.h"
 #include "RunProgram.h"
 #include "ServiceScenario.h"
@@ -192,6 +196,49 @@ TEST(WardenService, AnActivatedServiceAnswersCallsAndStops) {
     engine.Release();
     ASSERT_TRUE(StopWarden());
     EXPECT_TRUE(zuvo::test::Eventually([] { return WardenState() == SERVICE_STOPPED; }));
+}
+
+// A machine root whose path leaves the class's socket name past the host's
+// limit (107 bytes), though not the service's own control socket: the
+// service cannot serve its class, so its start fails, and says why.
+TEST(WardenService, AClassItCannotServeFailsTheStartAndTheEventSaysWhy) {
+    zuvo::test::MachineRoot base;
+    std::string root = base.Path() + "/";
+    root += std::string(62 - std::min<size_t>(root.size(), 61), 'r');
+    ASSERT_EQ(root.size(), 62u);
+    ASSERT_EQ(mkdir(root.c_str(), 0750), 0);
+    zuvo::test::ScopedEnv env("ZUVO_ROOT", root);
+    ASSERT_EQ(zuvo::test::RunProgram({std::string(ZUVO_BIN_DIR) + "/warden", "-Service"}).exitCode, 0);
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    ASSERT_NE(manager, nullptr);
+    SC_HANDLE service = OpenServiceW(manager, u"Warden", SERVICE_START);
+    ASSERT_NE(service, nullptr);
+    EXPECT_TRUE(StartServiceW(service, 0, nullptr));
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+    // Stopped as failed: the service's own exit code, the class's refusal.
+    SERVICE_STATUS_PROCESS status{};
+    EXPECT_TRUE(zuvo::test::Eventually([&] {
+        status = zuvo::test::WardenStatus();
+        return status.dwCurrentState == SERVICE_STOPPED && status.dwWin32ExitCode != 0;
+    }));
+    EXPECT_EQ(status.dwWin32ExitCode, 1066u);
+    EXPECT_EQ(status.dwServiceSpecificExitCode, 0x800700CEu);
+    const std::string socket = root + "/services/com-F4F730A7-8BAD-4368-A446-C20B58270834.sock";
+    std::string log;
+    EXPECT_TRUE(zuvo::test::Eventually([&] {
+        std::ifstream in(root + "/machine/events.log");
+        log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return log.find("Service stopped") != std::string::npos;
+    }));
+    EXPECT_NE(log.find("\terror\tClass not registered: 0x800700CE: the class's socket " + socket + " is " +
+                       std::to_string(socket.size()) + " bytes long"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Service started"), std::string::npos) << log;
+    // The start set the machine up for its members all the same.
+    struct stat st {};
+    EXPECT_EQ(lstat((root + "/users").c_str(), &st), 0);
 }
 
 }  // namespace warden_service_test

@@ -46,7 +46,13 @@ std::string RecordedRequest::Header(const std::string& name) const {
     return {};
 }
 
-HttpFixture::HttpFixture(const std::string& host, uint16_t port) : m_host(host) {
+HttpFixture::HttpFixture(const std::string& host, uint16_t port) : m_host(host) { Start(port, nullptr); }
+
+HttpFixture::HttpFixture(const std::string& host, uint16_t port, const Tls& tls) : m_host(host), m_tls(true) {
+    Start(port, &tls);
+}
+
+void HttpFixture::Start(uint16_t port, const Tls* tls) {
     std::string tmpl = (std::filesystem::temp_directory_path() / "zuvo-http-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a folder for the HTTP fixture");
     m_dir = tmpl;
@@ -56,11 +62,11 @@ HttpFixture::HttpFixture(const std::string& host, uint16_t port) : m_host(host) 
     std::error_code ec;
     std::filesystem::create_directories(m_files, ec);
 
+    std::vector<std::string> args = {"--host", m_host,    "--port", std::to_string(port), "--log",
+                                     m_log,    "--files", m_files,  "--scripts",          m_scripts};
+    if (tls) args.insert(args.end(), {"--cert", tls->certFile, "--key", tls->keyFile});
     try {
-        m_server.Start("http_fixture.py",
-                       {"--host", m_host, "--port", std::to_string(port), "--log", m_log, "--files", m_files,
-                        "--scripts", m_scripts},
-                       "HTTP fixture");
+        m_server.Start("http_fixture.py", args, "HTTP fixture");
     } catch (...) {
         Stop();
         throw;
@@ -126,7 +132,7 @@ bool WriteFixtureScripts(const std::string& scriptsPath, const FixtureScripts& s
 std::u16string HttpFixture::WideHost() const { return std::u16string(m_host.begin(), m_host.end()); }
 
 std::string HttpFixture::Url(const std::string& path) const {
-    return "http://" + m_host + ":" + std::to_string(m_port) + path;
+    return (m_tls ? "https://" : "http://") + m_host + ":" + std::to_string(m_port) + path;
 }
 
 std::vector<RecordedRequest> ReadRecordedRequests(const std::string& logPath) {

@@ -40,6 +40,13 @@ public:
     // Throws std::runtime_error when the server cannot be started.
     // port 0: a free one.
     explicit HttpFixture(const std::string& host = "127.0.0.1", uint16_t port = 0);
+    // The TLS mode: the server speaks https only, presenting the certificate
+    // (PEM files, such as TestCa::ForServer makes).
+    struct Tls {
+        std::string certFile;
+        std::string keyFile;
+    };
+    HttpFixture(const std::string& host, uint16_t port, const Tls& tls);
     ~HttpFixture();
     HttpFixture(const HttpFixture&) = delete;
     HttpFixture& operator=(const HttpFixture&) = delete;
@@ -47,6 +54,7 @@ public:
     const std::string& Host() const { return m_host; }
     std::u16string WideHost() const;
     uint16_t Port() const { return m_port; }
+    // "http://host:port" + path ("https://" in the TLS mode).
     std::string Url(const std::string& path) const;
     // The folder whose files the fixture serves at their relative paths.
     const std::string& FilesFolder() const { return m_files; }
@@ -66,7 +74,9 @@ private:
     std::string m_log;
     std::string m_files;
     std::string m_scripts;
+    bool m_tls = false;
     ScriptServer m_server;
+    void Start(uint16_t port, const Tls* tls);
     void Stop();
 };
 

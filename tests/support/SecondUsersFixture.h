@@ -2,7 +2,7 @@
 // primary group, one by a supplementary group), and `nobody`. They run as
 // root only (making users and becoming them needs it) and are skipped with a
 // message otherwise. The test's machine root belongs to the group, 02750, as
-// a shared root does.
+// a shared root does; a system user of the group's is there to own a root.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -64,14 +64,17 @@ protected:
         s_group = "zuvot" + tag;
         s_primary = "zuvot" + tag + "p";
         s_supplementary = "zuvot" + tag + "s";
+        s_systemOwner = "zuvot" + tag + "o";
         s_made = Tool({"groupadd", s_group}) &&
                  Tool({"useradd", "-M", "-N", "-s", "/usr/sbin/nologin", "-g", s_group, s_primary}) &&
-                 Tool({"useradd", "-M", "-N", "-s", "/usr/sbin/nologin", "-G", s_group, s_supplementary});
+                 Tool({"useradd", "-M", "-N", "-s", "/usr/sbin/nologin", "-G", s_group, s_supplementary}) &&
+                 Tool({"useradd", "-r", "-M", "-N", "-s", "/usr/sbin/nologin", "-g", s_group, s_systemOwner});
     }
     static void TearDownTestSuite() {
         if (geteuid() != 0) return;
         Tool({"userdel", s_primary});
         Tool({"userdel", s_supplementary});
+        Tool({"userdel", s_systemOwner});
         Tool({"groupdel", s_group});
     }
 
@@ -100,7 +103,18 @@ protected:
 
     static std::vector<std::string> Members() { return {s_primary, s_supplementary}; }
 
-    static inline std::string s_group, s_primary, s_supplementary;
+    // Gives the test's root to the system user made for the suite (a
+    // service's user, not a member), as an installer's shared root is.
+    void GiveRootToSystemOwner() {
+        struct group* g = getgrnam(s_group.c_str());
+        ASSERT_NE(g, nullptr);
+        ASSERT_EQ(chown(this->m_root.Path().c_str(), UidOf(s_systemOwner), g->gr_gid), 0);
+        ASSERT_EQ(chmod(this->m_root.Path().c_str(), 02750), 0);
+    }
+
+    // `s_systemOwner`: a system user of the group's, not a member of it by
+    // any other way, for roots a service's user owns.
+    static inline std::string s_group, s_primary, s_supplementary, s_systemOwner;
     static inline bool s_made = false;
 };
 

@@ -303,6 +303,12 @@ int main(int argc, char** argv) {
             // read or written is a failure.
             return error.rfind("cannot ", 0) == 0 ? 3 : 2;
         }
+        // The machine is set up: its members get their own folders in
+        // `users/` from their first use, whoever else has used it yet.
+        if (zuvo::machine::UserFolder().empty()) {
+            std::fprintf(stderr, "zuvo-machine: %s\n", zuvo::machine::UserFolderError().c_str());
+            return 3;
+        }
         return 0;
     }
     if (verb == "show" && operands(0, 0)) return Show();

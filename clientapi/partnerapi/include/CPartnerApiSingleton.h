@@ -45,6 +45,8 @@ public:
     static bool IsInitialized();
     // Creates the events, starts the waiting thread and registers at the engine.
     bool RegisterCallbacks();
+    // Closes the open session and its registration; another Init may follow.
+    void EndSession();
     static bool UnRegisterCallbacks();
     bool KeepAlive();
     // Closes everything once; always true.

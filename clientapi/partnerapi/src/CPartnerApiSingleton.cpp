@@ -97,6 +97,8 @@ bool CPartnerApiSingleton::IsInitialized() { return GetInstance().m_session->IsI
 
 bool CPartnerApiSingleton::RegisterCallbacks() { return m_session->RegisterCallbacks(); }
 
+void CPartnerApiSingleton::EndSession() { m_session->EndSession(); }
+
 bool CPartnerApiSingleton::UnRegisterCallbacks() { return GetInstance().m_session->UnRegisterCallbacks(); }
 
 bool CPartnerApiSingleton::KeepAlive() {

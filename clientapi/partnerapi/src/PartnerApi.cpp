@@ -24,8 +24,13 @@ bool ZuvoInit(const char* clientKey) {
     CPartnerApiSingleton& sdk = Sdk();
     if (!sdk.Init(clientKey)) return false;
     // A program that uses only these functions gets its callbacks from now
-    // on, not only after the first re-opened session.
-    sdk.RegisterCallbacks();
+    // on, not only after the first re-opened session. Without them it would
+    // wait for callbacks that cannot come: the start fails, and the session
+    // it opened is closed.
+    if (!sdk.RegisterCallbacks()) {
+        sdk.EndSession();
+        return false;
+    }
     return true;
 }
 

@@ -329,6 +329,20 @@ bool CSdkSession::Call(const Operation& op, bool checkSession) {
     return op(Key(), code);
 }
 
+void CSdkSession::EndSession() {
+    std::lock_guard<std::recursive_mutex> lock(m_sessionLock);
+    UnRegisterCallbacksLocked();
+    if (IsInitialized()) {
+        ze::CErrorCode ignored;
+        Proxy().DeInit(SessionKey(Key()), &ignored);
+    }
+    CloseEvents();
+    std::lock_guard<std::mutex> data(m_dataLock);
+    m_engineInit = false;
+    m_callbacksInit = false;
+    m_key.clear();
+}
+
 bool CSdkSession::Close(const std::function<void(const std::string& key)>& beforeDeInit) {
     {
         std::lock_guard<std::mutex> lock(m_helperLock);

@@ -188,10 +188,17 @@ bool CZuvoEngInt::StartZuvoEngService(LONG timeoutMs) {
     }
     // Start: ask once a second until it runs, falls back after starting, or
     // the polls are used up. A caller who may not start it hears so at once
-    // instead of polling for minutes.
+    // instead of polling for minutes. Once the manager has taken a start,
+    // the service is not asked again: one that stops again has failed to
+    // start, and asking anew would only start it to fail again, poll after
+    // poll.
     bool sawStartPending = false;
+    bool startTaken = false;
     while (!decided && counter < polls) {
-        if (!StartServiceW(service, 0, nullptr) && GetLastError() == ERROR_ACCESS_DENIED) break;
+        if (!startTaken) {
+            if (StartServiceW(service, 0, nullptr)) startTaken = true;
+            else if (GetLastError() == ERROR_ACCESS_DENIED) break;
+        }
         const DWORD state = QueryState(service);
         if (state == 0) break;
         if (state == SERVICE_RUNNING) {
@@ -200,7 +207,7 @@ bool CZuvoEngInt::StartZuvoEngService(LONG timeoutMs) {
         }
         if (state == SERVICE_START_PENDING) {
             sawStartPending = true;
-        } else if (sawStartPending) {
+        } else if (sawStartPending || (startTaken && state == SERVICE_STOPPED)) {
             break;
         }
         Sleep(1000);

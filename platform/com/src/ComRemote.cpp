@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ComServing.h"
 #include "platform/KernelObject.h"
 #include "platform/SafeOpen.h"
 #include "platform/Services.h"
+#include "platform/WinError.h"
 
 namespace zuvo::com::detail {
 
@@ -34,6 +36,18 @@ std::string ClassSocketPath(REFCLSID clsid, bool make) {
     // The host's limit for socket names, as the services' sockets keep it.
     if (path.size() >= sizeof(sockaddr_un{}.sun_path)) return {};
     return path;
+}
+
+bool ClassSocketPathTooLong(REFCLSID clsid, std::string& path) {
+    std::string folder = services::ProgramServicesFolder(false);
+    if (folder.empty()) return false;
+    path = folder + "/" + ClassName(clsid) + ".sock";
+    return path.size() >= sizeof(sockaddr_un{}.sun_path);
+}
+
+HRESULT ClassSocketRefusal(REFCLSID clsid) {
+    std::string path;
+    return ClassSocketPathTooLong(clsid, path) ? HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE) : E_ACCESSDENIED;
 }
 
 std::string ClassLockPath(REFCLSID clsid) {
@@ -118,3 +132,20 @@ wire::Frame View(const std::vector<uint8_t>& frame) {
 }
 
 }  // namespace zuvo::com::detail
+
+namespace zuvo::com {
+
+std::string ClassServingProblem(REFCLSID clsid) {
+    if (!detail::MayServe())
+        return "only root and the machine root's owner (user " + std::to_string(safeopen::RootOwner()) +
+               ") serve a class, not user " + std::to_string(geteuid());
+    std::string path;
+    if (detail::ClassSocketPathTooLong(clsid, path))
+        return "the class's socket " + path + " is " + std::to_string(path.size()) +
+               " bytes long, and a socket's name has at most " + std::to_string(sizeof(sockaddr_un{}.sun_path) - 1) +
+               ": use a machine root with a shorter path";
+    if (services::ProgramServicesFolder(true).empty()) return "the services folder of the machine root cannot be used";
+    return {};
+}
+
+}  // namespace zuvo::com

@@ -16,6 +16,11 @@ namespace zuvo::com::detail {
 // the root's owner make names. Empty when the folder is refused (or cannot
 // be made, with `make`) or the path exceeds the host's socket-name limit.
 std::string ClassSocketPath(REFCLSID clsid, bool make);
+// Whether the class's socket name (`path`) is past the host's limit.
+bool ClassSocketPathTooLong(REFCLSID clsid, std::string& path);
+// Why ClassSocketPath gave no path: a name past the limit
+// (ERROR_FILENAME_EXCED_RANGE), else E_ACCESSDENIED.
+HRESULT ClassSocketRefusal(REFCLSID clsid);
 // The lock file beside it that makes concurrent activations spawn one server.
 std::string ClassLockPath(REFCLSID clsid);
 

@@ -637,7 +637,7 @@ HRESULT CoRegisterClassObject(REFCLSID clsid, LPUNKNOWN factory, DWORD context, 
             if (r->clsid == clsid) return CO_E_OBJISREG;
     }
     reg->path = ClassSocketPath(clsid, true);
-    if (reg->path.empty()) return E_ACCESSDENIED;
+    if (reg->path.empty()) return ClassSocketRefusal(clsid);
     struct stat st {};
     if (lstat(reg->path.c_str(), &st) == 0) {
         if (S_ISSOCK(st.st_mode) && LiveServerAt(reg->path)) return CO_E_OBJISREG;

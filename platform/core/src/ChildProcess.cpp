@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <condition_variable>
 #include <csignal>
 #include <thread>
@@ -60,7 +61,19 @@ bool ChildProcess::Terminate(DWORD code) {
 }
 
 std::shared_ptr<ChildProcess> Spawn(const std::string& path, const std::vector<std::string>& argv,
-                                    const std::string& cwd, int& error) {
+                                    const std::string& cwd, int& error, int showCommand) {
+    // This process's environment, less a show command of its own starter's
+    // (never handed on), plus the one given for this program.
+    const std::string showPrefix = std::string(kStartShowVariable) + "=";
+    std::vector<char*> env;
+    for (char** e = environ; e && *e; ++e)
+        if (std::strncmp(*e, showPrefix.c_str(), showPrefix.size()) != 0) env.push_back(*e);
+    std::string show;
+    if (showCommand >= 0) {
+        show = showPrefix + std::to_string(showCommand);
+        env.push_back(show.data());
+    }
+    env.push_back(nullptr);
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -80,7 +93,7 @@ std::shared_ptr<ChildProcess> Spawn(const std::string& path, const std::vector<s
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attr, args.data(), environ);
+    const int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attr, args.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {

@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <stdio.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -14,9 +16,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/SafeOpen.h"
 #include "platform/Text.h"
@@ -110,6 +114,36 @@ bool MakeAndCheck(const std::string& path, mode_t mode) {
     return true;
 }
 
+// Whether `gid` is this process's group, effective or supplementary.
+bool InGroup(gid_t gid) {
+    if (gid == getegid() || gid == getgid()) return true;
+    int n = getgroups(0, nullptr);
+    if (n <= 0) return false;
+    std::vector<gid_t> groups(static_cast<size_t>(n));
+    n = getgroups(n, groups.data());
+    return n > 0 && std::find(groups.begin(), groups.begin() + n, gid) != groups.begin() + n;
+}
+
+// Whether `uid` is a system user's (below the first ordinary user's id that
+// the login settings give, 1000 without them), as a service's user is.
+bool SystemUser(uid_t uid) {
+    static const uid_t first = [] {
+        uid_t value = 1000;
+        std::ifstream defs("/etc/login.defs");
+        std::string key;
+        while (defs >> key) {
+            if (key == "UID_MIN") {
+                unsigned long v = 0;
+                if (defs >> v && v > 0) value = static_cast<uid_t>(v);
+                break;
+            }
+            defs.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        }
+        return value;
+    }();
+    return uid < first;
+}
+
 }  // namespace
 
 mode_t CreationMode(mode_t wanted) {
@@ -135,9 +169,14 @@ bool FolderTrusted(const std::string& path, std::string& why) {
         why = "the machine root's path " + path + " is not a folder";
         return false;
     }
-    if (st.st_uid != getuid() && st.st_uid != geteuid() && st.st_uid != 0) {
+    // The machine's users: its owner (root or the service's system user),
+    // root, and the members of the group that owns it, whoever its owner is.
+    const bool admitted = st.st_uid == getuid() || st.st_uid == geteuid() || st.st_uid == 0 ||
+                          (geteuid() == 0 && SystemUser(st.st_uid)) || InGroup(st.st_gid);
+    if (!admitted) {
         why = "refusing the folder " + path + " of the machine root: it belongs to user " + std::to_string(st.st_uid) +
-              ", neither this user (" + std::to_string(getuid()) + ") nor root";
+              " and group " + std::to_string(st.st_gid) + ", neither this user (" + std::to_string(getuid()) +
+              "), root nor a group of this user";
         return false;
     }
     if (st.st_mode & S_IWOTH) {
@@ -309,6 +348,22 @@ UserFolderState& UserState() {
     return *s;
 }
 
+// Twelve letters and digits from the kernel's random source.
+std::string RandomSuffix() {
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[12] = {};
+    size_t got = 0;
+    while (got < sizeof bytes) {
+        ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    std::string suffix;
+    for (unsigned char b : bytes) suffix.push_back(kChars[b % (sizeof kChars - 1)]);
+    return suffix;
+}
+
 int SweepIn(const std::string& users) {
     int dfd = open(users.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dfd < 0) return 0;
@@ -324,18 +379,25 @@ int SweepIn(const std::string& users) {
         if (name.empty() || name[0] == '.') continue;
         struct stat st {};
         if (fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || ProperUserFolder(name, st)) continue;
-        std::string base = ".moved-" + name.substr(0, 64) + "-by-" + std::to_string(st.st_uid);
-        for (int n = 0; n < 100; ++n) {
-            std::string aside = n == 0 ? base : base + "-" + std::to_string(n);
-            if (renameat2(dfd, name.c_str(), dfd, aside.c_str(), RENAME_NOREPLACE) == 0) {
+        // A name made here, at random as mkdtemp makes one: a member cannot
+        // take every name the sweep would try first.
+        const std::string base = ".moved-" + name.substr(0, 64) + "-by-" + std::to_string(st.st_uid) + "-";
+        bool done = false;
+        int err = EEXIST;
+        for (int attempt = 0; attempt < 100 && !done && err == EEXIST; ++attempt) {
+            const std::string aside = base + RandomSuffix();
+            done = renameat2(dfd, name.c_str(), dfd, aside.c_str(), RENAME_NOREPLACE) == 0;
+            err = done ? 0 : errno;
+            if (done) {
                 std::fprintf(
                     stderr, "zuvo: moved %s/%s (%s of %s) aside to %s: only its user's own folder may have that name\n",
                     users.c_str(), name.c_str(), What(st).c_str(), UserName(st.st_uid).c_str(), aside.c_str());
                 ++moved;
-                break;
             }
-            if (errno != EEXIST) break;
         }
+        if (!done)
+            std::fprintf(stderr, "zuvo: cannot move %s/%s (%s of %s) aside: %s\n", users.c_str(), name.c_str(),
+                         What(st).c_str(), UserName(st.st_uid).c_str(), std::strerror(err));
     }
     closedir(d);
     return moved;

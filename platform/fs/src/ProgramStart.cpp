@@ -1,5 +1,6 @@
 #include "platform/ProgramStart.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/CommandLine.h"
+#include "platform/MachineRoot.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/WinError.h"
@@ -100,7 +102,7 @@ bool IsProgramPath(std::u16string_view file) {
 }
 
 DWORD StartProgram(std::u16string_view program, const std::vector<std::u16string>& args, const WCHAR* directory,
-                   std::shared_ptr<zuvo::process::ChildProcess>& started) {
+                   std::shared_ptr<zuvo::process::ChildProcess>& started, int show) {
     std::string host;
     if (DWORD e = FindProgram(program, host)) return e;
     std::string cwd;
@@ -113,7 +115,7 @@ DWORD StartProgram(std::u16string_view program, const std::vector<std::u16string
     argv.push_back(text::ToUtf8(program));
     for (const std::u16string& a : args) argv.push_back(text::ToUtf8(a));
     int error = 0;
-    started = zuvo::process::Spawn(host, argv, cwd, error);
+    started = zuvo::process::Spawn(host, argv, cwd, error, show);
     if (started) return 0;
     switch (error) {
     case ENOENT: return ERROR_FILE_NOT_FOUND;
@@ -126,7 +128,7 @@ DWORD StartProgram(std::u16string_view program, const std::vector<std::u16string
 }
 
 DWORD StartProgramWithParameters(std::u16string_view file, const WCHAR* parameters, const WCHAR* directory,
-                                 std::shared_ptr<zuvo::process::ChildProcess>& started) {
+                                 std::shared_ptr<zuvo::process::ChildProcess>& started, int show) {
     std::u16string path(file);
     const bool absolute = (path.size() >= 3 && path[1] == u':' && (path[2] == u'\\' || path[2] == u'/')) ||
                           (!path.empty() && (path[0] == u'\\' || path[0] == u'/'));
@@ -139,7 +141,32 @@ DWORD StartProgramWithParameters(std::u16string_view file, const WCHAR* paramete
     std::vector<std::u16string> args = zuvo::cmdline::SplitArguments(
         parameters ? std::u16string_view(parameters) : std::u16string_view(), &balanced);
     if (!balanced) return ERROR_INVALID_PARAMETER;
-    return StartProgram(path, args, directory, started);
+    return StartProgram(path, args, directory, started, show);
+}
+
+bool MakeProgramFile(const WCHAR* path) {
+    std::string host;
+    if (!path || !ToHostPath(path, host)) return false;
+    const int fd = ::open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        SetLastError(err == ENOENT    ? ERROR_FILE_NOT_FOUND
+                     : err == ENOTDIR ? ERROR_PATH_NOT_FOUND
+                                      : ERROR_ACCESS_DENIED);
+        return false;
+    }
+    struct stat st;
+    struct stat root;
+    const std::string rootPath = zuvo::machine::RootPath();
+    const bool owner = ::fstat(fd, &st) == 0 &&
+                       (st.st_uid == 0 ||
+                        (!rootPath.empty() && ::stat(rootPath.c_str(), &root) == 0 && st.st_uid == root.st_uid));
+    // Kind and owner are checked on what was opened, and the mode set on
+    // that same file.
+    const bool ok = owner && S_ISREG(st.st_mode) && ::fchmod(fd, 0750) == 0;
+    ::close(fd);
+    if (!ok) SetLastError(ERROR_ACCESS_DENIED);
+    return ok;
 }
 
 intptr_t ShellErrorCode(DWORD error) {

@@ -142,7 +142,7 @@ HINSTANCE FindExecutableW(LPCWSTR file, LPCWSTR, LPWSTR result) {
     return Code(42);
 }
 
-HINSTANCE ShellExecuteW(void*, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, INT) {
+HINSTANCE ShellExecuteW(void*, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, INT show) {
     if (!file || !file[0]) return Code(SE_ERR_FNF);
     if (verb && verb[0] && !zuvo::text::EqualsNoCase(verb, u"open")) return Code(SE_ERR_NOASSOC);
     std::string opener;
@@ -159,7 +159,7 @@ HINSTANCE ShellExecuteW(void*, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, L
         if (!isOpener && zuvo::fs::IsProgramPath(file)) {
             // A program: started with its parameters as its arguments.
             std::shared_ptr<zuvo::process::ChildProcess> child;
-            if (DWORD e = zuvo::fs::StartProgramWithParameters(file, parameters, directory, child)) {
+            if (DWORD e = zuvo::fs::StartProgramWithParameters(file, parameters, directory, child, show)) {
                 SetLastError(e);
                 return Code(zuvo::fs::ShellErrorCode(e));
             }

@@ -328,7 +328,8 @@ DWORD RunCommand(Command command, const std::vector<std::string>& args) {
 
 // A program of the host, not of the simulated machine: found by the whole
 // first word (or the application name), its arguments split from the rest.
-BOOL StartHostProgram(LPCWSTR application, LPCWSTR commandLine, LPCWSTR directory, LPPROCESS_INFORMATION info) {
+BOOL StartHostProgram(LPCWSTR application, LPCWSTR commandLine, LPCWSTR directory, int show,
+                      LPPROCESS_INFORMATION info) {
     const std::u16string line = commandLine ? std::u16string(commandLine) : std::u16string();
     zuvo::cmdline::Split split = zuvo::cmdline::SplitCommandLine(line);
     std::u16string program = application ? std::u16string(application) : split.program;
@@ -359,7 +360,7 @@ BOOL StartHostProgram(LPCWSTR application, LPCWSTR commandLine, LPCWSTR director
         }
     }
     std::shared_ptr<zuvo::process::ChildProcess> child;
-    if (DWORD e = zuvo::fs::StartProgram(program, split.args, directory, child)) {
+    if (DWORD e = zuvo::fs::StartProgram(program, split.args, directory, child, show)) {
         SetLastError(e);
         return FALSE;
     }
@@ -381,7 +382,7 @@ BOOL StartHostProgram(LPCWSTR application, LPCWSTR commandLine, LPCWSTR director
 }  // namespace
 
 BOOL CreateProcessW(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
-                    DWORD creationFlags, LPVOID environment, LPCWSTR currentDirectory, LPSTARTUPINFOW,
+                    DWORD creationFlags, LPVOID environment, LPCWSTR currentDirectory, LPSTARTUPINFOW startupInfo,
                     LPPROCESS_INFORMATION info) {
     if ((!application && !commandLine) || !info || environment ||
         (creationFlags & ~(CREATE_NO_WINDOW | CREATE_DEFAULT_ERROR_MODE))) {
@@ -429,7 +430,10 @@ BOOL CreateProcessW(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUT
             break;
         }
     }
-    if (program.empty()) return StartHostProgram(application, commandLine, currentDirectory, info);
+    if (program.empty()) {
+        const int show = startupInfo && (startupInfo->dwFlags & STARTF_USESHOWWINDOW) ? startupInfo->wShowWindow : -1;
+        return StartHostProgram(application, commandLine, currentDirectory, show, info);
+    }
 
     DWORD pid = 0;
     std::string path;

@@ -16,6 +16,7 @@
 #include "platform/NetWaits.h"
 #include "platform/OutsideHosts.h"
 #include "platform/Text.h"
+#include "platform/TlsTrust.h"
 #include "platform/Uplink.h"
 #include "platform/WinError.h"
 
@@ -82,8 +83,46 @@ DWORD ErrorFromCurl(CURLcode code) {
     case CURLE_GOT_NOTHING:
     case CURLE_WEIRD_SERVER_REPLY: return ERROR_HTTP_INVALID_SERVER_RESPONSE;
     case CURLE_OUT_OF_MEMORY: return ERROR_NOT_ENOUGH_MEMORY;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CLIENTCERT: return ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
     case CURLE_ABORTED_BY_CALLBACK: return ERROR_INTERNET_OPERATION_CANCELLED;
     default: return ERROR_INTERNET_INTERNAL_ERROR;
+    }
+}
+
+// Why a server's certificate failed its check, from the verification
+// result libcurl kept (OpenSSL's codes). When the chain itself was fine,
+// libcurl's own check of the host name failed: the result is then 0, or the
+// "unspecified" code libcurl sets for that failure.
+DWORD CertificateError(CURL* easy) {
+    constexpr long kUnspecified = 1;       // X509_V_ERR_UNSPECIFIED
+    constexpr long kNotYetValid = 9;       // X509_V_ERR_CERT_NOT_YET_VALID
+    constexpr long kExpired = 10;          // X509_V_ERR_CERT_HAS_EXPIRED
+    constexpr long kRevoked = 23;          // X509_V_ERR_CERT_REVOKED
+    constexpr long kHostMismatch = 62;     // X509_V_ERR_HOSTNAME_MISMATCH
+    constexpr long kAddressMismatch = 64;  // X509_V_ERR_IP_ADDRESS_MISMATCH
+    long verify = 0;
+    if (curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &verify) != CURLE_OK) verify = -1;
+    switch (verify) {
+    case 0:
+    case kUnspecified:
+    case kHostMismatch:
+    case kAddressMismatch: return ERROR_INTERNET_SEC_CERT_CN_INVALID;
+    case kNotYetValid:
+    case kExpired: return ERROR_INTERNET_SEC_CERT_DATE_INVALID;
+    case kRevoked: return ERROR_INTERNET_SEC_CERT_REVOKED;
+    default: return ERROR_INTERNET_INVALID_CA;
     }
 }
 
@@ -413,6 +452,7 @@ struct CHttpFile::Impl {
     // that is a failure, never the end of the body.
     void ThrowIfFailed() const {
         if (result == CURLE_PARTIAL_FILE) throw CInternetException(ERROR_INTERNET_CONNECTION_ABORTED);
+        if (result == CURLE_PEER_FAILED_VERIFICATION) throw CInternetException(CertificateError(easy));
         if (result != CURLE_OK) throw CInternetException(ErrorFromCurl(result));
     }
 
@@ -547,6 +587,7 @@ BOOL CHttpFile::SendRequest(const WCHAR* headers, DWORD headersLength, const voi
     }
     m.sent = true;
     const CHttpConnection::Target& t = m.target;
+    const bool secure = (m.flags & INTERNET_FLAG_SECURE) != 0;
 
     // Where the connection really goes: the outside-hosts table may point
     // the product's default host elsewhere (loopback in tests).
@@ -587,17 +628,20 @@ BOOL CHttpFile::SendRequest(const WCHAR* headers, DWORD headersLength, const voi
         }
         if (up.kind == zuvo::sim::UplinkKind::World) {
             if (m.connectTo) curl_slist_free_all(m.connectTo);
-            // Requests here are plain http (the transfer allows no other
-            // scheme), so the world's http server takes them.
-            m.connectTo = curl_slist_append(nullptr, zuvo::sim::WorldConnectTo(up, false).c_str());
+            // A request keeps its scheme through redirects, so the world's
+            // server for that scheme takes the whole transfer.
+            m.connectTo = curl_slist_append(nullptr, zuvo::sim::WorldConnectTo(up, secure).c_str());
         }
     }
 
-    std::string url = "http://" + host + ":" + std::to_string(t.port) + m.object;
+    std::string url = (secure ? "https://" : "http://") + host + ":" + std::to_string(t.port) + m.object;
     CURL* e = m.easy;
     curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http");
+    // A request and its followed redirects keep one scheme: an https
+    // request never goes on in the clear.
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, secure ? "https" : "http");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http");
+    if (secure) zuvo::net::RequireVerifiedPeer(e);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     if (m.connectTo) curl_easy_setopt(e, CURLOPT_CONNECT_TO, m.connectTo);

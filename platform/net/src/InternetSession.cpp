@@ -24,6 +24,11 @@ constexpr Message kMessages[] = {
     {ERROR_INTERNET_CANNOT_CONNECT, u"A connection with the server could not be established"},
     {ERROR_INTERNET_CONNECTION_ABORTED, u"The connection with the server was terminated abnormally"},
     {ERROR_INTERNET_CONNECTION_RESET, u"The connection with the server was reset"},
+    {ERROR_INTERNET_SEC_CERT_DATE_INVALID, u"The server's certificate has expired or is not yet valid"},
+    {ERROR_INTERNET_SEC_CERT_CN_INVALID, u"The server's certificate was issued for another host name"},
+    {ERROR_INTERNET_INVALID_CA, u"The server's certificate was not issued by a trusted authority"},
+    {ERROR_INTERNET_SECURITY_CHANNEL_ERROR, u"A secure connection with the server could not be made"},
+    {ERROR_INTERNET_SEC_CERT_REVOKED, u"The server's certificate has been revoked"},
     {ERROR_HTTP_HEADER_NOT_FOUND, u"The requested header was not found"},
     {ERROR_HTTP_INVALID_SERVER_RESPONSE, u"The server returned an invalid or unrecognized response"},
     {ERROR_NOT_ENOUGH_MEMORY, u"Not enough memory"},
@@ -87,11 +92,15 @@ CHttpConnection* CInternetSession::GetHttpConnection(const WCHAR* server, INTERN
 CHttpFile* CInternetSession::OpenURL(const WCHAR* url, DWORD_PTR context, DWORD flags, const WCHAR* headers,
                                      DWORD headersLength) {
     const std::u16string text = url ? url : u"";
-    const std::u16string_view scheme = u"http://";
-    if (text.size() < scheme.size() || !zuvo::text::EqualsNoCase(std::u16string_view(text).substr(0, 7), scheme))
+    const auto hasScheme = [&](std::u16string_view scheme) {
+        return text.size() >= scheme.size() &&
+               zuvo::text::EqualsNoCase(std::u16string_view(text).substr(0, scheme.size()), scheme);
+    };
+    const bool secure = hasScheme(u"https://");
+    if (!secure && !hasScheme(u"http://"))
         throw CInternetException(text.find(u':') == std::u16string::npos ? ERROR_INTERNET_INVALID_URL
                                                                          : ERROR_INTERNET_UNRECOGNIZED_SCHEME);
-    std::u16string rest = text.substr(scheme.size());
+    std::u16string rest = text.substr(secure ? 8 : 7);
     if (size_t hash = rest.find(u'#'); hash != std::u16string::npos) rest.resize(hash);
     size_t end = rest.find_first_of(u"/?");
     std::u16string authority = rest.substr(0, end);
@@ -100,7 +109,7 @@ CHttpFile* CInternetSession::OpenURL(const WCHAR* url, DWORD_PTR context, DWORD 
     // No user names in the URL: a request to a host must not carry them.
     if (authority.empty() || authority.find(u'@') != std::u16string::npos)
         throw CInternetException(ERROR_INTERNET_INVALID_URL);
-    INTERNET_PORT port = INTERNET_DEFAULT_HTTP_PORT;
+    INTERNET_PORT port = secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT;
     const size_t colon = authority.rfind(u':');
     if (colon != std::u16string::npos && authority.find(u']', colon) == std::u16string::npos) {
         const std::u16string digits = authority.substr(colon + 1);
@@ -117,9 +126,9 @@ CHttpFile* CInternetSession::OpenURL(const WCHAR* url, DWORD_PTR context, DWORD 
     if (authority.size() > 2 && authority.front() == u'[' && authority.back() == u']')
         authority = authority.substr(1, authority.size() - 2);
     std::unique_ptr<CHttpConnection> connection(GetHttpConnection(authority.c_str(), port));
-    std::unique_ptr<CHttpFile> file(connection->OpenRequest(CHttpConnection::HTTP_VERB_GET, object.c_str(), nullptr,
-                                                            context, nullptr, nullptr,
-                                                            flags | INTERNET_FLAG_EXISTING_CONNECT));
+    std::unique_ptr<CHttpFile> file(connection->OpenRequest(
+        CHttpConnection::HTTP_VERB_GET, object.c_str(), nullptr, context, nullptr, nullptr,
+        (flags & ~INTERNET_FLAG_SECURE) | INTERNET_FLAG_EXISTING_CONNECT | (secure ? INTERNET_FLAG_SECURE : 0u)));
     const DWORD length = headers ? headersLength : 0;
     if (!file->SendRequest(headers, length == static_cast<DWORD>(-1) ? zuvo::text::WLen(headers) : length))
         throw CInternetException(GetLastError());

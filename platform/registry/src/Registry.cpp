@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -537,7 +538,6 @@ public:
                 // After every commit: the log merged past its limit (as
                 // SQLite's own hook does) and the members' view renewed.
                 sqlite3_wal_hook(m_db, Committed, this);
-                ProtectLog(path);
             }
             rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
             if (rc == SQLITE_OK) rc = sqlite3_exec(m_db, kSchema, nullptr, nullptr, nullptr);
@@ -643,7 +643,13 @@ private:
 
     // The machine hive, its log and its index are the writers' alone: made
     // 0600 before SQLite makes them, and made so where an earlier version
-    // left them readable by the group.
+    // left them readable by the group. Only before this process's first
+    // connection to the hive: closing any descriptor of a file drops every
+    // lock the process holds on it, SQLite's locks on the index among them,
+    // and the next process to open the hive would then take itself for its
+    // only user and cut the index short under the others' mappings. Later,
+    // SQLite makes a missing log or index itself, with the database's mode
+    // and owner.
     static void ProtectLog(const std::string& path) {
         struct stat db {};
         if (stat(path.c_str(), &db) != 0) return;
@@ -658,6 +664,16 @@ private:
             }
             close(fd);
         }
+    }
+
+    // Whether this process opens the database at `path` for the first time,
+    // which it then counts as open for as long as the process lives (its
+    // view's publisher, for one, keeps a connection of its own to it).
+    static bool FirstOpenInProcess(const std::string& path) {
+        static auto* lock = new std::mutex;
+        static auto* opened = new std::set<std::string>;
+        std::lock_guard<std::mutex> g(*lock);
+        return opened->insert(path).second;
     }
 
     // Opens the writers' view of the machine hive at `path`, read-only and
@@ -723,32 +739,35 @@ private:
     // user with no second name, never a link: anything else was put there by
     // someone else and is refused (false).
     static bool PrepareFiles(const std::string& path, mode_t mode, bool ownOnly, bool machine) {
+        const bool first = FirstOpenInProcess(path);
         int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd >= 0) {
+            // Made by root on a root that a system user owns: the hive is
+            // the owner's, as everything else the service keeps there, so
+            // the owner still writes it.
+            if (machine && geteuid() == 0) {
+                uid_t owner = zuvo::safeopen::RootOwner();
+                if (owner != 0) (void)fchown(fd, owner, static_cast<gid_t>(-1));
+            }
             close(fd);
-            if (machine) ProtectLog(path);
+            if (machine && first) ProtectLog(path);
             return true;
         }
+        // Looked at by name only: no descriptor of a file this process may
+        // already hold locks on is opened (and closed) here.
         for (const char* suffix : {"", "-wal", "-shm"}) {
             std::string file = path + suffix;
-            if (ownOnly) {
-                int own = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-                if (own < 0 && errno == ENOENT) continue;
-                struct stat st {};
-                bool mine = own >= 0 && fstat(own, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-                            st.st_uid == geteuid();
-                if (own >= 0) close(own);
-                if (!mine) {
-                    std::fprintf(stderr, "zuvo: refusing the registry file %s: it is not this user's own file\n",
-                                 file.c_str());
-                    return false;
-                }
-            }
             struct stat st {};
-            if (lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 007))
+            if (lstat(file.c_str(), &st) != 0 && errno == ENOENT) continue;
+            if (ownOnly && !(S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == geteuid())) {
+                std::fprintf(stderr, "zuvo: refusing the registry file %s: it is not this user's own file\n",
+                             file.c_str());
+                return false;
+            }
+            if (S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 007))
                 chmod(file.c_str(), st.st_mode & 0770);
         }
-        if (machine) ProtectLog(path);
+        if (machine && first) ProtectLog(path);
         return true;
     }
 

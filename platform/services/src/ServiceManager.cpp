@@ -443,6 +443,9 @@ BOOL StartServiceW(SC_HANDLE service, DWORD argc, LPCWSTR* argv) {
     if (!lock.Held()) return Fail(lock.Error());
     SERVICE_STATUS now = EffectiveStatus(e.name, e.type, e.simulated);
     if (now.dwCurrentState != SERVICE_STOPPED) return Fail(ERROR_SERVICE_ALREADY_RUNNING);
+    // What an earlier run of the service left when it was killed while it
+    // wrote its status goes before this run writes its own.
+    RemoveStatusLeftovers(e.name, e.simulated);
     StatusRecord rec = FreshRecord(e.type, SERVICE_START_PENDING);
     rec.status.dwWaitHint = 2000;
     rec.pendingSinceMs = zuvo::kernel::MonotonicMs();

@@ -171,6 +171,13 @@ bool ReadStatus(const std::u16string& name, bool simulated, StatusRecord& rec) {
     return ok;
 }
 
+void RemoveStatusLeftovers(const std::u16string& name, bool simulated) {
+    const std::string path = StatusPath(name, simulated, false);
+    const size_t slash = path.rfind('/');
+    if (path.empty() || slash == std::string::npos) return;
+    safeopen::SweepTemporaries(path.substr(0, slash), path.substr(slash + 1) + ".tmp.");
+}
+
 bool WriteStatus(const std::u16string& name, bool simulated, const StatusRecord& rec) {
     std::string path = StatusPath(name, simulated, true);
     if (path.empty()) return false;

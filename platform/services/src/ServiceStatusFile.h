@@ -41,6 +41,10 @@ std::string ServicesFolder(bool make);
 std::string FoldedName(const std::u16string& name);
 // `simulated` chooses the folder (see above); `make` makes it when missing.
 std::string StatusPath(const std::u16string& name, bool simulated, bool make = false);
+// Removes the temporaries of the service's record that writers which are
+// gone left (every writer holds the status lock while it has one): at each
+// start, since a process sweeps its folders once only.
+void RemoveStatusLeftovers(const std::u16string& name, bool simulated);
 std::string SocketPath(const std::u16string& name, bool make = false);
 
 // Whether this process may start, stop and send power controls to a service

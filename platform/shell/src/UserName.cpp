@@ -1,10 +1,10 @@
 #include "platform/UserName.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "platform/ProcessUser.h"
 #include "platform/Text.h"
 #include "platform/WinError.h"
 
@@ -20,13 +20,7 @@ BOOLEAN GetUserNameExW(EXTENDED_NAME_FORMAT format, LPWSTR buffer, ULONG* size) 
     for (char& c : machine) c = zuvo::text::FoldUpper(c);
     if (machine.empty()) machine = "LOCALHOST";
 
-    std::string user;
-    struct passwd pw {};
-    struct passwd* found = nullptr;
-    char buf[4096];
-    if (getpwuid_r(geteuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_name) user = found->pw_name;
-    else user = std::to_string(geteuid());
-
+    const std::string user = zuvo::process::UserLoginName();
     std::u16string name = zuvo::text::FromUtf8(machine + "\\" + user);
     if (!buffer || *size < name.size() + 1) {
         *size = static_cast<ULONG>(name.size() + 1);

@@ -13,6 +13,7 @@
 #include "ECoreMsgType.h"
 #include "WardenLib.h"
 #include "ZuvoEngUtils.h"
+#include "platform/ComServing.h"
 #include "platform/ConsoleMessageBox.h"
 #include "platform/EventLog.h"
 #include "platform/Messages.h"
@@ -32,6 +33,9 @@ constexpr const char16_t* kAppIdText = u"{8A5D35FE-CA4F-4EEA-A113-04711AC32E44}"
 constexpr const char16_t* kClsidText = u"{F4F730A7-8BAD-4368-A446-C20B58270834}";
 constexpr const char16_t* kLibIdText = u"{ADFC9549-DA43-4536-A7C9-B790B0773B0C}";
 constexpr const char16_t* kModuleMark = u"%MODULE%";
+// The exit code of a service that failed for a reason of its own, given
+// as its service-specific exit code.
+constexpr DWORD kServiceSpecificError = 1066;
 
 // One row of a registration script under HKEY_CLASSES_ROOT: a key, and a
 // value in it (name null: the default value; value null: the key alone).
@@ -339,13 +343,22 @@ void CServiceModule::Run() {
     zuvo::com::SetCallerGoneHandler(
         [](uint64_t connection) { zuvo::zuvoeng::CClientSessions::GetInstance().CloseSessionsOf(connection); });
     const HRESULT registered = RegisterClassObjects(CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER, REGCLS_MULTIPLEUSE);
-    if (FAILED(registered)) LogEvent(u"Class not registered: 0x%08X", static_cast<unsigned>(registered));
+    if (FAILED(registered)) {
+        // No client could ever reach the engine: the start has failed, and
+        // the service stops as failed with the reason in the event log.
+        const std::string why = zuvo::com::ClassServingProblem(CLSID_ZuvoEng);
+        LogError(u"Class not registered: 0x%08X%s%s", static_cast<unsigned>(registered), why.empty() ? "" : ": ",
+                 why.c_str());
+        m_status.dwWin32ExitCode = kServiceSpecificError;
+        m_status.dwServiceSpecificExitCode = static_cast<DWORD>(registered);
+        RevokeClassObjects();
+        zuvo::com::SetCallerGoneHandler(nullptr);
+        return;
+    }
     zuvo::zuvoeng::CZuvoEngInt::GetInstance();
     ReportStatus(SERVICE_RUNNING);
     LogEvent(u"Service started");
-    if (SUCCEEDED(registered)) {
-        while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
-    }
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
     RevokeClassObjects();
     zuvo::com::SetCallerGoneHandler(nullptr);
 }
@@ -356,23 +369,36 @@ void CServiceModule::ReportStatus(DWORD state) {
 }
 
 void CServiceModule::LogEvent(const char16_t* format, ...) {
-    // The texts are ASCII with at most printf conversions of numbers.
-    char text[256] = {};
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, Narrow(format).c_str(), args);
+    Log(EVENTLOG_INFORMATION_TYPE, format, args);
     va_end(args);
+}
+
+void CServiceModule::LogError(const char16_t* format, ...) {
+    va_list args;
+    va_start(args, format);
+    Log(EVENTLOG_ERROR_TYPE, format, args);
+    va_end(args);
+}
+
+void CServiceModule::Log(WORD type, const char16_t* format, va_list args) {
+    // The texts are ASCII with at most printf conversions of numbers, and
+    // for errors of the paths they name (which may be long).
+    char text[1024] = {};
+    std::vsnprintf(text, type == EVENTLOG_ERROR_TYPE ? sizeof text : 256, Narrow(format).c_str(), args);
     if (m_isService) {
         // An event source named after the service; nothing when it cannot be had.
         HANDLE source = RegisterEventSourceW(nullptr, m_serviceName.c_str());
         if (!source) return;
         const std::u16string wide = Widen(text);
         LPCWSTR strings[] = {wide.c_str()};
-        ReportEventW(source, EVENTLOG_INFORMATION_TYPE, 0, 0, nullptr, 1, 0, strings, nullptr);
+        ReportEventW(source, type, 0, 0, nullptr, 1, 0, strings, nullptr);
         DeregisterEventSource(source);
     } else {
-        std::printf("%s\n", text);
-        std::fflush(stdout);
+        std::FILE* out = type == EVENTLOG_ERROR_TYPE ? stderr : stdout;
+        std::fprintf(out, "%s\n", text);
+        std::fflush(out);
     }
 }
 

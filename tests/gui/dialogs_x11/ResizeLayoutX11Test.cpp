@@ -48,7 +48,7 @@ TEST_F(ResizeLayoutX11, OnePixelAndBackLeavesTheControlsAndABorderDragMovesTheBo
     CResizeDlg dlg(kLayoutTemplate, nullptr);
     ASSERT_TRUE(dlg.Create(kLayoutTemplate));
     dlg.ShowWindow(SW_SHOW);
-    const uint64_t xid = MappedXWindow(dlg.m_hWnd);
+    const uint64_t xid = PlacedXWindow(dlg.m_hWnd);
     ASSERT_NE(xid, 0u);
     PumpUntil([&] { return ActiveXWindow() == xid; }, 3000);
     HWND bottom = ::GetDlgItem(dlg.m_hWnd, 105), fills = ::GetDlgItem(dlg.m_hWnd, 101);

@@ -1,4 +1,5 @@
-// The WinINet-style request file against the loopback HTTP fixture: what is
+// The WinINet-style request file against the loopback HTTP fixture (and its
+// TLS mode: certificate and host checks, the wait limits over https): what is
 // sent, redirects reported or followed, raw headers and header queries, the
 // body read in pieces, time-outs, refused connections, closing from another
 // thread, and requests to an outside host's default endpoint routed by the
@@ -16,9 +17,11 @@
 #include "HostileServer.h"
 #include "HttpFixture.h"
 #include "MachineRootFixture.h"
+#include "TestCa.h"
 #include "platform/Internet.h"
 #include "platform/NetWaits.h"
 #include "platform/OutsideHosts.h"
+#include "platform/Registry.h"
 #include "platform/Sync.h"
 #include "platform/Text.h"
 #include "platform/WinError.h"
@@ -343,7 +346,8 @@ TEST_F(Internet, OpenUrlRefusesWhatItCannotFetchAndKeepsItsDeadlines) {
         std::u16string url;
         DWORD error;
     } const cases[] = {
-        {u"https://" + host + u"/", ERROR_INTERNET_UNRECOGNIZED_SCHEME},
+        // https to a server that answers in plain http: no hand-shake.
+        {u"https://" + host + u"/", ERROR_INTERNET_SECURITY_CHANNEL_ERROR},
         {u"ftp://" + host + u"/", ERROR_INTERNET_UNRECOGNIZED_SCHEME},
         {u"no scheme", ERROR_INTERNET_INVALID_URL},
         {u"http:///path", ERROR_INTERNET_INVALID_URL},
@@ -362,3 +366,132 @@ TEST_F(Internet, OpenUrlRefusesWhatItCannotFetchAndKeepsItsDeadlines) {
 }
 
 }  // namespace
+
+namespace internet_tls_test {
+
+// The machine's extra authority file (the "Captive CA File" machine value);
+// an empty path removes the value.
+void TrustExtraAuthority(const std::string& caFile) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Telvora\\Zuvo", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    if (caFile.empty()) {
+        RegDeleteValueW(key, u"Captive CA File");
+    } else {
+        const std::u16string path = zuvo::text::FromUtf8(caFile);
+        ASSERT_EQ(RegSetValueExW(key, u"Captive CA File", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                                 static_cast<DWORD>((path.size() + 1) * sizeof(char16_t))),
+                  ERROR_SUCCESS);
+    }
+    RegCloseKey(key);
+}
+
+class InternetTls : public zuvo::test::MachineRootTest {
+protected:
+    // An https server whose certificate the shared test CA signed; it names
+    // 127.0.0.1 and localhost, not 127.0.0.2.
+    zuvo::test::ServerCert m_cert = zuvo::test::TestCa::Shared().ForServer("");
+    HttpFixture m_server{"127.0.0.1", 0, HttpFixture::Tls{m_cert.cert, m_cert.key}};
+    CInternetSession m_session{u"Zuvo"};
+
+    std::u16string Url(const HttpFixture& server, const char* path) const {
+        return zuvo::text::FromUtf8(server.Url(path));
+    }
+};
+
+// The server's certificate and host are checked against the system's
+// authorities plus the machine's extra authority file: only a certificate
+// of a trusted authority for the host asked for is accepted, and a request
+// that fails the check never reaches the server.
+TEST_F(InternetTls, OpenUrlChecksTheCertificateAndTheHostOfAnHttpsServer) {
+    zuvo::test::TestCa other(std::string(), "Another Test CA");
+    // The same certificate on an address it does not name.
+    HttpFixture misnamed("127.0.0.2", 0, HttpFixture::Tls{m_cert.cert, m_cert.key});
+    struct {
+        const char* what;
+        const HttpFixture* server;
+        std::string trusted;  // the extra authority file
+        DWORD error;          // 0: the page arrives
+    } const cases[] = {
+        {"a server of a trusted authority", &m_server, zuvo::test::TestCa::Shared().CaFile(), 0},
+        {"no extra authority", &m_server, "", ERROR_INTERNET_INVALID_CA},
+        {"another authority trusted", &m_server, other.CaFile(), ERROR_INTERNET_INVALID_CA},
+        {"a certificate for another host", &misnamed, zuvo::test::TestCa::Shared().CaFile(),
+         ERROR_INTERNET_SEC_CERT_CN_INVALID},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TrustExtraAuthority(c.trusted);
+        const size_t before = c.server->Requests().size();
+        std::unique_ptr<CHttpFile> file;
+        const DWORD error = ErrorOf(
+            [&] { file.reset(m_session.OpenURL(Url(*c.server, "/status/200?body=secure").c_str())); });
+        EXPECT_EQ(error, c.error);
+        if (c.error) {
+            EXPECT_EQ(c.server->Requests().size(), before) << "nothing was sent";
+            continue;
+        }
+        ASSERT_TRUE(file);
+        DWORD status = 0;
+        ASSERT_TRUE(file->QueryInfoStatusCode(status));
+        EXPECT_EQ(status, 200u);
+        char body[16] = {};
+        EXPECT_EQ(file->Read(body, sizeof body), 6u);
+        EXPECT_STREQ(body, "secure");
+        EXPECT_EQ(c.server->Requests().size(), before + 1);
+    }
+    WCHAR text[128];
+    ASSERT_TRUE(CInternetException(ERROR_INTERNET_INVALID_CA).GetErrorMessage(text, 128));
+    EXPECT_EQ(std::u16string(text), u"The server's certificate was not issued by a trusted authority");
+}
+
+// An https request is bounded as an http one is: a server that takes the
+// connection and never answers the hand-shake is ended by the thread's
+// request time or, at once, by its cancel event.
+TEST_F(InternetTls, WaitLimitsEndAnHttpsRequestStuckInItsHandshake) {
+    TrustExtraAuthority(zuvo::test::TestCa::Shared().CaFile());
+    HANDLE accepted = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    HANDLE cancel = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(accepted, nullptr);
+    ASSERT_NE(cancel, nullptr);
+    zuvo::test::HostileServer silent([&](zuvo::test::HostileConnection& c) {
+        SetEvent(accepted);
+        c.WaitForPeerClose(60000);
+    });
+    const std::u16string url = u"https://127.0.0.1:" + zuvo::text::Widen(std::to_string(silent.Port())) +
+                               u"/status/200";
+    struct {
+        const char* what;
+        bool byCancel;  // else by the request time
+        DWORD expected;
+    } const cases[] = {
+        {"the request time", false, ERROR_INTERNET_TIMEOUT},
+        {"the cancel event", true, ERROR_INTERNET_OPERATION_CANCELLED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetEvent(accepted);
+        zuvo::net::WaitLimits limits;
+        limits.requestMs = c.byCancel ? 0 : 300;
+        limits.cancel = cancel;
+        zuvo::net::ScopedWaitLimits bounded(limits);
+        // Without the limits only these ten minutes would end it.
+        for (DWORD option :
+             {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT})
+            ASSERT_TRUE(m_session.SetOption(option, 600000));
+        std::thread canceller;
+        if (c.byCancel) {
+            canceller = std::thread([&] {
+                WaitForSingleObject(accepted, 10000);
+                SetEvent(cancel);
+            });
+        }
+        EXPECT_EQ(ErrorOf([&] { delete m_session.OpenURL(url.c_str()); }), c.expected);
+        if (canceller.joinable()) canceller.join();
+    }
+    CloseHandle(cancel);
+    CloseHandle(accepted);
+}
+
+}  // namespace internet_tls_test

@@ -544,6 +544,16 @@ TEST_F(ServiceFixture, LeftoverStatusTemporariesAreSweptAtTheNextStart) {
     if (gone == 0) _exit(0);
     ASSERT_GT(gone, 0);
     ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    // And one that was killed and is not yet reaped (as a killed service
+    // whose parent does not reap it): ended all the same.
+    pid_t unreaped = fork();
+    if (unreaped == 0) _exit(0);
+    ASSERT_GT(unreaped, 0);
+    ASSERT_TRUE(Eventually([&] {
+        std::ifstream stat("/proc/" + std::to_string(unreaped) + "/stat");
+        std::string line;
+        return std::getline(stat, line) && line.find(") Z ") != std::string::npos;
+    }));
     struct Case {
         const char* name;
         std::u16string service;
@@ -566,16 +576,20 @@ TEST_F(ServiceFixture, LeftoverStatusTemporariesAreSweptAtTheNextStart) {
         const std::string status = ServiceFile(c.folder, ".status");
         ASSERT_FALSE(status.empty());
         const std::string dead = status + ".tmp." + std::to_string(gone), live = status + ".tmp.1";
+        const std::string zombie = status + ".tmp." + std::to_string(unreaped);
         std::ofstream(dead) << "half";
         std::ofstream(live) << "half";
+        std::ofstream(zombie) << "half";
         ASSERT_EQ(sc({"start", name}), 0);
         EXPECT_NE(access(dead.c_str(), F_OK), 0) << "a dead writer's temporary was kept";
+        EXPECT_NE(access(zombie.c_str(), F_OK), 0) << "an unreaped writer's temporary was kept";
         EXPECT_EQ(access(live.c_str(), F_OK), 0) << "a live writer's temporary was removed";
         unlink(live.c_str());
         ASSERT_TRUE(WaitForState(c.service, SERVICE_RUNNING));
         EXPECT_EQ(sc({"stop", name}), 0);
         EXPECT_TRUE(WaitForState(c.service, SERVICE_STOPPED));
     }
+    waitpid(unreaped, nullptr, 0);
 }
 
 }  // namespace

@@ -232,6 +232,74 @@ TEST_F(SecondUsersSeparation, ANameAMemberPlantsForAnotherUsersFolderCapturesNot
     }
 }
 
+// An installer's shared root belongs to the service's system user and the
+// product's group: root, that user and the group's members use it, nobody
+// else does.
+TEST_F(SecondUsersSeparation, ARootASystemUserOwnsAdmitsRootTheOwnerAndTheMembersOfItsGroup) {
+    GiveRootToSystemOwner();
+    if (HasFatalFailure()) return;
+    // The machine hive that root makes there is the owner's: both write it.
+    std::string out;
+    const std::string machineKey = "HKLM\\Software\\Telvora\\Zuvo";
+    ASSERT_EQ(RunAs("root", {ZUVO_REG_TOOL, "set", machineKey, "By root", "REG_DWORD", "1"}, out), 0) << out;
+    EXPECT_EQ(RunAs(s_systemOwner, {ZUVO_REG_TOOL, "set", machineKey, "By owner", "REG_DWORD", "2"}, out), 0) << out;
+    struct stat st {};
+    ASSERT_EQ(lstat((m_root.Path() + "/registry.db").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, zuvo::test::UidOf(s_systemOwner));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // The owner sets the machine up; that makes the users' folder, so the
+    // members need nobody else to have used the machine first.
+    const std::string scenario = m_root.Path() + "/scenario.json";
+    std::ofstream(scenario) << "{}";
+    ASSERT_EQ(chmod(scenario.c_str(), 0644), 0);
+    ASSERT_EQ(RunAs(s_systemOwner, {ZUVO_MACHINE_TOOL, "load", scenario}, out), 0) << out;
+    ASSERT_EQ(lstat(Users().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 03770u);
+    EXPECT_EQ(st.st_uid, zuvo::test::UidOf(s_systemOwner));
+    struct {
+        std::string user;
+        int code;  // of writing a value of the user's own hive
+    } cases[] = {
+        {s_primary, 0}, {s_supplementary, 0}, {"root", 0}, {s_systemOwner, 0}, {"nobody", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user);
+        EXPECT_EQ(RunAs(c.user, {ZUVO_REG_TOOL, "set", "HKCU\\Software\\Mine", "Seen", "REG_DWORD", "1"}, out), c.code)
+            << out;
+        if (c.code == 0) {
+            EXPECT_EQ(RunAs(c.user, {ZUVO_REG_TOOL, "get", "HKCU\\Software\\Mine", "Seen"}, out), 0) << out;
+            EXPECT_EQ(out, "1\n");
+        } else {
+            EXPECT_NE(out.find("refusing the folder " + m_root.Path()), std::string::npos) << out;
+        }
+    }
+}
+
+// The names the sweep moves a planted name to are its own, at random: a
+// member that took the names it could guess keeps nothing refused.
+TEST_F(SecondUsersSeparation, NamesAMemberTakesBeforeTheSweepDoNotKeepItsPlantRefused) {
+    const std::string attacker = s_primary, victim = s_supplementary;
+    const uid_t victimUid = zuvo::test::UidOf(victim), attackerUid = zuvo::test::UidOf(attacker);
+    ASSERT_FALSE(zuvo::machine::UserFolder().empty());
+    const std::string victimFolder = Users() + "/" + std::to_string(victimUid);
+    const std::string guessed = Users() + "/.moved-" + std::to_string(victimUid) + "-by-" + std::to_string(attackerUid);
+    for (int n = 0; n < 100; ++n)
+        ASSERT_EQ(mkdir((n == 0 ? guessed : guessed + "-" + std::to_string(n)).c_str(), 0700), 0);
+    ASSERT_EQ(zuvo::test::RunRoleBounded("member_plants_user_folder",
+                                         {attacker, Users(), "folder", std::to_string(victimUid)}),
+              0);
+    std::string out;
+    EXPECT_EQ(RunAs("root", {ZUVO_REG_TOOL, "set", "HKCU\\Software\\Root", "Seen", "REG_DWORD", "1"}, out), 0) << out;
+    EXPECT_EQ(RunAs(victim, {ZUVO_REG_TOOL, "set", "HKCU\\Software\\Mine", "Seen", "REG_DWORD", "1"}, out), 0) << out;
+    struct stat st {};
+    ASSERT_EQ(lstat(victimFolder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, victimUid);
+    int aside = 0;
+    for (const auto& e : sepfs::directory_iterator(Users()))
+        if (e.path().string().rfind(guessed + "-", 0) == 0 && e.path().string().size() > guessed.size() + 3) ++aside;
+    EXPECT_EQ(aside, 1);
+}
+
 TEST_F(SecondUsersSeparation, AHiveFileInTheUsersFolderThatIsNotTheUsersOwnIsRefused) {
     const std::string victim = s_supplementary;
     const uid_t victimUid = zuvo::test::UidOf(victim), otherUid = zuvo::test::UidOf(s_primary);

@@ -81,6 +81,9 @@ public:
     bool Close(const std::function<void(const std::string& key)>& beforeDeInit);
     // The events are dropped (their handles close once nobody uses them).
     void CloseEvents();
+    // Closes the open session (thread, registration, session, events); a
+    // later InitEngine opens another.
+    void EndSession();
 
     // Whether the calling thread is this session's waiting thread.
     bool OnWaitingThread() const;

@@ -34,7 +34,7 @@ public:
 
 private:
     friend std::shared_ptr<ChildProcess> Spawn(const std::string&, const std::vector<std::string>&, const std::string&,
-                                               int&);
+                                               int&, int);
     ChildProcess(pid_t pid, int pidfd);
     pid_t m_pid;
     int m_pidfd;
@@ -42,10 +42,17 @@ private:
     std::shared_ptr<Exit> m_exit;  // shared with the reaping thread
 };
 
+// The environment variable that hands a started program the show command
+// its starter gave (a ShowWindow command in decimal). The window system of
+// the started program takes it at load and removes it from its environment,
+// so it reaches that program only, never the programs it starts.
+inline constexpr char kStartShowVariable[] = "ZUVO_START_SHOW";
+
 // Starts the host program `path` with `argv` (argv[0] included) in folder
-// `cwd` (empty: this process's). Null with errno-style `error` on failure
-// (ENOENT, EACCES, ...).
+// `cwd` (empty: this process's). `showCommand` (a ShowWindow command; -1:
+// none) is how the program shows its first top-level window. Null with
+// errno-style `error` on failure (ENOENT, EACCES, ...).
 std::shared_ptr<ChildProcess> Spawn(const std::string& path, const std::vector<std::string>& argv,
-                                    const std::string& cwd, int& error);
+                                    const std::string& cwd, int& error, int showCommand = -1);
 
 }  // namespace zuvo::process

@@ -33,16 +33,28 @@ DWORD FindProgram(std::u16string_view program, std::string& host);
 // an executable file.
 bool IsProgramPath(std::u16string_view file);
 // Starts the program with its arguments (argv[0] is `program` as written) in
-// `directory` (a Windows folder; null or empty: this process's). 0 and the
-// process, or the error code with nothing started.
+// `directory` (a Windows folder; null or empty: this process's). `show` (a
+// ShowWindow command; -1: none given) is how the program shows its first
+// top-level window. 0 and the process, or the error code with nothing
+// started.
 DWORD StartProgram(std::u16string_view program, const std::vector<std::u16string>& args, const WCHAR* directory,
-                   std::shared_ptr<zuvo::process::ChildProcess>& started);
+                   std::shared_ptr<zuvo::process::ChildProcess>& started, int show = -1);
 
 // The shell's form: `file` (relative names are looked up in `directory`)
 // with its parameter text split by the command-line rules; a quote left
 // open gives ERROR_INVALID_PARAMETER. The program runs in `directory`.
 DWORD StartProgramWithParameters(std::u16string_view file, const WCHAR* parameters, const WCHAR* directory,
-                                 std::shared_ptr<zuvo::process::ChildProcess>& started);
+                                 std::shared_ptr<zuvo::process::ChildProcess>& started, int show = -1);
+// Makes a file that has passed the trust check a program the product's
+// group may start: mode 0750 (the owner writes, the group reads and runs,
+// others nothing). Only a regular file, not reached through a symbolic
+// link, owned by root or by the machine root's owner is changed: false with
+// the last error otherwise (ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND
+// for a missing file, ERROR_ACCESS_DENIED for a link, a file of another
+// kind or of another owner). Nothing here checks the file's signature: the
+// caller does, before.
+bool MakeProgramFile(const WCHAR* path);
+
 // The shell's return code (at most 32) for an error of the calls above.
 intptr_t ShellErrorCode(DWORD error);
 

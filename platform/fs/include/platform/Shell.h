@@ -65,10 +65,11 @@ HINSTANCE FindExecutableW(LPCWSTR file, LPCWSTR directory, LPWSTR result);
 //   or an executable file without extension; a relative name is looked up
 //   in `directory`): started in `directory` with `parameters` split into its
 //   arguments by the command-line rules (platform/CommandLine.h), never
-//   through a shell. Refused with nothing started: a missing program
-//   (SE_ERR_FNF), one that is not executable or reached through a link into
-//   another user's folder (SE_ERR_ACCESSDENIED), a quote left open in the
-//   parameters (ERROR_BAD_FORMAT, 11, last error ERROR_INVALID_PARAMETER).
+//   through a shell, showing its first top-level window as `show` says.
+//   Refused with nothing started: a missing program (SE_ERR_FNF), one that
+//   is not executable or reached through a link into another user's folder
+//   (SE_ERR_ACCESSDENIED), a quote left open in the parameters
+//   (ERROR_BAD_FORMAT, 11, last error ERROR_INVALID_PARAMETER).
 // Anything else (documents too: ShellExecuteExW opens those) is refused with
 // SE_ERR_ACCESSDENIED, other verbs with SE_ERR_NOASSOC. Returns a value
 // above 32 when the program or opener was started.

@@ -46,10 +46,15 @@ BOOL TerminateProcess(HANDLE process, UINT exitCode);
 // link into another user's folder (ERROR_ACCESS_DENIED), a missing folder
 // (ERROR_DIRECTORY). Creation flags other than CREATE_NO_WINDOW and
 // CREATE_DEFAULT_ERROR_MODE (which need nothing here), and an environment
-// block, give ERROR_INVALID_PARAMETER. Both returned handles are signalled
-// when the process has ended; the caller closes them. TerminateProcess and
-// GetExitCodeProcess work on them too (a host program's exit code is its
-// own, or 128 plus the signal that ended it).
+// block, give ERROR_INVALID_PARAMETER. With STARTF_USESHOWWINDOW in the
+// start-up information, wShowWindow is how a host program shows its first
+// top-level window (hidden, minimised, shown, ...: the window system of the
+// started program takes it); no other start-up field is looked at. Both
+// returned handles are signalled when the process has ended; the caller
+// closes them. TerminateProcess and GetExitCodeProcess work on them too (a
+// host program's exit code is its own, or 128 plus the signal that ended it).
+#define STARTF_USESHOWWINDOW 0x00000001u
+
 struct STARTUPINFOW {
     DWORD cb;
     LPWSTR lpReserved;

@@ -1,4 +1,4 @@
-// WinINet-style HTTP over libcurl, shaped as the framework's internet-session
+// WinINet-style HTTP and HTTPS over libcurl, shaped as the framework's internet-session
 // classes the product uses: a session (agent, proxy choice, default
 // time-outs), a connection (server, port, credentials) and an HTTP request
 // file (headers, send, status and header queries, reading the body in
@@ -9,7 +9,10 @@
 // pending send or read fail with ERROR_INTERNET_OPERATION_CANCELLED.
 // Failures are thrown as CInternetException (by value), carrying the WinINet
 // error code. Connections to an outside host's default host and port go to
-// wherever the outside-hosts table points that host.
+// wherever the outside-hosts table points that host. An https request
+// (INTERNET_FLAG_SECURE) checks the server's certificate and host name
+// against the system's authorities and the machine's extra authority file
+// (platform/TlsTrust.h); no flag switches the checks off.
 #pragma once
 
 #include <atomic>
@@ -21,6 +24,7 @@
 using INTERNET_PORT = WORD;
 #define INTERNET_INVALID_PORT_NUMBER 0
 #define INTERNET_DEFAULT_HTTP_PORT 80
+#define INTERNET_DEFAULT_HTTPS_PORT 443
 
 #define INTERNET_OPEN_TYPE_PRECONFIG 0u  // the machine's proxy settings (the environment's)
 #define INTERNET_OPEN_TYPE_DIRECT 1u     // no proxy
@@ -32,6 +36,8 @@ using INTERNET_PORT = WORD;
 #define INTERNET_FLAG_NO_CACHE_WRITE 0x04000000u
 #define INTERNET_FLAG_DONT_CACHE INTERNET_FLAG_NO_CACHE_WRITE
 #define INTERNET_FLAG_NO_AUTO_REDIRECT 0x00200000u
+// The request goes over TLS (https); a followed redirect stays on https.
+#define INTERNET_FLAG_SECURE 0x00800000u
 // How the body is to be transferred: bytes arrive as they are either way.
 #define INTERNET_FLAG_TRANSFER_ASCII 0x00000001u
 #define INTERNET_FLAG_TRANSFER_BINARY 0x00000002u
@@ -67,6 +73,11 @@ using INTERNET_PORT = WORD;
 #define ERROR_INTERNET_CANNOT_CONNECT 12029u
 #define ERROR_INTERNET_CONNECTION_ABORTED 12030u
 #define ERROR_INTERNET_CONNECTION_RESET 12031u
+#define ERROR_INTERNET_SEC_CERT_DATE_INVALID 12037u   // the certificate has expired or is not valid yet
+#define ERROR_INTERNET_SEC_CERT_CN_INVALID 12038u     // the certificate names another host
+#define ERROR_INTERNET_INVALID_CA 12045u              // no trusted authority signed the certificate
+#define ERROR_INTERNET_SECURITY_CHANNEL_ERROR 12157u  // the TLS hand-shake failed otherwise
+#define ERROR_INTERNET_SEC_CERT_REVOKED 12170u
 #define ERROR_HTTP_HEADER_NOT_FOUND 12150u
 #define ERROR_HTTP_INVALID_SERVER_RESPONSE 12152u
 
@@ -98,16 +109,17 @@ public:
     // not a host name or address. Nothing is sent before a request is.
     CHttpConnection* GetHttpConnection(const WCHAR* server, INTERNET_PORT port = INTERNET_INVALID_PORT_NUMBER,
                                        const WCHAR* user = nullptr, const WCHAR* password = nullptr);
-    // Sends a GET for an http URL ("http://host[:port][/path][?query]"; a
-    // fragment is dropped) with the session's agent and time-outs and the
-    // extra header lines, and returns the request once the response's status
-    // and headers have arrived (any status), for the caller to read and
-    // delete. Throws CInternetException: ERROR_INTERNET_UNRECOGNIZED_SCHEME
-    // for another scheme (https and ftp too: the session speaks plain http),
+    // Sends a GET for an http or https URL ("http[s]://host[:port][/path]
+    // [?query]"; a fragment is dropped) with the session's agent and
+    // time-outs and the extra header lines, and returns the request once the
+    // response's status and headers have arrived (any status), for the
+    // caller to read and delete. Throws CInternetException:
+    // ERROR_INTERNET_UNRECOGNIZED_SCHEME for another scheme (ftp too),
     // ERROR_INTERNET_INVALID_URL for a URL without a host, with a bad port or
     // with characters a request line cannot carry, and whatever SendRequest
-    // fails with (time-outs, a refused connection). Nothing waits without end:
-    // the deadlines are SendRequest's.
+    // fails with (time-outs, a refused connection, the cancel, a certificate
+    // that fails its checks). Nothing waits without end: the deadlines are
+    // SendRequest's, the calling thread's wait limits included.
     CHttpFile* OpenURL(const WCHAR* url, DWORD_PTR context = 1, DWORD flags = INTERNET_FLAG_TRANSFER_ASCII,
                        const WCHAR* headers = nullptr, DWORD headersLength = static_cast<DWORD>(-1));
     // The time-outs that new connections start with.
@@ -174,7 +186,12 @@ public:
     // Connects, sends the request with the extra headers and the optional
     // body, and waits for the response's status and headers. Throws
     // CInternetException on failure (time-out, refused connection, close
-    // from another thread, a reply that is no HTTP response). Extra header
+    // from another thread, a reply that is no HTTP response). Over https a
+    // certificate that no trusted authority signed gives
+    // ERROR_INTERNET_INVALID_CA, one that names another host
+    // ERROR_INTERNET_SEC_CERT_CN_INVALID, one out of its dates
+    // ERROR_INTERNET_SEC_CERT_DATE_INVALID, a failed hand-shake
+    // ERROR_INTERNET_SECURITY_CHANNEL_ERROR; nothing is sent then. Extra header
     // text with a bare CR or LF is refused before anything is sent: FALSE,
     // ERROR_INVALID_PARAMETER.
     //

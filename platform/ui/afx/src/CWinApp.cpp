@@ -3,6 +3,7 @@
 #include "AfxState.h"
 #include "platform/Text.h"
 #include "platform/ui/Session.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/afx/AfxOle.h"
 #include "platform/ui/afx/CWaitCursor.h"
 
@@ -102,6 +103,8 @@ int AfxWinMain(int argc, char** argv) {
         app->m_cmdLine += quote ? u"\"" + arg + u"\"" : arg;
     }
     app->m_lpCmdLine = app->m_cmdLine.data();
+    // The show command the starter gave the program, as its main window is to be shown.
+    if (zuvo::ui::StartShowCommand() >= 0) app->m_nCmdShow = zuvo::ui::StartShowCommand();
 
     int code = -1;
     if (app->InitApplication()) {

@@ -1,8 +1,11 @@
 // Positions, sizes, z-order, showing and hit testing.
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 
 #include "CrossProcess.h"
 #include "WindowSystem.h"
+#include "platform/ChildProcess.h"
 #include "platform/KernelObject.h"
 #include "platform/Threads.h"
 #include "platform/WinError.h"
@@ -470,6 +473,31 @@ BOOL EndDeferWindowPos(HDWP info) {
     return ok;
 }
 
+namespace {
+
+// The starter's show command, taken out of the environment when the window
+// system is loaded (before the program's own threads run), so that the
+// programs this one starts never see it.
+int TakeStartShow() {
+    int command = -1;
+    if (const char* text = std::getenv(zuvo::process::kStartShowVariable)) {
+        char* end = nullptr;
+        const long value = std::strtol(text, &end, 10);
+        if (end != text && *end == '\0' && value >= SW_HIDE && value <= SW_SHOWDEFAULT)
+            command = static_cast<int>(value);
+        unsetenv(zuvo::process::kStartShowVariable);
+    }
+    return command;
+}
+
+const int g_startShow = TakeStartShow();
+// Whether a top-level window has taken the starter's command.
+std::atomic<bool> g_startShowTaken{false};
+
+}  // namespace
+
+int zuvo::ui::StartShowCommand() { return g_startShow; }
+
 BOOL ShowWindow(HWND hwnd, int command) {
     bool wasVisible = false, child = false, minimized = false, maximized = false;
     RECT frame{};
@@ -489,6 +517,9 @@ BOOL ShowWindow(HWND hwnd, int command) {
         }
         wasVisible = (w->style & WS_VISIBLE) != 0;
         child = (w->style & WS_CHILD) != 0;
+        if (!child && !w->messageOnly && command != SW_HIDE && g_startShow >= 0 && !g_startShowTaken.exchange(true))
+            command = g_startShow;
+        else if (command == SW_SHOWDEFAULT) command = g_startShow >= 0 ? g_startShow : SW_SHOWNORMAL;
         minimized = (w->style & WS_MINIMIZE) != 0;
         maximized = (w->style & WS_MAXIMIZE) != 0;
         frame = FrameFor(w->style, w->exStyle, false);

@@ -31,7 +31,8 @@ BOOL ShellExecuteExW(LPSHELLEXECUTEINFOW info) {
     std::shared_ptr<zuvo::process::ChildProcess> child;
     if (!zuvo::fs::IsOpenableUrl(file) && file.find(u"://") == std::u16string::npos && zuvo::fs::IsProgramPath(file)) {
         // A program: started with its parameters as its arguments.
-        if (DWORD e = zuvo::fs::StartProgramWithParameters(file, info->lpParameters, info->lpDirectory, child))
+        if (DWORD e = zuvo::fs::StartProgramWithParameters(file, info->lpParameters, info->lpDirectory, child,
+                                                           info->nShow))
             return Fail(info, e, zuvo::fs::ShellErrorCode(e));
         if (info->fMask & SEE_MASK_NOCLOSEPROCESS) info->hProcess = zuvo::kernel::Insert(child);
         info->hInstApp = reinterpret_cast<HINSTANCE>(intptr_t{42});

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "MachineRootFixture.h"
+#include "X11Placement.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/MessageLoop.h"
@@ -232,7 +233,9 @@ TEST_F(X11Tray, IconIsDockedShownClickedAndDockedAgainWithANewTray) {
     const HWND balloon = zuvo::ui::x11::TrayBalloonWindow();
     ASSERT_NE(balloon, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(balloon) != FALSE; }));
-    ASSERT_TRUE(zuvo::ui::x11::Sync());  // the popup is on the server before it is clicked
+    // The popup is on the server and the window manager has placed it (its
+    // own thread serves its moves) before its place is read and clicked.
+    ASSERT_TRUE(zuvo::test::WaitPlacedOnX11(balloon, [] {})) << "the window manager never placed the balloon";
     RECT r{};
     GetWindowRect(balloon, &r);
     EXPECT_LE(std::abs((r.left + r.right) / 2 - 312), 140) << "beside the icon";
@@ -241,11 +244,9 @@ TEST_F(X11Tray, IconIsDockedShownClickedAndDockedAgainWithANewTray) {
             if (e == static_cast<LPARAM>(NIN_BALLOONUSERCLICK)) return true;
         return false;
     };
-    for (int attempt = 0; attempt < 3 && !clicked(); ++attempt) {
-        ASSERT_TRUE(RunX11TrayTest({"xdotool", "mousemove", std::to_string((r.left + r.right) / 2),
-                                    std::to_string((r.top + r.bottom) / 2), "click", "1"}));
-        PumpUntil(clicked);
-    }
+    ASSERT_TRUE(RunX11TrayTest({"xdotool", "mousemove", std::to_string((r.left + r.right) / 2),
+                                std::to_string((r.top + r.bottom) / 2), "click", "1"}));
+    PumpUntil(clicked);
     EXPECT_TRUE(clicked()) << "the balloon's click";
     EXPECT_TRUE(PumpUntil([&] { return IsWindowVisible(balloon) == FALSE; }));
 

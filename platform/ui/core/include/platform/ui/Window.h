@@ -239,7 +239,14 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 HDWP BeginDeferWindowPos(int count);
 HDWP DeferWindowPos(HDWP info, HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 BOOL EndDeferWindowPos(HDWP info);
-// Returns whether the window was visible before.
+// Returns whether the window was visible before. A program started with a
+// show command (CreateProcessW's STARTF_USESHOWWINDOW and wShowWindow,
+// ShellExecuteExW's nShow) shows its first top-level window by that command
+// instead of the one it asks for: the first ShowWindow that would show a
+// top-level window of the process (a creation with WS_VISIBLE included)
+// takes it, so the window starts hidden, minimised or shown as the starter
+// said; later calls are as asked. SW_SHOWDEFAULT always means the starter's
+// command (SW_SHOWNORMAL without one).
 BOOL ShowWindow(HWND hwnd, int command);
 BOOL BringWindowToTop(HWND hwnd);
 // Headless windows have no animation: the window is shown or hidden at once.
@@ -285,3 +292,9 @@ BOOL InflateRect(LPRECT rect, int dx, int dy);
 BOOL IntersectRect(LPRECT dst, LPCRECT a, LPCRECT b);
 BOOL UnionRect(LPRECT dst, LPCRECT a, LPCRECT b);
 BOOL SubtractRect(LPRECT dst, LPCRECT a, LPCRECT b);
+
+namespace zuvo::ui {
+// The show command this program's starter gave (what CWinApp's m_nCmdShow
+// starts with), or -1 when it gave none.
+int StartShowCommand();
+}  // namespace zuvo::ui

@@ -2,9 +2,11 @@
 // verb "open" (or none) of a program, started with lpParameters split into
 // its arguments (never through a shell), or of an http or https address or
 // a document that exists, handed to the desktop's opener as its one
-// argument. With SEE_MASK_NOCLOSEPROCESS the process handle of the program
-// or opener is returned (waitable, GetExitCodeProcess and TerminateProcess
-// work on it; the caller closes it).
+// argument. A program shows its first top-level window as nShow says
+// (SW_HIDE: hidden, SW_SHOWMINIMIZED: minimised, ...). With
+// SEE_MASK_NOCLOSEPROCESS the process handle of the program or opener is
+// returned (waitable, GetExitCodeProcess and TerminateProcess work on it;
+// the caller closes it).
 #pragma once
 
 #include "platform/Shell.h"

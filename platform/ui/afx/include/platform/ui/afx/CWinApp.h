@@ -41,7 +41,7 @@ public:
 
     HINSTANCE m_hInstance = nullptr;
     LPWSTR m_lpCmdLine = nullptr;
-    int m_nCmdShow = 1;
+    int m_nCmdShow = 1;  // the starter's show command when it gave one
     LPCWSTR m_pszAppName = nullptr;
     LPCWSTR m_pszExeName = nullptr;
 
