@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "RunProgram.h"
 #include "platform/CrtStrings.h"
 #include "platform/InvalidParameter.h"
 #include "platform/ProcessUser.h"
@@ -43,14 +44,10 @@ std::string NameAs(uid_t uid) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : "";
 }
 
-// The login name as the system's own tool gives it.
+// The login name as the system's own tool gives it (run with an argument
+// vector, no shell).
 std::string IdName() {
-    FILE* p = popen("id -un", "r");
-    if (!p) return {};
-    char line[512] = {};
-    const bool read = fgets(line, sizeof line, p) != nullptr;
-    pclose(p);
-    std::string name = read ? line : "";
+    std::string name = zuvo::test::RunProgram({"id", "-un"}).output;
     while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
     return name;
 }
