@@ -170,8 +170,8 @@ struct ApListNameKey {
     CSsid ssid;
     bool locked = false;
     bool operator==(const ApListNameKey& other) const {
-        return locked == other.locked &&
-               std::memcmp(static_cast<const char*>(ssid), static_cast<const char*>(other.ssid), CSsid::BUFFER_SIZE) == 0;
+        return locked == other.locked && std::memcmp(static_cast<const char*>(ssid),
+                                                     static_cast<const char*>(other.ssid), CSsid::BUFFER_SIZE) == 0;
     }
 };
 
