@@ -179,6 +179,11 @@ TEST_F(DesktopBrowserDlg, RunsTheCookiesCommandsInOrderOnlyForAnEventStartedByTh
         return std::getline(in, line) && line == "https://shop.example/a?b=1";
     }));
 
+    // Opened again (command 1 closed it): the service's page once more.
+    m_dlg->Open(0, nullptr);
+    ASSERT_TRUE(WaitFor("answer go " + m_service, 2));
+    ASSERT_TRUE(WaitFor("cookie", 3));
+
     // An event address inside a query, and one started by a frame of
     // another site: cancelled, nothing runs.
     m_dlg->ran.clear();
