@@ -93,11 +93,11 @@ public:
     void OpenRegistrationWizard(bool notify);
     void OpenTechWindow();
     // A provider's link as it stands.
-    void OpenProviderLink(const WCHAR* url);
+    static void OpenProviderLink(const WCHAR* url);
     // A provider's link whose "%USER%" and "%PASS%" take the stored user
     // name and password: opened only over https, never traced and never on
     // a command line (a page of the user's own that forwards to it).
-    void OpenProviderLink(const WCHAR* url, const std::string& user, const std::string& password);
+    static void OpenProviderLink(const WCHAR* url, const std::string& user, const std::string& password);
     // Removes the forwarding page of the last link with credentials.
     static void RemoveProviderLinkPage();
     void ConnectSpot(const CRefCountPtr<SGuiAPInfo>& ap);

@@ -4,6 +4,11 @@
 // work area, its brand picture, its paint against fixture pictures.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "CConductorDatabase.h"
@@ -13,6 +18,9 @@
 #include "CZuvoApp.h"
 #include "MachineRootFixture.h"
 #include "NRegEntries.h"
+#include "NZuvoWeb.h"
+#include "ScopedEnv.h"
+#include "platform/ui/web/ScriptedWebHost.h"
 #include "PictureCompare.h"
 #include "platform/Text.h"
 #include "platform/ui/Headless.h"
@@ -187,6 +195,85 @@ TEST_F(MainWindow, TheBrandValueChoosesTheBrandPictureOrNone) {
     CProperty(u"Brand", NRegEntries::APP_PROP_PATH).Set(static_cast<DWORD>(1));
     CMainDlg dlg;
     EXPECT_EQ(dlg.GetBrandBitmapId(), 0u);
+}
+
+// Dispatches the test thread's messages until `done` or the limit.
+bool PumpUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    for (;;) {
+        hl::DispatchPending();
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+}
+
+TEST_F(MainWindow, TheBannerShowsOnlyAPageThatSaysItIsABanner) {
+    // The service's pages on a test host; the banner is page 31.
+    std::filesystem::create_directories(m_root.Path() + "/c/ProgramData/Zuvo");
+    std::ofstream(m_root.Path() + "/c/ProgramData/Zuvo/Zuvo.ini") << "[Web]\r\nWeb Page=http://web.zuvo.test/p=\r\n";
+    NZuvoWeb::ReloadBaseAddress();
+    CConductorDatabase::GetInstance().SetClientId(4711);
+    const std::string opened = m_root.Path() + "/opened.txt";
+    const std::string opener = m_root.Path() + "/opener.sh";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << opened << "'\n";
+    ::chmod(opener.c_str(), 0755);
+    zuvo::test::ScopedEnv openerEnv("ZUVO_URL_OPENER", opener);
+    CConductorDatabase::GetInstance().SetIsInternet(true);
+
+    struct Case {
+        const char* name;
+        const char* cookie;
+        unsigned error;
+        bool placeholder;
+    };
+    const Case cases[] = {
+        {"the banner's marker", "session=s3cr3t; ZuvoMsg=Bottom+Banner", 0, false},
+        {"no marker", "session=s3cr3t", 0, true},
+        {"a failed navigation", "", 404, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zuvo::web::ScriptedWebHost host;
+        host.AddPage("http://web.zuvo.test/p=31", c.cookie, c.error);
+        CMainDlg& dlg = Open();
+        // After the window's first login result.
+        CUserPrefs::GetInstance().SetUserID(42);
+        const CRect banner = dlg.GetBannerRect();
+        dlg.NavigateBanner();
+        ASSERT_TRUE(host.WaitForCommand("navigate http://web.zuvo.test/p=31 14 "));
+        ASSERT_TRUE(PumpUntil([&] { return !dlg.IsBannerNavigationPending(); }));
+        EXPECT_EQ(dlg.IsBannerPlaceholderShown(), c.placeholder);
+        // The request carries the client's, the user's and the spot's ids,
+        // the banner's size and the client's version.
+        std::string navigate;
+        for (const std::string& command : host.Commands())
+            if (command.rfind("navigate ", 0) == 0) navigate = command;
+        EXPECT_NE(navigate.find("cnc: 4711\r\ncnu: 42\r\ncnr: 0\r\nsize_x: " + std::to_string(banner.Width()) +
+                                "\r\nsize_y: " + std::to_string(banner.Height()) + "\r\nclVer: "),
+                  std::string::npos)
+            << navigate;
+        // The browser sits over the banner only when it shows the page.
+        CRect browser;
+        ::GetWindowRect(::GetDlgItem(dlg.m_hWnd, CMainDlg::kBannerBrowserId), &browser);
+        EXPECT_EQ(browser.Width() > 0, !c.placeholder);
+        if (c.error == 0) {
+            // A new window the page asks for opens in the user's browser,
+            // only for a web address.
+            host.OpenWindow("file:///etc/passwd");
+            host.OpenWindow("http://partner.example/offer");
+            ASSERT_TRUE(PumpUntil([&] {
+                std::ifstream in(opened);
+                return std::string(std::istreambuf_iterator<char>(in), {}).find("partner") != std::string::npos;
+            }));
+            std::ifstream in(opened);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "http://partner.example/offer\n");
+            std::filesystem::remove(opened);
+        }
+        TearDown();
+    }
+    CConductorDatabase::GetInstance().SetIsInternet(false);
+    NZuvoWeb::ReloadBaseAddress();
 }
 
 }  // namespace
