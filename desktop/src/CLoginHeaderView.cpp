@@ -263,9 +263,10 @@ void CLoginHeaderView::SetFields(const WCHAR* email, const WCHAR* password) {
 void CLoginHeaderView::RememberEmail() {
     if (!m_EmailCombo.m_hWnd) return;
     const CString text = ComboText();
-    // A guest log-in remembers nothing, whatever the field shows (a typed
-    // address that never logged in among them).
-    const bool guestLogin = CUserPrefs::IsGuest(m_Email.GetString());
+    // The guest account's log-in remembers nothing, whatever the field shows:
+    // an address typed but never sent, or one the server refused before the
+    // guest's own log-in.
+    const bool guestLogin = CUserPrefs::GetInstance().IsGuest();
     if (!text.IsEmpty() && !CUserPrefs::IsGuest(text.GetString()) && !guestLogin) {
         // Only the same address goes: a prefix match would drop another
         // address that begins with this one.

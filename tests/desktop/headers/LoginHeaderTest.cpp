@@ -165,6 +165,13 @@ TEST_F(LoginHeaderTest, SuccessfulLoginsKeepTheTenNewestAddressesNewestFirstAndN
     header.Login();
     header.RememberEmail();
     EXPECT_EQ(StoredEmails(), expected);
+    // An address the server refused: the profile turns to the guest's and
+    // the guest's own log-in that follows remembers nothing.
+    header.SetFields(u"refused@example.org", u"secret");
+    header.Login();
+    CUserPrefs::GetInstance().SetGuestUser();
+    header.RememberEmail();
+    EXPECT_EQ(StoredEmails(), expected);
 
     // Another header (the next run) reads the same list back.
     LoginHeader next;
@@ -213,6 +220,7 @@ TEST_F(LoginHeaderTest, TheListStopsAtTheFirstBadStoredValueAndTheHeaderStillWor
         EXPECT_EQ(view.Items(), std::vector<std::u16string>{u"first@example.org"});
         view.SetFields(u"new@example.org", u"secret");
         EXPECT_TRUE(view.Validate(false));
+        view.Login();
         view.RememberEmail();
         EXPECT_EQ(StoredEmails(), (std::vector<std::u16string>{u"new@example.org", u"first@example.org"}));
         view.DestroyWindow();
