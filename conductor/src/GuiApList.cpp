@@ -49,23 +49,31 @@ std::atomic<int> g_apListRebuilds{0};
 bool ApListLocked(int availability) { return availability == 3 || availability == 4 || availability == 6; }
 
 // The engine's BSSID text as an address: 12 hex digits, else the zero
-// address (which every such record then shares).
-int ApListHexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+// address (which every such record then shares). A table of the digits'
+// values: every rebuild parses each record's address.
+struct ApListHexDigits {
+    signed char value[256];
+    constexpr ApListHexDigits() : value{} {
+        for (int c = 0; c < 256; ++c) value[c] = -1;
+        for (int c = '0'; c <= '9'; ++c) value[c] = static_cast<signed char>(c - '0');
+        for (int c = 'a'; c <= 'f'; ++c) value[c] = static_cast<signed char>(c - 'a' + 10);
+        for (int c = 'A'; c <= 'F'; ++c) value[c] = static_cast<signed char>(c - 'A' + 10);
+    }
+};
+constexpr ApListHexDigits kApListHexDigits;
 
 CMacAddr ApListBssid(const std::string& text) {
     CMacAddr bssid;
     if (text.size() != 12) return bssid;
     unsigned char bytes[6];
+    int bad = 0;
     for (unsigned i = 0; i < 6; ++i) {
-        const int high = ApListHexDigit(text[2 * i]), low = ApListHexDigit(text[2 * i + 1]);
-        if (high < 0 || low < 0) return bssid;
+        const int high = kApListHexDigits.value[static_cast<unsigned char>(text[2 * i])];
+        const int low = kApListHexDigits.value[static_cast<unsigned char>(text[2 * i + 1])];
+        bad |= high | low;
         bytes[i] = static_cast<unsigned char>(high << 4 | low);
     }
+    if (bad < 0) return bssid;
     bssid = bytes;
     return bssid;
 }
@@ -156,18 +164,28 @@ struct ApListMacHash {
     }
 };
 
-// A network name and its group (locked or not).
+// A network name and its group (locked or not). Names are padded with zero
+// bytes, so all 32 bytes compare and hash as the name does.
 struct ApListNameKey {
     CSsid ssid;
     bool locked = false;
-    bool operator==(const ApListNameKey& other) const { return locked == other.locked && ssid == other.ssid; }
+    bool operator==(const ApListNameKey& other) const {
+        return locked == other.locked && std::memcmp(static_cast<const char*>(ssid),
+                                                     static_cast<const char*>(other.ssid), CSsid::BUFFER_SIZE) == 0;
+    }
 };
 
 struct ApListNameHash {
+    // The name's four words mixed: a byte at a time cost a sixth of a rebuild.
     size_t operator()(const ApListNameKey& key) const {
-        const unsigned char(&bytes)[CSsid::BUFFER_SIZE] = key.ssid;
-        UINT64 hash = key.locked ? 0xcbf29ce484222325ull : 0x84222325cbf29ce4ull;
-        for (unsigned char b : bytes) hash = (hash ^ b) * 0x100000001b3ull;
+        UINT64 words[CSsid::BUFFER_SIZE / 8];
+        std::memcpy(words, static_cast<const char*>(key.ssid), sizeof words);
+        UINT64 hash = key.locked ? 0x9e3779b97f4a7c15ull : 0x6a09e667f3bcc909ull;
+        for (UINT64 word : words) {
+            hash = (hash ^ word) * 0xbf58476d1ce4e5b9ull;
+            hash ^= hash >> 31;
+        }
+        hash *= 0x94d049bb133111ebull;
         return static_cast<size_t>(hash ^ (hash >> 29));
     }
 };

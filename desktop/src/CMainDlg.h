@@ -1,0 +1,259 @@
+// The program's one main window: a skinned frame dialog hosting the spot
+// views, the community views, the Wi-Fi help view and the three header
+// views, a bottom banner with an embedded browser, and a caption bar that
+// collapses and expands the header. Closing it only hides it in the tray;
+// its modal loop is the program's main loop.
+#pragma once
+
+#include <memory>
+
+#include "CBaseBitmap.h"
+#include "CC2AMsgLogic.h"
+#include "CCapLogic.h"
+#include "CDefaultHeaderView.h"
+#include "CFrameDlg.h"
+#include "CLoginHeaderView.h"
+#include "CODButton.h"
+#include "CODStatic.h"
+#include "COptimizerView.h"
+#include "CProfileHeaderView.h"
+#include "CRefCountPtr.h"
+#include "CUsersView.h"
+#include "CWiFiHelpView.h"
+#include "ILinkHandler.h"
+#include "IResizeDlgEvents.h"
+#include "platform/ui/afx/CString.h"
+#include "platform/ui/CGdiObject.h"
+
+class CBannerBrowser;
+struct SGuiAPInfo;
+struct SGuiUserInfo;
+
+class CMainDlg : public CFrameDlg,
+                 public ILinkHandler,
+                 public ICapEventsHandler,
+                 public IC2AMsgLogicHandler,
+                 public IResizeDlgEvents {
+public:
+    // Program-wide messages of the window.
+    static constexpr UINT WM_C2A_MSG = WM_USER + 10;
+    static constexpr UINT WM_CAP_RESULT = WM_USER + 11;
+    static constexpr UINT WM_CAP_REPORT = WM_USER + 12;
+    static constexpr UINT WM_IM_EVENT = WM_USER + 15;
+    static constexpr UINT WM_SHOW_SYNC_NOTICE = WM_USER + 16;
+    static constexpr UINT WM_REGISTRATION_CHECK = WM_USER + 23;
+    static constexpr UINT WM_OPEN_CREATE_ACCOUNT = WM_USER + 27;
+    static constexpr UINT WM_BALANCE_CHANGED = WM_USER + 28;
+    // Timers: the daily banner navigation, the users view's one-time
+    // refresh and the SDKs' keep-alive.
+    static constexpr UINT_PTR TIMER_BANNER = 15;
+    static constexpr UINT_PTR TIMER_USERS_REFRESH = 16;
+    static constexpr UINT_PTR TIMER_KEEP_ALIVE = 17;
+    static constexpr UINT BANNER_PERIOD_MS = 86400000;
+    static constexpr UINT USERS_REFRESH_MS = 900000;
+    static constexpr UINT KEEP_ALIVE_MS = 10000;
+    static constexpr int HEADER_HEIGHT = 82;
+    static constexpr COLORREF BACK_COLOUR = 0xEBF5F4;
+
+    CMainDlg();
+    ~CMainDlg() override;
+
+    // Set by the application before the modal loop.
+    void SetStartVisible(bool visible) { m_bVisible = visible; }
+    void SetTechWinAtStart(bool show, int view) {
+        m_bShowTechWinAtStart = show;
+        m_nTechWinStartView = view;
+    }
+    void SetSyncStart(bool sync) { m_bSyncStart = sync; }
+
+    // Services of the window.
+    void ShowSpotsPage();
+    void ShowUsersPage();
+    void BringToFront();
+    void ToggleHeader();
+    void ExpandHeader();
+    void UpdateHeader();
+    void SetHeaderCaption(int type, const WCHAR* text);
+    void RefreshCaption(bool asGuest);
+    void UpdateProfile(const WCHAR* text);
+    void SetLoginControls(bool enable);
+    void OpenRegistrationWizard(bool notify);
+    void OpenTechWindow();
+    void OpenProviderLink(const WCHAR* url);
+    void ConnectSpot(const CRefCountPtr<SGuiAPInfo>& ap);
+    int GetHeaderHeight() const { return HEADER_HEIGHT; }
+    int GetBannerGap() const { return m_nBannerGap; }
+    void AskToRegister();
+    void OpenSpotsWebPage();
+    void OpenChat(const CRefCountPtr<SGuiUserInfo>& user, bool show, bool makeCurrent);
+    UINT GetUserDirectionIcon(const CRefCountPtr<SGuiUserInfo>& user);
+    CString GetUserDistanceText(const CRefCountPtr<SGuiUserInfo>& user);
+    static void OnPremiumBalanceChanged();
+
+    // State a test or another window reads.
+    bool IsHeaderCollapsed() const { return m_bHeaderCollapsed; }
+    bool IsBannerConfigured() const { return m_bBannerConfigured; }
+    bool IsBannerPlaceholderShown() const { return m_bBannerPlaceholder; }
+    bool IsBannerNavigationPending() const { return m_bBannerPending; }
+    bool IsExiting() const { return m_bExiting; }
+    bool IsVisibleFlag() const { return m_bVisible; }
+    int GetCaptionType() const { return m_nCaptionType; }
+    UINT GetBrandBitmapId() const { return m_nBrandBitmapId; }
+    CRect GetCaptionBarRect() const { return m_CaptionBarRect; }
+    CRect GetBannerRect() const;
+    CDefaultHeaderView& DefaultHeader() { return m_DefaultHeader; }
+    CLoginHeaderView& LoginHeader() { return m_LoginHeader; }
+    CProfileHeaderView& ProfileHeader() { return m_ProfileHeader; }
+    COptimizerView& SpotsView() { return m_SpotsView; }
+    CUsersView& UsersView() { return m_UsersView; }
+    CWiFiHelpView& HelpView() { return m_HelpView; }
+
+    // The banner's navigation (the daily timer and a new login start it).
+    void NavigateBanner();
+
+    // ILinkHandler
+    void OnLinkClicked(UINT controlId) override;
+
+    // IResizeDlgEvents
+    void SetParentRectangle(const CRect& rc) override;
+    void OnSizeEvent() override;
+    void OnSizingEvent(RECT* rc) override;
+
+    // IC2AMsgLogicHandler: filled with the window's event handlers.
+    bool CheckVersionUpdate() override;
+    void OnLoginRes(WORD status) override;
+    void OnClientLoggedIn() override;
+    void OnConnStateChanged(bool disconnected) override;
+    void OnPassRetRes(WORD status) override;
+    void OnVerUpdateReq(CC2AMsg* message) override;
+    void OnAskGotoOptimize() override;
+    void OnAPReport(CC2AMsg* message) override;
+    void OnAutoConnectReport(CC2AMsg* message) override;
+    void OnGeneralReport(CC2AMsg* message) override;
+    void OnRoamFailed() override;
+    void OnCaptiveFound() override;
+    void OnCCMPReport(CC2AMsg* message) override;
+    void OnServerResReport(CC2AMsg* message) override;
+    void OnDrvResReport(CC2AMsg* message) override;
+    void OnRefreshList() override;
+    void OnConnectionModeChanged() override;
+    void OnOpenBrowser(CC2AMsg* message) override;
+    void OnAutoLogin(CC2AMsg* message) override;
+    void OnWebCheckReport(CC2AMsg* message) override;
+    void OnDownloadReport(CC2AMsg* message) override;
+    void OnShowDisclaimer(CC2AMsg* message) override;
+    void OnPremiumNotification(CC2AMsg* message) override;
+    void OnPremiumStatusChange(CC2AMsg* message) override;
+
+    // ICapEventsHandler: filled with the window's event handlers.
+    void OnSetUserProfileFailed() override;
+    void OnSetUserProfileDone() override;
+    void OnCapInfoNotice() override;
+    void OnRegUserFailed() override;
+    void OnUserMessageArrived(const WCHAR* senderName, UINT senderId, const WCHAR* picturePath, EMessageItemType type,
+                              const WCHAR* text) override;
+    void OnSysEventsArrived(bool eventsAdded, bool loginTwice) override;
+    void OnCapConnected(const CCapConRes* response, const WCHAR* picturePath) override;
+    void OnApOwnerDataArrived(const CCapGetAPOwnerDataRes* response) override;
+    void OnUsersLocationArrived(const WCHAR* picturePath) override;
+    void OnCapUpdate(const CCapUpdateRes* response) override;
+    void OnRegUserResult(const CCapRegUsrRes* response, const WCHAR* userName, const WCHAR* password) override;
+    void OnImMessageArrived(InstantMessaging::MsgInfo_t* msg) override;
+    void OnImMessageError(InstantMessaging::MsgInfo_t* msg) override;
+
+    BOOL OnInitDialog() override;
+    void OnLButtonDown(UINT flags, CPoint point) override;
+    BOOL OnEraseBkgnd(CDC* dc) override;
+    bool IsStartVisible() override { return m_bVisible; }
+    void OnDestroy() override;
+
+protected:
+    LRESULT OnC2AMsg(WPARAM wParam, LPARAM lParam);
+    LRESULT OnCapResult(WPARAM wParam, LPARAM lParam);
+    LRESULT OnCapReport(WPARAM wParam, LPARAM lParam);
+    LRESULT OnImEvent(WPARAM wParam, LPARAM lParam);
+    LRESULT OnOpenCreateAccount(WPARAM wParam, LPARAM lParam);
+    void OnTimer(UINT_PTR id);
+    void OnSysCommand(UINT id, LPARAM lParam);
+    void OnSpotsButton();
+    void OnUsersButton();
+
+private:
+    void LoadBrandBitmapId();
+    void ClearOldSettings();
+    void FitToWorkArea();
+    void CreateBanner();
+    void LoadSkin();
+    void CreateViews();
+    void DefineLayout();
+    void LayoutViews();
+    void SetDefaultClientValues();
+    void DrawCaptionBar(CDC* dc);
+    void DrawPageFrame(CDC* dc);
+    void DrawBanner(CDC* dc);
+    void PlaceBannerBrowser();
+    void OnBannerDocumentComplete();
+    void OnBannerNavigateError();
+    void OnBannerNewWindow(const WCHAR* url, bool* cancel);
+    friend class CBannerBrowser;
+
+    // Children subclassed from the template.
+    CODStatic m_BannerStrip;     // 1525
+    CStatic m_ViewsPlace;        // 1406
+    CStatic m_HeadersPlace;      // 1407
+    CODStatic m_Caption;         // 1399
+    CODStatic m_CaptionLink;     // 1611
+    CODButton m_WebButton;       // 1395
+    CODButton m_MapButton;       // 1393
+    CODButton m_BrowserButton;   // 1394
+    CODButton m_SpotsButton;     // 1024
+    CODButton m_HiddenButton;    // 1025
+    CODButton m_UsersButton;     // 1026
+    CODButton m_CollapseButton;  // 1397
+    std::unique_ptr<CBannerBrowser> m_Banner;
+
+    COptimizerView m_SpotsView;
+    CUsersView m_UsersView;
+    CWiFiHelpView m_HelpView;
+    CProfileHeaderView m_ProfileHeader;
+    CLoginHeaderView m_LoginHeader;
+    CDefaultHeaderView m_DefaultHeader;
+
+    bool m_bVisible = true;
+    bool m_bShowTechWinAtStart = false;
+    int m_nTechWinStartView = 0;
+    bool m_bSyncStart = false;
+    bool m_bExiting = false;
+    bool m_bHeaderCollapsed = false;
+    bool m_bBannerStripShown = true;
+    int m_nBannerGap = 120;
+    int m_nBannerStripHeight = 0;
+    bool m_bRegWizardOpen = false;
+    bool m_bRegOpenedThisRun = false;
+    int m_nCaptionType = 0;
+    CString m_NewUserName;
+    CString m_NewPassword;
+    CString m_ProfileText;
+    bool m_bBannerConfigured;
+    bool m_bBrandingConfigured;
+    UINT m_nBrandBitmapId = 0;
+    bool m_bBannerPlaceholder = true;
+    bool m_bBannerPending = false;
+    bool m_bReadyToPaint = false;
+    bool m_bGotBetter = false;
+    CFont m_Font;
+
+    CBaseBitmap m_BannerImg;  // 425
+    CBaseBitmap m_BrandImg;
+    CBaseBitmap m_CollapsedLeft, m_CollapsedFill, m_CollapsedRight;
+    CBaseBitmap m_ExpandedLeft, m_ExpandedFill, m_ExpandedRight, m_ExpandedTail;
+    CBaseBitmap m_FrameLeft, m_FrameFill, m_FrameRight, m_FrameUnder;
+
+    // Caption bar and page frame geometry, from the spots button.
+    CRect m_CaptionBarRect;
+    int m_nBarLeft = 0;
+    int m_nFrameTop = 0;
+    int m_nFrameFillStart = 0;
+
+    DECLARE_MESSAGE_MAP()
+};
