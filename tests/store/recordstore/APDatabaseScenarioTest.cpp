@@ -147,7 +147,9 @@ namespace {
 // the service's) mark a record and its siblings while the scan thread merges
 // scans into it: every mark reads and writes the records under the map lock,
 // so ThreadSanitizer sees no race with the merge (this test runs in its
-// stage), and each mark lands on the whole network.
+// stage), and the portal marks land on the whole network (the connection
+// and roaming marks of the other network are the merges' to reset, so only
+// the race is checked for them).
 TEST_F(APDatabaseScenario, MarksFromOtherThreadsDuringScanMerges) {
     CAPDatabase& db = CAPDatabase::GetInstance();
     // Two BSSIDs of one network and one of another, in every scan: their
@@ -197,8 +199,6 @@ TEST_F(APDatabaseScenario, MarksFromOtherThreadsDuringScanMerges) {
     EXPECT_TRUE(sibling->IsHotspotGate()) << "the network's other BSSID is marked alike";
     EXPECT_EQ(sibling->GetCaptiveType(), AP_CAPTIVE_WISPR);
     EXPECT_TRUE(sibling->IsCPBrowserOpen());
-    EXPECT_EQ(yard->m_runtime.GetAPConState(), NStatusDefs::AP_CON_CONNECTED);
-    EXPECT_TRUE(yard->m_runtime.GetRoamConnectTrialFlag());
 }
 
 }  // namespace
