@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "CBaseBitmap.h"
 #include "CC2AMsgLogic.h"
@@ -14,6 +15,7 @@
 #include "CFrameDlg.h"
 #include "CLoginHeaderView.h"
 #include "CODButton.h"
+#include "CODMenu.h"
 #include "CODStatic.h"
 #include "COptimizerView.h"
 #include "CProfileHeaderView.h"
@@ -23,6 +25,7 @@
 #include "ILinkHandler.h"
 #include "IResizeDlgEvents.h"
 #include "platform/ui/afx/CString.h"
+#include "platform/ui/afx/EventSink.h"
 #include "platform/ui/CGdiObject.h"
 
 class CBannerBrowser;
@@ -42,6 +45,7 @@ public:
     static constexpr UINT WM_IM_EVENT = WM_USER + 15;
     static constexpr UINT WM_SHOW_SYNC_NOTICE = WM_USER + 16;
     static constexpr UINT WM_REGISTRATION_CHECK = WM_USER + 23;
+    static constexpr UINT WM_MODE_CHANGED = WM_USER + 26;
     static constexpr UINT WM_OPEN_CREATE_ACCOUNT = WM_USER + 27;
     static constexpr UINT WM_BALANCE_CHANGED = WM_USER + 28;
     // Timers: the daily banner navigation, the users view's one-time
@@ -53,6 +57,15 @@ public:
     static constexpr UINT USERS_REFRESH_MS = 900000;
     static constexpr UINT KEEP_ALIVE_MS = 10000;
     static constexpr int HEADER_HEIGHT = 82;
+    // The command that opens the registration, and the spots' web page.
+    static constexpr UINT kRegisterCommand = 33049;
+    static constexpr int kSpotsWebPage = 14;
+    // The banner: its browser control's id, its page, the navigation flags
+    // (no history, no cache read, no cache write) and the marker its page
+    // sets in its cookie when it is a banner.
+    static constexpr UINT kBannerBrowserId = 1898;
+    static constexpr int kBannerWebPage = 31;
+    static constexpr long kBannerNavigateFlags = 14;
     static constexpr COLORREF BACK_COLOUR = 0xEBF5F4;
 
     CMainDlg();
@@ -79,7 +92,14 @@ public:
     void SetLoginControls(bool enable);
     void OpenRegistrationWizard(bool notify);
     void OpenTechWindow();
-    void OpenProviderLink(const WCHAR* url);
+    // A provider's link as it stands.
+    static void OpenProviderLink(const WCHAR* url);
+    // A provider's link whose "%USER%" and "%PASS%" take the stored user
+    // name and password: opened only over https, never traced and never on
+    // a command line (a page of the user's own that forwards to it).
+    static void OpenProviderLink(const WCHAR* url, const std::string& user, const std::string& password);
+    // Removes the forwarding page of the last link with credentials.
+    static void RemoveProviderLinkPage();
     void ConnectSpot(const CRefCountPtr<SGuiAPInfo>& ap);
     int GetHeaderHeight() const { return HEADER_HEIGHT; }
     int GetBannerGap() const { return m_nBannerGap; }
@@ -175,12 +195,16 @@ protected:
     LRESULT OnOpenCreateAccount(WPARAM wParam, LPARAM lParam);
     void OnTimer(UINT_PTR id);
     void OnSysCommand(UINT id, LPARAM lParam);
+    void OnWindowPosChanging(WINDOWPOS* pos);
     void OnSpotsButton();
     void OnUsersButton();
 
 private:
     void LoadBrandBitmapId();
+    void WriteClientVersion();
+    void DeleteOldSetup();
     void ClearOldSettings();
+    void MoveCtrlBy(CWnd& ctrl, int dy);
     void FitToWorkArea();
     void CreateBanner();
     void LoadSkin();
@@ -192,10 +216,11 @@ private:
     void DrawPageFrame(CDC* dc);
     void DrawBanner(CDC* dc);
     void PlaceBannerBrowser();
-    void OnBannerDocumentComplete();
-    void OnBannerNavigateError();
-    void OnBannerNewWindow(const WCHAR* url, bool* cancel);
-    friend class CBannerBrowser;
+    void OnBannerDocumentComplete(LPDISPATCH source, VARIANT* url);
+    void OnBannerNavigateError(LPDISPATCH source, VARIANT* url, VARIANT* frame, VARIANT* status, BOOL* cancel);
+    void OnBannerNewWindow(LPDISPATCH* created, BOOL* cancel, DWORD flags, BSTR context, BSTR url);
+    // Whether the banner's current document lies on the service's web host.
+    bool IsBannerDocumentOurs();
 
     // Children subclassed from the template.
     CODStatic m_BannerStrip;     // 1525
@@ -242,6 +267,7 @@ private:
     bool m_bReadyToPaint = false;
     bool m_bGotBetter = false;
     CFont m_Font;
+    CODMenu m_Menu;
 
     CBaseBitmap m_BannerImg;  // 425
     CBaseBitmap m_BrandImg;
@@ -256,4 +282,5 @@ private:
     int m_nFrameFillStart = 0;
 
     DECLARE_MESSAGE_MAP()
+    DECLARE_EVENTSINK_MAP()
 };

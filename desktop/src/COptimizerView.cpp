@@ -10,9 +10,13 @@ void COptimizerView::ShowSpotsView() {
     if (m_hWnd) ShowWindow(SW_SHOW);
 }
 
-void COptimizerView::SetDetailsExpanded(bool, const CRect&, int) {}
+void COptimizerView::SetDetailsExpanded(bool headerCollapsed, const CRect& rc, int headerHeight) {
+    m_Place.OnHeader(*this, headerCollapsed, rc, headerHeight);
+}
 
-void COptimizerView::SetBrowserShown(bool, const CRect&) {}
+void COptimizerView::SetBrowserShown(bool shown, const CRect& rc, int height) {
+    m_Place.OnStrip(*this, shown, rc, height);
+}
 
 void COptimizerView::SetModeButtons(bool) {}
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CBaseForm.h"
+#include "PlainView.h"
 
 class COptimizerView : public CBaseForm {
 public:
@@ -13,8 +14,11 @@ public:
     void ShowSpotsView();
     // The header above collapsed or expanded: the details take or give its height.
     void SetDetailsExpanded(bool headerCollapsed, const CRect& rc, int headerHeight);
-    void SetBrowserShown(bool shown, const CRect& rc);
+    void SetBrowserShown(bool shown, const CRect& rc, int height);
     // Manual (false) or automatic (true) connection mode.
     void SetModeButtons(bool automatic);
     void FocusList();
+
+private:
+    CPlainViewPlace m_Place;
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CBaseForm.h"
+#include "PlainView.h"
 #include "CRefCountPtr.h"
 #include "platform/ui/afx/CString.h"
 
@@ -15,8 +16,12 @@ public:
     ~CUsersView() override;
 
     void OnHeaderCollapsed(bool collapsed, const CRect& rc, int headerHeight);
+    // The strip's height is the main window's banner gap.
     void OnBrowserStripShown(bool shown, const CRect& rc);
     // The picture id of the user's direction and the text of the distance.
     UINT GetUserDirectionIcon(const CRefCountPtr<SGuiUserInfo>& user);
     CString GetUserDistanceText(const CRefCountPtr<SGuiUserInfo>& user);
+
+private:
+    CPlainViewPlace m_Place;
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CBaseForm.h"
+#include "PlainView.h"
 
 class CWiFiHelpView : public CBaseForm {
 public:
@@ -12,5 +13,9 @@ public:
 
     bool IsWiFiHelpNeeded();
     void OnHeaderCollapsed(bool collapsed, const CRect& rc, int headerHeight);
+    // The strip's height is the main window's banner gap.
     void OnBrowserStripShown(bool shown, const CRect& rc);
+
+private:
+    CPlainViewPlace m_Place;
 };

@@ -11,10 +11,11 @@
 //   zuvo-sc power   NAME suspend|resume   (a power event, as when the machine suspends or resumes)
 //   zuvo-sc query   NAME          state, accepted controls, exit code, process, start type, binary,
 //                                 display name, dependencies, description
+//   zuvo-sc boot    [--once]      the machine's start: the automatic services that are stopped
 //
-// Exit codes: 0 done, 1 no such service, 2 bad usage, 3 failed; a failure is
-// told in words on standard error, with the service's name and the error's
-// number.
+// Exit codes: 0 done, 1 no such service (boot: a start failed), 2 bad usage,
+// 3 failed (boot: refused); a failure is told in words on standard error,
+// with the service's name and the error's number.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -41,8 +42,9 @@ const char kUsage[] =
     "       zuvo-sc resume  NAME\n"
     "       zuvo-sc power   NAME suspend|resume\n"
     "       zuvo-sc query   NAME\n"
+    "       zuvo-sc boot    [--once]\n"
     "The services of the machine root named by ZUVO_ROOT.\n"
-    "Exit codes: 0 done, 1 no such service, 2 bad usage, 3 failed.\n";
+    "Exit codes: 0 done, 1 no such service (boot: a start failed), 2 bad usage, 3 failed (boot: refused).\n";
 
 // Bad usage: what is wrong, then the usage.
 int Usage(const std::string& why) {
@@ -186,10 +188,45 @@ int Control(SC_HANDLE svc, DWORD control, const std::string& label) {
     return 0;
 }
 
+// The machine's start: one line per automatic service it tried.
+int Boot(int argc, char** argv) {
+    bool once = false;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--once") == 0) once = true;
+        else return Usage("boot takes only --once, not '" + std::string(argv[i]) + "'");
+    }
+    zuvo::services::AutomaticStartReport report;
+    if (!zuvo::services::StartAutomaticServices(once, &report)) {
+        const DWORD err = GetLastError();
+        std::fprintf(stderr, "zuvo-sc: boot: %s (error %u)\n",
+                     err == ERROR_ACCESS_DENIED ? "only root and the machine root's owner start the machine's services"
+                                                : ErrorText(err),
+                     static_cast<unsigned>(err));
+        return 3;
+    }
+    if (report.alreadyDone) {
+        std::printf("the automatic services were started once since the host started\n");
+        return 0;
+    }
+    int rc = 0;
+    for (const auto& [name, err] : report.services) {
+        if (err == ERROR_SUCCESS) {
+            std::printf("%s\tstarted\n", ToUtf8(name).c_str());
+        } else {
+            std::printf("%s\tnot started: %s (error %u)\n", ToUtf8(name).c_str(), ErrorText(err),
+                        static_cast<unsigned>(err));
+            rc = 1;
+        }
+    }
+    return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     zuvo::machine::SayWhereTheDefaultRootIsMade("zuvo-sc");
+    // "boot" has a switch of its own, which the shared option rules would call unknown.
+    if (argc >= 2 && std::strcmp(argv[1], "boot") == 0) return Boot(argc, argv);
     if (int rc = zuvo::tools::PrepareToolArgs("zuvo-sc", argc, argv, {"--display", "--start", "--depend", "--binpath"},
                                               kUsage);
         rc >= 0)

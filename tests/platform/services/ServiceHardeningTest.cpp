@@ -592,4 +592,40 @@ TEST_F(ServiceFixture, LeftoverStatusTemporariesAreSweptAtTheNextStart) {
     waitpid(unreaped, nullptr, 0);
 }
 
+// The machine's start is the owner's: a member is refused and starts
+// nothing, and a boot id a member made is not trusted.
+TEST_F(SecondUsers, AMemberNeitherStartsTheMachinesServicesNorKeepsItsBootId) {
+    Install(u"AutoStarted");
+    {
+        SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+        SC_HANDLE svc = OpenServiceW(scm, u"AutoStarted", SERVICE_ALL_ACCESS);
+        ASSERT_TRUE(ChangeServiceConfigW(svc, SERVICE_NO_CHANGE, SERVICE_AUTO_START, SERVICE_NO_CHANGE, nullptr,
+                                         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+        CloseServiceHandle(svc);
+        CloseServiceHandle(scm);
+    }
+    ASSERT_FALSE(zuvo::services::ProgramServicesFolder(true).empty());
+    const std::string out = m_root.Path() + "/out";
+    const std::string bootId = ServicesFolder() + "/boot-id";
+    for (const std::string& member : Members()) {
+        SCOPED_TRACE(member);
+        EXPECT_EQ(RunBounded("user_runs", {member, out, ZUVO_SC_TOOL, "boot", "--once"}), 3);
+        EXPECT_NE(ReadAll(out).find("only root and the machine root's owner"), std::string::npos) << ReadAll(out);
+        EXPECT_EQ(State(u"AutoStarted"), static_cast<DWORD>(SERVICE_STOPPED));
+        EXPECT_FALSE(fsys::exists(bootId));
+    }
+    // A boot id of a member's (root made the file for the test: a member
+    // cannot make names in the services folder).
+    {
+        std::ofstream(bootId) << "old\n";
+        ASSERT_EQ(chown(bootId.c_str(), zuvo::test::UidOf(s_primary), static_cast<gid_t>(-1)), 0);
+    }
+    zuvo::test::ScopedEnv boot("ZUVO_BOOT_ID", "new");
+    zuvo::services::AutomaticStartReport report;
+    EXPECT_FALSE(zuvo::services::StartAutomaticServices(true, &report));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(State(u"AutoStarted"), static_cast<DWORD>(SERVICE_STOPPED));
+    EXPECT_EQ(ReadAll(bootId), "old\n");
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 //   the entry's "StartDelay" (product milliseconds) before it reads running.
 #pragma once
 
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ using SERVICE_STATUS_HANDLE = ZuvoServiceStatusHandle*;
 #define SERVICE_QUERY_CONFIG 0x0001u
 #define SERVICE_CHANGE_CONFIG 0x0002u
 #define SERVICE_QUERY_STATUS 0x0004u
+// Accepted; the manager grants by its rules of who may do what, not by
+// these bits.
+#define SERVICE_ENUMERATE_DEPENDENTS 0x0008u
 #define SERVICE_START 0x0010u
 #define SERVICE_STOP 0x0020u
 #define SERVICE_PAUSE_CONTINUE 0x0040u
@@ -245,6 +249,30 @@ std::vector<std::string> ServiceEnvironment();
 // running service that accepts them without this call: the dispatcher
 // watches the machine's power file as windowed programs do.
 BOOL SendPowerEvent(SC_HANDLE service, DWORD eventType);
+
+// What one start of the machine's automatic services did.
+struct AutomaticStartReport {
+    // With once-per-boot: this host start's run was made already, so nothing
+    // was started (a service its owner stopped stays stopped until the host
+    // starts again).
+    bool alreadyDone = false;
+    // Each program service of automatic start that read stopped, in table
+    // order, with its start's error (ERROR_SUCCESS: started).
+    std::vector<std::pair<std::u16string, DWORD>> services;
+};
+
+// Starts the machine root's program services whose start type is
+// SERVICE_AUTO_START and that read stopped, in table order, as the system
+// does when the machine starts; the simulated machine's services are the
+// machine's and untouched. Only root and the machine root's owner may (a
+// program runs as its starter): anyone else gets ERROR_ACCESS_DENIED and
+// nothing is started. With `oncePerBoot` it acts once per host start: the
+// host's boot id (ZUVO_BOOT_ID when set, else the kernel's) is compared with
+// the one kept in "<root>/services/boot-id", and a match does nothing.
+// FALSE with the last error set when the run was refused or the boot id
+// could not be read or kept; a service that failed to start is in the
+// report, not a failure of the call.
+BOOL StartAutomaticServices(bool oncePerBoot, AutomaticStartReport* report = nullptr);
 
 // Records a grant of `access` to the account `trustee` in the service's
 // access list (value "Access" of its table entry: "trustee=mask" lines). The

@@ -1,0 +1,296 @@
+// The desktop program's crash handler: child processes of this binary
+// install it and then fail in one way each; the parent reads the report and
+// the dump the handler left in the user's folder and the child's exit status.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "Eventually.h"
+#include "MachineRootFixture.h"
+#include "NCrashHandler.h"
+#include "platform/Crash.h"
+#include "platform/MiniDump.h"
+#include "platform/Text.h"
+#include "platform/Threads.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string CrashTestRead(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The faults reach the hardware: the sanitizers' own checks stay out.
+// Deeper than any stack: it ends at the guard page.
+__attribute__((noinline, no_sanitize("address", "undefined"))) int Overflow(long depth) {
+    volatile char block[4096];
+    block[0] = static_cast<char>(depth);
+    if (depth > (1L << 40)) return block[0];
+    return Overflow(depth + 1) + block[0];
+}
+
+__attribute__((no_sanitize("address", "undefined"))) int CrashTestFault(const std::string& kind,
+                                                                        const std::string& root) {
+    if (kind == "read") {
+        volatile int* volatile nowhere = nullptr;
+        return *nowhere;
+    }
+    if (kind == "readonly") {
+        auto* page = static_cast<int*>(mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        if (page == MAP_FAILED) return 90;
+        std::ofstream(root + "/address.txt") << reinterpret_cast<uintptr_t>(page);
+        *static_cast<volatile int*>(page) = 1;
+        return 91;
+    }
+    if (kind == "divide") {
+        volatile int zero = 0;
+        volatile int one = 1;
+        return one / zero;
+    }
+    if (kind == "illegal") __builtin_trap();
+    if (kind == "raise") {
+        RaiseException(EXCEPTION_NONCONTINUABLE_EXCEPTION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+        return 92;
+    }
+    if (kind == "overflow") return Overflow(0);
+    if (kind == "thread") {
+        // The desktop starts its threads through the platform, which gives
+        // each an alternate signal stack.
+        HANDLE t = CreateThread(
+            nullptr, 0,
+            [](LPVOID) -> DWORD {
+                volatile int* volatile nowhere = nullptr;
+                return static_cast<DWORD>(*nowhere);
+            },
+            nullptr, 0, nullptr);
+        WaitForSingleObject(t, INFINITE);
+        return 93;
+    }
+    if (kind == "abort") std::abort();
+    return 99;
+}
+
+// args: the fault's kind. The machine root comes with the environment.
+ZUVO_CHILD_ROLE(desktop_crash) {
+    rlimit noCore{0, 0};  // the rows that end by their signal leave no core file
+    setrlimit(RLIMIT_CORE, &noCore);
+    NCrashHandler::Install();
+    const char* root = std::getenv("ZUVO_ROOT");
+    return CrashTestFault(args.at(0), root ? root : ".");
+}
+
+std::string Hex(uint64_t value, int digits) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%0*llx", digits, static_cast<unsigned long long>(value));
+    return text;
+}
+
+std::string WindowsForm(const std::string& host) {
+    std::string out = "Z:" + host;
+    for (char& c : out)
+        if (c == '/') c = '\\';
+    return out;
+}
+
+class DesktopCrashHandler : public zuvo::test::MachineRootTest {
+protected:
+    fs::path UserFolder() const { return fs::path(m_root.Path()) / "users" / std::to_string(getuid()); }
+
+    // The report as text (UTF-8), after checking its byte-order mark.
+    std::string Report() {
+        std::string bytes = CrashTestRead(UserFolder() / "ERRORLOG.TXT");
+        if (bytes.size() < 2 || bytes.size() % 2 != 0) return {};
+        EXPECT_EQ(bytes.substr(0, 2), std::string("\xff\xfe"));
+        std::u16string wide(bytes.size() / 2 - 1, u'\0');
+        for (size_t i = 0; i < wide.size(); ++i)
+            wide[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 + 2 * i]) |
+                                            static_cast<unsigned char>(bytes[3 + 2 * i]) << 8);
+        return zuvo::text::ToUtf8(wide);
+    }
+
+    static int Mode(const fs::path& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+    }
+};
+
+// Each stack line: the address, four words of 16 digits (a missing word is
+// 17 blanks) and the bytes of the words present as characters, so that the
+// character column lines up.
+void ExpectStackLinesAligned(const std::string& report, bool mayFail) {
+    size_t start = report.find("\r\n\r\nStack:\r\n");
+    ASSERT_NE(start, std::string::npos);
+    start += 12;
+    if (mayFail && report.compare(start, 40, "Exception encountered during stack dump.") == 0) return;
+    size_t end = report.find("\r\n\r\n", start);
+    ASSERT_NE(end, std::string::npos);
+    std::istringstream lines(report.substr(start, end - start));
+    std::string line;
+    int count = 0;
+    bool sawShort = false;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (mayFail && line == "Exception encountered during stack dump.") break;
+        ASSERT_EQ(line.compare(0, 2, "0x"), 0) << line;
+        ASSERT_GE(line.size(), 88u) << line;
+        int words = 0;
+        for (int w = 0; w < 4; ++w) {
+            std::string field = line.substr(20 + 17 * w, 17);
+            if (field != std::string(17, ' ')) ++words;
+        }
+        EXPECT_EQ(line.size(), 88u + 8 * words) << line;
+        EXPECT_FALSE(sawShort) << "a short line before the last";
+        sawShort = words < 4;
+        ++count;
+    }
+    EXPECT_GT(count, 0);
+}
+
+TEST_F(DesktopCrashHandler, WritesTheReportAndTheDumpOfEachKindOfCrashAndEndsWithItsStatus) {
+    struct Row {
+        const char* kind;
+        DWORD code;
+        const char* text;
+        const char* access;  // the access-violation line's first words, or null
+        bool stackMayFail;   // an overflowed stack may end in a page that cannot be read
+    };
+    const Row rows[] = {
+        {"read", 0xC0000005, "an Access Violation", "Read from", false},
+        {"readonly", 0xC0000005, "an Access Violation", "Write to", false},
+        {"divide", 0xC0000094, "an Integer Divide by Zero", nullptr, false},
+        {"illegal", 0xC000001D, "an Illegal Instruction", nullptr, false},
+        {"raise", 0xC0000025, "a Noncontinuable Exception", nullptr, false},
+        {"overflow", 0xC00000FD, "a Stack Overflow", nullptr, true},
+        {"thread", 0xC0000005, "an Access Violation", "Read from", false},
+        {"abort", 0x40000015, "an Unknown exception type", nullptr, false},
+    };
+    const std::string program = WindowsForm(fs::read_symlink("/proc/self/exe").string());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.kind);
+        fs::remove(UserFolder() / "ERRORLOG.TXT");
+        fs::remove(UserFolder() / "CRASH.DMP");
+        zuvo::test::ChildProcess child("desktop_crash", {row.kind});
+        const int status = child.Wait();
+        EXPECT_EQ(status, zuvo::crash::ExitStatusOf(row.code));
+        EXPECT_NE(status, 0);
+
+        const std::string report = Report();
+        ASSERT_FALSE(report.empty());
+        EXPECT_EQ(report.find("Zuvo caused " + std::string(row.text) + " (0x" + Hex(row.code, 8) + ") \r\nin module "),
+                  0u)
+            << report.substr(0, 200);
+        if (row.access) {
+            std::string address = "0000000000000000";
+            if (std::string(row.kind) == "readonly")
+                address = Hex(std::stoull(CrashTestRead(fs::path(m_root.Path()) / "address.txt")), 16);
+            EXPECT_NE(
+                report.find(std::string(row.access) + " location " + address + " caused an access violation.\r\n"),
+                std::string::npos);
+        } else {
+            EXPECT_EQ(report.find("caused an access violation"), std::string::npos);
+        }
+        EXPECT_NE(report.find("\r\nBytes at CS:EIP:\r\n"), std::string::npos);
+        ExpectStackLinesAligned(report, row.stackMayFail);
+        EXPECT_NE(report.find("\r\nModule 1\r\n" + program + "\r\nImage Base: 0x"), std::string::npos);
+        EXPECT_NE(report.find("Module 2\r\n"), std::string::npos);
+        const std::string endLine = "\r\n===== [end of ERRORLOG.TXT] =====\r\n";
+        ASSERT_GE(report.size(), endLine.size());
+        EXPECT_EQ(report.substr(report.size() - endLine.size()), endLine);
+
+        const std::string bytes = CrashTestRead(UserFolder() / "CRASH.DMP");
+        zuvo::shell::Dump dump;
+        std::string why;
+        ASSERT_TRUE(zuvo::shell::ParseDump(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), dump, why))
+            << why;
+        EXPECT_TRUE(dump.hasException);
+        EXPECT_EQ(dump.code, row.code);
+        ASSERT_TRUE(dump.hasContext);
+        EXPECT_EQ(dump.threadId, dump.faultingThreadId);
+        if (std::string(row.kind) == "thread") EXPECT_NE(dump.faultingThreadId, static_cast<uint32_t>(child.Pid()));
+        else EXPECT_EQ(dump.faultingThreadId, static_cast<uint32_t>(child.Pid()));
+        EXPECT_NE(report.find("EIP:    0x" + Hex(dump.registers[8], 16)), std::string::npos);
+
+        // The registers and the stack may hold what the user typed.
+        EXPECT_EQ(Mode(UserFolder() / "ERRORLOG.TXT"), 0600);
+        EXPECT_EQ(Mode(UserFolder() / "CRASH.DMP"), 0600);
+        EXPECT_FALSE(fs::exists(fs::path(m_root.Path()) / "c" / "ProgramData" / "Zuvo" / "CRASH.DMP"));
+    }
+}
+
+TEST_F(DesktopCrashHandler, LeavesTheCrashToTheSystemOrWritesNothingWhereItMayNot) {
+    // "ShowDefDlg" set: nothing written, the signal's own end.
+    {
+        fs::path data = fs::path(m_root.Path()) / "c" / "ProgramData" / "Zuvo";
+        fs::create_directories(data);
+        std::ofstream(data / "Crash.ini") << "[Settings]\r\nShowDefDlg=1\r\n";
+        zuvo::test::ChildProcess child("desktop_crash", {"read"});
+        EXPECT_EQ(child.Wait(), -1);
+        EXPECT_FALSE(fs::exists(UserFolder() / "ERRORLOG.TXT"));
+        EXPECT_FALSE(fs::exists(UserFolder() / "CRASH.DMP"));
+        fs::remove(data / "Crash.ini");
+    }
+    // No user folder can be made (a file holds the place of the users'
+    // folders): nothing written, and the crash still ends the process with
+    // its status, never 0.
+    {
+        fs::remove_all(fs::path(m_root.Path()) / "users");
+        std::ofstream(fs::path(m_root.Path()) / "users") << "not a folder";
+        zuvo::test::ChildProcess child("desktop_crash", {"divide"});
+        EXPECT_EQ(child.Wait(), zuvo::crash::ExitStatusOf(0xC0000094));
+        EXPECT_TRUE(fs::is_regular_file(fs::path(m_root.Path()) / "users"));
+        EXPECT_FALSE(fs::exists(fs::path(m_root.Path()) / "c" / "ProgramData" / "Zuvo" / "ERRORLOG.TXT"));
+        EXPECT_FALSE(fs::exists(fs::path(m_root.Path()) / "c" / "ProgramData" / "Zuvo" / "CRASH.DMP"));
+    }
+}
+
+TEST_F(DesktopCrashHandler, StartsTheReporterWithTheProgramsFolderAsOneArgument) {
+    // A program folder whose name holds a blank: a link of this binary and a
+    // reporter stand-in that writes where it ran and its arguments.
+    const fs::path real = fs::read_symlink("/proc/self/exe");
+    const fs::path folder = fs::path(ZUVO_DESKTOP_HELPERS_OUTPUT) / "programs" /
+                            ("crash reporter " + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::create_hard_link(real, folder / real.filename());
+    // The control library starts with the program and wants its bundles beside it.
+    for (const char* bundle : {"lang.dll", "EngRes.dll", "Graphics.dll"})
+        if (fs::exists(real.parent_path() / bundle)) fs::create_hard_link(real.parent_path() / bundle, folder / bundle);
+    const fs::path seen = fs::path(m_root.Path()) / "reporter.txt";
+    {
+        std::ofstream script(folder / "CrashReport.exe");
+        script << "#!/bin/sh\nprintf '%s\\n' \"$PWD\" \"$#\" \"$@\" > '" << seen.string() << ".part'\nmv '"
+               << seen.string() << ".part' '" << seen.string() << "'\n";
+    }
+    fs::permissions(folder / "CrashReport.exe", fs::perms::owner_all);
+
+    zuvo::test::ChildProcess child("desktop_crash", {"read"}, {"LD_LIBRARY_PATH=" + real.parent_path().string()},
+                                   (folder / real.filename()).string());
+    EXPECT_EQ(child.Wait(), zuvo::crash::ExitStatusOf(0xC0000005));
+    ASSERT_TRUE(zuvo::test::Eventually([&] { return fs::exists(seen); }));
+    const std::string expected = folder.string() + "\n1\n" + WindowsForm(folder.string());
+    std::string text = CrashTestRead(seen);
+    EXPECT_EQ(text.substr(0, text.find_last_not_of("\\\n") + 1), expected);
+    EXPECT_NE(Report().find("\r\nModule 1\r\n" + WindowsForm((folder / real.filename()).string()) + "\r\n"),
+              std::string::npos);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
+}  // namespace
