@@ -9,6 +9,7 @@
 
 #include "platform/FileApi.h"
 #include "platform/Paths.h"
+#include "platform/ProgramStart.h"
 #include "platform/Text.h"
 #include "platform/WinError.h"
 
@@ -105,7 +106,13 @@ bool ScheduledTask::Save() {
     if (!fs::ToHostPath(m_folder.c_str(), folder)) return false;
     std::string program;
     bool bare = m_program.find_first_of(u"\\/:") == std::u16string::npos;
-    if (bare) {
+    // The desktop starts the file itself: a program named "ZuvoStartup.exe"
+    // is the file `ZuvoStartup` here, the one the program start would run.
+    std::string found;
+    if (fs::FindProgram(bare ? m_folder + u"\\" + m_program : m_program, found) == 0 && !found.empty() &&
+        found[0] == '/') {
+        program = found;
+    } else if (bare) {
         program = folder + "/" + text::ToUtf8(m_program);
     } else if (!fs::ToHostPath(m_program.c_str(), program)) {
         return false;

@@ -7,7 +7,10 @@
 // added, ends its first thread at once and its process only once a file
 // named as the log with ".release" added exists; "stop-later" runs as
 // "normal" but, told to stop, reports stopped only once that release file
-// exists. With --environ FILE it
+// exists; "slow-stop", told to stop, reports stop pending with a wait hint
+// of one second until that release file exists (half a minute at most) and
+// then stopped; "ignore-stop" records the stop and goes on running. With
+// --environ FILE it
 // writes its environment there (one entry a line) and, after a line "--",
 // the descriptors it holds above 2 at its start.
 // Run by hand (without the manager's marker) it prints the dispatcher's
@@ -23,6 +26,7 @@
 #include <thread>
 
 #include "platform/Services.h"
+#include "platform/Threads.h"
 #include "platform/WinError.h"
 
 namespace {
@@ -32,10 +36,14 @@ std::string g_mode = "normal";
 std::string g_environ;
 SERVICE_STATUS_HANDLE g_handle = nullptr;
 SERVICE_STATUS g_status{};
+// The wait hint of a slow stop, in product milliseconds.
+constexpr DWORD kSlowStopHintMs = 1000;
 
-void Report(DWORD state) {
+void Report(DWORD state, DWORD waitHint = 0) {
     g_status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
     g_status.dwCurrentState = state;
+    g_status.dwWaitHint = waitHint;
+    g_status.dwCheckPoint = state == SERVICE_STOP_PENDING ? g_status.dwCheckPoint + 1 : 0;
     g_status.dwControlsAccepted = state == SERVICE_STOPPED
                                       ? 0
                                       : SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_PAUSE_CONTINUE | SERVICE_ACCEPT_SHUTDOWN |
@@ -63,6 +71,19 @@ DWORD Handler(DWORD control, DWORD event, LPVOID, LPVOID) {
         }).detach();
         return ERROR_SUCCESS;
     }
+    if (control == SERVICE_CONTROL_STOP && g_mode == "slow-stop") {
+        Report(SERVICE_STOP_PENDING, kSlowStopHintMs);
+        std::thread([] {
+            const std::string release = g_log + ".release";
+            for (int i = 0; i < 300 && access(release.c_str(), F_OK) != 0; ++i) {
+                Sleep(100);
+                Report(SERVICE_STOP_PENDING, kSlowStopHintMs);
+            }
+            Report(SERVICE_STOPPED);
+        }).detach();
+        return ERROR_SUCCESS;
+    }
+    if (control == SERVICE_CONTROL_STOP && g_mode == "ignore-stop") return ERROR_SUCCESS;
     switch (control) {
     case SERVICE_CONTROL_STOP:
     case SERVICE_CONTROL_SHUTDOWN: Report(SERVICE_STOPPED); break;

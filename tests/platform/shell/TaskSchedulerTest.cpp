@@ -65,6 +65,42 @@ TEST_F(LogonTask, SavedTaskIsAnAutostartEntryThatRunsTheProgramInItsFolder) {
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
+// Programs here carry no ".exe": the entry names the file the program start
+// would run for the task's program, and the name as given when there is none.
+TEST_F(LogonTask, ExecNamesTheFileTheProgramStartWouldRun) {
+    std::string folder;
+    ASSERT_TRUE(zuvo::fs::ToHostPath(u"C:\\Program Files\\Zuvo", folder));
+    struct Row {
+        const char* file;  // made in the folder first (nullptr: none)
+        std::filesystem::perms mode;
+        const char16_t* program;
+        const char* exec;  // the file the entry runs, in the folder
+    };
+    const auto runnable = std::filesystem::perms::owner_all;
+    const auto plain = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+    const Row rows[] = {
+        {nullptr, plain, u"ZuvoStartup.exe", "ZuvoStartup.exe"},
+        {"ZuvoStartup", runnable, u"ZuvoStartup.exe", "ZuvoStartup"},
+        {"ZuvoStartup", runnable, u"C:\\Program Files\\Zuvo\\ZuvoStartup.exe", "ZuvoStartup"},
+        {"ZuvoStartup", plain, u"ZuvoStartup.exe", "ZuvoStartup.exe"},
+        {"ZuvoStartup.exe", runnable, u"ZuvoStartup.exe", "ZuvoStartup.exe"},
+    };
+    for (const Row& row : rows) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        if (row.file) {
+            std::ofstream(folder + "/" + row.file) << "#!/bin/true\n";
+            std::filesystem::permissions(folder + "/" + row.file, row.mode);
+        }
+        TaskScheduler::Delete(u"ZuvoStartup");
+        ASSERT_TRUE(Create(u"ZuvoStartup", row.program, u"C:\\Program Files\\Zuvo"));
+        std::string entry = Entry("ZuvoStartup");
+        EXPECT_NE(entry.find("\nExec=\"" + folder + "/" + row.exec + "\"\n"), std::string::npos)
+            << (row.file ? row.file : "(no file)") << "\n"
+            << entry;
+    }
+}
+
 TEST_F(LogonTask, ExecQuotesEveryCharacterThatTheEntryWouldReadOtherwise) {
     ASSERT_TRUE(Create(u"Odd", u"Z:\\opt\\a b\\$x\\%u\\q\"uote.exe", u"Z:\\opt"));
     std::string entry = Entry("Odd");

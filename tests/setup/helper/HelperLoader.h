@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "HelperExports.h"
 #include "MachineRootFixture.h"
+#include "ScopedEnv.h"
 #include "platform/Module.h"
 #include "platform/Text.h"
 
@@ -19,6 +21,9 @@ namespace zuvo::test {
 
 class HelperLibraryTest : public MachineRootTest {
 protected:
+    // The logon task's entries go into the test's own folder.
+    ScopedEnv m_config{"XDG_CONFIG_HOME", m_root.Path() + "/xdg"};
+
     void SetUp() override {
         m_work = std::filesystem::path(m_root.Path()) / "work";
         std::filesystem::create_directories(m_work);
@@ -59,6 +64,37 @@ protected:
                                                  (static_cast<unsigned char>(bytes[i + 1]) << 8)));
         return text;
     }
+
+    // The log as text (every character the plug-in writes is ASCII).
+    static std::string LogText(const std::filesystem::path& log) {
+        std::string text;
+        for (char16_t c : ReadLog(log)) text.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+        return text;
+    }
+    // The log's lines, each without its CR LF; a last line without one
+    // comes as "<cut>" followed by its text.
+    static std::vector<std::string> LogLines(const std::filesystem::path& log) {
+        std::vector<std::string> lines;
+        std::string text = LogText(log);
+        size_t start = 0;
+        for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+            lines.push_back(text.substr(start, end - start));
+        if (start < text.size()) lines.push_back("<cut>" + text.substr(start));
+        return lines;
+    }
+    // Appends a line as the wizard writes one.
+    static void AppendWizardLine(const std::filesystem::path& log, const std::string& line) {
+        std::ofstream out(log, std::ios::binary | std::ios::app);
+        for (char c : line + "\r\n") out.put(c).put('\0');
+    }
+    // Whether the log holds a line equal to `line`.
+    static bool HasLine(const std::filesystem::path& log, const std::string& line) {
+        for (const std::string& l : LogLines(log))
+            if (l == line) return true;
+        return false;
+    }
+    // The path of this test binary (the child roles' program).
+    static std::string SelfProgram() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
 
     std::filesystem::path m_work;
     std::filesystem::path m_previousFolder;

@@ -39,6 +39,9 @@ using SERVICE_STATUS_HANDLE = ZuvoServiceStatusHandle*;
 #define SERVICE_QUERY_CONFIG 0x0001u
 #define SERVICE_CHANGE_CONFIG 0x0002u
 #define SERVICE_QUERY_STATUS 0x0004u
+// Accepted; the manager grants by its rules of who may do what, not by
+// these bits.
+#define SERVICE_ENUMERATE_DEPENDENTS 0x0008u
 #define SERVICE_START 0x0010u
 #define SERVICE_STOP 0x0020u
 #define SERVICE_PAUSE_CONTINUE 0x0040u
