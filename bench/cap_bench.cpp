@@ -6,11 +6,10 @@
 //   the same bytes, checks each element's bounds and copies each field of
 //   each user into the same record with memcpy.
 // Run with repetitions and --benchmark_enable_random_interleaving=true; both
-// CPU and wall time are reported. Where the time goes (perf): about a third
-// in Common's DeSerialize, which copies the whole reply and allocates its
-// element table before anything is checked (the baseline reads in place),
-// a fifth in handing each record out by value, the rest in the checks and
-// the field reads.
+// CPU and wall time are reported. The records are read into kept records, as
+// the community stores read them. Where the time goes (perf): the response's
+// copy of the reply (it owns its bytes), the one walk that checks and enters
+// each element, the text fields' length scans and the rules' check.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -42,7 +41,8 @@ void BM_CapUsersLocationRead(benchmark::State& state) {
                                   static_cast<unsigned>(bytes.size()), 32) &&
                   res.VerifyData();
         const unsigned n = res.GetNumUsers();
-        for (unsigned i = 0; i < n; ++i) records[i] = res.GetUserInfo(i);
+        // Into the kept records, as the community stores read a reply.
+        for (unsigned i = 0; i < n; ++i) res.GetUserInfo(i, records[i]);
         benchmark::DoNotOptimize(ok);
         benchmark::DoNotOptimize(records.data());
         benchmark::ClobberMemory();

@@ -24,13 +24,42 @@ bool ForbiddenInAddress(char c) {
 }  // namespace
 
 std::string ToStreamText(const WCHAR* text) {
-    std::u16string wide;
-    if (text) {
-        size_t n = zuvo::text::WLen(text);
-        wide.reserve(n);
-        for (size_t i = 0; i < n; ++i) wide.push_back(XmlMayCarry(text[i]) ? text[i] : static_cast<WCHAR>(0xFFFD));
+    std::string out;
+    if (!text) return out;
+    // One pass from UTF-16 to UTF-8: a message may be megabytes long. What
+    // XML cannot carry and unpaired surrogates become U+FFFD.
+    const size_t n = zuvo::text::WLen(text);
+    out.resize(n * 3);
+    char* at = out.data();
+    auto put3 = [&at](unsigned c) {
+        *at++ = static_cast<char>(0xE0 | (c >> 12));
+        *at++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *at++ = static_cast<char>(0x80 | (c & 0x3F));
+    };
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned c = text[i];
+        if (c < 0x80) {
+            if (c >= 0x20 || c == u'\t' || c == u'\n' || c == u'\r') *at++ = static_cast<char>(c);
+            else put3(0xFFFD);
+        } else if (c < 0x800) {
+            *at++ = static_cast<char>(0xC0 | (c >> 6));
+            *at++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            // A pair: four bytes, no more than its two units' six.
+            const unsigned code = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
+            ++i;
+            *at++ = static_cast<char>(0xF0 | (code >> 18));
+            *at++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            *at++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            *at++ = static_cast<char>(0x80 | (code & 0x3F));
+        } else if ((c >= 0xD800 && c <= 0xDFFF) || !XmlMayCarry(static_cast<WCHAR>(c))) {
+            put3(0xFFFD);
+        } else {
+            put3(c);
+        }
     }
-    return zuvo::text::ToUtf8(wide);
+    out.resize(static_cast<size_t>(at - out.data()));
+    return out;
 }
 
 WCHAR* NewOwnerText(const char* utf8) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 
 #include "CEncKey.h"
 #include "ConductorApi.h"
@@ -91,7 +92,9 @@ private:
     }
 
     mutable std::mutex m_lock;
-    std::map<UINT64, CEncKey> m_tables[2];
+    // Hashed: a reply of many entries is applied one lookup each; the id
+    // order is made only where it matters, in the key file and in copies.
+    std::unordered_map<UINT64, CEncKey> m_tables[2];
     UINT64 m_stamps[2] = {0, 0};
 };
 

@@ -91,14 +91,18 @@ UINT64 CKeySharing::GetStamp(eKeySharingTableType type) const {
 
 std::map<UINT64, CEncKey> CKeySharing::GetTable(eKeySharingTableType type) const {
     std::lock_guard<std::mutex> hold(m_lock);
-    return IsKnown(type) ? m_tables[Index(type)] : std::map<UINT64, CEncKey>();
+    if (!IsKnown(type)) return {};
+    const auto& table = m_tables[Index(type)];
+    return std::map<UINT64, CEncKey>(table.begin(), table.end());
 }
 
 void CKeySharing::Apply(eKeySharingTableType type, UINT64 stamp, unsigned count, const unsigned char* entries) {
     if (!IsKnown(type) || (count && !entries)) return;
     std::lock_guard<std::mutex> hold(m_lock);
-    std::map<UINT64, CEncKey>& table = m_tables[Index(type)];
+    std::unordered_map<UINT64, CEncKey>& table = m_tables[Index(type)];
     m_stamps[Index(type)] = stamp;
+    // Room for every put at once: no rehash while the entries go in.
+    table.reserve(table.size() + count);
     for (unsigned i = 0; i < count; ++i) {
         const unsigned char* entry = entries + static_cast<size_t>(i) * NKeySharingWire::KEYS_ENTRY_SIZE;
         // A 32-bit id on the wire, kept with a zero high half.
@@ -121,15 +125,20 @@ bool CKeySharing::WriteKeyFile(eKeySharingTableType type) const {
     std::vector<unsigned char> plain;
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        const std::map<UINT64, CEncKey>& table = m_tables[Index(type)];
+        const std::unordered_map<UINT64, CEncKey>& table = m_tables[Index(type)];
+        // The file lists the keys by ascending id.
+        std::vector<const std::pair<const UINT64, CEncKey>*> ordered;
+        ordered.reserve(table.size());
+        for (const auto& entry : table) ordered.push_back(&entry);
+        std::sort(ordered.begin(), ordered.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
         plain.assign(KEY_FILE_HEADER_SIZE + table.size() * KEY_FILE_ENTRY_SIZE, 0);
         // Words 0 and 20 are reserved: written as 0.
         WriteLe(plain.data() + 8, m_stamps[Index(type)], 8);
         WriteLe(plain.data() + 16, table.size(), 4);
         unsigned char* at = plain.data() + KEY_FILE_HEADER_SIZE;
-        for (const auto& [id, key] : table) {  // ascending id order
-            WriteLe(at, id, 8);
-            std::memcpy(at + 8, static_cast<const char*>(key), 64);
+        for (const auto* entry : ordered) {
+            WriteLe(at, entry->first, 8);
+            std::memcpy(at + 8, static_cast<const char*>(entry->second), 64);
             at += KEY_FILE_ENTRY_SIZE;
         }
     }

@@ -118,6 +118,9 @@ public:
     bool IsExiting() const { return m_bExiting; }
     bool IsVisibleFlag() const { return m_bVisible; }
     int GetCaptionType() const { return m_nCaptionType; }
+    // The login results the window was handed, and the last one's status.
+    int GetLoginResults() const { return m_nLoginResults; }
+    int GetLastLoginStatus() const { return m_nLastLoginStatus; }
     UINT GetBrandBitmapId() const { return m_nBrandBitmapId; }
     CRect GetCaptionBarRect() const { return m_CaptionBarRect; }
     CRect GetBannerRect() const;
@@ -266,6 +269,8 @@ private:
     bool m_bBannerPending = false;
     bool m_bReadyToPaint = false;
     bool m_bGotBetter = false;
+    int m_nLoginResults = 0;
+    int m_nLastLoginStatus = -1;
     CFont m_Font;
     CODMenu m_Menu;
 

@@ -1,9 +1,13 @@
 // The main window's answers to the engine's and the community's events:
-// empty until the window's event handlers fill them.
+// empty until the window's event handlers fill them; the login results are
+// counted.
 #include "CMainDlg.h"
 
 bool CMainDlg::CheckVersionUpdate() { return false; }
-void CMainDlg::OnLoginRes(WORD) {}
+void CMainDlg::OnLoginRes(WORD status) {
+    ++m_nLoginResults;
+    m_nLastLoginStatus = status;
+}
 void CMainDlg::OnClientLoggedIn() {}
 void CMainDlg::OnConnStateChanged(bool) {}
 void CMainDlg::OnPassRetRes(WORD) {}

@@ -33,6 +33,10 @@ TEST(ChatText, OwnerTextsBecomeStreamTextWhole) {
          "a\xef\xbf\xbd"
          "b"},  // unpaired surrogate
         {u"\uFFFF", "\xef\xbf\xbd"},
+        {u"\uFFFE\u07FF\u0800\u007F", "\xef\xbf\xbd\xdf\xbf\xe0\xa0\x80\x7f"},
+        {std::u16string(u"x") + char16_t(0xD83D), "x\xef\xbf\xbd"},  // a pair cut at the end
+        {std::u16string(1, char16_t(0xDE00)) + u"\U0001F600",
+         "\xef\xbf\xbd\xf0\x9f\x98\x80"},  // a lone low half, then a pair
     };
     for (const Case& c : cases) EXPECT_EQ(NChatText::ToStreamText(c.wide.c_str()), c.utf8);
     EXPECT_EQ(NChatText::ToStreamText(nullptr), "");

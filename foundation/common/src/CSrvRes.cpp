@@ -42,10 +42,12 @@ bool CSrvRes::DeSerialize(const unsigned char* data, unsigned length, int countW
     const unsigned countSize = countWidth == 32 ? 4 : 1;
 
     // Nothing is read or allocated on the strength of a count or a length
-    // before the bytes it describes are known to be there: the IEs are
-    // walked over the copy first, and the table is made only for a count
-    // the walk has proved. A count larger than the bytes can hold fails the
-    // walk at the first IE that is not there, which the failure record names.
+    // before the bytes it describes are known to be there: the table gets
+    // at most as many entries as the copy has room for IE headers, and the
+    // IEs are walked over the copy, each entered as the walk proves it. A
+    // count larger than the bytes can hold fails the walk at the first IE
+    // that is not there (before the table's end), which the failure record
+    // names.
     uint32_t failedIndex = 0;
     uint16_t failedId = 0;
     uint16_t failedLength = 0;
@@ -60,6 +62,11 @@ bool CSrvRes::DeSerialize(const unsigned char* data, unsigned length, int countW
         m_ieCount = countSize == 4 ? ReadU32(m_data) : m_data[0];
         if (logger.IsEnabled())
             logger.LogTrace(LOG_MODULE_GENERAL, FILE_ID, __LINE__, LOG_LEVEL_TRACE, 964, "%u|%u|", length, m_ieCount);
+    }
+    if (ok && m_ieCount) {
+        const uint32_t room = (length - countSize) / IE_HEADER_SIZE;
+        m_table = new (std::nothrow) CIEList[m_ieCount < room ? m_ieCount : (room ? room : 1)];
+        ok = m_table != nullptr;
     }
     uint32_t offset = countSize;
     for (uint32_t i = 0; ok && i < m_ieCount; ++i) {
@@ -79,20 +86,11 @@ bool CSrvRes::DeSerialize(const unsigned char* data, unsigned length, int countW
             ok = false;
             break;
         }
+        // i is below the table's size: the header just read lies in the copy.
+        m_table[i].m_id = id;
+        m_table[i].m_length = ieLength;
+        m_table[i].m_offset = offset;
         offset += ieLength;
-    }
-    if (ok && m_ieCount) {
-        // Every IE took at least its header's bytes, so the count is bounded
-        // by the response's length.
-        m_table = new (std::nothrow) CIEList[m_ieCount];
-        ok = m_table != nullptr;
-        offset = countSize;
-        for (uint32_t i = 0; ok && i < m_ieCount; ++i) {
-            m_table[i].m_id = ReadU16(m_data + offset);
-            m_table[i].m_length = ReadU16(m_data + offset + 2);
-            m_table[i].m_offset = offset;
-            offset += m_table[i].m_length;
-        }
     }
     if (ok) return true;
 

@@ -1,0 +1,205 @@
+// The desktop program's start and exit against the real engine: Warden runs
+// as the service of the test's machine with the Java peer as the service's
+// servers; the desktop runs in a child of this binary on a GUI thread of
+// its own (one desktop start per process: the community logic cannot start
+// again after its exit). The community peer runs in the desktop's process,
+// the chat is the binary's prosody.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CCapMan.h"
+#include "CConductorDatabase.h"
+#include "CGUIToCore.h"
+#include "CMachineProperty.h"
+#include "CMainDlg.h"
+#include "CProperty.h"
+#include "CThreadsMan.h"
+#include "CUserPrefs.h"
+#include "CZuvoApp.h"
+#include "CapPeer.h"
+#include "ChildProcess.h"
+#include "ClientApiScenario.h"
+#include "DesktopRunner.h"
+#include "EngineScenario.h"
+#include "NRegEntries.h"
+#include "PartnerApi.h"
+#include "ProsodyServer.h"
+#include "ServerPeerControl.h"
+#include "SharedServerPeer.h"
+
+namespace desktop_start_test {
+
+namespace cs = clientapi_scenario;
+using zuvo::test::Eventually;
+
+constexpr const char* kUser = "ann@example.org";
+constexpr const char* kPassword = "annpass1";
+constexpr unsigned char kNetwork[6] = {0x02, 0x00, 0x00, 0x00, 0x0c, 0x50};
+constexpr const char* kNetworkKey = "locked-key-1";
+// The CCMP request of a login.
+constexpr int kCcmpLogin = 9;
+
+bool Check(bool condition, const char* what) {
+    if (!condition) std::fprintf(stderr, "  check failed: %s\n", what);
+    return condition;
+}
+#define DESKTOP_CHECK(cond) \
+    if (!Check((cond), #cond)) return false
+
+DWORD CrashMarker() { return static_cast<DWORD>(CProperty(u"Crash Magic Number", NRegEntries::APP_PROP_PATH)); }
+
+// The community's application server of this process and the binary's chat
+// server, reached through the outside hosts table.
+class Community {
+public:
+    Community() {
+        zuvo::test::SCapPeerScript script;
+        script.nick = "nick";
+        m_capPeer.SetScript(script);
+        setenv("ZUVO_HOST_APP", ("127.0.0.3:" + std::to_string(m_capPeer.Port())).c_str(), 1);
+        zuvo::test::ProsodyServer& chat = zuvo::test::SharedProsody();
+        setenv("ZUVO_HOST_CHAT", ("127.0.0.1:" + std::to_string(chat.Port())).c_str(), 1);
+        const std::u16string ca(chat.CaFile().begin(), chat.CaFile().end());
+        CMachineProperty(u"Chat CA File", true, ca.c_str(), NRegEntries::APP_PROP_PATH);
+        chat.Register(CCapMan::ConvertNameZuvoToJabber("nick") + "^8", kPassword);
+    }
+
+private:
+    zuvo::test::CapPeer m_capPeer;
+};
+
+struct SStep {
+    const char* name;
+    std::function<bool(zuvo::test::DesktopRunner&)> run;
+};
+
+const std::vector<SStep>& Steps() {
+    static const std::vector<SStep> steps = {
+        {"the window opens, registered with the logic: the first login result reaches it",
+         [](zuvo::test::DesktopRunner& d) {
+             DESKTOP_CHECK(d.WaitForMainWindow() != nullptr);
+             DESKTOP_CHECK(Eventually([&] {
+                 int results = 0;
+                 d.OnGuiThread([&] { results = g_pMainDlg ? g_pMainDlg->GetLoginResults() : 0; });
+                 return results >= 1;
+             }));
+             DESKTOP_CHECK(d.App() && d.App()->IsSdkInitialized());
+             return true;
+         }},
+        {"the crash marker is armed while the program runs",
+         [](zuvo::test::DesktopRunner&) {
+             DESKTOP_CHECK(CrashMarker() == CZuvoApp::CRASH_MAGIC);
+             return true;
+         }},
+        {"a user logs in through the command queue once the engine is connected",
+         [](zuvo::test::DesktopRunner&) {
+             DESKTOP_CHECK(Eventually(
+                 [] {
+                     ZuvoApInfo ap{};
+                     return ZuvoGetApByBSSID(kNetwork, &ap);
+                 },
+                 std::chrono::seconds(60)));
+             DESKTOP_CHECK(ZuvoConnectByBSSID(kNetwork, kNetworkKey));
+             DESKTOP_CHECK(Eventually([] { return CConductorDatabase::GetInstance().GetIsInternet(); },
+                                      std::chrono::seconds(60)));
+             DESKTOP_CHECK(CZuvoApp::Queue().Login(u"ann@example.org", u"annpass1"));
+             DESKTOP_CHECK(Eventually(
+                 [] {
+                     return CConductorDatabase::GetInstance().IsClientLoggedIn() &&
+                            CUserPrefs::GetInstance().GetUserID() == 8;
+                 },
+                 std::chrono::seconds(60)));
+             return true;
+         }},
+        {"the exit: the guest account is logged in again, its life cycle ends, no thread of the logic is left, "
+         "the marker reads 0",
+         [](zuvo::test::DesktopRunner& d) {
+             DESKTOP_CHECK(!CUserPrefs::GetInstance().IsGuest());
+             DESKTOP_CHECK(d.Exit());
+             // The guest's login went through the command queue, which
+             // stores the login's user first.
+             DESKTOP_CHECK(CUserPrefs::GetInstance().IsGuest());
+             DESKTOP_CHECK(CThreadsMan::GetInstance().GetThreadsLeft() == 0);
+             DESKTOP_CHECK(CrashMarker() == 0);
+             return true;
+         }},
+    };
+    return steps;
+}
+
+// Exit code: 0, or 20 + the index of the failed step.
+ZUVO_CHILD_ROLE(desktop_start_exit) {
+    Community community;
+    zuvo::test::DesktopRunner desktop;
+    desktop.Start();
+    const std::vector<SStep>& steps = Steps();
+    for (size_t i = 0; i < steps.size(); ++i) {
+        std::fprintf(stderr, "step %zu: %s\n", i, steps[i].name);
+        if (!steps[i].run(desktop)) {
+            desktop.Exit();
+            return static_cast<int>(20 + i);
+        }
+    }
+    return 0;
+}
+
+// A later run: the first instance again, with a window; 0 when it was.
+ZUVO_CHILD_ROLE(desktop_second_run) {
+    zuvo::test::DesktopRunner desktop;
+    desktop.Start();
+    const bool window = desktop.WaitForMainWindow() != nullptr;
+    const bool previousCrashed = desktop.App() && desktop.App()->PreviousRunCrashed();
+    const bool ended = desktop.Exit();
+    return window && !previousCrashed && ended ? 0 : 1;
+}
+
+std::vector<zuvo::test::ServerPeerControl::SCcmpRequest> Logins(zuvo::test::ServerPeerControl& control) {
+    std::vector<zuvo::test::ServerPeerControl::SCcmpRequest> out;
+    for (auto& request : control.CcmpRequests())
+        if (request.type == kCcmpLogin) out.push_back(request);
+    return out;
+}
+
+TEST(DesktopStart, OpensAgainstWardenQueuesTheGuestLoginAtItsExitAndStartsAgainAsTheFirstInstance) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(cs::kMachine);
+    // Idle until the desktop has bound its window.
+    scenario.StartupMode(1);
+    if (!zuvo::test::UseSharedServerPeer(scenario)) return;
+    if (!scenario.RunBody()) return;
+
+    zuvo::test::ServerPeerControl control;
+    control.Ccmp("appServer:127.0.0.3", 200);
+    cs::WardenCleanup cleanup;
+    ASSERT_TRUE(cs::RegisterWarden());
+    ASSERT_TRUE(cs::StartWarden());
+    {
+        zuvo::test::ChildProcess first("desktop_start_exit");
+        const int code = first.Wait();
+        const std::vector<SStep>& steps = Steps();
+        SCOPED_TRACE(code >= 20 && code < 20 + static_cast<int>(steps.size())
+                         ? steps[static_cast<size_t>(code - 20)].name
+                         : "exit code " + std::to_string(code));
+        ASSERT_EQ(code, 0);
+    }
+    {
+        SCOPED_TRACE("the user's login reached the service's server");
+        bool user = false;
+        for (const auto& login : Logins(control))
+            user = user || (login.fields.count("user") && login.fields.at("user") == kUser);
+        EXPECT_TRUE(user);
+    }
+    {
+        SCOPED_TRACE("a second run starts as the first instance after a clean exit");
+        zuvo::test::ChildProcess second("desktop_second_run");
+        EXPECT_EQ(second.Wait(), 0);
+    }
+}
+
+}  // namespace desktop_start_test
