@@ -36,6 +36,8 @@ inline constexpr BaselinePair kBaselines[] = {
     {"BM_GetZuvoStatusThroughWarden", "BM_Baseline_EchoOfTheSameSizes"},
     {"BM_ProcessList_Snapshot", "BM_ProcessList_ProcWalkByRoot"},
     {"BM_Unpack_ShellCopyHere", "BM_Unpack_MinizipDirect"},
+    {"BM_PackageRun_Setup", "BM_PackageRun_DpkgDebExtract"},
+    {"BM_MakePackage_Target", "BM_MakePackage_InstallAndDpkgDebBuild"},
     {"BM_ComCall8Threads", "BM_Baseline_SocketRoundTrip8Threads"},
     {"BM_ComposeAndPushRepaintedWindow", "BM_Baseline_XPutImagePrecomposed"},
     {"BM_ClickOnFreeThreadWhileAnotherIsBusy", "BM_Baseline_PostToFreeThread"},

@@ -5,7 +5,9 @@
 # place, so an installed tree works wherever its prefix is.
 include(GNUInstallDirs)
 file(RELATIVE_PATH ZUVO_BIN_TO_LIB /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDIR})
-set(ZUVO_PROGRAM_INSTALL_RPATH "$ORIGIN/${ZUVO_BIN_TO_LIB}")
+# The package's flat program folder holds programs and libraries side by
+# side: the second entry serves it with the same binary.
+set(ZUVO_PROGRAM_INSTALL_RPATH "$ORIGIN/${ZUVO_BIN_TO_LIB}:$ORIGIN")
 
 # zuvo_install_library(<name>): installs a shared library of ours with a run
 # path to the libraries beside it.

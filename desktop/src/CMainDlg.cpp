@@ -289,11 +289,21 @@ BOOL CMainDlg::OnInitDialog() {
 void CMainDlg::WriteClientVersion() {
     // The installer writes it too; a member of the group cannot: then the
     // failure is traced once and nothing else changes.
+    const DWORD version = CZuvoApp::CLIENT_VERSION;
     HKEY key = nullptr;
+    // A value that holds the version already is left alone (no write, no
+    // commit of the machine hive).
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, NRegEntries::APP_PROP_PATH, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
+        DWORD current = 0, type = 0, size = sizeof current;
+        const bool same = RegQueryValueExW(key, kZuvoVersionVal, nullptr, &type, reinterpret_cast<BYTE*>(&current),
+                                           &size) == ERROR_SUCCESS &&
+                          type == REG_DWORD && current == version;
+        RegCloseKey(key);
+        if (same) return;
+    }
     LONG result = RegCreateKeyExW(HKEY_LOCAL_MACHINE, NRegEntries::APP_PROP_PATH, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
                                   &key, nullptr);
     if (result == ERROR_SUCCESS) {
-        const DWORD version = CZuvoApp::CLIENT_VERSION;
         result = RegSetValueExW(key, kZuvoVersionVal, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&version),
                                 sizeof version);
         RegCloseKey(key);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <cstdlib>
 #include <string>
 
 #include "CConductorDatabase.h"
@@ -114,6 +115,10 @@ TEST_F(MainWindow, StartsCollapsedWithThePlaceholderBanner) {
     EXPECT_EQ(view.bottom, ChildRect(IDC_1525).top - 2);
     EXPECT_TRUE(dlg.IsBannerPlaceholderShown());
     EXPECT_TRUE(MatchesPicture("main-window-collapsed"));
+    // The documentation's picture (docs/ui.md).
+    if (const char* doc = std::getenv("ZUVO_MAIN_WINDOW_PNG")) {
+        EXPECT_TRUE(DumpWindowToPng(dlg.m_hWnd, zuvo::text::FromUtf8(doc).c_str()));
+    }
 }
 
 TEST_F(MainWindow, ACaptionBarClickExpandsTheHeaderTheLoginStateCallsFor) {

@@ -17,6 +17,7 @@
 #include "CPremiumBalancePoller.h"
 #include "CZuvoWiFiProvider.h"
 #include "Eventually.h"
+#include "HelperTarget.h"
 #include "HttpFixture.h"
 #include "MachineRootFixture.h"
 #include "TestCa.h"
@@ -30,64 +31,6 @@ namespace fs = std::filesystem;
 
 std::atomic<int> g_balanceChanges{0};
 void CountBalanceChange() { ++g_balanceChanges; }
-
-// The engine's answers: only the stored credentials matter here.
-class BalanceCredentialsTarget : public IGUIToCoreTarget {
-public:
-    std::string user;
-    std::string password;
-
-    bool ActivateManualMode() override { return true; }
-    bool Connect() override { return true; }
-    bool Disconnect() override { return true; }
-    bool IgnoreOtherWifiManager(bool) override { return true; }
-    bool ConnectByBSSID(const std::string&, const std::u16string&) override { return true; }
-    bool EnableLogs() override { return true; }
-    bool DisableLogs() override { return true; }
-    bool SetIdleMode() override { return true; }
-    bool Login(const std::string&, const std::string&) override { return true; }
-    bool Logout() override { return true; }
-    bool CancelLogin() override { return true; }
-    bool RestartEngine() override { return true; }
-    bool RetrievePassword(const std::string&) override { return true; }
-    bool SetCaptureHtmlEvent() override { return true; }
-    bool RestartDriver(bool) override { return true; }
-    bool SetAutoLoginCredDlgOpen(const std::string&, bool) override { return true; }
-    bool SetAutoLoginCredDlgState(const std::string&, bool) override { return true; }
-    bool RemoveAutoLoginCred(const std::string&, const std::u16string&) override { return true; }
-    bool SetAutoLoginCred(const std::string&, const std::u16string&, const std::string&, const std::string&,
-                          bool) override {
-        return true;
-    }
-    bool SetIsToolbarInstalled(bool) override { return true; }
-    bool SetTechWinState(bool) override { return true; }
-    bool SetPreferences(const SGUIToCorePreferences&) override { return true; }
-    bool SetConfirmationData(const std::string&, int32_t, bool) override { return true; }
-    bool SetForceTopology() override { return true; }
-    bool SetOpenBrowser(const std::string&, bool) override { return true; }
-    bool RemoveProfiles(const std::vector<std::string>&, int32_t& status) override {
-        status = 0;
-        return true;
-    }
-    bool CreateProfile(const std::string&, const std::u16string&, int32_t, int32_t, int32_t, int32_t& status) override {
-        status = 0;
-        return true;
-    }
-    bool GetProfiles(std::vector<std::string>&) override { return true; }
-    bool GetAutoLoginCred(const std::string& bssid, const std::u16string& provider, std::string& u, std::string& p,
-                          bool& shared) override {
-        // The provider's own credentials: asked without an access point.
-        if (bssid.find_first_not_of("0:-") != std::string::npos || provider != u"Trustive") return false;
-        u = user;
-        p = password;
-        shared = false;
-        return true;
-    }
-    bool IsAutoLoginCredSet(const std::string&, bool& set) override {
-        set = false;
-        return true;
-    }
-};
 
 // The provider lists of a folder of the test's.
 class BalanceProviderLists : public CZuvoWiFiProvider {
@@ -157,7 +100,7 @@ protected:
         return zuvo::test::Eventually([&] { return poller.RoundsDone() >= rounds; });
     }
 
-    BalanceCredentialsTarget m_target;
+    HelperTarget m_target;
     CGUIToCore m_core{m_target, 1000};
     zuvo::test::ServerCert m_cert = zuvo::test::TestCa::Shared().ForServer("");
     zuvo::test::HttpFixture m_https{"127.0.0.1", 0, zuvo::test::HttpFixture::Tls{m_cert.cert, m_cert.key}};

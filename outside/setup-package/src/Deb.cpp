@@ -1,0 +1,234 @@
+#include "Deb.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <openssl/evp.h>
+
+#include <memory>
+#include <set>
+
+namespace zuvo::setup {
+
+namespace {
+
+constexpr const char* kProgramFolder = "opt/zuvo";
+// A package's member or file bigger than this is not ours.
+constexpr la_int64_t kMaxSize = la_int64_t{1} << 30;
+
+struct ArchiveFree {
+    void operator()(archive* a) const { archive_read_free(a); }
+};
+using Reader = std::unique_ptr<archive, ArchiveFree>;
+
+Reader OpenMemory(const std::string& bytes, bool ar) {
+    Reader a(archive_read_new());
+    if (!a) return a;
+    if (ar) {
+        archive_read_support_format_ar(a.get());
+    } else {
+        archive_read_support_format_tar(a.get());
+        archive_read_support_filter_gzip(a.get());
+        archive_read_support_filter_xz(a.get());
+        archive_read_support_filter_zstd(a.get());
+    }
+    if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) a.reset();
+    return a;
+}
+
+// The entry's data, which must be exactly its announced size.
+bool ReadData(archive* a, archive_entry* e, std::string& out) {
+    out.clear();
+    if (!archive_entry_size_is_set(e) || archive_entry_size(e) < 0 || archive_entry_size(e) > kMaxSize) return false;
+    const auto size = static_cast<size_t>(archive_entry_size(e));
+    out.resize(size);
+    size_t got = 0;
+    for (;;) {
+        const la_ssize_t n = archive_read_data(a, out.data() + got, out.size() - got);
+        if (n < 0) return false;
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+        if (got == out.size()) {
+            char extra;
+            if (archive_read_data(a, &extra, 1) != 0) return false;
+            break;
+        }
+    }
+    return got == size;
+}
+
+// A tar name without its "./", or false for an absolute name or one with
+// empty, "." or ".." parts.
+bool CleanName(std::string name, std::string& clean) {
+    if (name.rfind("./", 0) == 0) name.erase(0, 2);
+    else if (name == ".") name.clear();
+    while (!name.empty() && name.back() == '/') name.pop_back();
+    if (!name.empty() && name.front() == '/') return false;
+    size_t i = 0;
+    while (!name.empty() && i <= name.size()) {
+        size_t slash = name.find('/', i);
+        if (slash == std::string::npos) slash = name.size();
+        const std::string part = name.substr(i, slash - i);
+        if (part.empty() || part == "." || part == "..") return false;
+        i = slash + 1;
+    }
+    clean = name;
+    return true;
+}
+
+bool ReadMd5Sums(const std::string& text, std::map<std::string, std::string>& out, std::string& why) {
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t nl = text.find('\n', i);
+        if (nl == std::string::npos) nl = text.size();
+        const std::string line = text.substr(i, nl - i);
+        i = nl + 1;
+        if (line.empty()) continue;
+        // "<32 hex digits>  <path>"
+        if (line.size() < 35 || line.compare(32, 2, "  ") != 0) {
+            why = "the package's md5sums has a line that is not a digest and a name";
+            return false;
+        }
+        std::string digest = line.substr(0, 32);
+        for (char& c : digest) {
+            if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+                why = "the package's md5sums has a digest that is not hexadecimal";
+                return false;
+            }
+        }
+        std::string path;
+        if (!CleanName(line.substr(34), path)) {
+            why = "the package's md5sums names a file outside the package";
+            return false;
+        }
+        out[path] = digest;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string Md5Hex(const std::string& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest, &n, EVP_md5(), nullptr) != 1) return {};
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned i = 0; i < n; ++i) {
+        out.push_back(hex[digest[i] >> 4]);
+        out.push_back(hex[digest[i] & 15]);
+    }
+    return out;
+}
+
+bool ReadPackage(const std::string& bytes, Package& out, std::string& why) {
+    out = {};
+    Reader deb = OpenMemory(bytes, true);
+    if (!deb) {
+        why = "the package is not a Debian package";
+        return false;
+    }
+    std::string control, data, version;
+    archive_entry* e = nullptr;
+    int rc;
+    while ((rc = archive_read_next_header(deb.get(), &e)) == ARCHIVE_OK) {
+        const std::string name = archive_entry_pathname(e) ? archive_entry_pathname(e) : "";
+        std::string* into = name == "debian-binary"             ? &version
+                            : name.rfind("control.tar", 0) == 0 ? &control
+                            : name.rfind("data.tar", 0) == 0    ? &data
+                                                                : nullptr;
+        if (!into) continue;
+        if (!into->empty() || !ReadData(deb.get(), e, *into)) {
+            why = "the package's member " + name + " cannot be read whole";
+            return false;
+        }
+    }
+    if (rc != ARCHIVE_EOF || version.rfind("2.", 0) != 0 || control.empty() || data.empty()) {
+        why = "the package is cut short or not a Debian binary package";
+        return false;
+    }
+
+    Reader tar = OpenMemory(control, false);
+    if (!tar) {
+        why = "the package's control area cannot be read";
+        return false;
+    }
+    bool haveSums = false;
+    while ((rc = archive_read_next_header(tar.get(), &e)) == ARCHIVE_OK) {
+        std::string name;
+        if (!CleanName(archive_entry_pathname(e) ? archive_entry_pathname(e) : "", name) || name != "md5sums") continue;
+        std::string text;
+        if (archive_entry_filetype(e) != AE_IFREG || !ReadData(tar.get(), e, text) ||
+            !ReadMd5Sums(text, out.md5, why)) {
+            if (why.empty()) why = "the package's md5sums cannot be read";
+            return false;
+        }
+        haveSums = true;
+    }
+    if (rc != ARCHIVE_EOF || !haveSums) {
+        why = "the package's control area has no md5sums";
+        return false;
+    }
+
+    tar = OpenMemory(data, false);
+    if (!tar) {
+        why = "the package's data cannot be read";
+        return false;
+    }
+    const std::string prefix = std::string(kProgramFolder) + "/";
+    std::set<std::string> seen;
+    while ((rc = archive_read_next_header(tar.get(), &e)) == ARCHIVE_OK) {
+        const char* raw = archive_entry_pathname(e);
+        std::string name;
+        if (!raw || !CleanName(raw, name)) {
+            why = std::string("the package's data holds a name outside its folder: ") + (raw ? raw : "(none)");
+            return false;
+        }
+        const auto type = archive_entry_filetype(e);
+        const bool folder = type == AE_IFDIR;
+        if ((type != AE_IFREG && !folder) || archive_entry_hardlink(e) || archive_entry_symlink(e)) {
+            why = "the package's data holds " + name + ", which is neither a file nor a folder";
+            return false;
+        }
+        // The folders that lead to the program folder carry nothing.
+        if (folder && (name.empty() || name == "opt" || name == kProgramFolder)) continue;
+        if (name.rfind(prefix, 0) != 0) {
+            why = "the package's data holds " + name + ", outside " + prefix;
+            return false;
+        }
+        DataEntry entry;
+        entry.path = name.substr(prefix.size());
+        entry.folder = folder;
+        entry.mode = folder || (archive_entry_perm(e) & 0111) ? 0755 : 0644;
+        if (!seen.insert(entry.path).second) {
+            why = "the package's data holds " + name + " twice";
+            return false;
+        }
+        if (!folder) {
+            if (!ReadData(tar.get(), e, entry.content)) {
+                why = "the package's file " + name + " is not the size it announces";
+                return false;
+            }
+            auto sum = out.md5.find(name);
+            if (sum == out.md5.end()) {
+                why = "the package's md5sums does not list " + name;
+                return false;
+            }
+        }
+        out.entries.push_back(std::move(entry));
+    }
+    if (rc != ARCHIVE_EOF) {
+        why = std::string("the package's data is damaged: ") +
+              (archive_error_string(tar.get()) ? archive_error_string(tar.get()) : "cut short");
+        return false;
+    }
+    for (const auto& [path, digest] : out.md5) {
+        if (path.rfind(prefix, 0) != 0 || !seen.count(path.substr(prefix.size()))) {
+            why = "the package's md5sums lists " + path + ", which its data does not hold";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace zuvo::setup

@@ -1,0 +1,380 @@
+#include "Journal.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/Services.h"
+#include "platform/Text.h"
+
+namespace zuvo::setup {
+
+namespace {
+
+std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2 + 1);
+    for (unsigned char c : bytes) {
+        out.push_back(digits[c >> 4]);
+        out.push_back(digits[c & 15]);
+    }
+    return out.empty() ? "-" : out;
+}
+
+bool Unhex(const std::string& text, std::string& out) {
+    out.clear();
+    if (text == "-") return true;
+    if (text.size() % 2) return false;
+    auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
+    for (size_t i = 0; i < text.size(); i += 2) {
+        const int hi = digit(text[i]), lo = digit(text[i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        out.push_back(static_cast<char>(hi * 16 + lo));
+    }
+    return true;
+}
+
+std::string Bytes(const std::u16string& s) {
+    return std::string(reinterpret_cast<const char*>(s.data()), s.size() * 2);
+}
+
+std::u16string Chars(const std::string& b) {
+    std::u16string s(b.size() / 2, u'\0');
+    std::memcpy(s.data(), b.data(), s.size() * 2);
+    return s;
+}
+
+void PutU32(std::string& out, uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); }
+
+bool GetU32(const std::string& in, size_t& at, uint32_t& v) {
+    if (at + 4 > in.size()) return false;
+    std::memcpy(&v, in.data() + at, 4);
+    at += 4;
+    return true;
+}
+
+bool GetBytes(const std::string& in, size_t& at, size_t n, std::string& out) {
+    if (at + n > in.size()) return false;
+    out = in.substr(at, n);
+    at += n;
+    return true;
+}
+
+void Encode(const KeyState& k, std::string& out) {
+    out.push_back(k.existed ? 1 : 0);
+    PutU32(out, static_cast<uint32_t>(k.values.size()));
+    for (const auto& v : k.values) {
+        PutU32(out, static_cast<uint32_t>(v.name.size()));
+        out += Bytes(v.name);
+        PutU32(out, v.type);
+        PutU32(out, static_cast<uint32_t>(v.data.size()));
+        out += v.data;
+    }
+    PutU32(out, static_cast<uint32_t>(k.subkeys.size()));
+    for (const auto& [name, sub] : k.subkeys) {
+        PutU32(out, static_cast<uint32_t>(name.size()));
+        out += Bytes(name);
+        Encode(sub, out);
+    }
+}
+
+bool Decode(const std::string& in, size_t& at, KeyState& k, int depth = 0) {
+    if (depth > 64 || at >= in.size()) return false;
+    k.existed = in[at++] != 0;
+    uint32_t n = 0;
+    if (!GetU32(in, at, n)) return false;
+    for (uint32_t i = 0; i < n; ++i) {
+        KeyState::Value v;
+        uint32_t len = 0, size = 0;
+        std::string name;
+        if (!GetU32(in, at, len) || !GetBytes(in, at, size_t{len} * 2, name) || !GetU32(in, at, v.type) ||
+            !GetU32(in, at, size) || !GetBytes(in, at, size, v.data))
+            return false;
+        v.name = Chars(name);
+        k.values.push_back(std::move(v));
+    }
+    if (!GetU32(in, at, n)) return false;
+    for (uint32_t i = 0; i < n; ++i) {
+        uint32_t len = 0;
+        std::string name;
+        KeyState sub;
+        if (!GetU32(in, at, len) || !GetBytes(in, at, size_t{len} * 2, name) || !Decode(in, at, sub, depth + 1))
+            return false;
+        k.subkeys.emplace_back(Chars(name), std::move(sub));
+    }
+    return true;
+}
+
+HKEY HiveOf(char c) { return c == 'U' ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE; }
+char HiveChar(HKEY hive) { return hive == HKEY_CURRENT_USER ? 'U' : 'M'; }
+
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i <= line.size()) {
+        size_t sp = line.find(' ', i);
+        if (sp == std::string::npos) sp = line.size();
+        out.push_back(line.substr(i, sp - i));
+        i = sp + 1;
+    }
+    return out;
+}
+
+bool PathExists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+bool ReadFileBytes(const std::string& path, std::string& out) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    out.clear();
+    char buf[65536];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    close(fd);
+    return n == 0;
+}
+
+bool WriteFileBytes(const std::string& path, const std::string& bytes) {
+    const std::string tmp = path + ".zuvo-new";
+    unlink(tmp.c_str());
+    const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) && fsync(fd) == 0;
+    close(fd);
+    return ok && rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+DWORD ServiceState(const std::u16string& name) {
+    SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE svc = scm ? OpenServiceW(scm, name.c_str(), SERVICE_QUERY_STATUS) : nullptr;
+    SERVICE_STATUS st{};
+    const DWORD state = svc && QueryServiceStatus(svc, &st) ? st.dwCurrentState : 0;
+    if (svc) CloseServiceHandle(svc);
+    if (scm) CloseServiceHandle(scm);
+    return state;
+}
+
+}  // namespace
+
+KeyState ReadKeyState(HKEY hive, const std::u16string& path) {
+    KeyState state;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(hive, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return state;
+    state.existed = true;
+    for (DWORD i = 0;; ++i) {
+        std::u16string name(16384, u'\0');
+        DWORD chars = static_cast<DWORD>(name.size()), type = 0, size = 0;
+        if (RegEnumValueW(key, i, name.data(), &chars, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) break;
+        name.resize(chars);
+        KeyState::Value v{name, type, std::string(size, '\0')};
+        DWORD got = size;
+        if (RegQueryValueExW(key, name.empty() ? nullptr : name.c_str(), nullptr, &v.type,
+                             reinterpret_cast<BYTE*>(v.data.data()), &got) == ERROR_SUCCESS)
+            v.data.resize(got);
+        state.values.push_back(std::move(v));
+    }
+    for (DWORD i = 0;; ++i) {
+        WCHAR name[260] = {};
+        DWORD chars = 260;
+        if (RegEnumKeyExW(key, i, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        std::u16string sub(name, chars);
+        state.subkeys.emplace_back(sub, ReadKeyState(hive, path + u"\\" + sub));
+    }
+    RegCloseKey(key);
+    return state;
+}
+
+LONG RestoreKeyState(HKEY hive, const std::u16string& path, const KeyState& state) {
+    LONG rc = zuvo::registry::DeleteKeyTree(hive, path.c_str());
+    if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND) return rc;
+    if (!state.existed) return ERROR_SUCCESS;
+    HKEY key = nullptr;
+    rc = RegCreateKeyExW(hive, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+    if (rc != ERROR_SUCCESS) return rc;
+    for (const auto& v : state.values) {
+        rc = RegSetValueExW(key, v.name.empty() ? nullptr : v.name.c_str(), 0, v.type,
+                            reinterpret_cast<const BYTE*>(v.data.data()), static_cast<DWORD>(v.data.size()));
+        if (rc != ERROR_SUCCESS) break;
+    }
+    RegCloseKey(key);
+    for (const auto& [name, sub] : state.subkeys) {
+        if (rc != ERROR_SUCCESS) break;
+        rc = RestoreKeyState(hive, path + u"\\" + name, sub);
+    }
+    return rc;
+}
+
+Journal::~Journal() {
+    if (m_fd >= 0) close(m_fd);
+}
+
+bool Journal::Exists() const { return PathExists(Path()); }
+
+bool Journal::Create() {
+    if (m_fd >= 0) close(m_fd);
+    m_fd = open(Path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0600);
+    return m_fd >= 0 && fsync(m_fd) == 0;
+}
+
+bool Journal::Append(const std::string& lines, long count) {
+    if (m_fd < 0) return false;
+    if (write(m_fd, lines.data(), lines.size()) != static_cast<ssize_t>(lines.size()) || fdatasync(m_fd) != 0)
+        return false;
+    (void)count;
+    return true;
+}
+
+std::string Journal::NewLine(const std::string& rel) { return "new " + Hex(rel) + "\n"; }
+std::string Journal::MovedLine(const std::string& rel) { return "moved " + Hex(rel) + "\n"; }
+std::string Journal::FolderLine(const std::string& hostPath) { return "folder " + Hex(hostPath) + "\n"; }
+
+bool Journal::FolderMade(const std::string& hostPath) { return Append(FolderLine(hostPath), 1); }
+bool Journal::FileNew(const std::string& rel) { return Append(NewLine(rel), 1); }
+bool Journal::FileMoved(const std::string& rel) { return Append(MovedLine(rel), 1); }
+
+bool Journal::Batch(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const auto& l : lines) all += l;
+    return Append(all, static_cast<long>(lines.size()));
+}
+
+bool Journal::Key(HKEY hive, const std::u16string& path) {
+    // Writing a key makes its missing parents too: the outermost missing
+    // one is what a roll-back removes.
+    std::u16string kept = path;
+    for (size_t at = path.find(u'\\'); at != std::u16string::npos; at = path.find(u'\\', at + 1)) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(hive, path.substr(0, at).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+            kept = path.substr(0, at);
+            break;
+        }
+        RegCloseKey(key);
+    }
+    std::string blob;
+    Encode(ReadKeyState(hive, kept), blob);
+    return Append(std::string("key ") + HiveChar(hive) + " " + Hex(Bytes(kept)) + " " + Hex(blob) + "\n", 1);
+}
+
+bool Journal::OutsideFile(const std::string& hostPath) {
+    std::string content;
+    const bool had = ReadFileBytes(hostPath, content);
+    return Append("outside " + Hex(hostPath) + " " + (had ? "1 " + Hex(content) : std::string("0 -")) + "\n", 1);
+}
+
+bool Journal::ServiceWasRunning(const std::u16string& name) { return Append("running " + Hex(Bytes(name)) + "\n", 1); }
+
+bool Journal::ServiceWasStopped(const std::u16string& name) { return Append("stopped " + Hex(Bytes(name)) + "\n", 1); }
+
+bool Journal::ReadLines(std::vector<std::string>& lines) const {
+    std::string text;
+    if (!ReadFileBytes(Path(), text)) return false;
+    lines.clear();
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t nl = text.find('\n', i);
+        // A record cut short by a kill was never acted on.
+        if (nl == std::string::npos) break;
+        lines.push_back(text.substr(i, nl - i));
+        i = nl + 1;
+    }
+    return true;
+}
+
+bool Journal::RollBack(std::string& why) {
+    std::vector<std::string> lines;
+    if (!ReadLines(lines)) {
+        why = "the journal cannot be read";
+        return false;
+    }
+    if (m_fd >= 0) close(m_fd), m_fd = -1;
+    std::vector<std::string> folders;  // undone last: the journal lives in the innermost
+    bool ok = true;
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        const std::vector<std::string> f = Fields(*it);
+        std::string a, b;
+        // A key record: "key <hive> <path> <state>"; every other record's
+        // first field is its name or path.
+        const bool key = f[0] == "key";
+        if (f.size() < 2 || !Unhex(key && f.size() > 2 ? f[2] : f[1], a)) {
+            why = "the journal holds a record it cannot read";
+            return false;
+        }
+        const std::string full = m_folder + "/" + a;
+        if (f[0] == "new") {
+            if (unlink(full.c_str()) != 0 && errno != ENOENT) ok = false, why = "cannot remove " + full;
+        } else if (f[0] == "moved") {
+            const std::string aside = full + kMovedAside;
+            // Not moved yet when there is nothing aside: the file is the old one.
+            if (PathExists(aside)) {
+                unlink(full.c_str());
+                if (rename(aside.c_str(), full.c_str()) != 0) ok = false, why = "cannot put back " + full;
+            }
+        } else if (f[0] == "folder") {
+            folders.push_back(a);
+        } else if (key && f.size() == 4 && (f[1] == "M" || f[1] == "U") && Unhex(f[3], b)) {
+            KeyState state;
+            size_t at = 0;
+            if (!Decode(b, at, state)) {
+                why = "the journal holds a registry state it cannot read";
+                return false;
+            }
+            if (RestoreKeyState(HiveOf(f[1][0]), Chars(a), state) != ERROR_SUCCESS)
+                ok = false, why = "cannot put back the registry key " + text::ToUtf8(Chars(a));
+        } else if (f[0] == "outside" && f.size() == 4 && Unhex(f[3], b)) {
+            if (f[2] == "1" ? !WriteFileBytes(a, b) : (unlink(a.c_str()) != 0 && errno != ENOENT))
+                ok = false, why = "cannot put back " + a;
+        } else if (f[0] == "running" || f[0] == "stopped") {
+            const std::u16string name = Chars(a);
+            SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+            SC_HANDLE svc = scm ? OpenServiceW(scm, name.c_str(), SERVICE_ALL_ACCESS) : nullptr;
+            SERVICE_STATUS st{};
+            if (svc && f[0] == "running" && ServiceState(name) == SERVICE_STOPPED) StartServiceW(svc, 0, nullptr);
+            if (svc && f[0] == "stopped" && ServiceState(name) != SERVICE_STOPPED) {
+                ControlService(svc, SERVICE_CONTROL_STOP, &st);
+                // The old files go back only once the new program has let go.
+                for (int i = 0; i < 3000 && ServiceState(name) != SERVICE_STOPPED; ++i) usleep(10000);
+            }
+            if (svc) CloseServiceHandle(svc);
+            if (scm) CloseServiceHandle(scm);
+        } else {
+            why = "the journal holds a record it cannot read";
+            return false;
+        }
+    }
+    if (!ok) return false;
+    if (unlink(Path().c_str()) != 0 && errno != ENOENT) {
+        why = "cannot remove the journal";
+        return false;
+    }
+    // Folders the run made, innermost first (they were journaled outermost first).
+    for (const std::string& folder : folders) rmdir(folder.c_str());
+    return true;
+}
+
+bool Journal::Commit(std::string& why) {
+    std::vector<std::string> lines;
+    if (!ReadLines(lines)) {
+        why = "the journal cannot be read";
+        return false;
+    }
+    for (const std::string& line : lines) {
+        const std::vector<std::string> f = Fields(line);
+        std::string rel;
+        if (f.size() >= 2 && f[0] == "moved" && Unhex(f[1], rel)) unlink((m_folder + "/" + rel + kMovedAside).c_str());
+    }
+    if (m_fd >= 0) close(m_fd), m_fd = -1;
+    if (unlink(Path().c_str()) != 0) {
+        why = "cannot remove the journal";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace zuvo::setup

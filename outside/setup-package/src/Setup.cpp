@@ -1,0 +1,911 @@
+// Setup: the product's installer package. It checks the package and the
+// plug-in against their signatures, extracts the package's program folder
+// into the destination and runs the package's script, which calls the
+// plug-in. Every change is journaled first, so a failed or killed run is
+// undone and leaves the machine as it was.
+//
+//   Setup /S /P=<folder>   install into the folder (the wizard's line)
+//   Setup /S /U            remove what was installed into the runner's folder
+//   Setup /S /R /P=<folder> only roll back an unfinished run there
+//
+// The exit codes are listed in ExitCode below.
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BuiltInKey.h"
+#include "Deb.h"
+#include "Journal.h"
+#include "platform/CommandLine.h"
+#include "platform/MachineRoot.h"
+#include "platform/Messages.h"
+#include "platform/Module.h"
+#include "platform/Paths.h"
+#include "platform/Registry.h"
+#include "platform/SafeOpen.h"
+#include "platform/Threads.h"
+#include "platform/Services.h"
+#include "platform/Text.h"
+#include "platform/TimeScale.h"
+#include "platform/Trust.h"
+#include "platform/ui/Window.h"
+
+extern char** environ;
+
+namespace {
+
+using zuvo::setup::Journal;
+using zuvo::text::FromUtf8;
+using zuvo::text::ToUtf8;
+
+enum ExitCode : int {
+    kDone = 0,
+    kBadUsage = 1,
+    kAnotherRun = 2,       // another run holds the lock
+    kRefused = 3,          // not root or the machine root's owner
+    kNotTrusted = 4,       // the package or the plug-in failed its signature check
+    kUnsafeFolder = 5,     // the package's folder or files may be changed by others
+    kBadDestination = 6,   // a link, drive Z:, another user's folder, or not writable
+    kBadPackage = 7,       // the package's content is not what it must be (rolled back)
+    kStepFailed = 8,       // a step of the script failed (rolled back)
+    kWriteFailed = 9,      // writing failed, a full disk for one (rolled back)
+    kRollBackFailed = 10,  // an unfinished run could not be undone (its journal stays)
+};
+
+constexpr const char16_t* kService = u"Warden";
+constexpr const char16_t* kUninstallKey = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zuvo";
+constexpr const char16_t* kAppKey = u"Software\\Telvora\\Zuvo";
+constexpr const char16_t* kEnvironmentKey = u"System\\CurrentControlSet\\Control\\Session Manager\\Environment";
+constexpr const char* kInstallScript = "install.script";
+constexpr const char* kRemoveScript = "uninstall.script";
+constexpr const char* kFileList = "Zuvo.md5sums";
+constexpr const char* kBootUnit = "zuvo-boot.service";
+// A program a step runs gets this long (product time) before the run fails.
+constexpr uint64_t kRunLimitMs = 10 * 60 * 1000;
+// The registry keys "warden -Service" and "-UnregServer" write, under HKLM.
+const char16_t* const kWardenKeys[] = {
+    u"SYSTEM\\CurrentControlSet\\Services\\Warden", u"Software\\Classes\\AppID\\{8A5D35FE-CA4F-4EEA-A113-04711AC32E44}",
+    u"Software\\Classes\\AppID\\Warden.EXE",        u"Software\\Classes\\Warden.ZuvoEng.1",
+    u"Software\\Classes\\Warden.ZuvoEng",           u"Software\\Classes\\CLSID\\{F4F730A7-8BAD-4368-A446-C20B58270834}",
+};
+
+void Log(const std::string& line) { std::fprintf(stderr, "Setup: %s\n", line.c_str()); }
+
+struct Failure {
+    int code;
+    std::string why;
+};
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+bool MayInstall() { return geteuid() == 0 || geteuid() == zuvo::safeopen::RootOwner(); }
+
+bool TrustedOwner(uid_t uid) { return uid == 0 || uid == geteuid(); }
+
+// The folder of this program (its real path).
+std::string OwnFolder() {
+    char path[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    std::string p(path, n > 0 ? static_cast<size_t>(n) : 0);
+    const size_t slash = p.rfind('/');
+    return slash == std::string::npos ? std::string() : p.substr(0, slash);
+}
+
+// A folder no one but the caller and root owns or may write, reached without
+// a link: what is read from it is what was checked.
+bool SafeFolder(const std::string& folder, std::string& why) {
+    struct stat st {};
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        why = "the package's folder " + folder + " is not a folder";
+        return false;
+    }
+    if (!TrustedOwner(st.st_uid) || (st.st_mode & 022)) {
+        why = "the package's folder " + folder + " may be changed by another user (owner, group or others may write)";
+        return false;
+    }
+    return true;
+}
+
+// Reads a file of the package's folder that is neither a link nor writable
+// by others; nullopt with `why` otherwise.
+std::optional<std::string> ReadSafeFile(const std::string& path, std::string& why, bool& missing) {
+    missing = false;
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        missing = errno == ENOENT;
+        why = path + (missing ? " is missing" : " cannot be read (a link, or no access)");
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !TrustedOwner(st.st_uid) || (st.st_mode & 022)) {
+        close(fd);
+        why = path + " is not a file of the caller's or root's that only they may write";
+        return std::nullopt;
+    }
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(st.st_size));
+    char buf[1 << 16];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) bytes.append(buf, static_cast<size_t>(n));
+    close(fd);
+    if (n < 0) {
+        why = path + " cannot be read";
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// The key the package must be signed with: the machine's "Publisher Key"
+// when set, else the one built into this program. Never a file beside the
+// program: a download folder is not the publisher's.
+std::string TrustedKey() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, zuvo::shell::kPublisherKeyPath, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        DWORD type = 0, size = 0;
+        std::string pem;
+        if (RegQueryValueExW(key, zuvo::shell::kPublisherKeyValue, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+            (type == REG_SZ || type == REG_EXPAND_SZ) && size > 0) {
+            std::u16string text(size / 2 + 1, u'\0');
+            if (RegQueryValueExW(key, zuvo::shell::kPublisherKeyValue, nullptr, &type,
+                                 reinterpret_cast<BYTE*>(text.data()), &size) == ERROR_SUCCESS) {
+                text.resize(size / 2);
+                while (!text.empty() && text.back() == u'\0') text.pop_back();
+                pem = ToUtf8(text);
+            }
+        }
+        RegCloseKey(key);
+        if (!pem.empty()) return pem;
+    }
+    return zuvo::setup::kBuiltInPublisherKey;
+}
+
+// Reads `name` of the folder and checks it against "<name>.sig".
+std::optional<std::string> ReadSigned(const std::string& folder, const std::string& name, const std::string& pem,
+                                      Failure& failure) {
+    std::string why;
+    bool missing = false;
+    std::optional<std::string> content = ReadSafeFile(folder + "/" + name, why, missing);
+    std::optional<std::string> signature;
+    if (content) signature = ReadSafeFile(folder + "/" + name + ".sig", why, missing);
+    if (!content || !signature) {
+        failure = {missing ? kNotTrusted : kUnsafeFolder, why};
+        return std::nullopt;
+    }
+    const LONG rc = zuvo::shell::VerifyDetachedSignatureBytes(content->data(), content->size(), signature->data(),
+                                                              signature->size(), pem);
+    if (rc != 0) {
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%08x", static_cast<unsigned>(rc));
+        failure = {kNotTrusted, name + " fails its signature check (" + code + "): it is not the publisher's"};
+        return std::nullopt;
+    }
+    return content;
+}
+
+// "/P=" as the wizard writes it: "C:\Program Files\Zuvo\" arrives as
+// `C:\Program Files\Zuvo"` (the backslash escaped the closing quote). One
+// trailing quote goes; the folder ends in "\".
+std::u16string DestinationSwitch(const std::string& arg) {
+    std::u16string folder = FromUtf8(arg.substr(3));
+    if (!folder.empty() && folder.back() == u'"') folder.pop_back();
+    if (!folder.empty() && folder.front() == u'"') folder.erase(0, 1);
+    if (!folder.empty() && folder.back() != u'\\') folder.push_back(u'\\');
+    return folder;
+}
+
+// The destination's host path when it lies on a drive of the machine root
+// and every part of it that exists is a real folder of the caller's or
+// root's; the parts that are missing, outermost first, in `missing`.
+bool CheckDestination(const std::u16string& windows, std::string& host, std::vector<std::string>& missing,
+                      std::string& why) {
+    const bool drive = windows.size() >= 3 && windows[1] == u':' && windows[2] == u'\\' &&
+                       ((windows[0] >= u'A' && windows[0] <= u'Z') || (windows[0] >= u'a' && windows[0] <= u'z'));
+    if (!drive) {
+        why = "the destination must be a folder on a drive, as C:\\Program Files\\Zuvo\\";
+        return false;
+    }
+    if (windows[0] == u'Z' || windows[0] == u'z') {
+        why = "the destination lies on Z:, the host's own tree, outside the machine root";
+        return false;
+    }
+    std::u16string trimmed = windows;
+    while (trimmed.size() > 3 && trimmed.back() == u'\\') trimmed.pop_back();
+    if (!zuvo::fs::ToHostPath(trimmed.c_str(), host) || host.empty() || host[0] != '/') {
+        why = "the destination is not a folder of the machine root";
+        return false;
+    }
+    std::string so_far;
+    size_t i = 1;
+    while (i <= host.size()) {
+        size_t slash = host.find('/', i);
+        if (slash == std::string::npos) slash = host.size();
+        const std::string part = host.substr(i, slash - i);
+        i = slash + 1;
+        if (part.empty()) continue;
+        if (part == "." || part == "..") {
+            why = "the destination may not name \".\" or \"..\"";
+            return false;
+        }
+        so_far += "/" + part;
+        struct stat st {};
+        if (!missing.empty() || lstat(so_far.c_str(), &st) != 0) {
+            if (missing.empty() && errno != ENOENT) {
+                why = "the destination's folder " + so_far + " cannot be read";
+                return false;
+            }
+            missing.push_back(so_far);
+            continue;
+        }
+        if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode)) {
+            why = "the destination's part " + so_far + " is a link or not a folder";
+            return false;
+        }
+        if (!TrustedOwner(st.st_uid)) {
+            why = "the destination's folder " + so_far + " belongs to another user";
+            return false;
+        }
+    }
+    if (missing.empty() && access(host.c_str(), W_OK) != 0) {
+        why = "the destination " + host + " cannot be written";
+        return false;
+    }
+    return true;
+}
+
+DWORD ServiceState(const std::u16string& name, DWORD* startType = nullptr) {
+    SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE svc = scm ? OpenServiceW(scm, name.c_str(), SERVICE_QUERY_STATUS | SERVICE_QUERY_CONFIG) : nullptr;
+    SERVICE_STATUS st{};
+    const DWORD state = svc && QueryServiceStatus(svc, &st) ? st.dwCurrentState : 0;
+    if (svc && startType) {
+        DWORD needed = 0;
+        QueryServiceConfigW(svc, nullptr, 0, &needed);
+        std::vector<unsigned char> buf(needed ? needed : 1);
+        auto* cfg = reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buf.data());
+        *startType = QueryServiceConfigW(svc, cfg, needed, &needed) ? cfg->dwStartType : 0;
+    }
+    if (svc) CloseServiceHandle(svc);
+    if (scm) CloseServiceHandle(scm);
+    return state;
+}
+
+bool SetStartType(const std::u16string& name, DWORD startType) {
+    SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    SC_HANDLE svc = scm ? OpenServiceW(scm, name.c_str(), SERVICE_CHANGE_CONFIG) : nullptr;
+    const bool ok = svc && ChangeServiceConfigW(svc, SERVICE_NO_CHANGE, startType, SERVICE_NO_CHANGE, nullptr, nullptr,
+                                                nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (svc) CloseServiceHandle(svc);
+    if (scm) CloseServiceHandle(scm);
+    return ok;
+}
+
+std::string AutostartEntry() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    std::string folder = config && config[0] == '/'
+                             ? config
+                             : std::string(std::getenv("HOME") ? std::getenv("HOME") : "") + "/.config";
+    return folder + "/autostart/ZuvoStartup.desktop";
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+bool ReadDword(HKEY hive, const char16_t* path, const char16_t* value, DWORD& out) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(hive, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    DWORD type = 0, size = sizeof out;
+    const bool ok = RegQueryValueExW(key, value, nullptr, &type, reinterpret_cast<BYTE*>(&out), &size) ==
+                        ERROR_SUCCESS &&
+                    type == REG_DWORD;
+    RegCloseKey(key);
+    return ok;
+}
+
+// Text for a systemd unit's value: quoted, with its escapes and specifiers
+// taken literally.
+std::string UnitQuoted(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '\\' || c == '"') out.push_back('\\');
+        if (c == '%') out.push_back('%');
+        out.push_back(c);
+    }
+    return out + "\"";
+}
+
+// The pre-installer window: hidden, titled "ZuvoPreinstaller", owned by a
+// thread of its own that logs what the plug-in posts to it.
+class PreinstallerWindow {
+public:
+    PreinstallerWindow() {
+        m_thread = std::thread([this] { Run(); });
+        while (!m_ready.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~PreinstallerWindow() {
+        if (m_threadId) PostThreadMessageW(m_threadId, WM_QUIT, 0, 0);
+        m_thread.join();
+    }
+
+private:
+    static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+        if (msg == 1027 || msg == 1028) {
+            Log("the pre-installer window got message " + std::to_string(msg) +
+                (msg == 1027 ? " (hide)" : " (finish)"));
+            return 0;
+        }
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+    void Run() {
+        m_threadId = GetCurrentThreadId();
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = Proc;
+        wc.lpszClassName = u"ZuvoPreinstallerClass";
+        RegisterClassW(&wc);
+        HWND hwnd = CreateWindowExW(0, u"ZuvoPreinstallerClass", u"ZuvoPreinstaller", WS_OVERLAPPED, 0, 0, 10, 10,
+                                    nullptr, nullptr, nullptr, nullptr);
+        if (!hwnd) Log("the pre-installer window could not be made");
+        m_ready = true;
+        MSG msg;
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+        if (hwnd) DestroyWindow(hwnd);
+    }
+    std::thread m_thread;
+    std::atomic<DWORD> m_threadId{0};
+    std::atomic<bool> m_ready{false};
+};
+
+// One run: the destination, its journal and the package.
+class Run {
+public:
+    Run(std::u16string destination, std::string host, Journal& journal)
+        : m_destWindows(std::move(destination)), m_dest(std::move(host)), m_journal(journal) {}
+
+    void SetPackage(zuvo::setup::Package* package, HMODULE plugin) {
+        m_package = package;
+        m_plugin = plugin;
+    }
+
+    // Runs the script's lines; the failure of the first step that fails.
+    std::optional<Failure> Script(const std::string& text) {
+        size_t i = 0;
+        int number = 0;
+        while (i < text.size()) {
+            size_t nl = text.find('\n', i);
+            if (nl == std::string::npos) nl = text.size();
+            std::string line = text.substr(i, nl - i);
+            i = nl + 1;
+            ++number;
+            while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+            if (line.empty() || line[0] == '#') continue;
+            bool balanced = true;
+            std::vector<std::u16string> words = zuvo::cmdline::SplitArguments(FromUtf8(line), &balanced);
+            if (!balanced || words.empty())
+                return Failure{kStepFailed, "the script's line " + std::to_string(number) + " cannot be read"};
+            std::vector<std::string> args;
+            for (auto& w : words) args.push_back(ToUtf8(w));
+            Log("step: " + line);
+            // For tests that kill a run half way: it stops itself before the
+            // first step of this verb, its journal written so far.
+            if (const char* stop = std::getenv("ZUVO_SETUP_STOP_BEFORE"); stop && args[0] == stop) raise(SIGSTOP);
+            if (std::optional<Failure> f = Step(args)) {
+                f->why = "step '" + line + "' failed: " + f->why;
+                return f;
+            }
+            if (m_keepStartType && args[0] != "keep-start-type") RestoreStartType();
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::optional<Failure> Step(const std::vector<std::string>& a) {
+        const std::string& verb = a[0];
+        if (verb == "call" && a.size() >= 2) return Call(a);
+        if (verb == "run" && a.size() >= 2) return RunProgram(a);
+        if (verb == "extract" && a.size() == 1) return Extract();
+        if (verb == "keep-start-type" && a.size() == 2) {
+            m_keepName = FromUtf8(a[1]);
+            DWORD start = 0;
+            m_keepStartType = ServiceState(m_keepName, &start) != 0 && start != 0;
+            m_keepStart = start;
+            return std::nullopt;
+        }
+        if (verb == "boot-unit" && a.size() == 1) return BootUnit();
+        if (verb == "uninstall-entry" && a.size() == 1) return UninstallEntry();
+        if (verb == "remove-uninstall-entry" && a.size() == 1) {
+            if (!m_journal.Key(HKEY_LOCAL_MACHINE, kUninstallKey))
+                return Failure{kWriteFailed, "cannot write the journal"};
+            const LONG rc = zuvo::registry::DeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey);
+            if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
+                return Failure{kStepFailed, "the uninstall entry cannot be removed (error " + std::to_string(rc) + ")"};
+            return std::nullopt;
+        }
+        if (verb == "remove-files" && a.size() == 1) return RemoveFiles();
+        return Failure{kStepFailed, "unknown step or wrong number of arguments"};
+    }
+
+    void RestoreStartType() {
+        DWORD now = 0;
+        if (ServiceState(m_keepName, &now) != 0 && now != m_keepStart) {
+            m_journal.Key(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Services\\" + m_keepName);
+            if (SetStartType(m_keepName, m_keepStart))
+                Log("the start type of " + ToUtf8(m_keepName) + " is kept: " + std::to_string(m_keepStart));
+            else Log("the start type of " + ToUtf8(m_keepName) + " could not be set back");
+        }
+        m_keepStartType = false;
+    }
+
+    std::optional<Failure> Journaled(bool ok) {
+        if (ok) return std::nullopt;
+        return Failure{kWriteFailed, "cannot write the journal"};
+    }
+
+    std::optional<Failure> Call(const std::vector<std::string>& a) {
+        const std::string& name = a[1];
+        if (!m_plugin) return Failure{kStepFailed, "no plug-in is loaded"};
+        FARPROC proc = GetProcAddress(m_plugin, name.c_str());
+        if (!proc) return Failure{kStepFailed, "the plug-in has no export " + name};
+        // What the export may change, journaled before it runs.
+        const bool wardenRunning = ServiceState(kService) == SERVICE_RUNNING;
+        if ((name == "CloseZuvoGracefully" || name == "StopZuvoService") && wardenRunning) {
+            if (auto f = Journaled(m_journal.ServiceWasRunning(kService))) return f;
+        }
+        if (name == "StartZuvoService" && ServiceState(kService) == SERVICE_STOPPED) {
+            if (auto f = Journaled(m_journal.ServiceWasStopped(kService))) return f;
+        }
+        if (name == "CloseZuvoBrutally") {
+            if (auto f = Journaled(m_journal.Key(HKEY_CURRENT_USER, kAppKey))) return f;
+        }
+        if (name == "RegisterZuvoPath" || name == "UnRegisterZuvoPath") {
+            if (auto f = Journaled(m_journal.Key(HKEY_LOCAL_MACHINE, kEnvironmentKey))) return f;
+        }
+        if (name == "AddStartupTask" || name == "RemoveStartupTask") {
+            if (auto f = Journaled(m_journal.OutsideFile(AutostartEntry()))) return f;
+        }
+        long result = 0;
+        if (name == "ExecuteProcess" || name == "ExecuteProcessEx" || name == "ExecuteProcessRepair") {
+            if (a.size() != 5) return Failure{kStepFailed, name + " takes a file, parameters and a show mode"};
+            auto fn = reinterpret_cast<int (*)(const char*, const char*, int)>(proc);
+            result = fn(a[2].c_str(), a[3].c_str(), std::atoi(a[4].c_str()));
+        } else {
+            if (a.size() != 2) return Failure{kStepFailed, name + " takes no arguments"};
+            result = reinterpret_cast<int (*)()>(proc)();
+        }
+        // The exports report through their log; what the run relies on is
+        // checked here.
+        if ((name == "HidePreinstaller" || name == "FinishPreinstaller") && result == 0)
+            return Failure{kStepFailed, "the message did not reach the pre-installer window"};
+        if (name == "StartZuvoService" && ServiceState(kService) == SERVICE_STOPPED)
+            return Failure{kStepFailed, "Warden does not run"};
+        if (name == "StopZuvoService" && ServiceState(kService) != SERVICE_STOPPED && ServiceState(kService) != 0)
+            return Failure{kStepFailed, "Warden did not stop"};
+        if (name == "AddStartupTask" && !FileExists(AutostartEntry()))
+            return Failure{kStepFailed, "no logon task was made"};
+        if (name == "RemoveStartupTask" && FileExists(AutostartEntry()))
+            return Failure{kStepFailed, "the logon task is still there"};
+        if (name == "CloseZuvoBrutally") {
+            DWORD status = 0;
+            if (!ReadDword(HKEY_CURRENT_USER, kAppKey, u"RemovalStatus", status))
+                return Failure{kStepFailed, "the programs' removal status was not written"};
+            if (status != 1)
+                Log("a program of the product could not be ended (removal status " + std::to_string(status) + ")");
+        }
+        return std::nullopt;
+    }
+
+    std::optional<Failure> RunProgram(const std::vector<std::string>& a) {
+        const std::string& name = a[1];
+        if (name.find('/') != std::string::npos || name == "." || name == "..")
+            return Failure{kStepFailed, "a step runs only a program of the destination"};
+        const std::string program = m_dest + "/" + name;
+        struct stat st {};
+        if (lstat(program.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & 0100))
+            return Failure{kStepFailed, program + " is not a program"};
+        if (name == "warden") {
+            for (const char16_t* key : kWardenKeys)
+                if (auto f = Journaled(m_journal.Key(HKEY_LOCAL_MACHINE, key))) return f;
+        }
+        std::vector<std::string> args{program};
+        args.insert(args.end(), a.begin() + 2, a.end());
+        std::vector<char*> argv;
+        for (auto& s : args) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        pid_t pid = -1;
+        const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) return Failure{kStepFailed, program + " cannot be started: " + std::strerror(rc)};
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::milliseconds(zuvo::timescale::ToReal(kRunLimitMs));
+        int status = 0;
+        for (;;) {
+            const pid_t done = waitpid(pid, &status, WNOHANG);
+            if (done == pid) break;
+            if (done < 0 && errno != EINTR) return Failure{kStepFailed, "lost " + program};
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                return Failure{kStepFailed, program + " did not end within 10 minutes"};
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return Failure{kStepFailed,
+                           program + " failed (exit code " +
+                               std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)) + ")"};
+        return std::nullopt;
+    }
+
+    // Writes one file of the destination as a new file; an existing one is
+    // moved aside first (a running program keeps its old file).
+    std::optional<Failure> WriteNew(const std::string& rel, const std::string& content, unsigned mode) {
+        const std::string full = m_dest + "/" + rel;
+        if (FileExists(full)) {
+            const std::string aside = full + zuvo::setup::kMovedAside;
+            unlink(aside.c_str());
+            if (rename(full.c_str(), aside.c_str()) != 0)
+                return Failure{kWriteFailed, "cannot move " + full + " aside: " + std::strerror(errno)};
+        }
+        const int fd = open(full.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return Failure{kWriteFailed, "cannot make " + full + ": " + std::strerror(errno)};
+        size_t done = 0;
+        while (done < content.size()) {
+            const ssize_t n = write(fd, content.data() + done, content.size() - done);
+            if (n <= 0) {
+                const int err = n < 0 ? errno : ENOSPC;
+                close(fd);
+                return Failure{kWriteFailed, "cannot write " + full + ": " + std::strerror(err)};
+            }
+            done += static_cast<size_t>(n);
+        }
+        const bool ok = fchmod(fd, mode) == 0;
+        if (close(fd) != 0 || !ok) return Failure{kWriteFailed, "cannot write " + full + ": " + std::strerror(errno)};
+        return std::nullopt;
+    }
+
+    std::optional<Failure> Plan(const std::string& rel, bool folder, std::vector<std::string>& lines) {
+        const std::string full = m_dest + "/" + rel;
+        struct stat st {};
+        if (lstat(full.c_str(), &st) != 0) {
+            lines.push_back(folder ? Journal::FolderLine(full) : Journal::NewLine(rel));
+            return std::nullopt;
+        }
+        if (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))
+            return Failure{kBadDestination,
+                           full + " is in the way (a link, or not a " + (folder ? "folder)" : "file)")};
+        if (!folder) lines.push_back(Journal::MovedLine(rel));
+        return std::nullopt;
+    }
+
+    std::optional<Failure> Extract() {
+        if (!m_package) return Failure{kStepFailed, "no package is read"};
+        // The whole plan goes into the journal at once, before the first write.
+        std::vector<std::string> lines;
+        for (const auto& e : m_package->entries)
+            if (auto f = Plan(e.path, e.folder, lines)) return f;
+        if (auto f = Plan(kFileList, false, lines)) return f;
+        if (!m_journal.Batch(lines)) return Failure{kWriteFailed, "cannot write the journal"};
+        std::string sums;
+        for (const auto& e : m_package->entries) {
+            const std::string full = m_dest + "/" + e.path;
+            if (e.folder) {
+                if (mkdir(full.c_str(), 0755) != 0 && errno != EEXIST)
+                    return Failure{kWriteFailed, "cannot make " + full + ": " + std::strerror(errno)};
+                continue;
+            }
+            if (auto f = WriteNew(e.path, e.content, e.mode)) return f;
+            sums += m_package->md5.at("opt/zuvo/" + e.path) + "  opt/zuvo/" + e.path + "\n";
+        }
+        if (auto f = WriteNew(kFileList, sums, 0644)) return f;
+        // What landed on disk is what the package's md5sums says.
+        for (const auto& e : m_package->entries) {
+            if (e.folder) continue;
+            std::string why;
+            bool missing = false;
+            std::optional<std::string> written = ReadSafeFile(m_dest + "/" + e.path, why, missing);
+            if (!written || zuvo::setup::Md5Hex(*written) != m_package->md5.at("opt/zuvo/" + e.path))
+                return Failure{kBadPackage, "opt/zuvo/" + e.path + " does not match the package's md5sums"};
+        }
+        return std::nullopt;
+    }
+
+    std::optional<Failure> BootUnit() {
+        struct passwd* pw = getpwuid(geteuid());
+        if (!pw) return Failure{kStepFailed, "the installing user has no name"};
+        const std::string root = zuvo::machine::RootPath();
+        for (const std::string& s : {root, m_dest})
+            if (s.find('\n') != std::string::npos) return Failure{kStepFailed, "a path holds a line break"};
+        const std::string unit = "# Starts the automatic services of the Zuvo machine root " + root +
+                                 " when the host starts.\n"
+                                 "# Link and enable it as root: systemctl link <this file>; systemctl enable " +
+                                 kBootUnit +
+                                 "\n"
+                                 "[Unit]\n"
+                                 "Description=Zuvo: the machine's automatic services\n"
+                                 "After=network.target\n"
+                                 "\n"
+                                 "[Service]\n"
+                                 "Type=oneshot\n"
+                                 "User=" +
+                                 std::string(pw->pw_name) +
+                                 "\n"
+                                 "Environment=" +
+                                 UnitQuoted("ZUVO_ROOT=" + root) +
+                                 "\n"
+                                 "ExecStart=" +
+                                 UnitQuoted(m_dest + "/zuvo-sc") +
+                                 " boot --once\n"
+                                 "\n"
+                                 "[Install]\n"
+                                 "WantedBy=multi-user.target\n";
+        std::vector<std::string> lines;
+        if (auto f = Plan(kBootUnit, false, lines)) return f;
+        if (!m_journal.Batch(lines)) return Failure{kWriteFailed, "cannot write the journal"};
+        return WriteNew(kBootUnit, unit, 0644);
+    }
+
+    std::optional<Failure> UninstallEntry() {
+        if (!m_journal.Key(HKEY_LOCAL_MACHINE, kUninstallKey)) return Failure{kWriteFailed, "cannot write the journal"};
+        HKEY key = nullptr;
+        LONG rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+        if (rc != ERROR_SUCCESS)
+            return Failure{kStepFailed, "the uninstall entry cannot be written (error " + std::to_string(rc) + ")"};
+        const std::pair<const char16_t*, std::u16string> values[] = {
+            {u"DisplayIcon", m_destWindows + u"Zuvo.exe"},
+            {u"DisplayName", u"Zuvo"},
+            {u"DisplayVersion", FromUtf8(ZUVO_FILE_VERSION)},
+            {u"UninstallString", u"\"" + m_destWindows + u"Setup.exe\" /S /U"},
+        };
+        for (const auto& [name, text] : values) {
+            std::u16string data = text;
+            data.push_back(u'\0');
+            if (rc == ERROR_SUCCESS)
+                rc = RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.data()),
+                                    static_cast<DWORD>(data.size() * 2));
+        }
+        RegCloseKey(key);
+        if (rc != ERROR_SUCCESS)
+            return Failure{kStepFailed, "the uninstall entry cannot be written (error " + std::to_string(rc) + ")"};
+        return std::nullopt;
+    }
+
+    // Removes what the installation wrote: the files its list names, the
+    // list and the start-up unit. Each is moved aside first and deleted
+    // when the run ends well.
+    std::optional<Failure> RemoveFiles() {
+        std::string why;
+        bool missing = false;
+        std::optional<std::string> list = ReadSafeFile(m_dest + "/" + kFileList, why, missing);
+        if (!list) return Failure{kStepFailed, "nothing to remove: " + why};
+        std::vector<std::string> rels;
+        size_t i = 0;
+        while (i < list->size()) {
+            size_t nl = list->find('\n', i);
+            if (nl == std::string::npos) nl = list->size();
+            const std::string line = list->substr(i, nl - i);
+            i = nl + 1;
+            const std::string prefix = "opt/zuvo/";
+            if (line.size() > 34 && line.compare(34, prefix.size(), prefix) == 0) {
+                const std::string rel = line.substr(34 + prefix.size());
+                if (rel.find("..") != std::string::npos || rel.empty() || rel[0] == '/')
+                    return Failure{kStepFailed, "the installed file list names " + rel};
+                rels.push_back(rel);
+            }
+        }
+        rels.push_back(kFileList);
+        rels.push_back(kBootUnit);
+        for (const std::string& rel : rels) {
+            const std::string full = m_dest + "/" + rel;
+            struct stat st {};
+            if (lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+            if (!m_journal.FileMoved(rel)) return Failure{kWriteFailed, "cannot write the journal"};
+            const std::string aside = full + zuvo::setup::kMovedAside;
+            unlink(aside.c_str());
+            if (rename(full.c_str(), aside.c_str()) != 0)
+                return Failure{kWriteFailed, "cannot remove " + full + ": " + std::strerror(errno)};
+            m_removed.push_back(rel);
+        }
+        return std::nullopt;
+    }
+
+public:
+    // After a removal: the folders the removed files leave empty, deepest
+    // first, and the destination itself when nothing else is in it.
+    void RemoveEmptyFolders() {
+        std::vector<std::string> folders;
+        for (const std::string& rel : m_removed)
+            for (size_t slash = rel.rfind('/'); slash != std::string::npos && slash > 0;
+                 slash = rel.rfind('/', slash - 1))
+                folders.push_back(rel.substr(0, slash));
+        std::sort(folders.begin(), folders.end(),
+                  [](const std::string& x, const std::string& y) { return x.size() > y.size(); });
+        for (const std::string& f : folders) rmdir((m_dest + "/" + f).c_str());
+        if (!m_removed.empty()) rmdir(m_dest.c_str());
+    }
+
+private:
+    std::u16string m_destWindows;
+    std::string m_dest;
+    Journal& m_journal;
+    zuvo::setup::Package* m_package = nullptr;
+    HMODULE m_plugin = nullptr;
+    bool m_keepStartType = false;
+    std::u16string m_keepName;
+    DWORD m_keepStart = 0;
+    std::vector<std::string> m_removed;
+};
+
+int Usage(const std::string& why) {
+    Log(why);
+    std::fputs(
+        "usage: Setup /S /P=<folder>      install into the folder\n"
+        "       Setup /S /U               remove the installation this program belongs to\n"
+        "       Setup /S /R /P=<folder>   roll back an unfinished run in the folder\n",
+        stderr);
+    return kBadUsage;
+}
+
+int Fail(const Failure& f) {
+    Log(f.why);
+    return f.code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool remove = false, rollBackOnly = false, haveDestination = false;
+    std::u16string destination;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const std::string lower = Lower(arg);
+        if (lower == "/s") continue;  // every run is silent
+        if (lower == "/u") remove = true;
+        else if (lower == "/r") rollBackOnly = true;
+        else if (lower.rfind("/p=", 0) == 0) haveDestination = true, destination = DestinationSwitch(arg);
+        else return Usage("unknown switch '" + arg + "'");
+    }
+    if (remove && rollBackOnly) return Usage("/U and /R do not go together");
+    const std::string ownFolder = OwnFolder();
+    if (!haveDestination) {
+        if (!remove) return Usage("the destination is missing: /P=<folder>");
+        // The uninstall entry runs the installed runner: its folder is the installation.
+        destination = zuvo::fs::ToWindowsPath(ownFolder);
+        if (!destination.empty() && destination.back() != u'\\') destination.push_back(u'\\');
+    }
+    if (destination.size() <= 1) return Usage("the destination is empty");
+
+    if (!MayInstall())
+        return Fail({kRefused,
+                     "only root or the machine root's owner may install the product: the machine hive, "
+                     "the program folder and the services are theirs"});
+    std::string holder;
+    const int lock = zuvo::services::HoldProgramInstance("Setup Running", "Setup", holder);
+    if (lock < 0) {
+        if (!holder.empty())
+            return Fail({kAnotherRun, "another installation runs (" + holder + "); nothing was changed"});
+        return Fail({kRefused, "the installations' lock cannot be made in the machine root's services folder"});
+    }
+
+    std::string dest, why;
+    std::vector<std::string> missing;
+    if (!CheckDestination(destination, dest, missing, why)) return Fail({kBadDestination, why});
+    Journal journal(dest);
+    if (missing.empty() && journal.Exists()) {
+        Log("an unfinished run left its journal in " + dest + ": rolling it back");
+        if (!journal.RollBack(why)) return Fail({kRollBackFailed, "the roll-back failed: " + why});
+        Log("the unfinished run was rolled back");
+        // Rolling back may remove the destination the run had made.
+        missing.clear();
+        if (!CheckDestination(destination, dest, missing, why)) return Fail({kBadDestination, why});
+    }
+    if (rollBackOnly) {
+        Log(dest + ": nothing is left to roll back");
+        return kDone;
+    }
+
+    // Check everything that is read before anything is written.
+    std::string script;
+    zuvo::setup::Package package;
+    if (!SafeFolder(ownFolder, why)) return Fail({kUnsafeFolder, why});
+    const std::string pem = TrustedKey();
+    Failure failure{kDone, {}};
+    if (!remove) {
+        std::optional<std::string> deb = ReadSigned(ownFolder, "Zuvo.deb", pem, failure);
+        if (!deb) return Fail(failure);
+        if (!zuvo::setup::ReadPackage(*deb, package, why)) return Fail({kBadPackage, why});
+    }
+    std::optional<std::string> plugin = ReadSigned(ownFolder, "libHelper.so", pem, failure);
+    if (!plugin) return Fail(failure);
+    if (const char* override = std::getenv("ZUVO_SETUP_SCRIPT"); override && *override) {
+        bool absent = false;
+        std::optional<std::string> text = ReadSafeFile(override, why, absent);
+        if (!text) return Fail({kUnsafeFolder, why});
+        script = *text;
+    } else if (remove) {
+        bool absent = false;
+        std::optional<std::string> text = ReadSafeFile(ownFolder + "/" + kRemoveScript, why, absent);
+        if (!text) return Fail({kStepFailed, why});
+        script = *text;
+    } else {
+        for (const auto& e : package.entries)
+            if (e.path == kInstallScript) script = e.content;
+        if (script.empty()) return Fail({kBadPackage, "the package has no install script"});
+    }
+
+    // The destination's missing folders, then the journal in it, which
+    // records them first.
+    for (const std::string& folder : missing) {
+        if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
+            return Fail({errno == ENOSPC ? kWriteFailed : kBadDestination,
+                         "cannot make " + folder + ": " + std::strerror(errno)});
+    }
+    auto undoFolders = [&] {
+        for (auto it = missing.rbegin(); it != missing.rend(); ++it) rmdir(it->c_str());
+    };
+    if (!journal.Create()) {
+        const int err = errno;
+        undoFolders();
+        return Fail({err == ENOSPC ? kWriteFailed : kBadDestination, "cannot write the journal in " + dest});
+    }
+    std::vector<std::string> folderLines;
+    for (const std::string& folder : missing) folderLines.push_back(Journal::FolderLine(folder));
+    if (!folderLines.empty() && !journal.Batch(folderLines)) {
+        std::string ignored;
+        journal.RollBack(ignored);
+        undoFolders();
+        return Fail({kWriteFailed, "cannot write the journal in " + dest});
+    }
+
+    // The plug-in is loaded from the file that was checked: its folder is
+    // the caller's or root's and no one else may write it.
+    const std::u16string pluginPath = FromUtf8(ownFolder + "/libHelper.so");
+    HMODULE helper = LoadLibraryW(pluginPath.c_str());
+    std::optional<Failure> result;
+    if (!helper) {
+        result = Failure{kStepFailed, "the plug-in cannot be loaded (error " + std::to_string(GetLastError()) + ")"};
+    } else {
+        PreinstallerWindow window;
+        Run run(destination, dest, journal);
+        run.SetPackage(remove ? nullptr : &package, helper);
+        result = run.Script(script);
+        if (!result) {
+            if (!journal.Commit(why)) {
+                Log("the run is done, but " + why);
+                return kWriteFailed;
+            }
+            if (remove) run.RemoveEmptyFolders();
+            Log(remove ? "removed from " + dest : "installed into " + dest);
+            return kDone;
+        }
+    }
+    Log(result->why);
+    Log("rolling the run back");
+    if (!journal.RollBack(why))
+        return Fail({kRollBackFailed, "the roll-back failed: " + why + "; run Setup /S /R /P=... again"});
+    Log("the run was rolled back: nothing was changed");
+    return result->code;
+}

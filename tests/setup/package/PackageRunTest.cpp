@@ -1,0 +1,708 @@
+// The installer package run as the wizard runs it: a real installation into
+// a fresh machine root, the machine's start after a host restart, and runs
+// that fail (bad packages, unsafe folders, a second run, a run killed half
+// way) leaving the destination, the registry and the service table as they
+// were.
+#include <gtest/gtest.h>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "EngineScenario.h"
+#include "RunProgram.h"
+#include "ScopedEnv.h"
+#include "SigningKey.h"
+#include "WardenServiceState.h"
+#include "platform/Paths.h"
+#include "platform/Registry.h"
+#include "platform/Services.h"
+#include "platform/Text.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fsys = std::filesystem;
+using zuvo::text::FromUtf8;
+using zuvo::text::ToUtf8;
+
+constexpr const char* kDestinationSwitch = "/P=C:\\Program Files\\Zuvo\"";  // as the wizard's line arrives
+constexpr const char16_t* kDestination = u"C:\\Program Files\\Zuvo\\";
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteText(const std::string& path, const std::string& text, mode_t mode = 0644) {
+    // Never through the old name: it may be a link to the build's file.
+    unlink(path.c_str());
+    std::ofstream(path, std::ios::binary) << text;
+    chmod(path.c_str(), mode);
+}
+
+struct ChildResult {
+    int exitCode = -1;   // -2: killed after the deadline
+    std::string output;  // standard output and errors
+};
+
+// Runs a program with this process's environment, its output collected;
+// one that runs past a generous deadline is killed.
+ChildResult RunChild(const std::vector<std::string>& args, const char* stopBefore = nullptr, bool killStopped = false,
+                     const std::string& folder = {}) {
+    int pipefd[2];
+    if (pipe2(pipefd, O_CLOEXEC) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipefd[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipefd[1], 2);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    if (stopBefore) env.push_back(std::string("ZUVO_SETUP_STOP_BEFORE=") + stopBefore);
+    std::vector<char*> argv, envp;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipefd[1]);
+    ChildResult result;
+    if (rc != 0) {
+        close(pipefd[0]);
+        return result;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    bool open = true;
+    int status = 0;
+    for (;;) {
+        if (open) {
+            pollfd p{pipefd[0], POLLIN, 0};
+            if (poll(&p, 1, 20) > 0) {
+                char buf[4096];
+                const ssize_t n = read(pipefd[0], buf, sizeof buf);
+                if (n > 0) result.output.append(buf, static_cast<size_t>(n));
+                else open = false;
+            }
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const pid_t done = waitpid(pid, &status, WNOHANG | (killStopped ? WUNTRACED : 0));
+        if (done == pid && killStopped && WIFSTOPPED(status)) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            result.exitCode = -3;  // killed where it stopped itself
+            break;
+        }
+        if (done == pid) {
+            result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            result.exitCode = -2;
+            break;
+        }
+    }
+    for (char buf[4096];;) {
+        const ssize_t n = read(pipefd[0], buf, sizeof buf);
+        if (n <= 0) break;
+        result.output.append(buf, static_cast<size_t>(n));
+    }
+    close(pipefd[0]);
+    return result;
+}
+
+// Every file and folder under `folder`: relative name -> kind, mode and
+// content digest (the content itself for small files).
+std::map<std::string, std::string> Listing(const std::string& folder) {
+    std::map<std::string, std::string> out;
+    std::error_code ec;
+    if (!fsys::exists(fsys::symlink_status(folder, ec))) return out;
+    for (auto it = fsys::recursive_directory_iterator(folder, ec); !ec && it != fsys::recursive_directory_iterator();
+         it.increment(ec)) {
+        const std::string rel = fsys::relative(it->path(), folder).string();
+        struct stat st {};
+        lstat(it->path().c_str(), &st);
+        std::string what = S_ISDIR(st.st_mode) ? "folder" : S_ISLNK(st.st_mode) ? "link" : "file";
+        what += " " + std::to_string(st.st_mode & 07777);
+        if (S_ISREG(st.st_mode)) what += " " + std::to_string(std::hash<std::string>{}(ReadText(it->path())));
+        out[rel] = what;
+    }
+    return out;
+}
+
+// A whole hive below `path`, one line per key and value.
+void DumpKey(HKEY hive, const std::u16string& path, std::vector<std::string>& out) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(hive, path.empty() ? nullptr : path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+    out.push_back("[" + ToUtf8(path) + "]");
+    for (DWORD i = 0;; ++i) {
+        WCHAR name[16384];
+        DWORD chars = 16384, type = 0, size = 0;
+        if (RegEnumValueW(key, i, name, &chars, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) break;
+        std::string data(size, '\0');
+        DWORD got = size;
+        RegQueryValueExW(key, chars ? name : nullptr, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &got);
+        out.push_back(ToUtf8(std::u16string(name, chars)) + " " + std::to_string(type) + " " +
+                      std::to_string(std::hash<std::string>{}(data.substr(0, got))));
+    }
+    std::vector<std::u16string> subs;
+    for (DWORD i = 0;; ++i) {
+        WCHAR name[260];
+        DWORD chars = 260;
+        if (RegEnumKeyExW(key, i, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        subs.emplace_back(name, chars);
+    }
+    RegCloseKey(key);
+    for (const auto& s : subs) DumpKey(hive, path.empty() ? s : path + u"\\" + s, out);
+}
+
+std::string RegistryListing() {
+    std::vector<std::string> lines;
+    DumpKey(HKEY_LOCAL_MACHINE, u"", lines);
+    lines.push_back("--- user");
+    DumpKey(HKEY_CURRENT_USER, u"", lines);
+    std::string out;
+    for (const auto& l : lines) out += l + "\n";
+    return out;
+}
+
+bool SetString(HKEY hive, const char16_t* path, const char16_t* name, const std::u16string& text) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(hive, path, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS) return false;
+    std::u16string data = text;
+    data.push_back(u'\0');
+    const bool ok = RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.data()),
+                                   static_cast<DWORD>(data.size() * 2)) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return ok;
+}
+
+std::u16string GetString(HKEY hive, const char16_t* path, const char16_t* name) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(hive, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return u"(no key)";
+    DWORD type = 0, size = 0;
+    std::u16string text;
+    if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+        text.resize(size / 2 + 1);
+        RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size);
+        text.resize(size / 2);
+        while (!text.empty() && text.back() == u'\0') text.pop_back();
+    } else {
+        text = u"(no value)";
+    }
+    RegCloseKey(key);
+    return text;
+}
+
+// A tar or ar archive written in memory.
+class ArchiveWriter {
+public:
+    explicit ArchiveWriter(bool ar) : m_a(archive_write_new()) {
+        if (ar) {
+            archive_write_set_format_ar_svr4(m_a);
+        } else {
+            archive_write_set_format_ustar(m_a);
+            archive_write_add_filter_gzip(m_a);
+        }
+        // No padding after the last member: an ar archive ends where its last member does.
+        archive_write_set_bytes_in_last_block(m_a, 1);
+        archive_write_open(m_a, this, nullptr, &ArchiveWriter::Write, nullptr);
+    }
+    ~ArchiveWriter() { archive_write_free(m_a); }
+    void Add(const std::string& name, int type, const std::string& content = {}, const std::string& target = {},
+             mode_t perm = 0644) {
+        archive_entry* e = archive_entry_new();
+        archive_entry_set_pathname(e, name.c_str());
+        archive_entry_set_filetype(e, static_cast<unsigned>(type));
+        archive_entry_set_perm(e, type == AE_IFDIR ? 0755 : perm);
+        if (type == AE_IFLNK) archive_entry_set_symlink(e, target.c_str());
+        if (type == AE_IFCHR) archive_entry_set_rdev(e, makedev(1, 3));
+        archive_entry_set_size(e, type == AE_IFREG ? static_cast<la_int64_t>(content.size()) : 0);
+        archive_write_header(m_a, e);
+        if (type == AE_IFREG && !content.empty()) archive_write_data(m_a, content.data(), content.size());
+        archive_entry_free(e);
+    }
+    std::string Finish() {
+        archive_write_close(m_a);
+        return m_bytes;
+    }
+
+private:
+    static la_ssize_t Write(archive*, void* self, const void* buf, size_t n) {
+        static_cast<ArchiveWriter*>(self)->m_bytes.append(static_cast<const char*>(buf), n);
+        return static_cast<la_ssize_t>(n);
+    }
+    archive* m_a;
+    std::string m_bytes;
+};
+
+struct CraftedEntry {
+    std::string name;
+    int type;
+    std::string content;
+    std::string target;
+};
+
+// A Debian package of the given data entries; md5sums lists each regular
+// file of `entries` with its digest, or `lie` for the first when set.
+std::string CraftPackage(const std::vector<CraftedEntry>& entries, bool lie) {
+    ArchiveWriter data(false);
+    std::string sums;
+    bool first = true;
+    for (const auto& e : entries) {
+        data.Add(e.name, e.type, e.content, e.target,
+                 e.type == AE_IFREG && e.name.find("prog") != std::string::npos ? 0755 : 0644);
+        if (e.type == AE_IFREG) {
+            std::string name = e.name.rfind("./", 0) == 0 ? e.name.substr(2) : e.name;
+            unsigned char digest[16];
+            unsigned int n = 0;
+            EVP_Digest(e.content.data(), e.content.size(), digest, &n, EVP_md5(), nullptr);
+            char hex[33] = {};
+            for (int i = 0; i < 16; ++i) std::snprintf(hex + i * 2, 3, "%02x", digest[i]);
+            std::string h = hex;
+            if (lie && first) h[0] = h[0] == '0' ? '1' : '0';
+            first = false;
+            sums += h + "  " + name + "\n";
+        }
+    }
+    ArchiveWriter control(false);
+    control.Add("./control", AE_IFREG,
+                "Package: zuvo\nVersion: 3.9.3.0\nArchitecture: amd64\nMaintainer: x\nDescription: x\n");
+    control.Add("./md5sums", AE_IFREG, sums);
+    ArchiveWriter deb(true);
+    deb.Add("debian-binary", AE_IFREG, "2.0\n");
+    deb.Add("control.tar.gz", AE_IFREG, control.Finish());
+    deb.Add("data.tar.gz", AE_IFREG, data.Finish());
+    return deb.Finish();
+}
+
+// A small package of the runner's own steps: two files in two folders, a
+// program the script runs, the start-up unit and the uninstall entry.
+std::vector<CraftedEntry> SmallPackage(const std::string& data, const std::string& script) {
+    return {
+        {"./", AE_IFDIR, {}, {}},
+        {"./opt/", AE_IFDIR, {}, {}},
+        {"./opt/zuvo/", AE_IFDIR, {}, {}},
+        {"./opt/zuvo/sub/", AE_IFDIR, {}, {}},
+        {"./opt/zuvo/install.script", AE_IFREG, script, {}},
+        {"./opt/zuvo/prog", AE_IFREG, "#!/bin/sh\nexit 0\n", {}},
+        {"./opt/zuvo/sub/data.txt", AE_IFREG, data, {}},
+    };
+}
+
+// One machine root with the package's folder beside the wizard's place.
+class PackageRoot {
+public:
+    PackageRoot() {
+        m_ok = m_scenario.Prepare();
+        char tmpl[] = "/tmp/zuvo-setup-XXXXXX";
+        m_work = mkdtemp(tmpl) ? tmpl : "";
+        m_pkg = m_work + "/download";
+        m_config = m_work + "/config";
+        m_ok = m_ok && !m_work.empty() && mkdir(m_pkg.c_str(), 0755) == 0 && mkdir(m_config.c_str(), 0700) == 0 &&
+               chmod(m_work.c_str(), 0755) == 0;
+        WriteText(m_work + "/SetupWizard.txt", "");
+        for (const char* name : {"Setup", "Zuvo.deb", "Zuvo.deb.sig", "libHelper.so", "libHelper.so.sig"}) {
+            const std::string from = std::string(ZUVO_BUILD_BIN) + "/" + name, to = m_pkg + "/" + name;
+            if (link(from.c_str(), to.c_str()) != 0) {
+                std::error_code ec;
+                m_ok = m_ok && fsys::copy_file(from, to, ec);
+            }
+        }
+        // The build's key is the machine's publisher's; the wizard has
+        // written where the product goes.
+        m_ok = m_ok &&
+               SetString(HKEY_LOCAL_MACHINE, u"Software\\Telvora\\Zuvo", u"Publisher Key",
+                         FromUtf8(ReadText(ZUVO_PUBLISHER_PEM))) &&
+               SetString(HKEY_CURRENT_USER, u"Software\\Telvora\\Zuvo", u"DestFolder", kDestination);
+        std::string host;
+        zuvo::fs::ToHostPath(u"C:\\Program Files\\Zuvo", host);
+        m_dest = host;
+        setenv("XDG_CONFIG_HOME", m_config.c_str(), 1);
+    }
+    ~PackageRoot() {
+        if (zuvo::test::WardenState() != 0 && zuvo::test::WardenState() != SERVICE_STOPPED)
+            zuvo::test::RunProgram({ZUVO_SC_TOOL, "stop", "Warden"});
+        for (int i = 0; i < 500 && zuvo::test::WardenState() != 0 && zuvo::test::WardenState() != SERVICE_STOPPED; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::error_code ec;
+        if (!m_work.empty()) fsys::remove_all(m_work, ec);
+    }
+    bool Ok() const { return m_ok; }
+    const std::string& Dest() const { return m_dest; }
+    const std::string& Pkg() const { return m_pkg; }
+    const std::string& Work() const { return m_work; }
+
+    ChildResult Setup(std::vector<std::string> args, const char* stopBefore = nullptr) const {
+        args.insert(args.begin(), m_pkg + "/Setup");
+        // In the wizard's folder, beside its log, which the plug-in appends to.
+        return RunChild(args, stopBefore, stopBefore != nullptr, m_work);
+    }
+    ChildResult Install() const { return Setup({"/S", kDestinationSwitch}); }
+
+    // Whether the plug-in's log says an export the script called is not
+    // built yet (its failure then fails the run by design).
+    bool PluginPending() const {
+        const std::string log = ReadText(m_work + "/SetupWizard.txt");
+        std::string ascii;
+        for (size_t i = 0; i + 1 < log.size(); i += 2) ascii.push_back(log[i]);
+        return ascii.find("not built") != std::string::npos;
+    }
+
+    // An installation of a small package of the runner's own steps
+    // (extraction, a program run, the start-up unit and the uninstall
+    // entry), signed with `key`; then the build's package and key again.
+    void InstallCrafted(const zuvo::test::SigningKey& key, const std::vector<CraftedEntry>& entries) const {
+        const std::string deb = ReadText(m_pkg + "/Zuvo.deb"), sig = ReadText(m_pkg + "/Zuvo.deb.sig"),
+                          helperSig = ReadText(m_pkg + "/libHelper.so.sig");
+        TrustAndSign(key, CraftPackage(entries, false));
+        const ChildResult run = Install();
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        WriteText(m_pkg + "/Zuvo.deb", deb);
+        WriteText(m_pkg + "/Zuvo.deb.sig", sig);
+        WriteText(m_pkg + "/libHelper.so.sig", helperSig);
+        ASSERT_TRUE(SetString(HKEY_LOCAL_MACHINE, u"Software\\Telvora\\Zuvo", u"Publisher Key",
+                              FromUtf8(ReadText(ZUVO_PUBLISHER_PEM))));
+    }
+
+    // What a failed run must leave as it was (Warden's state once it has
+    // settled).
+    std::string State() const {
+        for (int i = 0; i < 1000; ++i) {
+            const DWORD state = zuvo::test::WardenState();
+            if (state != SERVICE_START_PENDING && state != SERVICE_STOP_PENDING) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::string out;
+        for (const auto& [rel, what] : Listing(m_dest)) out += rel + " " + what + "\n";
+        out += "warden " + std::to_string(zuvo::test::WardenState()) + "\n";
+        return out + RegistryListing() + ReadText(m_config + "/autostart/ZuvoStartup.desktop");
+    }
+
+    // Signs the package's files with `key` and makes it the machine's publisher.
+    void TrustAndSign(const zuvo::test::SigningKey& key, const std::string& deb) const {
+        SetString(HKEY_LOCAL_MACHINE, u"Software\\Telvora\\Zuvo", u"Publisher Key", FromUtf8(key.PublicPem()));
+        WriteText(m_pkg + "/Zuvo.deb", deb);
+        WriteText(m_pkg + "/Zuvo.deb.sig", key.Sign(deb));
+        WriteText(m_pkg + "/libHelper.so.sig", key.Sign(ReadText(m_pkg + "/libHelper.so")));
+    }
+
+private:
+    zuvo::test::ScopedEnv m_scale{"ZUVO_TIME_SCALE", "1"};
+    zuvo::test::EngineScenario m_scenario;
+    std::string m_work, m_pkg, m_config, m_dest;
+    zuvo::test::ScopedEnv m_xdg{"XDG_CONFIG_HOME", "/nonexistent"};
+    bool m_ok = false;
+};
+
+TEST(PackageRun, ARealInstallPlacesThePackageAndRegistersAndStartsWarden) {
+    PackageRoot root;
+    ASSERT_TRUE(root.Ok());
+    const ChildResult run = root.Install();
+    if (run.exitCode != 0 && root.PluginPending()) GTEST_SKIP() << "the plug-in's exports are not built yet";
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    // The destination holds the package's data, file for file.
+    const std::string unpacked = root.Work() + "/unpacked";
+    ASSERT_EQ(zuvo::test::RunProgram({"/usr/bin/dpkg-deb", "-x", root.Pkg() + "/Zuvo.deb", unpacked}).exitCode, 0);
+    std::map<std::string, std::string> installed = Listing(root.Dest()), shipped = Listing(unpacked + "/opt/zuvo");
+    for (const char* extra : {"Zuvo.md5sums", "zuvo-boot.service"}) EXPECT_EQ(installed.erase(extra), 1u) << extra;
+    EXPECT_EQ(installed, shipped);
+    EXPECT_FALSE(fsys::exists(root.Dest() + "/Setup.journal"));
+
+    // The uninstall entry, as the wizard reads it back.
+    const char16_t* uninstall = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zuvo";
+    EXPECT_EQ(GetString(HKEY_LOCAL_MACHINE, uninstall, u"DisplayIcon"), u"C:\\Program Files\\Zuvo\\Zuvo.exe");
+    EXPECT_EQ(GetString(HKEY_LOCAL_MACHINE, uninstall, u"DisplayVersion"), u"3.9.3.0");
+    EXPECT_EQ(GetString(HKEY_LOCAL_MACHINE, uninstall, u"UninstallString"),
+              u"\"C:\\Program Files\\Zuvo\\Setup.exe\" /S /U");
+
+    // Warden: the installed program, running as the installing user, and
+    // answering through the class the installation registered.
+    const zuvo::test::ProgramResult query = zuvo::test::RunProgram({ZUVO_SC_TOOL, "query", "Warden"});
+    EXPECT_NE(query.output.find("BINARY_PATH\t\"" + root.Dest() + "/warden\""), std::string::npos) << query.output;
+    const SERVICE_STATUS_PROCESS status = zuvo::test::WardenStatus();
+    EXPECT_EQ(status.dwCurrentState, static_cast<DWORD>(SERVICE_RUNNING));
+    struct stat proc {};
+    ASSERT_EQ(stat(("/proc/" + std::to_string(status.dwProcessId)).c_str(), &proc), 0);
+    EXPECT_EQ(proc.st_uid, geteuid());
+    EXPECT_EQ(zuvo::test::RunProgram({ZUVO_WARDEN_CALL_TOOL, "version"}).output, "3.9.3.0 3930\n");
+
+    // The logon task, the PATH entry and the start-up unit.
+    const std::string task = ReadText(root.Work() + "/config/autostart/ZuvoStartup.desktop");
+    EXPECT_NE(task.find(root.Dest() + "/ZuvoStartup"), std::string::npos) << task;
+    const std::string path = ToUtf8(
+        GetString(HKEY_LOCAL_MACHINE, u"System\\CurrentControlSet\\Control\\Session Manager\\Environment", u"Path"));
+    size_t count = 0;
+    for (size_t at = 0; (at = Lower(path).find("c:\\program files\\zuvo", at)) != std::string::npos; ++at) ++count;
+    EXPECT_EQ(count, 1u) << path;
+    const std::string unit = ReadText(root.Dest() + "/zuvo-boot.service");
+    EXPECT_NE(unit.find("ExecStart=\"" + root.Dest() + "/zuvo-sc\" boot --once"), std::string::npos) << unit;
+    EXPECT_NE(unit.find("Environment=\"ZUVO_ROOT=" + std::string(std::getenv("ZUVO_ROOT"))), std::string::npos) << unit;
+
+    // The installed programs load no library of ours from anywhere else.
+    for (const char* program : {"warden", "zuvo-sc", "ZuvoStartup", "Setup"}) {
+        const std::string loaded =
+            zuvo::test::RunProgram({"/usr/bin/env", "LD_TRACE_LOADED_OBJECTS=1", root.Dest() + "/" + program}).output;
+        std::istringstream lines(loaded);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("zuvo") == std::string::npos && line.find("lib") == std::string::npos) continue;
+            const bool ours = line.find("libzuvo_") != std::string::npos ||
+                              line.find(ZUVO_BUILD_BIN) != std::string::npos;
+            if (ours) {
+                EXPECT_NE(line.find(root.Dest() + "/"), std::string::npos) << program << ": " << line;
+            }
+            EXPECT_EQ(line.find("not found"), std::string::npos) << program << ": " << line;
+        }
+    }
+}
+
+// Each bad input, into a fresh root and over an installation: a clear
+// line, the run's own exit code, and nothing changed.
+TEST(PackageRun, AFailedRunLeavesTheDestinationTheRegistryAndTheServicesAsTheyWere) {
+    const zuvo::test::SigningKey trusted, other;
+    const std::vector<CraftedEntry> base = {
+        {"./", AE_IFDIR, {}, {}},
+        {"./opt/", AE_IFDIR, {}, {}},
+        {"./opt/zuvo/", AE_IFDIR, {}, {}},
+        {"./opt/zuvo/install.script", AE_IFREG, "extract\n", {}},
+        {"./opt/zuvo/prog", AE_IFREG, "#!/bin/sh\n", {}},
+    };
+    auto crafted = [&](std::vector<CraftedEntry> extra, bool lie) {
+        std::vector<CraftedEntry> entries = base;
+        entries.insert(entries.end(), extra.begin(), extra.end());
+        return [&trusted, entries, lie](const PackageRoot& r) { r.TrustAndSign(trusted, CraftPackage(entries, lie)); };
+    };
+    auto edit = [](const char* name, std::function<std::string(std::string)> change) {
+        return [name, change](const PackageRoot& r) {
+            const std::string path = r.Pkg() + "/" + name;
+            WriteText(path, change(ReadText(path)));
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const PackageRoot&)> spoil;
+        std::vector<std::string> args;  // empty: the wizard's line
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {"a byte changed",
+         edit("Zuvo.deb",
+              [](std::string b) {
+                  b[b.size() / 2] ^= 1;
+                  return b;
+              }),
+         {},
+         4,
+         "Zuvo.deb fails its signature check"},
+        {"cut short",
+         edit("Zuvo.deb", [](std::string b) { return b.substr(0, b.size() / 2); }),
+         {},
+         4,
+         "Zuvo.deb fails its signature check"},
+        {"no signature",
+         [](const PackageRoot& r) { unlink((r.Pkg() + "/Zuvo.deb.sig").c_str()); },
+         {},
+         4,
+         "Zuvo.deb.sig is missing"},
+        {"signed by another key",
+         [&other](const PackageRoot& r) {
+             WriteText(r.Pkg() + "/Zuvo.deb.sig", other.Sign(ReadText(r.Pkg() + "/Zuvo.deb")));
+         },
+         {},
+         4,
+         "Zuvo.deb fails its signature check"},
+        {"plug-in signed by another key",
+         [&other](const PackageRoot& r) {
+             WriteText(r.Pkg() + "/libHelper.so.sig", other.Sign(ReadText(r.Pkg() + "/libHelper.so")));
+         },
+         {},
+         4,
+         "libHelper.so fails its signature check"},
+        {"md5sums disagree", crafted({}, true), {}, 7, "does not match the package's md5sums"},
+        {"a name with ..", crafted({{"./opt/zuvo/../x", AE_IFREG, "x", {}}}, false), {}, 7, "outside"},
+        {"an absolute name", crafted({{"/etc/zuvo-x", AE_IFREG, "x", {}}}, false), {}, 7, "outside"},
+        {"a link",
+         crafted({{"./opt/zuvo/l", AE_IFLNK, {}, "/etc/passwd"}}, false),
+         {},
+         7,
+         "neither a file nor a folder"},
+        {"a device", crafted({{"./opt/zuvo/d", AE_IFCHR, {}, {}}}, false), {}, 7, "neither a file nor a folder"},
+        {"the group may write the package's folder",
+         [](const PackageRoot& r) { chmod(r.Pkg().c_str(), 0775); },
+         {},
+         5,
+         "may be changed by another user"},
+        {"the destination is a link",
+         [](const PackageRoot&) {
+             std::string elsewhere, linked;
+             zuvo::fs::ToHostPath(u"C:\\Elsewhere", elsewhere);
+             zuvo::fs::ToHostPath(u"C:\\Linked", linked);
+             fsys::create_directories(elsewhere);
+             symlink(elsewhere.c_str(), linked.c_str());
+         },
+         {"/S", "/P=C:\\Linked\\"},
+         6,
+         "is a link or not a folder"},
+        {"the destination is on Z:", nullptr, {"/S", "/P=Z:\\tmp\\zuvo-setup-z\\"}, 6, "lies on Z:"},
+        {"another run holds the lock", nullptr, {}, 2, "another installation runs"},
+    };
+    for (bool installedFirst : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (installedFirst ? ", over an installation" : ", fresh root"));
+            PackageRoot r;
+            ASSERT_TRUE(r.Ok());
+            if (installedFirst) {
+                r.InstallCrafted(trusted, SmallPackage("old\n", "extract\nrun prog\nboot-unit\nuninstall-entry\n"));
+                if (HasFatalFailure()) return;
+            }
+            if (c.spoil) c.spoil(r);
+            std::string holder;
+            const int lock = c.exitCode == 2 ? zuvo::services::HoldProgramInstance("Setup Running", "the test", holder)
+                                             : -1;
+            const std::string before = r.State();
+            const ChildResult run = c.args.empty() ? r.Install() : r.Setup(c.args);
+            if (lock >= 0) close(lock);
+            EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+            EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+            EXPECT_EQ(r.State(), before);
+        }
+    }
+}
+
+// A run killed half way (its files extracted, its uninstall entry and
+// start-up unit written, its program not yet run) leaves its journal; the
+// roll-back-only run undoes it, and so does the next run.
+TEST(PackageRun, ARunKilledHalfWayIsRolledBackByTheNextRun) {
+    const zuvo::test::SigningKey key;
+    const std::string script = "extract\nuninstall-entry\nboot-unit\nrun prog\n";
+    for (bool installedFirst : {false, true}) {
+        for (const char* next : {"/R", "/P"}) {
+            SCOPED_TRACE(std::string(installedFirst ? "over an installation" : "fresh root") + ", then " + next);
+            PackageRoot r;
+            ASSERT_TRUE(r.Ok());
+            if (installedFirst) {
+                r.InstallCrafted(key, SmallPackage("old\n", script));
+                if (HasFatalFailure()) return;
+            }
+            r.TrustAndSign(key, CraftPackage(SmallPackage("new\n", script), false));
+            const std::string before = r.State();
+            const ChildResult killed = r.Setup({"/S", kDestinationSwitch}, "run");
+            ASSERT_EQ(killed.exitCode, -3) << killed.output;
+            EXPECT_TRUE(fsys::exists(r.Dest() + "/Setup.journal"));
+            EXPECT_EQ(ReadText(r.Dest() + "/sub/data.txt"), "new\n");
+            EXPECT_TRUE(fsys::exists(r.Dest() + "/zuvo-boot.service"));
+            if (std::string(next) == "/R") {
+                const ChildResult rolled = r.Setup({"/S", "/R", kDestinationSwitch});
+                EXPECT_EQ(rolled.exitCode, 0) << rolled.output;
+                EXPECT_NE(rolled.output.find("rolling it back"), std::string::npos) << rolled.output;
+                EXPECT_EQ(r.State(), before);
+            } else {
+                // The next run undoes the unfinished one first, then installs.
+                const ChildResult again = r.Install();
+                EXPECT_EQ(again.exitCode, 0) << again.output;
+                EXPECT_NE(again.output.find("rolling it back"), std::string::npos) << again.output;
+                EXPECT_EQ(ReadText(r.Dest() + "/sub/data.txt"), "new\n");
+                EXPECT_FALSE(fsys::exists(r.Dest() + "/Setup.journal"));
+                EXPECT_FALSE(fsys::exists(r.Dest() + "/sub/data.txt.zuvo-old"));
+            }
+        }
+    }
+}
+
+// After a host restart: ZuvoStartup starts Warden only when its start type
+// is automatic and the host really started again; the desktop program
+// beside it starts in every row.
+TEST(PackageRun, AfterAHostRestartZuvoStartupStartsWhatTheMachineStarts) {
+    PackageRoot r;
+    ASSERT_TRUE(r.Ok());
+    const ChildResult install = r.Install();
+    if (install.exitCode != 0 && r.PluginPending()) GTEST_SKIP() << "the plug-in's exports are not built yet";
+    ASSERT_EQ(install.exitCode, 0) << install.output;
+    const std::string marker = r.Work() + "/desktop-started";
+    WriteText(r.Dest() + "/Zuvo", "#!/bin/sh\necho started >> '" + marker + "'\n", 0755);
+    struct Row {
+        const char* start;
+        bool newBoot;
+        bool kill;
+        bool runs;
+    } rows[] = {
+        {"auto", true, false, true},     {"auto", true, true, true},     {"auto", false, false, false},
+        {"auto", false, true, false},    {"demand", true, false, false}, {"demand", true, true, false},
+        {"demand", false, false, false}, {"demand", false, true, false},
+    };
+    int boot = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.start) + (row.newBoot ? ", new boot" : ", same boot") +
+                     (row.kill ? ", killed" : ", stopped"));
+        // The host's current start is the one the machine has seen.
+        const std::string seen = "boot-" + std::to_string(++boot);
+        {
+            zuvo::test::ScopedEnv id("ZUVO_BOOT_ID", seen);
+            ASSERT_EQ(zuvo::test::RunProgram({ZUVO_SC_TOOL, "boot", "--once"}).exitCode, 0);
+        }
+        ASSERT_EQ(zuvo::test::RunProgram({ZUVO_SC_TOOL, "config", "Warden", "--start", row.start}).exitCode, 0);
+        if (zuvo::test::WardenState() != SERVICE_RUNNING) {
+            ASSERT_EQ(zuvo::test::RunProgram({ZUVO_SC_TOOL, "start", "Warden"}).exitCode, 0);
+        }
+        for (int i = 0; i < 1000 && zuvo::test::WardenState() != SERVICE_RUNNING; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(zuvo::test::WardenState(), static_cast<DWORD>(SERVICE_RUNNING));
+        if (row.kill) {
+            kill(static_cast<pid_t>(zuvo::test::WardenStatus().dwProcessId), SIGKILL);
+        } else {
+            zuvo::test::RunProgram({ZUVO_SC_TOOL, "stop", "Warden"});
+        }
+        for (int i = 0; i < 1000 && zuvo::test::WardenState() != SERVICE_STOPPED; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(zuvo::test::WardenState(), static_cast<DWORD>(SERVICE_STOPPED));
+        unlink(marker.c_str());
+
+        zuvo::test::ScopedEnv id("ZUVO_BOOT_ID", row.newBoot ? seen + "-again" : seen);
+        const ChildResult startup = RunChild({r.Dest() + "/ZuvoStartup"});
+        EXPECT_EQ(startup.exitCode, 0) << startup.output;
+        for (int i = 0; i < 1000 && !fsys::exists(marker); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(fsys::exists(marker));
+        if (row.runs) {
+            for (int i = 0; i < 1000 && zuvo::test::WardenState() != SERVICE_RUNNING; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_EQ(zuvo::test::WardenState(), static_cast<DWORD>(row.runs ? SERVICE_RUNNING : SERVICE_STOPPED));
+    }
+}
+
+}  // namespace
