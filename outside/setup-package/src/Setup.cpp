@@ -615,6 +615,9 @@ private:
             if (e.folder) {
                 if (mkdir(full.c_str(), 0755) != 0 && errno != EEXIST)
                     return Failure{kWriteFailed, "cannot make " + full + ": " + std::strerror(errno)};
+                // Exactly the package's mode: nothing inherited from the folder above.
+                if (chmod(full.c_str(), 0755) != 0)
+                    return Failure{kWriteFailed, "cannot set the mode of " + full + ": " + std::strerror(errno)};
                 continue;
             }
             if (auto f = WriteNew(e.path, e.content, e.mode)) return f;

@@ -323,6 +323,16 @@ std::vector<CraftedEntry> SmallPackage(const std::string& data, const std::strin
     };
 }
 
+// Warden's state once a start or stop under way has ended (bounded).
+DWORD SettledWardenState() {
+    for (int i = 0; i < 1500; ++i) {
+        const DWORD state = zuvo::test::WardenState();
+        if (state != SERVICE_START_PENDING && state != SERVICE_STOP_PENDING) return state;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return zuvo::test::WardenState();
+}
+
 // One machine root with the package's folder beside the wizard's place.
 class PackageRoot {
 public:
@@ -347,14 +357,16 @@ public:
         m_ok = m_ok &&
                SetString(HKEY_LOCAL_MACHINE, u"Software\\Telvora\\Zuvo", u"Publisher Key",
                          FromUtf8(ReadText(ZUVO_PUBLISHER_PEM))) &&
-               SetString(HKEY_CURRENT_USER, u"Software\\Telvora\\Zuvo", u"DestFolder", kDestination);
+               SetString(HKEY_CURRENT_USER, u"Software\\Telvora\\Zuvo", u"DestFolder", kDestination) &&
+               SetString(HKEY_LOCAL_MACHINE, u"System\\CurrentControlSet\\Control\\Session Manager\\Environment",
+                         u"Path", u"C:\\Windows\\system32;C:\\Windows");
         std::string host;
         zuvo::fs::ToHostPath(u"C:\\Program Files\\Zuvo", host);
         m_dest = host;
         setenv("XDG_CONFIG_HOME", m_config.c_str(), 1);
     }
     ~PackageRoot() {
-        if (zuvo::test::WardenState() != 0 && zuvo::test::WardenState() != SERVICE_STOPPED)
+        if (SettledWardenState() != 0 && zuvo::test::WardenState() != SERVICE_STOPPED)
             zuvo::test::RunProgram({ZUVO_SC_TOOL, "stop", "Warden"});
         for (int i = 0; i < 500 && zuvo::test::WardenState() != 0 && zuvo::test::WardenState() != SERVICE_STOPPED; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -401,11 +413,7 @@ public:
     // What a failed run must leave as it was (Warden's state once it has
     // settled).
     std::string State() const {
-        for (int i = 0; i < 1000; ++i) {
-            const DWORD state = zuvo::test::WardenState();
-            if (state != SERVICE_START_PENDING && state != SERVICE_STOP_PENDING) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        SettledWardenState();
         std::string out;
         for (const auto& [rel, what] : Listing(m_dest)) out += rel + " " + what + "\n";
         out += "warden " + std::to_string(zuvo::test::WardenState()) + "\n";
@@ -675,7 +683,7 @@ TEST(PackageRun, AfterAHostRestartZuvoStartupStartsWhatTheMachineStarts) {
             ASSERT_EQ(zuvo::test::RunProgram({ZUVO_SC_TOOL, "boot", "--once"}).exitCode, 0);
         }
         ASSERT_EQ(zuvo::test::RunProgram({ZUVO_SC_TOOL, "config", "Warden", "--start", row.start}).exitCode, 0);
-        if (zuvo::test::WardenState() != SERVICE_RUNNING) {
+        if (SettledWardenState() != SERVICE_RUNNING) {
             ASSERT_EQ(zuvo::test::RunProgram({ZUVO_SC_TOOL, "start", "Warden"}).exitCode, 0);
         }
         for (int i = 0; i < 1000 && zuvo::test::WardenState() != SERVICE_RUNNING; ++i)
