@@ -1043,15 +1043,20 @@ void CAPDatabase::SetSameSettingForMultipleSsid(SAPInfo* record, const bool& fro
     }
 }
 
-// The record first (without the lock), then under the lock every sibling.
+// The record, then every sibling, all under the lock: the callers run on the
+// engine's other threads (the HTTP handler's, the service's) while a scan
+// merge or the server's topology results rewrite the same records, and a
+// change may read more of the record than it writes (the cache entry is made
+// from its category, login, cost and encryption). The lock is the first the
+// change takes; it takes only the cache's after it.
 template <class Change>
 void CAPDatabase::Propagate(SAPInfo* record, Change change) {
     if (!record) {
         TRACE_ERROR(MSG_NULL_RECORD);
         return;
     }
-    change(record);
     CHold hold(m_lock);
+    change(record);
     for (SAPInfo* other : SiblingsOf(record)) change(other);
 }
 
@@ -1079,10 +1084,10 @@ void CAPDatabase::SetRoamConnectTrialFlag(SAPInfo* record, bool value) {
         TRACE_ERROR(MSG_NULL_RECORD);
         return;
     }
+    CHold hold(m_lock);
     record->m_runtime.SetRoamConnectTrialFlag(value);
     if (!value) record->m_runtime.SetOptimizeFavoriteNumOfTrials(0);
     const DWORD trials = record->m_runtime.GetOptimizeFavoriteNumOfTrials();
-    CHold hold(m_lock);
     for (SAPInfo* other : SiblingsOf(record)) {
         other->m_runtime.SetRoamConnectTrialFlag(value);
         other->m_runtime.SetOptimizeFavoriteNumOfTrials(value ? trials : 0);
@@ -1094,8 +1099,8 @@ void CAPDatabase::SetAPConState(SAPInfo* record, NStatusDefs::EAPConState state)
         TRACE_ERROR(MSG_NULL_RECORD);
         return;
     }
-    record->m_runtime.SetAPConState(state);
     CHold hold(m_lock);
+    record->m_runtime.SetAPConState(state);
     for (auto& [bssid, other] : m_apMap) {
         if (!other) continue;
         if (SameSsid(record, other) && other->IsLockedSpot() == record->IsLockedSpot())
@@ -1128,6 +1133,7 @@ void CAPDatabase::StoreAccessibilityToReport(SAPInfo* record, unsigned short val
         TRACE_ERROR(MSG_NULL_RECORD);
         return;
     }
+    CHold hold(m_lock);
     record->m_runtime.SetAccessabilityToReport(static_cast<SHORT>(value));
     UpdateApCache(record, false);
 }

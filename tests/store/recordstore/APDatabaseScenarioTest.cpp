@@ -140,3 +140,65 @@ TEST_F(APDatabaseScenario, ReadersDuringScanMerges) {
 }
 
 }  // namespace
+
+namespace {
+
+// The engine's other threads (the HTTP handler's, the connection manager's,
+// the service's) mark a record and its siblings while the scan thread merges
+// scans into it: every mark reads and writes the records under the map lock,
+// so ThreadSanitizer sees no race with the merge (this test runs in its
+// stage), and the portal marks land on the whole network (the connection
+// and roaming marks of the other network are the merges' to reset, so only
+// the race is checked for them).
+TEST_F(APDatabaseScenario, MarksFromOtherThreadsDuringScanMerges) {
+    CAPDatabase& db = CAPDatabase::GetInstance();
+    // Two BSSIDs of one network and one of another, in every scan: their
+    // records never leave the map while the markers hold them.
+    auto scan = [](int round) {
+        return std::vector<SWiFiApInfo>{Entry(201, "hall", -40 - round % 7), Entry(202, "hall", -50),
+                                        Entry(203, "yard", -60, round % 2 ? ENC_TYPE_AES : ENC_TYPE_NONE)};
+    };
+    db.StoreScanResults(scan(0), nullptr, {});
+    auto record = [&](unsigned char last) {
+        CAPInfoMapLocker locked;
+        return db.GetAPByMacAddr(Mac(last), false);
+    };
+    SAPInfo* hall = record(201);
+    SAPInfo* yard = record(203);
+    ASSERT_NE(hall, nullptr);
+    ASSERT_NE(yard, nullptr);
+
+    std::atomic<bool> done{false};
+    std::atomic<unsigned> marks{0};
+    std::vector<std::thread> markers;
+    markers.emplace_back([&] {
+        while (!done.load()) {
+            db.SetHotspotGate(hall, AP_CAPTIVE_WISPR);
+            db.SetIsCPBrowserOpen(hall, true);
+            db.SetConnectedToStatus(hall, true);
+            db.StoreAccessibilityToReport(yard, ACCESSIBILITY_INTERNET);
+            ++marks;
+        }
+    });
+    markers.emplace_back([&] {
+        while (!done.load()) {
+            db.SetRoamConnectTrialFlag(yard, true);
+            db.SetAPConState(yard, NStatusDefs::AP_CON_CONNECTED);
+            db.SetIsBrowserOpen(yard, true);
+            ++marks;
+        }
+    });
+    for (int round = 1; round <= 200 || marks.load() < 20; ++round) db.StoreScanResults(scan(round), nullptr, {});
+    done = true;
+    for (auto& t : markers) t.join();
+
+    CAPInfoMapLocker locked;
+    SAPInfo* sibling = db.GetAPByMacAddr(Mac(202), false);
+    ASSERT_NE(sibling, nullptr);
+    EXPECT_TRUE(hall->IsHotspotGate());
+    EXPECT_TRUE(sibling->IsHotspotGate()) << "the network's other BSSID is marked alike";
+    EXPECT_EQ(sibling->GetCaptiveType(), AP_CAPTIVE_WISPR);
+    EXPECT_TRUE(sibling->IsCPBrowserOpen());
+}
+
+}  // namespace
