@@ -651,6 +651,65 @@ TEST(PackageRun, ARunKilledHalfWayIsRolledBackByTheNextRun) {
     }
 }
 
+// An upgrade while the product runs: the desktop program is asked to quit
+// and ends, Warden is stopped, replaced and started again from the new files
+// with the start type its owner chose.
+TEST(PackageRun, AnUpgradeOverARunningInstallationClosesTheDesktopAndKeepsWardensStartType) {
+    PackageRoot r;
+    ASSERT_TRUE(r.Ok());
+    const ChildResult first = r.Install();
+    if (first.exitCode != 0 && r.PluginPending()) GTEST_SKIP() << "the plug-in's exports are not built yet";
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    ASSERT_EQ(zuvo::test::RunProgram({ZUVO_SC_TOOL, "config", "Warden", "--start", "auto"}).exitCode, 0);
+    ASSERT_EQ(SettledWardenState(), static_cast<DWORD>(SERVICE_RUNNING));
+    const DWORD oldWarden = zuvo::test::WardenStatus().dwProcessId;
+
+    // The desktop of this root, under its file name "Zuvo.exe".
+    const std::string desktop = r.Work() + "/desktop/Zuvo", report = r.Work() + "/desktop.txt";
+    fsys::create_directories(r.Work() + "/desktop");
+    fsys::copy_file(ZUVO_STANDIN_DESKTOP, desktop);
+    chmod(desktop.c_str(), 0755);
+    std::vector<std::string> args{desktop, report};
+    std::vector<char*> argv{args[0].data(), args[1].data(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, desktop.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    for (int i = 0; i < 1500 && ReadText(report) != "ready\n"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(ReadText(report), "ready\n");
+
+    const ChildResult second = r.Install();
+    EXPECT_EQ(second.exitCode, 0) << second.output;
+    int status = -1;
+    pid_t ended = 0;
+    for (int i = 0; i < 3000 && ended == 0; ++i) {
+        ended = waitpid(pid, &status, WNOHANG);
+        if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (ended == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    EXPECT_EQ(ended, pid) << "the desktop program still ran";
+    EXPECT_EQ(ReadText(report), "ready\nquit\n");
+
+    EXPECT_EQ(SettledWardenState(), static_cast<DWORD>(SERVICE_RUNNING));
+    const DWORD newWarden = zuvo::test::WardenStatus().dwProcessId;
+    EXPECT_NE(newWarden, oldWarden);
+    char exe[4096] = {};
+    EXPECT_GT(readlink(("/proc/" + std::to_string(newWarden) + "/exe").c_str(), exe, sizeof exe - 1), 0);
+    EXPECT_EQ(std::string(exe), r.Dest() + "/warden");
+    EXPECT_NE(zuvo::test::RunProgram({ZUVO_SC_TOOL, "query", "Warden"}).output.find("START_TYPE\t2 auto"),
+              std::string::npos);
+    HKEY key = nullptr;
+    DWORD removal = 0, type = 0, size = sizeof removal;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Telvora\\Zuvo", 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExW(key, u"RemovalStatus", nullptr, &type, reinterpret_cast<BYTE*>(&removal), &size),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(removal, 1u);
+    for (const auto& [rel, what] : Listing(r.Dest())) EXPECT_EQ(rel.find(".zuvo-old"), std::string::npos) << rel;
+}
+
 // After a host restart: ZuvoStartup starts Warden only when its start type
 // is automatic and the host really started again; the desktop program
 // beside it starts in every row.
