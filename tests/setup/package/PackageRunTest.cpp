@@ -710,6 +710,59 @@ TEST(PackageRun, AnUpgradeOverARunningInstallationClosesTheDesktopAndKeepsWarden
     for (const auto& [rel, what] : Listing(r.Dest())) EXPECT_EQ(rel.find(".zuvo-old"), std::string::npos) << rel;
 }
 
+// A full disk: the destination's drive (its "Program Files" folder) on a
+// small tmpfs in a private mount namespace, fresh and over an installation
+// copied onto it (an upgrade needs room for the old files beside the new).
+TEST(PackageRun, AFullDiskFailsTheRunAndLeavesTheDestinationAsItWas) {
+    if (geteuid() != 0) GTEST_SKIP() << "a private mount namespace with a tmpfs needs root here";
+    if (zuvo::test::RunProgram({"/usr/bin/unshare", "-m", "--propagation", "private", "/bin/true"}).exitCode != 0)
+        GTEST_SKIP() << "this host allows no private mount namespace";
+    for (bool installedFirst : {false, true}) {
+        SCOPED_TRACE(installedFirst ? "over an installation" : "fresh root");
+        PackageRoot r;
+        ASSERT_TRUE(r.Ok());
+        const std::string programFiles = fsys::path(r.Dest()).parent_path().string(), old = r.Work() + "/old";
+        std::string size = "1m";
+        if (installedFirst) {
+            const ChildResult first = r.Install();
+            if (first.exitCode != 0 && r.PluginPending()) GTEST_SKIP() << "the plug-in's exports are not built yet";
+            ASSERT_EQ(first.exitCode, 0) << first.output;
+            ASSERT_EQ(SettledWardenState(), static_cast<DWORD>(SERVICE_RUNNING));
+            ASSERT_EQ(zuvo::test::RunProgram({ZUVO_SC_TOOL, "stop", "Warden"}).exitCode, 0);
+            ASSERT_EQ(SettledWardenState(), static_cast<DWORD>(SERVICE_STOPPED));
+            fsys::copy(r.Dest(), old, fsys::copy_options::recursive);
+            uintmax_t bytes = 0;
+            for (const auto& e : fsys::recursive_directory_iterator(old))
+                if (e.is_regular_file()) bytes += e.file_size();
+            size = std::to_string(bytes / 1024 + 2048) + "k";
+        } else {
+            fsys::create_directories(programFiles);
+        }
+        const std::string before = r.State();
+        // Inside the namespace: the small drive, the installation on it, the
+        // listing before and after the run, and the run's exit code.
+        const std::string listing =
+            "cd \"$1\" && find . -printf '%p %m %y\\n' | sort && find . -type f -exec md5sum {} + | sort";
+        const std::string script = "mount -t tmpfs -o size=" + size + ",mode=0755 tmpfs \"$1\" || exit 100\n" +
+                                   (installedFirst ? "cp -a \"$2\" \"$1/Zuvo\" || exit 101\n" : "") + "(" + listing +
+                                   ") > \"$3/before\"\n"
+                                   "cd \"$4\" && ./Setup /S '" +
+                                   kDestinationSwitch +
+                                   "' > \"$3/run.txt\" 2>&1\n"
+                                   "rc=$?\n(" +
+                                   listing + ") > \"$3/after\"\nexit $rc\n";
+        const ChildResult run = RunChild({"/usr/bin/unshare", "-m", "--propagation", "private", "/bin/sh", "-c", script,
+                                          "full", programFiles, old, r.Work(), r.Pkg()});
+        const std::string said = ReadText(r.Work() + "/run.txt");
+        EXPECT_EQ(run.exitCode, 9) << run.output << said;
+        EXPECT_NE(said.find("No space left on device"), std::string::npos) << said;
+        EXPECT_NE(said.find("the run was rolled back"), std::string::npos) << said;
+        EXPECT_EQ(ReadText(r.Work() + "/after"), ReadText(r.Work() + "/before"));
+        EXPECT_FALSE(ReadText(r.Work() + "/before").empty());
+        EXPECT_EQ(r.State(), before);
+    }
+}
+
 // After a host restart: ZuvoStartup starts Warden only when its start type
 // is automatic and the host really started again; the desktop program
 // beside it starts in every row.
