@@ -30,7 +30,7 @@
 
 class CBannerBrowser;
 struct SGuiAPInfo;
-struct SGuiUserInfo;
+class SGuiUserInfo;
 
 class CMainDlg : public CFrameDlg,
                  public ILinkHandler,
