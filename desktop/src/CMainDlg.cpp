@@ -190,6 +190,7 @@ BOOL CMainDlg::OnInitDialog() {
 
     NRunningWindow::Publish(App() ? App()->GetAppClassName().c_str() : CZuvoApp::APP_CLASS_NAME, m_hWnd);
     SetWindowText(NPlatformGlobals::APP_NAME);
+    m_bDropStartShow = !m_bVisible;
 
     SubClass(m_BannerStrip, IDC_1525);
     SubClass(m_ViewsPlace, IDC_1406);
@@ -663,8 +664,17 @@ void CMainDlg::OnSizeEvent() {
 void CMainDlg::OnSizingEvent(RECT*) {}
 
 void CMainDlg::OnWindowPosChanging(WINDOWPOS* pos) {
-    // A window that starts hidden stays in the tray until it is asked for.
-    if (!m_bVisible && pos) pos->flags &= ~SWP_SHOWWINDOW;
+    // A window that starts hidden stays in the tray: the dialog's own show
+    // at the start of its loop is dropped; any later show (the tray, a
+    // second start) shows it.
+    if (pos && (pos->flags & SWP_SHOWWINDOW)) {
+        if (m_bDropStartShow) {
+            m_bDropStartShow = false;
+            pos->flags &= ~SWP_SHOWWINDOW;
+        } else {
+            m_bVisible = true;
+        }
+    }
     CFrameDlg::OnWindowPosChanging(pos);
 }
 

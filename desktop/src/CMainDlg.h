@@ -30,7 +30,7 @@
 
 class CBannerBrowser;
 struct SGuiAPInfo;
-struct SGuiUserInfo;
+class SGuiUserInfo;
 
 class CMainDlg : public CFrameDlg,
                  public ILinkHandler,
@@ -248,6 +248,8 @@ private:
     CDefaultHeaderView m_DefaultHeader;
 
     bool m_bVisible = true;
+    // The dialog's own first show is dropped for a hidden start.
+    bool m_bDropStartShow = false;
     bool m_bShowTechWinAtStart = false;
     int m_nTechWinStartView = 0;
     bool m_bSyncStart = false;

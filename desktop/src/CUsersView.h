@@ -8,7 +8,7 @@
 #include "CRefCountPtr.h"
 #include "platform/ui/afx/CString.h"
 
-struct SGuiUserInfo;
+class SGuiUserInfo;
 
 class CUsersView : public CBaseForm {
 public:

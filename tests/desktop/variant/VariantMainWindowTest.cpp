@@ -1,7 +1,8 @@
-// The main window built without the banner (the variant Configuration):
-// no banner browser and no placeholder, the window shorter than the banner
-// form by the strip's height, the views down to the window's bottom, a click
-// where the strip was changes nothing, and its picture.
+// The main window built without the banner and the branding (the variant
+// Configuration): no banner browser and no placeholder, the window shorter
+// than the banner form by the strip's height, the views down to the
+// window's bottom, a click where the strip was changes nothing, and its
+// picture without the user's brand.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +10,8 @@
 
 #include "CConductorDatabase.h"
 #include "CMainDlg.h"
+#include "CProperty.h"
+#include "NRegEntries.h"
 #include "CUserPrefs.h"
 #include "CZuvoApp.h"
 #include "MachineRootFixture.h"
@@ -66,7 +69,7 @@ protected:
     std::unique_ptr<CMainDlg> m_dlg;
 };
 
-TEST_F(VariantMainWindow, TheWindowIsShorterByTheBannerStripAndAClickThereDoesNothing) {
+TEST_F(VariantMainWindow, TheWindowIsShorterByTheBannerStripAClickThereDoesNothingAndNoBrandShows) {
     // The strip's height as the template gives it.
     CDialog plain(IDD_548);
     ASSERT_TRUE(plain.Create(IDD_548));
@@ -74,6 +77,10 @@ TEST_F(VariantMainWindow, TheWindowIsShorterByTheBannerStripAndAClickThereDoesNo
     ::GetWindowRect(::GetDlgItem(plain.m_hWnd, IDC_1525), &templateStrip);
     plain.DestroyWindow();
     ASSERT_GT(templateStrip.Height(), 0);
+
+    // A brand the banner form draws on its caption bar: this form has no
+    // branding, and its picture shows none.
+    CProperty(u"Brand", NRegEntries::APP_PROP_PATH).Set(u"carrier-one");
 
     CMainDlg& dlg = Open();
     EXPECT_FALSE(dlg.IsBannerConfigured());

@@ -651,6 +651,118 @@ TEST(PackageRun, ARunKilledHalfWayIsRolledBackByTheNextRun) {
     }
 }
 
+// An upgrade while the product runs: the desktop program is asked to quit
+// and ends, Warden is stopped, replaced and started again from the new files
+// with the start type its owner chose.
+TEST(PackageRun, AnUpgradeOverARunningInstallationClosesTheDesktopAndKeepsWardensStartType) {
+    PackageRoot r;
+    ASSERT_TRUE(r.Ok());
+    const ChildResult first = r.Install();
+    if (first.exitCode != 0 && r.PluginPending()) GTEST_SKIP() << "the plug-in's exports are not built yet";
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    ASSERT_EQ(zuvo::test::RunProgram({ZUVO_SC_TOOL, "config", "Warden", "--start", "auto"}).exitCode, 0);
+    ASSERT_EQ(SettledWardenState(), static_cast<DWORD>(SERVICE_RUNNING));
+    const DWORD oldWarden = zuvo::test::WardenStatus().dwProcessId;
+
+    // The desktop of this root, under its file name "Zuvo.exe".
+    const std::string desktop = r.Work() + "/desktop/Zuvo", report = r.Work() + "/desktop.txt";
+    fsys::create_directories(r.Work() + "/desktop");
+    fsys::copy_file(ZUVO_STANDIN_DESKTOP, desktop);
+    chmod(desktop.c_str(), 0755);
+    std::vector<std::string> args{desktop, report};
+    std::vector<char*> argv{args[0].data(), args[1].data(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, desktop.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    for (int i = 0; i < 1500 && ReadText(report) != "ready\n"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(ReadText(report), "ready\n");
+
+    const ChildResult second = r.Install();
+    EXPECT_EQ(second.exitCode, 0) << second.output;
+    int status = -1;
+    pid_t ended = 0;
+    for (int i = 0; i < 3000 && ended == 0; ++i) {
+        ended = waitpid(pid, &status, WNOHANG);
+        if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (ended == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    EXPECT_EQ(ended, pid) << "the desktop program still ran";
+    EXPECT_EQ(ReadText(report), "ready\nquit\n");
+
+    EXPECT_EQ(SettledWardenState(), static_cast<DWORD>(SERVICE_RUNNING));
+    const DWORD newWarden = zuvo::test::WardenStatus().dwProcessId;
+    EXPECT_NE(newWarden, oldWarden);
+    char exe[4096] = {};
+    EXPECT_GT(readlink(("/proc/" + std::to_string(newWarden) + "/exe").c_str(), exe, sizeof exe - 1), 0);
+    EXPECT_EQ(std::string(exe), r.Dest() + "/warden");
+    EXPECT_NE(zuvo::test::RunProgram({ZUVO_SC_TOOL, "query", "Warden"}).output.find("START_TYPE\t2 auto"),
+              std::string::npos);
+    HKEY key = nullptr;
+    DWORD removal = 0, type = 0, size = sizeof removal;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Telvora\\Zuvo", 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExW(key, u"RemovalStatus", nullptr, &type, reinterpret_cast<BYTE*>(&removal), &size),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(removal, 1u);
+    for (const auto& [rel, what] : Listing(r.Dest())) EXPECT_EQ(rel.find(".zuvo-old"), std::string::npos) << rel;
+}
+
+// A full disk: the destination's drive (its "Program Files" folder) on a
+// small tmpfs in a private mount namespace, fresh and over an installation
+// copied onto it (an upgrade needs room for the old files beside the new).
+TEST(PackageRun, AFullDiskFailsTheRunAndLeavesTheDestinationAsItWas) {
+    if (geteuid() != 0) GTEST_SKIP() << "a private mount namespace with a tmpfs needs root here";
+    if (zuvo::test::RunProgram({"/usr/bin/unshare", "-m", "--propagation", "private", "/bin/true"}).exitCode != 0)
+        GTEST_SKIP() << "this host allows no private mount namespace";
+    for (bool installedFirst : {false, true}) {
+        SCOPED_TRACE(installedFirst ? "over an installation" : "fresh root");
+        PackageRoot r;
+        ASSERT_TRUE(r.Ok());
+        const std::string programFiles = fsys::path(r.Dest()).parent_path().string(), old = r.Work() + "/old";
+        std::string size = "1m";
+        if (installedFirst) {
+            const ChildResult first = r.Install();
+            if (first.exitCode != 0 && r.PluginPending()) GTEST_SKIP() << "the plug-in's exports are not built yet";
+            ASSERT_EQ(first.exitCode, 0) << first.output;
+            ASSERT_EQ(SettledWardenState(), static_cast<DWORD>(SERVICE_RUNNING));
+            ASSERT_EQ(zuvo::test::RunProgram({ZUVO_SC_TOOL, "stop", "Warden"}).exitCode, 0);
+            ASSERT_EQ(SettledWardenState(), static_cast<DWORD>(SERVICE_STOPPED));
+            fsys::copy(r.Dest(), old, fsys::copy_options::recursive);
+            uintmax_t bytes = 0;
+            for (const auto& e : fsys::recursive_directory_iterator(old))
+                if (e.is_regular_file()) bytes += e.file_size();
+            size = std::to_string(bytes / 1024 + 2048) + "k";
+        } else {
+            fsys::create_directories(programFiles);
+        }
+        const std::string before = r.State();
+        // Inside the namespace: the small drive, the installation on it, the
+        // listing before and after the run, and the run's exit code.
+        const std::string listing =
+            "cd \"$1\" && find . -printf '%p %m %y\\n' | sort && find . -type f -exec md5sum {} + | sort";
+        const std::string script = "mount -t tmpfs -o size=" + size + ",mode=0755 tmpfs \"$1\" || exit 100\n" +
+                                   (installedFirst ? "cp -a \"$2\" \"$1/Zuvo\" || exit 101\n" : "") + "(" + listing +
+                                   ") > \"$3/before\"\n"
+                                   "cd \"$4\" && ./Setup /S '" +
+                                   kDestinationSwitch +
+                                   "' > \"$3/run.txt\" 2>&1\n"
+                                   "rc=$?\n(" +
+                                   listing + ") > \"$3/after\"\nexit $rc\n";
+        const ChildResult run = RunChild({"/usr/bin/unshare", "-m", "--propagation", "private", "/bin/sh", "-c", script,
+                                          "full", programFiles, old, r.Work(), r.Pkg()});
+        const std::string said = ReadText(r.Work() + "/run.txt");
+        EXPECT_EQ(run.exitCode, 9) << run.output << said;
+        EXPECT_NE(said.find("No space left on device"), std::string::npos) << said;
+        EXPECT_NE(said.find("the run was rolled back"), std::string::npos) << said;
+        EXPECT_EQ(ReadText(r.Work() + "/after"), ReadText(r.Work() + "/before"));
+        EXPECT_FALSE(ReadText(r.Work() + "/before").empty());
+        EXPECT_EQ(r.State(), before);
+    }
+}
+
 // After a host restart: ZuvoStartup starts Warden only when its start type
 // is automatic and the host really started again; the desktop program
 // beside it starts in every row.

@@ -1,0 +1,54 @@
+// Named objects a member of the product's group made first are refused to
+// the root's owner and to root: the close goes on and says so.
+#include <sys/stat.h>
+
+#include "ChildProcess.h"
+#include "HelperLoader.h"
+#include "SecondUsersFixture.h"
+#include "SetupChildren.h"
+#include "platform/Sync.h"
+#include "platform/Text.h"
+
+namespace zuvo::test {
+namespace {
+
+class MemberObjects : public SecondUsersOf<HelperLibraryTest> {};
+
+TEST_F(MemberObjects, ClosingLogsTheRefusedMutexesAndDoesNotWaitForThem) {
+    const auto log = MakeWizardLog();
+    // A folder both users write: the member's signals.
+    const auto signals = std::filesystem::path(m_root.Path()) / "signals";
+    std::filesystem::create_directories(signals);
+    ASSERT_EQ(chmod(signals.c_str(), 0777), 0);
+    const auto ready = signals / "ready";
+    const auto release = signals / "release";
+    ChildProcess member("setup_member_mutexes", {s_primary, ready.string(), release.string()});
+    ASSERT_TRUE(PollUntil([&] { return FileExists(ready) || member.HasExited(); }));
+    ASSERT_TRUE(FileExists(ready)) << "the member's process ended with " << member.Wait();
+
+    CallInt("CloseZuvoGracefully");
+    EXPECT_EQ(CallInt("CloseZuvoBrutally"), 1);
+    std::ofstream(release).flush();
+    EXPECT_EQ(member.Wait(), 0);
+    EXPECT_TRUE(HasLine(log, "The mutex [Zuvo Running] was refused with error code [5]"));
+    EXPECT_FALSE(HasLine(log, "Zuvo.exe is running"));
+    EXPECT_EQ(LogLines(log).back(),
+              "The mutex [ZuvoSysTrayManMutex] was refused with error code [5]: not waiting for the tray manager");
+}
+
+}  // namespace
+}  // namespace zuvo::test
+
+// As the member `args[0]`: holds both named mutexes of the desktop's
+// programs, makes args[1] and lets go once args[2] exists.
+ZUVO_CHILD_ROLE(setup_member_mutexes) {
+    if (args.size() < 3 || !zuvo::test::BecomeUser(args[0])) return 2;
+    HANDLE running = CreateMutexW(nullptr, TRUE, u"Zuvo Running");
+    HANDLE tray = CreateMutexW(nullptr, TRUE, u"ZuvoSysTrayManMutex");
+    if (!running || !tray) return 3;
+    std::ofstream(args[1]) << "ready\n";
+    if (!zuvo::test::PollUntil([&] { return zuvo::test::FileExists(args[2]); }, std::chrono::minutes(1))) return 4;
+    CloseHandle(tray);
+    CloseHandle(running);
+    return 0;
+}
