@@ -2,10 +2,10 @@
 // machine with the binary's Java peer as its servers; a client process of
 // this binary starts both SDKs and Conductor in the desktop's order, joins
 // the machine's network and puts the login header in a window of its own.
-// The header's log-in of a known user reaches the peer and comes back as a
-// login result of status 0, after which the header remembers the address;
-// its forgotten-password link sends a valid address to the peer's password
-// retrieval.
+// Eleven users' log-ins through the header reach the peer and come back as
+// login results of status 0, after each of which the header remembers the
+// address: the ten newest stay, newest first. Its forgotten-password link
+// sends a valid address to the peer's password retrieval.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -47,23 +47,39 @@ const char* StepOfLoginHeader(int code) {
     case 10: return "the SDKs' sessions and the window's binding";
     case 20: return "the connection to the WPA2 network through the public SDK";
     case 30: return "the login header in its window";
-    case 40: return "the header's log-in: a login result of status 0 for the user";
-    case 41: return "the address remembered first after the login result";
+    case 40: return "the header's log-ins: a login result of status 0 for each user";
+    case 41: return "the ten newest addresses remembered, newest first";
     case 50: return "the forgotten-password link: a password retrieval result";
     case 60: return "the desktop's exit order left no thread";
     default: return "the client did not run to its end";
     }
 }
 
-std::u16string NewestRemembered() {
+// A user the peer knows: every address of its members' domain.
+std::u16string Member(int n) {
+    const std::string text = "member" + std::to_string(n) + "@members.example";
+    return std::u16string(text.begin(), text.end());
+}
+
+// The remembered addresses, "EMail 0" on, up to the first missing.
+std::vector<std::u16string> Remembered() {
+    std::vector<std::u16string> out;
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, CLoginHeaderView::LOGIN_KEY_PATH, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return u"";
-    WCHAR value[300] = {};
-    DWORD type = 0, size = sizeof(value) - sizeof(WCHAR);
-    const LONG status = RegQueryValueExW(key, u"EMail 0", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+        return out;
+    for (int i = 0; i <= CLoginHeaderView::MAX_REMEMBERED; ++i) {
+        const std::string name = "EMail " + std::to_string(i);
+        const std::u16string wide(name.begin(), name.end());
+        WCHAR value[300] = {};
+        DWORD type = 0, size = sizeof(value) - sizeof(WCHAR);
+        if (RegQueryValueExW(key, wide.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(value), &size) !=
+                ERROR_SUCCESS ||
+            type != REG_SZ)
+            break;
+        out.push_back(value);
+    }
     RegCloseKey(key);
-    return status == ERROR_SUCCESS && type == REG_SZ ? std::u16string(value) : u"";
+    return out;
 }
 
 ZUVO_CHILD_ROLE(desktop_login_header_peer) {
@@ -98,16 +114,28 @@ ZUVO_CHILD_ROLE(desktop_login_header_peer) {
     header.SendMessage(WM_PAINT);
     hl::DispatchPending();
 
+    // Eleven users log in one after the other, each when the last one's
+    // result has come; each result remembers its address, as the window's
+    // login result does for the header.
+    for (int n = 1; n <= 11; ++n) {
+        const size_t slotsFrom = slots.Count();
+        header.SetFields(Member(n).c_str(), u"secret1");
+        header.Login();
+        CLIENTAPI_CHECK(slots.WaitFor("OnLoginRes(0)", slotsFrom), 40);
+        header.RememberEmail();
+    }
+    std::vector<std::u16string> newestFirst;
+    for (int n = 11; n >= 2; --n) newestFirst.push_back(Member(n));
+    CLIENTAPI_CHECK(Remembered() == newestFirst, 41);
+    // The engine may log in on its own (as the guest) after the connection:
+    // the header's login is the one whose reply brings the user's number.
     const size_t slotsFrom = slots.Count();
     header.SetFields(u"ann@example.org", u"annpass1");
     header.Login();
-    // The engine may log in on its own (as the guest) after the connection:
-    // the header's login is the one whose reply brings the user's number.
     CLIENTAPI_CHECK(slots.WaitFor("OnLoginRes(0)", slotsFrom), 40);
     CLIENTAPI_CHECK(Eventually([] { return CUserPrefs::GetInstance().GetUserID() == 8; }), 40);
-    // What the window's login result does for the header.
     header.RememberEmail();
-    CLIENTAPI_CHECK(NewestRemembered() == u"ann@example.org", 41);
+    CLIENTAPI_CHECK(Remembered().front() == u"ann@example.org" && Remembered().size() == 10, 41);
 
     // The forgotten password: its result comes back from the engine.
     const size_t retrievalFrom = slots.Count();
@@ -139,7 +167,7 @@ bool PeerHad(zuvo::test::ServerPeerControl& control, int type, const std::string
     return false;
 }
 
-TEST(LoginHeaderAtThePeer, TheHeadersLoginAndForgottenPasswordReachTheServiceAndTheAddressIsRemembered) {
+TEST(LoginHeaderAtThePeer, ElevenLoginsKeepTheTenNewestAddressesAndTheForgottenPasswordReachesTheService) {
     zuvo::test::EngineScenario scenario;
     scenario.Machine(cs::kMachine);
     // Idle until the desktop has bound its window.
@@ -156,7 +184,8 @@ TEST(LoginHeaderAtThePeer, TheHeadersLoginAndForgottenPasswordReachTheServiceAnd
     const int code = client.Wait();
     SCOPED_TRACE(StepOfLoginHeader(code));
     EXPECT_EQ(code, 0);
-    // The CCMP login (9) and password retrieval (10) of the header's user.
+    // The CCMP logins (9) and password retrieval (10) of the header's users.
+    for (int n = 1; n <= 11; ++n) EXPECT_TRUE(PeerHad(control, 9, "member" + std::to_string(n) + "@members.example"));
     EXPECT_TRUE(PeerHad(control, 9, "ann@example.org"));
     EXPECT_TRUE(PeerHad(control, 10, "ann@example.org"));
 }
