@@ -41,6 +41,14 @@ void WriteErrorLog(EXCEPTION_POINTERS* pointers, int file);
 // to the report being written.
 void WriteModules();
 
+// Sends the dump a crash of an earlier run left in the user's folder (with
+// its report) to the diagnostics server, once per run and once per dump:
+// the desktop calls it when its user has logged in. The upload runs on a
+// thread of its own; the process's exit waits for it.
+void SendCrashDump(unsigned clientId, unsigned userId, const WCHAR* userName);
+// Whether that upload is still running.
+bool IsCrashDumpUploading();
+
 // The text that names an exception code in the report's first line.
 const char* ExceptionText(DWORD code);
 

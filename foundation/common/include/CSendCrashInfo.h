@@ -28,6 +28,11 @@ public:
     ~CSendCrashInfo();
 
     void SetUser(unsigned clientId, unsigned userId, const WCHAR* userName);
+    // The desktop's own dump: read from the user's own folder, where the
+    // desktop's crash handler writes it, and its date kept in the user's
+    // settings (a member's process cannot write the machine's). Set before
+    // the first IsCrashInfoAvailable.
+    void UseUserFolder() { m_userFolder = true; }
     ECrashInfoAvailableResult IsCrashInfoAvailable();
     // Starts the upload; called after IsCrashInfoAvailable returned READY.
     void SendCrashInfoToServer();
@@ -40,4 +45,5 @@ private:
     SDumpSenderState m_state;
     std::atomic<bool> m_finished{false};  // set by the upload thread too
     CZuvoString m_dumpDate;
+    bool m_userFolder = false;
 };

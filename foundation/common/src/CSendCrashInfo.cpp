@@ -2,6 +2,7 @@
 
 #include "CLogger.h"
 #include "CMachineProperty.h"
+#include "CProperty.h"
 #include "DumpSenderNames.h"
 #include "DumpUpload.h"
 #include "NFileOpers.h"
@@ -36,7 +37,10 @@ void Trace(LogTraceDebugLevel level, unsigned line, unsigned message) {
 CSendCrashInfo::CSendCrashInfo() = default;
 
 CSendCrashInfo::CSendCrashInfo(const CSendCrashInfo& other)
-    : m_state(other.m_state), m_finished(other.m_finished.load()), m_dumpDate(other.m_dumpDate) {}
+    : m_state(other.m_state),
+      m_finished(other.m_finished.load()),
+      m_dumpDate(other.m_dumpDate),
+      m_userFolder(other.m_userFolder) {}
 
 CSendCrashInfo& CSendCrashInfo::operator=(const CSendCrashInfo& other) {
     if (this != &other) {
@@ -44,6 +48,7 @@ CSendCrashInfo& CSendCrashInfo::operator=(const CSendCrashInfo& other) {
         m_state = other.m_state;
         m_finished = other.m_finished.load();
         m_dumpDate = other.m_dumpDate;
+        m_userFolder = other.m_userFolder;
     }
     return *this;
 }
@@ -76,9 +81,12 @@ ECrashInfoAvailableResult CSendCrashInfo::IsCrashInfoAvailable() {
     }
 
     WCHAR lastSent[kDateChars] = {};
-    CMachineProperty(PROP_CLIENT_CRASH_FILE_DATE, NRegEntries::APP_PROP_PATH).GetStr(lastSent, kDateChars);
+    if (m_userFolder) CProperty(PROP_CLIENT_CRASH_FILE_DATE, NRegEntries::APP_PROP_PATH).GetStr(lastSent, kDateChars);
+    else CMachineProperty(PROP_CLIENT_CRASH_FILE_DATE, NRegEntries::APP_PROP_PATH).GetStr(lastSent, kDateChars);
 
-    CZuvoString dump(NFileOpers::GetFullPath(CLIENT_MINI_DUMP_FILE));
+    // The user's folder may be refused: then there is no dump to send.
+    CZuvoString dump(m_userFolder ? NFileOpers::GetUserFullPath(CLIENT_MINI_DUMP_FILE)
+                                  : NFileOpers::GetFullPath(CLIENT_MINI_DUMP_FILE));
     if (!NFileOpers::FileExists(dump)) {
         m_finished = true;
         Trace(LOG_LEVEL_TRACE, __LINE__, kMsgNoNewDump);
@@ -107,7 +115,8 @@ ECrashInfoAvailableResult CSendCrashInfo::IsCrashInfoAvailable() {
     }
     BYTE* errorLog = nullptr;
     DWORD errorLength = 0;
-    CZuvoString errorPath(NFileOpers::GetFullPath(CLIENT_ERROR_LOG_FILE));
+    CZuvoString errorPath(m_userFolder ? NFileOpers::GetUserFullPath(CLIENT_ERROR_LOG_FILE)
+                                       : NFileOpers::GetFullPath(CLIENT_ERROR_LOG_FILE));
     if (!NFileOpers::FileExists(errorPath) || !NFileOpers::GetFileData(errorPath, &errorLog, &errorLength)) {
         errorLog = nullptr;
         errorLength = 0;
@@ -145,6 +154,7 @@ void CSendCrashInfo::ReportSendingThread(void* sender) {
 void CSendCrashInfo::HandleCrashReportSendingOK() {
     m_finished = true;
     if (m_dumpDate.IsEmpty()) return;
-    CMachineProperty(PROP_CLIENT_CRASH_FILE_DATE, NRegEntries::APP_PROP_PATH).Set(m_dumpDate.c_str());
+    if (m_userFolder) CProperty(PROP_CLIENT_CRASH_FILE_DATE, NRegEntries::APP_PROP_PATH).Set(m_dumpDate.c_str());
+    else CMachineProperty(PROP_CLIENT_CRASH_FILE_DATE, NRegEntries::APP_PROP_PATH).Set(m_dumpDate.c_str());
     Trace(LOG_LEVEL_TRACE, __LINE__, kMsgDateStored);
 }

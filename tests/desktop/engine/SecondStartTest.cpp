@@ -6,16 +6,20 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "CMachineProperty.h"
 #include "CProperty.h"
 #include "CSharedMem.h"
 #include "CZuvoApp.h"
 #include "ClientApiScenario.h"
 #include "DesktopRunner.h"
 #include "EngineScenario.h"
+#include "NFileOpers.h"
 #include "NRegEntries.h"
+#include "platform/Paths.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Window.h"
 
@@ -42,6 +46,12 @@ HWND PublishedWindow() {
         },
         std::chrono::seconds(60));
     return window;
+}
+
+std::string HostOf(const char16_t* windows) {
+    std::string host;
+    EXPECT_TRUE(zuvo::fs::ToHostPath(windows, host));
+    return host;
 }
 
 // Ends the program as the system ends a session.
@@ -117,6 +127,37 @@ TEST(DesktopSecondStart, TheWindowStartsHiddenOrShownAsTheSettingsAndTheCommandL
         CSharedMem shared;
         if (shared.Open(CZuvoApp::APP_CLASS_NAME, 4, false)) std::memset(shared.Mem(), 0, 4);
     }
+}
+
+TEST(DesktopSecondStart, AKilledRunLeavesItsMarkerAndTheNextStartKeepsItsLogsAsCrashLogs) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(cs::kMachine);
+    if (!scenario.RunBody()) return;
+    cs::WardenCleanup cleanup;
+    ASSERT_TRUE(cs::RegisterWarden());
+    ASSERT_TRUE(cs::StartWarden());
+    CProperty marker(u"Crash Magic Number", NRegEntries::APP_PROP_PATH);
+    const std::string logs = HostOf(NFileOpers::GetFullPath(u"LogFiles"));
+    {
+        ZuvoProgram killed({}, {"ZUVO_UI_BACKEND=headless"});
+        ASSERT_NE(PublishedWindow(), nullptr);
+        EXPECT_EQ(static_cast<DWORD>(marker), CZuvoApp::CRASH_MAGIC);
+        killed.Kill(SIGKILL);
+        EXPECT_EQ(killed.Wait(std::chrono::seconds(60)), -1);
+        EXPECT_EQ(static_cast<DWORD>(marker), CZuvoApp::CRASH_MAGIC);
+        ASSERT_TRUE(std::filesystem::exists(logs + "/ClientZuvoLog.dat"));
+        CSharedMem shared;
+        if (shared.Open(CZuvoApp::APP_CLASS_NAME, 4, false)) std::memset(shared.Mem(), 0, 4);
+    }
+    // The root's owner may consume the one-shot permission for hits.
+    CMachineProperty hits(u"Send Track Hits UI", NRegEntries::APP_PROP_PATH);
+    hits.Set(1);
+    ZuvoProgram next({}, {"ZUVO_UI_BACKEND=headless"});
+    ASSERT_NE(PublishedWindow(), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(logs + "/ClientCrashLog.dat"));
+    EXPECT_EQ(static_cast<DWORD>(marker), CZuvoApp::CRASH_MAGIC);
+    EXPECT_TRUE(Eventually([&] { return static_cast<DWORD>(hits) == 0; }));
+    EXPECT_EQ(EndProgram(next), 0);
 }
 
 }  // namespace desktop_second_start_test

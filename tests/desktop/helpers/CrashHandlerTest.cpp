@@ -19,6 +19,7 @@
 
 #include "ChildProcess.h"
 #include "Eventually.h"
+#include "FtpFixture.h"
 #include "MachineRootFixture.h"
 #include "NCrashHandler.h"
 #include "platform/Crash.h"
@@ -291,6 +292,38 @@ TEST_F(DesktopCrashHandler, StartsTheReporterWithTheProgramsFolderAsOneArgument)
               std::string::npos);
     std::error_code ignored;
     fs::remove_all(folder, ignored);
+}
+
+// A run of the desktop whose user has logged in: it sends what an earlier
+// crash left, and its exit waits for the upload.
+ZUVO_CHILD_ROLE(desktop_send_dump) {
+    NCrashHandler::SendCrashDump(7, 42, u"ann");
+    NCrashHandler::SendCrashDump(7, 42, u"ann");  // once per run
+    // The desktop runs on after the login; this run ends once the upload has.
+    return zuvo::test::Eventually([] { return !NCrashHandler::IsCrashDumpUploading(); }, std::chrono::seconds(60)) ? 0
+                                                                                                                   : 1;
+}
+
+TEST_F(DesktopCrashHandler, TheNextRunsLoginSendsTheDumpOnce) {
+    zuvo::test::FtpFixture server;
+    const std::string ftp = "ZUVO_HOST_FTP=" + server.Endpoint();
+    // A run without a crash before it sends nothing.
+    EXPECT_EQ(zuvo::test::ChildProcess("desktop_send_dump", {}, {ftp}).Wait(), 0);
+    EXPECT_TRUE(server.Uploads().empty());
+
+    EXPECT_EQ(zuvo::test::ChildProcess("desktop_crash", {"read"}).Wait(), zuvo::crash::ExitStatusOf(0xC0000005));
+    ASSERT_TRUE(fs::exists(UserFolder() / "CRASH.DMP"));
+    EXPECT_EQ(zuvo::test::ChildProcess("desktop_send_dump", {}, {ftp}).Wait(), 0);
+    auto uploads = server.Uploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_NE(uploads.begin()->first.find("_UN_ann_"), std::string::npos) << uploads.begin()->first;
+    EXPECT_NE(uploads.begin()->first.find("ZuvoDump_Client_"), std::string::npos) << uploads.begin()->first;
+    // The report travels with the dump.
+    EXPECT_NE(uploads.begin()->second.find("ERRORLOG.TXT"), std::string::npos);
+
+    // The run after it finds the same dump already sent.
+    EXPECT_EQ(zuvo::test::ChildProcess("desktop_send_dump", {}, {ftp}).Wait(), 0);
+    EXPECT_EQ(server.Uploads().size(), 1u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // gets, the refusals, and the last process of ExecuteProcessEx.
 #include "HelperLoader.h"
 #include "SetupChildren.h"
+#include "platform/Paths.h"
 
 namespace zuvo::test {
 namespace {
@@ -102,6 +103,28 @@ TEST_F(StartingPrograms, IsWindowsVistaReadsTheMachinesOperatingSystemVersion) {
         out.close();
         EXPECT_EQ(CallInt("IsWindowsVista"), row.vista) << (row.major ? row.major : "(none)");
     }
+}
+
+}  // namespace
+}  // namespace zuvo::test
+
+namespace zuvo::test {
+namespace {
+
+// The desktop program of the Program Files folder, "Zuvo.exe" being the
+// file `Zuvo` here.
+TEST_F(StartingPrograms, RunZuvoStartsTheInstalledDesktopProgram) {
+    std::string folder;
+    ASSERT_TRUE(zuvo::fs::ToHostPath(u"C:\\Program Files\\Zuvo", folder));
+    std::filesystem::create_directories(folder);
+    const std::string ran = folder + "/ran";
+    {
+        std::ofstream program(folder + "/Zuvo");
+        program << "#!/bin/sh\n: > \"" << ran << "\"\n";
+    }
+    std::filesystem::permissions(folder + "/Zuvo", std::filesystem::perms::owner_all);
+    CallVoid("RunZuvo");
+    EXPECT_TRUE(PollUntil([&] { return FileExists(ran); }));
 }
 
 }  // namespace
