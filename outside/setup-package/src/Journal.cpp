@@ -76,9 +76,9 @@ void Encode(const KeyState& k, std::string& out) {
         out += v.data;
     }
     PutU32(out, static_cast<uint32_t>(k.subkeys.size()));
-    for (const auto& [name, sub] : k.subkeys) {
-        PutU32(out, static_cast<uint32_t>(name.size()));
-        out += Bytes(name);
+    for (const KeyState& sub : k.subkeys) {
+        PutU32(out, static_cast<uint32_t>(sub.name.size()));
+        out += Bytes(sub.name);
         Encode(sub, out);
     }
 }
@@ -105,7 +105,8 @@ bool Decode(const std::string& in, size_t& at, KeyState& k, int depth = 0) {
         KeyState sub;
         if (!GetU32(in, at, len) || !GetBytes(in, at, size_t{len} * 2, name) || !Decode(in, at, sub, depth + 1))
             return false;
-        k.subkeys.emplace_back(Chars(name), std::move(sub));
+        sub.name = Chars(name);
+        k.subkeys.push_back(std::move(sub));
     }
     return true;
 }
@@ -185,7 +186,9 @@ KeyState ReadKeyState(HKEY hive, const std::u16string& path) {
         DWORD chars = 260;
         if (RegEnumKeyExW(key, i, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
         std::u16string sub(name, chars);
-        state.subkeys.emplace_back(sub, ReadKeyState(hive, path + u"\\" + sub));
+        KeyState child = ReadKeyState(hive, path + u"\\" + sub);
+        child.name = sub;
+        state.subkeys.push_back(std::move(child));
     }
     RegCloseKey(key);
     return state;
@@ -204,9 +207,9 @@ LONG RestoreKeyState(HKEY hive, const std::u16string& path, const KeyState& stat
         if (rc != ERROR_SUCCESS) break;
     }
     RegCloseKey(key);
-    for (const auto& [name, sub] : state.subkeys) {
+    for (const KeyState& sub : state.subkeys) {
         if (rc != ERROR_SUCCESS) break;
-        rc = RestoreKeyState(hive, path + u"\\" + name, sub);
+        rc = RestoreKeyState(hive, path + u"\\" + sub.name, sub);
     }
     return rc;
 }

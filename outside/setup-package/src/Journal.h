@@ -16,6 +16,7 @@ inline constexpr const char* kMovedAside = ".zuvo-old";
 // A registry key with its values and subkeys, as it was; `existed` false
 // when there was none.
 struct KeyState {
+    std::u16string name;  // a subkey's own name (the top key's is its path)
     bool existed = false;
     struct Value {
         std::u16string name;
@@ -23,7 +24,7 @@ struct KeyState {
         std::string data;
     };
     std::vector<Value> values;
-    std::vector<std::pair<std::u16string, KeyState>> subkeys;
+    std::vector<KeyState> subkeys;
 };
 
 // Reads the key's state (a missing key reads as not existing).
