@@ -59,8 +59,9 @@ protected:
     void DrawBorderFrame(CDC* dc);
     // Applies the skin frame.
     void ResizeWindow();
-    // A move drag of the whole window, as a press on its caption starts.
-    void StartMoveDrag();
+    // A move drag of the whole window, as a press on its caption starts,
+    // from `point` (client coordinates of the mouse message that starts it).
+    void StartMoveDrag(CPoint point);
 
     bool m_bMovable = true;
     bool m_bSkinFrame = false;

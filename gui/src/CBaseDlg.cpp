@@ -187,23 +187,25 @@ void CBaseDlg::OnPaint() {
 
 HCURSOR CBaseDlg::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(s_AppIcon); }
 
-void CBaseDlg::StartMoveDrag() {
-    CPoint pt;
-    ::GetCursorPos(&pt);
-    SendMessage(WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(pt.x, pt.y));
+void CBaseDlg::StartMoveDrag(CPoint point) {
+    // From the point of the mouse message that starts it, not from where the
+    // cursor is by the time the message is handled: the moves in between
+    // would be lost.
+    ClientToScreen(&point);
+    SendMessage(WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(point.x, point.y));
 }
 
 void CBaseDlg::OnLButtonDown(UINT flags, CPoint point) {
     if (point.y <= m_nCaptionBandHeight) {
         const int left = s_LeftBorderImg.Width();
         const bool iconSpot = m_bHasIcon && m_bAppWindow && point.x > left && point.x < left + kIconSpotWidth;
-        if (!iconSpot && !IsZoomed() && m_bMovable) StartMoveDrag();
+        if (!iconSpot && !IsZoomed() && m_bMovable) StartMoveDrag(point);
     }
     CResizeDlg::OnLButtonDown(flags, point);
 }
 
 void CBaseDlg::OnMouseMove(UINT flags, CPoint point) {
-    if (flags == MK_LBUTTON && m_bMovable) StartMoveDrag();
+    if (flags == MK_LBUTTON && m_bMovable) StartMoveDrag(point);
     CResizeDlg::OnMouseMove(flags, point);
 }
 

@@ -152,9 +152,11 @@ void CSendCrashInfo::ReportSendingThread(void* sender) {
 }
 
 void CSendCrashInfo::HandleCrashReportSendingOK() {
+    // The date first: whoever sees the sender finished may end the process.
+    if (!m_dumpDate.IsEmpty()) {
+        if (m_userFolder) CProperty(PROP_CLIENT_CRASH_FILE_DATE, NRegEntries::APP_PROP_PATH).Set(m_dumpDate.c_str());
+        else CMachineProperty(PROP_CLIENT_CRASH_FILE_DATE, NRegEntries::APP_PROP_PATH).Set(m_dumpDate.c_str());
+        Trace(LOG_LEVEL_TRACE, __LINE__, kMsgDateStored);
+    }
     m_finished = true;
-    if (m_dumpDate.IsEmpty()) return;
-    if (m_userFolder) CProperty(PROP_CLIENT_CRASH_FILE_DATE, NRegEntries::APP_PROP_PATH).Set(m_dumpDate.c_str());
-    else CMachineProperty(PROP_CLIENT_CRASH_FILE_DATE, NRegEntries::APP_PROP_PATH).Set(m_dumpDate.c_str());
-    Trace(LOG_LEVEL_TRACE, __LINE__, kMsgDateStored);
 }

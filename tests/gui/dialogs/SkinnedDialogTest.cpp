@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 
 #include "CBaseDlg.h"
 #include "DialogTestSupport.h"
@@ -41,8 +42,8 @@ struct DragCase {
     bool hasIcon, appWindow, movable, maximised;
     int x, y;          // the press, in client coordinates (y < 0: below the caption band by -y)
     bool rightToo;     // the right button is held as well while the mouse moves
-    bool dragByPress;  // the press alone starts a drag
-    bool moved;        // the window has moved after the mouse moved and came up
+    bool dragByPress;  // the press alone starts a drag (else the first move with the left button does)
+    bool moved;        // the window follows the mouse from where the drag started until the button comes up
 };
 
 TEST_F(SkinnedDialog, DraggingByTheCaptionBandOrAFreeSpotWithTheLeftButton) {
@@ -58,35 +59,51 @@ TEST_F(SkinnedDialog, DraggingByTheCaptionBandOrAFreeSpotWithTheLeftButton) {
         {"not movable", true, true, false, false, 60, 5, false, false, false},
         {"moved with both buttons", true, true, true, false, 60, -20, true, false, false},
     };
-    for (const DragCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        SkinProbe dlg(c.hasIcon, c.appWindow);
-        ASSERT_TRUE(dlg.Create(kSkinTemplate));
-        dlg.SetMovable(c.movable);
-        if (c.maximised) dlg.ShowWindow(SW_MAXIMIZE);
-        hl::DispatchPending();
-        const CRect before = WindowRect(dlg.m_hWnd);
-        CPoint press(c.x, c.y >= 0 ? c.y : dlg.CaptionBand() - c.y);
-        dlg.ClientToScreen(&press);
-        if (c.rightToo) {
-            hl::MouseDown(press.x, press.y, zuvo::ui::MouseButton::Right);
+    // The dialog's thread takes each press and move as it comes, or only
+    // after the mouse has moved twice more (a busy thread): the drag still
+    // starts where its press or first move was, not where the cursor is by
+    // then, and a move queued before the drag began does not start it again.
+    for (const bool late : {false, true}) {
+        for (const DragCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (late ? ", taken late" : ""));
+            SkinProbe dlg(c.hasIcon, c.appWindow);
+            ASSERT_TRUE(dlg.Create(kSkinTemplate));
+            dlg.SetMovable(c.movable);
+            if (c.maximised) dlg.ShowWindow(SW_MAXIMIZE);
+            hl::DispatchPending();
+            const CRect before = WindowRect(dlg.m_hWnd);
+            CPoint press(c.x, c.y >= 0 ? c.y : dlg.CaptionBand() - c.y);
+            dlg.ClientToScreen(&press);
+            if (c.rightToo) {
+                hl::MouseDown(press.x, press.y, zuvo::ui::MouseButton::Right);
+                hl::DispatchPending();
+            }
+            hl::MouseDown(press.x, press.y);
+            if (!late) {
+                hl::DispatchPending();
+                // A drag holds the mouse until the button comes up.
+                EXPECT_EQ(::GetCapture() == dlg.m_hWnd, c.dragByPress);
+            }
+            hl::MouseMove(press.x + 15, press.y + 10);
+            if (!late) hl::DispatchPending();
+            hl::MouseMove(press.x + 30, press.y + 20);
+            if (late) {
+                hl::DispatchPending();
+                hl::MouseMove(press.x + 45, press.y + 30);
+            }
+            const CPoint last = late ? CPoint(45, 30) : CPoint(30, 20);
+            hl::MouseUp(press.x + last.x, press.y + last.y);
+            if (c.rightToo) hl::MouseUp(press.x + last.x, press.y + last.y, zuvo::ui::MouseButton::Right);
+            hl::DispatchPending();
+            const CRect after = WindowRect(dlg.m_hWnd);
+            const CPoint start = c.dragByPress ? CPoint(0, 0) : CPoint(15, 10);
+            const CPoint expected = c.moved ? CPoint(last.x - start.x, last.y - start.y) : CPoint(0, 0);
+            EXPECT_EQ(after.left - before.left, expected.x);
+            EXPECT_EQ(after.top - before.top, expected.y);
+            EXPECT_EQ(::GetCapture(), nullptr);
+            dlg.DestroyWindow();
             hl::DispatchPending();
         }
-        hl::MouseDown(press.x, press.y);
-        hl::DispatchPending();
-        // A drag holds the mouse until the button comes up.
-        EXPECT_EQ(::GetCapture() == dlg.m_hWnd, c.dragByPress);
-        hl::MouseMove(press.x + 15, press.y + 10);
-        hl::DispatchPending();
-        hl::MouseMove(press.x + 30, press.y + 20);
-        hl::MouseUp(press.x + 30, press.y + 20);
-        if (c.rightToo) hl::MouseUp(press.x + 30, press.y + 20, zuvo::ui::MouseButton::Right);
-        hl::DispatchPending();
-        const CRect after = WindowRect(dlg.m_hWnd);
-        EXPECT_EQ(after.left != before.left || after.top != before.top, c.moved)
-            << before.left << "," << before.top << " -> " << after.left << "," << after.top;
-        dlg.DestroyWindow();
-        hl::DispatchPending();
     }
 }
 

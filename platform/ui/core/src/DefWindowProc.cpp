@@ -100,6 +100,17 @@ HWND ParentOf(HWND hwnd) {
     return w && (w->style & WS_CHILD) ? w->parent : nullptr;
 }
 
+// Where a move or size drag starts: a press on the caption or a border
+// carries its screen point (a press's WM_NCLBUTTONDOWN passes it on); a move
+// asked otherwise (the window menu's) starts where the cursor is.
+POINT DragOrigin(WPARAM command, LPARAM lParam) {
+    if ((command & 0xFFF0u) == SC_SIZE || (command & 0x000Fu) == HTCAPTION)
+        return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    return cursor;
+}
+
 }  // namespace
 
 LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -171,8 +182,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0u) {
-        case SC_MOVE: StartCaptionDrag(hwnd); return 0;
-        case SC_SIZE: StartSizeDrag(hwnd, static_cast<UINT>(wParam & 0x000Fu)); return 0;
+        case SC_MOVE: StartCaptionDrag(hwnd, DragOrigin(wParam, lParam)); return 0;
+        case SC_SIZE: StartSizeDrag(hwnd, static_cast<UINT>(wParam & 0x000Fu), DragOrigin(wParam, lParam)); return 0;
         case SC_CLOSE: SendMessageW(hwnd, WM_CLOSE, 0, 0); return 0;
         case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); return 0;

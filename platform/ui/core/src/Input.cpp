@@ -324,14 +324,17 @@ void ForgetInput(HWND hwnd) {
     if (focus) SendMessageW(focus, WM_KILLFOCUS, 0, 0);
 }
 
-void StartCaptionDrag(HWND hwnd) {
+void StartCaptionDrag(HWND hwnd, POINT from) {
     {
         Guard g(S().lock);
         Wnd* w = Find(hwnd);
-        // The button may already be up: then there is nothing to drag.
-        if (!w || !(S().keys[VK_LBUTTON] & 0x80) || (w->style & (WS_MINIMIZE | WS_MAXIMIZE))) return;
+        // The button may already be up: then there is nothing to drag. A
+        // drag already under way goes on from where it started: a move
+        // queued before it began must not start it again from a later point.
+        if (!w || !(S().keys[VK_LBUTTON] & 0x80) || (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) || S().dragging == hwnd)
+            return;
         S().dragging = hwnd;
-        S().dragStart = S().cursor;
+        S().dragStart = from;
         S().dragRect = w->rect;
         S().dragEdge = 0;
     }
@@ -339,16 +342,16 @@ void StartCaptionDrag(HWND hwnd) {
     SetCapture(hwnd);
 }
 
-void StartSizeDrag(HWND hwnd, UINT edge) {
+void StartSizeDrag(HWND hwnd, UINT edge, POINT from) {
     if (edge < WMSZ_LEFT || edge > WMSZ_BOTTOMRIGHT) return;
     {
         Guard g(S().lock);
         Wnd* w = Find(hwnd);
         if (!w || !(S().keys[VK_LBUTTON] & 0x80) || !(w->style & WS_THICKFRAME) ||
-            (w->style & (WS_MINIMIZE | WS_MAXIMIZE)))
+            (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) || S().dragging == hwnd)
             return;
         S().dragging = hwnd;
-        S().dragStart = S().cursor;
+        S().dragStart = from;
         S().dragRect = w->rect;
         S().dragEdge = edge;
     }

@@ -227,10 +227,16 @@ void InvalidateInternal(HWND hwnd, const RECT* rect, UINT flags);
 void PaintNow(HWND hwnd, bool children);
 // Activation of a top-level window of the calling thread.
 void Activate(HWND hwnd, UINT how);
-void StartCaptionDrag(HWND hwnd);
+// A move of the whole window that follows the mouse until the left button
+// comes up. `from` is where the mouse was when the drag began: the press's own
+// screen point, not the cursor when the window's thread takes the press (on a
+// busy thread the mouse has moved on by then); each later move is measured
+// from it.
+void StartCaptionDrag(HWND hwnd, POINT from);
 // A press on a sizing border (edge a WMSZ_* value): the edge follows the
-// mouse, each step offered to the window as WM_SIZING, until the button comes up.
-void StartSizeDrag(HWND hwnd, UINT edge);
+// mouse, each step offered to the window as WM_SIZING, until the button comes
+// up; `from` as above.
+void StartSizeDrag(HWND hwnd, UINT edge, POINT from);
 // Without the lock: offers the proposed window rectangle to the window
 // (WM_SIZING with the edge) and gives the one it leaves, within the window
 // system's size limits.

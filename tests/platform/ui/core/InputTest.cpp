@@ -70,6 +70,41 @@ TEST_F(InputTest, AnInjectedClickOnTheCaptionDragsTheWindow) {
     EXPECT_EQ(r.left, 150);
 }
 
+// A busy window thread takes the press only after the mouse has moved on:
+// the drag starts at the press all the same, so the window ends where the
+// mouse took it, not short by the moves made before the thread looked.
+TEST_F(InputTest, ADragTakenLateStartsAtItsPress) {
+    struct Case {
+        const char* name;
+        int x, y;       // the press (the window is at 100,100 300x200)
+        RECT expected;  // after the mouse went 40,20 then 70,30 from the press
+    };
+    const Case cases[] = {
+        {"caption", 150, 110, {170, 130, 470, 330}},
+        {"right border", 398, 200, {100, 100, 470, 300}},
+        {"bottom right corner", 398, 298, {100, 100, 470, 330}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND w = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200);
+        hl::DispatchPending();
+        ClearLog();
+        hl::MouseDown(c.x, c.y);
+        hl::MouseMove(c.x + 40, c.y + 20);
+        hl::DispatchPending();  // the press and the first move at once
+        hl::MouseMove(c.x + 70, c.y + 30);
+        hl::MouseUp(c.x + 70, c.y + 30);
+        hl::DispatchPending();
+        RECT r{};
+        GetWindowRect(w, &r);
+        EXPECT_TRUE(EqualRect(&r, &c.expected)) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+        EXPECT_EQ(Count(w, WM_ENTERSIZEMOVE), 1);
+        EXPECT_EQ(Count(w, WM_EXITSIZEMOVE), 1);
+        EXPECT_EQ(GetCapture(), nullptr);
+        DestroyWindow(w);
+    }
+}
+
 TEST_F(InputTest, KeysGoToTheFocusWindowAndTranslateIntoCharactersInOrder) {
     HWND top = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200);
     HWND edit1 = Make(WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 50, 20, top, 0, 1);
