@@ -60,23 +60,31 @@ void StopChildren() {
     for (pid_t pid : g_children) waitpid(pid, nullptr, 0);
 }
 
+// A process's stat file read into `buf` (of `size` bytes): the fields after
+// the program's name, which may itself hold blanks and parentheses; null when
+// the file cannot be read.
+const char* StatFields(long pid, char* buf, size_t size) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    const ssize_t n = read(fd, buf, size - 1);
+    close(fd);
+    if (n <= 0) return nullptr;
+    buf[n] = 0;
+    const char* nameEnd = std::strrchr(buf, ')');
+    return nameEnd ? nameEnd + 2 : nullptr;
+}
+
 // The baseline: the same processes' stat files read and parsed directly.
 void BM_ProcessList_ProcStatDirect(benchmark::State& state) {
     char buf[1024];
     for (auto _ : state) {
         size_t found = 0;
         for (pid_t pid : g_children) {
-            char path[64];
-            std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-            int fd = open(path, O_RDONLY | O_CLOEXEC);
-            if (fd < 0) continue;
-            ssize_t n = read(fd, buf, sizeof buf - 1);
-            close(fd);
-            if (n <= 0) continue;
-            buf[n] = 0;
-            const char* close = std::strrchr(buf, ')');
+            const char* fields = StatFields(pid, buf, sizeof buf);
             int parent = 0;
-            if (close && std::sscanf(close + 2, "%*c %d", &parent) == 1) ++found;
+            if (fields && std::sscanf(fields, "%*c %d", &parent) == 1) ++found;
         }
         benchmark::DoNotOptimize(found);
     }
@@ -114,18 +122,10 @@ void BM_ProcessList_ProcWalkByRoot(benchmark::State& state) {
                 have += static_cast<size_t>(n);
             close(fd);
             if (!memmem(env, have, needle.data(), needle.size())) continue;
-            std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
-            fd = open(path, O_RDONLY | O_CLOEXEC);
-            if (fd < 0) continue;
-            ssize_t n = read(fd, buf, sizeof buf - 1);
-            close(fd);
-            if (n <= 0) continue;
-            buf[n] = 0;
-            const char* close = std::strrchr(buf, ')');
+            const char* fields = StatFields(pid, buf, sizeof buf);
             int parent = 0, threads = 0;
-            if (!close ||
-                std::sscanf(close + 2, "%*c %d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %d", &parent,
-                            &threads) != 2)
+            if (!fields || std::sscanf(fields, "%*c %d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %d",
+                                       &parent, &threads) != 2)
                 continue;
             std::snprintf(path, sizeof path, "/proc/%ld/exe", pid);
             if (readlink(path, exe, sizeof exe) <= 0) continue;

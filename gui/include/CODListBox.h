@@ -43,6 +43,10 @@ public:
     static constexpr COLORREF BACK_COLOR = 0xFFFFFF;
     static constexpr COLORREF DISABLED_TEXT_COLOR = 0x808080;
     static constexpr COLORREF SELECTED_BACK_COLOR = 0xD3D3D3;
+    // The text of a selected row: dark on the light grey, as the desktop's
+    // lists draw theirs (the system's highlight text, white, reads at about
+    // 1.5:1 there).
+    static constexpr COLORREF SELECTED_TEXT_COLOR = 0x202020;
 
     // `backgroundBitmapId` 0: no picture.
     explicit CODListBox(UINT backgroundBitmapId = 0);

@@ -68,7 +68,7 @@ void CODCheckListbox::DrawItem(LPDRAWITEMSTRUCT item) {
     COLORREF text = enabled ? 0 : DISABLED_TEXT_COLOR;
     COLORREF back = BACK_COLOR;
     if ((item->itemState & ODS_SELECTED) && enabled) {
-        text = ::GetSysColor(COLOR_HIGHLIGHTTEXT);
+        text = SELECTED_TEXT_COLOR;
         back = SELECTED_BACK_COLOR;
     }
     const CSize box = *m_pCheckSize;

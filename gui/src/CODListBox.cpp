@@ -373,7 +373,7 @@ void CODListBox::DrawItem(LPDRAWITEMSTRUCT item) {
     COLORREF text = enabled ? 0 : DISABLED_TEXT_COLOR;
     COLORREF back = BACK_COLOR;
     if ((item->itemState & ODS_SELECTED) && enabled) {
-        text = ::GetSysColor(COLOR_HIGHLIGHTTEXT);
+        text = SELECTED_TEXT_COLOR;
         back = SELECTED_BACK_COLOR;
     }
     CRect row(item->rcItem);

@@ -120,7 +120,7 @@ void COptList::DrawItem(LPDRAWITEMSTRUCT item) {
     COLORREF text = enabled ? 0 : UNAVAILABLE_TEXT_COLOR;
     COLORREF back = BACK_COLOR;
     if ((item->itemState & ODS_SELECTED) && enabled) {
-        text = ::GetSysColor(COLOR_HIGHLIGHTTEXT);
+        text = SELECTED_TEXT_COLOR;
         back = SELECTED_BACK_COLOR;
     }
     CRect rect(item->rcItem);

@@ -237,15 +237,16 @@ TEST_F(SkinBitmaps, PictureFilesLoadAsBitmapsAndJunkLeavesTheObjectEmpty) {
 
 TEST_F(SkinBitmaps, AThreePartStripWithCentredTextAndAnIconAtTheRightLooksAsItsPicture) {
     zuvo::test::TestSkin skin;
-    CBaseBitmap cap, tile, icon;
+    CBaseBitmap cap, tile, rightCap, icon;
     cap.LoadBitmapW(zuvo::test::kTestCapId);
     tile.LoadBitmapW(zuvo::test::kTestTileId);
+    rightCap.LoadBitmapW(zuvo::test::kTestRightCapId);
     icon.LoadBitmapW(zuvo::test::kTestGifOnlyId);
     CODText text(u"Connect");
     text.SetBounds(CSize(120, 20));
     text.SetProps(NTextProps::CenterStaticProps, true);
     CBaseBitmap strip;
-    ASSERT_TRUE(strip.CreateBitmap(CRect(0, 0, 120, 20), cap, tile, cap, &text, &icon, true));
+    ASSERT_TRUE(strip.CreateBitmap(CRect(0, 0, 120, 20), cap, tile, rightCap, &text, &icon, true));
     EXPECT_EQ(strip.Size(), CSize(120, 20));
     const TestPicture drawn = PictureOfBitmap(static_cast<HBITMAP>(strip.GetSafeHandle()));
     EXPECT_TRUE(zuvo::test::MatchesFixturePicture(drawn, zuvo::test::GuiPicture("three-part-strip.png"),
@@ -253,7 +254,7 @@ TEST_F(SkinBitmaps, AThreePartStripWithCentredTextAndAnIconAtTheRightLooksAsItsP
     // The form by ids draws the same.
     CBaseBitmap byIds;
     ASSERT_TRUE(byIds.CreateBitmap(CRect(0, 0, 120, 20), zuvo::test::kTestCapId, zuvo::test::kTestTileId,
-                                   zuvo::test::kTestCapId, &text, &icon, true));
+                                   zuvo::test::kTestRightCapId, &text, &icon, true));
     EXPECT_EQ(PictureOfBitmap(static_cast<HBITMAP>(byIds.GetSafeHandle())).pixels, drawn.pixels);
 }
 

@@ -58,10 +58,11 @@ private:
 };
 
 // The ids of the test skin (tests/gui/data/test-skin.tsv).
-inline constexpr UINT kTestGifOnlyId = 9001;  // 20 x 10, only a "GIF" resource
-inline constexpr UINT kTestTileId = 9002;     // 8 x 6 bitmap
-inline constexpr UINT kTestCapId = 9003;      // 12 x 20 bitmap
-inline constexpr UINT kTestIconId = 9004;     // 16 x 16 icon
+inline constexpr UINT kTestGifOnlyId = 9001;   // 20 x 10, only a "GIF" resource
+inline constexpr UINT kTestTileId = 9002;      // 8 x 20 bitmap, the middle of the caps' face
+inline constexpr UINT kTestCapId = 9003;       // 12 x 20 bitmap, the face's left cap
+inline constexpr UINT kTestIconId = 9004;      // 16 x 16 icon
+inline constexpr UINT kTestRightCapId = 9005;  // 12 x 20 bitmap, the face's right cap
 
 inline std::string GuiTestOutput() { return ZUVO_GUI_TEST_OUTPUT; }
 inline std::string GuiPicture(const std::string& name) { return std::string(ZUVO_GUI_PICTURES) + "/" + name; }

@@ -194,6 +194,26 @@ void Cross(cairo_t* cr, double cx, double cy, double r) {
     Line(cr, cx + r, cy - r, cx - r, cy + r);
 }
 
+// A white question mark at the middle of a 16-pixel pictogram: the hook's
+// circle (the height of its centre, its radius), where the stem ends, the
+// stroke's weight, and the dot (the height of its centre, its radius).
+struct SQuestionMark {
+    double hookY, hookR, stemEnd, weight, dotY, dotR;
+};
+
+void QuestionMark(cairo_t* cr, const SQuestionMark& q) {
+    cairo_new_path(cr);
+    cairo_arc(cr, 8, q.hookY, q.hookR, -M_PI * 0.95, M_PI * 0.3);
+    cairo_line_to(cr, 8, q.stemEnd);
+    Stroke(cr, kWhite, q.weight);
+    cairo_arc(cr, 8, q.dotY, q.dotR, 0, 2 * M_PI);
+    Source(cr, kWhite);
+    cairo_fill(cr);
+}
+
+// The question box's mark, and the help button's like it.
+constexpr SQuestionMark kQuestionMark{6.2, 2.4, 9.6, 1.6, 12.2, 0.95};
+
 // A disc with a soft top light, an outline and a shadow below.
 void Disc(cairo_t* cr, double cx, double cy, double r, Rgb light, Rgb base, Rgb dark) {
     cairo_save(cr);
@@ -502,13 +522,7 @@ void BoxPicture(cairo_t* cr, int width, int height, const std::string& kind, Rgb
         Cross(cr, 8, 8, 2.9);
         Stroke(cr, kWhite, 1.7);
     } else if (kind == "question") {
-        cairo_new_path(cr);
-        cairo_arc(cr, 8, 6.2, 2.4, -M_PI * 0.95, M_PI * 0.3);
-        cairo_line_to(cr, 8, 9.6);
-        Stroke(cr, kWhite, 1.6);
-        cairo_arc(cr, 8, 12.2, 0.95, 0, 2 * M_PI);
-        Source(cr, kWhite);
-        cairo_fill(cr);
+        QuestionMark(cr, kQuestionMark);
     } else {  // information
         cairo_arc(cr, 8, 4.6, 1.0, 0, 2 * M_PI);
         Source(cr, kWhite);
@@ -850,15 +864,7 @@ void Pictogram(cairo_t* cr, int width, int height, const std::string& head, cons
     if (what == "unmapped" || what == "not shared" || what == "offline") {
         Disc(cr, 8, 8, 6.4, kGreyLight, kGrey, kGreyDark);
         if (what == "offline") return;
-        if (what == "unmapped") {
-            cairo_new_path(cr);
-            cairo_arc(cr, 8, 6.4, 2.0, -M_PI * 0.95, M_PI * 0.3);
-            cairo_line_to(cr, 8, 9.4);
-            Stroke(cr, kWhite, 1.4);
-            cairo_arc(cr, 8, 11.8, 0.8, 0, 2 * M_PI);
-            Source(cr, kWhite);
-            return cairo_fill(cr);
-        }
+        if (what == "unmapped") return QuestionMark(cr, {6.4, 2.0, 9.4, 1.4, 11.8, 0.8});
         Line(cr, 4.2, 11.8, 11.8, 4.2);
         return Stroke(cr, kWhite, 1.5);
     }
@@ -934,13 +940,7 @@ void Pictogram(cairo_t* cr, int width, int height, const std::string& head, cons
     }
     if (what == "help link") {
         Disc(cr, 8, 8, 6.8, kBlueLight, kBlue, kBlueDark);
-        cairo_new_path(cr);
-        cairo_arc(cr, 8, 6.2, 2.3, -M_PI * 0.95, M_PI * 0.3);
-        cairo_line_to(cr, 8, 9.4);
-        Stroke(cr, kWhite, 1.5);
-        cairo_arc(cr, 8, 12, 0.9, 0, 2 * M_PI);
-        Source(cr, kWhite);
-        return cairo_fill(cr);
+        return QuestionMark(cr, {6.2, 2.3, 9.4, 1.5, 12, 0.9});
     }
     if (what == "settings") {
         cairo_new_path(cr);
@@ -1206,13 +1206,7 @@ void MainButton(cairo_t* cr, int width, int height, const Role& role) {
         Star(cr, 8, 8.4, 7.4, off ? kGreyLight : kAmber, off ? kGrey : kAmberDark);
     } else if (what == "help") {
         Disc(cr, 8, 8, 7, off ? kGreyLight : kBlueLight, off ? kGrey : kBlue, off ? kGreyDark : kBlueDark);
-        cairo_new_path(cr);
-        cairo_arc(cr, 8, 6.2, 2.4, -M_PI * 0.95, M_PI * 0.3);
-        cairo_line_to(cr, 8, 9.6);
-        Stroke(cr, kWhite, 1.6);
-        cairo_arc(cr, 8, 12.2, 0.95, 0, 2 * M_PI);
-        Source(cr, kWhite);
-        cairo_fill(cr);
+        QuestionMark(cr, kQuestionMark);
     } else if (what == "spot page") {
         cairo_arc(cr, 8, 8, 6, 0, 2 * M_PI);
         Stroke(cr, c, 1.3);

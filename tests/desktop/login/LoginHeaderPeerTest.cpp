@@ -82,6 +82,15 @@ std::vector<std::u16string> Remembered() {
     return out;
 }
 
+// Whether the peer has had a CCMP request of the type naming the user.
+bool PeerHad(zuvo::test::ServerPeerControl& control, int type, const std::string& user) {
+    for (const auto& request : control.CcmpRequests()) {
+        const auto named = request.fields.find("user");
+        if (request.type == type && named != request.fields.end() && named->second == user) return true;
+    }
+    return false;
+}
+
 ZUVO_CHILD_ROLE(desktop_login_header_peer) {
     // The community's server of this process, for the connect that follows
     // a user's login.
@@ -114,13 +123,20 @@ ZUVO_CHILD_ROLE(desktop_login_header_peer) {
     header.SendMessage(WM_PAINT);
     hl::DispatchPending();
 
-    // Eleven users log in one after the other, each when the last one's
-    // result has come; each result remembers its address, as the window's
-    // login result does for the header.
+    // Eleven users log in one after the other, each once the service has
+    // the last one's request (the engine keeps one login waiting: a later
+    // one would take the place of a login not yet sent) and a result has
+    // come; each result remembers its address, as the window's login result
+    // does for the header.
+    zuvo::test::ServerPeerControl control;
     for (int n = 1; n <= 11; ++n) {
         const size_t slotsFrom = slots.Count();
         header.SetFields(Member(n).c_str(), u"secret1");
         header.Login();
+        const std::u16string member = Member(n);
+        CLIENTAPI_CHECK(Eventually([&] { return PeerHad(control, 9, std::string(member.begin(), member.end())); },
+                                   std::chrono::seconds(60)),
+                        40);
         CLIENTAPI_CHECK(slots.WaitFor("OnLoginRes(0)", slotsFrom), 40);
         header.RememberEmail();
     }
@@ -156,15 +172,6 @@ ZUVO_CHILD_ROLE(desktop_login_header_peer) {
     hl::DispatchPending();
     CLIENTAPI_CHECK(C2ADesktop::Exit(), 60);
     return 0;
-}
-
-// Whether the peer has had a CCMP request of the type naming the user.
-bool PeerHad(zuvo::test::ServerPeerControl& control, int type, const std::string& user) {
-    for (const auto& request : control.CcmpRequests()) {
-        const auto named = request.fields.find("user");
-        if (request.type == type && named != request.fields.end() && named->second == user) return true;
-    }
-    return false;
 }
 
 TEST(LoginHeaderAtThePeer, ElevenLoginsKeepTheTenNewestAddressesAndTheForgottenPasswordReachesTheService) {

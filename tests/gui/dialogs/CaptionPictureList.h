@@ -1,7 +1,9 @@
 // A caption list as the desktop's lists draw theirs, for the pictures of the
 // framed list: grey caption rows with their text, item rows transparent over
 // the bottom-left picture but for the selected one; two captions over nine
-// places, the second-last row selected.
+// places, the second-last row selected. The picture is the skin's soft panel,
+// a backdrop the rows' text reads on (a button's face there would look like
+// a button lying over the last rows).
 #pragma once
 
 #include <vector>
@@ -19,7 +21,7 @@ struct PictureRow {
 
 class CaptionPictureList : public CODListBox {
 public:
-    CaptionPictureList() : CODListBox(IDB_4) {}
+    CaptionPictureList() : CODListBox(IDB_425) {}
 
     void Fill() {
         SCaptionListItem* near = AddCaption(15);

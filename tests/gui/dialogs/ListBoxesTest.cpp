@@ -571,15 +571,20 @@ TEST_F(OptList, UnavailableRowsAreGreyAndNeverReachTheHandlerAndTabPostsToThePar
     EXPECT_EQ(posted.lParam, 0);
 }
 
-// The contrast of a colour (0xRRGGBB) against white, by relative luminance.
-double ContrastOnWhite(uint32_t rgb) {
-    auto linear = [](uint32_t c) {
-        const double v = static_cast<double>(c & 0xFF) / 255.0;
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+// The contrast of two colours (0xRRGGBB), by relative luminance.
+double Contrast(uint32_t a, uint32_t b) {
+    auto luminance = [](uint32_t rgb) {
+        auto linear = [](uint32_t c) {
+            const double v = static_cast<double>(c & 0xFF) / 255.0;
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(rgb >> 16) + 0.7152 * linear(rgb >> 8) + 0.0722 * linear(rgb);
     };
-    const double l = 0.2126 * linear(rgb >> 16) + 0.7152 * linear(rgb >> 8) + 0.0722 * linear(rgb);
-    return 1.05 / (l + 0.05);
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
+
+double ContrastOnWhite(uint32_t rgb) { return Contrast(rgb, 0xFFFFFF); }
 
 TEST_F(OptList, UnavailableRowsReadGreyOnWhiteAndTheKeysPassOverThem) {
     COptList list;
@@ -598,6 +603,18 @@ TEST_F(OptList, UnavailableRowsReadGreyOnWhiteAndTheKeysPassOverThem) {
     zuvo::test::TestPicture shown;
     ASSERT_TRUE(DumpWindowToPng(list.m_hWnd, zuvo::text::FromUtf8(path).c_str()));
     ASSERT_TRUE(zuvo::test::ReadTestPicture(path, shown));
+    // The selected row's text stands out from its grey as well as text on
+    // white does (at least 7:1).
+    {
+        CRect r;
+        list.GetItemRect(0, &r);
+        const uint32_t grey = shown.At(r.right - 2, r.top + 1);
+        double most = 1.0;
+        for (int y = r.top; y < r.bottom && y < shown.height; ++y)
+            for (int x = r.left; x < r.right && x < shown.width; ++x)
+                most = std::max(most, Contrast(shown.At(x, y), grey));
+        EXPECT_GE(most, 7.0) << "the selected row's text on " << std::hex << grey;
+    }
     for (int row = 1; row < 4; ++row) {
         CRect r;
         list.GetItemRect(row, &r);

@@ -58,6 +58,10 @@ TEST_F(ListPictures, TheQuestionBoxWithItsCheckBoxAndTheWarningBoxWithItsTip) {
 TEST_F(ListPictures, AFramedCaptionListOverItsPictureAfterAWheelScroll) {
     CDialogBox host(kListTemplate, nullptr, 0);
     ASSERT_TRUE(host.Create(nullptr));
+    // The picture shows the list alone: the host holds it with a margin, and
+    // the template's edit, which has no part in it, is hidden.
+    ::ShowWindow(::GetDlgItem(host.m_hWnd, 602), SW_HIDE);
+    host.SetWindowPos(nullptr, 0, 0, 240, 210, SWP_NOMOVE | SWP_NOZORDER);
     host.ShowWindow(SW_SHOW);
     HWND hwnd = CreateWindowExW(
         0, u"ListBox", u"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWVARIABLE, 20, 20, 200, 170,
