@@ -361,7 +361,20 @@ long ResidentKiB(pid_t pid, const std::string& field) {
     return -1;
 }
 
+// A sanitizer's Warden keeps freed blocks aside (its quarantine) and its
+// blocks carry red zones, so its resident size says nothing of the bound.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kWardenResidentSizeIsMeaningful = false;
+#else
+constexpr bool kWardenResidentSizeIsMeaningful = true;
+#endif
+#else
+constexpr bool kWardenResidentSizeIsMeaningful = true;
+#endif
+
 TEST_F(WardenUsers, AMembersFloodOfLargestFramesKeepsWardensMemoryBounded) {
+    if (!kWardenResidentSizeIsMeaningful) GTEST_SKIP() << "a sanitizer's memory use is not the program's";
     const std::string scenario = m_root.Path() + "/scenario.json";
     std::ofstream(scenario) << zuvo::test::machines::kNoWifiAdapter;
     std::string error;

@@ -35,6 +35,10 @@ class ReadmeSdkExample(unittest.TestCase):
             words = [BIN_DIR if w == 'build/bin' else w for w in words]
             words = [os.path.join(SOURCE_DIR, w) if w == 'clientapi/partnerapi/include' else w for w in words]
             words = [os.path.join(work, w) if w in ('example.cpp', 'example') else w for w in words]
+            # In a sanitizer tree: its compiler and sanitizers (the README's
+            # command names the plain compiler).
+            if os.environ.get('ZUVO_EXAMPLE_CXX'):
+                words = [os.environ['ZUVO_EXAMPLE_CXX']] + words[1:] + shlex.split(os.environ['ZUVO_EXAMPLE_FLAGS'])
             built = subprocess.run(words, cwd=SOURCE_DIR, capture_output=True, text=True)
             self.assertEqual(built.returncode, 0, built.stderr)
             root = os.path.join(work, 'root')
