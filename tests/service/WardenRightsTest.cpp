@@ -409,11 +409,12 @@ TEST_F(WardenUsers, AMembersFloodOfLargestFramesKeepsWardensMemoryBounded) {
     EXPECT_EQ(said, "16");  // a member's quarter of the 64
     // 16 connections of four 1 MiB frames each: the frames in flight are
     // bounded per connection and per user, so the peak stays within
-    // 128 MiB of the start, and most of it goes back once they are handled.
+    // 128 MiB of the start, and it goes back once they are handled (Warden
+    // keeps two heaps, so no connection thread's heap holds on to it).
     const long peak = ResidentKiB(pid, "VmHWM");
     std::printf("Warden's resident size: %ld KiB at the start, %ld KiB at the peak\n", start, peak);
     EXPECT_LT(peak - start, 128 * 1024) << "KiB at the peak over " << start;
-    EXPECT_TRUE(RightsEventually([&] { return ResidentKiB(pid, "VmRSS") - start < 64 * 1024; }, 20000))
+    EXPECT_TRUE(RightsEventually([&] { return ResidentKiB(pid, "VmRSS") - start < 8 * 1024; }, 20000))
         << ResidentKiB(pid, "VmRSS") - start << " KiB over the start";
     warden.Kill(SIGKILL);
     warden.Wait();
