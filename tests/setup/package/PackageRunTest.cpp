@@ -8,7 +8,9 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -31,6 +33,7 @@
 #include "EngineScenario.h"
 #include "RunProgram.h"
 #include "ScopedEnv.h"
+#include "SecondUsersFixture.h"
 #include "SigningKey.h"
 #include "WardenServiceState.h"
 #include "platform/Paths.h"
@@ -436,7 +439,46 @@ private:
     bool m_ok = false;
 };
 
-TEST(PackageRun, ARealInstallPlacesThePackageAndRegistersAndStartsWarden) {
+// Each case makes a root of its own; the suite's members (made when run as
+// root) are for the cases that run a program as a member of the root's group.
+struct NoSharedRoot : ::testing::Test {
+protected:
+    struct {
+        std::string Path() const { return {}; }
+    } m_root;
+};
+
+class PackageRun : public zuvo::test::SecondUsersOf<NoSharedRoot> {
+protected:
+    void SetUp() override {}
+    static bool HaveMembers() { return geteuid() == 0 && s_made; }
+
+    // Gives the machine root to the suite's group, as a shared root is from
+    // its start: what the scenario made in it already goes to the group too.
+    static bool ShareRoot() {
+        const char* root = std::getenv("ZUVO_ROOT");
+        struct group* g = getgrnam(s_group.c_str());
+        if (!root || !g || chown(root, 0, g->gr_gid) != 0 || chmod(root, 02750) != 0) return false;
+        std::error_code ec;
+        for (auto it = fsys::recursive_directory_iterator(root, ec); !ec && it != fsys::recursive_directory_iterator();
+             it.increment(ec)) {
+            if (lchown(it->path().c_str(), static_cast<uid_t>(-1), g->gr_gid) != 0) return false;
+        }
+        return !ec;
+    }
+
+    // The arguments that run a program as the member `name`.
+    static std::vector<std::string> AsMember(const std::string& name, std::vector<std::string> args) {
+        struct passwd* pw = getpwnam(name.c_str());
+        if (!pw) return args;
+        std::vector<std::string> out{"/usr/bin/setpriv", "--reuid=" + std::to_string(pw->pw_uid),
+                                     "--regid=" + std::to_string(pw->pw_gid), "--init-groups", "--"};
+        out.insert(out.end(), args.begin(), args.end());
+        return out;
+    }
+};
+
+TEST_F(PackageRun, ARealInstallPlacesThePackageAndRegistersAndStartsWarden) {
     PackageRoot root;
     ASSERT_TRUE(root.Ok());
     const ChildResult run = root.Install();
@@ -500,7 +542,7 @@ TEST(PackageRun, ARealInstallPlacesThePackageAndRegistersAndStartsWarden) {
 
 // Each bad input, into a fresh root and over an installation: a clear
 // line, the run's own exit code, and nothing changed.
-TEST(PackageRun, AFailedRunLeavesTheDestinationTheRegistryAndTheServicesAsTheyWere) {
+TEST_F(PackageRun, AFailedRunLeavesTheDestinationTheRegistryAndTheServicesAsTheyWere) {
     const zuvo::test::SigningKey trusted, other;
     const std::vector<CraftedEntry> base = {
         {"./", AE_IFDIR, {}, {}},
@@ -614,7 +656,7 @@ TEST(PackageRun, AFailedRunLeavesTheDestinationTheRegistryAndTheServicesAsTheyWe
 // A run killed half way (its files extracted, its uninstall entry and
 // start-up unit written, its program not yet run) leaves its journal; the
 // roll-back-only run undoes it, and so does the next run.
-TEST(PackageRun, ARunKilledHalfWayIsRolledBackByTheNextRun) {
+TEST_F(PackageRun, ARunKilledHalfWayIsRolledBackByTheNextRun) {
     const zuvo::test::SigningKey key;
     const std::string script = "extract\nuninstall-entry\nboot-unit\nrun prog\n";
     for (bool installedFirst : {false, true}) {
@@ -654,7 +696,7 @@ TEST(PackageRun, ARunKilledHalfWayIsRolledBackByTheNextRun) {
 // An upgrade while the product runs: the desktop program is asked to quit
 // and ends, Warden is stopped, replaced and started again from the new files
 // with the start type its owner chose.
-TEST(PackageRun, AnUpgradeOverARunningInstallationClosesTheDesktopAndKeepsWardensStartType) {
+TEST_F(PackageRun, AnUpgradeOverARunningInstallationClosesTheDesktopAndKeepsWardensStartType) {
     PackageRoot r;
     ASSERT_TRUE(r.Ok());
     const ChildResult first = r.Install();
@@ -713,7 +755,7 @@ TEST(PackageRun, AnUpgradeOverARunningInstallationClosesTheDesktopAndKeepsWarden
 // A full disk: the destination's drive (its "Program Files" folder) on a
 // small tmpfs in a private mount namespace, fresh and over an installation
 // copied onto it (an upgrade needs room for the old files beside the new).
-TEST(PackageRun, AFullDiskFailsTheRunAndLeavesTheDestinationAsItWas) {
+TEST_F(PackageRun, AFullDiskFailsTheRunAndLeavesTheDestinationAsItWas) {
     if (geteuid() != 0) GTEST_SKIP() << "a private mount namespace with a tmpfs needs root here";
     if (zuvo::test::RunProgram({"/usr/bin/unshare", "-m", "--propagation", "private", "/bin/true"}).exitCode != 0)
         GTEST_SKIP() << "this host allows no private mount namespace";
@@ -764,30 +806,42 @@ TEST(PackageRun, AFullDiskFailsTheRunAndLeavesTheDestinationAsItWas) {
 }
 
 // After a host restart: ZuvoStartup starts Warden only when its start type
-// is automatic and the host really started again; the desktop program
-// beside it starts in every row.
-TEST(PackageRun, AfterAHostRestartZuvoStartupStartsWhatTheMachineStarts) {
+// is automatic, the host really started again and the root's owner logs on
+// (a member of the root's group is silently refused); the desktop program
+// beside it starts in every row. The member rows need the suite's members.
+TEST_F(PackageRun, AfterAHostRestartZuvoStartupStartsWhatTheMachineStarts) {
     PackageRoot r;
     ASSERT_TRUE(r.Ok());
+    if (HaveMembers()) {
+        ASSERT_TRUE(ShareRoot());
+    }
     const ChildResult install = r.Install();
     if (install.exitCode != 0 && r.PluginPending()) GTEST_SKIP() << "the plug-in's exports are not built yet";
     ASSERT_EQ(install.exitCode, 0) << install.output;
-    const std::string marker = r.Work() + "/desktop-started";
+    // A folder every user may write to, for the stand-in's mark.
+    const std::string marks = r.Work() + "/marks", marker = marks + "/desktop-started";
+    ASSERT_EQ(mkdir(marks.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(marks.c_str(), 01777), 0);
     WriteText(r.Dest() + "/Zuvo", "#!/bin/sh\necho started >> '" + marker + "'\n", 0755);
     struct Row {
         const char* start;
         bool newBoot;
         bool kill;
+        bool member;
         bool runs;
     } rows[] = {
-        {"auto", true, false, true},     {"auto", true, true, true},     {"auto", false, false, false},
-        {"auto", false, true, false},    {"demand", true, false, false}, {"demand", true, true, false},
-        {"demand", false, false, false}, {"demand", false, true, false},
+        {"auto", true, false, false, true},     {"auto", true, true, false, true},
+        {"auto", false, false, false, false},   {"auto", false, true, false, false},
+        {"demand", true, false, false, false},  {"demand", true, true, false, false},
+        {"demand", false, false, false, false}, {"demand", false, true, false, false},
+        {"auto", true, false, true, false},     {"auto", true, true, true, false},
+        {"demand", true, false, true, false},
     };
     int boot = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.start) + (row.newBoot ? ", new boot" : ", same boot") +
-                     (row.kill ? ", killed" : ", stopped"));
+                     (row.kill ? ", killed" : ", stopped") + (row.member ? ", member" : ", owner"));
+        if (row.member && !HaveMembers()) continue;  // needs root to make and become members
         // The host's current start is the one the machine has seen.
         const std::string seen = "boot-" + std::to_string(++boot);
         {
@@ -812,7 +866,8 @@ TEST(PackageRun, AfterAHostRestartZuvoStartupStartsWhatTheMachineStarts) {
         unlink(marker.c_str());
 
         zuvo::test::ScopedEnv id("ZUVO_BOOT_ID", row.newBoot ? seen + "-again" : seen);
-        const ChildResult startup = RunChild({r.Dest() + "/ZuvoStartup"});
+        const std::vector<std::string> program{r.Dest() + "/ZuvoStartup"};
+        const ChildResult startup = RunChild(row.member ? AsMember(Members()[0], program) : program);
         EXPECT_EQ(startup.exitCode, 0) << startup.output;
         for (int i = 0; i < 1000 && !fsys::exists(marker); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
