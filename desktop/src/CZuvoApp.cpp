@@ -1,6 +1,7 @@
 #include "CZuvoApp.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "CBaseMsgBox.h"
@@ -79,6 +80,16 @@ CZuvoApp* GetZuvoApp() { return dynamic_cast<CZuvoApp*>(AfxGetApp()); }
 CGUIToCore& CZuvoApp::Queue() { return g_queue ? *g_queue : CGUIToCore::GetInstance(); }
 
 void CZuvoApp::UseQueue(CGUIToCore* queue) { g_queue = queue; }
+
+namespace {
+std::atomic<CZuvoApp::TerminationObserver> g_terminationObserver{nullptr};
+
+void Terminated(const char* component) {
+    if (CZuvoApp::TerminationObserver observer = g_terminationObserver.load()) observer(component);
+}
+}  // namespace
+
+void CZuvoApp::ObserveTerminations(TerminationObserver observer) { g_terminationObserver.store(observer); }
 
 CZuvoApp::CZuvoApp() {
     ApplyAutoDiagnosticMode();
@@ -266,17 +277,29 @@ int CZuvoApp::ExitInstance() {
     }
     queue.Terminate();
     if (&queue != &CGUIToCore::GetInstance()) CGUIToCore::GetInstance().Terminate();
+    Terminated("CGUIToCore");
     CInsiderApiSingleton::Terminate();
+    Terminated("CInsiderApiSingleton");
     CPartnerApiSingleton::Terminate();
+    Terminated("CPartnerApiSingleton");
     CThreadsMan::GetInstance().Terminate();
+    Terminated("CThreadsMan");
     CConductorMan::GetInstance().Terminate();
+    Terminated("CConductorMan");
     CC2AMsgLogic::GetInstance().Terminate();
+    Terminated("CC2AMsgLogic");
     CCapLogic::GetInstance().Terminate();
+    Terminated("CCapLogic");
     CSpotsMan::GetInstance().Terminate();
+    Terminated("CSpotsMan");
     CUsersMan::GetInstance().Terminate();
+    Terminated("CUsersMan");
     CAPsMan::GetInstance().Terminate();
+    Terminated("CAPsMan");
     CCapMan::GetInstance().Terminate();
+    Terminated("CCapMan");
     CLogger::GetInstance().PrepareToClose();
+    Terminated("CLogger::PrepareToClose");
 
     if (m_bDisableWinIcons && m_hDisableTrayMutex != nullptr) {
         ::ReleaseMutex(m_hDisableTrayMutex);

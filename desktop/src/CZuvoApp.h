@@ -61,6 +61,12 @@ public:
     static CGUIToCore& Queue();
     static void UseQueue(CGUIToCore* queue);
 
+    // Called with each component's name as ExitInstance ends it, in the
+    // order it does (null: none); the components' order matters to their
+    // threads, and a test reads it here.
+    using TerminationObserver = void (*)(const char* component);
+    static void ObserveTerminations(TerminationObserver observer);
+
     // The arguments to parse in place of the program's (a desktop run inside
     // a test process has none of its own).
     void SetArguments(std::vector<std::u16string> args) {

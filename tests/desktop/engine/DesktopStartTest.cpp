@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,35 @@ private:
     zuvo::test::CapPeer m_capPeer;
 };
 
+// The components ExitInstance ended, in its order (its GUI thread writes).
+std::mutex g_terminationsLock;
+std::vector<std::string> g_terminations;
+
+void RecordTermination(const char* component) {
+    std::lock_guard<std::mutex> lock(g_terminationsLock);
+    g_terminations.emplace_back(component);
+}
+
+std::vector<std::string> Terminations() {
+    std::lock_guard<std::mutex> lock(g_terminationsLock);
+    return g_terminations;
+}
+
+// The logic's threads are ended before the stores they read; the chat and
+// the log last.
+const std::vector<std::string> kTerminationOrder = {"CGUIToCore",
+                                                    "CInsiderApiSingleton",
+                                                    "CPartnerApiSingleton",
+                                                    "CThreadsMan",
+                                                    "CConductorMan",
+                                                    "CC2AMsgLogic",
+                                                    "CCapLogic",
+                                                    "CSpotsMan",
+                                                    "CUsersMan",
+                                                    "CAPsMan",
+                                                    "CCapMan",
+                                                    "CLogger::PrepareToClose"};
+
 struct SStep {
     const char* name;
     std::function<bool(zuvo::test::DesktopRunner&)> run;
@@ -117,11 +147,16 @@ const std::vector<SStep>& Steps() {
                  std::chrono::seconds(60)));
              return true;
          }},
-        {"the exit: the guest account is logged in again, its life cycle ends, no thread of the logic is left, "
-         "the marker reads 0",
+        {"the exit: the guest account is logged in again, its life cycle ends with the twelve terminations in "
+         "their order, no thread of the logic is left, the marker reads 0",
          [](zuvo::test::DesktopRunner& d) {
              DESKTOP_CHECK(!CUserPrefs::GetInstance().IsGuest());
+             CZuvoApp::ObserveTerminations(RecordTermination);
              DESKTOP_CHECK(d.Exit());
+             CZuvoApp::ObserveTerminations(nullptr);
+             const std::vector<std::string> ended = Terminations();
+             for (size_t i = 0; i < ended.size(); ++i) std::fprintf(stderr, "  ended %zu: %s\n", i, ended[i].c_str());
+             DESKTOP_CHECK(ended == kTerminationOrder);
              // The guest's login went through the command queue, which
              // stores the login's user first.
              DESKTOP_CHECK(CUserPrefs::GetInstance().IsGuest());
