@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -416,6 +418,101 @@ TEST_F(WardenUsers, AMembersFloodOfLargestFramesKeepsWardensMemoryBounded) {
     EXPECT_LT(peak - start, 128 * 1024) << "KiB at the peak over " << start;
     EXPECT_TRUE(RightsEventually([&] { return ResidentKiB(pid, "VmRSS") - start < 8 * 1024; }, 20000))
         << ResidentKiB(pid, "VmRSS") - start << " KiB over the start";
+    warden.Kill(SIGKILL);
+    warden.Wait();
+}
+
+// The CPU time (user and system) a process has used, in milliseconds.
+long WardenCpuMs(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::atol(field.c_str());
+        if (i == 15) stime = std::atol(field.c_str());
+    }
+    return (utime + stime) * 1000 / sysconf(_SC_CLK_TCK);
+}
+
+class WardenDescriptors : public zuvo::test::MachineRootTest {};
+
+// Warden out of descriptors refuses each caller at once, spends no CPU
+// while callers queue, and admits a caller again once others leave.
+TEST_F(WardenDescriptors, OutOfDescriptorsWardenRefusesCallersWithoutSpinningAndAdmitsOnceTheyLeave) {
+    const std::string scenario = m_root.Path() + "/scenario.json";
+    std::ofstream(scenario) << zuvo::test::machines::kNoWifiAdapter;
+    std::string error;
+    ASSERT_TRUE(zuvo::sim::LoadScenario(scenario, error)) << error;
+    ASSERT_EQ(zuvo::test::RunProgram({std::string(ZUVO_BIN_DIR) + "/warden", "-Service"}).exitCode, 0);
+    zuvo::test::ChildProcess warden("warden_plain_server", {m_root.Path() + "/warden.stderr"});
+    ASSERT_TRUE(RightsEventually([&] { return !WardenSocket(m_root.Path()).empty(); }));
+    const std::string sock = WardenSocket(m_root.Path());
+    ASSERT_TRUE(RightsEventually([&] {
+        const int fd = Admitted(sock);
+        if (fd >= 0) close(fd);
+        return fd >= 0;
+    }));
+    const pid_t pid = warden.Pid();
+    // Room for a few connections more than Warden holds open once its
+    // count of descriptors is still (the settling connection's end closes
+    // a moment after ours).
+    auto openDescriptors = [pid] {
+        size_t n = 0;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+            (void)e;
+            ++n;
+        }
+        return n;
+    };
+    size_t open = openDescriptors();
+    ASSERT_TRUE(RightsEventually([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const size_t now = openDescriptors(), before = open;
+        open = now;
+        return now == before;
+    }));
+    constexpr size_t kRoom = 6;
+    rlimit limit{};
+    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, nullptr, &limit), 0);
+    limit.rlim_cur = open + kRoom;
+    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &limit, nullptr), 0);
+
+    std::vector<int> held;
+    for (int i = 0; i < 20; ++i) {
+        const int fd = Admitted(sock);
+        if (fd >= 0) held.push_back(fd);
+    }
+    // Some are admitted, and the rest refused at once: the limit was met.
+    EXPECT_GE(held.size(), 1u);
+    EXPECT_LT(held.size(), 20u);
+    // Callers that queue while Warden has no descriptor: it waits for one,
+    // never polls its listener in a loop.
+    std::vector<int> queued;
+    for (int i = 0; i < 5; ++i) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, sock.c_str(), sizeof addr.sun_path - 1);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) queued.push_back(fd);
+        else close(fd);
+    }
+    const long before = WardenCpuMs(pid);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const long spent = WardenCpuMs(pid) - before;
+    EXPECT_LT(spent, 1000) << "ms of CPU in 3 s";
+    for (int fd : queued) close(fd);
+    for (int fd : held) close(fd);
+    EXPECT_TRUE(RightsEventually([&] {
+        const int fd = Admitted(sock);
+        if (fd >= 0) close(fd);
+        return fd >= 0;
+    }));
     warden.Kill(SIGKILL);
     warden.Wait();
 }
