@@ -10,12 +10,14 @@
 #include <fstream>
 #include <iterator>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "CConductorDatabase.h"
 #include "CMainDlg.h"
 #include "CProperty.h"
 #include "CUserPrefs.h"
+#include "LoggerProbe.h"
 #include "CZuvoApp.h"
 #include "MachineRootFixture.h"
 #include "NRegEntries.h"
@@ -245,10 +247,27 @@ TEST_F(MainWindow, TheBannerShowsOnlyAPageThatSaysItIsABanner) {
         // After the window's first login result.
         CUserPrefs::GetInstance().SetUserID(42);
         const CRect banner = dlg.GetBannerRect();
+        CLoggerProbe::StartCapture();
         dlg.NavigateBanner();
         ASSERT_TRUE(host.WaitForCommand("navigate http://web.zuvo.test/p=31 14 "));
         ASSERT_TRUE(PumpUntil([&] { return !dlg.IsBannerNavigationPending(); }));
         EXPECT_EQ(dlg.IsBannerPlaceholderShown(), c.placeholder);
+        {
+            // The cookie is the page's session: the trace holds its length
+            // when the page is no banner, never its text.
+            const std::vector<std::string> records = CLoggerProbe::TakeRecords();
+            CLoggerProbe::StopCapture();
+            constexpr unsigned kCookieLength = 797;
+            int lengthTraced = -1;
+            for (const std::string& record : records) {
+                EXPECT_EQ(record.find("s3cr3t"), std::string::npos) << record;
+                EXPECT_EQ(record.find("session="), std::string::npos) << record;
+                const SParsedRecord parsed = SParsedRecord::Parse(record);
+                if (parsed.MessageId() == kCookieLength && !parsed.payload.empty())
+                    lengthTraced = std::stoi(parsed.payload[0]);
+            }
+            EXPECT_EQ(lengthTraced, c.error == 0 && c.placeholder ? static_cast<int>(std::strlen(c.cookie)) : -1);
+        }
         // The request carries the client's, the user's and the spot's ids,
         // the banner's size and the client's version.
         std::string navigate;
