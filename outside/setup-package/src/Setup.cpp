@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -491,7 +492,24 @@ private:
             result = fn(a[2].c_str(), a[3].c_str(), std::atoi(a[4].c_str()));
         } else {
             if (a.size() != 2) return Failure{kStepFailed, name + " takes no arguments"};
-            result = reinterpret_cast<int (*)()>(proc)();
+            // Each export is called through its own type: the plug-in's
+            // functions answer nothing, a truth value or a number.
+            static const char* const kAnswerNothing[] = {"RunZuvo",           "RefreshDesktop", "AddStartupTask",
+                                                         "RemoveStartupTask", "ReadCookies",    "LaunchURLifConnected",
+                                                         "SendUinstallHit"};
+            static const char* const kAnswerTruth[] = {"IsConnectedToInternet", "SendUrl", "SendUrlBeforeDownload",
+                                                       "SendUrlAfterDownload"};
+            auto among = [&name](const auto& names) {
+                return std::find(std::begin(names), std::end(names), name) != std::end(names);
+            };
+            if (among(kAnswerNothing)) {
+                reinterpret_cast<void (*)()>(proc)();
+                result = 1;
+            } else if (among(kAnswerTruth)) {
+                result = reinterpret_cast<bool (*)()>(proc)() ? 1 : 0;
+            } else {
+                result = reinterpret_cast<int (*)()>(proc)();
+            }
         }
         // The exports report through their log; what the run relies on is
         // checked here.

@@ -103,6 +103,21 @@ bool OpenFile(LPCWSTR name, Loaded& entry) {
 
 }  // namespace
 
+namespace {
+// Under the address sanitizer a freed library stays mapped: the leak checker
+// reads the globals of every loaded object at exit, and blocks a library's
+// globals still held would otherwise read as leaks of an unknown module.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kKeepUnderLeakChecker = RTLD_NODELETE;
+#else
+constexpr int kKeepUnderLeakChecker = 0;
+#endif
+#else
+constexpr int kKeepUnderLeakChecker = 0;
+#endif
+}  // namespace
+
 HMODULE LoadLibraryW(LPCWSTR name) {
     if (!name || !*name) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -122,7 +137,7 @@ HMODULE LoadLibraryW(LPCWSTR name) {
     } else if (!entry->file) {
         // A real shared object, found as the dynamic loader finds it.
         std::string narrow = zuvo::text::ToUtf8(name);
-        entry->shared = dlopen(narrow.c_str(), RTLD_NOW | RTLD_LOCAL);
+        entry->shared = dlopen(narrow.c_str(), RTLD_NOW | RTLD_LOCAL | kKeepUnderLeakChecker);
         if (!entry->shared) {
             delete entry;
             SetLastError(ERROR_MOD_NOT_FOUND);
