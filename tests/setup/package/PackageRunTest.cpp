@@ -20,7 +20,9 @@
 
 #include <cctype>
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -568,6 +570,8 @@ TEST_F(PackageRun, AFailedRunLeavesTheDestinationTheRegistryAndTheServicesAsThey
         std::vector<std::string> args;  // empty: the wizard's line
         int exitCode;
         const char* says;
+        bool asRoot = false;         // the row needs root (another user's folder, a mount)
+        bool readOnlyDrive = false;  // the run sees the "Program Files" folder mounted read-only
     } cases[] = {
         {"a byte changed",
          edit("Zuvo.deb",
@@ -628,11 +632,32 @@ TEST_F(PackageRun, AFailedRunLeavesTheDestinationTheRegistryAndTheServicesAsThey
          6,
          "is a link or not a folder"},
         {"the destination is on Z:", nullptr, {"/S", "/P=Z:\\tmp\\zuvo-setup-z\\"}, 6, "lies on Z:"},
+        {"the destination belongs to another user",
+         [](const PackageRoot& r) {
+             fsys::create_directories(r.Dest());
+             if (chown(r.Dest().c_str(), 65534, 65534) != 0) ADD_FAILURE() << "chown: " << std::strerror(errno);
+         },
+         {},
+         6,
+         "belongs to another user",
+         true},
+        {"the destination's drive is read-only",
+         [](const PackageRoot& r) { fsys::create_directories(r.Dest()); },
+         {},
+         6,
+         "cannot be written",
+         true,
+         true},
         {"another run holds the lock", nullptr, {}, 2, "another installation runs"},
     };
+    const bool privateMounts =
+        geteuid() == 0 &&
+        zuvo::test::RunProgram({"/usr/bin/unshare", "-m", "--propagation", "private", "/bin/true"}).exitCode == 0;
     for (bool installedFirst : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (installedFirst ? ", over an installation" : ", fresh root"));
+            if (c.asRoot && geteuid() != 0) continue;  // as another user, or with a mount of its own: root only
+            if (c.readOnlyDrive && !privateMounts) continue;
             PackageRoot r;
             ASSERT_TRUE(r.Ok());
             if (installedFirst) {
@@ -644,7 +669,19 @@ TEST_F(PackageRun, AFailedRunLeavesTheDestinationTheRegistryAndTheServicesAsThey
             const int lock = c.exitCode == 2 ? zuvo::services::HoldProgramInstance("Setup Running", "the test", holder)
                                              : -1;
             const std::string before = r.State();
-            const ChildResult run = c.args.empty() ? r.Install() : r.Setup(c.args);
+            ChildResult run;
+            if (c.readOnlyDrive) {
+                // In a private mount namespace: "Program Files" bound onto
+                // itself read-only, then the wizard's line.
+                const std::string programFiles = fsys::path(r.Dest()).parent_path().string();
+                run = RunChild({"/usr/bin/unshare", "-m", "--propagation", "private", "/bin/sh", "-c",
+                                "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" || exit 100\n"
+                                "shift\nexec \"$@\"",
+                                "ro", programFiles, r.Pkg() + "/Setup", "/S", kDestinationSwitch},
+                               nullptr, false, r.Work());
+            } else {
+                run = c.args.empty() ? r.Install() : r.Setup(c.args);
+            }
             if (lock >= 0) close(lock);
             EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
             EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
