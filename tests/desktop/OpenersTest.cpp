@@ -12,14 +12,18 @@
 
 #include "CConductorDatabase.h"
 #include "CMainDlg.h"
+#include "CProperty.h"
 #include "CZuvoApp.h"
+#include "DesktopRunner.h"
 #include "Eventually.h"
 #include "MachineRootFixture.h"
 #include "NFileOpers.h"
+#include "NRegEntries.h"
 #include "PublisherKey.h"
 #include "ScopedEnv.h"
 #include "SigningKey.h"
 #include "platform/Paths.h"
+#include "platform/ui/Window.h"
 
 namespace {
 
@@ -146,5 +150,67 @@ TEST_F(Openers, AProviderLinkWithCredentialsOpensOnlyOverHttpsThroughAPrivatePag
     CMainDlg::RemoveProviderLinkPage();
     EXPECT_FALSE(std::filesystem::exists(page));
 }
+
+// The box a start shows in place of the main window: a visible window
+// with the box's text and both buttons; null until one is up.
+HWND g_upgradeBox = nullptr;
+BOOL FindUpgradeBox(HWND window, LPARAM) {
+    if (!::IsWindowVisible(window) || !::GetDlgItem(window, 1474) || !::GetDlgItem(window, IDOK) ||
+        !::GetDlgItem(window, IDCANCEL))
+        return TRUE;
+    WCHAR text[512] = {};
+    ::GetDlgItemTextW(window, 1474, text, 512);
+    if (std::u16string(text).find(u"no longer supported") == std::u16string::npos) return TRUE;
+    g_upgradeBox = window;
+    return FALSE;
+}
+
+// A pending upgrade with a verified installer ready: the start offers it in
+// its box and opens no main window; Cancel leaves the upgrade pending, OK
+// runs the signed installer silently and clears it. One desktop start per
+// process: each button is a case of its own.
+class PendingUpgrade : public Openers {
+protected:
+    void RunWithButton(int button, const char* expectedArgs, DWORD expectedPending) {
+        zuvo::test::SigningKey publisher;
+        ASSERT_TRUE(publisher.Valid());
+        zuvo::test::TrustAsPublisher(publisher);
+        const std::string program = Host(NFileOpers::GetFullPath(u"Update")) + "/ZuvoSetup";
+        const std::string args = m_root.Path() + "/installer-args.txt";
+        WriteScript(program, args);
+        std::ofstream(program + ".sig", std::ios::binary) << publisher.Sign(ReadAll(program));
+        CConductorDatabase& db = CConductorDatabase::GetInstance();
+        db.SetInstallerPath((zuvo::fs::ToWindowsPath(program) + u".exe").c_str());
+        db.SetIsInstallerReady(true);
+        CProperty pending(u"Pending Operation", NRegEntries::APP_PROP_PATH);
+        pending.Set(static_cast<DWORD>(1));
+
+        zuvo::test::DesktopRunner desktop;
+        desktop.Start();
+        g_upgradeBox = nullptr;
+        ASSERT_TRUE(zuvo::test::Eventually([] {
+            ::EnumWindows(&FindUpgradeBox, 0);
+            return g_upgradeBox != nullptr;
+        }));
+        EXPECT_EQ(desktop.MainWindow(), nullptr);
+        ::PostMessageW(g_upgradeBox, WM_COMMAND, static_cast<WPARAM>(button), 0);
+        ASSERT_TRUE(desktop.WaitForEnd());
+        EXPECT_EQ(desktop.WaitForMainWindow(std::chrono::milliseconds(0)), nullptr);
+        if (expectedArgs) {
+            ASSERT_TRUE(WaitForFile(args));
+            EXPECT_EQ(ReadAll(args), expectedArgs);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(args));
+        }
+        EXPECT_EQ(static_cast<DWORD>(CProperty(u"Pending Operation", NRegEntries::APP_PROP_PATH)), expectedPending);
+        db.SetIsInstallerReady(false);
+    }
+};
+
+TEST_F(PendingUpgrade, CancelEndsTheStartWithoutAWindowAndKeepsTheUpgradePending) {
+    RunWithButton(IDCANCEL, nullptr, 1);
+}
+
+TEST_F(PendingUpgrade, OkRunsTheSignedInstallerSilentlyAndClearsThePendingUpgrade) { RunWithButton(IDOK, "/S\n", 0); }
 
 }  // namespace

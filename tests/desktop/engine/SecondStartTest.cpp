@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -12,13 +13,16 @@
 
 #include "CMachineProperty.h"
 #include "CProperty.h"
+#include "CSendHit.h"
 #include "CSharedMem.h"
 #include "CZuvoApp.h"
 #include "ClientApiScenario.h"
 #include "DesktopRunner.h"
 #include "EngineScenario.h"
+#include "HttpFixture.h"
 #include "NFileOpers.h"
 #include "NRegEntries.h"
+#include "ScopedEnv.h"
 #include "platform/Paths.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Window.h"
@@ -81,10 +85,21 @@ TEST(DesktopSecondStart, SyncHidesTheRunningWindowAndAPlainStartBringsItBack) {
         EXPECT_EQ(first.Wait(std::chrono::milliseconds(0)), -2);
     }
     {
-        SCOPED_TRACE("a plain second start brings the running window to the front");
+        SCOPED_TRACE("a plain second start brings the running window to the front and reports it");
+        // The statistics page on the web fixture; this run may send hits.
+        zuvo::test::HttpFixture web;
+        zuvo::test::ScopedEnv webHost("ZUVO_HOST_WEB", web.Host() + ":" + std::to_string(web.Port()));
+        CMachineProperty(CSendHit::REG_SEND_TRACK_HITS_UI, DWORD{1}, true, NRegEntries::APP_PROP_PATH);
         ZuvoProgram third({}, {"ZUVO_UI_BACKEND=headless"});
         EXPECT_EQ(third.Wait(std::chrono::seconds(60)), 0);
         EXPECT_TRUE(Eventually([&] { return IsWindowVisible(window) != FALSE; }));
+        bool alreadyRunning = false;
+        EXPECT_TRUE(Eventually([&] {
+            for (const auto& request : web.Requests())
+                alreadyRunning = alreadyRunning || request.target.find("sid=520&") != std::string::npos;
+            return alreadyRunning;
+        }));
+        for (const auto& request : web.Requests()) std::fprintf(stderr, "  hit: %s\n", request.target.c_str());
     }
     EXPECT_EQ(EndProgram(first), 0);
 }
