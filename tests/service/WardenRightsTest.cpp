@@ -363,6 +363,26 @@ long ResidentKiB(pid_t pid, const std::string& field) {
     return -1;
 }
 
+// A machine without a Wi-Fi adapter and Warden registered as its service.
+void PrepareWardenMachine(const std::string& root) {
+    const std::string scenario = root + "/scenario.json";
+    std::ofstream(scenario) << zuvo::test::machines::kNoWifiAdapter;
+    std::string error;
+    ASSERT_TRUE(zuvo::sim::LoadScenario(scenario, error)) << error;
+    ASSERT_EQ(zuvo::test::RunProgram({std::string(ZUVO_BIN_DIR) + "/warden", "-Service"}).exitCode, 0);
+}
+
+// The class's socket once Warden, just started, admits a first connection.
+void WaitUntilWardenAdmits(const std::string& root, std::string& sock) {
+    ASSERT_TRUE(RightsEventually([&] { return !WardenSocket(root).empty(); }));
+    sock = WardenSocket(root);
+    ASSERT_TRUE(RightsEventually([&] {
+        const int fd = Admitted(sock);
+        if (fd >= 0) close(fd);
+        return fd >= 0;
+    }));
+}
+
 // A sanitizer's Warden keeps freed blocks aside (its quarantine) and its
 // blocks carry red zones, so its resident size says nothing of the bound.
 #if defined(__has_feature)
@@ -377,20 +397,10 @@ constexpr bool kWardenResidentSizeIsMeaningful = true;
 
 TEST_F(WardenUsers, AMembersFloodOfLargestFramesKeepsWardensMemoryBounded) {
     if (!kWardenResidentSizeIsMeaningful) GTEST_SKIP() << "a sanitizer's memory use is not the program's";
-    const std::string scenario = m_root.Path() + "/scenario.json";
-    std::ofstream(scenario) << zuvo::test::machines::kNoWifiAdapter;
-    std::string error;
-    ASSERT_TRUE(zuvo::sim::LoadScenario(scenario, error)) << error;
-    ASSERT_EQ(zuvo::test::RunProgram({std::string(ZUVO_BIN_DIR) + "/warden", "-Service"}).exitCode, 0);
+    ASSERT_NO_FATAL_FAILURE(PrepareWardenMachine(m_root.Path()));
     zuvo::test::ChildProcess warden("warden_plain_server", {m_root.Path() + "/warden.stderr"});
-    ASSERT_TRUE(RightsEventually([&] { return !WardenSocket(m_root.Path()).empty(); }));
-    const std::string sock = WardenSocket(m_root.Path());
-    // Settled: a first connection admitted.
-    ASSERT_TRUE(RightsEventually([&] {
-        const int fd = Admitted(sock);
-        if (fd >= 0) close(fd);
-        return fd >= 0;
-    }));
+    std::string sock;
+    ASSERT_NO_FATAL_FAILURE(WaitUntilWardenAdmits(m_root.Path(), sock));
     const pid_t pid = warden.Pid();
     // Its start done: the resident size still for a second.
     long start = ResidentKiB(pid, "VmRSS");
@@ -444,19 +454,10 @@ class WardenDescriptors : public zuvo::test::MachineRootTest {};
 // Warden out of descriptors refuses each caller at once, spends no CPU
 // while callers queue, and admits a caller again once others leave.
 TEST_F(WardenDescriptors, OutOfDescriptorsWardenRefusesCallersWithoutSpinningAndAdmitsOnceTheyLeave) {
-    const std::string scenario = m_root.Path() + "/scenario.json";
-    std::ofstream(scenario) << zuvo::test::machines::kNoWifiAdapter;
-    std::string error;
-    ASSERT_TRUE(zuvo::sim::LoadScenario(scenario, error)) << error;
-    ASSERT_EQ(zuvo::test::RunProgram({std::string(ZUVO_BIN_DIR) + "/warden", "-Service"}).exitCode, 0);
+    ASSERT_NO_FATAL_FAILURE(PrepareWardenMachine(m_root.Path()));
     zuvo::test::ChildProcess warden("warden_plain_server", {m_root.Path() + "/warden.stderr"});
-    ASSERT_TRUE(RightsEventually([&] { return !WardenSocket(m_root.Path()).empty(); }));
-    const std::string sock = WardenSocket(m_root.Path());
-    ASSERT_TRUE(RightsEventually([&] {
-        const int fd = Admitted(sock);
-        if (fd >= 0) close(fd);
-        return fd >= 0;
-    }));
+    std::string sock;
+    ASSERT_NO_FATAL_FAILURE(WaitUntilWardenAdmits(m_root.Path(), sock));
     const pid_t pid = warden.Pid();
     // Room for a few connections more than Warden holds open once its
     // count of descriptors is still (the settling connection's end closes
