@@ -89,10 +89,11 @@ protected:
         return m_https.Url(path) + "?user=%USER%&pass=%PASS%";
     }
 
-    static std::wstring Text(CPremiumBalancePoller& poller) {
+    // The balance text as UTF-8, so that a failure prints it readably.
+    static std::string Text(CPremiumBalancePoller& poller) {
         CString text;
         poller.GetBalanceText(text);
-        return std::wstring(text.Str().begin(), text.Str().end());
+        return zuvo::text::ToUtf8(text.Str());
     }
 
     // Waits until the poller has finished `rounds` rounds.
@@ -111,7 +112,7 @@ TEST_F(DesktopBalancePoller, ShowsTheBalanceCallsOnlyOnAChangeAndForgetsItWithTh
     CPremiumBalancePoller poller(m_core, *lists, u"Trustive");
     poller.SetChangeCallback(CountBalanceChange);
     ASSERT_TRUE(zuvo::test::Eventually([] { return g_balanceChanges.load() == 1; }));
-    EXPECT_EQ(Text(poller), L"12.50 EUR");
+    EXPECT_EQ(Text(poller), "12.50 EUR");
 
     // The credentials went percent-encoded, and only there.
     auto requests = m_https.WaitForRequests(1);
@@ -131,7 +132,7 @@ TEST_F(DesktopBalancePoller, ShowsTheBalanceCallsOnlyOnAChangeAndForgetsItWithTh
     CConductorDatabase::GetInstance().SetPremiumAccount(false);
     poller.Wake();
     ASSERT_TRUE(zuvo::test::Eventually([] { return g_balanceChanges.load() == 2; }));
-    EXPECT_EQ(Text(poller), L"");
+    EXPECT_EQ(Text(poller), "");
     EXPECT_EQ(m_https.Requests().size(), fetched);
 
     poller.Stop();
@@ -181,7 +182,7 @@ TEST_F(DesktopBalancePoller, AnyFailureGivesAnEmptyTextAndTheNextRoundTriesAgain
         CPremiumBalancePoller poller(m_core, *lists, u"Trustive");
         poller.SetChangeCallback(CountBalanceChange);
         ASSERT_TRUE(RoundsReach(poller, 1));
-        EXPECT_EQ(Text(poller), L"");
+        EXPECT_EQ(Text(poller), "");
         EXPECT_EQ(g_balanceChanges.load(), 0);
         poller.Stop();
     }
@@ -209,7 +210,7 @@ TEST_F(DesktopBalancePoller, StopEndsAStalledFetchAndAWakeDuringAFetchStartsTheN
         CPremiumBalancePoller poller(m_core, *lists, u"Trustive", 1500);
         poller.SetChangeCallback(CountBalanceChange);
         ASSERT_TRUE(RoundsReach(poller, 1));
-        EXPECT_EQ(Text(poller), L"");
+        EXPECT_EQ(Text(poller), "");
         poller.Stop();
     }
     {
@@ -222,7 +223,7 @@ TEST_F(DesktopBalancePoller, StopEndsAStalledFetchAndAWakeDuringAFetchStartsTheN
         poller.Wake();
         EXPECT_EQ(m_https.WaitForRequests(before + 2, 30000).size(), before + 2);
         EXPECT_TRUE(RoundsReach(poller, 2));
-        EXPECT_EQ(Text(poller), L"12.50 EUR");
+        EXPECT_EQ(Text(poller), "12.50 EUR");
         poller.Stop();
     }
 }
