@@ -36,10 +36,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool found = CHTTPUtils::GetHttpHeaderValue(raw, u"Location", location);
     if (found != home.redirected) abort();
     if (home.redirected) {
+        // Each part is the start of its own piece of the value, whole when it
+        // fits the record's 255 characters.
         if (home.redirectURL.find(u'?') != std::u16string::npos) abort();
-        const std::u16string joined = home.redirectURL +
-                                      (location.find(u'?') != std::u16string::npos ? u"?" + home.redirectParams : u"");
-        if (location.compare(0, joined.size(), joined) != 0) abort();
+        if (home.redirectURL.size() > CHttpHandler::MAX_REDIRECT_CHARS) abort();
+        if (home.redirectParams.size() > CHttpHandler::MAX_REDIRECT_CHARS) abort();
+        const size_t mark = location.find(u'?');
+        const std::u16string urlPart = location.substr(0, mark);
+        const std::u16string paramPart = mark == std::u16string::npos ? u"" : location.substr(mark + 1);
+        if (urlPart.compare(0, home.redirectURL.size(), home.redirectURL) != 0) abort();
+        if (paramPart.compare(0, home.redirectParams.size(), home.redirectParams) != 0) abort();
+        if (mark != std::u16string::npos && urlPart.size() <= CHttpHandler::MAX_REDIRECT_CHARS &&
+            home.redirectURL != urlPart)
+            abort();
     }
     return 0;
 }
