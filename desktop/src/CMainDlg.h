@@ -94,6 +94,8 @@ public:
     void UpdateProfile(const WCHAR* text);
     void SetLoginControls(bool enable);
     void OpenRegistrationWizard(bool notify);
+    // The registration wizard ended (it destroys itself).
+    void SetRegWizardOpen(bool open) { m_bRegWizardOpen = open; }
     void OpenTechWindow();
     // A provider's link as it stands.
     static void OpenProviderLink(const WCHAR* url);

@@ -15,4 +15,9 @@ inline constexpr char16_t REGISTRY_KEY[] = u"Software\\ZuvoBar\\ToolBar";
 // extensions folder.
 inline constexpr char16_t EXTENSION_ID[] = u"{5D107E85-F11B-4E0B-B62C-3A4AC2B97B64}";
 
+// The toolbar's licence agreement and its maker's privacy page, on the
+// product's web site.
+inline constexpr char16_t LICENSE_URL[] = u"http://site.zuvo.example/toolbar/license.html";
+inline constexpr char16_t PRIVACY_URL[] = u"http://site.zuvo.example/toolbar/privacy.html";
+
 }  // namespace NZuvoToolbar

@@ -1,0 +1,39 @@
+// The toolbar's silent installer, as a stand-in for tests: it writes its
+// arguments, one a line, to the file named by ZUVO_TOOLBAR_ARGS (when set),
+// runs until it is ended when ZUVO_TOOLBAR_HANG is 1, and ends with the code
+// in ZUVO_TOOLBAR_EXIT (0 when unset). Ending with 0 it does what the real
+// installer does that the others look at: it creates the toolbar's key in
+// the machine hive.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "ZuvoToolbarIdentity.h"
+#include "platform/Registry.h"
+
+int main(int argc, char** argv) {
+    if (const char* out = std::getenv("ZUVO_TOOLBAR_ARGS"); out && *out) {
+        // Whole or not at all: a reader never sees half of the list.
+        const std::string temporary = std::string(out) + ".tmp";
+        {
+            std::ofstream file(temporary, std::ios::binary);
+            for (int i = 1; i < argc; ++i) file << argv[i] << '\n';
+        }
+        std::rename(temporary.c_str(), out);
+    }
+    if (const char* hang = std::getenv("ZUVO_TOOLBAR_HANG"); hang && std::strcmp(hang, "1") == 0)
+        for (;;) pause();
+    const char* code = std::getenv("ZUVO_TOOLBAR_EXIT");
+    const int exitCode = code ? std::atoi(code) : 0;
+    if (exitCode == 0) {
+        HKEY key = nullptr;
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, NZuvoToolbar::REGISTRY_KEY, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                            nullptr) == ERROR_SUCCESS)
+            RegCloseKey(key);
+    }
+    return exitCode;
+}
