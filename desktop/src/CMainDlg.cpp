@@ -137,6 +137,8 @@ BEGIN_MESSAGE_MAP(CMainDlg, CFrameDlg)
     ON_MESSAGE(WM_CAP_RESULT, &CMainDlg::OnCapResult)
     ON_MESSAGE(WM_CAP_REPORT, &CMainDlg::OnCapReport)
     ON_MESSAGE(WM_IM_EVENT, &CMainDlg::OnImEvent)
+    ON_MESSAGE(WM_SHOW_SYNC_NOTICE, &CMainDlg::OnShowSyncNotice)
+    ON_MESSAGE(WM_CONN_STAGE, &CMainDlg::OnConnStage)
     ON_MESSAGE(WM_OPEN_CREATE_ACCOUNT, &CMainDlg::OnOpenCreateAccount)
     ON_BN_CLICKED(IDC_1024, &CMainDlg::OnSpotsButton)
     ON_BN_CLICKED(IDC_1026, &CMainDlg::OnUsersButton)
@@ -796,27 +798,6 @@ void CMainDlg::OnUsersButton() {
     m_UsersButton.Check(true);
     m_SpotsButton.Check(false);
     ShowUsersPage();
-}
-
-LRESULT CMainDlg::OnC2AMsg(WPARAM wParam, LPARAM) {
-    CC2AMsgLogic::GetInstance().HandleC2AMsg(reinterpret_cast<CC2AMsg*>(wParam));
-    return 0;
-}
-
-LRESULT CMainDlg::OnCapResult(WPARAM wParam, LPARAM lParam) {
-    CCapLogic::GetInstance().HandleCapASyncMsg(static_cast<NStatusDefs::ECStatus>(wParam), lParam);
-    return 0;
-}
-
-LRESULT CMainDlg::OnCapReport(WPARAM wParam, LPARAM) {
-    // The technician window's transaction reports: nobody shows them yet.
-    delete reinterpret_cast<CProtocolReport*>(wParam);
-    return 0;
-}
-
-LRESULT CMainDlg::OnImEvent(WPARAM wParam, LPARAM lParam) {
-    CCapLogic::GetInstance().HandleImAsyncMsg(wParam, reinterpret_cast<InstantMessaging::MsgInfo_t*>(lParam));
-    return 0;
 }
 
 LRESULT CMainDlg::OnOpenCreateAccount(WPARAM, LPARAM) {
