@@ -19,6 +19,7 @@
 #include "CProperty.h"
 #include "CProtocolReport.h"
 #include "CSendHit.h"
+#include "CTechWinDlg.h"
 #include "CTextProps.h"
 #include "CTraySupport.h"
 #include "CUserPrefs.h"
@@ -617,7 +618,11 @@ void CMainDlg::OpenRegistrationWizard(bool notify) {
 }
 
 void CMainDlg::OpenTechWindow() {
-    // The technician window comes with its pages; the engine hears of it.
+    // Made once and kept by this window: not through the dialogs' own new,
+    // so that its window's end never deletes it under this pointer.
+    if (!m_pTechWin) m_pTechWin.reset(::new CTechWinDlg(this, m_nTechWinStartView));
+    if (!m_pTechWin->m_hWnd) m_pTechWin->DoModless(this);
+    if (m_pTechWin->m_hWnd) m_pTechWin->ShowWindow(SW_SHOW);
     CZuvoApp::Queue().SetTechWinState(true);
 }
 

@@ -30,6 +30,7 @@
 
 class CBannerBrowser;
 class CBaseReport;
+class CTechWinDlg;
 struct SGuiAPInfo;
 class SGuiUserInfo;
 
@@ -102,6 +103,8 @@ public:
     void SetLoginControls(bool enable);
     void OpenRegistrationWizard(bool notify);
     void OpenTechWindow();
+    // The technician window once opened (it stays until this window ends).
+    CTechWinDlg* GetTechWindow() const { return m_pTechWin.get(); }
     // A provider's link as it stands.
     static void OpenProviderLink(const WCHAR* url);
     // A provider's link whose "%USER%" and "%PASS%" take the stored user
@@ -327,6 +330,7 @@ private:
     CODButton m_UsersButton;     // 1026
     CODButton m_CollapseButton;  // 1397
     std::unique_ptr<CBannerBrowser> m_Banner;
+    std::unique_ptr<CTechWinDlg> m_pTechWin;
 
     COptimizerView m_SpotsView;
     CUsersView m_UsersView;
