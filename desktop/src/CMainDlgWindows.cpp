@@ -7,6 +7,7 @@
 #include "CConductorDatabase.h"
 #include "CMainDlg.h"
 #include "CProperty.h"
+#include "CTechWinDlg.h"
 #include "SGuiAPInfo.h"
 #include "SGuiUserInfo.h"
 
@@ -60,9 +61,16 @@ CMainDlg::SSpotListCounts CMainDlg::GetSpotListCounts() {
 
 // --- The technician window ----------------------------------------------------
 
-void CMainDlg::AddTechWinReport(CBaseReport*) { Entered("AddTechWinReport"); }
+void CMainDlg::AddTechWinReport(CBaseReport* report) {
+    Entered("AddTechWinReport");
+    // Only a window that was opened (and has not ended) reads reports.
+    if (m_pTechWin && m_pTechWin->GetSafeHwnd()) m_pTechWin->AddReport(report);
+}
 
-void CMainDlg::PostTechWinLine(const WCHAR*) { Entered("PostTechWinLine"); }
+void CMainDlg::PostTechWinLine(const WCHAR* line) {
+    Entered("PostTechWinLine");
+    if (line) ::PostTechWinLine(u"%s", line);
+}
 
 // --- The users view -------------------------------------------------------------
 

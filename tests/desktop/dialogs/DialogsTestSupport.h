@@ -224,8 +224,8 @@ protected:
         zuvo::test::TestPicture picture;
         if (!DumpWindowToPng(window, zuvo::text::FromUtf8(out).c_str()) || !zuvo::test::ReadTestPicture(out, picture))
             return ::testing::AssertionFailure() << "no dump of " << name;
-        return zuvo::test::MatchesFixturePicture(picture, std::string(ZUVO_DIALOGS_PICTURES) + "/" + name + ".png",
-                                                 ZUVO_DIALOGS_TEST_OUTPUT);
+        return zuvo::test::MatchesFixturePicture(picture, std::string(ZUVO_DESKTOP_DIALOGS_PICTURES) + "/" + name + ".png",
+                                                 ZUVO_DESKTOP_DIALOGS_OUTPUT);
     }
 
     RecordingSdk m_sdk;
