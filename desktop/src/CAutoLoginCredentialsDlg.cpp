@@ -29,7 +29,6 @@ constexpr UINT kSecuredSpotIcon = 218;
 constexpr int kIconAt = 10;
 constexpr int kIconSize = 16;
 constexpr COLORREF kBoxFill = 0xEBF5F4;
-constexpr int kConnectedState = 5;
 constexpr UINT kFlashCount = 5;
 
 // Stands for a stored password that the engine does not give back; never
@@ -196,22 +195,20 @@ BOOL CAutoLoginCredentialsDlg::OnInitDialog() {
 }
 
 void CAutoLoginCredentialsDlg::OnPaint() {
-    // The spot's picture first, then the skinned painting around it.
-    if (m_Ap) {
-        bool secured = false, connected = false;
-        {
-            const auto hold = CConductorDatabase::GetInstance().Hold();
-            secured = m_Ap->m_encType != 0;
-            connected = m_Ap->m_connectionState == kConnectedState;
-        }
-        (void)connected;
-        if (HICON icon = NResMan::LoadResIcon(secured ? kSecuredSpotIcon : kOpenSpotIcon)) {
-            HDC dc = ::GetDC(m_hWnd);
-            ::DrawIconEx(dc, kIconAt, kIconAt, icon, kIconSize, kIconSize, 0, nullptr, DI_NORMAL);
-            ::ReleaseDC(m_hWnd, dc);
-        }
-    }
+    // The skinned painting fills the whole client area: the spot's picture
+    // goes on top of it.
     CDialogBox::OnPaint();
+    if (!m_Ap) return;
+    bool secured = false;
+    {
+        const auto hold = CConductorDatabase::GetInstance().Hold();
+        secured = m_Ap->m_encType != 0;
+    }
+    if (HICON icon = NResMan::LoadResIcon(secured ? kSecuredSpotIcon : kOpenSpotIcon)) {
+        HDC dc = ::GetDC(m_hWnd);
+        ::DrawIconEx(dc, kIconAt, kIconAt, icon, kIconSize, kIconSize, 0, nullptr, DI_NORMAL);
+        ::ReleaseDC(m_hWnd, dc);
+    }
 }
 
 void CAutoLoginCredentialsDlg::OnOK() {

@@ -1,4 +1,5 @@
 #include "CMainDlg.h"
+#include "CRegUserWiz.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -610,13 +611,22 @@ void CMainDlg::SetLoginControls(bool enable) {
 }
 
 void CMainDlg::OpenRegistrationWizard(bool notify) {
-    if (m_bRegWizardOpen) {
+    // A wizard that ended with Done leaves the flag set: only one that is
+    // open counts.
+    if (m_bRegWizardOpen && CRegUserWiz::GetOpen()) {
         if (notify) NMsgBox::ShowInfoMsg(IDS_234);
         return;
     }
     m_bRegOpenedThisRun = true;
     CConductorDatabase::GetInstance().SetIsRegSuccess(0);
-    // The wizard's own window comes with its pages.
+    // Modeless: it destroys itself when it ends.
+    auto* wizard = new CRegUserWiz(static_cast<DWORD>(CProperty(u"Bandwidth", NRegEntries::APP_PROP_PATH)) == 1);
+    if (!wizard->Create(nullptr)) {
+        delete wizard;
+        return;
+    }
+    m_bRegWizardOpen = true;
+    wizard->ShowWindow(SW_SHOW);
 }
 
 void CMainDlg::OpenTechWindow() {

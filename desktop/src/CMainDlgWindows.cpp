@@ -1,15 +1,19 @@
 // The main window's entries for the windows that come later. Each entry
 // does nothing until its window fills it; until then a test sees that it
 // was called.
+#include <string>
 #include <vector>
 
+#include "CAutoLoginCredentialsDlg.h"
 #include "CBaseReport.h"
 #include "CConductorDatabase.h"
 #include "CMainDlg.h"
 #include "CProperty.h"
+#include "CRegUserWiz.h"
 #include "CTechWinDlg.h"
 #include "SGuiAPInfo.h"
 #include "SGuiUserInfo.h"
+#include "CZuvoConfirmConnectionDlg.h"
 
 namespace {
 
@@ -107,19 +111,39 @@ void CMainDlg::ShowUserMessage(const WCHAR*, UINT, const WCHAR*, EMessageItemTyp
 
 // --- The dialogs ----------------------------------------------------------------
 
-bool CMainDlg::AskAutoLoginCredentials(const CRefCountPtr<SGuiAPInfo>&, bool edit) {
+bool CMainDlg::AskAutoLoginCredentials(const CRefCountPtr<SGuiAPInfo>& ap, bool edit) {
     Entered(edit ? "EditStoredAutoLoginCredentials" : "AskAutoLoginCredentials");
-    return false;
+    return edit ? CAutoLoginCredentialsDlg::EditStored(ap, true) : CAutoLoginCredentialsDlg::AskNew(ap);
 }
 
-void CMainDlg::AskConfirmConnection(const WCHAR*, const WCHAR*, bool, bool) { Entered("AskConfirmConnection"); }
+void CMainDlg::AskConfirmConnection(const WCHAR* bssid, const WCHAR* ssid, bool disconnect, bool keepOpen) {
+    Entered("AskConfirmConnection");
+    // Both arrive as the engine's 8-bit text, one character per byte.
+    std::string address;
+    for (const WCHAR* c = bssid; c && *c; ++c) address += static_cast<char>(*c & 0xFF);
+    CSsid name;
+    name = ssid ? ssid : u"";
+    CZuvoConfirmConnectionDlg::Ask(address, name, disconnect, keepOpen);
+}
 
-void CMainDlg::RegWizardSetBandwidthFlag() { Entered("RegWizardSetBandwidthFlag"); }
+void CMainDlg::RegWizardSetBandwidthFlag() {
+    Entered("RegWizardSetBandwidthFlag");
+    CRegUserWiz::SetBandwidthFlag();
+}
 
-void CMainDlg::RegWizardShowFailed() { Entered("RegWizardShowFailed"); }
+void CMainDlg::RegWizardShowFailed() {
+    Entered("RegWizardShowFailed");
+    if (CRegUserWiz* wizard = CRegUserWiz::GetOpen()) wizard->ShowFailed();
+}
 
-void CMainDlg::RegWizardShowEmailExists() { Entered("RegWizardShowEmailExists"); }
+void CMainDlg::RegWizardShowEmailExists() {
+    Entered("RegWizardShowEmailExists");
+    if (CRegUserWiz* wizard = CRegUserWiz::GetOpen()) wizard->ShowEmailExists();
+}
 
-void CMainDlg::RegWizardShowRegistered() { Entered("RegWizardShowRegistered"); }
+void CMainDlg::RegWizardShowRegistered() {
+    Entered("RegWizardShowRegistered");
+    if (CRegUserWiz* wizard = CRegUserWiz::GetOpen()) wizard->ShowRegistered();
+}
 
 void CMainDlg::EnableOptionsButtons(bool) { Entered("EnableOptionsButtons"); }

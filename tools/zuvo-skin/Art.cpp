@@ -938,6 +938,11 @@ void Pictogram(cairo_t* cr, int width, int height, const std::string& head, cons
         Line(cr, 14.2, 8, 14.2, 10);
         return Stroke(cr, kAmberDark, 1.5);
     }
+    if (what == "close") {
+        Disc(cr, 8, 8, 6.8, kGreyLight, kGrey, kGreyDark);
+        Cross(cr, 8, 8, 2.8);
+        return Stroke(cr, kWhite, 1.7);
+    }
     if (what == "help link") {
         Disc(cr, 8, 8, 6.8, kBlueLight, kBlue, kBlueDark);
         return QuestionMark(cr, {6.2, 2.3, 9.4, 1.5, 12, 0.9});

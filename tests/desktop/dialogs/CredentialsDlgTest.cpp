@@ -57,6 +57,7 @@ TEST_F(CredentialsDlg, ANewRequestStoresWhatTheUserTypedBracketedByTheOpenNotice
         // The dialog is open for this access point: a second request opens none.
         EXPECT_TRUE(CAutoLoginCredentialsDlg::IsOpenFor(m_ap->m_bssid));
         EXPECT_TRUE(CAutoLoginCredentialsDlg::AskNew(m_ap));
+        EXPECT_TRUE(MatchesFixture(dlg.m_hWnd, "credentials-dialog"));
         SetFields(dlg, u"  guest17 ", u"pw 1");
         dlg.SendMessage(WM_COMMAND, IDOK, 0);
         return true;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,6 +18,7 @@
 #include "CGUIToCore.h"
 #include "CProperty.h"
 #include "CZuvoApp.h"
+#include "HttpFixture.h"
 #include "MachineRootFixture.h"
 #include "PictureCompare.h"
 #include "platform/Text.h"
@@ -185,6 +188,8 @@ class DialogsTest : public zuvo::test::MachineRootTest {
 protected:
     void SetUp() override {
         hl::SetScreen(1024, 768, RECT{0, 0, 1024, 738});
+        // Usage hits go to the test's web server (before the sender is made).
+        WriteHosts("");
         m_queue = std::make_unique<CGUIToCore>(m_sdk);
         CZuvoApp::UseQueue(m_queue.get());
     }
@@ -194,6 +199,20 @@ protected:
         CZuvoApp::UseQueue(nullptr);
         if (m_queue) m_queue->Terminate();
         CProperty::Release();
+    }
+
+    // The machine's outside hosts: the web server here, and `more` lines.
+    void WriteHosts(const std::string& more) {
+        std::filesystem::create_directories(m_root.Path() + "/machine");
+        std::ofstream(m_root.Path() + "/machine/hosts.ini") << "WEB=" << m_web.Host() << ":" << m_web.Port() << "\n"
+                                                            << more;
+    }
+    // The targets of the first `count` usage hits (waiting for them: a hit's
+    // thread must not outlive the test).
+    std::vector<std::string> WaitForHits(size_t count) {
+        std::vector<std::string> targets;
+        for (const auto& r : m_web.WaitForRequests(count, 30000)) targets.push_back(r.target);
+        return targets;
     }
 
     // Runs `steps` on the modal loops that come next.
@@ -224,10 +243,11 @@ protected:
         zuvo::test::TestPicture picture;
         if (!DumpWindowToPng(window, zuvo::text::FromUtf8(out).c_str()) || !zuvo::test::ReadTestPicture(out, picture))
             return ::testing::AssertionFailure() << "no dump of " << name;
-        return zuvo::test::MatchesFixturePicture(picture, std::string(ZUVO_DESKTOP_DIALOGS_PICTURES) + "/" + name + ".png",
-                                                 ZUVO_DESKTOP_DIALOGS_OUTPUT);
+        return zuvo::test::MatchesFixturePicture(
+            picture, std::string(ZUVO_DESKTOP_DIALOGS_PICTURES) + "/" + name + ".png", ZUVO_DESKTOP_DIALOGS_OUTPUT);
     }
 
+    zuvo::test::HttpFixture m_web;
     RecordingSdk m_sdk;
     std::unique_ptr<CGUIToCore> m_queue;
     ModalSteps m_steps;

@@ -39,6 +39,7 @@ TEST_F(KeyDlg, AStoredKeyStandsMaskedAndOkAtOnceKeepsIt) {
         shown = dlg.GetKeyText().Str();
         mask = dlg.GetShownPasswordChar();
         EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(dlg.m_hWnd, CEnterKeyDlg::IDC_STORED)));
+        EXPECT_TRUE(MatchesFixture(dlg.m_hWnd, "network-key-dialog"));
         dlg.SendMessage(WM_COMMAND, IDOK, 0);
         return true;
     }});
@@ -190,12 +191,17 @@ TEST_F(ConfirmDlg, EachButtonGivesItsAnswerProceedFlagAndConfirmedSet) {
     EXPECT_EQ(static_cast<DWORD>(CMachineProperty(NRegEntries::PROP_DONT_SHOW_DISCLAIMER, NRegEntries::APP_PROP_PATH)),
               1u);
     EXPECT_EQ(SdkCalls(), expected);
+    // "Always connect" alone sends its usage hit.
+    const auto hits = WaitForHits(1);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_NE(hits[0].find("UserBehavior17.php"), std::string::npos) << hits[0];
 }
 
 TEST_F(ConfirmDlg, ASecondRequestWhileOneIsOpenIsRefusedWithoutAnAnswer) {
     bool second = true;
     StartSteps({[&](CDialogBox& dlg) {
         second = CZuvoConfirmConnectionDlg::Ask("aa", Name(u"Other"), true, false);
+        EXPECT_TRUE(MatchesFixture(dlg.m_hWnd, "confirm-connection-dialog"));
         dlg.SendMessage(WM_COMMAND, MAKEWPARAM(CZuvoConfirmConnectionDlg::IDC_CONFIRM, BN_CLICKED), 0);
         return true;
     }});

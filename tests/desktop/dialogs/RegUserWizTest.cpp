@@ -41,9 +41,7 @@ protected:
         // The community peer answers the request; where it is.
         ASSERT_TRUE(m_peer.Ready());
         m_peer.SetIds(kClient, kUser, kSession);
-        std::filesystem::create_directories(m_root.Path() + "/machine");
-        std::ofstream(m_root.Path() + "/machine/hosts.ini")
-            << "APP=127.0.0.3:" << m_peer.Port() << "\nCHAT=127.0.0.1:1\n";
+        WriteHosts("APP=127.0.0.3:" + std::to_string(m_peer.Port()) + "\nCHAT=127.0.0.1:1\n");
         CConductorDatabase& model = CConductorDatabase::GetInstance();
         CIPAddr address;
         address.SetIPAddress(127, 0, 0, 3);
