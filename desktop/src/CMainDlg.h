@@ -46,10 +46,19 @@ public:
     static constexpr UINT WM_C2A_MSG = WM_USER + 10;
     static constexpr UINT WM_CAP_RESULT = WM_USER + 11;
     static constexpr UINT WM_CAP_REPORT = WM_USER + 12;
+    // A line of the desktop for the technician window's download page.
+    static constexpr UINT WM_TECH_WIN_LINE = WM_USER + 18;
     // A spot's connection stage changed (wParam: the record's key).
     static constexpr UINT WM_CONN_STAGE = WM_USER + 13;
     static constexpr UINT WM_IM_EVENT = WM_USER + 15;
     static constexpr UINT WM_SHOW_SYNC_NOTICE = WM_USER + 16;
+    // The tray notices: the got-better notice, the action button, the
+    // close button of the got-better and the mandatory-update notices.
+    static constexpr UINT WM_GOT_BETTER_NOTICE = WM_USER + 19;
+    static constexpr UINT WM_NOTICE_ACTION = WM_USER + 20;
+    static constexpr UINT WM_NOTICE_CLOSED_GOT_BETTER = WM_USER + 21;
+    static constexpr UINT WM_NOTICE_CLOSED_UPDATE = WM_USER + 22;
+    static constexpr UINT WM_NOTICE_RESULT = WM_USER + 160;
     static constexpr UINT WM_REGISTRATION_CHECK = WM_USER + 23;
     static constexpr UINT WM_MODE_CHANGED = WM_USER + 26;
     static constexpr UINT WM_OPEN_CREATE_ACCOUNT = WM_USER + 27;
@@ -261,7 +270,6 @@ public:
     // Commands and messages of the window's menus, tray notices, session
     // and power events (CMainDlgCommands.cpp).
     static constexpr UINT WM_SHOW_SPOTS = WM_USER + 25;
-    static constexpr UINT WM_NOTICE_RESULT = WM_USER + 160;
     // Posted by the keep-alive worker: wParam 0 the engine's session is
     // gone, 1 it is back.
     static constexpr UINT WM_ENGINE_SESSION = WM_USER + 40;
@@ -276,8 +284,21 @@ public:
     void ExitProgram();
     COptDlg* GetOptionsDialog() const { return m_pOptDlg; }
     bool IsEngineSessionLost() const { return m_bEngineLost; }
+    // The tray notices' support ends (the close-down); once.
+    void CloseDownTray();
 
 protected:
+    // The tray notices (CMainDlgTray.cpp). A notice's result answers 1: the
+    // network name it carries was taken (and freed) here.
+    LRESULT OnNoticeResult(WPARAM wParam, LPARAM lParam);
+    LRESULT OnGotBetterNotice(WPARAM wParam, LPARAM lParam);
+    LRESULT OnNoticeAction(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMandatoryUpdateClosed(WPARAM wParam, LPARAM lParam);
+    LRESULT OnModeChanged(WPARAM wParam, LPARAM lParam);
+    void PostponeUpdateNotice();
+    void ConnectToNamedNetwork(const CString& ssid);
+    void SwitchToAutomaticMode();
+
     LRESULT OnC2AMsg(WPARAM wParam, LPARAM lParam);
     LRESULT OnCapResult(WPARAM wParam, LPARAM lParam);
     LRESULT OnCapReport(WPARAM wParam, LPARAM lParam);
@@ -297,7 +318,6 @@ protected:
     BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
     void OnEndSession(BOOL ending);
     LRESULT OnPowerBroadcast(WPARAM event, LPARAM);
-    LRESULT OnNoticeResult(WPARAM ssid, LPARAM code);
     LRESULT OnShowSpotsMessage(WPARAM, LPARAM);
     LRESULT OnEngineSession(WPARAM back, LPARAM);
     LRESULT OnBalanceChanged(WPARAM, LPARAM);
@@ -307,7 +327,6 @@ protected:
     void LoginOrLogout();
     void OpenOptions();
     void OpenPremiumLink(UINT command);
-    void ConnectNamedNetwork(const WCHAR* ssid);
     void OnUsersButton();
 
 private:

@@ -87,7 +87,6 @@ constexpr UINT kCaptionText = 1399;
 constexpr int kPageHelp = 4;
 constexpr int kPageWhatIsNew = 5;
 constexpr int kPageSpots = 16;
-constexpr int kPageUpdate = 33;
 constexpr int kPageCommunity = 44;
 constexpr int kPageBrowser = 73;
 constexpr int kPagePremiumHelp = 80;
@@ -111,12 +110,8 @@ constexpr const WCHAR* kUsersSortVal = u"Users Sort";
 constexpr const WCHAR* kBringToFocusVal = u"Bring to focus";
 constexpr const WCHAR* kCrashMagicVal = u"Crash Magic Number";
 constexpr const WCHAR* kBandwidthVal = u"Bandwidth";
-constexpr const WCHAR* kCheckVersionVal = u"Check Version";
-constexpr const WCHAR* kStartingDateVal = u"Starting Date";
 constexpr const WCHAR* kRegWizardVal = u"ShowRegisterationWizard";
 constexpr const WCHAR* kUpgradeVal = u"ZuvoUpgrade";
-// The installer package on the maker's web host.
-constexpr const WCHAR* kInstallerUrl = u"https://www.zuvo.example/download/client/Zuvo.msi";
 
 DWORD UserKeyValue(const WCHAR* name) { return CProperty(name, u""); }
 DWORD AppValue(const WCHAR* name) { return CProperty(name, NRegEntries::APP_PROP_PATH); }
@@ -444,6 +439,7 @@ void CMainDlg::CloseDown() {
     if (m_bClosedDown) return;
     m_bClosedDown = true;
     m_pKeepAlive.reset();
+    CloseDownTray();
     CCaptiveConnectSupport::TerminateInstance();
     CDialogBox::CloseAllModelessDlgs();
     CPremiumBalancePoller::StopInstance();
@@ -528,68 +524,6 @@ LRESULT CMainDlg::OnShowSpotsMessage(WPARAM, LPARAM) {
 
 LRESULT CMainDlg::OnBalanceChanged(WPARAM, LPARAM) {
     RefreshConnStatusPanel();
-    return 0;
-}
-
-// --- Tray notices' results ---------------------------------------------------
-
-void CMainDlg::ConnectNamedNetwork(const WCHAR* ssid) {
-    if (!ssid) return;
-    CConductorDatabase& model = CConductorDatabase::GetInstance();
-    const CRefCountPtr<SGuiAPInfo> ap = model.GetBySSID(CString(ssid), false);
-    if (!ap) return;
-    CMacAddr bssid;
-    CEncKey key;
-    {
-        const auto hold = model.Hold();
-        bssid = ap->m_bssid;
-        key = ap->m_networkKey;
-    }
-    CZuvoApp::Queue().ConnectAP(bssid, key);
-    key = CEncKey();
-    SetModeButtons(false);
-}
-
-LRESULT CMainDlg::OnNoticeResult(WPARAM ssidArg, LPARAM code) {
-    // The network's name is the handler's to free, whatever the code.
-    std::unique_ptr<CString> ssid(reinterpret_cast<CString*>(ssidArg));
-    switch (code) {
-    case 1:
-        if (NZuvoWeb::OpenURL(kInstallerUrl) == NZuvoWeb::WEB_ERR_NO_NETWORK) NMsgBox::ShowInfoMsg(kNeedsNetwork);
-        break;
-    case 2: OpenWebPage(kPageUpdate); break;
-    case 3: {
-        WCHAR check[16] = {};
-        CProperty(kCheckVersionVal, NRegEntries::APP_PROP_PATH).GetStr(check, 16);
-        if (check[0] == 0 || CString(check) != u"0") {
-            const COleDateTime today = COleDateTime::GetCurrentTime();
-            CString date = today.Format(u"%Y-%m-%d");
-            CProperty(kStartingDateVal, true, date.GetString(), NRegEntries::APP_PROP_PATH);
-            CString line;
-            line.Format(u"Next Software update notification: [%s]", date.GetString());
-            PostTechWinLine(line.GetString());
-        }
-        break;
-    }
-    case 4: BringToFront(); break;
-    case 5:
-    case 9:
-        NDesktopDialogs::SetAlwaysConnectToPremium(1);
-        ConnectNamedNetwork(ssid ? ssid->GetString() : nullptr);
-        break;
-    case 7:
-        NDesktopDialogs::SetAlwaysConnectToPremium(3);
-        ConnectNamedNetwork(ssid ? ssid->GetString() : nullptr);
-        break;
-    case 6:
-    case 8:
-        NDesktopDialogs::SetAlwaysConnectToPremium(2);
-        CZuvoApp::Queue().ActivateOptimizer();
-        SetModeButtons(true);
-        break;
-    default: break;
-    }
-    if (ssid) NDesktopDialogs::Wipe(*ssid);
     return 0;
 }
 
