@@ -24,6 +24,8 @@
 #include "platform/ui/Headless.h"
 #include "platform/ui/WindowDump.h"
 #include "platform/ui/afx/CListCtrl.h"
+#include "platform/ui/afx/CWinApp.h"
+#include "platform/ui/afx/CWinThread.h"
 
 namespace tech_test {
 
@@ -64,12 +66,29 @@ inline std::unique_ptr<CProtocolReport> Protocol(EReportType type, unsigned stat
     return report;
 }
 
+// The test thread's application object, as the program's GUI thread has
+// one: its message pump gives windows their keys (the dialog manager's Tab
+// and Escape) and names the main window. Made once per process.
+inline CWinApp& TestApp() {
+    static CWinApp* app = new CWinApp(u"Zuvo");
+    return *app;
+}
+
+// Every message waiting on the test thread, through the application's pump.
+inline void Pump() {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE))
+        if (!AfxPumpMessage()) break;
+    hl::DispatchPending();
+}
+
 // The window as the main window makes it (not through the dialogs' own new,
 // never deleting itself), over a recording queue.
 class TechWindowTest : public zuvo::test::MachineRootTest {
 protected:
     void SetUp() override {
         hl::SetScreen(1024, 768, RECT{0, 0, 1024, 738});
+        TestApp().m_pMainWnd = nullptr;
         m_queue = std::make_unique<CGUIToCore>(m_sdk);
         CZuvoApp::UseQueue(m_queue.get());
         CConductorDatabase::GetInstance().SetIsTechWinOpen(false);
