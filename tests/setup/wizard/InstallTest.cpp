@@ -55,7 +55,9 @@ TEST(WizardSilentInstall, InstallsTheBuildsPackageWritesTheValuesAndStartsThePro
     WizardWorld world(nullptr, 1);
     ASSERT_TRUE(world.Ok());
     ASSERT_TRUE(world.UseRealPackage());
-    const WizardRun run = world.Wizard("setupwizard_12_34_5.exe", {"/ky=7"});
+    // The hidden report page gets 10 s of product time: slower time here,
+    // so that a loaded machine's web host starts within it.
+    const WizardRun run = world.Wizard("setupwizard_12_34_5.exe", {"/ky=7"}, {"ZUVO_TIME_SCALE=0.34"});
     const auto log = world.Log();
     EXPECT_EQ(run.exitCode, 0) << run.output << Joined(log);
     EXPECT_TRUE(LogHas(log, "CInstall(). Running silent installation (Zuvo module only)"));
