@@ -138,6 +138,8 @@ BEGIN_MESSAGE_MAP(CMainDlg, CFrameDlg)
     ON_MESSAGE(WM_C2A_MSG, &CMainDlg::OnC2AMsg)
     ON_MESSAGE(WM_CAP_RESULT, &CMainDlg::OnCapResult)
     ON_MESSAGE(WM_CAP_REPORT, &CMainDlg::OnCapReport)
+    // A line is a report too: shown when the window is open, then deleted.
+    ON_MESSAGE(WM_TECH_WIN_LINE, &CMainDlg::OnCapReport)
     ON_MESSAGE(WM_IM_EVENT, &CMainDlg::OnImEvent)
     ON_MESSAGE(WM_SHOW_SYNC_NOTICE, &CMainDlg::OnShowSyncNotice)
     ON_MESSAGE(WM_CONN_STAGE, &CMainDlg::OnConnStage)

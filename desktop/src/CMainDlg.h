@@ -44,6 +44,8 @@ public:
     static constexpr UINT WM_C2A_MSG = WM_USER + 10;
     static constexpr UINT WM_CAP_RESULT = WM_USER + 11;
     static constexpr UINT WM_CAP_REPORT = WM_USER + 12;
+    // A line of the desktop for the technician window's download page.
+    static constexpr UINT WM_TECH_WIN_LINE = WM_USER + 18;
     // A spot's connection stage changed (wParam: the record's key).
     static constexpr UINT WM_CONN_STAGE = WM_USER + 13;
     static constexpr UINT WM_IM_EVENT = WM_USER + 15;
