@@ -145,5 +145,3 @@ void CMainDlg::RegWizardShowRegistered() {
     Entered("RegWizardShowRegistered");
     if (CRegUserWiz* wizard = CRegUserWiz::GetOpen()) wizard->ShowRegistered();
 }
-
-void CMainDlg::EnableOptionsButtons(bool) { Entered("EnableOptionsButtons"); }
