@@ -200,6 +200,25 @@ inline void RunBenchmarks() {
     benchmark::RunSpecifiedBenchmarks(&reporter);
 }
 
+// Initializes Google Benchmark with interleaved repetitions (random order,
+// medians only) unless the command line chooses its own repetitions: for the
+// programs whose cases are whole programs, run a few times each.
+inline void InitializeInterleaved(int argc, char** argv, int repetitions) {
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true",
+                repeat = "--benchmark_repetitions=" + std::to_string(repetitions),
+                aggregates = "--benchmark_report_aggregates_only=true";
+    bool chosen = false;
+    for (int i = 1; i < argc; ++i) chosen |= std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
+    if (!chosen) {
+        args.push_back(interleave.data());
+        args.push_back(repeat.data());
+        args.push_back(aggregates.data());
+    }
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+}
+
 }  // namespace zuvo::bench
 
 // A benchmark program's main, in place of BENCHMARK_MAIN().

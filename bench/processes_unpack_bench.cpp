@@ -247,19 +247,7 @@ int main(int argc, char** argv) {
     benchfs::create_directories(g_directTarget);
     MakeArchive(root.path());
     StartChildren(300);
-    // Interleaved repetitions unless the caller chose otherwise.
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true", repeat = "--benchmark_repetitions=9",
-                aggregates = "--benchmark_report_aggregates_only=true";
-    bool chosen = false;
-    for (int i = 1; i < argc; ++i) chosen |= std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
-    if (!chosen) {
-        args.push_back(interleave.data());
-        args.push_back(repeat.data());
-        args.push_back(aggregates.data());
-    }
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    zuvo::bench::InitializeInterleaved(argc, argv, 9);
     zuvo::bench::RunBenchmarks();
     benchmark::Shutdown();
     StopChildren();

@@ -132,18 +132,7 @@ BENCHMARK(BM_MakePackage_InstallAndDpkgDebBuild)->UseRealTime()->Unit(benchmark:
 int main(int argc, char** argv) {
     BenchFolder work(BenchFolder::kPlain);
     g_work = work.path();
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true", repeat = "--benchmark_repetitions=7",
-                aggregates = "--benchmark_report_aggregates_only=true";
-    bool chosen = false;
-    for (int i = 1; i < argc; ++i) chosen |= std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
-    if (!chosen) {
-        args.push_back(interleave.data());
-        args.push_back(repeat.data());
-        args.push_back(aggregates.data());
-    }
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    zuvo::bench::InitializeInterleaved(argc, argv, 7);
     zuvo::bench::RunBenchmarks();
     benchmark::Shutdown();
     return 0;

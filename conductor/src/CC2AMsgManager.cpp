@@ -436,6 +436,8 @@ void CC2AMsgManager::TechWinCallback(const ze::CTechWinReport& report) {
         out.SetInternetStatus(general.GetInternetStatus());
         out.SetSkipNoInternet(general.GetSkipNoInternet());
         out.SetRoamReason(general.GetRoamReason());
+        // The boot time of the last roam: the page shows how long ago it was.
+        out.SetRoamTime(general.GetRoamTime());
         out.SetApCacheSize(general.GetApCacheSize());
         out.SetVerifiedPartitionsVec(PartitionReports(general.GetVerifiedPartitionInfoVec()));
         out.SetCaptivePartitionsVec(PartitionReports(general.GetCaptivePartitionInfoVec()));

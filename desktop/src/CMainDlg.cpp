@@ -19,6 +19,7 @@
 #include "CProperty.h"
 #include "CProtocolReport.h"
 #include "CSendHit.h"
+#include "CTechWinDlg.h"
 #include "CTextProps.h"
 #include "CUserPrefs.h"
 #include "CZuvoApp.h"
@@ -137,6 +138,8 @@ BEGIN_MESSAGE_MAP(CMainDlg, CFrameDlg)
     ON_MESSAGE(WM_CAP_RESULT, &CMainDlg::OnCapResult)
     ON_MESSAGE(WM_CAP_REPORT, &CMainDlg::OnCapReport)
     ON_MESSAGE(WM_IM_EVENT, &CMainDlg::OnImEvent)
+    ON_MESSAGE(WM_SHOW_SYNC_NOTICE, &CMainDlg::OnShowSyncNotice)
+    ON_MESSAGE(WM_CONN_STAGE, &CMainDlg::OnConnStage)
     ON_MESSAGE(WM_OPEN_CREATE_ACCOUNT, &CMainDlg::OnOpenCreateAccount)
     ON_BN_CLICKED(IDC_1024, &CMainDlg::OnSpotsButton)
     ON_BN_CLICKED(IDC_1026, &CMainDlg::OnUsersButton)
@@ -608,7 +611,11 @@ void CMainDlg::OpenRegistrationWizard(bool notify) {
 }
 
 void CMainDlg::OpenTechWindow() {
-    // The technician window comes with its pages; the engine hears of it.
+    // Made once and kept by this window: not through the dialogs' own new,
+    // so that its window's end never deletes it under this pointer.
+    if (!m_pTechWin) m_pTechWin.reset(::new CTechWinDlg(this, m_nTechWinStartView));
+    if (!m_pTechWin->m_hWnd) m_pTechWin->DoModless(this);
+    if (m_pTechWin->m_hWnd) m_pTechWin->ShowWindow(SW_SHOW);
     CZuvoApp::Queue().SetTechWinState(true);
 }
 
@@ -796,27 +803,6 @@ void CMainDlg::OnUsersButton() {
     m_UsersButton.Check(true);
     m_SpotsButton.Check(false);
     ShowUsersPage();
-}
-
-LRESULT CMainDlg::OnC2AMsg(WPARAM wParam, LPARAM) {
-    CC2AMsgLogic::GetInstance().HandleC2AMsg(reinterpret_cast<CC2AMsg*>(wParam));
-    return 0;
-}
-
-LRESULT CMainDlg::OnCapResult(WPARAM wParam, LPARAM lParam) {
-    CCapLogic::GetInstance().HandleCapASyncMsg(static_cast<NStatusDefs::ECStatus>(wParam), lParam);
-    return 0;
-}
-
-LRESULT CMainDlg::OnCapReport(WPARAM wParam, LPARAM) {
-    // The technician window's transaction reports: nobody shows them yet.
-    delete reinterpret_cast<CProtocolReport*>(wParam);
-    return 0;
-}
-
-LRESULT CMainDlg::OnImEvent(WPARAM wParam, LPARAM lParam) {
-    CCapLogic::GetInstance().HandleImAsyncMsg(wParam, reinterpret_cast<InstantMessaging::MsgInfo_t*>(lParam));
-    return 0;
 }
 
 LRESULT CMainDlg::OnOpenCreateAccount(WPARAM, LPARAM) {

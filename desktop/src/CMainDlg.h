@@ -29,6 +29,8 @@
 #include "platform/ui/CGdiObject.h"
 
 class CBannerBrowser;
+class CBaseReport;
+class CTechWinDlg;
 struct SGuiAPInfo;
 class SGuiUserInfo;
 
@@ -42,6 +44,8 @@ public:
     static constexpr UINT WM_C2A_MSG = WM_USER + 10;
     static constexpr UINT WM_CAP_RESULT = WM_USER + 11;
     static constexpr UINT WM_CAP_REPORT = WM_USER + 12;
+    // A spot's connection stage changed (wParam: the record's key).
+    static constexpr UINT WM_CONN_STAGE = WM_USER + 13;
     static constexpr UINT WM_IM_EVENT = WM_USER + 15;
     static constexpr UINT WM_SHOW_SYNC_NOTICE = WM_USER + 16;
     static constexpr UINT WM_REGISTRATION_CHECK = WM_USER + 23;
@@ -92,6 +96,8 @@ public:
     void SetLoginControls(bool enable);
     void OpenRegistrationWizard(bool notify);
     void OpenTechWindow();
+    // The technician window once opened (it stays until this window ends).
+    CTechWinDlg* GetTechWindow() const { return m_pTechWin.get(); }
     // A provider's link as it stands.
     static void OpenProviderLink(const WCHAR* url);
     // A provider's link whose "%USER%" and "%PASS%" take the stored user
@@ -128,6 +134,10 @@ public:
     bool IsBannerPlaceholderShown() const { return m_bBannerPlaceholder; }
     bool IsBannerNavigationPending() const { return m_bBannerPending; }
     bool IsExiting() const { return m_bExiting; }
+    // Whether the program is closing down: engine and community messages
+    // are then dropped (the close-down's mark, also after a cancelled
+    // session end only when the close-down set it).
+    static bool IsDroppingEvents();
     bool IsVisibleFlag() const { return m_bVisible; }
     int GetCaptionType() const { return m_nCaptionType; }
     // The login results the window was handed, and the last one's status.
@@ -142,6 +152,62 @@ public:
     COptimizerView& SpotsView() { return m_SpotsView; }
     CUsersView& UsersView() { return m_UsersView; }
     CWiFiHelpView& HelpView() { return m_HelpView; }
+
+    // Entries of the windows that come later (the spot views, the technician
+    // window, the users view, the chat view, the dialogs): the handlers call
+    // them; each does nothing until its window fills it. A test sees each
+    // call of an entry not yet filled by its name (null: none).
+    using EntryObserver = void (*)(const char* entry);
+    static void ObserveEntries(EntryObserver observer);
+    // The spot views.
+    void RefreshSpots(bool disconnected);
+    void SetModeButtons(bool automatic);
+    void RefreshConnStatusPanel();
+    CString GetSignalText();
+    // The spots the list shows as locked (AP info 3, not preferred), under
+    // the ad hoc caption (AP type 8) and under the "other" caption (AP type
+    // 3); counted from the model until the list counts its own rows.
+    struct SSpotListCounts {
+        int locked = 0;
+        int adHoc = 0;
+        int other = 0;
+    };
+    SSpotListCounts GetSpotListCounts();
+    // The technician window: one of its reports (read, never kept nor
+    // deleted) and a line for its downloads page.
+    void AddTechWinReport(CBaseReport* report);
+    void PostTechWinLine(const WCHAR* line);
+    // The users view.
+    void UpdateUsers();
+    void ShowUsersNotListed();
+    void ShowUsersConnecting();
+    CRefCountPtr<SGuiUserInfo> FindUserByNick(const WCHAR* nick);
+    // The chat view: whether one exists, whether it is shown and not
+    // minimised, a received message (the line is "name: text"; the record
+    // and its text stay the caller's), and its normal, focused, top-most show.
+    bool HasChatView();
+    bool IsChatViewShown();
+    void ChatReceiveMessage(InstantMessaging::MsgInfo_t* msg, const WCHAR* line);
+    void ShowChatViewInFront();
+    // The user-message box of a friend request or a where-are-you question.
+    void ShowUserMessage(const WCHAR* senderName, UINT senderId, const WCHAR* picturePath, EMessageItemType type,
+                         const WCHAR* text);
+    // The credentials dialog for the spot (edit: the stored ones); true when
+    // the user answered it.
+    bool AskAutoLoginCredentials(const CRefCountPtr<SGuiAPInfo>& ap, bool edit);
+    // The connection's confirmation (the network's disclaimer).
+    void AskConfirmConnection(const WCHAR* bssid, const WCHAR* ssid, bool disconnect, bool keepOpen);
+    // The registration wizard's answers.
+    void RegWizardSetBandwidthFlag();
+    void RegWizardShowFailed();
+    void RegWizardShowEmailExists();
+    void RegWizardShowRegistered();
+    // The open options dialog's buttons.
+    void EnableOptionsButtons(bool enable);
+
+    // A spot's connection stage as a tray notice (while hidden), or the
+    // connected notice once per connection.
+    void ShowConnectionStageNotice(const CRefCountPtr<SGuiAPInfo>& ap);
 
     // The banner's navigation (the daily timer and a new login start it).
     void NavigateBanner();
@@ -207,6 +273,8 @@ protected:
     LRESULT OnCapResult(WPARAM wParam, LPARAM lParam);
     LRESULT OnCapReport(WPARAM wParam, LPARAM lParam);
     LRESULT OnImEvent(WPARAM wParam, LPARAM lParam);
+    LRESULT OnShowSyncNotice(WPARAM wParam, LPARAM lParam);
+    LRESULT OnConnStage(WPARAM wParam, LPARAM lParam);
     LRESULT OnOpenCreateAccount(WPARAM wParam, LPARAM lParam);
     void OnTimer(UINT_PTR id);
     void OnSysCommand(UINT id, LPARAM lParam);
@@ -234,6 +302,8 @@ private:
     void OnBannerDocumentComplete(LPDISPATCH source, VARIANT* url);
     void OnBannerNavigateError(LPDISPATCH source, VARIANT* url, VARIANT* frame, VARIANT* status, BOOL* cancel);
     void OnBannerNewWindow(LPDISPATCH* created, BOOL* cancel, DWORD flags, BSTR context, BSTR url);
+    // A report for the technician window: handed to it when it exists.
+    void DispatchReport(CBaseReport* report);
     // Whether the banner's current document lies on the service's web host.
     bool IsBannerDocumentOurs();
 
@@ -251,6 +321,7 @@ private:
     CODButton m_UsersButton;     // 1026
     CODButton m_CollapseButton;  // 1397
     std::unique_ptr<CBannerBrowser> m_Banner;
+    std::unique_ptr<CTechWinDlg> m_pTechWin;
 
     COptimizerView m_SpotsView;
     CUsersView m_UsersView;

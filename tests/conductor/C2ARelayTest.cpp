@@ -58,7 +58,8 @@ std::string Describe(const CC2AMsg* message) {
         note += " " + Narrow(m->m_report.GetDescription()) + " at " + Narrow(m->m_report.GetTime());
     else if (auto* m = dynamic_cast<const CC2AGeneralReportMsg*>(message))
         note += " " + m->m_report.GetZuvoServer() + " partitions " +
-                std::to_string(m->m_report.GetVerifiedPartitionsVec().size());
+                std::to_string(m->m_report.GetVerifiedPartitionsVec().size()) + " roam " +
+                std::to_string(m->m_report.GetRoamTime());
     else if (auto* m = dynamic_cast<const CC2AAPReportMsg*>(message))
         note += " aps " + std::to_string(m->m_report.m_list.size());
     else if (auto* m = dynamic_cast<const CC2AVersionUpdateReqMsg*>(message))
@@ -177,6 +178,10 @@ TEST_F(C2ARelay, TheTechnicianReportBecomesOneNotificationPerEntryInTheWindowsOr
     ze::CTechWinReport noAps = full;
     noAps.SetApReportVec({});
     ze::CTechWinReport empty;
+    ze::CTechWinGeneralReport roamed;
+    roamed.SetRoamTime(4321);
+    ze::CTechWinReport afterRoam;
+    afterRoam.SetGeneralReport(roamed);
 
     struct Case {
         const char* name;
@@ -190,7 +195,7 @@ TEST_F(C2ARelay, TheTechnicianReportBecomesOneNotificationPerEntryInTheWindowsOr
         "9 state 3 status 7 ssid HomeNet details assoc",
         "7 state 5 result 200",
         "8 kind 2 data 99",
-        "12 127.0.0.2 partitions 2",
+        "12 127.0.0.2 partitions 2 roam 0",
     };
     std::vector<std::string> withAps = head;
     withAps.push_back("10 aps 2");
@@ -198,7 +203,8 @@ TEST_F(C2ARelay, TheTechnicianReportBecomesOneNotificationPerEntryInTheWindowsOr
     const Case cases[] = {
         {"full", true, &full, withAps},
         {"no access points", true, &noAps, head},
-        {"nothing but the general page", true, &empty, {"12  partitions 0"}},
+        {"nothing but the general page", true, &empty, {"12  partitions 0 roam 0"}},
+        {"the last roam's time", true, &afterRoam, {"12  partitions 0 roam 4321"}},
         {"window closed", false, &full, {}},
     };
     RelayWindow window;

@@ -11,8 +11,11 @@
 #include <cstring>
 
 #include "CMainDlg.h"
+#include "CSharedMem.h"
 #include "CZuvoApp.h"
+#include "Eventually.h"
 #include "platform/Text.h"
+#include "platform/ui/MessageLoop.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowDump.h"
 #include "platform/ui/afx/AfxOle.h"
@@ -211,8 +214,10 @@ std::string ZuvoProgram::Path() {
     return dir + "/zuvo";
 }
 
-ZuvoProgram::ZuvoProgram(const std::vector<std::string>& args, const std::vector<std::string>& env) {
-    std::vector<std::string> argv = {Path()};
+ZuvoProgram::ZuvoProgram(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                         const std::vector<std::string>& runner) {
+    std::vector<std::string> argv = runner;
+    argv.push_back(Path());
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> environment;
     for (char** e = environ; e && *e; ++e) {
@@ -257,6 +262,23 @@ int ZuvoProgram::Wait(std::chrono::milliseconds limit) {
 
 void ZuvoProgram::Kill(int signal) {
     if (m_pid > 0 && !m_reaped) kill(m_pid, signal);
+}
+
+HWND PublishedMainWindow(std::chrono::milliseconds limit) {
+    HWND window = nullptr;
+    Eventually(
+        [&] {
+            CSharedMem shared;
+            uint32_t value = 0;
+            if (shared.Open(CZuvoApp::APP_CLASS_NAME, 4, true)) std::memcpy(&value, shared.Mem(), sizeof value);
+            const HWND h = reinterpret_cast<HWND>(static_cast<uintptr_t>(value));
+            DWORD_PTR answer = 0;
+            if (value != 0 && IsWindow(h) && SendMessageTimeoutW(h, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer))
+                window = h;
+            return window != nullptr;
+        },
+        limit);
+    return window;
 }
 
 }  // namespace zuvo::test

@@ -87,10 +87,12 @@ private:
 };
 
 // The real program (bin/zuvo) as a child of the test, started with an
-// argument vector and the test's environment plus `env`.
+// argument vector and the test's environment plus `env`; `runner` is a
+// program line that runs it (for example setpriv as another user).
 class ZuvoProgram {
 public:
-    explicit ZuvoProgram(const std::vector<std::string>& args = {}, const std::vector<std::string>& env = {});
+    explicit ZuvoProgram(const std::vector<std::string>& args = {}, const std::vector<std::string>& env = {},
+                         const std::vector<std::string>& runner = {});
     ~ZuvoProgram();
     ZuvoProgram(const ZuvoProgram&) = delete;
     ZuvoProgram& operator=(const ZuvoProgram&) = delete;
@@ -107,5 +109,9 @@ private:
     bool m_reaped = false;
     int m_status = 0;
 };
+
+// The main window a running program published, once it answers on its own
+// thread (its modal loop has run); null when none came within `limit`.
+HWND PublishedMainWindow(std::chrono::milliseconds limit = std::chrono::seconds(60));
 
 }  // namespace zuvo::test

@@ -33,25 +33,6 @@ namespace cs = clientapi_scenario;
 using zuvo::test::Eventually;
 using zuvo::test::ZuvoProgram;
 
-// The main window the running program published, once it answers on its
-// own thread (its modal loop has run); null when none came in time.
-HWND PublishedWindow() {
-    HWND window = nullptr;
-    Eventually(
-        [&] {
-            CSharedMem shared;
-            uint32_t value = 0;
-            if (shared.Open(CZuvoApp::APP_CLASS_NAME, 4, true)) std::memcpy(&value, shared.Mem(), sizeof value);
-            const HWND h = reinterpret_cast<HWND>(static_cast<uintptr_t>(value));
-            DWORD_PTR answer = 0;
-            if (value != 0 && IsWindow(h) && SendMessageTimeoutW(h, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer))
-                window = h;
-            return window != nullptr;
-        },
-        std::chrono::seconds(60));
-    return window;
-}
-
 std::string HostOf(const char16_t* windows) {
     std::string host;
     EXPECT_TRUE(zuvo::fs::ToHostPath(windows, host));
@@ -73,7 +54,7 @@ TEST(DesktopSecondStart, SyncHidesTheRunningWindowAndAPlainStartBringsItBack) {
     ASSERT_TRUE(cs::StartWarden());
 
     ZuvoProgram first({"-BringToFocus"}, {"ZUVO_UI_BACKEND=headless"});
-    const HWND window = PublishedWindow();
+    const HWND window = zuvo::test::PublishedMainWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(Eventually([&] { return IsWindowVisible(window) != FALSE; }));
     {
@@ -132,7 +113,7 @@ TEST(DesktopSecondStart, TheWindowStartsHiddenOrShownAsTheSettingsAndTheCommandL
         bringToFocus.Set(c.bringToFocus);
         std::vector<std::string> args = c.args;
         ZuvoProgram program(args, {"ZUVO_UI_BACKEND=headless"});
-        const HWND window = PublishedWindow();
+        const HWND window = zuvo::test::PublishedMainWindow();
         ASSERT_NE(window, nullptr) << "program: " << program.Wait(std::chrono::milliseconds(0));
         EXPECT_EQ(IsWindowVisible(window) != FALSE, c.shown);
         // A silent start is a one-shot request.
@@ -155,7 +136,7 @@ TEST(DesktopSecondStart, AKilledRunLeavesItsMarkerAndTheNextStartKeepsItsLogsAsC
     const std::string logs = HostOf(NFileOpers::GetFullPath(u"LogFiles"));
     {
         ZuvoProgram killed({}, {"ZUVO_UI_BACKEND=headless"});
-        ASSERT_NE(PublishedWindow(), nullptr);
+        ASSERT_NE(zuvo::test::PublishedMainWindow(), nullptr);
         EXPECT_EQ(static_cast<DWORD>(marker), CZuvoApp::CRASH_MAGIC);
         killed.Kill(SIGKILL);
         EXPECT_EQ(killed.Wait(std::chrono::seconds(60)), -1);
@@ -168,7 +149,7 @@ TEST(DesktopSecondStart, AKilledRunLeavesItsMarkerAndTheNextStartKeepsItsLogsAsC
     CMachineProperty hits(u"Send Track Hits UI", NRegEntries::APP_PROP_PATH);
     hits.Set(1);
     ZuvoProgram next({}, {"ZUVO_UI_BACKEND=headless"});
-    ASSERT_NE(PublishedWindow(), nullptr);
+    ASSERT_NE(zuvo::test::PublishedMainWindow(), nullptr);
     EXPECT_TRUE(std::filesystem::exists(logs + "/ClientCrashLog.dat"));
     EXPECT_EQ(static_cast<DWORD>(marker), CZuvoApp::CRASH_MAGIC);
     EXPECT_TRUE(Eventually([&] { return static_cast<DWORD>(hits) == 0; }));

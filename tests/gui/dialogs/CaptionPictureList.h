@@ -24,8 +24,8 @@ public:
     CaptionPictureList() : CODListBox(IDB_425) {}
 
     void Fill() {
-        SCaptionListItem* near = AddCaption(15);
-        SCaptionListItem* far = AddCaption(16);
+        SCaptionListItem* near = AddCaption(159);
+        SCaptionListItem* far = AddCaption(160);
         for (size_t i = 0; i < m_Rows.size(); ++i) (i < 4 ? near : far)->m_InfoList.push_back(&m_Rows[i]);
         Redraw(false);
         Select(GetCount() - 2, TRUE);

@@ -36,6 +36,7 @@ namespace hl = zuvo::ui::headless;
 
 constexpr UINT kEditsPage = 9110;
 constexpr UINT kLabelPage = 9111;
+constexpr int kPageLabel = 1111;
 constexpr UINT kListDialog = 9120;
 constexpr UINT kSizedListDialog = 9123;
 constexpr UINT kWizard = 9121;
@@ -454,6 +455,9 @@ public:
             auto* page = new CBaseForm(pageTemplate);
             pages.push_back(page);
             page->Create(this, m_FormRect);
+            // Each page says which row it belongs to, so a picture shows
+            // the selected row's own page.
+            if (pageTemplate == kLabelPage) page->SetDlgItemText(kPageLabel, row);
             m_List.Add(row, DWORD_PTR{0});
         }
         pages[0]->ShowWindow(SW_SHOW);

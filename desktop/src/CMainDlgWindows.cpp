@@ -1,0 +1,125 @@
+// The main window's entries for the windows that come later. Each entry
+// does nothing until its window fills it; until then a test sees that it
+// was called.
+#include <vector>
+
+#include "CBaseReport.h"
+#include "CConductorDatabase.h"
+#include "CMainDlg.h"
+#include "CProperty.h"
+#include "CTechWinDlg.h"
+#include "SGuiAPInfo.h"
+#include "SGuiUserInfo.h"
+
+namespace {
+
+CMainDlg::EntryObserver g_entryObserver = nullptr;
+
+void Entered(const char* entry) {
+    if (CMainDlg::EntryObserver observer = g_entryObserver) observer(entry);
+}
+
+// The list's AP types and AP info values the counts go by.
+constexpr int kApInfoLocked = 3;
+constexpr int kApTypeOther = 3;
+constexpr int kApTypeAdHoc = 8;
+
+}  // namespace
+
+void CMainDlg::ObserveEntries(EntryObserver observer) { g_entryObserver = observer; }
+
+// --- The spot views ----------------------------------------------------------
+
+void CMainDlg::RefreshSpots(bool) { Entered("RefreshSpots"); }
+
+void CMainDlg::SetModeButtons(bool automatic) {
+    Entered("SetModeButtons");
+    m_SpotsView.SetModeButtons(automatic);
+}
+
+void CMainDlg::RefreshConnStatusPanel() { Entered("RefreshConnStatusPanel"); }
+
+CString CMainDlg::GetSignalText() {
+    Entered("GetSignalText");
+    return CString();
+}
+
+CMainDlg::SSpotListCounts CMainDlg::GetSpotListCounts() {
+    SSpotListCounts counts;
+    CConductorDatabase& model = CConductorDatabase::GetInstance();
+    std::vector<CRefCountPtr<SGuiAPInfo>> spots;
+    model.GetGuiApInfoList(spots);
+    // The records' fields change in place on the relay's thread.
+    const auto hold = model.Hold();
+    for (const CRefCountPtr<SGuiAPInfo>& ap : spots) {
+        if (ap->m_availability == kApInfoLocked && !ap->m_preferred) ++counts.locked;
+        if (ap->m_apType == kApTypeAdHoc) ++counts.adHoc;
+        if (ap->m_apType == kApTypeOther) ++counts.other;
+    }
+    return counts;
+}
+
+// --- The technician window ----------------------------------------------------
+
+void CMainDlg::AddTechWinReport(CBaseReport* report) {
+    Entered("AddTechWinReport");
+    // Only a window that was opened (and has not ended) reads reports.
+    if (m_pTechWin && m_pTechWin->GetSafeHwnd()) m_pTechWin->AddReport(report);
+}
+
+void CMainDlg::PostTechWinLine(const WCHAR* line) {
+    Entered("PostTechWinLine");
+    if (line) ::PostTechWinLine(u"%s", line);
+}
+
+// --- The users view -------------------------------------------------------------
+
+void CMainDlg::UpdateUsers() { Entered("UpdateUsers"); }
+
+void CMainDlg::ShowUsersNotListed() { Entered("ShowUsersNotListed"); }
+
+void CMainDlg::ShowUsersConnecting() { Entered("ShowUsersConnecting"); }
+
+CRefCountPtr<SGuiUserInfo> CMainDlg::FindUserByNick(const WCHAR*) {
+    Entered("FindUserByNick");
+    return CRefCountPtr<SGuiUserInfo>();
+}
+
+// --- The chat view --------------------------------------------------------------
+
+bool CMainDlg::HasChatView() {
+    Entered("HasChatView");
+    return false;
+}
+
+bool CMainDlg::IsChatViewShown() {
+    Entered("IsChatViewShown");
+    return false;
+}
+
+void CMainDlg::ChatReceiveMessage(InstantMessaging::MsgInfo_t*, const WCHAR*) { Entered("ChatReceiveMessage"); }
+
+void CMainDlg::ShowChatViewInFront() { Entered("ShowChatViewInFront"); }
+
+void CMainDlg::ShowUserMessage(const WCHAR*, UINT, const WCHAR*, EMessageItemType, const WCHAR*) {
+    Entered("ShowUserMessage");
+}
+
+// --- The dialogs ----------------------------------------------------------------
+
+bool CMainDlg::AskAutoLoginCredentials(const CRefCountPtr<SGuiAPInfo>&, bool edit) {
+    Entered(edit ? "EditStoredAutoLoginCredentials" : "AskAutoLoginCredentials");
+    return false;
+}
+
+void CMainDlg::AskConfirmConnection(const WCHAR*, const WCHAR*, bool, bool) { Entered("AskConfirmConnection"); }
+
+void CMainDlg::RegWizardSetBandwidthFlag() { Entered("RegWizardSetBandwidthFlag"); }
+
+void CMainDlg::RegWizardShowFailed() { Entered("RegWizardShowFailed"); }
+
+void CMainDlg::RegWizardShowEmailExists() { Entered("RegWizardShowEmailExists"); }
+
+void CMainDlg::RegWizardShowRegistered() { Entered("RegWizardShowRegistered"); }
+
+void CMainDlg::EnableOptionsButtons(bool) { Entered("EnableOptionsButtons"); }
