@@ -33,8 +33,8 @@ constexpr int kKindSpacing = 35;
 // What every panel of the process shares.
 struct SPanelShared {
     CFont font13, font12, bold13, bold16, bold10;
-    CBaseBitmap done, failed, progress, users, map, bandwidth, locate, offer, balanceKnown, balanceUnknown,
-        premiumSpot, notPremiumSpot;
+    CBaseBitmap done, failed, progress, users, map, bandwidth, locate, offer, balanceKnown, balanceUnknown, premiumSpot,
+        notPremiumSpot;
     bool made = false;
 };
 
@@ -122,9 +122,8 @@ bool CConnStatusPanel::SSnapshot::operator==(const SSnapshot& o) const {
            measuredInternet == o.measuredInternet && measuredBandwidth == o.measuredBandwidth &&
            bandwidth == o.bandwidth && ssid == o.ssid && availability == o.availability &&
            (rssi == o.rssi || (std::isnan(rssi) && std::isnan(o.rssi))) && state == o.state && lat == o.lat &&
-           lon == o.lon && category == o.category && loginType == o.loginType && cost == o.cost &&
-           users == o.users && balance == o.balance && premiumAccount == o.premiumAccount &&
-           premiumSpotConnected == o.premiumSpotConnected;
+           lon == o.lon && category == o.category && loginType == o.loginType && cost == o.cost && users == o.users &&
+           balance == o.balance && premiumAccount == o.premiumAccount && premiumSpotConnected == o.premiumSpotConnected;
 }
 
 CConnStatusPanel::CConnStatusPanel() {
@@ -193,7 +192,10 @@ CString CConnStatusPanel::BandwidthText(LONG bandwidth) {
 
 void CConnStatusPanel::DrawLine(CDC* dc, int y, UINT bitmap, COLORREF colour, UINT text) {
     SPanelShared& s = Shared();
-    CBaseBitmap* picture = bitmap == IDB_398 ? &s.done : bitmap == IDB_399 ? &s.failed : bitmap == IDB_410 ? &s.progress : nullptr;
+    CBaseBitmap* picture = bitmap == IDB_398   ? &s.done
+                           : bitmap == IDB_399 ? &s.failed
+                           : bitmap == IDB_410 ? &s.progress
+                                               : nullptr;
     if (picture) DrawOnPanel(dc, *picture, m_Rect.left + 4, y);
     dc->SetTextColor(colour);
     dc->TextOut(m_Rect.left + s.done.Width() + 8, y, Text(text));
@@ -319,8 +321,9 @@ void CConnStatusPanel::Paint(CDC* dc) {
                 DrawLine(dc, y1, failedAt == 1 ? IDB_399 : IDB_398, failedAt == 1 ? FAILED_COLOUR : TEXT_COLOUR,
                          failedAt == 1 ? IDS_740 : IDS_737);
                 if (failedAt == 1) DrawLine(dc, y2, 0, grey, IDS_735);
-                else DrawLine(dc, y2, failedAt == 2 ? IDB_399 : IDB_398, failedAt == 2 ? FAILED_COLOUR : TEXT_COLOUR,
-                              failedAt == 2 ? IDS_741 : IDS_738);
+                else
+                    DrawLine(dc, y2, failedAt == 2 ? IDB_399 : IDB_398, failedAt == 2 ? FAILED_COLOUR : TEXT_COLOUR,
+                             failedAt == 2 ? IDS_741 : IDS_738);
                 if (failedAt == 3) DrawLine(dc, y3, IDB_399, FAILED_COLOUR, IDS_742);
                 else DrawLine(dc, y3, 0, grey, IDS_736);
                 break;
@@ -352,7 +355,8 @@ void CConnStatusPanel::Paint(CDC* dc) {
             dc->SetTextColor(kWhite);
             CRect text(px + 95, py, px + back.Width() - 5, py + back.Height());
             if (text.right > text.left)
-                dc->DrawText(DisplayText(balance), &text, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS);
+                dc->DrawText(DisplayText(balance), &text,
+                             DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS);
         }
         m_bBalanceShown = true;
         CBaseBitmap& spot = premiumSpot ? s.premiumSpot : s.notPremiumSpot;

@@ -31,8 +31,14 @@ public:
     static constexpr COLORREF FAILED_COLOUR = 0x0000EE;
     static constexpr COLORREF CAPTIVE_COLOUR = 0x0073FF;
     // Click codes.
-    enum { CLICK_NONE = 0, CLICK_MAP = 1, CLICK_LOCATE = 2, CLICK_PREMIUM_OFFER = 3, CLICK_PREMIUM_SPOT = 4,
-           CLICK_BALANCE = 5 };
+    enum {
+        CLICK_NONE = 0,
+        CLICK_MAP = 1,
+        CLICK_LOCATE = 2,
+        CLICK_PREMIUM_OFFER = 3,
+        CLICK_PREMIUM_SPOT = 4,
+        CLICK_BALANCE = 5
+    };
     static constexpr UINT CONTEXT_MENU_ID = 16;
 
     CConnStatusPanel();
@@ -99,8 +105,8 @@ private:
     bool m_bMenuOpen = false;
     bool m_bVisible = true;
     SSnapshot m_Snapshot;
-    CRect m_IconArea, m_UsersArea, m_NoSpotArea, m_MapArea, m_OfferArea, m_PremiumSpotArea, m_BalanceArea,
-        m_RatingArea, m_BandwidthArea;
+    CRect m_IconArea, m_UsersArea, m_NoSpotArea, m_MapArea, m_OfferArea, m_PremiumSpotArea, m_BalanceArea, m_RatingArea,
+        m_BandwidthArea;
     bool m_bMapShown = false, m_bLocateShown = false, m_bBandwidthShown = false, m_bRatingShown = false,
          m_bOfferShown = true, m_bPremiumSpotShown = false, m_bBalanceShown = false;
     std::unique_ptr<CBrowserDlg> m_LocationDlg;

@@ -70,8 +70,7 @@ void CInfoListBox::InitList() {
     GetWindowRect(&own);
     parent->ScreenToClient(&own);
     parent->GetClientRect(&client);
-    SetWindowPos(nullptr, own.left, own.top, own.Width(), client.bottom + 1 - own.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(nullptr, own.left, own.top, own.Width(), client.bottom + 1 - own.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CInfoListBox::LoadSkinBitmaps() {

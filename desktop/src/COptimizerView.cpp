@@ -256,10 +256,9 @@ CString CAPListView::GetConnectedSpotTip() {
 }
 
 CString CAPListView::GetPanelTipText(UINT toolId) {
-    static constexpr std::pair<UINT, UINT> kTips[] = {{1, IDS_1777}, {2, IDS_1778}, {3, IDS_1774},  {4, IDS_1776},
-                                                      {5, IDS_1775}, {8, IDS_689},  {9, IDS_673},   {10, IDS_685},
-                                                      {11, IDS_687}, {12, IDS_692}, {13, IDS_1779}, {14, IDS_752},
-                                                      {15, IDS_753}, {16, IDS_754}};
+    static constexpr std::pair<UINT, UINT> kTips[] = {
+        {1, IDS_1777}, {2, IDS_1778}, {3, IDS_1774}, {4, IDS_1776},  {5, IDS_1775}, {8, IDS_689},  {9, IDS_673},
+        {10, IDS_685}, {11, IDS_687}, {12, IDS_692}, {13, IDS_1779}, {14, IDS_752}, {15, IDS_753}, {16, IDS_754}};
     for (const auto& [id, text] : kTips)
         if (id == toolId) return NResMan::LoadResString(text);
     if (toolId == 7) {

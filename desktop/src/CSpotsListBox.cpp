@@ -30,9 +30,9 @@
 
 namespace {
 
-constexpr COLORREF kSelectedFill = 0xFFF8F0;     // RGB(240, 248, 255)
-constexpr COLORREF kSelectedBand = 0xC3C3C3;     // RGB(195, 195, 195)
-constexpr COLORREF kDisabledText = 0x808080;     // RGB(128, 128, 128)
+constexpr COLORREF kSelectedFill = 0xFFF8F0;  // RGB(240, 248, 255)
+constexpr COLORREF kSelectedBand = 0xC3C3C3;  // RGB(195, 195, 195)
+constexpr COLORREF kDisabledText = 0x808080;  // RGB(128, 128, 128)
 // The selected row's name: dark on the grey band, where white would not read.
 constexpr COLORREF kSelectedNameText = 0x202020;
 constexpr int kButtonCentreY = 63;
@@ -78,9 +78,7 @@ public:
         return CMainDlg::EditSpotCredentials(ap);
     }
     bool AskNewCredentials(const CRefCountPtr<SGuiAPInfo>& ap) override { return CMainDlg::AskSpotCredentials(ap); }
-    void RemoveStoredCredentials(const CRefCountPtr<SGuiAPInfo>& ap) override {
-        CMainDlg::RemoveSpotCredentials(ap);
-    }
+    void RemoveStoredCredentials(const CRefCountPtr<SGuiAPInfo>& ap) override { CMainDlg::RemoveSpotCredentials(ap); }
 };
 
 CMainWindowHost& MainWindowHost() {
@@ -108,8 +106,7 @@ bool SameOrder(const SSpotOrderKeys& a, const SSpotOrderKeys& b) {
 // A DWORD of the user's application key; false when it has none.
 bool UserAppValue(const WCHAR* name, DWORD& value) {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, NRegEntries::APP_PROP_PATH, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, NRegEntries::APP_PROP_PATH, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
     DWORD type = 0, size = sizeof(value);
     const LONG status = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
     RegCloseKey(key);
@@ -422,7 +419,8 @@ void CSpotsListBox::DrawItemRow(LPDRAWITEMSTRUCT item) {
     if (selected) {
         dc->FillSolidRect(&row, kSelectedFill);
         if (enabled) textBack = kSelectedBand;
-        if (row.Height() > ROW_HEIGHT) dc->FillSolidRect(row.left + 1, row.top + 1, row.Width() - 2, ROW_HEIGHT - 2, textBack);
+        if (row.Height() > ROW_HEIGHT)
+            dc->FillSolidRect(row.left + 1, row.top + 1, row.Width() - 2, ROW_HEIGHT - 2, textBack);
     }
     const int oldMode = dc->SetBkMode(TRANSPARENT);
     const COLORREF oldColour = dc->SetTextColor(textColour);
@@ -674,7 +672,8 @@ bool CSpotsListBox::NeedsConfirmation(const SGuiAPInfo& ap) {
     if (ap.m_preferred || ap.m_hasProfile) return false;
     DWORD notRequired = 0;
     if (!UserAppValue(CONFIRMATION_NOT_REQUIRED, notRequired))
-        notRequired = static_cast<DWORD>(CMachineProperty(NRegEntries::PROP_DONT_SHOW_DISCLAIMER, NRegEntries::APP_PROP_PATH));
+        notRequired = static_cast<DWORD>(
+            CMachineProperty(NRegEntries::PROP_DONT_SHOW_DISCLAIMER, NRegEntries::APP_PROP_PATH));
     if (notRequired == 1) return false;
     return !Host().WasConfirmed(SsidText(ap.m_ssid));
 }
@@ -782,11 +781,11 @@ void CSpotsListBox::PrepareContextMenu(CMenu* popup) {
     CRefCountPtr<SGuiAPInfo> ap = Record(SelectedKey());
     if (!ap) return;
     if (CODMenu* menu = AppMenu()) {
-        const std::pair<UINT, UINT> icons[] = {
-            {CMD_CONNECT, IDI_186},      {CMD_CONNECT_AGAIN, IDI_186},        {CMD_DISCONNECT, IDI_187},
-            {CMD_SPOT_PAGE, IDI_188},    {CMD_ENTER_KEY, IDI_235},            {CMD_CONNECT_NO_QUESTIONS, IDI_235},
-            {CMD_EDIT_LOGIN, IDI_235},   {CMD_REMOVE_LOGIN, IDI_235},         {CMD_ENTER_LOGIN, IDI_235},
-            {CMD_FORGET, IDI_458}};
+        const std::pair<UINT, UINT> icons[] = {{CMD_CONNECT, IDI_186},     {CMD_CONNECT_AGAIN, IDI_186},
+                                               {CMD_DISCONNECT, IDI_187},  {CMD_SPOT_PAGE, IDI_188},
+                                               {CMD_ENTER_KEY, IDI_235},   {CMD_CONNECT_NO_QUESTIONS, IDI_235},
+                                               {CMD_EDIT_LOGIN, IDI_235},  {CMD_REMOVE_LOGIN, IDI_235},
+                                               {CMD_ENTER_LOGIN, IDI_235}, {CMD_FORGET, IDI_458}};
         for (const auto& [command, icon] : icons) menu->SetItemIcon(command, icon, popup);
     }
     bool hasPage = false, on = false, connected = false, secured = false, preferred = false, wispr = false,
@@ -905,8 +904,7 @@ void CSpotsListBox::OnMenuCommand(UINT id) {
     case CMD_ENTER_LOGIN: {
         CRefCountPtr<SGuiAPInfo> ap = Record(key);
         if (!ap) break;
-        const bool done =
-            id == CMD_EDIT_LOGIN ? Host().EditStoredCredentials(ap) : Host().AskNewCredentials(ap);
+        const bool done = id == CMD_EDIT_LOGIN ? Host().EditStoredCredentials(ap) : Host().AskNewCredentials(ap);
         if (done && (ap = Record(key))) {
             CZuvoApp::Queue().SetAutoLoginCredDlgState(ap, false);
             ConnectToSpot(true);

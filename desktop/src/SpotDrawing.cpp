@@ -74,7 +74,9 @@ bool PreferredOrConnected(const SGuiAPInfo& ap, bool connected) { return ap.m_pr
 
 }  // namespace
 
-bool IsSecured(const SGuiAPInfo& ap) { return ap.m_availability == 3 || ap.m_availability == 4 || ap.m_availability == 6; }
+bool IsSecured(const SGuiAPInfo& ap) {
+    return ap.m_availability == 3 || ap.m_availability == 4 || ap.m_availability == 6;
+}
 
 bool IsAvailable(const SGuiAPInfo& ap) {
     return ap.m_availability == 2 || ap.m_availability == 4 || ap.m_availability == 7;

@@ -1178,9 +1178,9 @@ void CategorySpot(cairo_t* cr, int width, int height, const Role& role, bool ico
     Grid(cr, width, height);
     static const std::pair<const char*, uint32_t> kColours[] = {
         {"restaurant", 0xD9643A}, {"transport", 0x3A7BD9}, {"outdoors", 0x3E9A4A}, {"library", 0x8A5A2E},
-        {"hotel", 0x6B4FC2},      {"cafe", 0x9C6B3C},      {"medical", 0xD23B4E}, {"retail", 0xC2489A},
-        {"school", 0x2E8C99},     {"airport", 0x4A6FA5},   {"port", 0x1F6F9E},    {"entertainment", 0xB8489E},
-        {"mall", 0xA64F8C},       {"bar", 0x8E3B5A},       {"tourist", 0x3C8F7A}, {"other", 0x6B737C}};
+        {"hotel", 0x6B4FC2},      {"cafe", 0x9C6B3C},      {"medical", 0xD23B4E},  {"retail", 0xC2489A},
+        {"school", 0x2E8C99},     {"airport", 0x4A6FA5},   {"port", 0x1F6F9E},     {"entertainment", 0xB8489E},
+        {"mall", 0xA64F8C},       {"bar", 0x8E3B5A},       {"tourist", 0x3C8F7A},  {"other", 0x6B737C}};
     Rgb c = kGreyDark;
     for (const auto& [name, colour] : kColours)
         if (role.First() == name) c = Hex(colour);

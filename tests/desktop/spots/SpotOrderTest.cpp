@@ -69,9 +69,9 @@ TEST(SpotOrder, EachModeCaptionsItsOwnApTypesOnly) {
         UINT withCategories;
         UINT withoutCategories;
     };
-    const Case cases[] = {{1, IDS_270, 0},       {2, IDS_267, 0},       {3, IDS_271, 0}, {4, 0, IDS_263},
-                          {5, 0, IDS_699},       {6, 0, IDS_264},       {7, 0, IDS_265}, {8, 0, IDS_272},
-                          {0, 0, 0},             {9, 0, 0},             {-1, 0, 0}};
+    const Case cases[] = {{1, IDS_270, 0}, {2, IDS_267, 0}, {3, IDS_271, 0}, {4, 0, IDS_263},
+                          {5, 0, IDS_699}, {6, 0, IDS_264}, {7, 0, IDS_265}, {8, 0, IDS_272},
+                          {0, 0, 0},       {9, 0, 0},       {-1, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.apType);
         EXPECT_EQ(GetCaptionForType(c.apType, true), c.withCategories);
