@@ -21,6 +21,7 @@
 #include "CSendHit.h"
 #include "CTechWinDlg.h"
 #include "CTextProps.h"
+#include "CTraySupport.h"
 #include "CUserPrefs.h"
 #include "CZuvoApp.h"
 #include "NGuiGlobals.h"
@@ -137,10 +138,17 @@ BEGIN_MESSAGE_MAP(CMainDlg, CFrameDlg)
     ON_MESSAGE(WM_C2A_MSG, &CMainDlg::OnC2AMsg)
     ON_MESSAGE(WM_CAP_RESULT, &CMainDlg::OnCapResult)
     ON_MESSAGE(WM_CAP_REPORT, &CMainDlg::OnCapReport)
+    // A line is a report too: shown when the window is open, then deleted.
+    ON_MESSAGE(WM_TECH_WIN_LINE, &CMainDlg::OnCapReport)
     ON_MESSAGE(WM_IM_EVENT, &CMainDlg::OnImEvent)
     ON_MESSAGE(WM_SHOW_SYNC_NOTICE, &CMainDlg::OnShowSyncNotice)
     ON_MESSAGE(WM_CONN_STAGE, &CMainDlg::OnConnStage)
     ON_MESSAGE(WM_OPEN_CREATE_ACCOUNT, &CMainDlg::OnOpenCreateAccount)
+    ON_MESSAGE(WM_NOTICE_RESULT, &CMainDlg::OnNoticeResult)
+    ON_MESSAGE(WM_GOT_BETTER_NOTICE, &CMainDlg::OnGotBetterNotice)
+    ON_MESSAGE(WM_NOTICE_ACTION, &CMainDlg::OnNoticeAction)
+    ON_MESSAGE(WM_NOTICE_CLOSED_UPDATE, &CMainDlg::OnMandatoryUpdateClosed)
+    ON_MESSAGE(WM_MODE_CHANGED, &CMainDlg::OnModeChanged)
     ON_BN_CLICKED(IDC_1024, &CMainDlg::OnSpotsButton)
     ON_BN_CLICKED(IDC_1026, &CMainDlg::OnUsersButton)
 END_MESSAGE_MAP()
@@ -468,7 +476,8 @@ void CMainDlg::BringToFront() {
     m_bVisible = true;
     CWnd* top = AfxGetMainWnd();
     NGuiGlobals::ActivateWindow(top && top->m_hWnd ? top->m_hWnd : m_hWnd);
-    // The tray notice closes with the tray's own support.
+    // A notice without a stay time goes unless it is kept.
+    CTraySupport::GetInstance().CloseNotice();
 }
 
 void CMainDlg::ToggleHeader() {
@@ -790,6 +799,7 @@ void CMainDlg::OnSysCommand(UINT id, LPARAM lParam) {
         ShowWindow(SW_HIDE);
         return;
     }
+    if ((id & 0xFFF0) == SC_RESTORE) CTraySupport::GetInstance().CloseNotice();
     CFrameDlg::OnSysCommand(id, lParam);
 }
 

@@ -19,6 +19,7 @@
 #include "CLogger.h"
 #include "CMachineProperty.h"
 #include "CMainDlg.h"
+#include "CTray.h"
 #include "CPartnerApiSingleton.h"
 #include "CProperty.h"
 #include "CSendHit.h"
@@ -198,7 +199,7 @@ BOOL CZuvoApp::InitInstance() {
     if (m_bDisableWinIcons && m_hDisableTrayMutex == nullptr)
         m_hDisableTrayMutex = ::CreateMutexW(nullptr, TRUE, kDisableTrayMutex);
 
-    // The tray icon comes with its own window class.
+    CTray::GetInstance().Create();
 
     const DWORD bringToFocus = UserValue(kBringToFocusVal);
     const bool silent = UserValue(kSilentInvocationVal) == 1;
@@ -216,6 +217,10 @@ BOOL CZuvoApp::InitInstance() {
     else RegisterActiveSyncStart();
 
     dlg.DoModal();
+    // The notices end with the window (a second close-down does nothing);
+    // the icon goes with the run.
+    dlg.CloseDownTray();
+    CTray::GetInstance().RemoveIcon();
     g_pMainDlg = nullptr;
     m_pMainWnd = nullptr;
     return FALSE;
