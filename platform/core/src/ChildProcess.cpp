@@ -31,7 +31,26 @@ struct ChildProcess::Exit {
 ChildProcess::ChildProcess(pid_t pid, int pidfd) : m_pid(pid), m_pidfd(pidfd), m_exit(std::make_shared<Exit>()) {}
 
 ChildProcess::~ChildProcess() {
+    if (m_gate >= 0) {
+        // Never resumed: it ends without running its program.
+        Terminate(1);
+        ::close(m_gate);
+    }
     if (m_pidfd >= 0) ::close(m_pidfd);
+}
+
+void ChildProcess::StartReaper(pid_t pid, std::shared_ptr<Exit> exit) {
+    std::thread([pid, exit] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        std::lock_guard<std::mutex> g(exit->lock);
+        exit->ended = true;
+        if (!exit->terminated)
+            exit->code = WIFEXITED(status) ? static_cast<DWORD>(WEXITSTATUS(status))
+                                           : static_cast<DWORD>(128 + WTERMSIG(status));
+        exit->changed.notify_all();
+    }).detach();
 }
 
 bool ChildProcess::IsSignalled() {
@@ -104,18 +123,7 @@ std::shared_ptr<ChildProcess> Spawn(const std::string& path, const std::vector<s
     // process and no later one with the same id.
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     std::shared_ptr<ChildProcess> child(new ChildProcess(pid, pidfd));
-    std::shared_ptr<ChildProcess::Exit> exit = child->m_exit;
-    std::thread([pid, exit] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        std::lock_guard<std::mutex> g(exit->lock);
-        exit->ended = true;
-        if (!exit->terminated)
-            exit->code = WIFEXITED(status) ? static_cast<DWORD>(WEXITSTATUS(status))
-                                           : static_cast<DWORD>(128 + WTERMSIG(status));
-        exit->changed.notify_all();
-    }).detach();
+    ChildProcess::StartReaper(pid, child->m_exit);
     if (pidfd < 0) {
         error = errno ? errno : EMFILE;
         ::kill(pid, SIGKILL);

@@ -1,5 +1,7 @@
 #include "platform/Threads.h"
 
+#include "platform/ChildProcess.h"
+
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
@@ -123,6 +125,9 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
 }
 
 DWORD ResumeThread(HANDLE thread) {
+    // The thread handle of a host program started suspended.
+    if (auto child = std::dynamic_pointer_cast<zuvo::process::ChildProcess>(zuvo::kernel::Lookup(thread)))
+        return child->Resume() ? 1 : 0;
     auto obj = std::dynamic_pointer_cast<ThreadObject>(zuvo::kernel::Lookup(thread));
     if (!obj) {
         SetLastError(ERROR_INVALID_HANDLE);

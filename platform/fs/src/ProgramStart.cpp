@@ -102,7 +102,7 @@ bool IsProgramPath(std::u16string_view file) {
 }
 
 DWORD StartProgram(std::u16string_view program, const std::vector<std::u16string>& args, const WCHAR* directory,
-                   std::shared_ptr<zuvo::process::ChildProcess>& started, int show) {
+                   std::shared_ptr<zuvo::process::ChildProcess>& started, int show, bool suspended) {
     std::string host;
     if (DWORD e = FindProgram(program, host)) return e;
     std::string cwd;
@@ -115,7 +115,8 @@ DWORD StartProgram(std::u16string_view program, const std::vector<std::u16string
     argv.push_back(text::ToUtf8(program));
     for (const std::u16string& a : args) argv.push_back(text::ToUtf8(a));
     int error = 0;
-    started = zuvo::process::Spawn(host, argv, cwd, error, show);
+    started = suspended ? zuvo::process::SpawnSuspended(host, argv, cwd, error, show)
+                        : zuvo::process::Spawn(host, argv, cwd, error, show);
     if (started) return 0;
     switch (error) {
     case ENOENT: return ERROR_FILE_NOT_FOUND;

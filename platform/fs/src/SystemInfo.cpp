@@ -53,6 +53,9 @@ Identity LoadIdentity() {
     id.minor = Number(path, u"MinorVersion", id.minor);
     id.build = Number(path, u"BuildNumber", id.build);
     id.language = static_cast<WORD>(Number(path, u"Language", id.language));
+    // Only the three kinds of the version record; anything else reads as a workstation.
+    const DWORD type = Number(path, u"ProductType", id.productType);
+    id.productType = type >= 1 && type <= 3 ? static_cast<BYTE>(type) : 1;
     std::u16string value;
     if (fs::ReadProfileValue(path, u"Identity", u"ServicePack", value)) id.servicePack = value.substr(0, 127);
     if (!fs::ReadProfileValue(path, u"Identity", u"ProcessorName", value) || value.empty()) value = HostProcessorName();
@@ -85,7 +88,7 @@ BOOL GetVersionExW(LPOSVERSIONINFOEXW info) {
         }
         info->wServicePackMajor = n;
     }
-    info->wProductType = VER_NT_WORKSTATION;
+    info->wProductType = id.productType;
     return TRUE;
 }
 

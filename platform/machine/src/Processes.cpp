@@ -328,12 +328,16 @@ DWORD RunCommand(Command command, const std::vector<std::string>& args) {
 
 // A program of the host, not of the simulated machine: found by the whole
 // first word (or the application name), its arguments split from the rest.
-BOOL StartHostProgram(LPCWSTR application, LPCWSTR commandLine, LPCWSTR directory, int show,
+BOOL StartHostProgram(LPCWSTR application, LPCWSTR commandLine, LPCWSTR directory, int show, bool suspended,
                       LPPROCESS_INFORMATION info) {
     const std::u16string line = commandLine ? std::u16string(commandLine) : std::u16string();
     zuvo::cmdline::Split split = zuvo::cmdline::SplitCommandLine(line);
     std::u16string program = application ? std::u16string(application) : split.program;
-    if (!split.balanced || program.empty()) {
+    // A line whose quote is open only because its final quote is escaped
+    // ("... /P="C:\Folder\"") ends its last argument with that quote, as
+    // Windows reads it; any other open quote is refused.
+    const bool escapedLastQuote = line.size() >= 2 && line.compare(line.size() - 2, 2, u"\\\"") == 0;
+    if ((!split.balanced && !escapedLastQuote) || program.empty()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
@@ -350,7 +354,7 @@ BOOL StartHostProgram(LPCWSTR application, LPCWSTR commandLine, LPCWSTR director
             if (e == 0 || candidate == program) {
                 bool balanced = true;
                 split.args = zuvo::cmdline::SplitArguments(std::u16string_view(line).substr(end), &balanced);
-                if (!balanced) {
+                if (!balanced && !escapedLastQuote) {
                     SetLastError(ERROR_INVALID_PARAMETER);
                     return FALSE;
                 }
@@ -360,7 +364,7 @@ BOOL StartHostProgram(LPCWSTR application, LPCWSTR commandLine, LPCWSTR director
         }
     }
     std::shared_ptr<zuvo::process::ChildProcess> child;
-    if (DWORD e = zuvo::fs::StartProgram(program, split.args, directory, child, show)) {
+    if (DWORD e = zuvo::fs::StartProgram(program, split.args, directory, child, show, suspended)) {
         SetLastError(e);
         return FALSE;
     }
@@ -385,7 +389,7 @@ BOOL CreateProcessW(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUT
                     DWORD creationFlags, LPVOID environment, LPCWSTR currentDirectory, LPSTARTUPINFOW startupInfo,
                     LPPROCESS_INFORMATION info) {
     if ((!application && !commandLine) || !info || environment ||
-        (creationFlags & ~(CREATE_NO_WINDOW | CREATE_DEFAULT_ERROR_MODE))) {
+        (creationFlags & ~(CREATE_NO_WINDOW | CREATE_DEFAULT_ERROR_MODE | CREATE_SUSPENDED))) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
@@ -432,7 +436,13 @@ BOOL CreateProcessW(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUT
     }
     if (program.empty()) {
         const int show = startupInfo && (startupInfo->dwFlags & STARTF_USESHOWWINDOW) ? startupInfo->wShowWindow : -1;
-        return StartHostProgram(application, commandLine, currentDirectory, show, info);
+        return StartHostProgram(application, commandLine, currentDirectory, show,
+                                (creationFlags & CREATE_SUSPENDED) != 0, info);
+    }
+    // A program of the simulated machine cannot wait to be resumed.
+    if (creationFlags & CREATE_SUSPENDED) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
     }
 
     DWORD pid = 0;

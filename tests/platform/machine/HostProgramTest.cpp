@@ -12,6 +12,7 @@
 #include "platform/Processes.h"
 #include "platform/Sync.h"
 #include "platform/Text.h"
+#include "platform/Threads.h"
 #include "platform/WinError.h"
 
 namespace {
@@ -117,6 +118,52 @@ TEST_F(HostProgram, BadCommandLinesAndProgramsStartNothing) {
         EXPECT_EQ(pi.hProcess, nullptr);
     }
     EXPECT_FALSE(std::filesystem::exists(out)) << "nothing was started";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HostProgram, ASuspendedProgramRunsNothingBeforeItsResumeAndEndsWithoutOne) {
+    MakeProgram(u"C:\\Zuvo\\Setup.exe");
+    PROCESS_INFORMATION pi{};
+    // The escaped final quote of the wizard's package line ends its last argument.
+    ASSERT_TRUE(Start(nullptr, u"\"C:\\Zuvo\\Setup.exe\" /S /P=\"C:\\Program Files\\Zuvo\\\"", CREATE_SUSPENDED, pi))
+        << GetLastError();
+    EXPECT_NE(pi.dwProcessId, 0u);
+    // It exists but has run nothing of its program: a wait on it times out
+    // and it has written nothing.
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 200), WAIT_TIMEOUT);
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_EQ(ResumeThread(pi.hThread), 1u);
+    EXPECT_EQ(ResumeThread(pi.hThread), 0u);
+    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+    EXPECT_EQ(code, 3u);
+    EXPECT_EQ(Written(), "/S\n/P=C:\\Program Files\\Zuvo\"\n4\n");
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+
+    // Never resumed: closing its handles ends it without running the program.
+    std::filesystem::remove(out);
+    ASSERT_TRUE(Start(nullptr, u"C:\\Zuvo\\Setup.exe x", CREATE_SUSPENDED, pi)) << GetLastError();
+    const std::string proc = "/proc/" + std::to_string(pi.dwProcessId);
+    EXPECT_TRUE(std::filesystem::exists(proc));
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    bool gone = false;
+    for (int i = 0; i < 3000 && !gone; ++i) {
+        std::ifstream stat(proc + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        gone = text.empty() || text.find(") Z ") != std::string::npos;
+        if (!gone) usleep(10000);
+    }
+    EXPECT_TRUE(gone);
+    EXPECT_FALSE(std::filesystem::exists(out));
+    // A program of the simulated machine cannot wait to be resumed.
+    EXPECT_FALSE(Start(nullptr, u"ipconfig /all", CREATE_SUSPENDED, pi));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
 }  // namespace

@@ -31,15 +31,26 @@ public:
     // Ends it (SIGKILL) and records `code` as its exit code; false when it
     // had already ended.
     bool Terminate(DWORD code);
+    // Lets a program started suspended run; false when it was not waiting
+    // (never suspended, already resumed, or gone).
+    bool Resume();
 
 private:
     friend std::shared_ptr<ChildProcess> Spawn(const std::string&, const std::vector<std::string>&, const std::string&,
                                                int&, int);
+    friend std::shared_ptr<ChildProcess> SpawnSuspended(const std::string&, const std::vector<std::string>&,
+                                                        const std::string&, int&, int);
     ChildProcess(pid_t pid, int pidfd);
     pid_t m_pid;
     int m_pidfd;
     struct Exit;
     std::shared_ptr<Exit> m_exit;  // shared with the reaping thread
+    // The write end of a suspended child's gate: a byte lets it run its
+    // program, closing it without one ends it.
+    int m_gate = -1;
+    std::mutex m_gateLock;
+    // Reaps the child on a thread of its own and records its exit code.
+    static void StartReaper(pid_t pid, std::shared_ptr<Exit> exit);
 };
 
 // The environment variable that hands a started program the show command
@@ -54,5 +65,13 @@ inline constexpr char kStartShowVariable[] = "ZUVO_START_SHOW";
 // errno-style `error` on failure (ENOENT, EACCES, ...).
 std::shared_ptr<ChildProcess> Spawn(const std::string& path, const std::vector<std::string>& argv,
                                     const std::string& cwd, int& error, int showCommand = -1);
+
+// The same, but the child waits before it runs the program until Resume
+// (the process exists, with its id and handle, and has done nothing of the
+// program yet). A suspended child whose object is destroyed without a
+// Resume ends without running it. A program that cannot be run once
+// resumed ends with exit code 127.
+std::shared_ptr<ChildProcess> SpawnSuspended(const std::string& path, const std::vector<std::string>& argv,
+                                             const std::string& cwd, int& error, int showCommand = -1);
 
 }  // namespace zuvo::process

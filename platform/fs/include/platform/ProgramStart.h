@@ -37,8 +37,10 @@ bool IsProgramPath(std::u16string_view file);
 // ShowWindow command; -1: none given) is how the program shows its first
 // top-level window. 0 and the process, or the error code with nothing
 // started.
+// With `suspended` the program waits until the process is resumed
+// (zuvo::process::SpawnSuspended).
 DWORD StartProgram(std::u16string_view program, const std::vector<std::u16string>& args, const WCHAR* directory,
-                   std::shared_ptr<zuvo::process::ChildProcess>& started, int show = -1);
+                   std::shared_ptr<zuvo::process::ChildProcess>& started, int show = -1, bool suspended = false);
 
 // The shell's form: `file` (relative names are looked up in `directory`)
 // with its parameter text split by the command-line rules; a quote left

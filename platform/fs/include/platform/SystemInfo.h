@@ -4,6 +4,7 @@
 //   ServicePack=Service Pack 1   (empty: no service pack)
 //   Language=1033                (the user's default language id)
 //   ProcessorName=...            (default: the host's processor name)
+//   ProductType=1                (1 workstation, 2 domain controller, 3 server)
 // Every key is optional; the defaults are those shown (Windows 7 SP1). The
 // profile is read at every call.
 #pragma once
@@ -44,6 +45,7 @@ struct Identity {
     std::u16string servicePack = u"Service Pack 1";
     WORD language = 1033;
     std::u16string processorName;
+    BYTE productType = 1;  // VER_NT_WORKSTATION
 };
 
 // The profile's host path, and the identity it describes.

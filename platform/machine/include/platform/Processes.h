@@ -41,10 +41,16 @@ BOOL TerminateProcess(HANDLE process, UINT exitCode);
 // rest of the command line split into its arguments, in `currentDirectory`
 // when given, inheriting no descriptor beyond the standard three (the
 // inherit flag is not looked at). Refused with nothing started: a quote
-// left open or an empty program (ERROR_INVALID_PARAMETER), a missing file
+// left open (except one left open only by an escaped final quote, `\"` at
+// the line's end, which ends the last argument as on Windows) or an empty
+// program (ERROR_INVALID_PARAMETER), a missing file
 // (ERROR_FILE_NOT_FOUND), a file that is not an executable program or a
 // link into another user's folder (ERROR_ACCESS_DENIED), a missing folder
-// (ERROR_DIRECTORY). Creation flags other than CREATE_NO_WINDOW and
+// (ERROR_DIRECTORY). With CREATE_SUSPENDED a host program exists at once
+// but runs nothing of its program before ResumeThread of the returned
+// thread handle; closing both handles without a resume ends it (a program
+// of the simulated machine cannot be started suspended:
+// ERROR_INVALID_PARAMETER). Other creation flags than CREATE_NO_WINDOW and
 // CREATE_DEFAULT_ERROR_MODE (which need nothing here), and an environment
 // block, give ERROR_INVALID_PARAMETER. With STARTF_USESHOWWINDOW in the
 // start-up information, wShowWindow is how a host program shows its first

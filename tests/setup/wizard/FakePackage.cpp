@@ -1,0 +1,64 @@
+// A stand-in of the installer package for the wizard's tests, run as
+// "Setup.exe" beside the wizard. ZUVO_FAKE_PACKAGE says what it does:
+//   "<files> <interval ms> <exit code>"  writes files "file1.txt", ... into
+//       the destination (/P=), the first at once and each next after the
+//       interval (product time), then exits with the code; with a code
+//       other than 0 it first removes what it wrote, as the real package
+//       rolls a failed run back;
+//   "stall"  writes nothing and never ends.
+// ZUVO_FAKE_PACKAGE_UTILS names a host file copied in as "libUtils.so"
+// first; ZUVO_FAKE_PACKAGE_RECORD a file each run appends its arguments to.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/Paths.h"
+#include "platform/Text.h"
+#include "platform/Threads.h"
+
+int main(int argc, char** argv) {
+    std::string destination;
+    bool rollBack = false;
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        line += (i > 1 ? " " : "") + a;
+        if (a == "/R") rollBack = true;
+        if (a.rfind("/P=", 0) == 0) {
+            std::string folder = a.substr(3);
+            if (!folder.empty() && folder.back() == '"') folder.pop_back();
+            if (!zuvo::fs::ToHostPath(zuvo::text::FromUtf8(folder).c_str(), destination)) return 20;
+        }
+    }
+    if (const char* record = std::getenv("ZUVO_FAKE_PACKAGE_RECORD"))
+        std::ofstream(record, std::ios::app) << line << "\n";
+    if (rollBack) return 0;
+    if (destination.empty()) return 21;
+    const char* mode = std::getenv("ZUVO_FAKE_PACKAGE");
+    std::string how = mode ? mode : "1 0 0";
+    if (how == "stall") {
+        for (;;) Sleep(60000);
+    }
+    if (const char* utils = std::getenv("ZUVO_FAKE_PACKAGE_UTILS")) {
+        std::ifstream in(utils, std::ios::binary);
+        std::ofstream out(destination + "/libUtils.so", std::ios::binary);
+        out << in.rdbuf();
+        if (!out) return 22;
+    }
+    std::istringstream words(how);
+    int files = 0, interval = 0, code = 0;
+    words >> files >> interval >> code;
+    std::vector<std::string> written;
+    if (std::getenv("ZUVO_FAKE_PACKAGE_UTILS")) written.push_back(destination + "/libUtils.so");
+    for (int i = 1; i <= files; ++i) {
+        if (i > 1) Sleep(static_cast<DWORD>(interval));
+        written.push_back(destination + "/file" + std::to_string(i) + ".txt");
+        std::ofstream(written.back()) << "file " << i << "\n";
+    }
+    if (code != 0)
+        for (const auto& f : written) std::remove(f.c_str());
+    return code;
+}
