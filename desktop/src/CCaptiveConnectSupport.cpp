@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <list>
 
@@ -29,10 +30,19 @@ bool MayWriteDataFolder() {
 
 }  // namespace
 
+namespace {
+std::atomic<CCaptiveConnectSupport*> g_captiveInstance{nullptr};
+}  // namespace
+
 CCaptiveConnectSupport& CCaptiveConnectSupport::GetInstance() {
     // Destroyed at exit, which terminates it when the main window did not.
     static CCaptiveConnectSupport instance;
+    g_captiveInstance = &instance;
     return instance;
+}
+
+void CCaptiveConnectSupport::TerminateInstance() {
+    if (CCaptiveConnectSupport* support = g_captiveInstance.load()) support->Terminate();
 }
 
 CCaptiveConnectSupport::CCaptiveConnectSupport() {

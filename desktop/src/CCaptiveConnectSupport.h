@@ -24,6 +24,8 @@ public:
 
     // The process's support, made and started on first use.
     static CCaptiveConnectSupport& GetInstance();
+    // Terminates the process's support when it was made (makes none).
+    static void TerminateInstance();
 
     // A support of its own (tests); started at once.
     CCaptiveConnectSupport();

@@ -11,6 +11,7 @@
 #include "CBaseMsgBox.h"
 #include "CC2AMsgManager.h"
 #include "CCapMan.h"
+#include "CKeepAliveWorker.h"
 #include "CConductorDatabase.h"
 #include "CConductorMan.h"
 #include "CConfiguration.h"
@@ -151,6 +152,19 @@ BEGIN_MESSAGE_MAP(CMainDlg, CFrameDlg)
     ON_MESSAGE(WM_MODE_CHANGED, &CMainDlg::OnModeChanged)
     ON_BN_CLICKED(IDC_1024, &CMainDlg::OnSpotsButton)
     ON_BN_CLICKED(IDC_1026, &CMainDlg::OnUsersButton)
+    // Menus, commands, session and power events (CMainDlgCommands.cpp).
+    ON_WM_INITMENUPOPUP()
+    ON_WM_CLOSE()
+    ON_WM_ACTIVATEAPP()
+    ON_WM_SETCURSOR()
+    ON_WM_ENDSESSION()
+    ON_COMMAND_RANGE(32967, 33093, &CMainDlg::OnMenuCommand)
+    ON_COMMAND_RANGE(1393, 1397, &CMainDlg::OnMenuCommand)
+    ON_MESSAGE(WM_POWERBROADCAST, &CMainDlg::OnPowerBroadcast)
+    ON_MESSAGE(WM_SHOW_SPOTS, &CMainDlg::OnShowSpotsMessage)
+    ON_MESSAGE(WM_ENGINE_SESSION, &CMainDlg::OnEngineSession)
+    ON_MESSAGE(WM_BALANCE_CHANGED, &CMainDlg::OnBalanceChanged)
+    ON_MESSAGE(WM_REGISTRATION_CHECK, &CMainDlg::OnRegistrationCheck)
 END_MESSAGE_MAP()
 
 CMainDlg::CMainDlg()
@@ -162,6 +176,7 @@ CMainDlg::CMainDlg()
 }
 
 CMainDlg::~CMainDlg() {
+    CloseDown();
     if (NGuiGlobals::p_gFrameDlg == this) NGuiGlobals::p_gFrameDlg = nullptr;
 }
 
@@ -665,8 +680,6 @@ void CMainDlg::OnPremiumBalanceChanged() {
     if (CWnd* main = AfxGetMainWnd(); main && main->m_hWnd) ::PostMessageW(main->m_hWnd, WM_BALANCE_CHANGED, 0, 0);
 }
 
-void CMainDlg::OnLinkClicked(UINT) {}
-
 void CMainDlg::SetParentRectangle(const CRect&) {}
 
 void CMainDlg::OnSizeEvent() {
@@ -789,17 +802,23 @@ void CMainDlg::OnDestroy() {
 
 void CMainDlg::OnTimer(UINT_PTR id) {
     if (id == TIMER_BANNER) NavigateBanner();
+    else OnCommandTimer(id);
     CFrameDlg::OnTimer(id);
 }
 
 void CMainDlg::OnSysCommand(UINT id, LPARAM lParam) {
-    // The caption's close only hides the window in the tray.
-    if ((id & 0xFFF0) == SC_CLOSE) {
+    // The caption's close and minimise hide the window in the tray when
+    // the user keeps it there.
+    // The close's default processing sends WM_CLOSE, which hides the window
+    // whatever the choice: the program runs on.
+    const UINT command = id & 0xFFF0;
+    if (command == SC_CLOSE || command == SC_MINIMIZE) {
         m_bVisible = false;
-        ShowWindow(SW_HIDE);
-        return;
+        if (static_cast<DWORD>(CProperty(u"Min to Tray", u"")) != 0) ShowWindow(SW_HIDE);
+    } else if (command == SC_RESTORE) {
+        m_bVisible = true;
+        CTraySupport::GetInstance().CloseNotice();
     }
-    if ((id & 0xFFF0) == SC_RESTORE) CTraySupport::GetInstance().CloseNotice();
     CFrameDlg::OnSysCommand(id, lParam);
 }
 
@@ -813,10 +832,4 @@ void CMainDlg::OnUsersButton() {
     m_UsersButton.Check(true);
     m_SpotsButton.Check(false);
     ShowUsersPage();
-}
-
-LRESULT CMainDlg::OnOpenCreateAccount(WPARAM, LPARAM) {
-    // The default provider's create-account link comes with the providers'
-    // commands.
-    return 0;
 }

@@ -31,6 +31,8 @@
 class CBannerBrowser;
 class CBaseReport;
 class CTechWinDlg;
+class COptDlg;
+class CKeepAliveWorker;
 struct SGuiAPInfo;
 class SGuiUserInfo;
 
@@ -265,6 +267,23 @@ public:
     bool IsStartVisible() override { return m_bVisible; }
     void OnDestroy() override;
 
+    // Commands and messages of the window's menus, tray notices, session
+    // and power events (CMainDlgCommands.cpp).
+    static constexpr UINT WM_SHOW_SPOTS = WM_USER + 25;
+    // Posted by the keep-alive worker: wParam 0 the engine's session is
+    // gone, 1 it is back.
+    static constexpr UINT WM_ENGINE_SESSION = WM_USER + 40;
+    // The defaults of a logged-in user's settings, then the connection
+    // preferences to the engine.
+    void ApplyUserPreferences();
+    // Stops the tray, captive-portal and balance threads and the modeless
+    // dialogs; once (the destructor runs it too).
+    void CloseDown();
+    bool IsClosedDown() const { return m_bClosedDown; }
+    // The exit command: the window hidden, the close-down, the loop ended.
+    void ExitProgram();
+    COptDlg* GetOptionsDialog() const { return m_pOptDlg; }
+    bool IsEngineSessionLost() const { return m_bEngineLost; }
     // The tray notices' support ends (the close-down); once.
     void CloseDownTray();
 
@@ -291,6 +310,23 @@ protected:
     void OnSysCommand(UINT id, LPARAM lParam);
     void OnWindowPosChanging(WINDOWPOS* pos);
     void OnSpotsButton();
+    // CMainDlgCommands.cpp
+    void OnInitMenuPopup(CMenu* menu, UINT index, BOOL sysMenu);
+    void OnMenuCommand(UINT id);
+    void OnClose();
+    void OnActivateApp(BOOL active, DWORD threadId);
+    BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
+    void OnEndSession(BOOL ending);
+    LRESULT OnPowerBroadcast(WPARAM event, LPARAM);
+    LRESULT OnShowSpotsMessage(WPARAM, LPARAM);
+    LRESULT OnEngineSession(WPARAM back, LPARAM);
+    LRESULT OnBalanceChanged(WPARAM, LPARAM);
+    LRESULT OnRegistrationCheck(WPARAM, LPARAM);
+    // Timers 16 and 17.
+    void OnCommandTimer(UINT_PTR id);
+    void LoginOrLogout();
+    void OpenOptions();
+    void OpenPremiumLink(UINT command);
     void OnUsersButton();
 
 private:
@@ -333,6 +369,12 @@ private:
     CODButton m_CollapseButton;  // 1397
     std::unique_ptr<CBannerBrowser> m_Banner;
     std::unique_ptr<CTechWinDlg> m_pTechWin;
+    // CMainDlgCommands.cpp: the open options dialog, the close-down's mark,
+    // the keep-alive worker and whether the engine's session was lost.
+    COptDlg* m_pOptDlg = nullptr;
+    bool m_bClosedDown = false;
+    std::unique_ptr<CKeepAliveWorker> m_pKeepAlive;
+    bool m_bEngineLost = false;
 
     COptimizerView m_SpotsView;
     CUsersView m_UsersView;

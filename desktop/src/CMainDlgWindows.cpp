@@ -121,5 +121,3 @@ void CMainDlg::RegWizardShowFailed() { Entered("RegWizardShowFailed"); }
 void CMainDlg::RegWizardShowEmailExists() { Entered("RegWizardShowEmailExists"); }
 
 void CMainDlg::RegWizardShowRegistered() { Entered("RegWizardShowRegistered"); }
-
-void CMainDlg::EnableOptionsButtons(bool) { Entered("EnableOptionsButtons"); }

@@ -180,11 +180,20 @@ DWORD CPremiumBalancePoller::ThreadMain(LPVOID argument) {
     return 0;
 }
 
+namespace {
+std::atomic<CPremiumBalancePoller*> g_pollerInstance{nullptr};
+}  // namespace
+
 CPremiumBalancePoller& CPremiumBalancePoller::GetInstance() {
     // Destroyed at exit, which stops the thread.
     static CPremiumBalancePoller instance(CGUIToCore::GetInstance(), *CWiFiProviderFactory::GetWiFiProviderFactory(),
                                           CWiFiProviderFactory::GetDefaultProvider());
+    g_pollerInstance = &instance;
     return instance;
+}
+
+void CPremiumBalancePoller::StopInstance() {
+    if (CPremiumBalancePoller* poller = g_pollerInstance.load()) poller->Stop();
 }
 
 CPremiumBalancePoller::CPremiumBalancePoller(CGUIToCore& core, IWiFiProvider& providers, std::u16string defaultProvider,

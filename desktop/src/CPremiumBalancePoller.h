@@ -38,6 +38,8 @@ public:
     // The process's poller, reading through the process's command queue and
     // provider lists; made and started on first use.
     static CPremiumBalancePoller& GetInstance();
+    // Stops the process's poller when one was made (makes none).
+    static void StopInstance();
 
     // A poller of its own (tests): the credentials through `core`, the
     // provider's data from `providers` under the name `defaultProvider`,

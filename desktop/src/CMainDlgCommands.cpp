@@ -1,0 +1,579 @@
+// The main window's menus and commands, its close, session-end and power
+// events, the tray notices' results, the keep-alive of the engine sessions
+// and the preferences pushed to the engine after a log-in.
+#include <string>
+
+#include "CBaseMsgBox.h"
+#include "CBrowserDlg.h"
+#include "CC2AMsgManager.h"
+#include "CCapLogic.h"
+#include "CCapMan.h"
+#include "CCaptiveConnectSupport.h"
+#include "CCommunityStores.h"
+#include "CConductorDatabase.h"
+#include "CConductorMan.h"
+#include "CConfiguration.h"
+#include "CGUIToCore.h"
+#include "CInsiderApiSingleton.h"
+#include "CKeepAliveWorker.h"
+#include "CMacAddr.h"
+#include "CMainDlg.h"
+#include "COptDlg.h"
+#include "CPartnerApiSingleton.h"
+#include "CPremiumBalancePoller.h"
+#include "CProperty.h"
+#include "CTechWinDlg.h"
+#include "CSendHit.h"
+#include "CUserPrefs.h"
+#include "CZuvoApp.h"
+#include "CZuvoHiddenSpotDlg.h"
+#include "CZuvoPreferredSpotsDlg.h"
+#include "CZuvoPremiumAccountDetailsDlg.h"
+#include "CZuvoWiFiProvider.h"
+#include "CAboutDlg.h"
+#include "DesktopDialogs.h"
+#include "NConductorGlobals.h"
+#include "NRegEntries.h"
+#include "NResMan.h"
+#include "NZuvoWeb.h"
+#include "RunningWindow.h"
+#include "SGuiAPInfo.h"
+#include "platform/Text.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/WindowMessages.h"
+#include "platform/ui/afx/CMenu.h"
+#include "platform/ui/afx/COleDateTime.h"
+#include "platform/ui/afx/CWaitCursor.h"
+
+namespace {
+
+// The menu's commands.
+constexpr UINT kCmdExit = 32967;
+constexpr UINT kCmdProfile = 32972;
+constexpr UINT kCmdLogin = 32974;
+constexpr UINT kCmdCommunity = 32998;
+constexpr UINT kCmdOptions = 32999;
+constexpr UINT kCmdWhatIsNew = 33001;
+constexpr UINT kCmdDisclaimer = 33002;
+constexpr UINT kCmdHelpPages = 33006;
+constexpr UINT kCmdAbout = 33008;
+constexpr UINT kCmdSortSpots = 33022;
+constexpr UINT kCmdSortSpotsLast = 33023;
+constexpr UINT kCmdRegister = 33049;
+constexpr UINT kCmdDisconnect = 33052;
+constexpr UINT kCmdDiagMode = 33053;
+constexpr UINT kCmdSortUsers = 33068;
+constexpr UINT kCmdSortUsersLast = 33069;
+constexpr UINT kCmdToolbar = 33078;
+constexpr UINT kCmdPremiumAccount = 33083;
+constexpr UINT kCmdAccountLink = 33084;
+constexpr UINT kCmdRechargeLink = 33085;
+constexpr UINT kCmdPremiumHelp = 33086;
+constexpr UINT kCmdSupportLink = 33087;
+constexpr UINT kCmdHiddenSpot = 33088;
+constexpr UINT kCmdKnownSpots = 33089;
+constexpr UINT kCmdRemoveCredentials = 33091;
+constexpr UINT kCmdCreateAccount = 33093;
+// The window's buttons.
+constexpr UINT kMapButton = 1393;
+constexpr UINT kBrowserButton = 1394;
+constexpr UINT kWebButton = 1395;
+constexpr UINT kCollapseButton = 1397;
+constexpr UINT kCaptionLink = 1611;
+constexpr UINT kCaptionText = 1399;
+
+// Web pages.
+constexpr int kPageHelp = 4;
+constexpr int kPageWhatIsNew = 5;
+constexpr int kPageSpots = 16;
+constexpr int kPageCommunity = 44;
+constexpr int kPageBrowser = 73;
+constexpr int kPagePremiumHelp = 80;
+constexpr UINT kBrowserCaption = 289;
+
+constexpr UINT kLoginText = 24;
+constexpr UINT kLogoutQuestion = 27;
+constexpr UINT kNoCommunity = 65;
+constexpr UINT kNeedsNetwork = 286;
+constexpr UINT kLogInForSpots = 39;
+constexpr UINT kLogInForCommunity = 41;
+constexpr UINT kWizardOpen = 234;
+constexpr UINT kEngineStopped = 1830;
+constexpr UINT kLogoutBoxTemplate = 559;
+// The registration result that ended the wizard.
+constexpr WORD kRegistrationDone = 71;
+
+constexpr const WCHAR* kMinToTrayVal = u"Min to Tray";
+constexpr const WCHAR* kOptimizerSortVal = u"Optimizer Sort";
+constexpr const WCHAR* kUsersSortVal = u"Users Sort";
+constexpr const WCHAR* kBringToFocusVal = u"Bring to focus";
+constexpr const WCHAR* kCrashMagicVal = u"Crash Magic Number";
+constexpr const WCHAR* kBandwidthVal = u"Bandwidth";
+constexpr const WCHAR* kRegWizardVal = u"ShowRegisterationWizard";
+constexpr const WCHAR* kUpgradeVal = u"ZuvoUpgrade";
+
+DWORD UserKeyValue(const WCHAR* name) { return CProperty(name, u""); }
+DWORD AppValue(const WCHAR* name) { return CProperty(name, NRegEntries::APP_PROP_PATH); }
+
+void OpenWebPage(int page) {
+    if (NZuvoWeb::GoToWebPage(static_cast<NZuvoWeb::EWebPagesId>(page)) == NZuvoWeb::WEB_ERR_NO_NETWORK)
+        NMsgBox::ShowInfoMsg(kNeedsNetwork);
+}
+
+bool HasNetwork() {
+    const CConductorDatabase& model = CConductorDatabase::GetInstance();
+    return model.GetIsInternet() || model.IsLanConnected();
+}
+
+void EnableItem(CMenu& menu, UINT id, bool enable) {
+    menu.EnableMenuItem(id, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
+}
+
+}  // namespace
+
+// --- Menus -------------------------------------------------------------------
+
+void CMainDlg::OnInitMenuPopup(CMenu* menu, UINT, BOOL sysMenu) {
+    if (!menu || sysMenu) return;
+    CConductorDatabase& model = CConductorDatabase::GetInstance();
+    bool loggingIn = model.IsLoggingIn();
+    if (model.GetIsRegSuccess() == kRegistrationDone) {
+        m_bRegWizardOpen = false;
+        loggingIn = false;
+    }
+    const bool userLogin = NConductorGlobals::IsUserLogin();
+    const bool connected = model.IsConnectedAP();
+    const bool community = model.IsCAPConnected();
+    menu->ModifyMenu(kCmdLogin, MF_BYCOMMAND | MF_STRING, kCmdLogin,
+                     loggingIn || !userLogin ? NResMan::LoadResString(kLoginText).GetString() : u"Logout");
+    EnableItem(*menu, kCmdDisconnect, connected);
+    EnableItem(*menu, kCmdProfile, userLogin && !loggingIn);
+    EnableItem(*menu, kCmdLogin, (model.IsLanConnected() || connected) && !loggingIn && community);
+    for (UINT id : {kCmdSortSpots, kCmdSortSpotsLast, kCmdOptions}) EnableItem(*menu, id, true);
+    EnableItem(*menu, kCmdCommunity, connected && !loggingIn && community);
+    EnableItem(*menu, kCmdSortUsers, userLogin);
+    EnableItem(*menu, kCmdSortUsersLast, userLogin);
+    EnableItem(*menu, kCmdRegister, !m_bRegWizardOpen);
+    CZuvoApp* app = GetZuvoApp();
+    EnableItem(*menu, kCmdDisclaimer,
+               !CCapLogic::GetInstance().UsrPrefsLocked() && app && app->GetTrayState() != CZuvoApp::TRAY_CONNECTING);
+    // The toolbar offer has no window in this program yet.
+    EnableItem(*menu, kCmdToolbar, false);
+
+    const bool premium = model.GetPremiumAccount();
+    menu->ModifyMenu(kCmdPremiumAccount, MF_BYCOMMAND | MF_STRING, kCmdPremiumAccount,
+                     premium ? u"Edit Account" : u"Activate Account");
+    EnableItem(*menu, kCmdCreateAccount, !premium);
+    EnableItem(*menu, kCmdAccountLink, premium);
+    EnableItem(*menu, kCmdRechargeLink, premium);
+    const CRefCountPtr<SGuiAPInfo> ap = model.GetConnectedAP();
+    bool premiumSpot = false;
+    if (ap) {
+        const auto hold = model.Hold();
+        premiumSpot = ap->m_premium;
+    }
+    EnableItem(*menu, kCmdRemoveCredentials, premium && !premiumSpot);
+
+    const UINT first = menu->GetMenuItemID(0);
+    if (first == kCmdCommunity || first == kCmdToolbar) {
+        // The machine's value, which the engine keeps.
+        const bool diag = AppValue(NRegEntries::PROP_DIAG_MODE_VAL) == 1;
+        menu->CheckMenuItem(kCmdDiagMode, MF_BYCOMMAND | (diag ? MF_CHECKED : MF_UNCHECKED));
+    } else if (first == kCmdSortSpots) {
+        const DWORD sort = UserKeyValue(kOptimizerSortVal);
+        menu->CheckMenuRadioItem(kCmdSortSpots, kCmdSortSpotsLast, kCmdSortSpots + (sort <= 1 ? sort : 0),
+                                 MF_BYCOMMAND);
+    } else if (first == kCmdSortUsers) {
+        const DWORD sort = UserKeyValue(kUsersSortVal);
+        menu->CheckMenuRadioItem(kCmdSortUsers, kCmdSortUsersLast, kCmdSortUsers + (sort <= 1 ? sort : 0),
+                                 MF_BYCOMMAND);
+    }
+}
+
+// --- Commands ----------------------------------------------------------------
+
+void CMainDlg::OnMenuCommand(UINT id) {
+    CConductorDatabase& model = CConductorDatabase::GetInstance();
+    // Each command checks its condition again: it may have changed since
+    // the menu opened.
+    switch (id) {
+    case kCmdDisconnect:
+        if (model.IsConnectedAP()) CZuvoApp::Queue().DisconnectAP();
+        break;
+    case kCmdLogin: LoginOrLogout(); break;
+    case kCmdProfile:
+        if (!model.IsLoggingIn() && NConductorGlobals::IsUserLogin() &&
+            NZuvoWeb::GoToProfilePage(CUserPrefs::GetInstance().GetUserID()) == NZuvoWeb::WEB_ERR_NO_NETWORK)
+            NMsgBox::ShowInfoMsg(kNeedsNetwork);
+        break;
+    case kCmdRegister:
+        if (m_bRegWizardOpen) {
+            NMsgBox::ShowInfoMsg(kWizardOpen);
+            break;
+        }
+        SetLoginControls(false);
+        OpenRegistrationWizard(true);
+        break;
+    case kCmdExit: ExitProgram(); break;
+    case kCmdHelpPages: OpenWebPage(kPageHelp); break;
+    case kCmdWhatIsNew: OpenWebPage(kPageWhatIsNew); break;
+    case kCmdAbout: {
+        CAboutDlg about;
+        about.DoModal();
+        break;
+    }
+    case kCmdOptions: OpenOptions(); break;
+    case kCmdSortSpots:
+    case kCmdSortSpotsLast: CProperty(kOptimizerSortVal, id - kCmdSortSpots, true, u""); break;
+    case kCmdSortUsers:
+    case kCmdSortUsersLast: CProperty(kUsersSortVal, id - kCmdSortUsers, true, u""); break;
+    case kCmdDiagMode:
+        // The engine keeps the machine's value; the desktop asks it to switch.
+        CZuvoApp::Queue().EnableLogs(AppValue(NRegEntries::PROP_DIAG_MODE_VAL) != 1);
+        break;
+    case kMapButton:
+    case kCmdCommunity:
+    case kWebButton: {
+        const bool community = id != kWebButton;
+        if (NConductorGlobals::IsUserLogin()) {
+            OpenWebPage(community ? kPageCommunity : kPageSpots);
+            break;
+        }
+        NMsgBox::ShowInfoMsg(community ? kLogInForCommunity : kLogInForSpots);
+        if (AppValue(kBandwidthVal) == 0) {
+            SetLoginControls(false);
+            OpenRegistrationWizard(false);
+        }
+        break;
+    }
+    case kBrowserButton:
+        if ((::GetKeyState(VK_SHIFT) & 0x8000) && (::GetKeyState(VK_CONTROL) & 0x8000)) {
+            OpenTechWindow();
+        } else if (HasNetwork()) {
+            CWaitCursor wait;
+            static CBrowserDlg* s_browser = nullptr;
+            if (!s_browser) s_browser = new CBrowserDlg(kPageBrowser, kBrowserCaption, this);
+            s_browser->Open(0, this);
+        } else {
+            NMsgBox::ShowInfoMsg(kNeedsNetwork);
+        }
+        break;
+    case kCmdCreateAccount:
+        if (CWnd* main = AfxGetMainWnd(); main && main->m_hWnd) main->PostMessage(WM_OPEN_CREATE_ACCOUNT, 0, 0);
+        else PostMessage(WM_OPEN_CREATE_ACCOUNT, 0, 0);
+        break;
+    case kCmdPremiumAccount: {
+        CZuvoPremiumAccountDetailsDlg premium(CWiFiProviderFactory::GetDefaultProvider());
+        premium.DoModal();
+        PostMessage(WM_BALANCE_CHANGED, 0, 0);
+        break;
+    }
+    case kCmdAccountLink:
+    case kCmdRechargeLink:
+    case kCmdSupportLink: OpenPremiumLink(id); break;
+    case kCmdRemoveCredentials:
+        if (!model.GetPremiumAccount()) break;
+        if (NMsgBox::ShowQueMB(u"Your premium account credentials will be removed from Zuvo. Automatic login to "
+                               u"Premium spots will not be available. Continue?",
+                               false)) {
+            CZuvoApp::Queue().RemoveAutoLoginCred(CMacAddr(), CWiFiProviderFactory::GetDefaultProvider());
+            model.SetPremiumAccount(false);
+            PostMessage(WM_BALANCE_CHANGED, 0, 0);
+        }
+        break;
+    case kCmdPremiumHelp: OpenWebPage(kPagePremiumHelp); break;
+    case kCmdHiddenSpot: {
+        CZuvoHiddenSpotDlg hidden;
+        hidden.DoModal();
+        break;
+    }
+    case kCmdKnownSpots: {
+        CZuvoPreferredSpotsDlg known;
+        known.DoModal();
+        break;
+    }
+    case kCollapseButton: ToggleHeader(); break;
+    default: break;  // 33092 and the rest: nothing
+    }
+}
+
+void CMainDlg::LoginOrLogout() {
+    CConductorDatabase& model = CConductorDatabase::GetInstance();
+    if (!model.IsCAPConnected()) {
+        NMsgBox::ShowWarnMB(kNoCommunity, u"", false);
+        return;
+    }
+    if (model.IsLoggingIn()) return;
+    if (NConductorGlobals::IsUserLogin()) {
+        CTwoButMsgBox box(kLogoutQuestion, u"Logout Warning", eButtonsYesNo, eMsgBoxType2, false, kLogoutBoxTemplate);
+        if (box.DoModal() != IDOK) return;
+        m_ProfileHeader.SetRank(0);
+        m_ProfileHeader.SetMappedSpots(0);
+        SetLoginControls(false);
+        CSpotsMan::GetInstance().Clear();
+        CUsersMan::GetInstance().Clear();
+        m_LoginHeader.LoginAsGuest();
+    } else if (m_bHeaderCollapsed) {
+        ToggleHeader();
+    }
+}
+
+void CMainDlg::OpenOptions() {
+    if (m_pOptDlg) return;
+    CCapLogic::GetInstance().LoadTempUserPrefs();
+    COptDlg options(this);
+    m_pOptDlg = &options;
+    options.DoModal();
+    m_pOptDlg = nullptr;
+}
+
+void CMainDlg::EnableOptionsButtons(bool enable) {
+    if (m_pOptDlg) m_pOptDlg->EnableButtons(enable);
+}
+
+void CMainDlg::OpenPremiumLink(UINT command) {
+    CWaitCursor wait;
+    IWiFiProvider* providers = CWiFiProviderFactory::GetWiFiProviderFactory();
+    if (!providers) return;
+    const std::u16string name = CWiFiProviderFactory::GetDefaultProvider();
+    IWiFiProviderData* data = providers->GetProviderData(name);
+    if (!data) return;
+    if (command == kCmdSupportLink || command == 0) {
+        const std::u16string link = command == 0 ? data->GetCreateAccountLink() : data->GetSupportLink();
+        if (!link.empty()) OpenProviderLink(link.c_str());
+        return;
+    }
+    bool set = false;
+    if (!CZuvoApp::Queue().IsAutoLoginCredSet(CMacAddr(), set) || !set) return;
+    std::string user;
+    std::string password;
+    bool shared = false;
+    if (!CZuvoApp::Queue().GetAutoLoginCred(CMacAddr(), name, user, password, shared) || user.empty()) return;
+    const std::u16string link = command == kCmdAccountLink ? data->GetAccountLink() : data->GetRechargeLink();
+    if (!link.empty()) OpenProviderLink(link.c_str(), user, password);
+    NDesktopDialogs::Wipe(password);
+}
+
+LRESULT CMainDlg::OnOpenCreateAccount(WPARAM, LPARAM) {
+    OpenPremiumLink(0);
+    return 0;
+}
+
+// --- Links of the caption ----------------------------------------------------
+
+void CMainDlg::OnLinkClicked(UINT controlId) {
+    if (controlId == kCaptionText) {
+        ToggleHeader();
+        m_CollapseButton.Invalidate();
+        return;
+    }
+    if (controlId != kCaptionLink) return;
+    CConductorDatabase& model = CConductorDatabase::GetInstance();
+    switch (m_nCaptionType) {
+    case 1:
+        if (!model.IsLoggingIn()) {
+            SetLoginControls(false);
+            OpenRegistrationWizard(false);
+        }
+        break;
+    case 2:
+        if (!m_LoginHeader.IsWindowVisible()) {
+            m_LoginHeader.OnEnter();
+            if (!m_LoginHeader.IsWindowVisible() && m_bHeaderCollapsed) {
+                ToggleHeader();
+                m_CollapseButton.Invalidate();
+            }
+        }
+        break;
+    case 3:
+        if (NZuvoWeb::GoToProfilePage(CUserPrefs::GetInstance().GetUserID()) == NZuvoWeb::WEB_ERR_NO_NETWORK)
+            NMsgBox::ShowInfoMsg(kNeedsNetwork);
+        break;
+    default: break;
+    }
+}
+
+// --- Close, exit, session end ------------------------------------------------
+
+void CMainDlg::OnClose() {
+    m_bVisible = false;
+    ShowWindow(SW_MINIMIZE);
+    ShowWindow(SW_HIDE);
+}
+
+void CMainDlg::OnActivateApp(BOOL active, DWORD threadId) {
+    CZuvoApp* app = GetZuvoApp();
+    if (app && app->GetTrayState() == CZuvoApp::TRAY_EXITING) return;
+    CFrameDlg::OnActivateApp(active, threadId);
+}
+
+BOOL CMainDlg::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) {
+    if (m_bBannerConfigured && m_bBannerPlaceholder) {
+        CPoint point;
+        ::GetCursorPos(&point);
+        ScreenToClient(&point);
+        if (GetBannerRect().PtInRect(point)) {
+            ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
+            return TRUE;
+        }
+    }
+    return CFrameDlg::OnSetCursor(wnd, hitTest, message);
+}
+
+void CMainDlg::ExitProgram() {
+    CProperty(kBringToFocusVal, m_bVisible && IsWindowVisible() ? 1 : 0, true, NRegEntries::APP_PROP_PATH);
+    ShowWindow(SW_HIDE);
+    if (m_pTechWin && m_pTechWin->m_hWnd) m_pTechWin->ShowWindow(SW_HIDE);
+    NRunningWindow::Publish(CZuvoApp::APP_CLASS_NAME, nullptr);
+    if (CZuvoApp* app = GetZuvoApp()) app->SetTrayState(CZuvoApp::TRAY_EXITING);
+    CConductorMan::GetInstance().SetConductorExiting();
+    m_bExiting = true;
+    CCapMan::GetInstance().CancelCall();
+    CloseDown();
+    // The window's modal loop is the program's main loop.
+    EndDialog(IDCANCEL);
+}
+
+void CMainDlg::CloseDown() {
+    if (m_bClosedDown) return;
+    m_bClosedDown = true;
+    m_pKeepAlive.reset();
+    CloseDownTray();
+    CCaptiveConnectSupport::TerminateInstance();
+    CDialogBox::CloseAllModelessDlgs();
+    CPremiumBalancePoller::StopInstance();
+    CProperty(CFrameDlg::REG_SIZE_STATE_VAL, 0, true, NRegEntries::APP_PROP_PATH);
+}
+
+void CMainDlg::OnEndSession(BOOL ending) {
+    // A cancelled end leaves the program as it was.
+    if (!ending) return;
+    CConductorMan::GetInstance().SetConductorExiting();
+    m_bExiting = true;
+    CCapMan::GetInstance().CancelCall();
+    CloseDown();
+    // The process ends after this message without its exit: a session's
+    // end is a clean end, and the next start keeps no crash logs.
+    CProperty(kCrashMagicVal, 0, true, NRegEntries::APP_PROP_PATH);
+    CFrameDlg::OnEndSession(ending);
+}
+
+// --- Power events, timers, the engine's session ------------------------------
+
+LRESULT CMainDlg::OnPowerBroadcast(WPARAM event, LPARAM) {
+    if (event == PBT_APMRESUMECRITICAL || event == PBT_APMRESUMESUSPEND) {
+        CConductorDatabase& model = CConductorDatabase::GetInstance();
+        model.ResetRoamFailedCounter();
+        model.SetStartupTime();
+        CC2AMsgManager::GetInstance().Init();
+        RefreshSpots(true);
+        OnRefreshList();
+    }
+    return TRUE;
+}
+
+void CMainDlg::OnCommandTimer(UINT_PTR id) {
+    if (id == TIMER_USERS_REFRESH) {
+        KillTimer(TIMER_USERS_REFRESH);
+        return;
+    }
+    if (id != TIMER_KEEP_ALIVE) return;
+    CZuvoApp* app = GetZuvoApp();
+    if (!app || !app->IsSdkInitialized() || m_bClosedDown) return;
+    if (!m_pKeepAlive) {
+        const HWND window = m_hWnd;
+        m_pKeepAlive = std::make_unique<CKeepAliveWorker>(
+            [] {
+                const bool partner = CPartnerApiSingleton::GetInstance().KeepAlive();
+                const bool insider = CInsiderApiSingleton::GetInstance().KeepAlive();
+                return partner && insider;
+            },
+            [window](bool alive) { ::PostMessageW(window, WM_ENGINE_SESSION, alive ? 1 : 0, 0); });
+    }
+    // A keep-alive still running is not doubled.
+    m_pKeepAlive->Request();
+}
+
+LRESULT CMainDlg::OnEngineSession(WPARAM back, LPARAM) {
+    if (m_bExiting) return 0;
+    if (!back) {
+        if (m_bEngineLost) return 0;
+        m_bEngineLost = true;
+        if (CZuvoApp* app = GetZuvoApp()) app->SetTrayState(CZuvoApp::TRAY_IDLE);
+        if (m_SpotsView.m_hWnd) m_SpotsView.EnableWindow(FALSE);
+        NMsgBox::ShowWarnMB(NResMan::LoadResString(kEngineStopped).GetString());
+        return 0;
+    }
+    if (!m_bEngineLost) return 0;
+    m_bEngineLost = false;
+    if (m_SpotsView.m_hWnd) m_SpotsView.EnableWindow(TRUE);
+    // What the user set while the service was down reaches it now.
+    CC2AMsgManager::GetInstance().Init();
+    RefreshSpots(true);
+    ApplyUserPreferences();
+    return 0;
+}
+
+LRESULT CMainDlg::OnShowSpotsMessage(WPARAM, LPARAM) {
+    m_UsersButton.Check(false);
+    m_SpotsButton.Check(true);
+    ShowSpotsPage();
+    return 0;
+}
+
+LRESULT CMainDlg::OnBalanceChanged(WPARAM, LPARAM) {
+    RefreshConnStatusPanel();
+    return 0;
+}
+
+// --- Start-up offers and the preferences after a log-in ----------------------
+
+LRESULT CMainDlg::OnRegistrationCheck(WPARAM, LPARAM) {
+    CProperty wizard(kRegWizardVal, NRegEntries::APP_PROP_PATH);
+    CProperty upgrade(kUpgradeVal, NRegEntries::APP_PROP_PATH);
+    const DWORD showWizard = wizard;
+    const DWORD upgraded = upgrade;
+    CSendHit::GetInstance().SetApplicationUpgraded(upgraded != 0);
+    CString loginKey = NRegEntries::APP_PROP_PATH;
+    loginKey += u"\\Login";
+    WCHAR stored[8] = {};
+    const bool hasLogin = CProperty(u"", loginKey.GetString()).GetStr(stored, 8) && stored[0] != 0;
+    if (!hasLogin && (showWizard == 1 || upgraded == 1)) {
+        OpenRegistrationWizard(false);
+        CSendHit::GetInstance().SetShowUserRegistration(true);
+    }
+    wizard.Set(static_cast<DWORD>(0));
+    upgrade.Set(static_cast<DWORD>(0));
+    return 0;
+}
+
+void CMainDlg::ApplyUserPreferences() {
+    auto def = [](const WCHAR* name, DWORD value) { CProperty(name, value, false, u""); };
+    def(u"Show InAcce APs", 1);
+    def(u"Show Share Users First", 1);
+    def(kOptimizerSortVal, 0);
+    def(u"Share Sort", 0);
+    def(kUsersSortVal, 0);
+    def(kMinToTrayVal, 1);
+    def(u"Added As Friend", 1);
+    def(u"Auto open browser", 1);
+    def(u"Auto other", CConfiguration::GetDefAutoConnectToOther() ? 1 : 0);
+    def(u"Auto accept terms", CConfiguration::GetDefAutoConnectToAccept() ? 1 : 0);
+    def(u"Auto credentials", CConfiguration::GetDefAutoConnectToCredentials() ? 1 : 0);
+    def(u"Detect accept terms", CConfiguration::GetDefAutoDetectAccept() ? 1 : 0);
+    def(u"Detect credentials", CConfiguration::GetDefAutoDetectCredentials() ? 1 : 0);
+    def(u"Store credentials", 0);
+    for (int i = 0; i < COptAdvView::TIMEOUTS; ++i)
+        def(COptAdvView::NAMES[i], static_cast<DWORD>(COptAdvView::DEFAULTS[i]));
+    auto flag = [](const WCHAR* name) { return UserKeyValue(name) == 1; };
+    int timeouts[COptAdvView::TIMEOUTS];
+    for (int i = 0; i < COptAdvView::TIMEOUTS; ++i) timeouts[i] = COptAdvView::ReadTimeout(i);
+    CZuvoApp::Queue().SetPreferences(flag(u"Auto other"), flag(u"Auto accept terms"), flag(u"Auto credentials"),
+                                     flag(u"Detect accept terms"), flag(u"Detect credentials"),
+                                     flag(u"Store credentials"), timeouts[0], timeouts[1], timeouts[2], timeouts[3],
+                                     timeouts[4], timeouts[5], timeouts[6], timeouts[7], timeouts[8]);
+    COptGenView::ResetUpdateCheckDefaults();
+    COptAcctSetView::SetPrivacyDefaults();
+    COptNotifView::SetNotifDefaults();
+}

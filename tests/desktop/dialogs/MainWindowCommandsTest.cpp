@@ -1,0 +1,413 @@
+// The main window's menus as one table over the program's states, its
+// commands (sort orders, the engine's log switch, log-in without the
+// community), its exit and close-down, the session's end (cancelled and
+// real), the tray notices' results, the registration check, the preferences
+// after a log-in, and the keep-alive worker that keeps the engine's calls
+// off the window's thread. The window runs on the test's thread without an
+// engine; its commands go to a recording engine.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "CConductorDatabase.h"
+#include "CConductorMan.h"
+#include "CFrameDlg.h"
+#include "CKeepAliveWorker.h"
+#include "CMachineProperty.h"
+#include "CMainDlg.h"
+#include "CProperty.h"
+#include "CUserPrefs.h"
+#include "CZuvoApp.h"
+#include "DialogsSupport.h"
+#include "Eventually.h"
+#include "NRegEntries.h"
+#include "NResMan.h"
+#include "SGuiAPInfo.h"
+#include "platform/ui/afx/CMenu.h"
+#include "zuvo/resources/LangIds.h"
+
+namespace main_window_commands_test {
+
+using dialogs_support::BoxWatch;
+using zuvo::test::Eventually;
+namespace hl = zuvo::ui::headless;
+
+constexpr const char16_t* kUserKey = u"Software\\Telvora\\Zuvo\\Users\\Ann";
+
+struct SState {
+    const char* name;
+    bool community = false;
+    bool loggingIn = false;
+    bool user = false;  // else the guest
+    bool connected = false;
+    bool premium = false;
+    bool premiumSpot = false;
+    DWORD diag = 0;
+};
+
+// One item as the opened menu leaves it.
+struct SItem {
+    bool enabled;
+    bool checked;
+    std::u16string text;
+};
+
+class MainWindowCommands : public dialogs_support::DialogsTest {
+protected:
+    void SetUp() override {
+        DialogsTest::SetUp();
+        NRegEntries::SetPropUserId(kUserKey);
+    }
+    void TearDown() override {
+        if (m_dlg) {
+            if (m_dlg->m_hWnd) m_dlg->DestroyWindow();
+            hl::DispatchPending();
+            m_dlg.reset();
+        }
+        g_pMainDlg = nullptr;
+        Apply(SState{"reset"});
+        NRegEntries::SetPropUserId(nullptr);
+        DialogsTest::TearDown();
+    }
+    static void Apply(const SState& s) {
+        CConductorDatabase& model = CConductorDatabase::GetInstance();
+        model.SetCAPConnected(s.community);
+        model.SetLoggingIn(s.loggingIn);
+        model.SetLanConnected(false);
+        model.SetPremiumAccount(s.premium);
+        model.SetIsRegSuccess(0);
+        if (s.user) CUserPrefs::GetInstance().SetUserName(u"ann@example.org");
+        else CUserPrefs::GetInstance().SetGuestUser();
+        if (s.connected) {
+            CRefCountPtr<SGuiAPInfo> ap(new SGuiAPInfo());
+            ap->m_ssid.FromStdString("cafe");
+            ap->m_connectionState = 5;
+            ap->m_premium = s.premiumSpot;
+            model.SetConnectedAP(ap);
+        } else {
+            model.SetConnectedAP(CRefCountPtr<SGuiAPInfo>());
+        }
+        CProperty(NRegEntries::PROP_DIAG_MODE_VAL, s.diag, true, NRegEntries::APP_PROP_PATH);
+    }
+    CMainDlg& Open() {
+        m_dlg = std::make_unique<CMainDlg>();
+        g_pMainDlg = m_dlg.get();
+        EXPECT_TRUE(m_dlg->Create(IDD_548));
+        m_dlg->ShowWindow(SW_SHOW);
+        hl::DispatchPending();
+        return *m_dlg;
+    }
+    // Opens every popup of the menu bar and reads the item.
+    SItem Item(UINT id) {
+        CMenu* bar = CMenu::FromHandle(::GetMenu(m_dlg->m_hWnd));
+        EXPECT_NE(bar, nullptr);
+        for (int i = 0; bar && i < static_cast<int>(bar->GetMenuItemCount()); ++i) {
+            CMenu* popup = bar->GetSubMenu(i);
+            if (!popup) continue;
+            m_dlg->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup->m_hMenu), i);
+            const UINT state = popup->GetMenuState(id, MF_BYCOMMAND);
+            if (state == static_cast<UINT>(-1)) continue;
+            WCHAR text[128] = {};
+            popup->GetMenuString(id, text, 128, MF_BYCOMMAND);
+            return {(state & (MF_GRAYED | MF_DISABLED)) == 0, (state & MF_CHECKED) != 0, text};
+        }
+        ADD_FAILURE() << "no item " << id;
+        return {};
+    }
+    void Command(UINT id) { m_dlg->SendMessage(WM_COMMAND, id, 0); }
+    std::vector<std::string> Settled() {
+        m_queue->Terminate();
+        return m_target.Commands();
+    }
+
+    std::unique_ptr<CMainDlg> m_dlg;
+};
+
+TEST_F(MainWindowCommands, TheMenusShowEachStatesItemsEnabledNamedAndChecked) {
+    struct Case {
+        SState state;
+        // 32974 name and enabled, 32972, 33052, 32998, 33068, 33083 name,
+        // 33093, 33084, 33091, 33053 checked.
+        const char16_t* login;
+        bool loginEnabled, profile, disconnect, community, usersSort;
+        const char16_t* premiumItem;
+        bool createAccount, accountLink, removeCredentials, diagChecked;
+    };
+    const Case cases[] = {
+        {{"not logged in"},
+         u"Log in",
+         false,
+         false,
+         false,
+         false,
+         false,
+         u"Activate Account",
+         true,
+         false,
+         false,
+         false},
+        {{"logging in, connected", true, true, false, true},
+         u"Log in",
+         false,
+         false,
+         true,
+         false,
+         false,
+         u"Activate Account",
+         true,
+         false,
+         false,
+         false},
+        {{"guest, connected", true, false, false, true},
+         u"Log in",
+         true,
+         false,
+         true,
+         true,
+         false,
+         u"Activate Account",
+         true,
+         false,
+         false,
+         false},
+        {{"user, connected", true, false, true, true},
+         u"Logout",
+         true,
+         true,
+         true,
+         true,
+         true,
+         u"Activate Account",
+         true,
+         false,
+         false,
+         false},
+        {{"premium, no spot", true, false, true, false, true},
+         u"Logout",
+         false,
+         true,
+         false,
+         false,
+         true,
+         u"Edit Account",
+         false,
+         true,
+         true,
+         false},
+        {{"premium on a premium spot", true, false, true, true, true, true},
+         u"Logout",
+         true,
+         true,
+         true,
+         true,
+         true,
+         u"Edit Account",
+         false,
+         true,
+         false,
+         false},
+        {{"diag mode", false, false, false, false, false, false, 1},
+         u"Log in",
+         false,
+         false,
+         false,
+         false,
+         false,
+         u"Activate Account",
+         true,
+         false,
+         false,
+         true},
+    };
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state.name);
+        Apply(c.state);
+        const SItem login = Item(32974);
+        EXPECT_EQ(login.text, c.login);
+        EXPECT_EQ(login.enabled, c.loginEnabled);
+        EXPECT_EQ(Item(32972).enabled, c.profile);
+        EXPECT_EQ(Item(33052).enabled, c.disconnect);
+        EXPECT_EQ(Item(32998).enabled, c.community);
+        EXPECT_EQ(Item(33068).enabled, c.usersSort);
+        EXPECT_EQ(Item(33069).enabled, c.usersSort);
+        EXPECT_EQ(Item(33083).text, c.premiumItem);
+        EXPECT_EQ(Item(33093).enabled, c.createAccount);
+        EXPECT_EQ(Item(33084).enabled, c.accountLink);
+        EXPECT_EQ(Item(33085).enabled, c.accountLink);
+        EXPECT_EQ(Item(33091).enabled, c.removeCredentials);
+        EXPECT_EQ(Item(33053).checked, c.diagChecked);
+        for (UINT always : {33022u, 33023u, 32999u}) EXPECT_TRUE(Item(always).enabled) << always;
+    }
+}
+
+TEST_F(MainWindowCommands, SortOrdersAreStoredAndCheckedAndTheLogSwitchGoesToTheEngineWithoutAValueOfItsOwn) {
+    Open();
+    Command(33022);
+    EXPECT_EQ(static_cast<DWORD>(CProperty(u"Optimizer Sort", u"")), 0u);
+    EXPECT_TRUE(Item(33022).checked);
+    Command(33023);
+    EXPECT_EQ(static_cast<DWORD>(CProperty(u"Optimizer Sort", u"")), 1u);
+    EXPECT_TRUE(Item(33023).checked);
+    EXPECT_FALSE(Item(33022).checked);
+    Command(33069);
+    EXPECT_EQ(static_cast<DWORD>(CProperty(u"Users Sort", u"")), 1u);
+
+    Command(33053);
+    Command(33053);
+    EXPECT_EQ(Settled(), (std::vector<std::string>{"EnableLogs", "EnableLogs"}));
+    EXPECT_EQ(static_cast<DWORD>(CProperty(NRegEntries::PROP_DIAG_MODE_VAL, NRegEntries::APP_PROP_PATH)), 0u);
+}
+
+TEST_F(MainWindowCommands, LogInWithoutTheCommunityWarnsAndChangesNothing) {
+    Open();
+    {
+        BoxWatch watch(nullptr);
+        Command(32974);
+        EXPECT_EQ(watch.Texts(), std::vector<std::u16string>{NResMan::LoadResString(65).Str()});
+    }
+    EXPECT_TRUE(Settled().empty());
+}
+
+TEST_F(MainWindowCommands, ExitStoresTheWindowsStateClosesDownOnceAndACancelledSessionEndChangesNothing) {
+    Open();
+    CProperty(u"Crash Magic Number", CZuvoApp::CRASH_MAGIC, true, NRegEntries::APP_PROP_PATH);
+    m_dlg->SendMessage(WM_ENDSESSION, FALSE, 0);
+    EXPECT_FALSE(m_dlg->IsExiting());
+    EXPECT_FALSE(m_dlg->IsClosedDown());
+    EXPECT_EQ(static_cast<DWORD>(CProperty(u"Crash Magic Number", NRegEntries::APP_PROP_PATH)), CZuvoApp::CRASH_MAGIC);
+    EXPECT_TRUE(::IsWindowVisible(m_dlg->m_hWnd)) << "the window works on";
+
+    CProperty(CFrameDlg::REG_SIZE_STATE_VAL, 2, true, NRegEntries::APP_PROP_PATH);
+    Command(32967);
+    EXPECT_EQ(static_cast<DWORD>(CProperty(u"Bring to focus", NRegEntries::APP_PROP_PATH)), 1u);
+    EXPECT_FALSE(::IsWindowVisible(m_dlg->m_hWnd));
+    EXPECT_TRUE(m_dlg->IsExiting());
+    EXPECT_TRUE(m_dlg->IsClosedDown());
+    EXPECT_TRUE(CConductorMan::GetInstance().IsConductorExiting());
+    EXPECT_EQ(static_cast<DWORD>(CProperty(CFrameDlg::REG_SIZE_STATE_VAL, NRegEntries::APP_PROP_PATH)), 0u);
+    // Once: a second close-down writes nothing.
+    CProperty(CFrameDlg::REG_SIZE_STATE_VAL, 2, true, NRegEntries::APP_PROP_PATH);
+    m_dlg->CloseDown();
+    EXPECT_EQ(static_cast<DWORD>(CProperty(CFrameDlg::REG_SIZE_STATE_VAL, NRegEntries::APP_PROP_PATH)), 2u);
+}
+
+TEST_F(MainWindowCommands, TheSessionsEndClosesDownAndMarksACleanEnd) {
+    Open();
+    CProperty(u"Crash Magic Number", CZuvoApp::CRASH_MAGIC, true, NRegEntries::APP_PROP_PATH);
+    m_dlg->SendMessage(WM_ENDSESSION, TRUE, 0);
+    EXPECT_TRUE(m_dlg->IsExiting());
+    EXPECT_TRUE(m_dlg->IsClosedDown());
+    EXPECT_EQ(static_cast<DWORD>(CProperty(u"Crash Magic Number", NRegEntries::APP_PROP_PATH)), 0u);
+}
+
+TEST_F(MainWindowCommands, NoticeResultsWriteThePremiumChoiceAndConnectToTheNamedNetwork) {
+    CRefCountPtr<SGuiAPInfo> cafe(new SGuiAPInfo());
+    cafe->m_ssid.FromStdString("cafe");
+    cafe->m_availability = 2;
+    CConductorDatabase::GetInstance().SetGuiApInfoList({cafe});
+    Open();
+    struct Case {
+        int code;
+        const char16_t* ssid;  // nullptr: none handed
+        DWORD choice;          // 0: unchanged
+        const char* command;   // what reaches the engine, or nullptr
+    };
+    const Case cases[] = {
+        {0, nullptr, 0, nullptr},          {5, u"cafe", 1, "ConnectByBSSID"}, {7, u"cafe", 3, "ConnectByBSSID"},
+        {9, u"cafe", 1, "ConnectByBSSID"}, {5, u"elsewhere", 1, nullptr},     {6, nullptr, 2, "Connect"},
+        {8, nullptr, 2, "Connect"},        {11, u"cafe", 0, nullptr},         {4, nullptr, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        CProperty(NRegEntries::PROP_ALWAYS_CONNECT_TO_PREMIUM, 0, true, NRegEntries::APP_PROP_PATH);
+        m_queue = std::make_unique<CGUIToCore>(m_target, 5000);
+        CZuvoApp::UseQueue(m_queue.get());
+        const size_t before = m_target.Commands().size();
+        // The handler frees the name in every case (the leak checker sees).
+        auto* ssid = c.ssid ? new CString(c.ssid) : nullptr;
+        m_dlg->SendMessage(CMainDlg::WM_NOTICE_RESULT, reinterpret_cast<WPARAM>(ssid), c.code);
+        const std::vector<std::string> sent = Settled();
+        EXPECT_EQ(
+            static_cast<DWORD>(CProperty(NRegEntries::PROP_ALWAYS_CONNECT_TO_PREMIUM, NRegEntries::APP_PROP_PATH)),
+            c.choice);
+        if (c.command) {
+            ASSERT_EQ(sent.size(), before + 1);
+            EXPECT_EQ(sent.back(), c.command);
+        } else {
+            EXPECT_EQ(sent.size(), before);
+        }
+    }
+    CConductorDatabase::GetInstance().SetGuiApInfoList({});
+}
+
+TEST_F(MainWindowCommands, TheRegistrationCheckClearsBothValuesAndTheLogInPushesTheDefaultsToTheEngine) {
+    CProperty(u"ShowRegisterationWizard", 1, true, NRegEntries::APP_PROP_PATH);
+    CProperty(u"ZuvoUpgrade", 1, true, NRegEntries::APP_PROP_PATH);
+    Open();
+    hl::DispatchPending();
+    EXPECT_EQ(static_cast<DWORD>(CProperty(u"ShowRegisterationWizard", NRegEntries::APP_PROP_PATH)), 0u);
+    EXPECT_EQ(static_cast<DWORD>(CProperty(u"ZuvoUpgrade", NRegEntries::APP_PROP_PATH)), 0u);
+
+    CProperty(u"Disconnect timeout", 0, true, u"");
+    CProperty(u"Http delay timeout", 7, true, u"");
+    m_dlg->ApplyUserPreferences();
+    EXPECT_EQ(static_cast<DWORD>(CProperty(u"Manual connect timeout", u"")), 30u);
+    EXPECT_EQ(static_cast<DWORD>(CProperty(u"Min to Tray", u"")), 1u);
+    EXPECT_EQ(static_cast<DWORD>(CProperty(NRegEntries::PROP_SEEN_BY_VAL, u"")), 2u);
+    const auto sent = Settled();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "SetPreferences"), sent.end());
+}
+
+// The worker: one call at a time, never doubled, and the window told once
+// per change of the engine's answer.
+TEST(KeepAliveWorker, ARunningCallIsNotDoubledAndEachChangeOfTheAnswerIsToldOnce) {
+    std::mutex lock;
+    std::condition_variable cv;
+    bool release = false;
+    std::atomic<bool> answer{true};
+    std::atomic<int> inside{0};
+    std::vector<bool> told;
+    std::mutex toldLock;
+    {
+        CKeepAliveWorker worker(
+            [&] {
+                ++inside;
+                std::unique_lock<std::mutex> hold(lock);
+                cv.wait(hold, [&] { return release; });
+                release = false;
+                return answer.load();
+            },
+            [&](bool alive) {
+                std::lock_guard<std::mutex> hold(toldLock);
+                told.push_back(alive);
+            });
+        ASSERT_TRUE(worker.Request());
+        ASSERT_TRUE(Eventually([&] { return inside == 1; }));
+        EXPECT_FALSE(worker.Request()) << "a call runs: not doubled";
+        answer = false;
+        for (int round = 0; round < 3; ++round) {
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                release = true;
+            }
+            cv.notify_all();
+            ASSERT_TRUE(Eventually([&] { return worker.Runs() == round + 1; }));
+            if (round == 1) answer = true;
+            if (round < 2) {
+                ASSERT_TRUE(worker.Request());
+                ASSERT_TRUE(Eventually([&] { return inside == round + 2; }));
+            }
+        }
+    }
+    EXPECT_EQ(told, (std::vector<bool>{false, true}));
+}
+
+}  // namespace main_window_commands_test
