@@ -109,6 +109,7 @@ inline constexpr BaselinePair kBaselines[] = {
     {"BM_SendMessageAcrossThreads", "BM_Baseline_TwoSemaphorePingPong"},
     {"BM_DispatchPostedMessages", "BM_Baseline_PlainQueueToProcedure"},
     {"BM_ReportThroughMatrixAndWire", "BM_MinimalCodecOfTheSameBytes"},
+    {"BM_CrashReport60Modules", "BM_Baseline_WriteFileSameBytes"},
     {"BM_ControlNavigateToDocumentComplete", "BM_Baseline_HostAloneNavigateToDocumentComplete"},
 };
 
