@@ -24,10 +24,10 @@ constexpr int kLineLeft = 70;
 constexpr int kLineTop = 40;
 constexpr int kLineStep = 20;
 constexpr int kLineHeight = 15;
-// The width a line's text may take: the window's less this (more for the
-// synchronisation notice, whose text area is narrower).
-constexpr int kTextMargin = 51;
-constexpr int kNarrowTextMargin = 71;
+// The width a line's text may take: the window's less this, the width of
+// the line itself, so that a cut text ends in its ellipsis instead of being
+// clipped by the line.
+constexpr int kTextMargin = 71;
 constexpr int kLinkExtra = 5;
 constexpr COLORREF kLinkColour = 0x993300;
 constexpr COLORREF kTextColour = 0x000000;
@@ -171,10 +171,12 @@ void CTrayNoticeWindow::ApplyLine(int index, const STrayNoticeLine& line) {
     props.m_IsUnderline = line.m_link;
     props.m_TextColor = line.m_link ? kLinkColour : kTextColour;
     props.m_FontWeight = line.m_bold ? 700 : 400;
+    // One line each: a text never wraps onto the line below.
+    props.m_DisableWordWrap = true;
     statik.SetProps(props);
 
     const CString text = OneLine(line.m_text);
-    const int maxWidth = m_background.Width() - (m_type == kSynchronisation ? kNarrowTextMargin : kTextMargin);
+    const int maxWidth = m_background.Width() - kTextMargin;
     CString cut;
     {
         CClientDC dc(this);

@@ -175,6 +175,11 @@ void CTraySupport::NoticeGone(int type) {
     m_history.push_back(-type - 1);
 }
 
+unsigned CTraySupport::RequestsEnded() {
+    CAutoLock hold(m_pLock);
+    return m_requestsEnded;
+}
+
 std::vector<int> CTraySupport::History() {
     CAutoLock hold(m_pLock);
     return m_history;
@@ -367,6 +372,7 @@ UINT CTraySupport::ShowTrayMsgThread(LPVOID argument) {
         SetEvent(support->m_closedEvent);
 
         CAutoLock hold(support->m_pLock);
+        ++support->m_requestsEnded;
         if (support->m_terminating) break;
         if (support->m_queue.empty()) {
             support->m_busy = false;

@@ -90,6 +90,8 @@ public:
     // when it was gone.
     unsigned NoticesShown();
     std::vector<int> History();
+    // How many requests the show threads have ended (shown or skipped).
+    unsigned RequestsEnded();
 
 private:
     struct SShowThread;
@@ -129,6 +131,7 @@ private:
     bool m_threadsEnded = false;
     unsigned m_noticesShown = 0;
     std::vector<int> m_history;
+    unsigned m_requestsEnded = 0;
 
     friend class CTrayNoticeWindow;
 };

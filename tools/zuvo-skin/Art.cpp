@@ -1292,6 +1292,19 @@ void FillingBars(cairo_t* cr, int width, int height, int index, int count) {
     }
 }
 
+// A connection's progress: a blue disc with three dots, the first `step`
+// of them lit (the spots list's rows and the connecting notice show it).
+void ConnectingStep(cairo_t* cr, int width, int height, int step) {
+    Paint(cr, kWhite);
+    Grid(cr, width, height);
+    Disc(cr, 8, 8, 6.8, kBlueLight, kBlue, kBlueDark);
+    for (int i = 0; i < 3; ++i) {
+        cairo_arc(cr, 4.8 + i * 3.2, 8, 1.1, 0, 2 * M_PI);
+        Source(cr, kWhite, i < step ? 1.0 : 0.35);
+        cairo_fill(cr);
+    }
+}
+
 // ---- The table of roles -------------------------------------------------------------
 
 void DrawRole(cairo_t* cr, const std::string& role, int width, int height, bool icon) {
@@ -1321,6 +1334,8 @@ void DrawRole(cairo_t* cr, const std::string& role, int width, int height, bool 
         return MainButton(cr, width, height, r);
     if (r.head == "spot") return Spot(cr, width, height, role.substr(6), icon);
     if (role == "registration wizard side picture") return SidePicture(cr, width, height);
+    if (r.head == "spots list" && r.First() == "connecting" && r.traits.size() > 1)
+        return ConnectingStep(cr, width, height, std::atoi(r.traits[1].c_str() + 5));
     if (r.head == "direction arrow" || r.head == "panel" || r.head == "users list" || r.head == "spots list" ||
         r.head == "spot menu" || r.head == "user menu" || r.head == "spot owner" || r.head == "about" ||
         r.head == "header" || r.head == "network key" || r.head == "options" || r.head == "users view" ||
