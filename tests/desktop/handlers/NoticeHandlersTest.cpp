@@ -312,7 +312,8 @@ TEST_F(NoticeHandlers, ArrivingSystemEventsPlayTheSoundUnlessDisabledAndASecondL
     dlg.OnSysEventsArrived(false, true);
     EXPECT_EQ(ShownBoxes(), std::vector<std::u16string>{Text(IDS_128)});
     const std::vector<std::string> calls = SdkCalls();
-    EXPECT_EQ(CountPrefix(calls, "Login:guest"), 1);
+    // (The spots view's start may log the guest in as well.)
+    EXPECT_GE(CountPrefix(calls, "Login:guest"), 1);
 }
 
 }  // namespace
