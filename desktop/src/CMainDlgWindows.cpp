@@ -151,3 +151,12 @@ void CMainDlg::RegWizardShowRegistered() {
     Entered("RegWizardShowRegistered");
     if (CRegUserWiz* wizard = CRegUserWiz::GetOpen()) wizard->ShowRegistered();
 }
+
+// --- The Wi-Fi help view ----------------------------------------------------------
+
+bool CMainDlg::RefreshHelpState() {
+    Entered("RefreshHelpState");
+    return false;
+}
+
+void CMainDlg::ResetHelpState() { Entered("ResetHelpState"); }
