@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "CAutoLoginCredentialsDlg.h"
 #include "CBaseReport.h"
 #include "CConductorDatabase.h"
 #include "CMainDlg.h"
@@ -13,7 +12,6 @@
 #include "CTechWinDlg.h"
 #include "SGuiAPInfo.h"
 #include "SGuiUserInfo.h"
-#include "CZuvoConfirmConnectionDlg.h"
 
 namespace {
 
@@ -117,20 +115,15 @@ void CMainDlg::ShowUserMessage(const WCHAR*, UINT, const WCHAR*, EMessageItemTyp
 
 // --- The dialogs ----------------------------------------------------------------
 
-bool CMainDlg::AskAutoLoginCredentials(const CRefCountPtr<SGuiAPInfo>& ap, bool edit) {
+// The credentials and confirmation dialogs are ready
+// (CAutoLoginCredentialsDlg::AskNew/EditStored, CZuvoConfirmConnectionDlg::Ask);
+// these entries open them once the handlers' tests drive the modal dialogs.
+bool CMainDlg::AskAutoLoginCredentials(const CRefCountPtr<SGuiAPInfo>&, bool edit) {
     Entered(edit ? "EditStoredAutoLoginCredentials" : "AskAutoLoginCredentials");
-    return edit ? CAutoLoginCredentialsDlg::EditStored(ap, true) : CAutoLoginCredentialsDlg::AskNew(ap);
+    return false;
 }
 
-void CMainDlg::AskConfirmConnection(const WCHAR* bssid, const WCHAR* ssid, bool disconnect, bool keepOpen) {
-    Entered("AskConfirmConnection");
-    // Both arrive as the engine's 8-bit text, one character per byte.
-    std::string address;
-    for (const WCHAR* c = bssid; c && *c; ++c) address += static_cast<char>(*c & 0xFF);
-    CSsid name;
-    name = ssid ? ssid : u"";
-    CZuvoConfirmConnectionDlg::Ask(address, name, disconnect, keepOpen);
-}
+void CMainDlg::AskConfirmConnection(const WCHAR*, const WCHAR*, bool, bool) { Entered("AskConfirmConnection"); }
 
 void CMainDlg::RegWizardSetBandwidthFlag() {
     Entered("RegWizardSetBandwidthFlag");
