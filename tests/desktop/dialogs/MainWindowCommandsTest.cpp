@@ -30,6 +30,7 @@
 #include "NRegEntries.h"
 #include "NResMan.h"
 #include "SGuiAPInfo.h"
+#include "platform/PowerEvents.h"
 #include "platform/ui/afx/CMenu.h"
 #include "zuvo/resources/LangIds.h"
 
@@ -364,6 +365,21 @@ TEST_F(MainWindowCommands, TheRegistrationCheckClearsBothValuesAndTheLogInPushes
     EXPECT_EQ(static_cast<DWORD>(CProperty(NRegEntries::PROP_SEEN_BY_VAL, u"")), 2u);
     const auto sent = Settled();
     EXPECT_NE(std::find(sent.begin(), sent.end(), "SetPreferences"), sent.end());
+}
+
+std::vector<std::string> g_entries;
+void NoteEntry(const char* entry) { g_entries.push_back(entry); }
+
+TEST_F(MainWindowCommands, PowerEventsInABurstRunTheResumeStepsOncePerResumeAndAnswerEveryEvent) {
+    Open();
+    g_entries.clear();
+    CMainDlg::ObserveEntries(&NoteEntry);
+    for (UINT event : {UINT{PBT_APMSUSPEND}, UINT{PBT_APMRESUMESUSPEND}, UINT{PBT_APMRESUMECRITICAL},
+                       UINT{PBT_APMBATTERYLOW}, UINT{PBT_APMPOWERSTATUSCHANGE}})
+        EXPECT_EQ(m_dlg->SendMessage(WM_POWERBROADCAST, event, 0), TRUE) << event;
+    CMainDlg::ObserveEntries(nullptr);
+    EXPECT_EQ(std::count(g_entries.begin(), g_entries.end(), "RefreshSpots"), 2);
+    EXPECT_TRUE(::IsWindowVisible(m_dlg->m_hWnd));
 }
 
 // The worker: one call at a time, never doubled, and the window told once
