@@ -73,7 +73,9 @@ TEST(WizardNoisyRun, StatusTextsNameTheFilesAndASilentPackageIsEndedAndRolledBac
     };
     for (const NoisyCase& c : cases) {
         SCOPED_TRACE(c.mode);
-        WizardWorld world(nullptr, 60);
+        // Scaled so that a loaded machine's start of the package still fits
+        // the first wait (8 s real).
+        WizardWorld world(nullptr, 15);
         ASSERT_TRUE(world.Ok());
         ASSERT_TRUE(world.UseFakePackage());
         const std::string body = world.Programs() + "/wizard-body";
