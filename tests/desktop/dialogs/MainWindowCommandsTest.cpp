@@ -123,9 +123,16 @@ protected:
         return {};
     }
     void Command(UINT id) { m_dlg->SendMessage(WM_COMMAND, id, 0); }
+    // The commands after the spots page's start-up login (which its first
+    // draw queues when the window opens).
+    std::vector<std::string> Sent() {
+        std::vector<std::string> commands = m_target.Commands();
+        if (!commands.empty() && commands.front() == "Login") commands.erase(commands.begin());
+        return commands;
+    }
     std::vector<std::string> Settled() {
         m_queue->Terminate();
-        return m_target.Commands();
+        return Sent();
     }
 
     std::unique_ptr<CMainDlg> m_dlg;
@@ -331,7 +338,7 @@ TEST_F(MainWindowCommands, NoticeResultsWriteThePremiumChoiceAndConnectToTheName
         CProperty(NRegEntries::PROP_ALWAYS_CONNECT_TO_PREMIUM, 0, true, NRegEntries::APP_PROP_PATH);
         m_queue = std::make_unique<CGUIToCore>(m_target, 5000);
         CZuvoApp::UseQueue(m_queue.get());
-        const size_t before = m_target.Commands().size();
+        const size_t before = Sent().size();
         // The handler frees the name in every case (the leak checker sees).
         auto* ssid = c.ssid ? new CString(c.ssid) : nullptr;
         m_dlg->SendMessage(CMainDlg::WM_NOTICE_RESULT, reinterpret_cast<WPARAM>(ssid), c.code);
