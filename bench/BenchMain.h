@@ -49,6 +49,7 @@ inline constexpr BaselinePair kBaselines[] = {
     {"BM_FindWindowAmong200Of5Processes", "BM_Baseline_InProcessSearchOf200"},
     {"BM_GetAPByMac500", "BM_Baseline_VectorScanUnderMutex500"},
     {"BM_C2AFromRelayToSlot", "BM_Baseline_PostBarePointer"},
+    {"BM_NoticeRequestToFullyOpen", "BM_Baseline_LayeredPopupFrames"},
     {"BM_KeysReplyApply10000", "BM_Baseline_KeysIntoMap10000"},
     {"BM_PrepareGuiAPInfoList500", "BM_Baseline_PlainApMap500"},
     {"BM_PrepareGuiUserInfoList5000", "BM_Baseline_UserMap5000"},
