@@ -50,6 +50,8 @@ inline constexpr BaselinePair kBaselines[] = {
     {"BM_GetAPByMac500", "BM_Baseline_VectorScanUnderMutex500"},
     {"BM_C2AFromRelayToSlot", "BM_Baseline_PostBarePointer"},
     {"BM_NoticeRequestToFullyOpen", "BM_Baseline_LayeredPopupFrames"},
+    {"BM_UpdateApList1000", "BM_Baseline_SetItemText1000"},
+    {"BM_ReportFlood", "BM_Baseline_BareObjectsToPlainLists"},
     {"BM_KeysReplyApply10000", "BM_Baseline_KeysIntoMap10000"},
     {"BM_PrepareGuiAPInfoList500", "BM_Baseline_PlainApMap500"},
     {"BM_PrepareGuiUserInfoList5000", "BM_Baseline_UserMap5000"},
@@ -110,6 +112,7 @@ inline constexpr BaselinePair kBaselines[] = {
     {"BM_SendMessageAcrossThreads", "BM_Baseline_TwoSemaphorePingPong"},
     {"BM_DispatchPostedMessages", "BM_Baseline_PlainQueueToProcedure"},
     {"BM_ReportThroughMatrixAndWire", "BM_MinimalCodecOfTheSameBytes"},
+    {"BM_CrashReport60Modules", "BM_Baseline_WriteFileSameBytes"},
     {"BM_ControlNavigateToDocumentComplete", "BM_Baseline_HostAloneNavigateToDocumentComplete"},
 };
 
