@@ -127,6 +127,18 @@ public:
     CString GetUserDistanceText(const CRefCountPtr<SGuiUserInfo>& user);
     static void OnPremiumBalanceChanged();
 
+    // The spots list's dialogs (CMainDlgSpots.cpp): entries that answer as a
+    // cancelled or absent dialog until the dialogs' own windows come.
+    CODMenu& Menu() { return m_Menu; }
+    static int AskNetworkKey(CWnd* parent, const CRect& place, bool keyStored, CString& key, bool& changed);
+    static bool ConfirmSpotConnection(const CString& bssid, const CString& name);
+    static bool WasSpotConfirmed(const CString& name);
+    static CString GetConfirmationSpotName();
+    static void CloseStaleConfirmation(const CString& connectedName, bool spotListed);
+    static bool EditSpotCredentials(const CRefCountPtr<SGuiAPInfo>& ap);
+    static bool AskSpotCredentials(const CRefCountPtr<SGuiAPInfo>& ap);
+    static void RemoveSpotCredentials(const CRefCountPtr<SGuiAPInfo>& ap);
+
     // State a test or another window reads.
     bool IsHeaderCollapsed() const { return m_bHeaderCollapsed; }
     bool IsBannerConfigured() const { return m_bBannerConfigured; }

@@ -225,7 +225,10 @@ void CMainDlg::OnMenuCommand(UINT id) {
     }
     case kCmdOptions: OpenOptions(); break;
     case kCmdSortSpots:
-    case kCmdSortSpotsLast: CProperty(kOptimizerSortVal, id - kCmdSortSpots, true, u""); break;
+    case kCmdSortSpotsLast:
+        CProperty(kOptimizerSortVal, id - kCmdSortSpots, true, u"");
+        if (m_SpotsView.List().m_hWnd) m_SpotsView.List().ReloadSortOrder();
+        break;
     case kCmdSortUsers:
     case kCmdSortUsersLast: CProperty(kUsersSortVal, id - kCmdSortUsers, true, u""); break;
     case kCmdDiagMode:

@@ -30,18 +30,24 @@ void CMainDlg::ObserveEntries(EntryObserver observer) { g_entryObserver = observ
 
 // --- The spot views ----------------------------------------------------------
 
-void CMainDlg::RefreshSpots(bool) { Entered("RefreshSpots"); }
+void CMainDlg::RefreshSpots(bool disconnected) {
+    Entered("RefreshSpots");
+    m_SpotsView.RefreshSpots(disconnected);
+}
 
 void CMainDlg::SetModeButtons(bool automatic) {
     Entered("SetModeButtons");
     m_SpotsView.SetModeButtons(automatic);
 }
 
-void CMainDlg::RefreshConnStatusPanel() { Entered("RefreshConnStatusPanel"); }
+void CMainDlg::RefreshConnStatusPanel() {
+    Entered("RefreshConnStatusPanel");
+    m_SpotsView.StatusPanel().Refresh();
+}
 
 CString CMainDlg::GetSignalText() {
     Entered("GetSignalText");
-    return CString();
+    return m_SpotsView.StatusPanel().GetSignalText();
 }
 
 CMainDlg::SSpotListCounts CMainDlg::GetSpotListCounts() {

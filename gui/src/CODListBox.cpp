@@ -66,7 +66,10 @@ SCaptionListItem* CODListBox::AddCaption(UINT stringId) {
         return &m_Captions[MAX_CAPTIONS - 1];
     }
     SCaptionListItem& caption = m_Captions[m_CaptionCount];
-    caption.m_Pos = m_hWnd ? AddString(reinterpret_cast<LPCWSTR>(CAP_INDICATOR)) : LB_ERR;
+    // A box with texts keeps an empty text for the caption's row (the value
+    // would be read as a text's address); the value marks the caption.
+    if (!m_hWnd) caption.m_Pos = LB_ERR;
+    else caption.m_Pos = HasStrings() ? AddString(u"") : AddString(reinterpret_cast<LPCWSTR>(CAP_INDICATOR));
     if (caption.m_Pos >= 0) {
         SetItemData(caption.m_Pos, CAP_INDICATOR);
         SetItemHeight(caption.m_Pos, CAPTIONS_HEIGHT);

@@ -1171,6 +1171,56 @@ void Spot(cairo_t* cr, int width, int height, const std::string& kind, bool icon
     }
 }
 
+// A spot of a category: a tile in the category's colour holding the waves,
+// with a coin in the corner when the spot is paid.
+void CategorySpot(cairo_t* cr, int width, int height, const Role& role, bool icon) {
+    if (!icon) Paint(cr, kWhite);
+    Grid(cr, width, height);
+    static const std::pair<const char*, uint32_t> kColours[] = {
+        {"restaurant", 0xD9643A}, {"transport", 0x3A7BD9}, {"outdoors", 0x3E9A4A}, {"library", 0x8A5A2E},
+        {"hotel", 0x6B4FC2},      {"cafe", 0x9C6B3C},      {"medical", 0xD23B4E},  {"retail", 0xC2489A},
+        {"school", 0x2E8C99},     {"airport", 0x4A6FA5},   {"port", 0x1F6F9E},     {"entertainment", 0xB8489E},
+        {"mall", 0xA64F8C},       {"bar", 0x8E3B5A},       {"tourist", 0x3C8F7A},  {"other", 0x6B737C}};
+    Rgb c = kGreyDark;
+    for (const auto& [name, colour] : kColours)
+        if (role.First() == name) c = Hex(colour);
+    RoundRect(cr, 1, 1, 14, 14, 3);
+    VGradient(cr, 1, 15, Mix(c, kWhite, 0.35), c);
+    cairo_fill_preserve(cr);
+    Stroke(cr, Mix(c, kInk, 0.4), 0.8);
+    Waves(cr, 8, 12.4, 3.0, 3, kWhite, 1.5);
+    if (role.Is("paid")) Disc(cr, 12.6, 3.6, 3.0, kAmberLight, kAmber, kAmberDark);
+}
+
+// The small badge drawn over a category icon.
+void SpotBadge(cairo_t* cr, int width, int height, const std::string& what) {
+    Grid(cr, width, height);
+    if (what == "key known") return Lock(cr, 2, 5, 12, true, kGreenLight, kGreenDark);
+    if (what == "locked") return Lock(cr, 2, 5, 12, false, kAmberLight, kAmberDark);
+    if (what == "sign-in, login known") return Star(cr, 8, 8.4, 7, kGreen, kGreenDark);
+    Disc(cr, 8, 8, 6.8, kWhite, Hex(0xE9DDF7), Hex(0x8E5BC8));
+    Line(cr, 2, 8, 14, 8);
+    Stroke(cr, Hex(0x8E5BC8), 1.0);
+}
+
+// A list caption's glyph: a triangle pointing down (expanded) or right.
+void CaptionGlyph(cairo_t* cr, int width, int height, bool expanded) {
+    Paint(cr, kWhite);
+    Grid(cr, width, height);
+    if (expanded) {
+        cairo_move_to(cr, 2, 4.5);
+        cairo_line_to(cr, 14, 4.5);
+        cairo_line_to(cr, 8, 12);
+    } else {
+        cairo_move_to(cr, 4.5, 2);
+        cairo_line_to(cr, 12, 8);
+        cairo_line_to(cr, 4.5, 14);
+    }
+    cairo_close_path(cr);
+    Source(cr, Hex(0x335599));
+    cairo_fill(cr);
+}
+
 // The main window's page and link buttons: a face by state and a pictogram.
 void MainButton(cairo_t* cr, int width, int height, const Role& role) {
     const std::string state = role.head.substr(role.head.find(", ") + 2), what = role.First();
@@ -1319,6 +1369,21 @@ void DrawRole(cairo_t* cr, const std::string& role, int width, int height, bool 
         cairo_fill_preserve(cr);
         return Stroke(cr, kGreenDark, 1);
     }
+    if (role == "signal bar: empty" || role == "signal bar: half") {
+        Paint(cr, kWhite);
+        RoundRect(cr, 0.5, 0.5, width - 1, height - 1, 1);
+        Source(cr, kGreyLight);
+        cairo_fill_preserve(cr);
+        Stroke(cr, kGrey, 1);
+        if (role == "signal bar: empty") return;
+        RoundRect(cr, 0.5, height / 2.0, width - 1, height / 2.0 - 0.5, 1);
+        VGradient(cr, height / 2.0, height, kGreenLight, kGreen);
+        cairo_fill_preserve(cr);
+        return Stroke(cr, kGreenDark, 1);
+    }
+    if (r.head == "spot category") return CategorySpot(cr, width, height, r, icon);
+    if (r.head == "spot badge") return SpotBadge(cr, width, height, role.substr(12));
+    if (r.head == "list caption") return CaptionGlyph(cr, width, height, r.First() == "expanded");
     if (r.head == "box picture") return BoxPicture(cr, width, height, r.First(), kBoxBack);
     if (role == "application icon") return AppMark(cr, width, height);
     if (r.head == "tray") return Tray(cr, width, height, r);

@@ -30,6 +30,7 @@
 #include "NRegEntries.h"
 #include "NResMan.h"
 #include "SGuiAPInfo.h"
+#include "platform/PowerEvents.h"
 #include "platform/ui/afx/CMenu.h"
 #include "zuvo/resources/LangIds.h"
 
@@ -122,9 +123,16 @@ protected:
         return {};
     }
     void Command(UINT id) { m_dlg->SendMessage(WM_COMMAND, id, 0); }
+    // The commands after the spots page's start-up login (which its first
+    // draw queues when the window opens).
+    std::vector<std::string> Sent() {
+        std::vector<std::string> commands = m_target.Commands();
+        if (!commands.empty() && commands.front() == "Login") commands.erase(commands.begin());
+        return commands;
+    }
     std::vector<std::string> Settled() {
         m_queue->Terminate();
-        return m_target.Commands();
+        return Sent();
     }
 
     std::unique_ptr<CMainDlg> m_dlg;
@@ -330,7 +338,7 @@ TEST_F(MainWindowCommands, NoticeResultsWriteThePremiumChoiceAndConnectToTheName
         CProperty(NRegEntries::PROP_ALWAYS_CONNECT_TO_PREMIUM, 0, true, NRegEntries::APP_PROP_PATH);
         m_queue = std::make_unique<CGUIToCore>(m_target, 5000);
         CZuvoApp::UseQueue(m_queue.get());
-        const size_t before = m_target.Commands().size();
+        const size_t before = Sent().size();
         // The handler frees the name in every case (the leak checker sees).
         auto* ssid = c.ssid ? new CString(c.ssid) : nullptr;
         m_dlg->SendMessage(CMainDlg::WM_NOTICE_RESULT, reinterpret_cast<WPARAM>(ssid), c.code);
@@ -364,6 +372,21 @@ TEST_F(MainWindowCommands, TheRegistrationCheckClearsBothValuesAndTheLogInPushes
     EXPECT_EQ(static_cast<DWORD>(CProperty(NRegEntries::PROP_SEEN_BY_VAL, u"")), 2u);
     const auto sent = Settled();
     EXPECT_NE(std::find(sent.begin(), sent.end(), "SetPreferences"), sent.end());
+}
+
+std::vector<std::string> g_entries;
+void NoteEntry(const char* entry) { g_entries.push_back(entry); }
+
+TEST_F(MainWindowCommands, PowerEventsInABurstRunTheResumeStepsOncePerResumeAndAnswerEveryEvent) {
+    Open();
+    g_entries.clear();
+    CMainDlg::ObserveEntries(&NoteEntry);
+    for (UINT event : {UINT{PBT_APMSUSPEND}, UINT{PBT_APMRESUMESUSPEND}, UINT{PBT_APMRESUMECRITICAL},
+                       UINT{PBT_APMBATTERYLOW}, UINT{PBT_APMPOWERSTATUSCHANGE}})
+        EXPECT_EQ(m_dlg->SendMessage(WM_POWERBROADCAST, event, 0), TRUE) << event;
+    CMainDlg::ObserveEntries(nullptr);
+    EXPECT_EQ(std::count(g_entries.begin(), g_entries.end(), "RefreshSpots"), 2);
+    EXPECT_TRUE(::IsWindowVisible(m_dlg->m_hWnd));
 }
 
 // The worker: one call at a time, never doubled, and the window told once

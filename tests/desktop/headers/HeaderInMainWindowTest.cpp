@@ -50,7 +50,10 @@ TEST_F(HeaderInMainWindow, ALoginTurnsTheWindowsLoginControlsOff) {
     EXPECT_FALSE(::IsWindowEnabled(email));
     EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(header.m_hWnd, IDC_1467)));
     EXPECT_FALSE(::IsWindowEnabled(users));
-    EXPECT_EQ(SdkCalls(), std::vector<std::string>{"Login:ann@example.org,annpass1"});
+    // The spots page's start-up login (as the guest) came before it.
+    const std::vector<std::string> calls = SdkCalls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "Login:ann@example.org,annpass1");
 
     // The window's result turns them on again.
     m_dlg->SetLoginControls(true);

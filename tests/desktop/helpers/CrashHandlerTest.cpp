@@ -5,8 +5,11 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -93,6 +96,41 @@ ZUVO_CHILD_ROLE(desktop_crash) {
     rlimit noCore{0, 0};  // the rows that end by their signal leave no core file
     setrlimit(RLIMIT_CORE, &noCore);
     NCrashHandler::Install();
+    const char* root = std::getenv("ZUVO_ROOT");
+    return CrashTestFault(args.at(0), root ? root : ".");
+}
+
+constexpr int kNoTracing = 84;
+
+// As desktop_crash, with a tracer attached first: a process of its own that
+// passes every signal on until the traced process ends, as a debugger that
+// lets the program run would.
+ZUVO_CHILD_ROLE(desktop_crash_traced) {
+    rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    NCrashHandler::Install();
+    prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY);
+    int ready[2];
+    if (pipe(ready) != 0) return 80;
+    const pid_t traced = getpid();
+    const pid_t tracer = fork();
+    if (tracer < 0) return 81;
+    if (tracer == 0) {
+        // A machine that allows no tracing answers 0.
+        const char attached = ptrace(PTRACE_SEIZE, traced, nullptr, nullptr) == 0 ? 1 : 0;
+        if (write(ready[1], &attached, 1) != 1 || !attached) _exit(1);
+        for (;;) {
+            int status = 0;
+            if (waitpid(traced, &status, __WALL) != traced || !WIFSTOPPED(status)) _exit(0);
+            // A signal's stop passes the signal on; an event's stop nothing.
+            const int signal = (status >> 16) != 0 ? 0 : WSTOPSIG(status);
+            ptrace(PTRACE_CONT, traced, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(signal)));
+        }
+    }
+    char attached = 0;
+    if (read(ready[0], &attached, 1) != 1) return 82;
+    if (!attached) return kNoTracing;
+    if (!IsDebuggerPresent()) return 83;
     const char* root = std::getenv("ZUVO_ROOT");
     return CrashTestFault(args.at(0), root ? root : ".");
 }
@@ -261,37 +299,73 @@ TEST_F(DesktopCrashHandler, LeavesTheCrashToTheSystemOrWritesNothingWhereItMayNo
     }
 }
 
-TEST_F(DesktopCrashHandler, StartsTheReporterWithTheProgramsFolderAsOneArgument) {
-    // A program folder whose name holds a blank: a link of this binary and a
-    // reporter stand-in that writes where it ran and its arguments.
-    const fs::path real = fs::read_symlink("/proc/self/exe");
-    const fs::path folder = fs::path(ZUVO_DESKTOP_HELPERS_OUTPUT) / "programs" /
-                            ("crash reporter " + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    fs::create_hard_link(real, folder / real.filename());
-    // The control library starts with the program and wants its bundles beside it.
-    for (const char* bundle : {"lang.dll", "EngRes.dll", "Graphics.dll"})
-        if (fs::exists(real.parent_path() / bundle)) fs::create_hard_link(real.parent_path() / bundle, folder / bundle);
-    const fs::path seen = fs::path(m_root.Path()) / "reporter.txt";
-    {
-        std::ofstream script(folder / "CrashReport.exe");
-        script << "#!/bin/sh\nprintf '%s\\n' \"$PWD\" \"$#\" \"$@\" > '" << seen.string() << ".part'\nmv '"
-               << seen.string() << ".part' '" << seen.string() << "'\n";
+// A program folder whose name holds a blank: a link of this binary, the
+// control library's bundles and a reporter stand-in that writes where it ran
+// and its arguments to `seen` and leaves a mark of each run beside it.
+class CrashReporterFolder {
+public:
+    explicit CrashReporterFolder(const fs::path& seen) {
+        const fs::path real = fs::read_symlink("/proc/self/exe");
+        m_folder = fs::path(ZUVO_DESKTOP_HELPERS_OUTPUT) / "programs" / ("crash reporter " + std::to_string(getpid()));
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder);
+        m_program = m_folder / real.filename();
+        fs::create_hard_link(real, m_program);
+        // The control library starts with the program and wants its bundles beside it.
+        for (const char* bundle : {"lang.dll", "EngRes.dll", "Graphics.dll"})
+            if (fs::exists(real.parent_path() / bundle))
+                fs::create_hard_link(real.parent_path() / bundle, m_folder / bundle);
+        {
+            std::ofstream script(m_folder / "CrashReport.exe");
+            script << "#!/bin/sh\nprintf '%s\\n' \"$PWD\" \"$#\" \"$@\" > '" << seen.string() << ".part'\ntouch '"
+                   << seen.string() << ".run.'$$\nmv '" << seen.string() << ".part' '" << seen.string() << "'\n";
+        }
+        fs::permissions(m_folder / "CrashReport.exe", fs::perms::owner_all);
+        m_libraries = "LD_LIBRARY_PATH=" + real.parent_path().string();
     }
-    fs::permissions(folder / "CrashReport.exe", fs::perms::owner_all);
+    ~CrashReporterFolder() {
+        std::error_code ignored;
+        fs::remove_all(m_folder, ignored);
+    }
+    // A crash of the given role and kind, run from the folder; its status.
+    int Crash(const char* role, const char* kind) const {
+        return zuvo::test::ChildProcess(role, {kind}, {m_libraries}, m_program.string()).Wait();
+    }
+    const fs::path& Folder() const { return m_folder; }
+    const fs::path& Program() const { return m_program; }
 
-    zuvo::test::ChildProcess child("desktop_crash", {"read"}, {"LD_LIBRARY_PATH=" + real.parent_path().string()},
-                                   (folder / real.filename()).string());
-    EXPECT_EQ(child.Wait(), zuvo::crash::ExitStatusOf(0xC0000005));
+private:
+    fs::path m_folder, m_program;
+    std::string m_libraries;
+};
+
+TEST_F(DesktopCrashHandler, StartsTheReporterWithTheProgramsFolderAsOneArgument) {
+    const fs::path seen = fs::path(m_root.Path()) / "reporter.txt";
+    CrashReporterFolder folder(seen);
+    EXPECT_EQ(folder.Crash("desktop_crash", "read"), zuvo::crash::ExitStatusOf(0xC0000005));
     ASSERT_TRUE(zuvo::test::Eventually([&] { return fs::exists(seen); }));
-    const std::string expected = folder.string() + "\n1\n" + WindowsForm(folder.string());
+    const std::string expected = folder.Folder().string() + "\n1\n" + WindowsForm(folder.Folder().string());
     std::string text = CrashTestRead(seen);
     EXPECT_EQ(text.substr(0, text.find_last_not_of("\\\n") + 1), expected);
-    EXPECT_NE(Report().find("\r\nModule 1\r\n" + WindowsForm((folder / real.filename()).string()) + "\r\n"),
-              std::string::npos);
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
+    EXPECT_NE(Report().find("\r\nModule 1\r\n" + WindowsForm(folder.Program().string()) + "\r\n"), std::string::npos);
+}
+
+TEST_F(DesktopCrashHandler, WithATracerAttachedWritesTheFilesButStartsNoReporter) {
+    const fs::path seen = fs::path(m_root.Path()) / "reporter.txt";
+    CrashReporterFolder folder(seen);
+    const int traced = folder.Crash("desktop_crash_traced", "read");
+    if (traced == kNoTracing) GTEST_SKIP() << "this machine allows no process to trace another";
+    EXPECT_EQ(traced, zuvo::crash::ExitStatusOf(0xC0000005));
+    EXPECT_NE(Report().find("Zuvo caused an Access Violation"), std::string::npos);
+    EXPECT_TRUE(fs::exists(UserFolder() / "CRASH.DMP"));
+    // The same crash without the tracer starts the reporter: it is the only
+    // run the stand-in has seen.
+    EXPECT_EQ(folder.Crash("desktop_crash", "read"), zuvo::crash::ExitStatusOf(0xC0000005));
+    ASSERT_TRUE(zuvo::test::Eventually([&] { return fs::exists(seen); }));
+    int runs = 0;
+    for (const auto& entry : fs::directory_iterator(m_root.Path()))
+        runs += entry.path().filename().string().rfind("reporter.txt.run.", 0) == 0;
+    EXPECT_EQ(runs, 1);
 }
 
 // A run of the desktop whose user has logged in: it sends what an earlier

@@ -1,0 +1,194 @@
+// The spots list of the spots page: one row per spot record of the model
+// (grouped under captions by AP type, ordered so that the spots most likely
+// to work come first), each drawn with its icon, signal bars, connection
+// state and, when selected, the owner's picture and the spot-page and
+// connect buttons. Double click, Enter, the connect button and the context
+// menu connect; the list asks the auto-connect question, the network key or
+// the confirmation first when needed.
+//
+// Rows hold small row objects the list owns, each with its record's key
+// (never the record's address, never the bare key: a row value of 0xFFFF
+// reads as a caption); every use fetches the record again by key under the
+// model's hold and does nothing when it is gone.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "CInfoListBox.h"
+#include "CRefCountPtr.h"
+#include "SGuiAPInfo.h"
+#include "platform/ui/afx/CString.h"
+
+class CMenu;
+
+// What the sort looks at, copied from the record at its last update.
+struct SSpotOrderKeys {
+    CString name;
+    float signal = 0;
+    int availability = 0;
+    int category = 0;
+    int cost = 0;
+    int loginType = 0;
+    int apType = 0;
+};
+
+// -1 when a goes first, 1 when b does, 0 when the groups leave it open.
+int CompareSpotGroups(const SSpotOrderKeys& a, const SSpotOrderKeys& b, bool useCategories);
+// Above 0 when the new spot b goes before the listed spot a.
+int CompareSpotRows(const SSpotOrderKeys& a, const SSpotOrderKeys& b, bool useCategories, int sortMode);
+// The caption string of an AP type in a mode; 0 when it has none there.
+UINT GetCaptionForType(int apType, bool useCategories);
+
+// The dialogs the list opens and the connect operation it hands spots to:
+// the main window's by default, a test's stand-in otherwise.
+class ISpotListHost {
+public:
+    virtual ~ISpotListHost() = default;
+    virtual void ConnectSpot(const CRefCountPtr<SGuiAPInfo>& ap) = 0;
+    // The network-key dialog over `place`: 1 when the user gave a key.
+    virtual int AskNetworkKey(CWnd* parent, const CRect& place, bool keyStored, CString& key, bool& changed) = 0;
+    // The connection confirmation: false when declined.
+    virtual bool ConfirmConnection(const CString& bssid, const CString& name) = 0;
+    // Whether the name was answered in the confirmation dialog in this run.
+    virtual bool WasConfirmed(const CString& name) = 0;
+    virtual bool EditStoredCredentials(const CRefCountPtr<SGuiAPInfo>& ap) = 0;
+    virtual bool AskNewCredentials(const CRefCountPtr<SGuiAPInfo>& ap) = 0;
+    virtual void RemoveStoredCredentials(const CRefCountPtr<SGuiAPInfo>& ap) = 0;
+};
+
+class CBaseSpotsList : public CInfoListBox {
+protected:
+    void LoadSkinBitmaps() override;
+};
+
+class CSpotsListBox : public CBaseSpotsList {
+public:
+    static constexpr UINT CONTEXT_MENU_ID = 15;
+    // Hot areas of a row.
+    static constexpr int AREA_ICON = 9;
+    static constexpr int AREA_SPOT_PAGE = 10;
+    static constexpr int AREA_CONNECT = 11;
+    // The menu's commands.
+    static constexpr UINT CMD_CONNECT = 33033;
+    static constexpr UINT CMD_CONNECT_AGAIN = 33039;
+    static constexpr UINT CMD_DISCONNECT = 33044;
+    static constexpr UINT CMD_SPOT_PAGE = 33036;
+    static constexpr UINT CMD_ENTER_KEY = 33046;
+    static constexpr UINT CMD_CONNECT_NO_QUESTIONS = 33050;
+    static constexpr UINT CMD_EDIT_LOGIN = 33079;
+    static constexpr UINT CMD_REMOVE_LOGIN = 33080;
+    static constexpr UINT CMD_ENTER_LOGIN = 33081;
+    static constexpr UINT CMD_FORGET = 33082;
+    // Posted to the main window: disconnect.
+    static constexpr UINT WM_DISCONNECT_SPOT = WM_USER + 24;
+    // The user's choice on the auto-connect question.
+    static constexpr const WCHAR* DONT_ASK_CONNECT = u"Dblclick To Manual";
+    static constexpr const WCHAR* CONFIRMATION_NOT_REQUIRED = u"ConfirmationNotRequired";
+
+    CSpotsListBox();
+    ~CSpotsListBox() override;
+    // The one list of the process (null when none).
+    static CSpotsListBox* GetInstance();
+
+    // Null: the main window's dialogs and connect operation.
+    void SetHost(ISpotListHost* host) { m_pHost = host; }
+    ISpotListHost& Host();
+
+    void ReloadSortOrder();
+    int GetSortMode() const { return m_nSortMode; }
+    // Lists the record or brings its row up to date (marking the captions
+    // that must be rebuilt).
+    void AddOrUpdateSpot(const CRefCountPtr<SGuiAPInfo>& ap);
+    void RemoveSpot(LONG key);
+    // The keys of every listed record.
+    void CollectAllSpots(std::vector<LONG>& out) const;
+    bool IsListed(LONG key) const { return m_Rows.count(key) != 0; }
+    // The record key of a row; 0 for a caption or no row.
+    LONG GetRowKey(int row) const;
+    // The row of a record key; -1 when it has none.
+    int FindRow(LONG key);
+    // Whether the order of rows may change now: not while the mouse is over
+    // the list or a button is held.
+    bool IsUserHolding() const;
+
+    void ConnectToSpot(bool fromSelection);
+    void EnterKeyAndConnect();
+    void ConnectWithKey(const CString& key, LONG spotKey, bool keyChanged);
+    // A key the spot's encryption takes.
+    static bool IsValidKey(const CString& key, int encType);
+    bool NeedsConfirmation(const SGuiAPInfo& ap);
+
+    // The row under the cursor, its hot area and the buttons' hover images.
+    void OnHoverAreas();
+    void OnLButtonDown(UINT flags, CPoint point) override;
+    void OnLButtonUp(UINT flags, CPoint point) override;
+    void OnActivateItem() override;
+    void OnDblClk() override;
+    void PrepareContextMenu(CMenu* popup) override;
+    // The tip of a row's record at the current hot area and cursor.
+    CString GetTipText(const void* item) override;
+    // The rectangles of the expanded row's buttons (client coordinates);
+    // empty when the row is not expanded.
+    CRect GetSpotPageButtonRect(int row);
+    CRect GetConnectButtonRect(int row);
+    // The menu's commands, on the selected row's spot.
+    void OnMenuCommand(UINT id);
+
+    // Captions of the current mode rebuilt where marked; true when any was.
+    bool RedrawChangedCaptions();
+    // Takes out the rows whose records are gone.
+    void PurgeVanishedSpots();
+
+protected:
+    void InitList() override;
+    void PreSubclassWindow() override;
+    void DrawItemRow(LPDRAWITEMSTRUCT item) override;
+    int CompareCond(void* a, void* b) override;
+    int CompareItem(LPCOMPAREITEMSTRUCT item) override;
+    void ReleaseMem(const void* item) override;
+    void ReleaseMem() override;
+
+private:
+    struct SRow {
+        LONG key = 0;
+        SSpotOrderKeys order;
+        bool useCategories = true;
+        // Picture paths the owner's pictures were made from.
+        CString iconPath;
+        CString largePath;
+    };
+
+    SCaptionListItem* CaptionOf(int apType);
+    int HitTestRowArea(int row, CPoint point);
+    void OnClickSelectedRow(int row, int area, bool& handled);
+    void RefreshSpotPictures(const CRefCountPtr<SGuiAPInfo>& ap, SRow& row);
+    void DrawButtonImage(int row, int area, UINT bitmap);
+    void OpenSpotPage(LONG key);
+    void ForgetSpot(LONG key);
+    CRefCountPtr<SGuiAPInfo> Record(LONG key) const;
+    LONG SelectedKey() const;
+
+    DECLARE_MESSAGE_MAP()
+
+    ISpotListHost* m_pHost = nullptr;
+    int m_nSortMode = 0;
+    bool m_bUseCategories = true;
+    bool m_bSpotPageHover = false;
+    bool m_bConnectHover = false;
+    int m_nFailureX = 0;
+    int m_nConnectedX = 0;
+    int m_nStatusX = 0;
+    CRect m_IconRect;
+    CRect m_SpotPageRect;
+    CRect m_ConnectRect;
+    CRect m_SignalRect;
+    CRect m_StatusRect;
+    CRect m_FailureRect;
+    CRect m_ConnectedRect;
+    std::map<LONG, std::unique_ptr<SRow>> m_Rows;
+    // Each caption's AP type in this mode, by caption index.
+    std::vector<int> m_CaptionTypes;
+    bool m_bCaptionsAdded = false;
+};
