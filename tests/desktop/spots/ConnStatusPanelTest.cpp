@@ -1,0 +1,95 @@
+// The connection-status panel and the summary strip over records the test
+// puts in the model: the bandwidth texts, a refresh that changes nothing,
+// the panel's menu over the connected spot, the strip's six counts and the
+// tips by tool id.
+#include <gtest/gtest.h>
+
+#include "NResMan.h"
+#include "SpotsTestSupport.h"
+#include "platform/ui/afx/CMenu.h"
+#include "zuvo/resources/LangIds.h"
+
+namespace spots_test {
+
+namespace {
+
+std::vector<UINT> PanelMenuCommands(CConnStatusPanel& panel) {
+    CMenu menu;
+    EXPECT_TRUE(menu.Attach(NResMan::LoadResMenu(CConnStatusPanel::CONTEXT_MENU_ID)));
+    std::vector<UINT> out;
+    if (CMenu* popup = menu.GetSubMenu(0); popup && panel.PrepareContextMenu(popup)) {
+        for (UINT i = 0; i < popup->GetMenuItemCount(); ++i) out.push_back(popup->GetMenuItemID(static_cast<int>(i)));
+    }
+    menu.DestroyMenu();
+    return out;
+}
+
+}  // namespace
+
+TEST(ConnStatusPanelTexts, TheBandwidthTurnsIntoMegabitsAtAMillion) {
+    EXPECT_EQ(CConnStatusPanel::BandwidthText(999999).Str(), NResMan::FormatString(IDS_684, 999).Str());
+    EXPECT_EQ(CConnStatusPanel::BandwidthText(1000000).Str(), NResMan::FormatString(IDS_686, 1.0).Str());
+    EXPECT_EQ(CConnStatusPanel::BandwidthText(0).Str(), NResMan::FormatString(IDS_684, 0).Str());
+}
+
+TEST_F(SpotsViewTest, ThePanelRepaintsOnlyWhenWhatItShowsChanged) {
+    CRefCountPtr<SGuiAPInfo> spot = MakeSpot({"Cafe", 2, 5.0f, 2, 5});
+    Show({spot});
+    CConnStatusPanel& panel = view.StatusPanel();
+    const int before = panel.InvalidationCount();
+    panel.Refresh();
+    EXPECT_EQ(panel.InvalidationCount(), before);
+    {
+        auto hold = CConductorDatabase::GetInstance().Hold();
+        spot->m_normalRssi = 7.5f;
+    }
+    panel.Refresh();
+    EXPECT_EQ(panel.InvalidationCount(), before + 1);
+    EXPECT_EQ(panel.GetSignalText().Str(), NResMan::LoadResString(IDS_1765).Str());
+}
+
+TEST_F(SpotsViewTest, ThePanelsMenuOffersTheConnectedSpotsCommands) {
+    struct Case {
+        const char* what;
+        SpotSpec spec;
+        std::vector<UINT> commands;
+    };
+    const Case cases[] = {
+        {"plain, no page", {"S", 2, 5, 2, 5}, {33044}},
+        {"with a page", {"S", 2, 5, 2, 5, 0, 0, 0, 0, false, false, false, false, 12}, {33044, 33036}},
+        {"WISPr without stored credentials", {"S", 2, 5, 2, 5, 0, 0, 0, 0, false, false, false, true}, {33044, 33081}},
+        {"premium WISPr", {"S", 2, 5, 2, 5, 0, 0, 0, 0, false, true, false, true}, {33044}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Show({MakeSpot(c.spec)});
+        EXPECT_EQ(PanelMenuCommands(view.StatusPanel()), c.commands);
+    }
+    // Nothing connected: no menu.
+    Show({});
+    EXPECT_TRUE(PanelMenuCommands(view.StatusPanel()).empty());
+}
+
+TEST_F(SpotsViewTest, TheStripCountsTheListedSpotsByKind) {
+    Show({MakeSpot({"Cafe free", 2, 5, 1, 0, 8, 0}, 1), MakeSpot({"Cafe paid", 2, 5, 1, 0, 8, 1}, 2),
+          MakeSpot({"Captive", 5, 5, 2}, 3), MakeSpot({"Open", 2, 5, 2}, 4), MakeSpot({"Key known", 4, 5, 2}, 5),
+          MakeSpot({"Locked", 3, 5, 2}, 6), MakeSpot({"Locked mine", 3, 5, 1, 0, 0, 0, 0, 0, true}, 7),
+          MakeSpot({"Away", 1, 5, 3}, 8)});
+    const int expected[6] = {1, 1, 1, 2, 2, 1};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(view.Summary().GetCount(i), expected[i]) << i;
+    // The partition link shows only with a partition.
+    EXPECT_FALSE(view.Summary().IsLinkShown());
+}
+
+TEST_F(SpotsViewTest, TipsFollowTheToolAndTheConnectedSpot) {
+    EXPECT_EQ(view.GetPanelTipText(8).Str(), NResMan::LoadResString(IDS_689).Str());
+    EXPECT_EQ(view.GetPanelTipText(13).Str(), NResMan::LoadResString(IDS_1779).Str());
+    EXPECT_TRUE(view.GetPanelTipText(7).IsEmpty());
+    EXPECT_TRUE(COptimizerView::GetConnectedSpotTip().IsEmpty());
+    Show({MakeSpot({"Harbour", 2, 5, 2, 5})});
+    EXPECT_EQ(view.GetPanelTipText(7).Str(), NResMan::FormatString(IDS_688, u"Harbour").Str());
+    EXPECT_EQ(Narrow(COptimizerView::GetConnectedSpotTip()).find("Harbour | "),
+              NResMan::LoadResString(IDS_585).GetLength());
+}
+
+}  // namespace spots_test
