@@ -50,9 +50,11 @@ struct CONDUCTOR_API SGuiAPInfo : public CRefCountObj {
     // 500 degrees: no position.
     double m_lat = 500.0;
     double m_long = 500.0;
-    // The desktop's own; the second holds the state of the AP's auto-login
-    // credentials dialog.
-    bool m_displayFlag1 = false;
+    // The desktop's own. The first is the not-connected mark: set while the
+    // spot is not the connected one (a new record never was), cleared by the
+    // connected notice, so that it shows once per connection. The second
+    // holds the state of the AP's auto-login credentials dialog.
+    bool m_displayFlag1 = true;
     bool m_displayFlag2 = false;
     bool m_displayFlag3 = false;
     // The connection state before the last change.

@@ -308,7 +308,7 @@ BOOL CMainDlg::OnInitDialog() {
         m_bSyncStart = false;
         PostMessage(WM_SHOW_SYNC_NOTICE, 0, 0);
     }
-    // The premium balance poller comes with its own thread.
+    StartHelpers();
     if (!m_bGotBetter) PostMessage(WM_REGISTRATION_CHECK, 0, 0);
     return FALSE;
 }

@@ -215,10 +215,15 @@ public:
     void RegWizardShowRegistered();
     // The open options dialog's buttons.
     void EnableOptionsButtons(bool enable);
+    // The Wi-Fi help view's state: whether it changed, and its reset.
+    bool RefreshHelpState();
+    void ResetHelpState();
 
     // A spot's connection stage as a tray notice (while hidden), or the
     // connected notice once per connection.
     void ShowConnectionStageNotice(const CRefCountPtr<SGuiAPInfo>& ap);
+    // A chat line as the tray icon's balloon; a chat then waits.
+    void ShowChatBalloon(const WCHAR* line);
 
     // The banner's navigation (the daily timer and a new login start it).
     void NavigateBanner();
@@ -363,6 +368,10 @@ private:
     void OnBannerNewWindow(LPDISPATCH* created, BOOL* cancel, DWORD flags, BSTR context, BSTR url);
     // A report for the technician window: handed to it when it exists.
     void DispatchReport(CBaseReport* report);
+    void ShowConnectedNotice(const CRefCountPtr<SGuiAPInfo>& ap);
+    // The captive-portal support and the balance poller start with the
+    // window (the close-down ends them).
+    void StartHelpers();
     // Whether the banner's current document lies on the service's web host.
     bool IsBannerDocumentOurs();
 

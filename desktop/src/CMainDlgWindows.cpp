@@ -127,3 +127,12 @@ void CMainDlg::RegWizardShowFailed() { Entered("RegWizardShowFailed"); }
 void CMainDlg::RegWizardShowEmailExists() { Entered("RegWizardShowEmailExists"); }
 
 void CMainDlg::RegWizardShowRegistered() { Entered("RegWizardShowRegistered"); }
+
+// --- The Wi-Fi help view ----------------------------------------------------------
+
+bool CMainDlg::RefreshHelpState() {
+    Entered("RefreshHelpState");
+    return false;
+}
+
+void CMainDlg::ResetHelpState() { Entered("ResetHelpState"); }

@@ -71,8 +71,6 @@ DWORD UserValue(const WCHAR* name) { return static_cast<DWORD>(CProperty(name, N
 
 CMainDlg* g_pMainDlg = nullptr;
 
-void CDesktopSysEvents::OnShowSysEvent(CSysEvent*) {}
-
 const WCHAR* const CZuvoApp::APP_CLASS_NAME = u"{16D0CD12-D0E3-2621-BBBA-F63876174281}";
 const char* const CZuvoApp::CLIENT_KEY = "{2B8E0A94-5F3D-4C72-9E06-B1D8A3F0C527}";
 

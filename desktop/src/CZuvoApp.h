@@ -10,17 +10,10 @@
 #include <vector>
 
 #include "CBaseApp.h"
-#include "CSysEventsMan.h"
+#include "CAppSysEventsMan.h"
 
 class CGUIToCore;
 class CMainDlg;
-
-// The application's system events; the boxes that show them come with
-// their own windows, until then an event shown is only freed.
-class CDesktopSysEvents : public CSysEventsMan {
-protected:
-    void OnShowSysEvent(CSysEvent* event) override;
-};
 
 class CZuvoApp : public CBaseApp {
 public:
@@ -54,7 +47,7 @@ public:
     bool PreviousRunCrashed() const { return m_bCrashed; }
     bool IsSdkInitialized() const { return m_bSdkInitialized; }
     bool IsHitsActive() const { return m_bHitsActive; }
-    CDesktopSysEvents& SysEvents() { return m_SysEvents; }
+    CAppSysEventsMan& SysEvents() { return m_SysEvents; }
 
     // The command queue every window of the desktop uses: the process's
     // own unless a test gave another (null gives the process's back).
@@ -98,7 +91,9 @@ private:
     bool m_bHitsActive = false;
     bool m_bOwnArguments = false;
     std::vector<std::u16string> m_Arguments;
-    CDesktopSysEvents m_SysEvents;
+    // The application's system events, installed as the logic's manager
+    // when the application object is made (at program load).
+    CAppSysEventsMan m_SysEvents;
 };
 
 // The running application object (null before it is made).

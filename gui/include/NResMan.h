@@ -40,8 +40,10 @@ GUI_API HICON LoadResIcon(UINT id);
 // loader gives it at that size with those flags.
 GUI_API HANDLE LoadResIcon(UINT id, UINT type, int cx, int cy, UINT flags);
 // Writes the skin's "WAV" (or "SWF") resource `id` to "<id>.WAV" ("<id>.SWF")
-// in the data folder, erasing an older file of that name first, and returns
-// the file's full path in any case; without such a resource no file is left.
+// in the data folder (root or the machine root's owner) or in the user's own
+// folder (any other process), erasing an older file of that name first, and
+// returns the file's full path in any case (empty when the user's folder is
+// refused); without such a resource no file is left.
 GUI_API CString SaveSndResToFile(UINT id);
 GUI_API CString SaveMovResToFile(UINT id);
 

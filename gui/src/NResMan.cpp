@@ -1,5 +1,7 @@
 #include "NResMan.h"
 
+#include <unistd.h>
+
 #include <cstdarg>
 
 #include "CClassFactory.h"
@@ -7,6 +9,7 @@
 #include "IBinaryFile.h"
 #include "NFileOpers.h"
 #include "ResourceBundles.h"
+#include "platform/SafeOpen.h"
 #include "platform/WinError.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Resources.h"
@@ -84,10 +87,21 @@ void ReloadLanguage() {
     if (old) FreeLibrary(old);
 }
 
+// The service's user (root or the machine root's owner) writes the data
+// folder; a desktop process of a member, who cannot write there, writes the
+// user's own folder (as the log does).
+CString SkinResourcePath(const WCHAR* name) {
+    const uid_t self = geteuid();
+    if (self == 0 || self == zuvo::safeopen::RootOwner()) return CString(NFileOpers::GetFullPath(name));
+    return CString(NFileOpers::GetUserFullPath(name));
+}
+
 CString SaveSkinResourceToFile(UINT id, const WCHAR* type) {
     CString name;
     name.Format(u"%d.%s", id, type);
-    CString path = NFileOpers::GetFullPath(name);
+    CString path = SkinResourcePath(name);
+    // A refused user folder gives no path: nothing is written.
+    if (path.IsEmpty()) return path;
     NFileOpers::EraseFile(path);
     if (!EnsureSkin()) return path;
     HRSRC resource = FindResourceW(NResMan::ResSkinHandle, MAKEINTRESOURCEW(id), type);

@@ -8,7 +8,10 @@
 #include <string>
 
 #include "MachineRootFixture.h"
+#include "NFileOpers.h"
 #include "NResMan.h"
+#include "SecondUsersFixture.h"
+#include "platform/MachineRoot.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/ui/Headless.h"
@@ -135,6 +138,31 @@ TEST_F(ResourceLookups, ASoundIsSavedToTheDataFolderAndOverwrittenAndAMissingOne
     EXPECT_EQ(NResMan::SaveSndResToFile(kNoSound).Str(), missing);
     EXPECT_FALSE(std::filesystem::exists(HostPath(missing)));
     EXPECT_TRUE(NResMan::SaveMovResToFile(kNoSound).Str().ends_with(u"\\229.SWF"));
+}
+
+// args: the member to become. Exit 0 when the sound was written whole into
+// the member's own folder.
+ZUVO_CHILD_ROLE(gui_save_sound_as_member) {
+    if (!zuvo::test::BecomeUser(args.at(0))) return 10;
+    const CString path = NResMan::SaveSndResToFile(IDR_WAV_228);
+    const std::string own = zuvo::machine::UserFolder();
+    if (own.empty() || !HostPath(path.Str()).starts_with(own + "/")) return 11;
+    const std::string wav = SkinResourceBytes(IDR_WAV_228, u"WAV");
+    if (wav.empty() || ReadWholeFile(path.Str()) != wav) return 12;
+    return 0;
+}
+
+class ResourceLookupsOfMembers : public zuvo::test::SecondUsersOf<zuvo::test::MachineRootTest> {};
+
+TEST_F(ResourceLookupsOfMembers, AMembersProcessSavesASoundInItsOwnFolderAndNeverTheDataFolder) {
+    // The data folder and the users' folders as the machine's first process makes them.
+    ASSERT_NE(NFileOpers::GetInstallPath(), nullptr);
+    ASSERT_FALSE(zuvo::machine::UserFolder().empty());
+    for (const std::string& member : Members()) {
+        SCOPED_TRACE(member);
+        EXPECT_EQ(zuvo::test::RunRoleBounded("gui_save_sound_as_member", {member}), 0);
+    }
+    EXPECT_FALSE(std::filesystem::exists(HostPath(NFileOpers::GetFullPath(u"228.WAV"))));
 }
 
 TEST_F(ResourceLookups, SkinPicturesComeByIdAndMissingIdsGiveNull) {

@@ -1,0 +1,331 @@
+// The handlers' decisions that need no tray: the update check's dates, the
+// login and password results, the engine's browser, auto-login and
+// disclaimer requests, and the community's friend request.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "CC2AAutoLoginMsg.h"
+#include "CC2ADisclaimerMsg.h"
+#include "CC2AOpenBrowserMsg.h"
+#include "CCapUserMessageReq.h"
+#include "CLoginHeaderView.h"
+#include "CMessageQueue.h"
+#include "CProperty.h"
+#include "CUserPrefs.h"
+#include "Eventually.h"
+#include "HandlerTestSupport.h"
+#include "NConductorGlobals.h"
+#include "NRegEntries.h"
+#include "ScopedEnv.h"
+#include "platform/ui/afx/COleDateTime.h"
+#include "zuvo/resources/LangIds.h"
+
+namespace handlers_test {
+namespace {
+
+const WCHAR* const kUserKey = u"Software\\Telvora\\Zuvo\\UserIdHandlers";
+
+class Decisions : public HandlersTest {
+protected:
+    void SetUp() override {
+        HandlersTest::SetUp();
+        m_userKey = kUserKey;
+        // A user who chose a bandwidth: the window keeps the user's settings.
+        CProperty(u"Bandwidth", NRegEntries::APP_PROP_PATH).Set(static_cast<DWORD>(1));
+    }
+    static std::u16string AppValue(const WCHAR* name) {
+        WCHAR buffer[256] = {};
+        CProperty(name, NRegEntries::APP_PROP_PATH).GetStr(buffer, 256);
+        return buffer;
+    }
+    static void SetAppValue(const WCHAR* name, const std::u16string& value) {
+        if (value.empty()) CProperty(name, NRegEntries::APP_PROP_PATH).Delete();
+        else CProperty(name, NRegEntries::APP_PROP_PATH).Set(value.c_str());
+    }
+    static void SetUserSetting(const WCHAR* name, DWORD value) { CProperty(name, kUserKey).Set(value); }
+    static std::u16string DaysAgo(int days) {
+        return (COleDateTime::GetCurrentTime() - COleDateTimeSpan(days, 0, 0, 0)).Format().Str();
+    }
+};
+
+TEST_F(Decisions, TheUpdateCheckKeepsItsDatesInOneFormAndCountsTheDays) {
+    CMainDlg& dlg = Open(false);
+    struct Case {
+        const char* name;
+        std::u16string check, start, days;
+        bool offered;
+        bool startsToday;  // today and "7" stored
+    };
+    const Case cases[] = {
+        {"\"0\": always", u"0", u"", u"", true, false},
+        {"\"0\" within the days", u"0", DaysAgo(1), u"7", true, false},
+        {"no date yet", u"1", u"", u"", true, true},
+        {"no value at all", u"", u"", u"", true, true},
+        {"within seven days", u"1", DaysAgo(3), u"7", false, false},
+        {"after seven days", u"1", DaysAgo(8), u"7", true, false},
+        {"no days: seven", u"1", DaysAgo(3), u"", false, false},
+        {"a date that does not parse", u"1", u"the day after", u"30", true, true},
+        {"days beyond the span: seven", u"1", DaysAgo(8), u"3615898", true, false},
+        {"days beyond the span, within seven", u"1", DaysAgo(3), u"99999999999", false, false},
+        {"negative days: seven", u"1", DaysAgo(3), u"-5", false, false},
+        {"no days to wait", u"1", DaysAgo(0), u"0", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetAppValue(u"Check Version", c.check);
+        SetAppValue(u"Starting Date", c.start);
+        SetAppValue(u"Days For Update", c.days);
+        EXPECT_EQ(dlg.CheckVersionUpdate(), c.offered);
+        if (c.startsToday) {
+            COleDateTime stored;
+            ASSERT_TRUE(stored.ParseDateTime(AppValue(u"Starting Date").c_str()));
+            EXPECT_LT((COleDateTime::GetCurrentTime() - stored).GetTotalMinutes(), 5.0);
+            EXPECT_EQ(AppValue(u"Days For Update"), u"7");
+            // The next request within the days offers nothing.
+            EXPECT_FALSE(dlg.CheckVersionUpdate());
+        } else {
+            EXPECT_EQ(AppValue(u"Starting Date"), c.start);
+        }
+    }
+}
+
+TEST_F(Decisions, LoginResultsByStatus) {
+    struct Case {
+        const char* name;
+        WORD status;
+        bool ownLoginOfAUser;  // this window asked for a user's login, the profile fell back to the guest's
+        int handledAs;
+        bool warning;
+    };
+    const Case cases[] = {
+        {"success", 0, false, 0, false},
+        {"another failure", 5, false, 5, false},
+        {"refused", 18, false, 18, true},
+        {"a success after this window's login of a user, with the guest's profile", 0, true, 18, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMainDlg& dlg = Open(true);
+        CUserPrefs::GetInstance().SetGuestUser();
+        if (c.ownLoginOfAUser) {
+            dlg.LoginHeader().SetFields(u"ann@example.org", u"annpass1");
+            dlg.LoginHeader().Login();
+            ASSERT_TRUE(CConductorDatabase::GetInstance().IsLoggingIn());
+            // The relay switched the profile to the guest's meanwhile.
+            CUserPrefs::GetInstance().SetGuestUser();
+        } else {
+            dlg.SetLoginControls(false);
+        }
+        dlg.OnLoginRes(c.status);
+        EXPECT_EQ(dlg.GetLastLoginStatus(), c.handledAs);
+        if (c.warning) {
+            EXPECT_EQ(ShownBoxes(), std::vector<std::u16string>{Text(IDS_561)});
+            // The controls are back for another try.
+            EXPECT_FALSE(CConductorDatabase::GetInstance().IsLoggingIn());
+        } else {
+            EXPECT_TRUE(ShownBoxes().empty());
+        }
+        // The caption follows the result (success or refusal).
+        if (c.handledAs == 0 || c.handledAs == 18) {
+            EXPECT_NE(dlg.GetCaptionType(), 0);
+        }
+        m_dlg->DestroyWindow();
+        hl::DispatchPending();
+        m_dlg.reset();
+        CConductorDatabase::GetInstance().SetLoggingIn(false);
+    }
+}
+
+TEST_F(Decisions, PasswordResultsShowTheirBoxes) {
+    Open(false);
+    int deaths = 0;
+    PostC2A(new CountedC2AMsg(C2A_PassRetRes, 0, deaths));
+    PostC2A(new CountedC2AMsg(C2A_PassRetRes, 18, deaths));
+    PostC2A(new CountedC2AMsg(C2A_PassRetRes, 7, deaths));
+    EXPECT_EQ(deaths, 3);
+    EXPECT_EQ(ShownBoxes(), (std::vector<std::u16string>{Text(IDS_72), Text(IDS_97), Text(IDS_73)}));
+}
+
+class OpenBrowserRequests : public Decisions {
+protected:
+    void SetUp() override {
+        Decisions::SetUp();
+        m_opened = m_root.Path() + "/opened.txt";
+        const std::string opener = m_root.Path() + "/opener.sh";
+        std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << m_opened << "'\n";
+        ::chmod(opener.c_str(), 0755);
+        m_openerEnv = std::make_unique<zuvo::test::ScopedEnv>("ZUVO_URL_OPENER", opener);
+        CConductorDatabase::GetInstance().SetIsInternet(true);
+    }
+    void TearDown() override {
+        CConductorDatabase::GetInstance().SetIsInternet(false);
+        Decisions::TearDown();
+    }
+    std::string Opened() {
+        std::ifstream in(m_opened);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::set<std::string> OpenedLines() {
+        std::set<std::string> lines;
+        std::istringstream in(Opened());
+        for (std::string line; std::getline(in, line);) lines.insert(line);
+        return lines;
+    }
+    std::string m_opened;
+    std::unique_ptr<zuvo::test::ScopedEnv> m_openerEnv;
+};
+
+TEST_F(OpenBrowserRequests, OnlyAPlainWebAddressOpensOnEitherPath) {
+    Open(false);
+    struct Case {
+        const char* name;
+        const WCHAR* url;
+        bool force, captive;
+        DWORD autoOpen;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"a captive page", u"http://portal.example/login", false, true, 1, true},
+        {"another page", u"https://welcome.example/", false, false, 1, true},
+        {"a script", u"javascript:alert(1)", true, true, 1, false},
+        {"a user part", u"http://user@portal.example/", true, true, 1, false},
+        {"a backslash", u"http://portal.example\\@evil.example/", true, false, 1, false},
+        {"a file", u"file:///etc/passwd", true, false, 1, false},
+        {"the user's choice: not opened", u"http://choice.example/", false, true, 0, false},
+        {"forced over the user's choice", u"http://forced.example/", true, true, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUserSetting(u"Auto open browser", c.autoOpen);
+        PostC2A(new CC2AOpenBrowserMsg("001a2b3c4d5e", c.url, c.force, c.captive));
+    }
+    // A last one that opens. Every opener was started while its message was
+    // handled; they finish in any order.
+    PostC2A(new CC2AOpenBrowserMsg("001a2b3c4d5e", u"http://last.example/", true, false));
+    ASSERT_TRUE(zuvo::test::Eventually([&] { return OpenedLines().size() >= 4; }));
+    EXPECT_EQ(OpenedLines(), (std::set<std::string>{"http://portal.example/login", "https://welcome.example/",
+                                                    "http://forced.example/", "http://last.example/"}));
+    // The engine hears of every request, opened or not.
+    EXPECT_EQ(CountOf(SdkCalls(), "SetOpenBrowser"), 9);
+    // A message without its class: nothing.
+    int deaths = 0;
+    CountedC2AMsg bare(C2A_CPOpenBrowser, 0, deaths);
+    m_dlg->OnOpenBrowser(&bare);
+    m_dlg->OnOpenBrowser(nullptr);
+}
+
+TEST_F(Decisions, TheDisclaimerIsAskedForTheConnectedNetworkOrAnsweredByTheUsersChoice) {
+    CMainDlg& dlg = Open(false);
+    CConductorDatabase& model = CConductorDatabase::GetInstance();
+    const CRefCountPtr<SGuiAPInfo> home = Spot("home", "001a2b3c4d5e", 5);
+    struct Case {
+        const char* name;
+        bool connected;
+        const char* ssid;
+        DWORD notRequired;
+        bool asked, answered;
+    };
+    const Case cases[] = {
+        {"nothing connected", false, "cafe", 0, true, false},
+        {"the connected network", true, "home", 0, true, false},
+        {"another network while one is connected", true, "cafe", 0, false, false},
+        {"the user turned the disclaimer off", true, "home", 1, false, true},
+    };
+    int answered = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Entries().clear();
+        model.SetConnectedAP(c.connected ? home : CRefCountPtr<SGuiAPInfo>());
+        CProperty(NRegEntries::PROP_DONT_SHOW_DISCLAIMER, NRegEntries::APP_PROP_PATH).Set(c.notRequired);
+        PostC2A(new CC2ADisclaimerMsg(c.ssid, "001a2b3c4d5e"));
+        EXPECT_EQ(CountOf(Entries(), "AskConfirmConnection"), c.asked ? 1 : 0);
+        if (c.answered) ++answered;
+    }
+    dlg.OnShowDisclaimer(nullptr);
+    EXPECT_EQ(CountOf(SdkCalls(), "SetConfirmationData"), answered);
+}
+
+TEST_F(Decisions, AnAutoLoginRequestConcernsOnlyTheConnectedSpot) {
+    CMainDlg& dlg = Open(false);
+    CConductorDatabase& model = CConductorDatabase::GetInstance();
+    const CRefCountPtr<SGuiAPInfo> home = Spot("home", "001a2b3c4d5e", 5);
+    model.SetConnectedAP(home);
+    struct Case {
+        const char* name;
+        const char* bssid;
+        int kind;
+        const char* entry;  // null: none
+        bool stateSent;
+    };
+    const Case cases[] = {
+        {"ask for new credentials", "001a2b3c4d5e", 0, "AskAutoLoginCredentials", true},
+        {"edit the stored ones", "001a2b3c4d5e", 1, "EditStoredAutoLoginCredentials", true},
+        {"another kind: answered", "001a2b3c4d5e", 7, nullptr, false},
+        {"another spot", "00aabbccddee", 0, nullptr, false},
+    };
+    int states = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Entries().clear();
+        PostC2A(new CC2AAutoLoginMsg(c.bssid, static_cast<CC2AAutoLoginMsg::eMessageType>(c.kind)));
+        EXPECT_EQ(Entries().size(), c.entry ? 1u : 0u);
+        if (c.entry) {
+            EXPECT_EQ(CountOf(Entries(), c.entry), 1);
+        }
+        // The dialog not answered: the engine keeps waiting for it.
+        if (c.stateSent) ++states;
+    }
+    dlg.OnAutoLogin(nullptr);
+    model.SetConnectedAP(CRefCountPtr<SGuiAPInfo>());
+    PostC2A(new CC2AAutoLoginMsg("001a2b3c4d5e", static_cast<CC2AAutoLoginMsg::eMessageType>(0)));
+    EXPECT_TRUE(Entries().empty());
+    EXPECT_EQ(CountOf(SdkCalls(), "SetAutoLoginCredDlgState"), states);
+}
+
+TEST_F(Decisions, AFriendRequestIsAnsweredAutomaticallyUnlessTheUserWantsToSeeIt) {
+    CMainDlg& dlg = Open(false);
+    struct Case {
+        const char* name;
+        int type;
+        DWORD addedAsFriend, whereAmI;
+        bool answered, shown;
+    };
+    const Case cases[] = {
+        {"a friend request, \"Added As Friend\" 0", 1, 0, 0, true, false},
+        {"a friend request, \"Added As Friend\" 1", 1, 1, 0, false, true},
+        {"where are you, \"Where am I\" 0", 6, 1, 0, false, false},
+        {"where are you, \"Where am I\" 1", 6, 1, 1, false, true},
+        {"another kind", 2, 1, 1, false, false},
+    };
+    CMessageQueue& pending = NConductorGlobals::TxMessagesMan;
+    pending.SetSending(true);  // nothing leaves the queue in the test
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Entries().clear();
+        pending.Clear();
+        SetUserSetting(u"Added As Friend", c.addedAsFriend);
+        SetUserSetting(u"Where am I", c.whereAmI);
+        dlg.OnUserMessageArrived(u"dana\x07", 77, u"", static_cast<EMessageItemType>(c.type), u"hello");
+        EXPECT_EQ(pending.GetCount(), c.answered ? 1 : 0);
+        if (c.answered) {
+            const CCapUserMessageReq* answer = pending.GetFirst();
+            EXPECT_EQ(answer->GetToUserId(), 77u);
+            EXPECT_EQ(static_cast<int>(answer->GetItemType()), 3);
+            EXPECT_EQ(answer->GetText(), "Replied Automatically");
+        }
+        EXPECT_EQ(CountOf(Entries(), "ShowUserMessage"), c.shown ? 1 : 0);
+    }
+    pending.Clear();
+    pending.SetSending(false);
+}
+
+}  // namespace
+}  // namespace handlers_test
