@@ -51,13 +51,14 @@ std::u16string PackageUrl() {
 
 LRESULT CMainDlg::OnNoticeResult(WPARAM wParam, LPARAM lParam) {
     const int code = static_cast<int>(lParam);
-    // Codes 5, 7 and 9 carry the network's name, which this window frees.
+    // A network's name (codes 5, 7 and 9 carry one) is this window's to
+    // free; codes 6 and 8 may carry the notice's handle instead, and the
+    // other codes nothing.
     CString ssid;
-    if (code == 5 || code == 7 || code == 9) {
-        if (auto* name = reinterpret_cast<CString*>(wParam)) {
-            ssid = *name;
-            delete name;
-        }
+    if (wParam != 0 && code != 6 && code != 8) {
+        auto* name = reinterpret_cast<CString*>(wParam);
+        ssid = *name;
+        delete name;
     }
     switch (code) {
     case 1:

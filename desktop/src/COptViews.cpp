@@ -17,6 +17,7 @@
 #include "NRegEntries.h"
 #include "NResMan.h"
 #include "NZuvoWeb.h"
+#include "zuvo/resources/LangIds.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ void COptGenView::OnDetectCredentials() { EnableCtrl(m_AutoCredentials, m_Detect
 bool COptGenView::VerifyData(CString& error) {
     if (m_bFirstDraw) return true;
     if (!IsDaysText(m_Days.GetText(true))) {
-        error = NResMan::LoadResString(66);
+        error = NResMan::LoadResString(IDS_66);
         return false;
     }
     // Compared with the states in force; they change only when the engine
@@ -427,7 +428,7 @@ bool COptAdvView::VerifyData(CString& error) {
     for (int i = 0; i < TIMEOUTS; ++i) {
         m_Shown[i] = m_Edits[i].GetInt();
         if (m_Shown[i] <= 0) {
-            error = NResMan::LoadResString(103);
+            error = NResMan::LoadResString(IDS_103);
             return false;
         }
     }

@@ -1,5 +1,7 @@
 #include "COptimizerView.h"
 
+#include <optional>
+
 #include "CBaseMsgBox.h"
 #include "CConductorDatabase.h"
 #include "CConductorMan.h"
@@ -428,15 +430,15 @@ void COptimizerView::RedrawChangedCaptions() {
 }
 
 void COptimizerView::UpdateGroupCounters() {
-    std::vector<LONG> keys;
-    m_List.CollectAllSpots(keys);
+    // The listed records, from one pass over the model's list.
+    std::vector<CRefCountPtr<SGuiAPInfo>> records;
+    CConductorDatabase& db = CConductorDatabase::GetInstance();
+    db.GetGuiApInfoList(records);
     int free = 0, paid = 0, captive = 0, available = 0, secured = 0, locked = 0;
     const bool categories = CConfiguration::GetUseCategories();
-    CConductorDatabase& db = CConductorDatabase::GetInstance();
-    for (LONG key : keys) {
-        CRefCountPtr<SGuiAPInfo> ap = db.GetAPByPointer(key);
-        if (!ap) continue;
-        auto hold = db.Hold();
+    std::optional<CConductorDatabase::CHold> hold(db.Hold());
+    for (const CRefCountPtr<SGuiAPInfo>& ap : records) {
+        if (!m_List.IsListed(ap->GetKey())) continue;
         if (categories && ap->m_category != 0) {
             ++(ap->m_cost != 0 ? paid : free);
             continue;
@@ -452,6 +454,7 @@ void COptimizerView::UpdateGroupCounters() {
         default: break;
         }
     }
+    hold.reset();
     m_Summary.SetCounts(free, paid, captive, available, secured, locked);
     m_Summary.Refresh();
 }

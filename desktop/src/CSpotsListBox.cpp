@@ -1,6 +1,7 @@
 #include "CSpotsListBox.h"
 
 #include <algorithm>
+#include <set>
 
 #include "CBaseMsgBox.h"
 #include "CClientPrefs.h"
@@ -272,7 +273,7 @@ void CSpotsListBox::AddOrUpdateSpot(const CRefCountPtr<SGuiAPInfo>& ap) {
     auto at = m_Rows.find(key);
     if (at != m_Rows.end()) {
         SRow& row = *at->second;
-        SCaptionListItem* oldCaption = FindInfoInLists(&row);
+        SCaptionListItem* oldCaption = row.caption;
         SCaptionListItem* newCaption = CaptionOf(keys.apType);
         if (changed || !SameOrder(keys, row.order)) SetCaptionReqUpdate(oldCaption, true);
         if (oldCaption != newCaption) {
@@ -280,6 +281,7 @@ void CSpotsListBox::AddOrUpdateSpot(const CRefCountPtr<SGuiAPInfo>& ap) {
             SetCaptionReqUpdate(newCaption, true);
             if (newCaption) MoveItemBetweenLists(&row, &newCaption->m_InfoList, GetCaptionInfoVector(oldCaption));
             else RemoveInfoFromList(GetCaptionInfoVector(oldCaption), &row);
+            row.caption = newCaption;
         }
         row.order = keys;
         RefreshSpotPictures(ap, row);
@@ -296,6 +298,7 @@ void CSpotsListBox::AddOrUpdateSpot(const CRefCountPtr<SGuiAPInfo>& ap) {
     SRow& row = *made;
     m_Rows.emplace(key, std::move(made));
     AddToInfoList(&caption->m_InfoList, &row);
+    row.caption = caption;
     SetCaptionReqUpdate(caption, true);
     RefreshSpotPictures(ap, row);
 }
@@ -319,7 +322,7 @@ void CSpotsListBox::RefreshSpotPictures(const CRefCountPtr<SGuiAPInfo>& ap, SRow
         auto hold = CConductorDatabase::GetInstance().Hold();
         ap->m_owner.m_attached = std::move(holder);
     }
-    if (SCaptionListItem* caption = FindInfoInLists(&row)) SetCaptionReqUpdate(caption, true);
+    if (row.caption) SetCaptionReqUpdate(row.caption, true);
 }
 
 void CSpotsListBox::RemoveSpot(LONG key) {
@@ -338,9 +341,14 @@ void CSpotsListBox::RemoveSpot(LONG key) {
 }
 
 void CSpotsListBox::PurgeVanishedSpots() {
+    // One pass over the model's list rather than a lookup per row.
+    std::vector<CRefCountPtr<SGuiAPInfo>> records;
+    CConductorDatabase::GetInstance().GetGuiApInfoList(records);
+    std::set<LONG> present;
+    for (const auto& ap : records) present.insert(ap->GetKey());
     std::vector<LONG> gone;
     for (const auto& [key, row] : m_Rows)
-        if (!Record(key)) gone.push_back(key);
+        if (!present.count(key)) gone.push_back(key);
     for (LONG key : gone) RemoveSpot(key);
 }
 

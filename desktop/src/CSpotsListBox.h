@@ -155,6 +155,8 @@ private:
         LONG key = 0;
         SSpotOrderKeys order;
         bool useCategories = true;
+        // The caption whose list holds the row (none: not listed).
+        SCaptionListItem* caption = nullptr;
         // Picture paths the owner's pictures were made from.
         CString iconPath;
         CString largePath;

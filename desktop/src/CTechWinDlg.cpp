@@ -9,6 +9,7 @@
 #include "CDrvResReport.h"
 #include "CGUIToCore.h"
 #include "CGeneralReport.h"
+#include "CMainDlg.h"
 #include "CHTTPReport.h"
 #include "CProtocolReport.h"
 #include "CServerResReport.h"
@@ -18,7 +19,6 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowMessages.h"
-#include "platform/ui/afx/CWinThread.h"
 #include "tech/CTechDriverResView.h"
 #include "tech/CTechHTTPView.h"
 #include "tech/CTechServerResView.h"
@@ -128,8 +128,8 @@ void CTechWinDlg::CreateForms() {
 }
 
 void CTechWinDlg::PlaceBesideMainWindow() {
-    CWnd* main = AfxGetMainWnd();
-    if (!main || main == this || !main->GetSafeHwnd() || !main->IsWindowVisible()) return;
+    CWnd* main = g_pMainDlg;
+    if (!main || !main->GetSafeHwnd() || !main->IsWindowVisible()) return;
     CRect mainRect;
     main->GetWindowRect(&mainRect);
     SetWindowPos(nullptr, mainRect.right + kGapToMainWindow, mainRect.top, 0, 0,
@@ -212,8 +212,10 @@ void PostTechWinLine(const WCHAR* format, ...) {
     if (!report) return;
     // The report keeps what its description holds: a longer line is cut.
     report->SetDescription(text.GetString());
-    CWnd* main = AfxGetMainWnd();
-    HWND window = main ? main->GetSafeHwnd() : nullptr;
+    // The program's main window alone takes the line (and deletes it): the
+    // framework's main window falls back to whatever window is active, a
+    // dialog that would drop it.
+    HWND window = g_pMainDlg ? g_pMainDlg->GetSafeHwnd() : nullptr;
     if (!window || !NWindowPost::PostToOwnWindow(window, kTechWinLineMessage, reinterpret_cast<WPARAM>(report), 0))
         delete report;
 }

@@ -42,6 +42,7 @@ public:
     // The hidden window, the icon (its picture comes with the first tick)
     // and the refresh timer. False when the window cannot be made.
     BOOL Create();
+    using CWnd::Create;
     // The text cut at 255 characters (never inside a surrogate pair).
     void ShowBalloon(const WCHAR* text);
     void SetIcon(HICON icon);

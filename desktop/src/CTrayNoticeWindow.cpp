@@ -10,6 +10,7 @@
 #include "SendHitUtil.h"
 #include "platform/Time.h"
 #include "platform/ui/MessageLoop.h"
+#include "platform/ui/Paint.h"
 #include "platform/ui/SystemMetrics.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/afx/CWinApp.h"
@@ -235,14 +236,23 @@ void CTrayNoticeWindow::Step() {
     if (finished) p = 1.0;
     if (!m_showing) p = 1.0 - p;
 
+    ++m_frames;
     ModifyStyleEx(0, WS_EX_LAYERED);
     SetLayeredWindowAttributes(m_hWnd, 0, static_cast<BYTE>(static_cast<int>(std::sqrt(p) * 255)), LWA_ALPHA);
     const int width = m_background.Width();
     const int height = m_background.Height();
     const double e = p == 1.0 ? 1.0 : std::sin(p * kQuarterTurn);
     const int visible = static_cast<int>(e * height);
-    if (m_bottomAnchored) MoveWindow(m_left, m_anchorY + height - visible, width, visible, TRUE);
-    else MoveWindow(m_left, m_anchorY - height, width, visible, TRUE);
+    // The content never moves inside the window (it hangs from its top): a
+    // frame paints only the rows it uncovers, not the whole notice again.
+    RECT before{};
+    GetClientRect(&before);
+    if (m_bottomAnchored) MoveWindow(m_left, m_anchorY + height - visible, width, visible, FALSE);
+    else MoveWindow(m_left, m_anchorY - height, width, visible, FALSE);
+    if (visible > before.bottom) {
+        const RECT uncovered{0, before.bottom, width, visible};
+        ::RedrawWindow(m_hWnd, &uncovered, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    }
     if (m_firstStep) {
         m_firstStep = false;
         ShowWindow(SW_SHOWNOACTIVATE);
@@ -372,7 +382,18 @@ void CTrayNoticeWindow::OnActionButton() {
 }
 
 BOOL CTrayNoticeWindow::OnEraseBkgnd(CDC* dc) {
-    m_background.Draw(dc, 0, 0);
+    // Only the part to paint: a slide's frame uncovers a strip at a time.
+    CRect clip;
+    if (dc->GetClipBox(&clip) == NULLREGION || clip.IsRectEmpty())
+        clip = CRect(0, 0, m_background.Width(), m_background.Height());
+    CDC memory;
+    if (!memory.CreateCompatibleDC(dc)) {
+        m_background.Draw(dc, 0, 0);
+        return TRUE;
+    }
+    CBitmap* previous = memory.SelectObject(&m_background);
+    dc->BitBlt(clip.left, clip.top, clip.Width(), clip.Height(), &memory, clip.left, clip.top, SRCCOPY);
+    memory.SelectObject(previous);
     return TRUE;
 }
 

@@ -77,8 +77,9 @@ public:
     int GetType() const { return m_type; }
     bool IsShowing() const { return m_showing; }
     bool IsBottomAnchored() const { return m_bottomAnchored; }
-    // The slide and fade runs (opening or closing).
+    // The slide and fade runs (opening or closing); the frames drawn so far.
     bool IsAnimating() const { return m_animating; }
+    unsigned Frames() const { return m_frames; }
 
 protected:
     BOOL OnEraseBkgnd(CDC* dc);
@@ -121,6 +122,7 @@ private:
     // Closing has begun: clicks and updates no longer count.
     bool m_closing = false;
     bool m_animating = false;
+    unsigned m_frames = 0;
     CTrayMessageData* m_pData = nullptr;
 
     DECLARE_MESSAGE_MAP()

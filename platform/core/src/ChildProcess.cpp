@@ -13,6 +13,7 @@
 #include <csignal>
 #include <thread>
 
+#include "SpawnVectors.h"
 #include "platform/Sync.h"
 #include "platform/Threads.h"
 
@@ -81,22 +82,9 @@ bool ChildProcess::Terminate(DWORD code) {
 
 std::shared_ptr<ChildProcess> Spawn(const std::string& path, const std::vector<std::string>& argv,
                                     const std::string& cwd, int& error, int showCommand) {
-    // This process's environment, less a show command of its own starter's
-    // (never handed on), plus the one given for this program.
-    const std::string showPrefix = std::string(kStartShowVariable) + "=";
-    std::vector<char*> env;
-    for (char** e = environ; e && *e; ++e)
-        if (std::strncmp(*e, showPrefix.c_str(), showPrefix.size()) != 0) env.push_back(*e);
-    std::string show;
-    if (showCommand >= 0) {
-        show = showPrefix + std::to_string(showCommand);
-        env.push_back(show.data());
-    }
-    env.push_back(nullptr);
-    std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
+    SpawnVectors vectors(argv, showCommand);
+    std::vector<char*>& env = vectors.env;
+    std::vector<char*>& args = vectors.args;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     // Nothing of ours beyond the standard three reaches the program.

@@ -9,8 +9,7 @@
 #include <cstring>
 
 #include "platform/ChildProcess.h"
-
-extern char** environ;
+#include "SpawnVectors.h"
 
 namespace zuvo::process {
 
@@ -18,19 +17,9 @@ std::shared_ptr<ChildProcess> SpawnSuspended(const std::string& path, const std:
                                              const std::string& cwd, int& error, int showCommand) {
     // Everything the child needs is made before it exists: after the fork
     // it only makes calls that are safe in a copy of a threaded process.
-    const std::string showPrefix = std::string(kStartShowVariable) + "=";
-    std::vector<char*> env;
-    for (char** e = environ; e && *e; ++e)
-        if (std::strncmp(*e, showPrefix.c_str(), showPrefix.size()) != 0) env.push_back(*e);
-    std::string show;
-    if (showCommand >= 0) {
-        show = showPrefix + std::to_string(showCommand);
-        env.push_back(show.data());
-    }
-    env.push_back(nullptr);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
+    SpawnVectors vectors(argv, showCommand);
+    std::vector<char*>& env = vectors.env;
+    std::vector<char*>& args = vectors.args;
     int gate[2];
     if (::pipe2(gate, O_CLOEXEC) != 0) {
         error = errno;

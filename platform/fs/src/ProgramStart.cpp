@@ -68,10 +68,12 @@ DWORD FindProgram(std::u16string_view program, std::string& host) {
     }
     struct stat st;
     if (::stat(host.c_str(), &st) != 0) {
-        // Programs here have no ".exe" of their own.
+        // Programs here have no ".exe" of their own; the bare name is found
+        // without regard to case, as every path is ("Zuvo.exe" is `zuvo`).
         if (EndsWithNoCase(program, u".exe") && host.size() > 4) {
-            std::string bare = host.substr(0, host.size() - 4);
-            if (::stat(bare.c_str(), &st) == 0) host = bare;
+            const std::u16string barePath(program.substr(0, program.size() - 4));
+            std::string bare;
+            if (ToHostPath(barePath.c_str(), bare) && ::stat(bare.c_str(), &st) == 0) host = bare;
             else return ERROR_FILE_NOT_FOUND;
         } else {
             return errno == ENOTDIR || errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;

@@ -207,9 +207,10 @@ TEST_F(TechMainWindow, DesktopLinesReachTheDownloadPageOnlyWhileTheWindowIsOpen)
 
     // Without a main window (none yet, or one that ended) the line is
     // deleted at once (the sanitizers' stage sees it freed).
-    tech_test::TestApp().m_pMainWnd = nullptr;
+    // The tech window is the active one then: the line never goes there.
+    g_pMainDlg = nullptr;
     PostTechWinLine(u"no main window");
-    tech_test::TestApp().m_pMainWnd = m_main.get();
+    g_pMainDlg = m_main.get();
     m_main->DestroyWindow();
     PostTechWinLine(u"main window ended");
     Pump();

@@ -4,6 +4,7 @@
 // input API, and the support's history of the notices made and gone.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -411,6 +412,9 @@ struct SNoticeDump {
 SNoticeDump g_noticeDump;
 
 void DumpOpenNotice(HWND window) {
+    // The documentation's picture, made again on request.
+    if (const char* doc = std::getenv("ZUVO_TRAY_NOTICE_PNG"); doc && g_noticeDump.name == "notice-connecting")
+        DumpWindowToPng(window, zuvo::text::FromUtf8(doc).c_str());
     const std::string out = std::string(ZUVO_TRAY_TEST_OUTPUT) + "/" + g_noticeDump.name + ".dump.png";
     zuvo::test::TestPicture picture;
     if (!DumpWindowToPng(window, zuvo::text::FromUtf8(out).c_str()) || !zuvo::test::ReadTestPicture(out, picture)) {

@@ -47,7 +47,9 @@ protected:
 };
 
 TEST_F(HostProgram, StartsWithItsArgumentsSplitAndNoInheritedDescriptor) {
-    MakeProgram(u"C:\\Program Files\\Zuvo\\AdapCtrlUtil");
+    // The file's name in another case than the line's, as the package's
+    // `zuvo` is started as "Zuvo.exe".
+    MakeProgram(u"C:\\Program Files\\Zuvo\\adapctrlutil");
     PROCESS_INFORMATION pi{};
     // Unquoted with a space in the folder, as the installer writes it.
     ASSERT_TRUE(Start(nullptr, u"C:\\Program Files\\Zuvo\\AdapCtrlUtil.exe Indirect enable \"PCI\\VEN_1 x\"",

@@ -1,0 +1,214 @@
+// Speed goal of the spots page's refresh:
+// - RefreshSpots over N spot records of the model (the first fill of an
+//   empty list, and a steady refresh after every record's signal changed),
+//   each painted once, against a plain owner-drawn list box emptied and
+//   filled with the same N rows as item data in their final order and
+//   painted once by the same row drawing (goals at N = 500: at most 2 times
+//   for the fill, 1.5 times for the steady refresh; N = 5,000 shows the
+//   growth, without a goal).
+// Run with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "BenchFolder.h"
+#include "BenchMain.h"
+#include "CConductorDatabase.h"
+#include "COptimizerView.h"
+#include "NRegEntries.h"
+#include "SGuiAPInfo.h"
+#include "SpotDrawing.h"
+#include "platform/ui/CDC.h"
+#include "platform/ui/Headless.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/WindowMessages.h"
+#include "platform/ui/afx/CListBox.h"
+
+namespace {
+
+constexpr DWORD kListStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_OWNERDRAWVARIABLE | LBS_NOINTEGRALHEIGHT;
+
+BenchFolder& Root() {
+    static BenchFolder root;
+    static bool once = [] {
+        NRegEntries::SetPropUserId(u"Software\\Telvora\\Zuvo\\Users\\Bench");
+        zuvo::ui::headless::SetScreen(1024, 768, RECT{0, 0, 1024, 738});
+        return true;
+    }();
+    (void)once;
+    return root;
+}
+
+// N public spots of mixed availability and signal, as the logic makes them.
+std::vector<CRefCountPtr<SGuiAPInfo>> MakeSpots(int n) {
+    std::vector<CRefCountPtr<SGuiAPInfo>> out;
+    for (int i = 0; i < n; ++i) {
+        CRefCountPtr<SGuiAPInfo> ap(new SGuiAPInfo);
+        const std::string name = "Spot " + std::to_string(i);
+        ap->m_ssid.assign(name.c_str(), static_cast<unsigned>(name.size()));
+        ap->m_availability = 1 + i % 7;
+        ap->m_apType = 1 + i % 3;
+        ap->m_normalRssi = static_cast<float>((i * 37) % 100) / 10.0f;
+        out.push_back(ap);
+    }
+    return out;
+}
+
+void ChangeSignals(const std::vector<CRefCountPtr<SGuiAPInfo>>& spots, int round) {
+    auto hold = CConductorDatabase::GetInstance().Hold();
+    for (size_t i = 0; i < spots.size(); ++i) {
+        spots[i]->m_normalRssi = static_cast<float>((static_cast<int>(i) * 37 + round * 11) % 100) / 10.0f;
+        spots[i]->m_changed = true;
+    }
+}
+
+// The host window and the spots page in it, its start-up login dropped.
+struct Page {
+    Page() {
+        host.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, 0, 0, 420, 700, nullptr, nullptr);
+        view.Create(&host, CRect(0, 0, 420, 700));
+        view.ShowWindow(SW_SHOW);
+        view.SendMessage(WM_PAINT);
+        MSG msg{};
+        while (::PeekMessageW(&msg, view.m_hWnd, COptimizerView::WM_STARTUP_LOGIN, COptimizerView::WM_STARTUP_LOGIN,
+                              PM_REMOVE)) {
+        }
+        zuvo::ui::headless::DispatchPending();
+    }
+    ~Page() {
+        CConductorDatabase::GetInstance().SetGuiApInfoList({});
+        view.DestroyWindow();
+        host.DestroyWindow();
+    }
+    void Refresh() {
+        view.RefreshSpots(false);
+        view.List().RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        zuvo::ui::headless::DispatchPending();
+    }
+    CWnd host;
+    COptimizerView view;
+};
+
+// The baseline's list: the same row drawing, rows as record keys.
+class PlainSpotList : public CListBox {
+public:
+    void MeasureItem(LPMEASUREITEMSTRUCT item) override { item->itemHeight = 25; }
+    void DrawItem(LPDRAWITEMSTRUCT item) override {
+        if (!item || static_cast<int>(item->itemID) < 0) return;
+        CDC* dc = CDC::FromHandle(item->hDC);
+        CRect row(item->rcItem);
+        dc->FillSolidRect(&row, 0xFFFFFF);
+        CConductorDatabase& db = CConductorDatabase::GetInstance();
+        CRefCountPtr<SGuiAPInfo> ap = db.GetAPByPointer(static_cast<LONG>(item->itemData));
+        if (!ap) return;
+        auto hold = db.Hold();
+        DrawSpotIcon(dc, row.left + 2, row.top + 2, ap.Get(), false);
+        DrawSignalBars(dc, row.right - SignalBarsWidth() - 10, row.top + 5, ap->m_normalRssi);
+        dc->SetBkMode(TRANSPARENT);
+        dc->TextOut(row.left + 31, row.top + 5, SsidText(ap->m_ssid));
+    }
+};
+
+struct PlainPage {
+    PlainPage() {
+        host.CreateEx(0, nullptr, u"", WS_POPUP | WS_VISIBLE, 0, 0, 420, 700, nullptr, nullptr);
+        HWND hwnd = CreateWindowExW(0, u"ListBox", u"", kListStyle, 2, 120, 416, 480, host.m_hWnd,
+                                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(100)), nullptr, nullptr);
+        ok = hwnd && list.SubclassWindow(hwnd);
+    }
+    ~PlainPage() { host.DestroyWindow(); }
+    // Empties and fills the box with the rows in their final order, and paints it.
+    void Fill(const std::vector<LONG>& keys) {
+        list.SendMessage(WM_SETREDRAW, FALSE);
+        list.ResetContent();
+        for (LONG key : keys) list.AddString(reinterpret_cast<LPCWSTR>(static_cast<DWORD_PTR>(key)));
+        list.SendMessage(WM_SETREDRAW, TRUE);
+        list.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        zuvo::ui::headless::DispatchPending();
+    }
+    CWnd host;
+    PlainSpotList list;
+    bool ok = false;
+};
+
+// The keys in the order the spots page lists them.
+std::vector<LONG> ListedOrder(const std::vector<CRefCountPtr<SGuiAPInfo>>& spots) {
+    Page page;
+    CConductorDatabase::GetInstance().SetGuiApInfoList(spots);
+    page.Refresh();
+    std::vector<LONG> keys;
+    for (int row = 0; row < page.view.List().GetCount(); ++row)
+        if (LONG key = page.view.List().GetRowKey(row)) keys.push_back(key);
+    return keys;
+}
+
+void BM_RefreshSpotsFirstFill(benchmark::State& state) {
+    Root();
+    const auto spots = MakeSpots(static_cast<int>(state.range(0)));
+    Page page;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CConductorDatabase::GetInstance().SetGuiApInfoList({});
+        page.Refresh();
+        CConductorDatabase::GetInstance().SetGuiApInfoList(spots);
+        state.ResumeTiming();
+        page.Refresh();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_Baseline_PlainListFill(benchmark::State& state) {
+    Root();
+    const auto spots = MakeSpots(static_cast<int>(state.range(0)));
+    const std::vector<LONG> keys = ListedOrder(spots);
+    CConductorDatabase::GetInstance().SetGuiApInfoList(spots);
+    PlainPage page;
+    if (!page.ok) return state.SkipWithError("no list");
+    for (auto _ : state) page.Fill(keys);
+    CConductorDatabase::GetInstance().SetGuiApInfoList({});
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_RefreshSpotsSteady(benchmark::State& state) {
+    Root();
+    const auto spots = MakeSpots(static_cast<int>(state.range(0)));
+    Page page;
+    CConductorDatabase::GetInstance().SetGuiApInfoList(spots);
+    page.Refresh();
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ChangeSignals(spots, ++round);
+        state.ResumeTiming();
+        page.Refresh();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_Baseline_PlainListRefill(benchmark::State& state) {
+    Root();
+    const auto spots = MakeSpots(static_cast<int>(state.range(0)));
+    const std::vector<LONG> keys = ListedOrder(spots);
+    CConductorDatabase::GetInstance().SetGuiApInfoList(spots);
+    PlainPage page;
+    if (!page.ok) return state.SkipWithError("no list");
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ChangeSignals(spots, ++round);
+        state.ResumeTiming();
+        page.Fill(keys);
+    }
+    CConductorDatabase::GetInstance().SetGuiApInfoList({});
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(BM_RefreshSpotsFirstFill)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline_PlainListFill)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshSpotsSteady)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline_PlainListRefill)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+ZUVO_BENCH_MAIN();
