@@ -37,7 +37,6 @@ constexpr COLORREF kDisabledText = 0x808080;  // RGB(128, 128, 128)
 // The selected row's name: dark on the grey band, where white would not read.
 constexpr COLORREF kSelectedNameText = 0x202020;
 constexpr int kButtonCentreY = 63;
-constexpr UINT kToolAreaSpan = 1000;
 
 const WCHAR* const kConnectQuestion =
     u"Connect to %s?\n\nThis will disable Auto-Connect. When you want to switch it back on, click the Auto-Connect "
