@@ -38,7 +38,6 @@ constexpr unsigned kTraceNoPassword = 768;
 constexpr unsigned kTraceNoProfile = 769;
 constexpr unsigned kTraceLoginUser = 770;
 constexpr int kGap = 5;
-constexpr int kPictureExtraHeight = 160;
 constexpr int kPartitionPage = 14;
 constexpr int kPartitionPicturePage = 24;
 // Commands the view passes on to the main window.

@@ -226,5 +226,5 @@ private:
     uint8_t m_nSeenBy = 2;
     uint8_t m_nFriendsTo = 2;
     CODStatic m_HeaderLink, m_CancelLink, m_Mark;
-    bool m_bBandwidth;
+    [[maybe_unused]] bool m_bBandwidth;
 };

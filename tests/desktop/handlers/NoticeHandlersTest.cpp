@@ -288,7 +288,8 @@ TEST_F(NoticeHandlers, TheSynchronisationNoticeShowsItsThreeLines) {
     ASSERT_TRUE(NoticeShows(1));
     // Each line as it fits the notice (a long one cut).
     for (const auto& [index, id] : {std::pair{0, IDS_1751}, std::pair{1, IDS_1749}, std::pair{2, IDS_1748}}) {
-        ASSERT_TRUE(zuvo::test::Eventually([&] { return !LineText(index).empty(); }));
+        const int line = index;
+        ASSERT_TRUE(zuvo::test::Eventually([&] { return !LineText(line).empty(); }));
         const std::u16string shown = LineText(index);
         EXPECT_FALSE(shown.empty());
         EXPECT_EQ(Text(id).substr(0, shown.size()), shown);
