@@ -156,8 +156,12 @@ TEST_F(HostProgram, ASuspendedProgramRunsNothingBeforeItsResumeAndEndsWithoutOne
     CloseHandle(pi.hThread);
     bool gone = false;
     for (int i = 0; i < 3000 && !gone; ++i) {
+        // A line read, not a stream iterator: when the process is reaped between
+        // the open and the read, the read fails (ESRCH), which the iterator
+        // throws and a line read reports as nothing read.
         std::ifstream stat(proc + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        std::string text;
+        std::getline(stat, text);
         gone = text.empty() || text.find(") Z ") != std::string::npos;
         if (!gone) usleep(10000);
     }

@@ -52,8 +52,11 @@ std::string StatusLine(int pid, const std::string& name) {
 }
 
 int ParentOf(int pid) {
+    // A line read: a process that ends meanwhile reads as nothing rather than
+    // throwing from a stream iterator.
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    std::getline(in, text);
     size_t close = text.rfind(')');
     if (close == std::string::npos) return 0;
     std::istringstream rest(text.substr(close + 2));
