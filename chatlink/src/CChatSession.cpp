@@ -10,6 +10,7 @@
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <openssl/ssl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,10 +39,15 @@ namespace {
 thread_local CChatSession* t_session = nullptr;
 
 // libstrophe's library state (its TLS library among it) is set up once per
-// process and kept until the process ends.
+// process and kept until the process ends. The TLS library is started first
+// without its exit-time clean-up: that clean-up frees the library's locks
+// while a session thread that has not ended yet may still be inside TLS.
 void InitializeLibrary() {
     static std::once_flag once;
-    std::call_once(once, [] { xmpp_initialize(); });
+    std::call_once(once, [] {
+        OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT, nullptr);
+        xmpp_initialize();
+    });
 }
 
 // One xmpp_run_once reads at most 4096 bytes; a TLS record holds up to
