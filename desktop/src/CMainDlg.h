@@ -126,6 +126,8 @@ public:
     void OpenSpotsWebPage();
     void OpenChat(const CRefCountPtr<SGuiUserInfo>& user, bool show, bool makeCurrent);
     UINT GetUserDirectionIcon(const CRefCountPtr<SGuiUserInfo>& user);
+    // The text (a picture path) the profile header was last given.
+    const CString& GetProfileText() const { return m_ProfileText; }
     CString GetUserDistanceText(const CRefCountPtr<SGuiUserInfo>& user);
     static void OnPremiumBalanceChanged();
 
