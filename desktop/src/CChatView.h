@@ -100,6 +100,8 @@ public:
     void OnOK() override;
     void OnCancel() override;
     BOOL PreTranslateMessage(MSG* msg) override;
+    // Made hidden: the main window shows it when the user asks.
+    bool IsStartVisible() override { return false; }
     void OnPaint() override;
     BOOL OnEraseBkgnd(CDC* dc) override;
     // ILinkHandler

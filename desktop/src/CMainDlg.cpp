@@ -10,6 +10,7 @@
 
 #include "CBannerBrowser.h"
 #include "CBaseMsgBox.h"
+#include "CChatView.h"
 #include "CC2AMsgManager.h"
 #include "CCapMan.h"
 #include "CKeepAliveWorker.h"
@@ -674,10 +675,6 @@ void CMainDlg::OpenSpotsWebPage() {
         NMsgBox::ShowInfoMsg(IDS_286);
 }
 
-void CMainDlg::OpenChat(const CRefCountPtr<SGuiUserInfo>&, bool, bool) {
-    // The chat view comes with the community's windows.
-}
-
 UINT CMainDlg::GetUserDirectionIcon(const CRefCountPtr<SGuiUserInfo>& user) {
     return user ? m_UsersView.GetUserDirectionIcon(user) : 0;
 }
@@ -807,6 +804,7 @@ void CMainDlg::OnDestroy() {
     KillTimer(TIMER_BANNER);
     KillTimer(TIMER_USERS_REFRESH);
     KillTimer(TIMER_KEEP_ALIVE);
+    m_pChatView.reset();
     CFrameDlg::OnDestroy();
 }
 

@@ -29,6 +29,7 @@
 #include "platform/ui/CGdiObject.h"
 
 class CBannerBrowser;
+class CChatView;
 class CBaseReport;
 class CTechWinDlg;
 class COptDlg;
@@ -125,6 +126,7 @@ public:
     void AskToRegister();
     void OpenSpotsWebPage();
     void OpenChat(const CRefCountPtr<SGuiUserInfo>& user, bool show, bool makeCurrent);
+    CChatView* GetChatView() const { return m_pChatView.get(); }
     UINT GetUserDirectionIcon(const CRefCountPtr<SGuiUserInfo>& user);
     // The text (a picture path) the profile header was last given.
     const CString& GetProfileText() const { return m_ProfileText; }
@@ -394,6 +396,8 @@ private:
     CODButton m_CollapseButton;  // 1397
     std::unique_ptr<CBannerBrowser> m_Banner;
     std::unique_ptr<CTechWinDlg> m_pTechWin;
+    // The chat view, made on the first chat and kept for the run (CMainDlgChat.cpp).
+    std::unique_ptr<CChatView> m_pChatView;
     // CMainDlgCommands.cpp: the open options dialog, the close-down's mark,
     // the keep-alive worker and whether the engine's session was lost.
     COptDlg* m_pOptDlg = nullptr;

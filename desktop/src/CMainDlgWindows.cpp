@@ -93,22 +93,6 @@ CRefCountPtr<SGuiUserInfo> CMainDlg::FindUserByNick(const WCHAR*) {
     return CRefCountPtr<SGuiUserInfo>();
 }
 
-// --- The chat view --------------------------------------------------------------
-
-bool CMainDlg::HasChatView() {
-    Entered("HasChatView");
-    return false;
-}
-
-bool CMainDlg::IsChatViewShown() {
-    Entered("IsChatViewShown");
-    return false;
-}
-
-void CMainDlg::ChatReceiveMessage(InstantMessaging::MsgInfo_t*, const WCHAR*) { Entered("ChatReceiveMessage"); }
-
-void CMainDlg::ShowChatViewInFront() { Entered("ShowChatViewInFront"); }
-
 void CMainDlg::ShowUserMessage(const WCHAR*, UINT, const WCHAR*, EMessageItemType, const WCHAR*) {
     Entered("ShowUserMessage");
 }
