@@ -147,9 +147,6 @@ void CMainDlg::RegWizardShowRegistered() {
 
 // --- The Wi-Fi help view ----------------------------------------------------------
 
-bool CMainDlg::RefreshHelpState() {
-    Entered("RefreshHelpState");
-    return false;
-}
+bool CMainDlg::RefreshHelpState() { return m_HelpView.RefreshState(); }
 
-void CMainDlg::ResetHelpState() { Entered("ResetHelpState"); }
+void CMainDlg::ResetHelpState() { m_HelpView.ResetState(); }
