@@ -178,13 +178,6 @@ std::u16string SsidText(const CSsid& ssid) {
     return Shown(text);
 }
 
-std::u16string Widen(const std::string& bytes) {
-    std::u16string text;
-    text.reserve(bytes.size());
-    for (char b : bytes) text += static_cast<char16_t>(static_cast<unsigned char>(b));
-    return text;
-}
-
 // At most `chars` characters, never ending inside a surrogate pair.
 std::u16string CutText(const std::u16string& text, size_t chars) {
     if (text.size() <= chars) return text;
