@@ -4,14 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "CAutoLoginCredentialsDlg.h"
 #include "CBaseReport.h"
 #include "CConductorDatabase.h"
 #include "CMainDlg.h"
 #include "CProperty.h"
 #include "CRegUserWiz.h"
 #include "CTechWinDlg.h"
+#include "CUserMessageNotifyDlg.h"
 #include "SGuiAPInfo.h"
 #include "SGuiUserInfo.h"
+#include "CZuvoConfirmConnectionDlg.h"
 
 namespace {
 
@@ -109,21 +112,29 @@ void CMainDlg::ChatReceiveMessage(InstantMessaging::MsgInfo_t*, const WCHAR*) { 
 
 void CMainDlg::ShowChatViewInFront() { Entered("ShowChatViewInFront"); }
 
-void CMainDlg::ShowUserMessage(const WCHAR*, UINT, const WCHAR*, EMessageItemType, const WCHAR*) {
+void CMainDlg::ShowUserMessage(const WCHAR* senderName, UINT senderId, const WCHAR* picturePath, EMessageItemType type,
+                               const WCHAR* text) {
     Entered("ShowUserMessage");
+    // A missing or damaged picture file shows the default picture.
+    CBaseBitmap picture;
+    picture.SetBitmap(picturePath);
+    CUserMessageNotifyDlg::Open(this, senderName, senderId,
+                                picture.IsValid() ? static_cast<HBITMAP>(picture.GetSafeHandle()) : nullptr,
+                                static_cast<int>(type), text);
 }
 
 // --- The dialogs ----------------------------------------------------------------
 
-// The credentials and confirmation dialogs are ready
-// (CAutoLoginCredentialsDlg::AskNew/EditStored, CZuvoConfirmConnectionDlg::Ask);
-// these entries open them once the handlers' tests drive the modal dialogs.
-bool CMainDlg::AskAutoLoginCredentials(const CRefCountPtr<SGuiAPInfo>&, bool edit) {
+bool CMainDlg::AskAutoLoginCredentials(const CRefCountPtr<SGuiAPInfo>& ap, bool edit) {
     Entered(edit ? "EditStoredAutoLoginCredentials" : "AskAutoLoginCredentials");
-    return false;
+    // The engine asks for corrections of credentials it holds: edit mode.
+    return edit ? CAutoLoginCredentialsDlg::EditStored(ap, true) : CAutoLoginCredentialsDlg::AskNew(ap);
 }
 
-void CMainDlg::AskConfirmConnection(const WCHAR*, const WCHAR*, bool, bool) { Entered("AskConfirmConnection"); }
+void CMainDlg::AskConfirmConnection(const std::string& bssid, const CSsid& ssid, bool disconnect, bool keepOpen) {
+    Entered("AskConfirmConnection");
+    CZuvoConfirmConnectionDlg::Ask(bssid, ssid, disconnect, keepOpen);
+}
 
 void CMainDlg::RegWizardSetBandwidthFlag() {
     Entered("RegWizardSetBandwidthFlag");
@@ -147,9 +158,6 @@ void CMainDlg::RegWizardShowRegistered() {
 
 // --- The Wi-Fi help view ----------------------------------------------------------
 
-bool CMainDlg::RefreshHelpState() {
-    Entered("RefreshHelpState");
-    return false;
-}
+bool CMainDlg::RefreshHelpState() { return m_HelpView.RefreshState(); }
 
-void CMainDlg::ResetHelpState() { Entered("ResetHelpState"); }
+void CMainDlg::ResetHelpState() { m_HelpView.ResetState(); }
