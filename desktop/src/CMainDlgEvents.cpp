@@ -613,8 +613,7 @@ void CMainDlg::OnShowDisclaimer(CC2AMsg* message) {
         CZuvoApp::Queue().SetConfirmation(request->GetMacAddr(), kDisclaimerConfirmed, true);
         return;
     }
-    const std::u16string bssid = Widen(request->GetMacAddr());
-    AskConfirmConnection(bssid.c_str(), SsidText(ssid).c_str(), true, false);
+    AskConfirmConnection(request->GetMacAddr(), ssid, true, false);
 }
 
 void CMainDlg::OnPremiumNotification(CC2AMsg* message) {

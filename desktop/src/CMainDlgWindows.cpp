@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "CAutoLoginCredentialsDlg.h"
 #include "CBaseReport.h"
 #include "CConductorDatabase.h"
 #include "CMainDlg.h"
@@ -12,6 +13,7 @@
 #include "CTechWinDlg.h"
 #include "SGuiAPInfo.h"
 #include "SGuiUserInfo.h"
+#include "CZuvoConfirmConnectionDlg.h"
 
 namespace {
 
@@ -115,15 +117,16 @@ void CMainDlg::ShowUserMessage(const WCHAR*, UINT, const WCHAR*, EMessageItemTyp
 
 // --- The dialogs ----------------------------------------------------------------
 
-// The credentials and confirmation dialogs are ready
-// (CAutoLoginCredentialsDlg::AskNew/EditStored, CZuvoConfirmConnectionDlg::Ask);
-// these entries open them once the handlers' tests drive the modal dialogs.
-bool CMainDlg::AskAutoLoginCredentials(const CRefCountPtr<SGuiAPInfo>&, bool edit) {
+bool CMainDlg::AskAutoLoginCredentials(const CRefCountPtr<SGuiAPInfo>& ap, bool edit) {
     Entered(edit ? "EditStoredAutoLoginCredentials" : "AskAutoLoginCredentials");
-    return false;
+    // The engine asks for corrections of credentials it holds: edit mode.
+    return edit ? CAutoLoginCredentialsDlg::EditStored(ap, true) : CAutoLoginCredentialsDlg::AskNew(ap);
 }
 
-void CMainDlg::AskConfirmConnection(const WCHAR*, const WCHAR*, bool, bool) { Entered("AskConfirmConnection"); }
+void CMainDlg::AskConfirmConnection(const std::string& bssid, const CSsid& ssid, bool disconnect, bool keepOpen) {
+    Entered("AskConfirmConnection");
+    CZuvoConfirmConnectionDlg::Ask(bssid, ssid, disconnect, keepOpen);
+}
 
 void CMainDlg::RegWizardSetBandwidthFlag() {
     Entered("RegWizardSetBandwidthFlag");
