@@ -263,6 +263,9 @@ TEST(WizardSheet, ThePageSequenceFollowsTheToolbarTheSwitchesAndTheOffer) {
 
 TEST(WizardSheet, DestinationsStayOnTheMachinesDrivesAndOutsideTheInstallation) {
     zuvo::test::MachineRoot root;
+    // The log of refusals goes to the current folder: the root's.
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(root.Path());
     std::filesystem::create_directories(root.Path() + "/d/Apps");
     std::filesystem::create_directories(root.Path() + "/c/Program Files/Zuvo");
     const std::u16string installed = u"C:\\Program Files\\Zuvo";
@@ -307,6 +310,7 @@ TEST(WizardSheet, DestinationsStayOnTheMachinesDrivesAndOutsideTheInstallation) 
         }
     }
     setupwizard::CloseLog();
+    std::filesystem::current_path(previous);
 }
 
 struct CancelCase {
