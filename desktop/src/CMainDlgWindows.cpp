@@ -11,6 +11,7 @@
 #include "CProperty.h"
 #include "CRegUserWiz.h"
 #include "CTechWinDlg.h"
+#include "CUserMessageNotifyDlg.h"
 #include "SGuiAPInfo.h"
 #include "SGuiUserInfo.h"
 #include "CZuvoConfirmConnectionDlg.h"
@@ -111,8 +112,15 @@ void CMainDlg::ChatReceiveMessage(InstantMessaging::MsgInfo_t*, const WCHAR*) { 
 
 void CMainDlg::ShowChatViewInFront() { Entered("ShowChatViewInFront"); }
 
-void CMainDlg::ShowUserMessage(const WCHAR*, UINT, const WCHAR*, EMessageItemType, const WCHAR*) {
+void CMainDlg::ShowUserMessage(const WCHAR* senderName, UINT senderId, const WCHAR* picturePath, EMessageItemType type,
+                               const WCHAR* text) {
     Entered("ShowUserMessage");
+    // A missing or damaged picture file shows the default picture.
+    CBaseBitmap picture;
+    picture.SetBitmap(picturePath);
+    CUserMessageNotifyDlg::Open(this, senderName, senderId,
+                                picture.IsValid() ? static_cast<HBITMAP>(picture.GetSafeHandle()) : nullptr,
+                                static_cast<int>(type), text);
 }
 
 // --- The dialogs ----------------------------------------------------------------
@@ -150,9 +158,6 @@ void CMainDlg::RegWizardShowRegistered() {
 
 // --- The Wi-Fi help view ----------------------------------------------------------
 
-bool CMainDlg::RefreshHelpState() {
-    Entered("RefreshHelpState");
-    return false;
-}
+bool CMainDlg::RefreshHelpState() { return m_HelpView.RefreshState(); }
 
-void CMainDlg::ResetHelpState() { Entered("ResetHelpState"); }
+void CMainDlg::ResetHelpState() { m_HelpView.ResetState(); }

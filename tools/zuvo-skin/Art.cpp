@@ -1312,6 +1312,33 @@ void SidePicture(cairo_t* cr, int width, int height) {
     cairo_fill(cr);
 }
 
+// The Wi-Fi help page: its background, the picture above the problems (the
+// Wi-Fi sign with a warning) and the bullet before the restart links.
+void WiFiHelp(cairo_t* cr, int width, int height, const std::string& what) {
+    if (what == "page background") {
+        VGradient(cr, 0, height, kWhite, Hex(0xF2F7FC));
+        cairo_paint(cr);
+        return;
+    }
+    if (what == "link bullet") {
+        Paint(cr, kWhite);
+        const double cx = width / 2.0, cy = height / 2.0, r = std::min(width, height) / 2.0 - 0.8;
+        Disc(cr, cx, cy, r, kBlueLight, kBlue, kBlueDark);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_move_to(cr, cx - r * 0.25, cy - r * 0.45);
+        cairo_line_to(cr, cx + r * 0.3, cy);
+        cairo_line_to(cr, cx - r * 0.25, cy + r * 0.45);
+        return Stroke(cr, kWhite, std::max(1.2, r * 0.3));
+    }
+    // The top picture: Wi-Fi waves in grey with a warning sign at their foot.
+    Paint(cr, kWhite);
+    const double s = std::min(width, height);
+    const double cx = width / 2.0, cy = height * 0.78;
+    Waves(cr, cx, cy, s * 0.17, 4, kGrey, s * 0.07);
+    WarningMark(cr, cx + s * 0.3, cy - s * 0.05, s * 0.42);
+}
+
 // ---- Animations ----------------------------------------------------------------------
 
 void TurningArc(cairo_t* cr, int width, int height, int index, int count) {
@@ -1404,6 +1431,7 @@ void DrawRole(cairo_t* cr, const std::string& role, int width, int height, bool 
         return MainButton(cr, width, height, r);
     if (r.head == "spot") return Spot(cr, width, height, role.substr(6), icon);
     if (role == "registration wizard side picture") return SidePicture(cr, width, height);
+    if (r.head == "wi-fi help") return WiFiHelp(cr, width, height, r.First());
     if (r.head == "spots list" && r.First() == "connecting" && r.traits.size() > 1)
         return ConnectingStep(cr, width, height, std::atoi(r.traits[1].c_str() + 5));
     if (r.head == "direction arrow" || r.head == "panel" || r.head == "users list" || r.head == "spots list" ||
