@@ -1290,6 +1290,36 @@ void MainButton(cairo_t* cr, int width, int height, const Role& role) {
         Waves(cr, 8, 12.6, 3.2, 2, c, 1.5);
         Line(cr, 12, 2.5, 12, 7);
         Stroke(cr, c, 1.5);
+    } else if (what == "chat") {
+        RoundRect(cr, 1.5, 2.5, 13, 8.5, 2.4);
+        cairo_move_to(cr, 4, 10.8);
+        cairo_line_to(cr, 3.4, 14.2);
+        cairo_line_to(cr, 7.6, 10.8);
+        Source(cr, off ? kGreyLight : kBlueLight);
+        cairo_fill_preserve(cr);
+        Stroke(cr, c, 1.1);
+        for (int i = -1; i <= 1; ++i) {
+            cairo_arc(cr, 8 + i * 3, 6.8, 0.9, 0, 2 * M_PI);
+            Source(cr, c);
+            cairo_fill(cr);
+        }
+    } else if (what == "spots page") {
+        Waves(cr, 8, 13, 3.4, 3, off ? kGrey : kGreen, 1.6);
+    } else if (what == "friend request" || what == "remove friend" || what == "answer request") {
+        Person(cr, 6.5, 8.6, 9, c);
+        const bool remove = what == "remove friend";
+        const Rgb light = remove ? kRedLight : kGreenLight, base = remove ? kRed : kGreen,
+                  dark = remove ? kRedDark : kGreenDark;
+        Disc(cr, 11.8, 11.6, 3.6, off ? kGreyLight : light, off ? kGrey : base, off ? kGreyDark : dark);
+        if (what == "answer request") {
+            Tick(cr, 10.1, 10.4, 3.4);
+        } else {
+            Line(cr, 10.2, 11.6, 13.4, 11.6);
+            if (!remove) Line(cr, 11.8, 10, 11.8, 13.2);
+        }
+        Stroke(cr, kWhite, 1.1);
+    } else if (what == "where are you") {
+        Pin(cr, off ? kGreyLight : kBlue, off ? kGrey : kBlueDark);
     } else if (what == "collapse header") {
         cairo_move_to(cr, 3, 10.5);
         cairo_line_to(cr, 8, 5.5);
@@ -1427,7 +1457,7 @@ void DrawRole(cairo_t* cr, const std::string& role, int width, int height, bool 
         return Compass(cr, width, height, std::atoi(r.head.c_str() + 18) * 45.0);
     if (r.head == "installer") return Installer(cr, width, height, r.First());
     if (StartsWith(r.head, "main window button") || StartsWith(r.head, "spots list button") ||
-        StartsWith(r.head, "spots view button"))
+        StartsWith(r.head, "spots view button") || StartsWith(r.head, "users list button"))
         return MainButton(cr, width, height, r);
     if (r.head == "spot") return Spot(cr, width, height, role.substr(6), icon);
     if (role == "registration wizard side picture") return SidePicture(cr, width, height);
