@@ -20,6 +20,7 @@
 #include "platform/Registry.h"
 #include "platform/ui/afx/CMenu.h"
 #include "platform/ui/afx/COleDateTime.h"
+#include "zuvo/resources/LangIds.h"
 
 namespace main_window_offers_test {
 
