@@ -404,7 +404,7 @@ void CMainDlg::OnCaptiveFound() {}
 
 void CMainDlg::OnRefreshList() {
     CZuvoApp* app = GetZuvoApp();
-    const bool help = m_HelpView.IsWiFiHelpNeeded();
+    const bool help = IsWiFiHelpNeeded();
     if (help) {
         if (m_SpotsView.m_hWnd && m_SpotsView.IsWindowVisible()) {
             if (m_HelpView.m_hWnd) m_HelpView.ShowWindow(SW_SHOW);

@@ -85,15 +85,24 @@ void CMainDlg::PostTechWinLine(const WCHAR* line) {
 
 // --- The users view -------------------------------------------------------------
 
-void CMainDlg::UpdateUsers() { Entered("UpdateUsers"); }
+void CMainDlg::UpdateUsers() {
+    Entered("UpdateUsers");
+    m_UsersView.UpdateUsers();
+}
 
-void CMainDlg::ShowUsersNotListed() { Entered("ShowUsersNotListed"); }
+void CMainDlg::ShowUsersNotListed() {
+    Entered("ShowUsersNotListed");
+    m_UsersView.ShowNotListed();
+}
 
-void CMainDlg::ShowUsersConnecting() { Entered("ShowUsersConnecting"); }
+void CMainDlg::ShowUsersConnecting() {
+    Entered("ShowUsersConnecting");
+    m_UsersView.ShowConnecting();
+}
 
-CRefCountPtr<SGuiUserInfo> CMainDlg::FindUserByNick(const WCHAR*) {
+CRefCountPtr<SGuiUserInfo> CMainDlg::FindUserByNick(const WCHAR* nick) {
     Entered("FindUserByNick");
-    return CRefCountPtr<SGuiUserInfo>();
+    return m_UsersView.FindUserByNick(nick);
 }
 
 // --- The chat view --------------------------------------------------------------
@@ -158,9 +167,6 @@ void CMainDlg::RegWizardShowRegistered() {
 
 // --- The Wi-Fi help view ----------------------------------------------------------
 
-bool CMainDlg::RefreshHelpState() {
-    Entered("RefreshHelpState");
-    return false;
-}
+bool CMainDlg::RefreshHelpState() { return m_HelpView.RefreshState(); }
 
-void CMainDlg::ResetHelpState() { Entered("ResetHelpState"); }
+void CMainDlg::ResetHelpState() { m_HelpView.ResetState(); }

@@ -78,6 +78,8 @@ protected:
         HeaderTest::SetUp();
         Entries().clear();
         CMainDlg::ObserveEntries(&RecordEntry);
+        // The engine's status of a machine whose Wi-Fi works: the spots page.
+        CConductorDatabase::GetInstance().SetDHCPServiceStarted(true);
     }
     void TearDown() override {
         TestApp().m_pMainWnd = nullptr;
