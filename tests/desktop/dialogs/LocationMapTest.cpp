@@ -14,6 +14,7 @@
 #include "CConductorDatabase.h"
 #include "CLocationMapDlg.h"
 #include "CUserPrefs.h"
+#include "CUsersGraphicList.h"
 #include "DialogsTestSupport.h"
 #include "SGuiUserInfo.h"
 #include "SUtilityGui.h"
@@ -206,6 +207,47 @@ TEST_F(LocationMap, ClosingHidesTheMapAndAUserGoneSinceTheLastRefreshIsSkipped) 
     EXPECT_FALSE(::IsWindowVisible(dlg.m_hWnd));
     dlg.ShowWindow(SW_SHOW);
     EXPECT_TRUE(::IsWindowVisible(dlg.m_hWnd));
+}
+
+TEST_F(LocationMap, TheUsersGraphicListMakesTheMapOnceOverItsGroupsAndMakesItAgainAfterTheExitClosedIt) {
+    Users({
+        {kOwnId, "ann", 0, true, kOwnLat, kOwnLong, 0, 26},
+        {51, "bo", 1, true, kOwnLat + 0.1, kOwnLong, 6.9, 269},
+        {52, "cy", 3, true, kOwnLat, kOwnLong - 0.2, 9.2, 279},
+    });
+    CUsersGraphicList list;
+    list.InitGroups();
+    for (const auto& record : m_records) list.AddItem(record->GetKey());
+    list.OpenLocationMap();
+    CLocationMapDlg* first = list.LocationMap();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(::IsWindowVisible(first->m_hWnd));
+    first->View().UpdateWindow();
+    hl::DispatchPending();
+    // The own position and bo; cy's friend request is not drawn.
+    std::vector<DWORD> drawn;
+    for (const auto& m : first->View().LastMarkers()) drawn.push_back(m.own ? 0 : m.userId);
+    EXPECT_EQ(drawn, (std::vector<DWORD>{51, 0}));
+
+    // Closed by the user, shown again: the same dialog with its zoom.
+    first->SendMessage(WM_COMMAND, CLocationMapDlg::IDC_ZOOM_IN, 0);
+    first->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    hl::DispatchPending();
+    EXPECT_FALSE(::IsWindowVisible(first->m_hWnd));
+    list.OpenLocationMap();
+    EXPECT_EQ(list.LocationMap(), first);
+    EXPECT_TRUE(::IsWindowVisible(first->m_hWnd));
+    EXPECT_FLOAT_EQ(first->View().GetScale(), 2.0f);
+
+    // The program's exit closes every modeless dialog; a later request (and
+    // the list's end) must not reach the deleted one.
+    CDialogBox::CloseAllModelessDlgs();
+    hl::DispatchPending();
+    list.OpenLocationMap();
+    ASSERT_NE(list.LocationMap(), nullptr);
+    EXPECT_TRUE(::IsWindowVisible(list.LocationMap()->m_hWnd));
+    EXPECT_FLOAT_EQ(list.LocationMap()->View().GetScale(), 1.0f);
+    EXPECT_EQ(CDialogBox::m_OpenDlgs.GetSize(), 1);
 }
 
 // A stored picture of a user: a figure on a warm ground.
