@@ -166,6 +166,7 @@ BEGIN_MESSAGE_MAP(CMainDlg, CFrameDlg)
     ON_MESSAGE(WM_ENGINE_SESSION, &CMainDlg::OnEngineSession)
     ON_MESSAGE(WM_BALANCE_CHANGED, &CMainDlg::OnBalanceChanged)
     ON_MESSAGE(WM_REGISTRATION_CHECK, &CMainDlg::OnRegistrationCheck)
+    ON_MESSAGE(WM_NOTICE_CLOSED_GOT_BETTER, &CMainDlg::OnOfferToolbar)
 END_MESSAGE_MAP()
 
 CMainDlg::CMainDlg()

@@ -344,6 +344,12 @@ protected:
     LRESULT OnEngineSession(WPARAM back, LPARAM);
     LRESULT OnBalanceChanged(WPARAM, LPARAM);
     LRESULT OnRegistrationCheck(WPARAM, LPARAM);
+    // The browser toolbar's offer (CMainDlgToolbar.cpp): the start-up one,
+    // whether the toolbar misses from a browser, and the offer itself
+    // (`taskbar`: with a taskbar button of its own).
+    LRESULT OnOfferToolbar(WPARAM, LPARAM);
+    static bool IsToolbarMissing();
+    static void OpenToolbarOffer(bool taskbar);
     // Timers 16 and 17.
     void OnCommandTimer(UINT_PTR id);
     void LoginOrLogout();

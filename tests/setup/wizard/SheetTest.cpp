@@ -534,3 +534,77 @@ TEST(WizardPictures, TheWelcomePageAsItOpens) {
 }
 
 }  // namespace wizard_picture_test
+
+namespace wizard_failure_test {
+
+namespace wz = zuvo::test::wizard;
+using wizard_sheet_test::Press;
+using wizard_sheet_test::SheetBody;
+using wizard_sheet_test::TickAccept;
+using zuvo::text::ToUtf8;
+
+RECT ScreenRectOf(HWND window) {
+    RECT r{};
+    ::GetWindowRect(window, &r);
+    return r;
+}
+
+// A package that fails: the failure texts, Finish alone ends the sheet,
+// the installation is marked failed (no offer runs after it); and the
+// buttons as the sheet lays them out: along its bottom, Finish in the
+// corner nearer to it during the run.
+TEST(WizardFailures, AFailedPackageShowsTheFailureAndFinishEndsTheSheet) {
+    zuvo::test::EngineScenario scenario;
+    scenario.BesideTheProgram("failure.txt", "a folder of the wizard's own");
+    if (!scenario.RunBody()) return;
+    SheetBody body(scenario);
+    const std::string folder = wz::ProgramFolder();
+    for (const char* name : {"Setup", "Setup.sig"}) std::filesystem::remove(folder + name);
+    std::filesystem::copy_file(ZUVO_FAKE_PACKAGE, folder + "Setup");
+    std::filesystem::copy_file(std::string(ZUVO_FAKE_PACKAGE) + ".sig", folder + "Setup.sig");
+    setenv("ZUVO_FAKE_PACKAGE", "2 0 3", 1);
+    CCommandLineParser::Instance().Parse(u"Z:\\x\\SetupWizard.exe", true, u"/t /o");
+    CZuvoWizard sheet;
+    sheet.SetSkipToolbarPage(true);
+    sheet.SetNoOffer(true);
+    std::vector<wz::SheetStep> steps;
+    steps.push_back([](CZuvoWizard& s) {
+        if (wz::ActivePage(s) != 1) return false;
+        const RECT sheetRect = ScreenRectOf(s.m_hWnd);
+        EXPECT_FALSE(wz::ItemVisible(s.m_hWnd, ID_WIZDIVIDER));
+        for (int id : {IDCANCEL, ID_WIZNEXT, ID_WIZBACK, ID_WIZFINISH}) {
+            const RECT r = ScreenRectOf(::GetDlgItem(s.m_hWnd, id));
+            EXPECT_EQ(r.bottom, sheetRect.bottom - 10) << id;
+        }
+        EXPECT_EQ(ToUtf8(wz::SheetItemText(s.m_hWnd, ID_WIZBACK)), "< Back");
+        return true;
+    });
+    steps.push_back(TickAccept());
+    steps.push_back(Press(1, PSBTN_NEXT));
+    steps.push_back([](CZuvoWizard& s) {
+        if (wz::ActivePage(s) != 5 || !s.InstallingPage().Failed()) return false;
+        HWND page = s.InstallingPage().m_hWnd;
+        EXPECT_EQ(ToUtf8(wz::SheetItemText(page, IDC_1026)), "Zuvo has not been installed");
+        EXPECT_NE(ToUtf8(wz::SheetItemText(page, IDC_1023)).find("please contact support@zuvo.example"),
+                  std::string::npos);
+        EXPECT_TRUE(wz::ItemVisible(page, IDC_1031));
+        EXPECT_FALSE(wz::ItemVisible(page, IDC_1022));
+        // Finish in the sheet's corner nearer to it, 10 pixels in.
+        const RECT sheetRect = ScreenRectOf(s.m_hWnd);
+        const RECT finish = ScreenRectOf(::GetDlgItem(s.m_hWnd, ID_WIZFINISH));
+        EXPECT_EQ(finish.bottom, sheetRect.bottom - 10);
+        EXPECT_EQ(finish.right, sheetRect.right - 10);
+        EXPECT_TRUE(wz::ItemEnabled(s.m_hWnd, ID_WIZFINISH));
+        return true;
+    });
+    steps.push_back([](CZuvoWizard& s) {
+        s.PressButton(PSBTN_FINISH);
+        return true;
+    });
+    EXPECT_EQ(wz::RunSheet(sheet, std::move(steps), std::chrono::seconds(90)), ID_WIZFINISH);
+    EXPECT_TRUE(CInstallOptions::Instance().InstallationFailed());
+    EXPECT_EQ(setupwizard::GetResultCode(), 6);
+    setupwizard::CloseLog();
+}
+
+}  // namespace wizard_failure_test
