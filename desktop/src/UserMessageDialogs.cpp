@@ -9,5 +9,5 @@ void OpenUserMessageRequest(CWnd* parent, DWORD userId, const CString& name, HBI
 
 void OpenUserMessageNotify(CWnd* parent, const CString& name, DWORD userId, HBITMAP picture, EMessageItemType type,
                            const CString& text) {
-    CUserMessageNotifyDlg::Open(parent, name.GetString(), userId, picture, static_cast<int>(type), text.GetString());
+    CUserMessageNotifyDlg::Open(parent, name.GetString(), userId, picture, type, text.GetString());
 }
