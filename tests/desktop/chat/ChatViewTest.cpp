@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "ButtonFades.h"
 #include "ChatTestSupport.h"
 #include "IIM_Controller.h"
 #include "NResMan.h"
@@ -66,6 +67,7 @@ TEST_F(ChatViewTest, AConversationShowsThePartnerCutToTenTheLocationAndBothPictu
     EXPECT_EQ(::GetFocus(), Item(CChatView::INPUT_ID));
 
     const std::string out = std::string(ZUVO_CHAT_TEST_OUTPUT) + "/chat-view.dump.png";
+    zuvo::test::EndButtonFades(m_view->m_hWnd);
     ASSERT_TRUE(DumpWindowToPng(m_view->m_hWnd, zuvo::text::FromUtf8(out).c_str()));
     zuvo::test::TestPicture dump;
     ASSERT_TRUE(zuvo::test::ReadTestPicture(out, dump));

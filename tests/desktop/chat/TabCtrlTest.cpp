@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ButtonFades.h"
 #include "CZuvoTabCtrl.h"
 #include "DialogTemplate.h"
 #include "MachineRootFixture.h"
@@ -67,6 +68,7 @@ protected:
     zuvo::test::TestPicture Dump(const std::string& name) {
         const std::string out = std::string(ZUVO_CHAT_TEST_OUTPUT) + "/" + name + ".dump.png";
         zuvo::test::TestPicture picture;
+        zuvo::test::EndButtonFades(m_host.m_hWnd);
         EXPECT_TRUE(DumpWindowToPng(m_host.m_hWnd, zuvo::text::FromUtf8(out).c_str()));
         EXPECT_TRUE(zuvo::test::ReadTestPicture(out, picture));
         return picture;
