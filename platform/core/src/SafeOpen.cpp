@@ -54,6 +54,13 @@ uid_t RootOwner() {
 bool Check(int fd, Expect expect) {
     struct stat st {};
     if (fstat(fd, &st) != 0) return false;
+    if (st.st_nlink == 0) {
+        // Removed between the open and this look (its last holder let the
+        // named object go): the name no longer leads to it, so it is gone,
+        // not refused; an opener tries the name again.
+        errno = ENOENT;
+        return false;
+    }
     bool kindOk = false;
     switch (expect.kind) {
     case Kind::File: kindOk = S_ISREG(st.st_mode) && st.st_nlink == 1; break;
@@ -83,7 +90,13 @@ int OpenExisting(const std::string& path, int flags, Expect expect) {
     // ignores the flag. The caller's own O_NONBLOCK stays as given.
     int fd = OpenAnswer(open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
     if (fd < 0) return -1;
-    return Check(fd, expect) ? fd : Refuse(fd);
+    if (Check(fd, expect)) return fd;
+    if (errno == ENOENT) {
+        close(fd);
+        errno = ENOENT;
+        return -1;
+    }
+    return Refuse(fd);
 }
 
 int OpenOrCreate(const std::string& path, int flags, mode_t mode, Expect expect, bool& created) {
@@ -102,6 +115,8 @@ int OpenOrCreate(const std::string& path, int flags, mode_t mode, Expect expect,
         if (!Check(fd, expect) || fchmod(fd, mode) != 0) {
             int err = errno;
             close(fd);
+            // Removed already: the name may be another opener's new file now.
+            if (err == ENOENT) continue;
             unlink(path.c_str());
             errno = err;
             return -1;

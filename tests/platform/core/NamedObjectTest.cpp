@@ -340,3 +340,47 @@ TEST(NamedObjectFiles, GoWithTheLastHandle) {
 }
 
 }  // namespace
+
+// A program that opens a named object just as another one lets go of the
+// last handle (which removes its file) must get the object, made afresh or
+// opened: a block the running program publishes its window in cannot be
+// refused because someone merely looked at it a moment before.
+TEST(NamedObjectFiles, AnOpenRacingTheLastCloseGetsTheObject) {
+    zuvo::test::MachineRoot root;
+    struct Kind {
+        const char* what;
+        std::function<HANDLE()> look;
+        std::function<HANDLE()> make;
+    } kinds[] = {
+        {"section", [] { return CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READONLY, 0, 4, u"Race"); },
+         [] { return CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4, u"Race"); }},
+        {"mutex", [] { return CreateMutexW(nullptr, FALSE, u"Race"); },
+         [] { return CreateMutexW(nullptr, FALSE, u"Race"); }},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.what);
+        // One thread opens and closes the object over and over, as a poller
+        // does; the other opens it for writing while that goes on.
+        std::atomic<bool> stop{false};
+        std::thread looker([&] {
+            while (!stop) {
+                HANDLE h = k.look();
+                if (h) CloseHandle(h);
+            }
+        });
+        int refused = 0;
+        DWORD error = 0;
+        for (int i = 0; i < 3000; ++i) {
+            HANDLE h = k.make();
+            if (!h) {
+                ++refused;
+                error = GetLastError();
+                continue;
+            }
+            CloseHandle(h);
+        }
+        stop = true;
+        looker.join();
+        EXPECT_EQ(refused, 0) << "last error " << error;
+    }
+}

@@ -46,12 +46,14 @@ struct Expect {
 uid_t RootOwner();
 
 // Whether the open descriptor is what `expect` asks for. False with errno
+// ENOENT when its file has no name left (removed after it was opened),
 // EACCES (or fstat's errno) otherwise.
 bool Check(int fd, Expect expect);
 
 // Opens an existing name. `flags` are open's (O_NOFOLLOW and O_CLOEXEC are
-// added; O_CREAT is refused). -1 with errno: ENOENT when there is none,
-// EACCES for a link or a file that fails Check.
+// added; O_CREAT is refused). -1 with errno: ENOENT when there is none (or
+// the file was removed before it could be checked), EACCES for a link or a
+// file that fails Check.
 int OpenExisting(const std::string& path, int flags, Expect expect);
 
 // Opens the name, making a new file with `mode` (exactly, whatever the
