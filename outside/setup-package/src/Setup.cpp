@@ -24,7 +24,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <set>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -78,6 +80,7 @@ constexpr const char* kInstallScript = "install.script";
 constexpr const char* kRemoveScript = "uninstall.script";
 constexpr const char* kFileList = "Zuvo.md5sums";
 constexpr const char* kBootUnit = "zuvo-boot.service";
+constexpr const char* kRunnerName = "Setup";
 // A program a step runs gets this long (product time) before the run fails.
 constexpr uint64_t kRunLimitMs = 10 * 60 * 1000;
 // The registry keys "warden -Service" and "-UnregServer" write, under HKLM.
@@ -323,6 +326,17 @@ bool ReadDword(HKEY hive, const char16_t* path, const char16_t* value, DWORD& ou
                     type == REG_DWORD;
     RegCloseKey(key);
     return ok;
+}
+
+// The files this process has mapped: its program and the libraries it runs on.
+std::set<std::string> MappedFiles() {
+    std::set<std::string> files;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        const size_t slash = line.find('/');
+        if (slash != std::string::npos) files.insert(line.substr(slash));
+    }
+    return files;
 }
 
 // Text for a systemd unit's value: quoted, with its escapes and specifiers
@@ -739,10 +753,18 @@ private:
         }
         rels.push_back(kFileList);
         rels.push_back(kBootUnit);
+        const std::set<std::string> mapped = MappedFiles();
         for (const std::string& rel : rels) {
             const std::string full = m_dest + "/" + rel;
             struct stat st {};
             if (lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+            // The runner's own file and the libraries it runs on go last,
+            // once the run is committed: a removal killed before leaves the
+            // program that completes it.
+            if (mapped.count(full)) {
+                m_removeLast.push_back(rel);
+                continue;
+            }
             if (!m_journal.FileMoved(rel)) return Failure{kWriteFailed, "cannot write the journal"};
             const std::string aside = full + zuvo::setup::kMovedAside;
             unlink(aside.c_str());
@@ -754,6 +776,17 @@ private:
     }
 
 public:
+    // After a committed removal: the files this process runs on, the
+    // runner's own last.
+    void RemoveRunner() {
+        std::stable_partition(m_removeLast.begin(), m_removeLast.end(),
+                              [](const std::string& rel) { return rel != kRunnerName; });
+        for (const std::string& rel : m_removeLast) {
+            if (unlink((m_dest + "/" + rel).c_str()) == 0) m_removed.push_back(rel);
+            else Log(m_dest + "/" + rel + " cannot be removed: " + std::strerror(errno));
+        }
+    }
+
     // After a removal: the folders the removed files leave empty, deepest
     // first, and the destination itself when nothing else is in it.
     void RemoveEmptyFolders() {
@@ -778,6 +811,7 @@ private:
     std::u16string m_keepName;
     DWORD m_keepStart = 0;
     std::vector<std::string> m_removed;
+    std::vector<std::string> m_removeLast;
 };
 
 int Usage(const std::string& why) {
@@ -918,7 +952,10 @@ int main(int argc, char** argv) {
                 Log("the run is done, but " + why);
                 return kWriteFailed;
             }
-            if (remove) run.RemoveEmptyFolders();
+            if (remove) {
+                run.RemoveRunner();
+                run.RemoveEmptyFolders();
+            }
             Log(remove ? "removed from " + dest : "installed into " + dest);
             return kDone;
         }

@@ -918,3 +918,90 @@ TEST_F(PackageRun, AfterAHostRestartZuvoStartupStartsWhatTheMachineStarts) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a removal takes away and what it keeps, in one line each.
+std::string RemovalState(const PackageRoot& r) {
+    std::string out;
+    out += std::string("destination ") + (fsys::exists(fsys::symlink_status(r.Dest())) ? "there" : "gone") + "\n";
+    out += "warden " + std::to_string(SettledWardenState()) + "\n";
+    out += "uninstall entry " +
+           ToUtf8(GetString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zuvo",
+                            u"UninstallString")) +
+           "\n";
+    out += std::string("logon task ") +
+           (fsys::exists(r.Work() + "/config/autostart/ZuvoStartup.desktop") ? "there" : "gone") + "\n";
+    const std::string path = Lower(ToUtf8(
+        GetString(HKEY_LOCAL_MACHINE, u"System\\CurrentControlSet\\Control\\Session Manager\\Environment", u"Path")));
+    out += std::string("path entry ") + (path.find("c:\\program files\\zuvo") != std::string::npos ? "there" : "gone") +
+           "\n";
+    return out;
+}
+
+// The uninstall entry's command removes the installation as the machine
+// root's owner: Warden stopped and unregistered, the logon task, the PATH
+// entry, the shortcuts, the files (the start-up unit among them) and the
+// entry itself; the data and the machine's other values stay. A member of
+// the root's group is refused before anything is removed.
+TEST_F(PackageRun, TheUninstallEntryRemovesTheProductAndKeepsTheData) {
+    PackageRoot r;
+    ASSERT_TRUE(r.Ok());
+    const ChildResult install = r.Install();
+    ASSERT_EQ(install.exitCode, 0) << install.output;
+    ASSERT_EQ(SettledWardenState(), static_cast<DWORD>(SERVICE_RUNNING));
+    const std::string installed =
+        "destination there\nwarden 4\nuninstall entry \"C:\\Program Files\\Zuvo\\Setup.exe\" /S /U\n"
+        "logon task there\npath entry there\n";
+    ASSERT_EQ(RemovalState(r), installed);
+    std::string shortcut, data;
+    const std::string user = getpwuid(geteuid())->pw_name;
+    zuvo::fs::ToHostPath(FromUtf8("C:\\Users\\" + user + "\\Desktop\\Zuvo.lnk").c_str(), shortcut);
+    zuvo::fs::ToHostPath(u"C:\\ProgramData\\Zuvo\\kept.txt", data);
+    fsys::create_directories(fsys::path(shortcut).parent_path());
+    fsys::create_directories(fsys::path(data).parent_path());
+    WriteText(shortcut, "link");
+    WriteText(data, "the user's data");
+
+    // The entry's command: the installed runner, from the wizard's folder.
+    const std::vector<std::string> removal{r.Dest() + "/Setup", "/S", "/U"};
+    if (HaveMembers()) {
+        ASSERT_TRUE(ShareRoot());
+        const ChildResult member = RunChild(AsMember(Members()[0], removal), nullptr, false, r.Work());
+        EXPECT_EQ(member.exitCode, 3) << member.output;
+        EXPECT_EQ(RemovalState(r), installed);
+        EXPECT_TRUE(fsys::exists(shortcut));
+    }
+    const ChildResult removed = RunChild(removal, nullptr, false, r.Work());
+    ASSERT_EQ(removed.exitCode, 0) << removed.output;
+    EXPECT_EQ(RemovalState(r),
+              "destination gone\nwarden 0\nuninstall entry (no key)\nlogon task gone\npath entry gone\n");
+    EXPECT_NE(zuvo::test::RunProgram({ZUVO_WARDEN_CALL_TOOL, "version"}).exitCode, 0);
+    EXPECT_FALSE(fsys::exists(shortcut));
+    EXPECT_EQ(ReadText(data), "the user's data");
+    EXPECT_EQ(GetString(HKEY_LOCAL_MACHINE, u"Software\\Telvora\\Zuvo", u"Publisher Key"),
+              FromUtf8(ReadText(ZUVO_PUBLISHER_PEM)));
+}
+
+// A removal killed half way (its files moved aside, the entry not yet
+// removed) leaves its journal and the runner: the entry's command run
+// again rolls the half removal back and removes the installation whole.
+TEST_F(PackageRun, ARemovalKilledHalfWayIsCompletedByTheNextRemoval) {
+    PackageRoot r;
+    ASSERT_TRUE(r.Ok());
+    const ChildResult install = r.Install();
+    ASSERT_EQ(install.exitCode, 0) << install.output;
+    const std::vector<std::string> removal{r.Dest() + "/Setup", "/S", "/U"};
+    const ChildResult killed = RunChild(removal, "remove-uninstall-entry", true, r.Work());
+    ASSERT_EQ(killed.exitCode, -3) << killed.output;
+    EXPECT_TRUE(fsys::exists(r.Dest() + "/Setup.journal"));
+    EXPECT_TRUE(fsys::exists(r.Dest() + "/Setup"));
+    EXPECT_FALSE(fsys::exists(r.Dest() + "/warden"));
+    const ChildResult again = RunChild(removal, nullptr, false, r.Work());
+    EXPECT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_NE(again.output.find("rolling it back"), std::string::npos) << again.output;
+    EXPECT_EQ(RemovalState(r),
+              "destination gone\nwarden 0\nuninstall entry (no key)\nlogon task gone\npath entry gone\n");
+}
+
+}  // namespace
