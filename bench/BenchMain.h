@@ -38,6 +38,9 @@ inline constexpr BaselinePair kBaselines[] = {
     {"BM_Unpack_ShellCopyHere", "BM_Unpack_MinizipDirect"},
     {"BM_PackageRun_Setup", "BM_PackageRun_DpkgDebExtract"},
     {"BM_MakePackage_Target", "BM_MakePackage_InstallAndDpkgDebBuild"},
+    {"BM_SilentWizard", "BM_SilentWizard_PackageAlone"},
+    {"BM_NoisyInstallation", "BM_NoisyInstallation_Silent"},
+    {"BM_OneFileStart", "BM_OneFileStart_TarExtract"},
     {"BM_ComCall8Threads", "BM_Baseline_SocketRoundTrip8Threads"},
     {"BM_ComposeAndPushRepaintedWindow", "BM_Baseline_XPutImagePrecomposed"},
     {"BM_ClickOnFreeThreadWhileAnotherIsBusy", "BM_Baseline_PostToFreeThread"},
@@ -130,14 +133,18 @@ public:
             // Seconds per iteration, whatever the case's unit.
             const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
             Time& t = m_times[{run.run_name.function_name, run.run_name.args}];
-            if (median) {
-                t.median = true;
-                t.wall = run.GetAdjustedRealTime() / unit;
-                t.cpu = run.GetAdjustedCPUTime() / unit;
-            } else if (!t.median) {
+            // A case whose work is done by child programs reports their CPU
+            // time (seconds per iteration): that is its CPU, not this
+            // process's waiting.
+            const auto children = run.counters.find("child_cpu_s");
+            const bool child = children != run.counters.end();
+            const double cpu = child ? children->second.value : run.GetAdjustedCPUTime() / unit;
+            if (median || !t.median) {
                 // Without repetitions: the one run (or the last of several).
+                t.median = median;
                 t.wall = run.GetAdjustedRealTime() / unit;
-                t.cpu = run.GetAdjustedCPUTime() / unit;
+                t.cpu = cpu;
+                t.children = child;
             }
         }
     }
@@ -156,8 +163,8 @@ public:
                 header = true;
             }
             const std::string name = key.first + (key.second.empty() ? "" : "/" + key.second);
-            std::printf("  %-48s %6.2fx wall %6.2fx CPU  (against %s)\n", name.c_str(), time.wall / base->wall,
-                        base->cpu > 0 ? time.cpu / base->cpu : 0.0, baseline);
+            std::printf("  %-48s %6.2fx wall %6.2fx CPU%s  (against %s)\n", name.c_str(), time.wall / base->wall,
+                        base->cpu > 0 ? time.cpu / base->cpu : 0.0, time.children ? " of the children" : "", baseline);
         }
         std::fflush(stdout);
     }
@@ -165,7 +172,7 @@ public:
 private:
     struct Time {
         double wall = 0, cpu = 0;
-        bool median = false;
+        bool median = false, children = false;
     };
 
     static const char* BaselineOf(const std::string& run) {

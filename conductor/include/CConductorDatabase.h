@@ -142,6 +142,8 @@ public:
     // Seconds since 1970 of the last SetStartupTime.
     INT64 GetStartupTime() const { return m_startupTime; }
     void SetStartupTime();
+    // A start-up time of the caller's (tests place the start in the past).
+    void SetStartupTime(INT64 seconds) { m_startupTime = seconds; }
 
     // A new reference to the connected access point; empty when none.
     CRefCountPtr<SGuiAPInfo> GetConnectedAP() const;

@@ -457,7 +457,7 @@ void CMainDlg::LayoutViews() {
 
 void CMainDlg::ShowSpotsPage() {
     CZuvoApp* app = App();
-    if (m_HelpView.IsWiFiHelpNeeded()) {
+    if (IsWiFiHelpNeeded()) {
         if (m_HelpView.m_hWnd) m_HelpView.ShowWindow(SW_SHOW);
         if (m_SpotsView.m_hWnd) m_SpotsView.ShowWindow(SW_HIDE);
         m_WebButton.EnableWindow(FALSE);

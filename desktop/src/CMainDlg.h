@@ -33,6 +33,7 @@ class CBaseReport;
 class CTechWinDlg;
 class COptDlg;
 class CKeepAliveWorker;
+class CSsid;
 struct SGuiAPInfo;
 class SGuiUserInfo;
 
@@ -129,14 +130,16 @@ public:
     CString GetUserDistanceText(const CRefCountPtr<SGuiUserInfo>& user);
     static void OnPremiumBalanceChanged();
 
-    // The spots list's dialogs (CMainDlgSpots.cpp): entries that answer as a
-    // cancelled or absent dialog until the dialogs' own windows come.
+    // The spots page's dialogs (CMainDlgSpots.cpp): the network key beside a
+    // row (IDOK when given; `changed`: a key was typed), the confirmation of
+    // a manual connection, the open confirmation's network (false: none) and
+    // its closing after a refresh, and the hotspot credentials.
     CODMenu& Menu() { return m_Menu; }
     static int AskNetworkKey(CWnd* parent, const CRect& place, bool keyStored, CString& key, bool& changed);
-    static bool ConfirmSpotConnection(const CString& bssid, const CString& name);
-    static bool WasSpotConfirmed(const CString& name);
-    static CString GetConfirmationSpotName();
-    static void CloseStaleConfirmation(const CString& connectedName, bool spotListed);
+    static bool ConfirmSpotConnection(const std::string& bssid, const CSsid& name);
+    static bool WasSpotConfirmed(const CSsid& name);
+    static bool GetConfirmationSpotName(CSsid& name);
+    static void CloseStaleConfirmation(bool anyConnected, const CSsid& connectedName, bool spotListed);
     static bool EditSpotCredentials(const CRefCountPtr<SGuiAPInfo>& ap);
     static bool AskSpotCredentials(const CRefCountPtr<SGuiAPInfo>& ap);
     static void RemoveSpotCredentials(const CRefCountPtr<SGuiAPInfo>& ap);
@@ -209,7 +212,7 @@ public:
     // the user answered it.
     bool AskAutoLoginCredentials(const CRefCountPtr<SGuiAPInfo>& ap, bool edit);
     // The connection's confirmation (the network's disclaimer).
-    void AskConfirmConnection(const WCHAR* bssid, const WCHAR* ssid, bool disconnect, bool keepOpen);
+    void AskConfirmConnection(const std::string& bssid, const CSsid& ssid, bool disconnect, bool keepOpen);
     // The registration wizard's answers.
     void RegWizardSetBandwidthFlag();
     void RegWizardShowFailed();

@@ -230,7 +230,10 @@ void CMainDlg::OnMenuCommand(UINT id) {
         if (m_SpotsView.List().m_hWnd) m_SpotsView.List().ReloadSortOrder();
         break;
     case kCmdSortUsers:
-    case kCmdSortUsersLast: CProperty(kUsersSortVal, id - kCmdSortUsers, true, u""); break;
+    case kCmdSortUsersLast:
+        CProperty(kUsersSortVal, id - kCmdSortUsers, true, u"");
+        m_UsersView.ApplyUsersSort();
+        break;
     case kCmdDiagMode:
         // The engine keeps the machine's value; the desktop asks it to switch.
         CZuvoApp::Queue().EnableLogs(AppValue(NRegEntries::PROP_DIAG_MODE_VAL) != 1);
@@ -479,6 +482,7 @@ LRESULT CMainDlg::OnPowerBroadcast(WPARAM event, LPARAM) {
 void CMainDlg::OnCommandTimer(UINT_PTR id) {
     if (id == TIMER_USERS_REFRESH) {
         KillTimer(TIMER_USERS_REFRESH);
+        m_UsersView.StopAnimation();
         return;
     }
     if (id != TIMER_KEEP_ALIVE) return;

@@ -404,7 +404,7 @@ void CMainDlg::OnCaptiveFound() {}
 
 void CMainDlg::OnRefreshList() {
     CZuvoApp* app = GetZuvoApp();
-    const bool help = m_HelpView.IsWiFiHelpNeeded();
+    const bool help = IsWiFiHelpNeeded();
     if (help) {
         if (m_SpotsView.m_hWnd && m_SpotsView.IsWindowVisible()) {
             if (m_HelpView.m_hWnd) m_HelpView.ShowWindow(SW_SHOW);
@@ -613,8 +613,7 @@ void CMainDlg::OnShowDisclaimer(CC2AMsg* message) {
         CZuvoApp::Queue().SetConfirmation(request->GetMacAddr(), kDisclaimerConfirmed, true);
         return;
     }
-    const std::u16string bssid = Widen(request->GetMacAddr());
-    AskConfirmConnection(bssid.c_str(), SsidText(ssid).c_str(), true, false);
+    AskConfirmConnection(request->GetMacAddr(), ssid, true, false);
 }
 
 void CMainDlg::OnPremiumNotification(CC2AMsg* message) {

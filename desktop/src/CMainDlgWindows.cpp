@@ -4,14 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "CAutoLoginCredentialsDlg.h"
 #include "CBaseReport.h"
 #include "CConductorDatabase.h"
 #include "CMainDlg.h"
 #include "CProperty.h"
 #include "CRegUserWiz.h"
 #include "CTechWinDlg.h"
+#include "CUserMessageNotifyDlg.h"
 #include "SGuiAPInfo.h"
 #include "SGuiUserInfo.h"
+#include "CZuvoConfirmConnectionDlg.h"
 
 namespace {
 
@@ -82,15 +85,24 @@ void CMainDlg::PostTechWinLine(const WCHAR* line) {
 
 // --- The users view -------------------------------------------------------------
 
-void CMainDlg::UpdateUsers() { Entered("UpdateUsers"); }
+void CMainDlg::UpdateUsers() {
+    Entered("UpdateUsers");
+    m_UsersView.UpdateUsers();
+}
 
-void CMainDlg::ShowUsersNotListed() { Entered("ShowUsersNotListed"); }
+void CMainDlg::ShowUsersNotListed() {
+    Entered("ShowUsersNotListed");
+    m_UsersView.ShowNotListed();
+}
 
-void CMainDlg::ShowUsersConnecting() { Entered("ShowUsersConnecting"); }
+void CMainDlg::ShowUsersConnecting() {
+    Entered("ShowUsersConnecting");
+    m_UsersView.ShowConnecting();
+}
 
-CRefCountPtr<SGuiUserInfo> CMainDlg::FindUserByNick(const WCHAR*) {
+CRefCountPtr<SGuiUserInfo> CMainDlg::FindUserByNick(const WCHAR* nick) {
     Entered("FindUserByNick");
-    return CRefCountPtr<SGuiUserInfo>();
+    return m_UsersView.FindUserByNick(nick);
 }
 
 // --- The chat view --------------------------------------------------------------
@@ -109,21 +121,29 @@ void CMainDlg::ChatReceiveMessage(InstantMessaging::MsgInfo_t*, const WCHAR*) { 
 
 void CMainDlg::ShowChatViewInFront() { Entered("ShowChatViewInFront"); }
 
-void CMainDlg::ShowUserMessage(const WCHAR*, UINT, const WCHAR*, EMessageItemType, const WCHAR*) {
+void CMainDlg::ShowUserMessage(const WCHAR* senderName, UINT senderId, const WCHAR* picturePath, EMessageItemType type,
+                               const WCHAR* text) {
     Entered("ShowUserMessage");
+    // A missing or damaged picture file shows the default picture.
+    CBaseBitmap picture;
+    picture.SetBitmap(picturePath);
+    CUserMessageNotifyDlg::Open(this, senderName, senderId,
+                                picture.IsValid() ? static_cast<HBITMAP>(picture.GetSafeHandle()) : nullptr,
+                                static_cast<int>(type), text);
 }
 
 // --- The dialogs ----------------------------------------------------------------
 
-// The credentials and confirmation dialogs are ready
-// (CAutoLoginCredentialsDlg::AskNew/EditStored, CZuvoConfirmConnectionDlg::Ask);
-// these entries open them once the handlers' tests drive the modal dialogs.
-bool CMainDlg::AskAutoLoginCredentials(const CRefCountPtr<SGuiAPInfo>&, bool edit) {
+bool CMainDlg::AskAutoLoginCredentials(const CRefCountPtr<SGuiAPInfo>& ap, bool edit) {
     Entered(edit ? "EditStoredAutoLoginCredentials" : "AskAutoLoginCredentials");
-    return false;
+    // The engine asks for corrections of credentials it holds: edit mode.
+    return edit ? CAutoLoginCredentialsDlg::EditStored(ap, true) : CAutoLoginCredentialsDlg::AskNew(ap);
 }
 
-void CMainDlg::AskConfirmConnection(const WCHAR*, const WCHAR*, bool, bool) { Entered("AskConfirmConnection"); }
+void CMainDlg::AskConfirmConnection(const std::string& bssid, const CSsid& ssid, bool disconnect, bool keepOpen) {
+    Entered("AskConfirmConnection");
+    CZuvoConfirmConnectionDlg::Ask(bssid, ssid, disconnect, keepOpen);
+}
 
 void CMainDlg::RegWizardSetBandwidthFlag() {
     Entered("RegWizardSetBandwidthFlag");
@@ -147,9 +167,6 @@ void CMainDlg::RegWizardShowRegistered() {
 
 // --- The Wi-Fi help view ----------------------------------------------------------
 
-bool CMainDlg::RefreshHelpState() {
-    Entered("RefreshHelpState");
-    return false;
-}
+bool CMainDlg::RefreshHelpState() { return m_HelpView.RefreshState(); }
 
-void CMainDlg::ResetHelpState() { Entered("ResetHelpState"); }
+void CMainDlg::ResetHelpState() { m_HelpView.ResetState(); }

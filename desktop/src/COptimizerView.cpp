@@ -11,6 +11,7 @@
 #include "CLogger.h"
 #include "CMainDlg.h"
 #include "CProperty.h"
+#include "CTraySupport.h"
 #include "CUserPrefs.h"
 #include "CZuvoApp.h"
 #include "NConductorGlobals.h"
@@ -375,19 +376,23 @@ void COptimizerView::RefreshSpots(bool force) {
         ClearConnectedSpot();
     }
     m_List.PurgeVanishedSpots();
-    const CString confirmName = CMainDlg::GetConfirmationSpotName();
-    bool confirmListed = false, connectedFound = false, connectingFound = false;
-    CString connectedName;
+    CSsid confirmName;
+    const bool confirmOpen = CMainDlg::GetConfirmationSpotName(confirmName);
+    bool confirmListed = false, connectedFound = false, connectingFound = false, anyConnected = false;
+    CSsid connectedName;
     for (const CRefCountPtr<SGuiAPInfo>& ap : records) {
         bool connected = false, connecting = false;
         {
             auto hold = db.Hold();
-            const CString name = SsidText(ap->m_ssid);
-            if (!confirmName.IsEmpty() && name == confirmName) confirmListed = true;
+            if (confirmOpen && ap->m_ssid == confirmName) confirmListed = true;
             connected = ap->m_connectionState == 5;
             connecting = IsConnecting(*ap);
-            if (connected) connectedName = name;
-            else ap->m_displayFlag1 = true;
+            if (connected) {
+                connectedName = ap->m_ssid;
+                anyConnected = true;
+            } else {
+                ap->m_displayFlag1 = true;
+            }
         }
         if (connected) connectedFound = SetConnectedSpot(ap);
         if (connecting) connectingFound = SetConnectedSpot(ap);
@@ -395,7 +400,7 @@ void COptimizerView::RefreshSpots(bool force) {
     }
     m_bConnectedFound = connectedFound;
     m_bConnectingFound = connectingFound;
-    if (!confirmName.IsEmpty()) CMainDlg::CloseStaleConfirmation(connectedName, confirmListed);
+    if (confirmOpen) CMainDlg::CloseStaleConfirmation(anyConnected, connectedName, confirmListed);
     if ((!connectedFound && !connectingFound) || force) ClearConnectedSpot();
     UpdateAppState();
     m_StatusPanel.Refresh();
@@ -418,6 +423,7 @@ void COptimizerView::ClearConnectedSpot() {
         current->m_changed = true;
         current->m_displayFlag1 = true;
     }
+    CTraySupport::GetInstance().CloseNotice();
     db.SetConnectedAP(CRefCountPtr<SGuiAPInfo>());
 }
 

@@ -70,10 +70,10 @@ public:
     int AskNetworkKey(CWnd* parent, const CRect& place, bool keyStored, CString& key, bool& changed) override {
         return CMainDlg::AskNetworkKey(parent, place, keyStored, key, changed);
     }
-    bool ConfirmConnection(const CString& bssid, const CString& name) override {
+    bool ConfirmConnection(const std::string& bssid, const CSsid& name) override {
         return CMainDlg::ConfirmSpotConnection(bssid, name);
     }
-    bool WasConfirmed(const CString& name) override { return CMainDlg::WasSpotConfirmed(name); }
+    bool WasConfirmed(const CSsid& name) override { return CMainDlg::WasSpotConfirmed(name); }
     bool EditStoredCredentials(const CRefCountPtr<SGuiAPInfo>& ap) override {
         return CMainDlg::EditSpotCredentials(ap);
     }
@@ -112,8 +112,6 @@ bool UserAppValue(const WCHAR* name, DWORD& value) {
     RegCloseKey(key);
     return status == ERROR_SUCCESS && type == REG_DWORD;
 }
-
-CString BssidText(const CMacAddr& bssid) { return CString(bssid.ToString().c_str()); }
 
 }  // namespace
 
@@ -682,7 +680,7 @@ bool CSpotsListBox::NeedsConfirmation(const SGuiAPInfo& ap) {
         notRequired = static_cast<DWORD>(
             CMachineProperty(NRegEntries::PROP_DONT_SHOW_DISCLAIMER, NRegEntries::APP_PROP_PATH));
     if (notRequired == 1) return false;
-    return !Host().WasConfirmed(SsidText(ap.m_ssid));
+    return !Host().WasConfirmed(ap.m_ssid);
 }
 
 void CSpotsListBox::ConnectToSpot(bool fromSelection) {
@@ -693,7 +691,9 @@ void CSpotsListBox::ConnectToSpot(bool fromSelection) {
     CRefCountPtr<SGuiAPInfo> ap = Record(key);
     if (!ap) return;
     CRefCountPtr<SGuiAPInfo> connected = db.GetConnectedAP();
-    CString name, bssid;
+    CString name;
+    std::string bssid;
+    CSsid ssid;
     int availability = 0;
     bool confirm = false;
     {
@@ -701,7 +701,8 @@ void CSpotsListBox::ConnectToSpot(bool fromSelection) {
         if (ap->m_connectionState == 5 || IsConnecting(*ap)) return;
         if (connected && (connected.Get() == ap.Get() || connected->m_ssid == ap->m_ssid)) return;
         name = SsidText(ap->m_ssid);
-        bssid = BssidText(ap->m_bssid);
+        ap->m_bssid.ToStdString(bssid);
+        ssid = ap->m_ssid;
         availability = ap->m_availability;
     }
     if (!db.IsManualMode()) {
@@ -722,7 +723,7 @@ void CSpotsListBox::ConnectToSpot(bool fromSelection) {
         auto hold = db.Hold();
         confirm = NeedsConfirmation(*ap);
     }
-    if (confirm && !Host().ConfirmConnection(bssid, name)) return;
+    if (confirm && !Host().ConfirmConnection(bssid, ssid)) return;
     ap = Record(key);
     if (ap) Host().ConnectSpot(ap);
 }

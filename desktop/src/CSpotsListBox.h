@@ -14,6 +14,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "CInfoListBox.h"
@@ -49,10 +50,11 @@ public:
     virtual void ConnectSpot(const CRefCountPtr<SGuiAPInfo>& ap) = 0;
     // The network-key dialog over `place`: 1 when the user gave a key.
     virtual int AskNetworkKey(CWnd* parent, const CRect& place, bool keyStored, CString& key, bool& changed) = 0;
-    // The connection confirmation: false when declined.
-    virtual bool ConfirmConnection(const CString& bssid, const CString& name) = 0;
-    // Whether the name was answered in the confirmation dialog in this run.
-    virtual bool WasConfirmed(const CString& name) = 0;
+    // The connection confirmation (`bssid` as the engine's twelve hexadecimal
+    // digits, the name as its bytes): false when declined.
+    virtual bool ConfirmConnection(const std::string& bssid, const CSsid& name) = 0;
+    // Whether the name was confirmed in the confirmation dialog in this run.
+    virtual bool WasConfirmed(const CSsid& name) = 0;
     virtual bool EditStoredCredentials(const CRefCountPtr<SGuiAPInfo>& ap) = 0;
     virtual bool AskNewCredentials(const CRefCountPtr<SGuiAPInfo>& ap) = 0;
     virtual void RemoveStoredCredentials(const CRefCountPtr<SGuiAPInfo>& ap) = 0;

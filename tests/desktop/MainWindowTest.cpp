@@ -43,6 +43,8 @@ protected:
     void SetUp() override {
         hl::SetScreen(1024, 768, RECT{0, 0, 1024, 738});
         SetLogin(ELogin::LoggedOut);
+        // The engine's status of a machine whose Wi-Fi works: the spots page.
+        CConductorDatabase::GetInstance().SetDHCPServiceStarted(true);
     }
     void TearDown() override {
         if (m_dlg) {

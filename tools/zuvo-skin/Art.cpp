@@ -1290,6 +1290,36 @@ void MainButton(cairo_t* cr, int width, int height, const Role& role) {
         Waves(cr, 8, 12.6, 3.2, 2, c, 1.5);
         Line(cr, 12, 2.5, 12, 7);
         Stroke(cr, c, 1.5);
+    } else if (what == "chat") {
+        RoundRect(cr, 1.5, 2.5, 13, 8.5, 2.4);
+        cairo_move_to(cr, 4, 10.8);
+        cairo_line_to(cr, 3.4, 14.2);
+        cairo_line_to(cr, 7.6, 10.8);
+        Source(cr, off ? kGreyLight : kBlueLight);
+        cairo_fill_preserve(cr);
+        Stroke(cr, c, 1.1);
+        for (int i = -1; i <= 1; ++i) {
+            cairo_arc(cr, 8 + i * 3, 6.8, 0.9, 0, 2 * M_PI);
+            Source(cr, c);
+            cairo_fill(cr);
+        }
+    } else if (what == "spots page") {
+        Waves(cr, 8, 13, 3.4, 3, off ? kGrey : kGreen, 1.6);
+    } else if (what == "friend request" || what == "remove friend" || what == "answer request") {
+        Person(cr, 6.5, 8.6, 9, c);
+        const bool remove = what == "remove friend";
+        const Rgb light = remove ? kRedLight : kGreenLight, base = remove ? kRed : kGreen,
+                  dark = remove ? kRedDark : kGreenDark;
+        Disc(cr, 11.8, 11.6, 3.6, off ? kGreyLight : light, off ? kGrey : base, off ? kGreyDark : dark);
+        if (what == "answer request") {
+            Tick(cr, 10.1, 10.4, 3.4);
+        } else {
+            Line(cr, 10.2, 11.6, 13.4, 11.6);
+            if (!remove) Line(cr, 11.8, 10, 11.8, 13.2);
+        }
+        Stroke(cr, kWhite, 1.1);
+    } else if (what == "where are you") {
+        Pin(cr, off ? kGreyLight : kBlue, off ? kGrey : kBlueDark);
     } else if (what == "collapse header") {
         cairo_move_to(cr, 3, 10.5);
         cairo_line_to(cr, 8, 5.5);
@@ -1310,6 +1340,33 @@ void SidePicture(cairo_t* cr, int width, int height) {
     cairo_arc(cr, width / 2.0, height * 0.62, 4, 0, 2 * M_PI);
     Source(cr, kWhite, 0.8);
     cairo_fill(cr);
+}
+
+// The Wi-Fi help page: its background, the picture above the problems (the
+// Wi-Fi sign with a warning) and the bullet before the restart links.
+void WiFiHelp(cairo_t* cr, int width, int height, const std::string& what) {
+    if (what == "page background") {
+        VGradient(cr, 0, height, kWhite, Hex(0xF2F7FC));
+        cairo_paint(cr);
+        return;
+    }
+    if (what == "link bullet") {
+        Paint(cr, kWhite);
+        const double cx = width / 2.0, cy = height / 2.0, r = std::min(width, height) / 2.0 - 0.8;
+        Disc(cr, cx, cy, r, kBlueLight, kBlue, kBlueDark);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_move_to(cr, cx - r * 0.25, cy - r * 0.45);
+        cairo_line_to(cr, cx + r * 0.3, cy);
+        cairo_line_to(cr, cx - r * 0.25, cy + r * 0.45);
+        return Stroke(cr, kWhite, std::max(1.2, r * 0.3));
+    }
+    // The top picture: Wi-Fi waves in grey with a warning sign at their foot.
+    Paint(cr, kWhite);
+    const double s = std::min(width, height);
+    const double cx = width / 2.0, cy = height * 0.78;
+    Waves(cr, cx, cy, s * 0.17, 4, kGrey, s * 0.07);
+    WarningMark(cr, cx + s * 0.3, cy - s * 0.05, s * 0.42);
 }
 
 // ---- Animations ----------------------------------------------------------------------
@@ -1400,10 +1457,11 @@ void DrawRole(cairo_t* cr, const std::string& role, int width, int height, bool 
         return Compass(cr, width, height, std::atoi(r.head.c_str() + 18) * 45.0);
     if (r.head == "installer") return Installer(cr, width, height, r.First());
     if (StartsWith(r.head, "main window button") || StartsWith(r.head, "spots list button") ||
-        StartsWith(r.head, "spots view button"))
+        StartsWith(r.head, "spots view button") || StartsWith(r.head, "users list button"))
         return MainButton(cr, width, height, r);
     if (r.head == "spot") return Spot(cr, width, height, role.substr(6), icon);
     if (role == "registration wizard side picture") return SidePicture(cr, width, height);
+    if (r.head == "wi-fi help") return WiFiHelp(cr, width, height, r.First());
     if (r.head == "spots list" && r.First() == "connecting" && r.traits.size() > 1)
         return ConnectingStep(cr, width, height, std::atoi(r.traits[1].c_str() + 5));
     if (r.head == "direction arrow" || r.head == "panel" || r.head == "users list" || r.head == "spots list" ||

@@ -15,6 +15,7 @@
 #include <openssl/pem.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,7 +63,42 @@ bool ReadAt(int fd, void* buf, size_t n, uint64_t at) {
     return true;
 }
 
-bool Verified(const std::string& payload, const std::string& signature) {
+// The payload's private copy: what was verified cannot change under the
+// unpacking, as a mapping of the file could. Anonymous memory on huge pages
+// where the kernel gives them: a few faults instead of one per 4 KiB page,
+// which cost more than the read itself.
+class PayloadCopy {
+public:
+    explicit PayloadCopy(size_t size) : m_size(size) {
+        constexpr size_t kHuge = 2u << 20;
+        m_mapped = (size + kHuge - 1) / kHuge * kHuge + kHuge;
+        void* at = mmap(nullptr, m_mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (at == MAP_FAILED) {
+            m_mapped = 0;
+            return;
+        }
+        m_base = static_cast<char*>(at);
+        const uintptr_t aligned = (reinterpret_cast<uintptr_t>(m_base) + kHuge - 1) / kHuge * kHuge;
+        m_data = reinterpret_cast<char*>(aligned);
+        madvise(m_data, m_mapped - (m_data - m_base), MADV_HUGEPAGE);
+    }
+    ~PayloadCopy() { Release(); }
+    PayloadCopy(const PayloadCopy&) = delete;
+    PayloadCopy& operator=(const PayloadCopy&) = delete;
+    void Release() {
+        if (m_base) munmap(m_base, m_mapped);
+        m_base = m_data = nullptr;
+    }
+    char* data() const { return m_data; }
+    size_t size() const { return m_size; }
+
+private:
+    size_t m_size, m_mapped = 0;
+    char* m_base = nullptr;
+    char* m_data = nullptr;
+};
+
+bool Verified(const PayloadCopy& payload, const std::string& signature) {
     BIO* bio = BIO_new_mem_buf(zuvo::setup::kBuiltInPublisherKey, -1);
     EVP_PKEY* key = bio ? PEM_read_bio_PUBKEY(bio, nullptr, nullptr, nullptr) : nullptr;
     BIO_free(bio);
@@ -102,12 +138,8 @@ bool CleanName(const char* raw, std::string& name) {
     return true;
 }
 
-struct Reader {
-    const std::string* bytes;
-};
-
 // Unpacks with the runner's entry rules into `folder`; false with `why`.
-bool Unpack(const std::string& payload, const std::string& folder, std::string& why) {
+bool Unpack(const PayloadCopy& payload, const std::string& folder, std::string& why) {
     archive* a = archive_read_new();
     archive_read_support_filter_gzip(a);
     archive_read_support_format_tar(a);
@@ -217,7 +249,9 @@ int main(int argc, char** argv) {
         t.payloadOffset == 0 || t.payloadOffset > end || t.payloadSize > end - t.payloadOffset ||
         t.payloadOffset + t.payloadSize + t.signatureSize != end)
         return Fail("this program's trailer does not fit the file");
-    std::string payload(t.payloadSize, '\0'), signature(t.signatureSize, '\0');
+    PayloadCopy payload(static_cast<size_t>(t.payloadSize));
+    std::string signature(t.signatureSize, '\0');
+    if (!payload.data()) return Fail("no memory for the payload");
     if (!ReadAt(self, payload.data(), payload.size(), t.payloadOffset) ||
         !ReadAt(self, signature.data(), signature.size(), t.payloadOffset + t.payloadSize))
         return Fail("this program cannot read its payload");
@@ -237,8 +271,7 @@ int main(int argc, char** argv) {
         RemoveTree(folder);
         return Fail(why);
     }
-    payload.clear();
-    payload.shrink_to_fit();
+    payload.Release();
     // The wizard reads its campaign tags from its own file name: it runs
     // under this program's name.
     char own[4096] = {};

@@ -344,13 +344,14 @@ BOOL StartHostProgram(LPCWSTR application, LPCWSTR commandLine, LPCWSTR director
     const size_t start = line.find_first_not_of(u" \t");
     if (!application && line[start] != u'"') {
         // A path with spaces may be written without quotes: each prefix that
-        // ends at a blank is tried, shortest first, as the loader does.
-        for (size_t end = line.find_first_of(u" \t", start); end != std::u16string::npos;
-             end = line.find_first_of(u" \t", end + 1)) {
+        // ends at a blank is tried, shortest first, and last the whole line,
+        // as the loader does.
+        for (size_t blank = line.find_first_of(u" \t", start);; blank = line.find_first_of(u" \t", blank + 1)) {
+            const size_t end = blank == std::u16string::npos ? line.size() : blank;
             std::string host;
             const std::u16string candidate = line.substr(start, end - start);
             const DWORD e = zuvo::fs::FindProgram(candidate, host);
-            if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) continue;
+            if ((e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) && blank != std::u16string::npos) continue;
             if (e == 0 || candidate == program) {
                 bool balanced = true;
                 split.args = zuvo::cmdline::SplitArguments(std::u16string_view(line).substr(end), &balanced);

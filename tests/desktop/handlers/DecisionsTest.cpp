@@ -12,6 +12,7 @@
 
 #include "CC2AAutoLoginMsg.h"
 #include "CC2ADisclaimerMsg.h"
+#include "CAutoLoginCredentialsDlg.h"
 #include "CC2AOpenBrowserMsg.h"
 #include "CCapUserMessageReq.h"
 #include "CLoginHeaderView.h"
@@ -23,6 +24,7 @@
 #include "NConductorGlobals.h"
 #include "NRegEntries.h"
 #include "ScopedEnv.h"
+#include "CZuvoConfirmConnectionDlg.h"
 #include "platform/ui/afx/COleDateTime.h"
 #include "zuvo/resources/LangIds.h"
 
@@ -231,26 +233,43 @@ TEST_F(Decisions, TheDisclaimerIsAskedForTheConnectedNetworkOrAnsweredByTheUsers
         bool connected;
         const char* ssid;
         DWORD notRequired;
-        bool asked, answered;
+        UINT button;         // the user's answer in the dialog; 0: no dialog
+        const char* queued;  // the answer that reaches the engine; null: none
     };
     const Case cases[] = {
-        {"nothing connected", false, "cafe", 0, true, false},
-        {"the connected network", true, "home", 0, true, false},
-        {"another network while one is connected", true, "cafe", 0, false, false},
-        {"the user turned the disclaimer off", true, "home", 1, false, true},
+        {"nothing connected, confirmed", false, "cafe\x01", 0, CZuvoConfirmConnectionDlg::IDC_CONFIRM,
+         "SetConfirmationData:001a2b3c4d5e,2,1"},
+        {"the connected network, declined", true, "home", 0, CZuvoConfirmConnectionDlg::IDC_DECLINE,
+         "SetConfirmationData:001a2b3c4d5e,1,1"},
+        {"another network while one is connected", true, "cafe", 0, 0, nullptr},
+        {"the user turned the disclaimer off", true, "home", 1, 0, "SetConfirmationData:001a2b3c4d5e,2,1"},
     };
-    int answered = 0;
+    std::vector<std::string> queued;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Entries().clear();
         model.SetConnectedAP(c.connected ? home : CRefCountPtr<SGuiAPInfo>());
         CProperty(NRegEntries::PROP_DONT_SHOW_DISCLAIMER, NRegEntries::APP_PROP_PATH).Set(c.notRequired);
+        std::vector<std::u16string> questions;
+        AnswerDialogs([&](CDialogBox& box) {
+            if (!dynamic_cast<CZuvoConfirmConnectionDlg*>(&box)) return false;
+            questions.push_back(ItemText(box, CZuvoConfirmConnectionDlg::IDC_QUESTION));
+            box.SendMessage(WM_COMMAND, MAKEWPARAM(c.button, BN_CLICKED),
+                            reinterpret_cast<LPARAM>(::GetDlgItem(box.m_hWnd, c.button)));
+            return true;
+        });
         PostC2A(new CC2ADisclaimerMsg(c.ssid, "001a2b3c4d5e"));
-        EXPECT_EQ(CountOf(Entries(), "AskConfirmConnection"), c.asked ? 1 : 0);
-        if (c.answered) ++answered;
+        if (c.button) {
+            // The name as its bytes, a control character as a blank.
+            std::u16string shown;
+            for (const char* p = c.ssid; *p; ++p) shown += *p < 0x20 ? u' ' : static_cast<char16_t>(*p);
+            EXPECT_EQ(questions, std::vector<std::u16string>{u"You are about to connect to \"" + shown + u"\"."});
+        } else {
+            EXPECT_TRUE(questions.empty());
+        }
+        if (c.queued) queued.push_back(c.queued);
     }
     dlg.OnShowDisclaimer(nullptr);
-    EXPECT_EQ(CountOf(SdkCalls(), "SetConfirmationData"), answered);
+    EXPECT_EQ(SdkCallsOf("SetConfirmationData"), queued);
 }
 
 TEST_F(Decisions, AnAutoLoginRequestConcernsOnlyTheConnectedSpot) {
@@ -258,36 +277,61 @@ TEST_F(Decisions, AnAutoLoginRequestConcernsOnlyTheConnectedSpot) {
     CConductorDatabase& model = CConductorDatabase::GetInstance();
     const CRefCountPtr<SGuiAPInfo> home = Spot("home", "001a2b3c4d5e", 5);
     model.SetConnectedAP(home);
+    const std::string open = "SetAutoLoginCredDlgOpen:001a2b3c4d5e,1";
+    const std::string closed = "SetAutoLoginCredDlgOpen:001a2b3c4d5e,0";
+    const std::string waiting = "SetAutoLoginCredDlgState:001a2b3c4d5e,1";
+    const std::string answered = "SetAutoLoginCredDlgState:001a2b3c4d5e,0";
     struct Case {
         const char* name;
         const char* bssid;
         int kind;
-        const char* entry;  // null: none
-        bool stateSent;
+        bool stored;            // the engine holds credentials ("old", "oldpw")
+        bool save;              // the user saves "guest17", "pw 1" (else cancels)
+        const char* shownUser;  // the user name the dialog opened with; null: no dialog
+        std::vector<std::string> queued;
     };
+    // The engine hears the dialog's state only when it changed: it starts as
+    // answered.
     const Case cases[] = {
-        {"ask for new credentials", "001a2b3c4d5e", 0, "AskAutoLoginCredentials", true},
-        {"edit the stored ones", "001a2b3c4d5e", 1, "EditStoredAutoLoginCredentials", true},
-        {"another kind: answered", "001a2b3c4d5e", 7, nullptr, false},
-        {"another spot", "00aabbccddee", 0, nullptr, false},
+        {"edit with nothing stored: not answered", "001a2b3c4d5e", 1, false, false, nullptr, {waiting}},
+        {"ask for new credentials, saved",
+         "001a2b3c4d5e",
+         0,
+         false,
+         true,
+         "",
+         {open, "SetAutoLoginCred:001a2b3c4d5e,guest17,pw 1,1", closed, answered}},
+        {"correct the stored ones, cancelled", "001a2b3c4d5e", 1, true, false, "old", {open, closed, waiting}},
+        {"another kind: answered", "001a2b3c4d5e", 7, true, false, nullptr, {answered}},
+        {"another spot", "00aabbccddee", 0, true, true, nullptr, {}},
     };
-    int states = 0;
+    std::vector<std::string> queued;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Entries().clear();
+        m_sdk.StoreCredentials(c.stored ? "old" : "", c.stored ? "oldpw" : "", false, c.stored);
+        std::vector<std::u16string> shown;
+        AnswerDialogs([&](CDialogBox& box) {
+            if (!dynamic_cast<CAutoLoginCredentialsDlg*>(&box)) return false;
+            shown.push_back(ItemText(box, CAutoLoginCredentialsDlg::IDC_USER));
+            if (c.save) {
+                ::SetDlgItemTextW(box.m_hWnd, CAutoLoginCredentialsDlg::IDC_USER, u"guest17");
+                ::SetDlgItemTextW(box.m_hWnd, CAutoLoginCredentialsDlg::IDC_PASSWORD, u"pw 1");
+            }
+            box.SendMessage(WM_COMMAND, c.save ? IDOK : IDCANCEL, 0);
+            return true;
+        });
         PostC2A(new CC2AAutoLoginMsg(c.bssid, static_cast<CC2AAutoLoginMsg::eMessageType>(c.kind)));
-        EXPECT_EQ(Entries().size(), c.entry ? 1u : 0u);
-        if (c.entry) {
-            EXPECT_EQ(CountOf(Entries(), c.entry), 1);
+        if (c.shownUser) {
+            EXPECT_EQ(shown, std::vector<std::u16string>{header_test::U16(c.shownUser)});
+        } else {
+            EXPECT_TRUE(shown.empty());
         }
-        // The dialog not answered: the engine keeps waiting for it.
-        if (c.stateSent) ++states;
+        queued.insert(queued.end(), c.queued.begin(), c.queued.end());
     }
     dlg.OnAutoLogin(nullptr);
     model.SetConnectedAP(CRefCountPtr<SGuiAPInfo>());
     PostC2A(new CC2AAutoLoginMsg("001a2b3c4d5e", static_cast<CC2AAutoLoginMsg::eMessageType>(0)));
-    EXPECT_TRUE(Entries().empty());
-    EXPECT_EQ(CountOf(SdkCalls(), "SetAutoLoginCredDlgState"), states);
+    EXPECT_EQ(SdkCallsOf("SetAutoLoginCred"), queued);
 }
 
 TEST_F(Decisions, AFriendRequestIsAnsweredAutomaticallyUnlessTheUserWantsToSeeIt) {

@@ -78,6 +78,8 @@ protected:
         HeaderTest::SetUp();
         Entries().clear();
         CMainDlg::ObserveEntries(&RecordEntry);
+        // The engine's status of a machine whose Wi-Fi works: the spots page.
+        CConductorDatabase::GetInstance().SetDHCPServiceStarted(true);
     }
     void TearDown() override {
         TestApp().m_pMainWnd = nullptr;
@@ -120,6 +122,25 @@ protected:
         hl::DispatchPending();
     }
     void PostC2A(CC2AMsg* message) { Post(CMainDlg::WM_C2A_MSG, reinterpret_cast<WPARAM>(message)); }
+
+    // The test answers the dialogs a handler opens as a user would, through
+    // the window platform (`answer` gets the current modal dialog and says
+    // whether it answered it); other boxes are closed with OK.
+    static void AnswerDialogs(header_test::ModalAnswer answer) {
+        header_test::CurrentModalAnswer() = std::move(answer);
+    }
+    static std::u16string ItemText(CWnd& dialog, UINT id) {
+        WCHAR text[512] = {};
+        ::GetDlgItemTextW(dialog.m_hWnd, id, text, 512);
+        return text;
+    }
+    // The commands queued so far whose record begins with `prefix`.
+    std::vector<std::string> SdkCallsOf(const std::string& prefix) {
+        std::vector<std::string> out;
+        for (const std::string& call : SdkCalls())
+            if (call.rfind(prefix, 0) == 0) out.push_back(call);
+        return out;
+    }
 
     std::unique_ptr<CMainDlg> m_dlg;
     // Null: the window's own.

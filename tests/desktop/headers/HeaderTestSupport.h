@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,13 +34,21 @@ namespace header_test {
 
 namespace hl = zuvo::ui::headless;
 
-// The SDK calls the queue's worker makes, "Name:arg,arg" each; passwords are
-// recorded too, as the test compares them.
+// The SDK calls the queue's worker makes, "Name:arg,arg" each; passwords are recorded too, as the test compares them.
 class RecordingSdk : public IGUIToCoreTarget {
 public:
     std::vector<std::string> Calls() {
         std::lock_guard<std::mutex> hold(m_lock);
         return m_calls;
+    }
+    // What the credentials queries answer (as the engine: nothing stored is
+    // empty texts, and the "set" flag false).
+    void StoreCredentials(const std::string& user, const std::string& password, bool shared, bool set) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_user = user;
+        m_password = password;
+        m_shared = shared;
+        m_set = set;
     }
 
     bool ActivateManualMode() override { return Call("ActivateManualMode"); }
@@ -59,17 +68,25 @@ public:
     bool RetrievePassword(const std::string& email) override { return Call("RetrievePassword:" + email); }
     bool SetCaptureHtmlEvent() override { return Call("SetCaptureHtmlEvent"); }
     bool RestartDriver(bool) override { return Call("RestartDriver"); }
-    bool SetAutoLoginCredDlgOpen(const std::string&, bool) override { return Call("SetAutoLoginCredDlgOpen"); }
-    bool SetAutoLoginCredDlgState(const std::string&, bool) override { return Call("SetAutoLoginCredDlgState"); }
-    bool RemoveAutoLoginCred(const std::string&, const std::u16string&) override { return Call("RemoveAutoLoginCred"); }
-    bool SetAutoLoginCred(const std::string&, const std::u16string&, const std::string&, const std::string&,
-                          bool) override {
-        return Call("SetAutoLoginCred");
+    bool SetAutoLoginCredDlgOpen(const std::string& bssid, bool open) override {
+        return Call("SetAutoLoginCredDlgOpen:" + bssid + "," + (open ? "1" : "0"));
+    }
+    bool SetAutoLoginCredDlgState(const std::string& bssid, bool state) override {
+        return Call("SetAutoLoginCredDlgState:" + bssid + "," + (state ? "1" : "0"));
+    }
+    bool RemoveAutoLoginCred(const std::string& bssid, const std::u16string&) override {
+        return Call("RemoveAutoLoginCred:" + bssid);
+    }
+    bool SetAutoLoginCred(const std::string& bssid, const std::u16string&, const std::string& user,
+                          const std::string& password, bool shared) override {
+        return Call("SetAutoLoginCred:" + bssid + "," + user + "," + password + "," + (shared ? "1" : "0"));
     }
     bool SetIsToolbarInstalled(bool) override { return Call("SetIsToolbarInstalled"); }
     bool SetTechWinState(bool) override { return Call("SetTechWinState"); }
     bool SetPreferences(const SGUIToCorePreferences&) override { return Call("SetPreferences"); }
-    bool SetConfirmationData(const std::string&, int32_t, bool) override { return Call("SetConfirmationData"); }
+    bool SetConfirmationData(const std::string& bssid, int32_t answer, bool flag) override {
+        return Call("SetConfirmationData:" + bssid + "," + std::to_string(answer) + "," + (flag ? "1" : "0"));
+    }
     bool SetForceTopology() override { return Call("SetForceTopology"); }
     bool SetOpenBrowser(const std::string&, bool) override { return Call("SetOpenBrowser"); }
     bool RemoveProfiles(const std::vector<std::string>&, int32_t& status) override {
@@ -81,11 +98,21 @@ public:
         return Call("CreateProfile");
     }
     bool GetProfiles(std::vector<std::string>&) override { return Call("GetProfiles"); }
-    bool GetAutoLoginCred(const std::string&, const std::u16string&, std::string&, std::string&, bool&) override {
+    bool GetAutoLoginCred(const std::string&, const std::u16string&, std::string& user, std::string& password,
+                          bool& shared) override {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            user = m_user;
+            password = m_password;
+            shared = m_shared;
+        }
         return Call("GetAutoLoginCred");
     }
     bool IsAutoLoginCredSet(const std::string&, bool& set) override {
-        set = false;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            set = m_set;
+        }
         return Call("IsAutoLoginCredSet");
     }
 
@@ -97,6 +124,9 @@ private:
     }
     std::mutex m_lock;
     std::vector<std::string> m_calls;
+    std::string m_user, m_password;
+    bool m_shared = false;
+    bool m_set = false;
 };
 
 // The message boxes shown while the test thread's modal loops ran: the
@@ -106,11 +136,31 @@ inline std::vector<std::u16string>& ShownBoxes() {
     return boxes;
 }
 
-// A thread timer the modal loops dispatch: a box that is up has its text
-// recorded and is closed with OK.
+// A test's answer to the dialogs it lets open (a credentials dialog, a
+// confirmation, a key dialog): given the current modal dialog first, true
+// when it answered it (or is still answering); false leaves the dialog to
+// the box closer below.
+using ModalAnswer = std::function<bool(CDialogBox&)>;
+inline ModalAnswer& CurrentModalAnswer() {
+    static ModalAnswer answer;
+    return answer;
+}
+
+// A thread timer the modal loops dispatch: a dialog the test answers goes
+// to its answer; any other box that is up has its text recorded and is
+// closed with OK.
 inline void CloseShownBox(HWND, UINT, UINT_PTR, DWORD) {
+    static bool answering = false;
     auto* box = static_cast<CDialogBox*>(CDialogBox::sCurrDlg);
     if (!box || !box->m_hWnd || !::IsWindowVisible(box->m_hWnd)) return;
+    if (CurrentModalAnswer()) {
+        // An answer that dispatches messages must not run itself again.
+        if (answering) return;
+        answering = true;
+        const bool answered = CurrentModalAnswer()(*box);
+        answering = false;
+        if (answered) return;
+    }
     WCHAR text[512] = {};
     ::GetDlgItemTextW(box->m_hWnd, 1474, text, 512);
     ShownBoxes().push_back(text);
@@ -188,6 +238,7 @@ protected:
     }
     void TearDown() override {
         KillTimer(nullptr, m_timer);
+        CurrentModalAnswer() = nullptr;
         if (m_host.m_hWnd) m_host.DestroyWindow();
         hl::DispatchPending();
         CZuvoApp::UseQueue(nullptr);

@@ -77,11 +77,11 @@ public:
         changed = keyChanged;
         return keyAnswer;
     }
-    bool ConfirmConnection(const CString&, const CString& name) override {
-        confirmations.push_back(Narrow(name));
+    bool ConfirmConnection(const std::string&, const CSsid& name) override {
+        confirmations.push_back(name.GetAsStdString());
         return confirmAnswer;
     }
-    bool WasConfirmed(const CString&) override { return false; }
+    bool WasConfirmed(const CSsid&) override { return false; }
     bool EditStoredCredentials(const CRefCountPtr<SGuiAPInfo>&) override { return false; }
     bool AskNewCredentials(const CRefCountPtr<SGuiAPInfo>&) override { return false; }
     void RemoveStoredCredentials(const CRefCountPtr<SGuiAPInfo>&) override {}

@@ -33,6 +33,8 @@ protected:
         hl::SetScreen(1024, 768, RECT{0, 0, 1024, 738});
         CConductorDatabase::GetInstance().SetClientLoggedIn(false);
         CUserPrefs::GetInstance().SetGuestUser();
+        // The engine's status of a machine whose Wi-Fi works: the spots page.
+        CConductorDatabase::GetInstance().SetDHCPServiceStarted(true);
     }
     void TearDown() override {
         if (m_dlg && m_dlg->m_hWnd) m_dlg->DestroyWindow();

@@ -50,21 +50,34 @@ TEST_F(HostProgram, StartsWithItsArgumentsSplitAndNoInheritedDescriptor) {
     // The file's name in another case than the line's, as the package's
     // `zuvo` is started as "Zuvo.exe".
     MakeProgram(u"C:\\Program Files\\Zuvo\\adapctrlutil");
-    PROCESS_INFORMATION pi{};
-    // Unquoted with a space in the folder, as the installer writes it.
-    ASSERT_TRUE(Start(nullptr, u"C:\\Program Files\\Zuvo\\AdapCtrlUtil.exe Indirect enable \"PCI\\VEN_1 x\"",
-                      CREATE_NO_WINDOW, pi))
-        << GetLastError();
-    ASSERT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
-    EXPECT_EQ(WaitForSingleObject(pi.hThread, 0), WAIT_OBJECT_0);
-    DWORD code = 0;
-    ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
-    EXPECT_EQ(code, 3u);
-    EXPECT_NE(pi.dwProcessId, 0u);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-    // The shell's own descriptors: 0, 1, 2 and the one `ls` opens.
-    EXPECT_EQ(Written(), "Indirect\nenable\nPCI\\VEN_1 x\n4\n");
+    // Unquoted with a space in the folder, as the installer writes it: with
+    // arguments after the program, and the program alone (the whole line is
+    // the last candidate, as the wizard starts the desktop program).
+    const struct {
+        const char16_t* line;
+        const char* written;
+    } cases[] = {
+        {u"C:\\Program Files\\Zuvo\\AdapCtrlUtil.exe Indirect enable \"PCI\\VEN_1 x\"",
+         "Indirect\nenable\nPCI\\VEN_1 x\n"},
+        // printf prints its format once without arguments: an empty line.
+        {u"C:\\Program Files\\Zuvo\\AdapCtrlUtil.exe", "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(zuvo::text::ToUtf8(c.line));
+        std::filesystem::remove(out);
+        PROCESS_INFORMATION pi{};
+        ASSERT_TRUE(Start(nullptr, c.line, CREATE_NO_WINDOW, pi)) << GetLastError();
+        ASSERT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
+        EXPECT_EQ(WaitForSingleObject(pi.hThread, 0), WAIT_OBJECT_0);
+        DWORD code = 0;
+        ASSERT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
+        EXPECT_EQ(code, 3u);
+        EXPECT_NE(pi.dwProcessId, 0u);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+        // The shell's own descriptors: 0, 1, 2 and the one `ls` opens.
+        EXPECT_EQ(Written(), std::string(c.written) + "4\n");
+    }
 }
 
 TEST_F(HostProgram, RunsUntilEndedAndTakesTheGivenExitCode) {

@@ -96,11 +96,10 @@ TEST(WizardSilentInstall, InstallsTheBuildsPackageWritesTheValuesAndStartsThePro
     EXPECT_TRUE(world.Scenario().WaitForWebRequest(
         "/ctlClient/?id=75&cm=34&ch=12&ky=7&cr=0&s=1&t=0&f=0&o=0&maj=6&min=1&sp=Service%20Pack%201&langId=1033"));
     EXPECT_FALSE(world.Scenario().WaitForWebRequest("InstallStep.php", 1));
-    // The desktop program was started from the destination, or its failed
-    // start was logged; the run ended 0 either way.
-    if (!LogHas(world.Log(), "CInstall::LaunchZuvo(). CreateProcess() failed")) {
-        EXPECT_TRUE(RunsProgramOf(world.Destination(), "zuvo"));
-    }
+    // The desktop program the package carries was started from the
+    // destination by its unquoted path with a space ("C:\Program Files\...").
+    EXPECT_FALSE(LogHas(world.Log(), "CInstall::LaunchZuvo(). CreateProcess() failed")) << Joined(world.Log());
+    EXPECT_TRUE(RunsProgramOf(world.Destination(), "zuvo"));
 
     // Again without a channel: the first one stays; step hits with "/h".
     const WizardRun second = world.Wizard("SetupWizard.exe", {"/s", "/h"});
