@@ -261,7 +261,15 @@ void CWiFiHelpView::OnDraw(CDC* dc) {
     if (!IsFirstDraw()) return;
     CBaseForm::OnDraw(dc);
     SubClass(m_WidthPlaceholder, IDC_1615);
-    if (m_WidthPlaceholder.m_hWnd) SetAutoWidth(m_WidthPlaceholder);
+    if (m_WidthPlaceholder.m_hWnd) {
+        // It spans the page, whatever width the page has when first seen,
+        // and follows the page's width from then on.
+        CRect client, place = GetCtrlRect(m_WidthPlaceholder);
+        GetClientRect(&client);
+        m_WidthPlaceholder.SetWindowPos(nullptr, 0, place.top, client.Width(), place.Height(),
+                                        SWP_NOZORDER | SWP_NOACTIVATE);
+        SetAutoWidth(m_WidthPlaceholder);
+    }
     m_Background.LoadBitmapW(IDB_274);
     m_TopPicture.LoadBitmapW(IDB_273);
     m_Bullet.LoadBitmapW(IDB_272);

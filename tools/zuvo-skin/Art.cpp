@@ -1346,8 +1346,11 @@ void SidePicture(cairo_t* cr, int width, int height) {
 // Wi-Fi sign with a warning) and the bullet before the restart links.
 void WiFiHelp(cairo_t* cr, int width, int height, const std::string& what) {
     if (what == "page background") {
-        VGradient(cr, 0, height, kWhite, Hex(0xF2F7FC));
-        cairo_paint(cr);
+        // White where the page's pictures sit, a faint blue towards the foot.
+        Paint(cr, kWhite);
+        VGradient(cr, height * 0.55, height, kWhite, Hex(0xF2F7FC));
+        cairo_rectangle(cr, 0, height * 0.55, width, height * 0.45);
+        cairo_fill(cr);
         return;
     }
     if (what == "link bullet") {

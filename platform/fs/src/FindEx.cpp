@@ -1,10 +1,11 @@
-// FindFirstFileExW and GetLongPathNameW over the plain find and path calls.
+// FindFirstFileExW, GetLongPathNameW and GetDriveTypeW over the plain find and path calls.
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <string>
 
 #include "platform/FileApi.h"
+#include "platform/MachineRoot.h"
 #include "platform/Paths.h"
 #include "platform/WinError.h"
 
@@ -44,4 +45,24 @@ DWORD GetLongPathNameW(LPCWSTR shortPath, LPWSTR longPath, DWORD size) {
     if (!longPath || size <= path.size()) return static_cast<DWORD>(path.size() + 1);
     std::char_traits<char16_t>::copy(longPath, path.c_str(), path.size() + 1);
     return static_cast<DWORD>(path.size());
+}
+
+UINT GetDriveTypeW(LPCWSTR rootPath) {
+    if (!rootPath) return DRIVE_NO_ROOT_DIR;
+    const std::u16string root(rootPath);
+    const bool letter = root.size() >= 2 &&
+                        ((root[0] >= u'A' && root[0] <= u'Z') || (root[0] >= u'a' && root[0] <= u'z')) &&
+                        root[1] == u':';
+    if (!letter || root.size() > 3 || (root.size() == 3 && root[2] != u'\\' && root[2] != u'/'))
+        return DRIVE_NO_ROOT_DIR;
+    if (root[0] == u'Z' || root[0] == u'z') return DRIVE_REMOTE;
+    // Looked at, never made: mapping a path onto a drive would make its folder.
+    const std::string machineRoot = zuvo::machine::RootPath();
+    if (machineRoot.empty()) return DRIVE_NO_ROOT_DIR;
+    const char drive = static_cast<char>(root[0] | 0x20);
+    // The system drive is always there, as every path of the product starts on it.
+    if (drive == 'c') return DRIVE_FIXED;
+    struct stat st;
+    if (lstat((machineRoot + "/" + drive).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return DRIVE_NO_ROOT_DIR;
+    return DRIVE_FIXED;
 }

@@ -67,7 +67,7 @@ public:
     bool RestartEngine() override { return Call("RestartEngine"); }
     bool RetrievePassword(const std::string& email) override { return Call("RetrievePassword:" + email); }
     bool SetCaptureHtmlEvent() override { return Call("SetCaptureHtmlEvent"); }
-    bool RestartDriver(bool) override { return Call("RestartDriver"); }
+    bool RestartDriver(bool state) override { return Call(state ? "RestartDriver:1" : "RestartDriver:0"); }
     bool SetAutoLoginCredDlgOpen(const std::string& bssid, bool open) override {
         return Call("SetAutoLoginCredDlgOpen:" + bssid + "," + (open ? "1" : "0"));
     }

@@ -432,3 +432,35 @@ TEST_F(FileApi, TheOpenerGetsTheAddressAsOneArgument) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileApi, DriveKindsFollowTheMachineRoot) {
+    // The root has C: (the fixture makes it) and, made here, D:; Z: is the host's tree.
+    std::error_code ec;
+    fsys::create_directories(m_root.Path() + "/d", ec);
+    ASSERT_FALSE(ec);
+    struct Case {
+        const char16_t* root;
+        UINT kind;
+    } cases[] = {
+        {u"C:", DRIVE_FIXED},
+        {u"C:\\", DRIVE_FIXED},
+        {u"c:/", DRIVE_FIXED},
+        {u"D:\\", DRIVE_FIXED},
+        {u"E:\\", DRIVE_NO_ROOT_DIR},
+        {u"Z:\\", DRIVE_REMOTE},
+        {u"z:", DRIVE_REMOTE},
+        {u"C:\\Windows", DRIVE_NO_ROOT_DIR},
+        {u"\\\\server\\share", DRIVE_NO_ROOT_DIR},
+        {u"1:\\", DRIVE_NO_ROOT_DIR},
+        {u"", DRIVE_NO_ROOT_DIR},
+        {nullptr, DRIVE_NO_ROOT_DIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.root ? zuvo::text::ToUtf8(c.root) : "(null)");
+        EXPECT_EQ(GetDriveTypeW(c.root), c.kind);
+    }
+}
+
+}  // namespace

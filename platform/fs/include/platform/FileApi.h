@@ -170,6 +170,20 @@ HANDLE FindFirstFileExW(LPCWSTR pattern, FINDEX_INFO_LEVELS level, LPVOID findDa
 // ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND when the path does not exist.
 DWORD GetLongPathNameW(LPCWSTR shortPath, LPWSTR longPath, DWORD size);
 
+// What kind of drive a root ("D:", "D:\\" or "D:/") names: a drive folder of
+// the machine root is DRIVE_FIXED (C:, the system drive, always is); Z:, the host's own tree, is DRIVE_REMOTE
+// (no installation goes there); a letter the root lacks is
+// DRIVE_NO_ROOT_DIR, and so is anything that is not a drive's root (a null
+// or longer path, a share): the current drive is not guessed.
+#define DRIVE_UNKNOWN 0u
+#define DRIVE_NO_ROOT_DIR 1u
+#define DRIVE_REMOVABLE 2u
+#define DRIVE_FIXED 3u
+#define DRIVE_REMOTE 4u
+#define DRIVE_CDROM 5u
+#define DRIVE_RAMDISK 6u
+UINT GetDriveTypeW(LPCWSTR rootPath);
+
 // The running program's file (module null only), in its Windows form.
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
 

@@ -11,6 +11,7 @@
 
 #include "CrossProcess.h"
 #include "platform/KernelObject.h"
+#include "platform/TimeScale.h"
 #include "platform/WinError.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Window.h"
@@ -20,6 +21,15 @@ namespace {
 
 // How long each window's thread has to answer (time-scaled milliseconds).
 constexpr UINT kAnswerMs = 5000;
+
+// At the session's end the same five seconds are real ones: that patience is
+// the system's, as network time-outs are, not the program's clock; a program
+// run faster (a test's time scale) still gets the real time for its end work,
+// which a scaled quarter second under load cut off with exit code 1.
+UINT SessionAnswerMs() {
+    const double scaled = kAnswerMs * zuvo::timescale::Scale();
+    return scaled < 0x7FFFFFFF ? static_cast<UINT>(scaled) : 0x7FFFFFFFu;
+}
 
 int g_pipe[2] = {-1, -1};
 
@@ -45,7 +55,8 @@ void SendToAll(const std::vector<HWND>& windows, UINT msg, WPARAM wParam, std::s
         DWORD thread = GetWindowThreadProcessId(h, nullptr);
         if (!thread || silent.count(thread)) continue;
         DWORD_PTR result = 0;
-        if (!SendMessageTimeoutW(h, msg, wParam, 0, SMTO_BLOCK, kAnswerMs, &result) && GetLastError() == ERROR_TIMEOUT)
+        if (!SendMessageTimeoutW(h, msg, wParam, 0, SMTO_BLOCK, SessionAnswerMs(), &result) &&
+            GetLastError() == ERROR_TIMEOUT)
             silent.insert(thread);
     }
 }

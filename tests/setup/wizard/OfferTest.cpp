@@ -1,0 +1,139 @@
+// The partner offer's text: the tags in their order, the install key, the
+// action, the defaults, and what an offer from the network may not carry;
+// and the run after the wizard, which starts only a plain web address or
+// the trusted pre-installer with its two switches.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "InstallOptions.h"
+#include "MachineRootFixture.h"
+#include "SetupLog.h"
+#include "WizardFixture.h"
+#include "ZuvoWizard.h"
+#include "platform/Registry.h"
+#include "platform/Text.h"
+
+namespace wizard_offer_test {
+
+using zuvo::test::wizard::LogHas;
+using zuvo::test::wizard::LogLines;
+using zuvo::text::ToUtf8;
+
+class WizardOffer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setupwizard::CloseLog();
+        m_previous = std::filesystem::current_path();
+        std::filesystem::current_path(m_root.Path());
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Partner\\Tool", 0, nullptr, 0, KEY_WRITE, nullptr,
+                                  &key, nullptr),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+    }
+    void TearDown() override {
+        setupwizard::CloseLog();
+        std::filesystem::current_path(m_previous);
+    }
+    std::vector<std::string> Log() const { return LogLines(m_root.Path() + "/SetupWizard.txt"); }
+    zuvo::test::MachineRoot m_root;
+    std::filesystem::path m_previous;
+};
+
+std::string Tag(const std::string& name, const std::string& value) {
+    return "<" + name + ">" + value + "</" + name + ">";
+}
+
+const std::string kName = Tag("ZuvoOfferProductName", "Partner Tool");
+const std::string kUrl = Tag("ZuvoOfferDownloadURL", "http://partner.example/get");
+const std::string kBrowser = Tag("ZuvoOfferAction", "OpenBrowser");
+
+struct ParseCase {
+    const char* name;
+    std::string text;
+    // The six stored texts joined by "|", or null when the parse fails.
+    const char* stored;
+    const char* logLine;
+};
+
+TEST_F(WizardOffer, TheParserStoresTheSixTextsOrFailsWithItsReason) {
+    const std::string megabyte(1 << 20, 'x');
+    std::string binary = kName + kUrl + kBrowser;
+    binary.insert(5, std::string("\0\x01\xff", 3));
+    const ParseCase cases[] = {
+        {"the plain offer", kName + kUrl + kBrowser,
+         "Partner Tool|Yes|Install Partner Tool|http://partner.example/get|"
+         "OpenBrowser|",
+         "got value for tag: [ZuvoOfferAction] [OpenBrowser]"},
+        {"white space trimmed, every tag",
+         "  " + Tag("ZuvoOfferProductName", " \n Tool ") + Tag("ZuvoOfferIncludeProduct", "no") +
+             Tag("ZuvoOfferIncludeText", "Add the tool") + kUrl + Tag("ZuvoOfferAction", "execute") +
+             Tag("ZuvoOfferCommandLine", "/quiet /lang=en"),
+         "Tool|No|Add the tool|http://partner.example/get|execute|/quiet /lang=en", nullptr},
+        {"include maybe reads yes", kName + kUrl + kBrowser + Tag("ZuvoOfferIncludeProduct", "maybe"),
+         "Partner Tool|Yes|Install Partner Tool|http://partner.example/get|OpenBrowser|", nullptr},
+        {"the action before the name", kBrowser + kName + kUrl, nullptr, "Failed to parse tag [ZuvoOfferAction]"},
+        {"no name", kUrl + kBrowser, nullptr, "Failed to parse tag [ZuvoOfferProductName]"},
+        {"an empty name", Tag("ZuvoOfferProductName", "  ") + kUrl + kBrowser, nullptr,
+         "Failed to parse tag [ZuvoOfferProductName]"},
+        {"an unclosed address", kName + "<ZuvoOfferDownloadURL>http://x.example" + kBrowser, nullptr,
+         "Failed to parse tag [ZuvoOfferDownloadURL]"},
+        {"an invalid action", kName + kUrl + Tag("ZuvoOfferAction", "Install"), nullptr,
+         "Got invalid action [Install]"},
+        {"a megabyte without tags", megabyte, nullptr, "Failed to parse tag [ZuvoOfferProductName]"},
+        {"binary bytes before the tags", binary, nullptr, "Failed to parse tag [ZuvoOfferProductName]"},
+        {"an installed offer", kName + Tag("ZuvoOfferInstallKey", "HKLM\\Software") + kUrl + kBrowser, nullptr,
+         "Offer is already installed"},
+        {"an installed offer, lower-case hive",
+         kName + Tag("ZuvoOfferInstallKey", "hklm\\software\\partner\\tool") + kUrl + kBrowser, nullptr,
+         "Offer is already installed"},
+        {"a key too short", kName + Tag("ZuvoOfferInstallKey", "HKLM") + kUrl + kBrowser,
+         "Partner Tool|Yes|Install Partner Tool|http://partner.example/get|OpenBrowser|",
+         "Key must be at least 6 characters long"},
+        {"a missing user key", kName + Tag("ZuvoOfferInstallKey", "hkcu\\x") + kUrl + kBrowser,
+         "Partner Tool|Yes|Install Partner Tool|http://partner.example/get|OpenBrowser|", "Registry open [hkcu\\x]"},
+        {"another hive", kName + Tag("ZuvoOfferInstallKey", "HKCR\\x") + kUrl + kBrowser,
+         "Partner Tool|Yes|Install Partner Tool|http://partner.example/get|OpenBrowser|",
+         "Key must be prefixed with HKLM\\ or HKCU\\"},
+        {"a script address", kName + Tag("ZuvoOfferDownloadURL", "javascript:alert(1)") + kBrowser, nullptr,
+         "Download address refused [javascript:alert(1)]"},
+        {"a file address", kName + Tag("ZuvoOfferDownloadURL", "file:///etc/passwd") + kBrowser, nullptr,
+         "Download address refused"},
+        {"a command line with a quote",
+         kName + kUrl + Tag("ZuvoOfferAction", "Execute") + Tag("ZuvoOfferCommandLine", "/a\" /evil=\"1"), nullptr,
+         "Command line refused"},
+    };
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CInstallOptions& options = CInstallOptions::Instance();
+        for (auto set : {&CInstallOptions::SetOfferProductName, &CInstallOptions::SetOfferIncludeProduct,
+                         &CInstallOptions::SetOfferIncludeText, &CInstallOptions::SetOfferDownloadUrl,
+                         &CInstallOptions::SetOfferAction, &CInstallOptions::SetOfferCommandLine})
+            (options.*set)(u"");
+        setupwizard::CloseLog();
+        std::filesystem::remove(m_root.Path() + "/SetupWizard.txt");
+        std::u16string text(c.text.size(), u'\0');
+        for (size_t i = 0; i < c.text.size(); ++i) text[i] = static_cast<unsigned char>(c.text[i]);
+        CZuvoOfferParser parser(text);
+        const bool parsed = parser.Parse();
+        EXPECT_EQ(parsed, c.stored != nullptr);
+        if (c.stored) {
+            const std::string stored = ToUtf8(options.OfferProductName()) + "|" +
+                                       ToUtf8(options.OfferIncludeProduct()) + "|" +
+                                       ToUtf8(options.OfferIncludeText()) + "|" + ToUtf8(options.OfferDownloadUrl()) +
+                                       "|" + ToUtf8(options.OfferAction()) + "|" + ToUtf8(options.OfferCommandLine());
+            EXPECT_EQ(stored, c.stored);
+        } else {
+            EXPECT_TRUE(options.OfferProductName().empty());
+        }
+        setupwizard::CloseLog();
+        if (c.logLine) {
+            EXPECT_TRUE(LogHas(Log(), c.logLine)) << c.logLine;
+        }
+    }
+}
+
+}  // namespace wizard_offer_test
