@@ -382,6 +382,7 @@ public:
     const std::string& Dest() const { return m_dest; }
     const std::string& Pkg() const { return m_pkg; }
     const std::string& Work() const { return m_work; }
+    const zuvo::test::EngineScenario& Scenario() const { return m_scenario; }
 
     ChildResult Setup(std::vector<std::string> args, const char* stopBefore = nullptr) const {
         args.insert(args.begin(), m_pkg + "/Setup");
@@ -979,6 +980,10 @@ TEST_F(PackageRun, TheUninstallEntryRemovesTheProductAndKeepsTheData) {
     EXPECT_NE(zuvo::test::RunProgram({ZUVO_WARDEN_CALL_TOOL, "version"}).exitCode, 0);
     EXPECT_FALSE(fsys::exists(shortcut));
     EXPECT_EQ(ReadText(data), "the user's data");
+    bool hit = false;
+    for (const auto& request : r.Scenario().WebRequests())
+        hit = hit || request.target.rfind("/static/statistics/PC/UserBehavior12.php?c=0&u=0&o=", 0) == 0;
+    EXPECT_TRUE(hit) << "no uninstall hit reached the web host";
     EXPECT_EQ(GetString(HKEY_LOCAL_MACHINE, u"Software\\Telvora\\Zuvo", u"Publisher Key"),
               FromUtf8(ReadText(ZUVO_PUBLISHER_PEM)));
 }
@@ -1002,6 +1007,59 @@ TEST_F(PackageRun, ARemovalKilledHalfWayIsCompletedByTheNextRemoval) {
     EXPECT_NE(again.output.find("rolling it back"), std::string::npos) << again.output;
     EXPECT_EQ(RemovalState(r),
               "destination gone\nwarden 0\nuninstall entry (no key)\nlogon task gone\npath entry gone\n");
+}
+
+// Setup /S /W in the program folder: the web host serves the build's
+// one-file set-up program, which the runner downloads, checks and runs
+// silently: it upgrades the installation with new files. With a signature
+// that is not the publisher's nothing is started.
+TEST_F(PackageRun, DownloadAndRunUpgradesWithASignedSetupProgramOnly) {
+    PackageRoot r;
+    ASSERT_TRUE(r.Ok());
+    const ChildResult install = r.Install();
+    ASSERT_EQ(install.exitCode, 0) << install.output;
+    const std::string program = ReadText(std::string(ZUVO_BUILD_BIN) + "/ZuvoSetup.exe");
+    const std::string served = r.Scenario().WebFilesFolder() + "/download/client";
+    fsys::create_directories(served);
+    WriteText(served + "/ZuvoSetup.exe", program, 0755);
+    std::string windows;
+    ASSERT_TRUE(zuvo::fs::ToHostPath(u"C:\\Windows", windows));
+    const std::vector<std::string> downloadAndRun{r.Dest() + "/Setup", "/S", "/W"};
+    zuvo::test::ScopedEnv headless("ZUVO_UI_BACKEND", "headless");
+
+    // A signature by another key: exit 11, nothing downloaded or started.
+    const zuvo::test::SigningKey stranger;
+    WriteText(served + "/ZuvoSetup.exe.sig", stranger.Sign(program));
+    struct stat before {};
+    ASSERT_EQ(stat((r.Dest() + "/warden").c_str(), &before), 0);
+    {
+        zuvo::test::ScopedEnv scale("ZUVO_TIME_SCALE", "20");
+        const ChildResult refused = RunChild(downloadAndRun, nullptr, false, r.Work());
+        EXPECT_EQ(refused.exitCode, 11) << refused.output;
+    }
+    EXPECT_FALSE(fsys::exists(fsys::symlink_status(windows + "/ZuvoSetup.exe")));
+    struct stat after {};
+    ASSERT_EQ(stat((r.Dest() + "/warden").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+
+    // The publisher's signature: the program runs and installs anew.
+    WriteText(served + "/ZuvoSetup.exe.sig", ReadText(std::string(ZUVO_BUILD_BIN) + "/ZuvoSetup.exe.sig"));
+    const ChildResult upgraded = RunChild(downloadAndRun, nullptr, false, r.Work());
+    EXPECT_EQ(upgraded.exitCode, 0) << upgraded.output;
+    EXPECT_EQ(ReadText(windows + "/ZuvoSetup.exe"), program);
+    ASSERT_EQ(stat((r.Dest() + "/warden").c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(GetString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zuvo",
+                        u"UninstallString"),
+              u"\"C:\\Program Files\\Zuvo\\Setup.exe\" /S /U");
+    EXPECT_EQ(SettledWardenState(), static_cast<DWORD>(SERVICE_RUNNING));
+    const DWORD pid = zuvo::test::WardenStatus().dwProcessId;
+    char exe[4096] = {};
+    EXPECT_GT(readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), exe, sizeof exe - 1), 0);
+    EXPECT_EQ(std::string(exe), r.Dest() + "/warden");
+    std::vector<std::string> targets;
+    for (const auto& request : r.Scenario().WebRequests()) targets.push_back(request.target);
+    EXPECT_NE(std::find(targets.begin(), targets.end(), "/download/client/ZuvoSetup.exe"), targets.end());
 }
 
 }  // namespace
