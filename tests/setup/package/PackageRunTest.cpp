@@ -1024,7 +1024,11 @@ TEST_F(PackageRun, DownloadAndRunUpgradesWithASignedSetupProgramOnly) {
     WriteText(served + "/ZuvoSetup.exe", program, 0755);
     std::string windows;
     ASSERT_TRUE(zuvo::fs::ToHostPath(u"C:\\Windows", windows));
-    const std::vector<std::string> downloadAndRun{r.Dest() + "/Setup", "/S", "/W"};
+    // Through a shell that gives the run a file for its output: the desktop
+    // program the upgrade starts outlives the run and would hold a pipe open.
+    const std::string output = r.Work() + "/download-run.txt";
+    const std::vector<std::string> downloadAndRun{"/bin/sh", "-c", "exec \"$0\" /S /W > \"$1\" 2>&1",
+                                                  r.Dest() + "/Setup", output};
     zuvo::test::ScopedEnv headless("ZUVO_UI_BACKEND", "headless");
 
     // A signature by another key: exit 11, nothing downloaded or started.
@@ -1035,7 +1039,7 @@ TEST_F(PackageRun, DownloadAndRunUpgradesWithASignedSetupProgramOnly) {
     {
         zuvo::test::ScopedEnv scale("ZUVO_TIME_SCALE", "20");
         const ChildResult refused = RunChild(downloadAndRun, nullptr, false, r.Work());
-        EXPECT_EQ(refused.exitCode, 11) << refused.output;
+        EXPECT_EQ(refused.exitCode, 11) << ReadText(output);
     }
     EXPECT_FALSE(fsys::exists(fsys::symlink_status(windows + "/ZuvoSetup.exe")));
     struct stat after {};
@@ -1045,7 +1049,7 @@ TEST_F(PackageRun, DownloadAndRunUpgradesWithASignedSetupProgramOnly) {
     // The publisher's signature: the program runs and installs anew.
     WriteText(served + "/ZuvoSetup.exe.sig", ReadText(std::string(ZUVO_BUILD_BIN) + "/ZuvoSetup.exe.sig"));
     const ChildResult upgraded = RunChild(downloadAndRun, nullptr, false, r.Work());
-    EXPECT_EQ(upgraded.exitCode, 0) << upgraded.output;
+    EXPECT_EQ(upgraded.exitCode, 0) << ReadText(output);
     EXPECT_EQ(ReadText(windows + "/ZuvoSetup.exe"), program);
     ASSERT_EQ(stat((r.Dest() + "/warden").c_str(), &after), 0);
     EXPECT_NE(after.st_ino, before.st_ino);
@@ -1060,6 +1064,14 @@ TEST_F(PackageRun, DownloadAndRunUpgradesWithASignedSetupProgramOnly) {
     std::vector<std::string> targets;
     for (const auto& request : r.Scenario().WebRequests()) targets.push_back(request.target);
     EXPECT_NE(std::find(targets.begin(), targets.end(), "/download/client/ZuvoSetup.exe"), targets.end());
+    // The desktop program the upgrade started ends with the test.
+    std::error_code ec;
+    for (const auto& entry : fsys::directory_iterator("/proc", ec)) {
+        const std::string id = entry.path().filename();
+        if (id.find_first_not_of("0123456789") != std::string::npos) continue;
+        const auto file = fsys::read_symlink(entry.path() / "exe", ec);
+        if (!ec && file.string() == r.Dest() + "/zuvo") kill(std::stoi(id), SIGKILL);
+    }
 }
 
 }  // namespace
