@@ -41,6 +41,7 @@ inline constexpr BaselinePair kBaselines[] = {
     {"BM_SilentWizard", "BM_SilentWizard_PackageAlone"},
     {"BM_NoisyInstallation", "BM_NoisyInstallation_Silent"},
     {"BM_OneFileStart", "BM_OneFileStart_TarExtract"},
+    {"BM_ChatReceive1000", "BM_Baseline_EditSetText1000"},
     {"BM_ComCall8Threads", "BM_Baseline_SocketRoundTrip8Threads"},
     {"BM_ComposeAndPushRepaintedWindow", "BM_Baseline_XPutImagePrecomposed"},
     {"BM_ClickOnFreeThreadWhileAnotherIsBusy", "BM_Baseline_PostToFreeThread"},

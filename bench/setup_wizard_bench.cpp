@@ -104,57 +104,52 @@ struct World {
     }
 };
 
-void BM_SilentWizard(benchmark::State& state) {
+// Runs `args` (the first relative to the download folder) in a fresh world
+// each iteration: `installer` placed there as `asName` (none when empty),
+// `prepare` run on the world before the timing starts.
+template <typename Prepare = void (*)(const World&)>
+void MeasureInWorld(
+    benchmark::State& state, std::vector<std::string> args, const std::string& installer = {},
+    const std::string& asName = {}, Prepare&& prepare = [](const World&) {}) {
     World world;
     zuvo::bench::MeasurePrograms(
         state,
         [&] {
-            return zuvo::bench::RunProgram({(world.programs / "SetupWizard.exe").string(), "/s", "/h"},
-                                           world.Environment(), world.work.string()) == 0;
+            std::vector<std::string> argv = args;
+            argv[0] = (world.programs / argv[0]).string();
+            return zuvo::bench::RunProgram(argv, world.Environment(), world.work.string()) == 0;
         },
-        [&] { world.Make(ZUVO_BUILD_BIN "/SetupWizard", "SetupWizard.exe"); }, [&] { world.EndWhatRuns(); });
+        [&] {
+            world.Make(installer, asName);
+            prepare(world);
+        },
+        [&] { world.EndWhatRuns(); });
+}
+
+void BM_SilentWizard(benchmark::State& state) {
+    MeasureInWorld(state, {"SetupWizard.exe", "/s", "/h"}, ZUVO_BUILD_BIN "/SetupWizard", "SetupWizard.exe");
 }
 
 void BM_SilentWizard_PackageAlone(benchmark::State& state) {
-    World world;
-    zuvo::bench::MeasurePrograms(
-        state,
-        [&] {
-            return zuvo::bench::RunProgram({(world.programs / "Setup").string(), "/S", "/P=C:\\Program Files\\Zuvo\\"},
-                                           world.Environment(), world.work.string()) == 0;
-        },
-        [&] {
-            // What the wizard writes before it runs the package, and the
-            // package reads (its logon task names the destination).
-            world.Make({}, {});
-            zuvo::bench::RunProgram({ZUVO_BUILD_BIN "/zuvo-reg", "set", "HKCU\\Software\\Telvora\\Zuvo", "DestFolder",
-                                     "REG_SZ", "C:\\Program Files\\Zuvo\\"},
-                                    world.Environment());
-        },
-        [&] { world.EndWhatRuns(); });
+    MeasureInWorld(state, {"Setup", "/S", "/P=C:\\Program Files\\Zuvo\\"}, {}, {}, [](const World& world) {
+        // What the wizard writes before it runs the package, and the package
+        // reads (its logon task names the destination).
+        zuvo::bench::RunProgram({ZUVO_BUILD_BIN "/zuvo-reg", "set", "HKCU\\Software\\Telvora\\Zuvo", "DestFolder",
+                                 "REG_SZ", "C:\\Program Files\\Zuvo\\"},
+                                world.Environment());
+    });
 }
 
 // The installation object's run in a child of this program placed in the
-// download folder (the wizard's folder is its program's), silent or watched.
-bool InstallationBody(const World& world, const char* how) {
-    return zuvo::bench::RunProgram({(world.programs / "installation-body").string(), std::string(kBody) + how},
-                                   world.Environment(), world.work.string()) == 0;
-}
-
+// download folder (the wizard's folder is its program's), watched or silent.
 void BM_NoisyInstallation(benchmark::State& state) {
-    World world;
-    zuvo::bench::MeasurePrograms(
-        state, [&] { return InstallationBody(world, "noisy"); },
-        [&] { world.Make(benchfs::read_symlink("/proc/self/exe").string(), "installation-body"); },
-        [&] { world.EndWhatRuns(); });
+    MeasureInWorld(state, {"installation-body", std::string(kBody) + "noisy"},
+                   benchfs::read_symlink("/proc/self/exe").string(), "installation-body");
 }
 
 void BM_NoisyInstallation_Silent(benchmark::State& state) {
-    World world;
-    zuvo::bench::MeasurePrograms(
-        state, [&] { return InstallationBody(world, "silent"); },
-        [&] { world.Make(benchfs::read_symlink("/proc/self/exe").string(), "installation-body"); },
-        [&] { world.EndWhatRuns(); });
+    MeasureInWorld(state, {"installation-body", std::string(kBody) + "silent"},
+                   benchfs::read_symlink("/proc/self/exe").string(), "installation-body");
 }
 
 // The one-file program of the build's stub and payload, the payload's wizard

@@ -10,6 +10,7 @@
 
 #include "CBannerBrowser.h"
 #include "CBaseMsgBox.h"
+#include "CChatView.h"
 #include "CC2AMsgManager.h"
 #include "CCapMan.h"
 #include "CKeepAliveWorker.h"
@@ -166,6 +167,7 @@ BEGIN_MESSAGE_MAP(CMainDlg, CFrameDlg)
     ON_MESSAGE(WM_ENGINE_SESSION, &CMainDlg::OnEngineSession)
     ON_MESSAGE(WM_BALANCE_CHANGED, &CMainDlg::OnBalanceChanged)
     ON_MESSAGE(WM_REGISTRATION_CHECK, &CMainDlg::OnRegistrationCheck)
+    ON_MESSAGE(WM_NOTICE_CLOSED_GOT_BETTER, &CMainDlg::OnOfferToolbar)
 END_MESSAGE_MAP()
 
 CMainDlg::CMainDlg()
@@ -674,10 +676,6 @@ void CMainDlg::OpenSpotsWebPage() {
         NMsgBox::ShowInfoMsg(IDS_286);
 }
 
-void CMainDlg::OpenChat(const CRefCountPtr<SGuiUserInfo>&, bool, bool) {
-    // The chat view comes with the community's windows.
-}
-
 UINT CMainDlg::GetUserDirectionIcon(const CRefCountPtr<SGuiUserInfo>& user) {
     return user ? m_UsersView.GetUserDirectionIcon(user) : 0;
 }
@@ -807,6 +805,7 @@ void CMainDlg::OnDestroy() {
     KillTimer(TIMER_BANNER);
     KillTimer(TIMER_USERS_REFRESH);
     KillTimer(TIMER_KEEP_ALIVE);
+    m_pChatView.reset();
     CFrameDlg::OnDestroy();
 }
 

@@ -29,6 +29,7 @@
 #include "platform/ui/CGdiObject.h"
 
 class CBannerBrowser;
+class CChatView;
 class CBaseReport;
 class CTechWinDlg;
 class COptDlg;
@@ -126,7 +127,10 @@ public:
     void AskToRegister();
     void OpenSpotsWebPage();
     void OpenChat(const CRefCountPtr<SGuiUserInfo>& user, bool show, bool makeCurrent);
+    CChatView* GetChatView() const { return m_pChatView.get(); }
     UINT GetUserDirectionIcon(const CRefCountPtr<SGuiUserInfo>& user);
+    // The text (a picture path) the profile header was last given.
+    const CString& GetProfileText() const { return m_ProfileText; }
     CString GetUserDistanceText(const CRefCountPtr<SGuiUserInfo>& user);
     static void OnPremiumBalanceChanged();
 
@@ -344,6 +348,12 @@ protected:
     LRESULT OnEngineSession(WPARAM back, LPARAM);
     LRESULT OnBalanceChanged(WPARAM, LPARAM);
     LRESULT OnRegistrationCheck(WPARAM, LPARAM);
+    // The browser toolbar's offer (CMainDlgToolbar.cpp): the start-up one,
+    // whether the toolbar misses from a browser, and the offer itself
+    // (`taskbar`: with a taskbar button of its own).
+    LRESULT OnOfferToolbar(WPARAM, LPARAM);
+    static bool IsToolbarMissing();
+    static void OpenToolbarOffer(bool taskbar);
     // Timers 16 and 17.
     void OnCommandTimer(UINT_PTR id);
     void LoginOrLogout();
@@ -395,6 +405,8 @@ private:
     CODButton m_CollapseButton;  // 1397
     std::unique_ptr<CBannerBrowser> m_Banner;
     std::unique_ptr<CTechWinDlg> m_pTechWin;
+    // The chat view, made on the first chat and kept for the run (CMainDlgChat.cpp).
+    std::unique_ptr<CChatView> m_pChatView;
     // CMainDlgCommands.cpp: the open options dialog, the close-down's mark,
     // the keep-alive worker and whether the engine's session was lost.
     COptDlg* m_pOptDlg = nullptr;

@@ -158,8 +158,7 @@ void CMainDlg::OnInitMenuPopup(CMenu* menu, UINT, BOOL sysMenu) {
     CZuvoApp* app = GetZuvoApp();
     EnableItem(*menu, kCmdDisclaimer,
                !CCapLogic::GetInstance().UsrPrefsLocked() && app && app->GetTrayState() != CZuvoApp::TRAY_CONNECTING);
-    // The toolbar offer has no window in this program yet.
-    EnableItem(*menu, kCmdToolbar, false);
+    EnableItem(*menu, kCmdToolbar, IsToolbarMissing());
 
     const bool premium = model.GetPremiumAccount();
     menu->ModifyMenu(kCmdPremiumAccount, MF_BYCOMMAND | MF_STRING, kCmdPremiumAccount,
@@ -299,6 +298,9 @@ void CMainDlg::OnMenuCommand(UINT id) {
         known.DoModal();
         break;
     }
+    case kCmdToolbar:
+        if (IsToolbarMissing()) OpenToolbarOffer(false);
+        break;
     case kCollapseButton: ToggleHeader(); break;
     default: break;  // 33092 and the rest: nothing
     }

@@ -41,6 +41,7 @@
 #include "CLogger.h"
 #include "CMachineProperty.h"
 #include "CMainDlg.h"
+#include "CChatView.h"
 #include "CProperty.h"
 #include "CTray.h"
 #include "CTraySupport.h"
@@ -137,8 +138,6 @@ constexpr int kMessageFriendRequest = 1;
 constexpr int kMessageAutoAnswer = 3;
 constexpr int kMessageWhereAreYou = 6;
 const WCHAR* const kAutoAnswerText = u"Replied Automatically";
-// A chat sender's name is shown with at most this many characters.
-constexpr size_t kSenderNameChars = 259;
 // A balloon holds this many characters.
 constexpr size_t kBalloonChars = 255;
 
@@ -177,13 +176,6 @@ std::u16string SsidText(const CSsid& ssid) {
     text.reserve(bytes.size());
     for (char b : bytes) text += static_cast<char16_t>(static_cast<unsigned char>(b));
     return Shown(text);
-}
-
-std::u16string Widen(const std::string& bytes) {
-    std::u16string text;
-    text.reserve(bytes.size());
-    for (char b : bytes) text += static_cast<char16_t>(static_cast<unsigned char>(b));
-    return text;
 }
 
 // At most `chars` characters, never ending inside a surrogate pair.
@@ -778,7 +770,9 @@ void CMainDlg::OnRegUserResult(const CCapRegUsrRes* response, const WCHAR* userN
 void CMainDlg::OnImMessageArrived(InstantMessaging::MsgInfo_t* msg) {
     if (!msg) return;
     CCapMan& cap = CCapMan::GetInstance();
-    const std::u16string nick = CutText(Shown(Widen(cap.GetUserFromJabberName(msg->from))), kSenderNameChars);
+    // The chat's names are UTF-8; an id without a name and a number still
+    // names its sender.
+    const std::u16string nick = CChatView::GetSenderName(msg->from).Str();
     CRefCountPtr<SGuiUserInfo> user = FindUserByNick(nick.c_str());
     if (!user) {
         // A sender in no list still gets a conversation, under the chat id's name.
@@ -806,8 +800,8 @@ void CMainDlg::OnImMessageArrived(InstantMessaging::MsgInfo_t* msg) {
 
 void CMainDlg::OnImMessageError(InstantMessaging::MsgInfo_t* msg) {
     if (!msg) return;
-    const std::u16string name = CutText(Shown(Widen(CCapMan::GetInstance().GetUserFromJabberName(msg->from))),
-                                        kSenderNameChars);
+    // A bounce carries the receiver it could not reach, not a sender.
+    const std::u16string name = CChatView::GetSenderName(msg->from.empty() ? msg->to : msg->from).Str();
     FreeChatRecord(msg);
     NMsgBox::ShowSysMsgBox(NResMan::FormatString(IDS_36, name.c_str()).GetString(), nullptr);
 }

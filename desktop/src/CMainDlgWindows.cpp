@@ -105,22 +105,6 @@ CRefCountPtr<SGuiUserInfo> CMainDlg::FindUserByNick(const WCHAR* nick) {
     return m_UsersView.FindUserByNick(nick);
 }
 
-// --- The chat view --------------------------------------------------------------
-
-bool CMainDlg::HasChatView() {
-    Entered("HasChatView");
-    return false;
-}
-
-bool CMainDlg::IsChatViewShown() {
-    Entered("IsChatViewShown");
-    return false;
-}
-
-void CMainDlg::ChatReceiveMessage(InstantMessaging::MsgInfo_t*, const WCHAR*) { Entered("ChatReceiveMessage"); }
-
-void CMainDlg::ShowChatViewInFront() { Entered("ShowChatViewInFront"); }
-
 void CMainDlg::ShowUserMessage(const WCHAR* senderName, UINT senderId, const WCHAR* picturePath, EMessageItemType type,
                                const WCHAR* text) {
     Entered("ShowUserMessage");

@@ -190,6 +190,9 @@ void CUsersListBox::DrawItemRow(LPDRAWITEMSTRUCT item) {
 
     // 9. The selected row's picture, buttons and tag line.
     if (selected && rect.Height() > ROW_HEIGHT) {
+        // The frame and its bottom strip first: the picture and the buttons
+        // reach into the strip and stay whole on it.
+        DrawExpandedFrame(dc, rect, kFrameColour);
         dc->SelectObject(&m_Font);
         dc->SetTextColor(enabled ? 0 : kDisabledText);
         CRect picture(m_PictureRect);
@@ -231,7 +234,6 @@ void CUsersListBox::DrawItemRow(LPDRAWITEMSTRUCT item) {
                                                         std::max(0, rect.Width() - 65), true);
             dc->TextOut(rect.left + 60, rect.top + 27, cut);
         }
-        DrawExpandedFrame(dc, rect, kFrameColour);
     } else if (!selected) {
         for (int label : {kLocationLabel, kGroupLabel, kChatLabel})
             if (Label(label).m_hWnd) Label(label).ShowWindow(SW_HIDE);

@@ -191,9 +191,9 @@ bool IsWiFiHelpNeeded() {
 
 // ---- The view ----
 
-IMPLEMENT_DYNCREATE(CWiFiHelpView, CBaseForm)
+IMPLEMENT_DYNCREATE(CWiFiHelpView, CBaseUsersView)
 
-BEGIN_MESSAGE_MAP(CWiFiHelpView, CBaseForm)
+BEGIN_MESSAGE_MAP(CWiFiHelpView, CBaseUsersView)
     ON_WM_ERASEBKGND()
     ON_WM_SETCURSOR()
     ON_WM_PAINT()
@@ -202,7 +202,7 @@ BEGIN_MESSAGE_MAP(CWiFiHelpView, CBaseForm)
     ON_MESSAGE(CWiFiHelpView::WM_REPORT_DONE, &CWiFiHelpView::OnReportDone)
 END_MESSAGE_MAP()
 
-CWiFiHelpView::CWiFiHelpView() : CBaseForm(IDD_1744, 0, 0xFFFFFF) {}
+CWiFiHelpView::CWiFiHelpView() : CBaseUsersView(IDD_1744) {}
 
 CWiFiHelpView::~CWiFiHelpView() {
     // A report still uploading at exit gets a little time, then is left to
@@ -259,7 +259,7 @@ void CWiFiHelpView::OnBrowserStripShown(bool shown, CRect rc) {
 
 void CWiFiHelpView::OnDraw(CDC* dc) {
     if (!IsFirstDraw()) return;
-    CBaseForm::OnDraw(dc);
+    CBaseUsersView::OnDraw(dc);
     SubClass(m_WidthPlaceholder, IDC_1615);
     if (m_WidthPlaceholder.m_hWnd) {
         // It spans the page, whatever width the page has when first seen,
@@ -421,11 +421,11 @@ BOOL CWiFiHelpView::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) {
         ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
         return TRUE;
     }
-    return CBaseForm::OnSetCursor(wnd, hitTest, message);
+    return CBaseUsersView::OnSetCursor(wnd, hitTest, message);
 }
 
 void CWiFiHelpView::OnLButtonDown(UINT flags, CPoint point) {
-    CBaseForm::OnLButtonDown(flags, point);
+    CBaseUsersView::OnLButtonDown(flags, point);
     const int area = HitTest(point);
     if (area == AREA_NONE) return;
     CWaitCursor wait;

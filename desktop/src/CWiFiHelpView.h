@@ -15,9 +15,8 @@
 #include <string>
 
 #include "CBaseBitmap.h"
-#include "CBaseForm.h"
+#include "CBaseUsersView.h"
 #include "CODStatic.h"
-#include "PlainView.h"
 #include "platform/ui/afx/CString.h"
 
 // Whether the main window shows the help page: during the start-up grace
@@ -28,7 +27,7 @@ bool IsWiFiHelpNeeded();
 // The first 30 seconds after the program started (the model's start-up time).
 bool IsStartupGrace();
 
-class CWiFiHelpView : public CBaseForm {
+class CWiFiHelpView : public CBaseUsersView {
     DECLARE_DYNCREATE(CWiFiHelpView)
 
 public:
@@ -107,7 +106,6 @@ private:
     CBaseBitmap m_TopPicture;      // 273
     CBaseBitmap m_Bullet;          // 272
     bool m_bBrowserStripShown = true;
-    bool m_bHeaderCollapsed = false;
     int m_nCentreX = 0;
     SLine m_Adapter, m_ServiceStopped, m_OtherManager, m_ServiceDisabled, m_Dhcp;
     int m_nBottomY = 0;

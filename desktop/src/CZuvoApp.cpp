@@ -46,6 +46,9 @@ constexpr unsigned kTraceTrayState = 783;
 constexpr unsigned kTraceTrayStateFinal = 784;
 constexpr unsigned kTraceHiveWriteFailed = 785;
 constexpr unsigned kTraceSdkClosed = 786;
+// How long a second start waits for its step hits before it ends (real time:
+// a hit's own network time-outs bound it well below this).
+constexpr unsigned kExitHitWaitMs = 10000;
 
 const WCHAR* const kCrashMagicVal = u"Crash Magic Number";
 const WCHAR* const kPendingOperationVal = u"Pending Operation";
@@ -162,8 +165,13 @@ BOOL CZuvoApp::InitInstance() {
 
     if (!first) {
         // The running window was brought to the front by the base.
-        if (!cmdInfo.m_bSync) SendHitUtil::SendURL(eHitDesktopAlreadyRunning);
-        else PostSyncToRunningWindow();
+        if (!cmdInfo.m_bSync) {
+            SendHitUtil::SendURL(eHitDesktopAlreadyRunning);
+            // This run ends here: its hits would end with it, unsent.
+            CSendHit::GetInstance().WaitForStepHits(kExitHitWaitMs);
+        } else {
+            PostSyncToRunningWindow();
+        }
         return FALSE;
     }
 

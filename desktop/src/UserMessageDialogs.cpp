@@ -1,7 +1,13 @@
 #include "UserMessageDialogs.h"
 
-// The dialogs come with their own windows; until then the list's commands
-// that open them show nothing.
-void OpenUserMessageRequest(CWnd*, DWORD, const CString&, HBITMAP) {}
+#include "CUserMessageNotifyDlg.h"
+#include "CUserMessageReqDlg.h"
 
-void OpenUserMessageNotify(CWnd*, const CString&, DWORD, HBITMAP, EMessageItemType, const CString&) {}
+void OpenUserMessageRequest(CWnd* parent, DWORD userId, const CString& name, HBITMAP picture) {
+    CUserMessageReqDlg::Open(parent, userId, name.GetString(), picture);
+}
+
+void OpenUserMessageNotify(CWnd* parent, const CString& name, DWORD userId, HBITMAP picture, EMessageItemType type,
+                           const CString& text) {
+    CUserMessageNotifyDlg::Open(parent, name.GetString(), userId, picture, type, text.GetString());
+}

@@ -39,6 +39,8 @@ public:
     void Uncheck();
     void Flip();
     bool IsChecked() const;
+    // Whether a cross-fade between two state pictures is still running.
+    bool IsFading() const { return m_Fading; }
 
     BOOL PreTranslateMessage(MSG* msg) override;
     void DrawItem(LPDRAWITEMSTRUCT item) override;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "ButtonFades.h"
 #include "CConductorDatabase.h"
 #include "CMainDlg.h"
 #include "CProperty.h"
@@ -91,6 +92,7 @@ protected:
 
     ::testing::AssertionResult MatchesPicture(const std::string& name) {
         const std::string out = std::string(ZUVO_DESKTOP_TEST_OUTPUT) + "/" + name + ".dump.png";
+        zuvo::test::EndButtonFades(m_dlg->m_hWnd);
         if (!DumpWindowToPng(m_dlg->m_hWnd, zuvo::text::FromUtf8(out).c_str()))
             return ::testing::AssertionFailure() << "no dump";
         zuvo::test::TestPicture picture;

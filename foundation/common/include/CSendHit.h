@@ -43,6 +43,11 @@ public:
 
     // Starts a thread that sends the step hit, only while active.
     void InitiateSendURL(ESendHitStep step);
+    // Waits until the step hits started so far are sent or have failed, at
+    // most timeoutMs (real time, as the hits' network time-outs); whether
+    // none is left. A program that ends right after a hit waits here, or the
+    // hit's thread dies with the process.
+    bool WaitForStepHits(unsigned timeoutMs);
     // Starts a thread that sends the user-behaviour hit, active or not.
     void InitiateUserBehaviorHit(EPCUserBehaviour behaviour);
     // Takes over a record allocated with new and starts a thread that sends
@@ -73,6 +78,7 @@ private:
     unsigned m_clientNumber = 0;
     unsigned m_userNumber = 0;
     std::atomic<bool> m_active{true};
+    std::atomic<int> m_stepHitsInFlight{0};
     // The operating system, read once at construction.
     int m_osMajor = 0;
     int m_osMinor = 0;

@@ -1,6 +1,8 @@
 #include "CSendHit.h"
 
+#include <chrono>
 #include <cstdint>
+#include <thread>
 #include <string>
 
 #include "CClassFactory.h"
@@ -131,7 +133,19 @@ void CSendHit::SetApplicationUpgraded(bool value) {
 
 void CSendHit::InitiateSendURL(ESendHitStep step) {
     if (!m_active) return;
-    NSystemFunc::BeginThread(SendURLThread, reinterpret_cast<void*>(static_cast<intptr_t>(step)));
+    ++m_stepHitsInFlight;
+    if (NSystemFunc::BeginThread(SendURLThread, reinterpret_cast<void*>(static_cast<intptr_t>(step))) ==
+        static_cast<uintptr_t>(-1))
+        --m_stepHitsInFlight;
+}
+
+bool CSendHit::WaitForStepHits(unsigned timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (m_stepHitsInFlight.load() > 0) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
 }
 
 void CSendHit::InitiateUserBehaviorHit(EPCUserBehaviour behaviour) {
@@ -149,6 +163,7 @@ void CSendHit::InitiateSendOfferTracking(const SOfferTrackingInfo* info) {
 void CSendHit::SendURLThread(void* argument) {
     CThreadNamer::SetCurrentThreadName(u"Send URL Thread");
     GetInstance().SendURL(static_cast<ESendHitStep>(reinterpret_cast<intptr_t>(argument)));
+    --GetInstance().m_stepHitsInFlight;
 }
 
 void CSendHit::SendUserBehaviorHitThread(void* argument) {

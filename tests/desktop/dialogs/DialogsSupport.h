@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ButtonFades.h"
 #include "CBaseMsgBox.h"
 #include "CDialogBox.h"
 #include "CGUIToCore.h"
@@ -77,6 +78,7 @@ protected:
     // The window's picture against the fixture of that name.
     static void ExpectPicture(HWND window, const std::string& name) {
         const std::string out = std::string(ZUVO_DESKTOP_DIALOGS_OUTPUT) + "/" + name + ".dump.png";
+        zuvo::test::EndButtonFades(window);
         ASSERT_TRUE(DumpWindowToPng(window, zuvo::text::FromUtf8(out).c_str()));
         zuvo::test::TestPicture picture;
         ASSERT_TRUE(zuvo::test::ReadTestPicture(out, picture));

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ButtonFades.h"
 #include "CDialogBox.h"
 #include "CGUIToCore.h"
 #include "CProperty.h"
@@ -238,7 +239,7 @@ protected:
     }
 
     ::testing::AssertionResult MatchesFixture(HWND window, const std::string& name) {
-        hl::DispatchPending();
+        zuvo::test::EndButtonFades(window);
         const std::string out = m_root.Path() + "/" + name + ".dump.png";
         zuvo::test::TestPicture picture;
         if (!DumpWindowToPng(window, zuvo::text::FromUtf8(out).c_str()) || !zuvo::test::ReadTestPicture(out, picture))

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "ButtonFades.h"
 #include "CDialogBox.h"
 #include "CProperty.h"
 #include "CUserMessageNotifyDlg.h"
@@ -44,6 +45,7 @@ protected:
         hl::DispatchPending();
         const std::string out = m_root.Path() + "/arrival.png";
         zuvo::test::TestPicture picture;
+        zuvo::test::EndButtonFades(dlg);
         if (!DumpWindowToPng(dlg, zuvo::text::FromUtf8(out).c_str()) || !zuvo::test::ReadTestPicture(out, picture))
             return 0xFFFFFFFF;
         RECT window{};

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ButtonFades.h"
 #include "CBaseForm.h"
 #include "CDialogBox.h"
 #include "CGUIToCore.h"
@@ -270,7 +271,7 @@ protected:
         // In the test's own root: cases run in parallel.
         const std::string path = m_root.Path() + "/header-dump.png";
         zuvo::test::TestPicture whole;
-        hl::DispatchPending();
+        zuvo::test::EndButtonFades(m_host.m_hWnd);
         if (!DumpWindowToPng(m_host.m_hWnd, zuvo::text::FromUtf8(path).c_str()) ||
             !zuvo::test::ReadTestPicture(path, whole))
             return out;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "ButtonFades.h"
 #include "CAboutDlg.h"
 #include "CConductorDatabase.h"
 #include "ChildProcess.h"
@@ -63,6 +64,7 @@ TEST_F(DesktopAboutDlg, ShowsTheVersionAndThePictureLinkAndStaysOpenWithoutANetw
     EXPECT_EQ(version.Str(), u"Zuvo version 3.9.3.0");
 
     const std::string out = std::string(ZUVO_DESKTOP_HELPERS_OUTPUT) + "/about-dialog.dump.png";
+    zuvo::test::EndButtonFades(m_dlg.m_hWnd);
     ASSERT_TRUE(DumpWindowToPng(m_dlg.m_hWnd, zuvo::text::FromUtf8(out).c_str()));
     zuvo::test::TestPicture picture;
     ASSERT_TRUE(zuvo::test::ReadTestPicture(out, picture));

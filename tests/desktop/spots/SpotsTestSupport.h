@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "CConductorDatabase.h"
 #include "COptimizerView.h"
 #include "CSpotsListBox.h"
+#include "CTraySupport.h"
 #include "HeaderTestSupport.h"
 #include "SGuiAPInfo.h"
 #include "SpotDrawing.h"
@@ -117,6 +119,11 @@ protected:
     void SetUp() override {
         HeaderTest::SetUp();
         if (HasFatalFailure()) return;
+        // A tray support of the test's own, ended with the test: the
+        // process's own would be ended at exit, after the thread's message
+        // queue it waits on is gone.
+        m_tray = std::make_unique<CTraySupport>();
+        CTraySupport::UseInstance(m_tray.get());
         CConductorDatabase& db = CConductorDatabase::GetInstance();
         db.SetGuiApInfoList({});
         db.SetConnectedAP(CRefCountPtr<SGuiAPInfo>());
@@ -135,8 +142,11 @@ protected:
         if (main.m_hWnd) main.DestroyWindow();
         CConductorDatabase::GetInstance().SetGuiApInfoList({});
         CConductorDatabase::GetInstance().SetConnectedAP(CRefCountPtr<SGuiAPInfo>());
+        CTraySupport::UseInstance(nullptr);
+        m_tray.reset();
         HeaderTest::TearDown();
     }
+    std::unique_ptr<CTraySupport> m_tray;
     // The model holds these records, and the view shows them.
     void Show(const std::vector<CRefCountPtr<SGuiAPInfo>>& records, bool force = false) {
         CConductorDatabase::GetInstance().SetGuiApInfoList(records);

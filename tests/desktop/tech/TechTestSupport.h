@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ButtonFades.h"
 #include "../headers/HeaderTestSupport.h"
 #include "CBaseReport.h"
 #include "CConductorDatabase.h"
@@ -119,7 +120,7 @@ protected:
     ::testing::AssertionResult MatchesPicture(const std::string& name) {
         const std::string out = std::string(ZUVO_DESKTOP_TEST_OUTPUT) + "/" + name + ".dump.png";
         m_dlg->UpdateWindow();
-        hl::DispatchPending();
+        zuvo::test::EndButtonFades(m_dlg->m_hWnd);
         if (!DumpWindowToPng(m_dlg->m_hWnd, zuvo::text::FromUtf8(out).c_str()))
             return ::testing::AssertionFailure() << "no dump";
         zuvo::test::TestPicture picture;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "ButtonFades.h"
 #include "CConductorDatabase.h"
 #include "CMainDlg.h"
 #include "CProperty.h"
@@ -63,7 +64,7 @@ protected:
     // The window as the display shows it.
     bool Dump(zuvo::test::TestPicture& picture) {
         const std::string path = m_root.Path() + "/main-window.dump.png";
-        hl::DispatchPending();
+        zuvo::test::EndButtonFades(m_dlg->m_hWnd);
         return DumpWindowToPng(m_dlg->m_hWnd, zuvo::text::FromUtf8(path).c_str()) &&
                zuvo::test::ReadTestPicture(path, picture);
     }

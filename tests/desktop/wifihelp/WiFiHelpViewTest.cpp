@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 
+#include "ButtonFades.h"
 #include "CMachineProperty.h"
 #include "CUserPrefs.h"
 #include "CWiFiHelpView.h"
@@ -129,6 +130,7 @@ protected:
         hl::DispatchPending();
         const std::string path = m_root.Path() + "/window.png";
         zuvo::test::TestPicture whole, page;
+        zuvo::test::EndButtonFades(m_dlg->m_hWnd);
         if (!DumpWindowToPng(m_dlg->m_hWnd, zuvo::text::FromUtf8(path).c_str()) ||
             !zuvo::test::ReadTestPicture(path, whole))
             return ::testing::AssertionFailure() << "no dump";

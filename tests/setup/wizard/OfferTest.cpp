@@ -136,4 +136,46 @@ TEST_F(WizardOffer, TheParserStoresTheSixTextsOrFailsWithItsReason) {
     }
 }
 
+struct RunCase {
+    const char* name;
+    const char16_t* url;
+    const char16_t* commandLine;
+    const char* recorded;  // the pre-installer's arguments, or null: not started
+    const char* logLine;
+};
+
+TEST_F(WizardOffer, AnExecuteOfferStartsThePreInstallerWithItsTwoSwitchesOnly) {
+    const RunCase cases[] = {
+        {"a plain offer", u"http://partner.example/get?a=1", u"/quiet /lang=en",
+         "/dl=http://partner.example/get?a=1\n/cl=/quiet /lang=en\n", nullptr},
+        {"a quote in the command line", u"http://partner.example/get", u"/a\" /evil=\"1", nullptr,
+         "Command line refused"},
+        {"a file address", u"file:///etc/passwd", u"/quiet", nullptr, "Download address refused"},
+    };
+    int run = 0;
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string args = m_root.Path() + "/offer-args-" + std::to_string(++run);
+        setenv("ZUVO_OFFER_ARGS", args.c_str(), 1);
+        setupwizard::CloseLog();
+        std::filesystem::remove(m_root.Path() + "/SetupWizard.txt");
+        CInstallOptions& options = CInstallOptions::Instance();
+        options.SetOfferAction(u"Execute");
+        options.SetOfferDownloadUrl(c.url);
+        options.SetOfferCommandLine(c.commandLine);
+        CInstall install;
+        install.InstallOffer();
+        // Started without a wait: its record comes when it comes.
+        for (int i = 0; c.recorded && i < 2000 && !std::filesystem::exists(args); ++i) usleep(5000);
+        unsetenv("ZUVO_OFFER_ARGS");
+        std::ifstream in(args);
+        const std::string recorded((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(recorded, c.recorded ? c.recorded : "");
+        setupwizard::CloseLog();
+        if (c.logLine) {
+            EXPECT_TRUE(LogHas(Log(), c.logLine)) << c.logLine;
+        }
+    }
+}
+
 }  // namespace wizard_offer_test

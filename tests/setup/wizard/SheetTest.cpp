@@ -11,7 +11,9 @@
 #include "InstallOptions.h"
 #include "MachineRootFixture.h"
 #include "SetupLog.h"
+#include "PictureCompare.h"
 #include "SheetSupport.h"
+#include "WizardFixture.h"
 #include "Statistics.h"
 #include "ZuvoToolbarIdentity.h"
 #include "platform/FileApi.h"
@@ -21,6 +23,7 @@
 #include "platform/ui/CommonControls.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/WindowDump.h"
 #include "platform/ui/web/ScriptedWebHost.h"
 #include "zuvo/resources/SetupIds.h"
 
@@ -372,3 +375,236 @@ TEST(WizardSheet, CancelAsksOnTheFirstPagesAndNoKeepsThePage) {
 }
 
 }  // namespace wizard_sheet_test
+
+namespace wizard_walk_test {
+
+namespace wz = zuvo::test::wizard;
+using wizard_sheet_test::Press;
+using wizard_sheet_test::SheetBody;
+using wizard_sheet_test::TickAccept;
+using zuvo::text::ToUtf8;
+
+void Click(HWND page, int id) {
+    ::SendMessageW(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(page, id)));
+}
+
+// The whole noisy run over the fake package beside the wizard: custom
+// options, the offer kept, the installing page locked while the package
+// runs, the disclaimer's "I Agree", the report page with its marker, and
+// Finish; then the offer's address goes to the opener.
+TEST(WizardWalk, ACustomInstallationWithTheOfferEndsOnTheFinishPageAndRunsTheOffer) {
+    zuvo::test::EngineScenario scenario;
+    scenario.BesideTheProgram("walk.txt", "a folder of the wizard's own");
+    if (!scenario.RunBody()) return;
+    SheetBody body(scenario);
+    // The fake package as "Setup.exe", signed as the real one is.
+    const std::string folder = wz::ProgramFolder();
+    for (const char* name : {"Setup", "Setup.sig"}) std::filesystem::remove(folder + name);
+    std::filesystem::copy_file(ZUVO_FAKE_PACKAGE, folder + "Setup");
+    std::filesystem::copy_file(std::string(ZUVO_FAKE_PACKAGE) + ".sig", folder + "Setup.sig");
+    setenv("ZUVO_FAKE_PACKAGE", "3 0 0", 1);
+    setenv("ZUVO_FAKE_PACKAGE_UTILS", ZUVO_BUILD_BIN "/libUtils.so", 1);
+    const std::string opened = scenario.Root() + "/opened.txt";
+    const std::string opener = scenario.Root() + "/opener.sh";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << opened << "'\n";
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    setenv("ZUVO_URL_OPENER", opener.c_str(), 1);
+    body.Offer(scenario, wizard_sheet_test::kGoodOffer);
+    CCommandLineParser::Instance().Parse(u"Z:\\x\\SetupWizard.exe", true, u"/h");
+    CStatisticsModule::Instance().SetSendHits(true);
+    body.host.AddPage(ToUtf8(BuildReportUrl().GetString()), "ZuvoMsg=zuvoPage");
+
+    CZuvoWizard sheet;
+    sheet.SetNoOffer(false);
+    std::vector<wz::SheetStep> steps;
+    steps.push_back(TickAccept());
+    steps.push_back(Press(1, PSBTN_NEXT));
+    steps.push_back([](CZuvoWizard& s) {
+        if (wz::ActivePage(s) != 2) return false;
+        HWND page = s.OptionsPage().m_hWnd;
+        ::CheckDlgButton(page, IDC_1011, BST_UNCHECKED);
+        ::CheckDlgButton(page, IDC_1012, BST_CHECKED);
+        Click(page, IDC_1012);
+        EXPECT_TRUE(wz::ItemEnabled(page, IDC_1018));
+        ::CheckDlgButton(page, IDC_1015, BST_UNCHECKED);
+        return true;
+    });
+    steps.push_back(Press(2, PSBTN_NEXT));
+    steps.push_back([](CZuvoWizard& s) {
+        if (wz::ActivePage(s) != 4 || !s.OfferPage().Loaded()) return false;
+        HWND page = s.OfferPage().m_hWnd;
+        EXPECT_TRUE(wz::ItemEnabled(page, IDC_1027));
+        EXPECT_EQ(::IsDlgButtonChecked(page, IDC_1027), BST_CHECKED);
+        EXPECT_EQ(ToUtf8(wz::SheetItemText(page, IDC_1027)), "Install Partner Tool");
+        EXPECT_FALSE(wz::ItemEnabled(s.m_hWnd, IDCANCEL));
+        return true;
+    });
+    steps.push_back(Press(4, PSBTN_NEXT));
+    bool closedWhileInstalling = false;
+    steps.push_back([&](CZuvoWizard& s) {
+        if (wz::ActivePage(s) != 5 || !s.InstallingPage().Installing()) return false;
+        // Locked: no Cancel, Back or Next; Finish there but disabled; the
+        // close command does nothing.
+        for (int id : {IDCANCEL, ID_WIZBACK, ID_WIZNEXT}) EXPECT_FALSE(wz::ItemVisible(s.m_hWnd, id)) << id;
+        EXPECT_TRUE(wz::ItemVisible(s.m_hWnd, ID_WIZFINISH));
+        EXPECT_FALSE(wz::ItemEnabled(s.m_hWnd, ID_WIZFINISH));
+        s.PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+        s.PostMessage(WM_COMMAND, IDCANCEL, 0);
+        closedWhileInstalling = true;
+        return true;
+    });
+    steps.push_back([](CZuvoWizard& s) {
+        if (!s.InstallingPage().DisclaimerShown()) return false;
+        HWND page = s.InstallingPage().m_hWnd;
+        EXPECT_EQ(::FindWindowW(nullptr, u"Zuvo Setup"), nullptr);  // no question was asked
+        EXPECT_TRUE(wz::ItemVisible(page, IDC_1032));
+        EXPECT_NE(ToUtf8(wz::SheetItemText(page, IDC_1033)).find("Zuvo will automatically connect you"),
+                  std::string::npos);
+        EXPECT_FALSE(wz::ItemVisible(page, IDC_1030));
+        EXPECT_FALSE(s.InstallingPage().Animation().IsPlaying());
+        EXPECT_TRUE(wz::ItemVisible(s.m_hWnd, CZuvoWizard::kAgreeId));
+        s.PostMessage(WM_COMMAND, CZuvoWizard::kAgreeId, 0);
+        return true;
+    });
+    steps.push_back([](CZuvoWizard& s) {
+        if (wz::ActivePage(s) != 15 || !wz::ItemEnabled(s.m_hWnd, ID_WIZFINISH)) return false;
+        EXPECT_FALSE(s.FinishPage().LocalPageShown());
+        EXPECT_FALSE(wz::ItemVisible(s.m_hWnd, CZuvoWizard::kAgreeId));
+        s.PressButton(PSBTN_FINISH);
+        return true;
+    });
+    EXPECT_EQ(wz::RunSheet(sheet, std::move(steps), std::chrono::seconds(60)), ID_WIZFINISH);
+    EXPECT_TRUE(closedWhileInstalling);
+    const CInstallOptions& options = CInstallOptions::Instance();
+    EXPECT_TRUE(options.Toolbar());
+    EXPECT_TRUE(options.DefaultSearch());
+    EXPECT_FALSE(options.HomePage());
+    EXPECT_TRUE(options.OfferChosen());
+    EXPECT_FALSE(options.InstallationFailed());
+    EXPECT_EQ(zuvo::test::wizard::AppValue(true, u"ConfirmationNotRequired"), "1");
+    // The run after the wizard: the offer's address to the opener.
+    CInstall install;
+    install.InstallOffer();
+    for (int i = 0; i < 400 && !std::filesystem::exists(opened); ++i) scenario.WaitForWebRequest("none", 25);
+    std::ifstream in(opened);
+    const std::string openedText((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(openedText, "http://partner.example/get\n");
+
+    ASSERT_TRUE(scenario.WaitForWebRequest("Page=15&"));
+    const std::vector<std::string> hits = wz::PageHits(scenario);
+    const std::vector<std::string> expected = {"1>2:000", "2>4:110", "4>5:100", "12>0:000", "15>0:000"};
+    EXPECT_EQ(hits, expected);
+    setupwizard::CloseLog();
+    const std::vector<std::string> log = zuvo::test::wizard::LogLines(wz::EnterWorkFolder(scenario.Root()) +
+                                                                      "/SetupWizard.txt");
+    EXPECT_TRUE(zuvo::test::wizard::LogHas(log, "InstallZuvoToolbarForInternetExplorer started"));
+    EXPECT_TRUE(zuvo::test::wizard::LogHas(log, "CInstall::LaunchZuvo()"));
+    CStatisticsModule::Instance().Stop();
+}
+
+}  // namespace wizard_walk_test
+
+namespace wizard_picture_test {
+
+namespace wz = zuvo::test::wizard;
+using wizard_sheet_test::SheetBody;
+
+// The welcome page as it opens: the pictures, the version line, the
+// default destination and the four buttons laid out along the bottom.
+TEST(WizardPictures, TheWelcomePageAsItOpens) {
+    zuvo::test::EngineScenario scenario;
+    if (!scenario.RunBody()) return;
+    SheetBody body(scenario);
+    CCommandLineParser::Instance().Parse(u"Z:\\x\\SetupWizard.exe", true, u"/o");
+    CZuvoWizard sheet;
+    sheet.SetNoOffer(true);
+    const std::string out = scenario.Root() + "/welcome-page.dump.png";
+    std::vector<wz::SheetStep> steps;
+    steps.push_back([&](CZuvoWizard& s) {
+        if (wz::ActivePage(s) != 1) return false;
+        EXPECT_TRUE(DumpWindowToPng(s.m_hWnd, zuvo::text::FromUtf8(out).c_str()));
+        s.EndDialog(IDCANCEL);
+        return true;
+    });
+    EXPECT_EQ(wz::RunSheet(sheet, std::move(steps)), IDCANCEL);
+    zuvo::test::TestPicture picture;
+    ASSERT_TRUE(zuvo::test::ReadTestPicture(out, picture));
+    EXPECT_TRUE(zuvo::test::MatchesFixturePicture(picture, std::string(ZUVO_SETUP_PICTURES) + "/welcome-page.png",
+                                                  ZUVO_SETUP_PICTURES_OUTPUT));
+}
+
+}  // namespace wizard_picture_test
+
+namespace wizard_failure_test {
+
+namespace wz = zuvo::test::wizard;
+using wizard_sheet_test::Press;
+using wizard_sheet_test::SheetBody;
+using wizard_sheet_test::TickAccept;
+using zuvo::text::ToUtf8;
+
+RECT ScreenRectOf(HWND window) {
+    RECT r{};
+    ::GetWindowRect(window, &r);
+    return r;
+}
+
+// A package that fails: the failure texts, Finish alone ends the sheet,
+// the installation is marked failed (no offer runs after it); and the
+// buttons as the sheet lays them out: along its bottom, Finish in the
+// corner nearer to it during the run.
+TEST(WizardFailures, AFailedPackageShowsTheFailureAndFinishEndsTheSheet) {
+    zuvo::test::EngineScenario scenario;
+    scenario.BesideTheProgram("failure.txt", "a folder of the wizard's own");
+    if (!scenario.RunBody()) return;
+    SheetBody body(scenario);
+    const std::string folder = wz::ProgramFolder();
+    for (const char* name : {"Setup", "Setup.sig"}) std::filesystem::remove(folder + name);
+    std::filesystem::copy_file(ZUVO_FAKE_PACKAGE, folder + "Setup");
+    std::filesystem::copy_file(std::string(ZUVO_FAKE_PACKAGE) + ".sig", folder + "Setup.sig");
+    setenv("ZUVO_FAKE_PACKAGE", "2 0 3", 1);
+    CCommandLineParser::Instance().Parse(u"Z:\\x\\SetupWizard.exe", true, u"/t /o");
+    CZuvoWizard sheet;
+    sheet.SetSkipToolbarPage(true);
+    sheet.SetNoOffer(true);
+    std::vector<wz::SheetStep> steps;
+    steps.push_back([](CZuvoWizard& s) {
+        if (wz::ActivePage(s) != 1) return false;
+        const RECT sheetRect = ScreenRectOf(s.m_hWnd);
+        EXPECT_FALSE(wz::ItemVisible(s.m_hWnd, ID_WIZDIVIDER));
+        for (int id : {IDCANCEL, ID_WIZNEXT, ID_WIZBACK, ID_WIZFINISH}) {
+            const RECT r = ScreenRectOf(::GetDlgItem(s.m_hWnd, id));
+            EXPECT_EQ(r.bottom, sheetRect.bottom - 10) << id;
+        }
+        EXPECT_EQ(ToUtf8(wz::SheetItemText(s.m_hWnd, ID_WIZBACK)), "< Back");
+        return true;
+    });
+    steps.push_back(TickAccept());
+    steps.push_back(Press(1, PSBTN_NEXT));
+    steps.push_back([](CZuvoWizard& s) {
+        if (wz::ActivePage(s) != 5 || !s.InstallingPage().Failed()) return false;
+        HWND page = s.InstallingPage().m_hWnd;
+        EXPECT_EQ(ToUtf8(wz::SheetItemText(page, IDC_1026)), "Zuvo has not been installed");
+        EXPECT_NE(ToUtf8(wz::SheetItemText(page, IDC_1023)).find("please contact support@zuvo.example"),
+                  std::string::npos);
+        EXPECT_TRUE(wz::ItemVisible(page, IDC_1031));
+        EXPECT_FALSE(wz::ItemVisible(page, IDC_1022));
+        // Finish in the sheet's corner nearer to it, 10 pixels in.
+        const RECT sheetRect = ScreenRectOf(s.m_hWnd);
+        const RECT finish = ScreenRectOf(::GetDlgItem(s.m_hWnd, ID_WIZFINISH));
+        EXPECT_EQ(finish.bottom, sheetRect.bottom - 10);
+        EXPECT_EQ(finish.right, sheetRect.right - 10);
+        EXPECT_TRUE(wz::ItemEnabled(s.m_hWnd, ID_WIZFINISH));
+        return true;
+    });
+    steps.push_back([](CZuvoWizard& s) {
+        s.PressButton(PSBTN_FINISH);
+        return true;
+    });
+    EXPECT_EQ(wz::RunSheet(sheet, std::move(steps), std::chrono::seconds(90)), ID_WIZFINISH);
+    EXPECT_TRUE(CInstallOptions::Instance().InstallationFailed());
+    EXPECT_EQ(setupwizard::GetResultCode(), 6);
+    setupwizard::CloseLog();
+}
+
+}  // namespace wizard_failure_test

@@ -275,6 +275,9 @@ std::vector<std::string> WizardWorld::Environment() const {
     env.push_back("ZUVO_TIME_SCALE=" + std::to_string(m_timeScale));
     env.push_back("ZUVO_UI_BACKEND=headless");
     env.push_back("XDG_CONFIG_HOME=" + m_config);
+    // A sanitizer build's wizard that drew text ends holding the font
+    // library's patterns where the leak checker cannot see them.
+    env.push_back("LSAN_OPTIONS=suppressions=" ZUVO_PROGRAM_LEAKS);
     return env;
 }
 
