@@ -12,6 +12,7 @@
 #include "MachineRootFixture.h"
 #include "SetupLog.h"
 #include "PictureCompare.h"
+#include "RunProgram.h"
 #include "SheetSupport.h"
 #include "WizardFixture.h"
 #include "Statistics.h"
@@ -404,6 +405,17 @@ TEST(WizardWalk, ACustomInstallationWithTheOfferEndsOnTheFinishPageAndRunsTheOff
     std::filesystem::copy_file(std::string(ZUVO_FAKE_PACKAGE) + ".sig", folder + "Setup.sig");
     setenv("ZUVO_FAKE_PACKAGE", "3 0 0", 1);
     setenv("ZUVO_FAKE_PACKAGE_UTILS", ZUVO_BUILD_BIN "/libUtils.so", 1);
+    // The toolbar's installer and extension as the build's package carries
+    // them, placed by the fake package; the installer finds the package's
+    // libraries where they were unpacked.
+    const std::string unpacked = scenario.Root() + "/package";
+    ASSERT_EQ(zuvo::test::RunProgram({"/usr/bin/dpkg-deb", "-x", ZUVO_BUILD_BIN "/Zuvo.deb", unpacked}).exitCode, 0);
+    const std::string shipped = unpacked + "/opt/zuvo/";
+    setenv("ZUVO_FAKE_PACKAGE_FILES",
+           (shipped + "ZuvoToolBarInstaller:" + shipped + "ZuvoToolBarInstaller.xpi").c_str(), 1);
+    setenv("LD_LIBRARY_PATH", shipped.c_str(), 1);
+    const std::string toolbarArgs = scenario.Root() + "/toolbar-args.txt";
+    setenv("ZUVO_TOOLBAR_ARGS", toolbarArgs.c_str(), 1);
     const std::string opened = scenario.Root() + "/opened.txt";
     const std::string opener = scenario.Root() + "/opener.sh";
     std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << opened << "'\n";
@@ -499,7 +511,192 @@ TEST(WizardWalk, ACustomInstallationWithTheOfferEndsOnTheFinishPageAndRunsTheOff
                                                                       "/SetupWizard.txt");
     EXPECT_TRUE(zuvo::test::wizard::LogHas(log, "InstallZuvoToolbarForInternetExplorer started"));
     EXPECT_TRUE(zuvo::test::wizard::LogHas(log, "CInstall::LaunchZuvo()"));
+    // The toolbar step ran the package's installer from the destination
+    // (a path with a blank) with the options' switches, and it wrote its key.
+    std::ifstream argsIn(toolbarArgs);
+    const std::string argsText((std::istreambuf_iterator<char>(argsIn)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(argsText, "/S\n-silent\n-StartPage=FALSE\n-DefaultSearch=TRUE\n");
+    EXPECT_FALSE(zuvo::test::wizard::LogHas(log, "StartProcessAndWait"));
+
+    // A second installation finds the toolbar: Next leads from the welcome
+    // page past the options to the offer.
+    CZuvoWizard again;
+    again.SetNoOffer(false);
+    std::vector<wz::SheetStep> second;
+    second.push_back(TickAccept());
+    second.push_back(Press(1, PSBTN_NEXT));
+    second.push_back([](CZuvoWizard& s) {
+        if (wz::ActivePage(s) == 1) return false;
+        EXPECT_EQ(wz::ActivePage(s), 4);
+        s.EndDialog(IDCANCEL);
+        return true;
+    });
+    EXPECT_EQ(wz::RunSheet(again, std::move(second)), IDCANCEL);
     CStatisticsModule::Instance().Stop();
+}
+
+// The express run's ends as one table: the disclaimer's other answer or
+// none at all, a report page without its marker or failing, "Launch Zuvo
+// now" unticked, and an upgrade of an installation elsewhere. The fake
+// package places a stand-in desktop program that records where it started.
+struct FinishCase {
+    const char* name;
+    bool confirmed;        // "ConfirmationNotRequired" is 1 before the run
+    int answer;            // the disclaimer's button pressed; 0: no disclaimer
+    bool marker;           // the report page sets the maker's cookie
+    unsigned reportError;  // the report page fails with this status
+    bool launch;           // "Launch Zuvo now" left ticked
+    bool upgrade;          // an installation in D:\Apps\Zuvo is known
+    const char* confirmation;
+    std::vector<std::string> hits;
+};
+
+TEST(WizardWalk, TheDisclaimerTheFinishPageAndTheLaunchFollowTheMachineAndTheUser) {
+    const FinishCase cases[] = {
+        {"I Don't Agree",
+         false,
+         CZuvoWizard::kDisagreeId,
+         true,
+         0,
+         true,
+         false,
+         "0",
+         {"1>5:000", "13>0:000", "15>0:000"}},
+        {"already confirmed: no disclaimer", true, 0, true, 0, true, false, "1", {"1>5:000", "15>0:000"}},
+        {"a report page without its marker",
+         false,
+         CZuvoWizard::kAgreeId,
+         false,
+         0,
+         true,
+         false,
+         "1",
+         {"1>5:000", "12>0:000", "15>0:000"}},
+        {"a report page that fails",
+         false,
+         CZuvoWizard::kAgreeId,
+         true,
+         500,
+         true,
+         false,
+         "1",
+         {"1>5:000", "12>0:000", "15>0:000"}},
+        {"Launch Zuvo now unticked",
+         false,
+         CZuvoWizard::kAgreeId,
+         true,
+         0,
+         false,
+         false,
+         "1",
+         {"1>5:000", "12>0:000", "15>0:000"}},
+        {"an upgrade", false, CZuvoWizard::kAgreeId, true, 0, true, true, "1", {"1>5:000", "12>0:000", "15>0:000"}},
+    };
+    for (size_t index = 0; index < std::size(cases); ++index) {
+        const FinishCase& c = cases[index];
+        SCOPED_TRACE(c.name);
+        if (!zuvo::test::EngineScenario::InChild()) {
+            setenv("ZUVO_SHEET_CASE", std::to_string(index).c_str(), 1);
+        } else if (std::to_string(index) != getenv("ZUVO_SHEET_CASE")) {
+            continue;
+        }
+        zuvo::test::EngineScenario scenario;
+        scenario.BesideTheProgram("finish.txt", "a folder of the wizard's own");
+        if (!scenario.RunBody()) continue;
+        SheetBody body(scenario);
+        const std::string folder = wz::ProgramFolder();
+        for (const char* name : {"Setup", "Setup.sig"}) std::filesystem::remove(folder + name);
+        std::filesystem::copy_file(ZUVO_FAKE_PACKAGE, folder + "Setup");
+        std::filesystem::copy_file(std::string(ZUVO_FAKE_PACKAGE) + ".sig", folder + "Setup.sig");
+        setenv("ZUVO_FAKE_PACKAGE", "2 0 0", 1);
+        setenv("ZUVO_FAKE_PACKAGE_UTILS", ZUVO_BUILD_BIN "/libUtils.so", 1);
+        const std::string launched = scenario.Root() + "/launched.txt";
+        const std::string desktop = scenario.Root() + "/standin/zuvo";
+        std::filesystem::create_directories(scenario.Root() + "/standin");
+        std::ofstream(desktop) << "#!/bin/sh\nprintf '%s\\n' \"$0\" >> '" << launched << "'\n";
+        std::filesystem::permissions(desktop, std::filesystem::perms::owner_all);
+        setenv("ZUVO_FAKE_PACKAGE_FILES", desktop.c_str(), 1);
+        if (c.confirmed) {
+            ASSERT_TRUE(wz::SetAppDword(true, u"ConfirmationNotRequired", 1));
+        }
+        std::string destination = "C:\\Program Files\\Zuvo";
+        std::string hostDestination = scenario.Root() + "/c/Program Files/Zuvo/";
+        if (c.upgrade) {
+            destination = "D:\\Apps\\Zuvo";
+            hostDestination = scenario.Root() + "/d/Apps/Zuvo/";
+            std::filesystem::create_directories(hostDestination);
+            HKEY key = nullptr;
+            ASSERT_EQ(
+                RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zuvo", 0,
+                                nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+                ERROR_SUCCESS);
+            const std::u16string icon = u"D:\\Apps\\Zuvo\\Zuvo.exe";
+            RegSetValueExW(key, u"DisplayIcon", 0, REG_SZ, reinterpret_cast<const BYTE*>(icon.c_str()),
+                           static_cast<DWORD>((icon.size() + 1) * sizeof(char16_t)));
+            RegCloseKey(key);
+        }
+        CCommandLineParser::Instance().Parse(u"Z:\\x\\SetupWizard.exe", true, u"/h /t /o");
+        CStatisticsModule::Instance().SetSendHits(true);
+        body.host.AddPage(ToUtf8(BuildReportUrl().GetString()), c.marker ? "ZuvoMsg=zuvoPage" : "", c.reportError);
+
+        CZuvoWizard sheet;
+        sheet.SetSkipToolbarPage(true);
+        sheet.SetNoOffer(true);
+        std::vector<wz::SheetStep> steps;
+        steps.push_back([&](CZuvoWizard& s) {
+            if (wz::ActivePage(s) != 1) return false;
+            EXPECT_EQ(ToUtf8(wz::SheetItemText(s.WelcomePage().m_hWnd, IDC_1004)), destination);
+            return true;
+        });
+        steps.push_back(TickAccept());
+        steps.push_back(Press(1, PSBTN_NEXT));
+        if (c.answer) {
+            steps.push_back([&](CZuvoWizard& s) {
+                if (!s.InstallingPage().DisclaimerShown()) return false;
+                EXPECT_TRUE(wz::ItemVisible(s.m_hWnd, CZuvoWizard::kAgreeId));
+                EXPECT_TRUE(wz::ItemVisible(s.m_hWnd, CZuvoWizard::kDisagreeId));
+                s.PostMessage(WM_COMMAND, c.answer, 0);
+                return true;
+            });
+        }
+        steps.push_back([&](CZuvoWizard& s) {
+            if (!c.answer) {
+                EXPECT_FALSE(s.InstallingPage().DisclaimerShown());
+            }
+            if (wz::ActivePage(s) != 15 || !wz::ItemEnabled(s.m_hWnd, ID_WIZFINISH)) return false;
+            for (int id : {CZuvoWizard::kAgreeId, CZuvoWizard::kDisagreeId})
+                EXPECT_FALSE(wz::ItemVisible(s.m_hWnd, id)) << id;
+            EXPECT_EQ(s.FinishPage().LocalPageShown(), !c.marker || c.reportError != 0);
+            HWND page = s.FinishPage().m_hWnd;
+            EXPECT_EQ(::IsDlgButtonChecked(page, IDC_1025), BST_CHECKED);
+            if (!c.launch) {
+                ::CheckDlgButton(page, IDC_1025, BST_UNCHECKED);
+                Click(page, IDC_1025);
+            }
+            s.PressButton(PSBTN_FINISH);
+            return true;
+        });
+        EXPECT_EQ(wz::RunSheet(sheet, std::move(steps), std::chrono::seconds(60)), ID_WIZFINISH);
+        EXPECT_EQ(wz::AppValue(true, u"ConfirmationNotRequired"), c.confirmation);
+        EXPECT_EQ(wz::AppValue(true, u"ZuvoUpgrade"), c.upgrade ? "1" : "0");
+        EXPECT_EQ(wz::AppValue(false, u"ZuvoUpgrade"), c.upgrade ? "1" : "0");
+        EXPECT_TRUE(std::filesystem::exists(hostDestination + "file2.txt"));
+
+        ASSERT_TRUE(scenario.WaitForWebRequest("Page=15&"));
+        EXPECT_EQ(wz::PageHits(scenario), c.hits);
+        EXPECT_TRUE(scenario.WaitForWebRequest(std::string("Page=1&u=") + (c.upgrade ? "1" : "0") + "&"));
+        // The desktop program was started from the destination, or not at
+        // all: Finish starts it before it posts its hit.
+        if (c.launch) {
+            for (int i = 0; i < 400 && !std::filesystem::exists(launched); ++i) scenario.WaitForWebRequest("none", 25);
+        }
+        std::ifstream in(launched);
+        const std::string started((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(started, c.launch ? hostDestination + "zuvo\n" : "");
+        CStatisticsModule::Instance().Stop();
+        setupwizard::CloseLog();
+        return;
+    }
 }
 
 }  // namespace wizard_walk_test
