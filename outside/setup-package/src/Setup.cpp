@@ -7,6 +7,7 @@
 //   Setup /S /P=<folder>   install into the folder (the wizard's line)
 //   Setup /S /U            remove what was installed into the runner's folder
 //   Setup /S /R /P=<folder> only roll back an unfinished run there
+//   Setup /S /W            download a fresh set-up program and run it
 //
 // The exit codes are listed in ExitCode below.
 #include <fcntl.h>
@@ -24,7 +25,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <set>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -40,6 +43,7 @@
 #include "platform/Module.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
+#include "platform/Shell.h"
 #include "platform/SafeOpen.h"
 #include "platform/Threads.h"
 #include "platform/Services.h"
@@ -68,6 +72,7 @@ enum ExitCode : int {
     kStepFailed = 8,       // a step of the script failed (rolled back)
     kWriteFailed = 9,      // writing failed, a full disk for one (rolled back)
     kRollBackFailed = 10,  // an unfinished run could not be undone (its journal stays)
+    kDownloadFailed = 11,  // /W: no whole, signed set-up program could be downloaded
 };
 
 constexpr const char16_t* kService = u"Warden";
@@ -76,8 +81,10 @@ constexpr const char16_t* kAppKey = u"Software\\Telvora\\Zuvo";
 constexpr const char16_t* kEnvironmentKey = u"System\\CurrentControlSet\\Control\\Session Manager\\Environment";
 constexpr const char* kInstallScript = "install.script";
 constexpr const char* kRemoveScript = "uninstall.script";
+constexpr const char* kDownloadScript = "download.script";
 constexpr const char* kFileList = "Zuvo.md5sums";
 constexpr const char* kBootUnit = "zuvo-boot.service";
+constexpr const char* kRunnerName = "Setup";
 // A program a step runs gets this long (product time) before the run fails.
 constexpr uint64_t kRunLimitMs = 10 * 60 * 1000;
 // The registry keys "warden -Service" and "-UnregServer" write, under HKLM.
@@ -325,6 +332,17 @@ bool ReadDword(HKEY hive, const char16_t* path, const char16_t* value, DWORD& ou
     return ok;
 }
 
+// The files this process has mapped: its program and the libraries it runs on.
+std::set<std::string> MappedFiles() {
+    std::set<std::string> files;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        const size_t slash = line.find('/');
+        if (slash != std::string::npos) files.insert(line.substr(slash));
+    }
+    return files;
+}
+
 // Text for a systemd unit's value: quoted, with its escapes and specifiers
 // taken literally.
 std::string UnitQuoted(const std::string& s) {
@@ -476,7 +494,7 @@ private:
         if (name == "StartZuvoService" && ServiceState(kService) == SERVICE_STOPPED) {
             if (auto f = Journaled(m_journal.ServiceWasStopped(kService))) return f;
         }
-        if (name == "CloseZuvoBrutally") {
+        if (name == "CloseZuvoBrutally" || name == "ParseFileName" || name == "ReadCookies") {
             if (auto f = Journaled(m_journal.Key(HKEY_CURRENT_USER, kAppKey))) return f;
         }
         if (name == "RegisterZuvoPath" || name == "UnRegisterZuvoPath") {
@@ -739,10 +757,18 @@ private:
         }
         rels.push_back(kFileList);
         rels.push_back(kBootUnit);
+        const std::set<std::string> mapped = MappedFiles();
         for (const std::string& rel : rels) {
             const std::string full = m_dest + "/" + rel;
             struct stat st {};
             if (lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+            // The runner's own file and the libraries it runs on go last,
+            // once the run is committed: a removal killed before leaves the
+            // program that completes it.
+            if (mapped.count(full)) {
+                m_removeLast.push_back(rel);
+                continue;
+            }
             if (!m_journal.FileMoved(rel)) return Failure{kWriteFailed, "cannot write the journal"};
             const std::string aside = full + zuvo::setup::kMovedAside;
             unlink(aside.c_str());
@@ -754,6 +780,17 @@ private:
     }
 
 public:
+    // After a committed removal: the files this process runs on, the
+    // runner's own last.
+    void RemoveRunner() {
+        std::stable_partition(m_removeLast.begin(), m_removeLast.end(),
+                              [](const std::string& rel) { return rel != kRunnerName; });
+        for (const std::string& rel : m_removeLast) {
+            if (unlink((m_dest + "/" + rel).c_str()) == 0) m_removed.push_back(rel);
+            else Log(m_dest + "/" + rel + " cannot be removed: " + std::strerror(errno));
+        }
+    }
+
     // After a removal: the folders the removed files leave empty, deepest
     // first, and the destination itself when nothing else is in it.
     void RemoveEmptyFolders() {
@@ -778,14 +815,107 @@ private:
     std::u16string m_keepName;
     DWORD m_keepStart = 0;
     std::vector<std::string> m_removed;
+    std::vector<std::string> m_removeLast;
 };
+
+// Setup /S /W: the download script's steps. "call DownloadSetupExe" (any
+// export answering a number) must answer 1; "run-download ARG..." runs the
+// downloaded "ZuvoSetup.exe" of the Windows folder with its arguments, once
+// it is checked again, and its exit code is the run's. The run changes
+// nothing itself and holds no lock: the program it starts installs with a
+// runner of its own.
+int Fail(const Failure& f);
+
+int DownloadAndRun(const std::string& ownFolder) {
+    std::string why;
+    if (!SafeFolder(ownFolder, why)) return Fail({kUnsafeFolder, why});
+    Failure failure{kDone, {}};
+    if (!ReadSigned(ownFolder, "libHelper.so", TrustedKey(), failure)) return Fail(failure);
+    std::optional<std::string> script;
+    bool absent = false;
+    if (const char* override = std::getenv("ZUVO_SETUP_SCRIPT"); override && *override)
+        script = ReadSafeFile(override, why, absent);
+    else script = ReadSafeFile(ownFolder + "/" + kDownloadScript, why, absent);
+    if (!script) return Fail({kStepFailed, why});
+    const std::u16string pluginPath = FromUtf8(ownFolder + "/libHelper.so");
+    HMODULE helper = LoadLibraryW(pluginPath.c_str());
+    if (!helper)
+        return Fail({kStepFailed, "the plug-in cannot be loaded (error " + std::to_string(GetLastError()) + ")"});
+    size_t i = 0;
+    int exitCode = kDone;
+    while (i < script->size()) {
+        size_t nl = script->find('\n', i);
+        if (nl == std::string::npos) nl = script->size();
+        std::string line = script->substr(i, nl - i);
+        i = nl + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        bool balanced = true;
+        std::vector<std::string> args;
+        for (auto& w : zuvo::cmdline::SplitArguments(FromUtf8(line), &balanced)) args.push_back(ToUtf8(w));
+        if (!balanced || args.empty()) return Fail({kStepFailed, "the script's line '" + line + "' cannot be read"});
+        Log("step: " + line);
+        if (args[0] == "call" && args.size() == 2) {
+            FARPROC proc = GetProcAddress(helper, args[1].c_str());
+            if (!proc) return Fail({kStepFailed, "the plug-in has no export " + args[1]});
+            const int result = reinterpret_cast<int (*)()>(proc)();
+            if (result != 1)
+                return Fail({kDownloadFailed, args[1] + " answered " + std::to_string(result) + ": nothing is run"});
+            continue;
+        }
+        if (args[0] != "run-download") return Fail({kStepFailed, "unknown step '" + line + "'"});
+        // The downloaded program again: a regular file of the caller's or
+        // root's, reached without a link, that only they may change.
+        WCHAR windows[MAX_PATH] = {};
+        std::string folder;
+        if (SHGetFolderPathW(nullptr, CSIDL_WINDOWS, nullptr, SHGFP_TYPE_CURRENT, windows) != S_OK ||
+            !zuvo::fs::ToHostPath(windows, folder))
+            return Fail({kStepFailed, "the Windows folder is not known"});
+        const std::string program = folder + "/ZuvoSetup.exe";
+        struct stat st {};
+        if (lstat(program.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !TrustedOwner(st.st_uid) ||
+            (st.st_mode & 022) || !(st.st_mode & 0100))
+            return Fail({kDownloadFailed,
+                         program + " is not the downloaded program (missing, a link, or changeable by others)"});
+        std::vector<std::string> argv{program};
+        argv.insert(argv.end(), args.begin() + 1, args.end());
+        std::vector<char*> pointers;
+        for (auto& a : argv) pointers.push_back(a.data());
+        pointers.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        pid_t pid = -1;
+        const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, pointers.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) return Fail({kStepFailed, program + " cannot be started: " + std::strerror(rc)});
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::chrono::milliseconds(zuvo::timescale::ToReal(kRunLimitMs));
+        int status = 0;
+        for (;;) {
+            const pid_t done = waitpid(pid, &status, WNOHANG);
+            if (done == pid) break;
+            if (done < 0 && errno != EINTR) return Fail({kStepFailed, "lost " + program});
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                return Fail({kStepFailed, program + " did not end within 10 minutes"});
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        Log(program + " ended with " + std::to_string(exitCode));
+    }
+    return exitCode;
+}
 
 int Usage(const std::string& why) {
     Log(why);
     std::fputs(
         "usage: Setup /S /P=<folder>      install into the folder\n"
         "       Setup /S /U               remove the installation this program belongs to\n"
-        "       Setup /S /R /P=<folder>   roll back an unfinished run in the folder\n",
+        "       Setup /S /R /P=<folder>   roll back an unfinished run in the folder\n"
+        "       Setup /S /W               download a fresh set-up program and run it\n",
         stderr);
     return kBadUsage;
 }
@@ -798,7 +928,7 @@ int Fail(const Failure& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool remove = false, rollBackOnly = false, haveDestination = false;
+    bool remove = false, rollBackOnly = false, haveDestination = false, download = false;
     std::u16string destination;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -806,11 +936,17 @@ int main(int argc, char** argv) {
         if (lower == "/s") continue;  // every run is silent
         if (lower == "/u") remove = true;
         else if (lower == "/r") rollBackOnly = true;
+        else if (lower == "/w") download = true;
         else if (lower.rfind("/p=", 0) == 0) haveDestination = true, destination = DestinationSwitch(arg);
         else return Usage("unknown switch '" + arg + "'");
     }
     if (remove && rollBackOnly) return Usage("/U and /R do not go together");
     const std::string ownFolder = OwnFolder();
+    if (download) {
+        if (remove || rollBackOnly || haveDestination) return Usage("/W goes alone");
+        if (!MayInstall()) return Fail({kRefused, "only root or the machine root's owner may install the product"});
+        return DownloadAndRun(ownFolder);
+    }
     if (!haveDestination) {
         if (!remove) return Usage("the destination is missing: /P=<folder>");
         // The uninstall entry runs the installed runner: its folder is the installation.
@@ -918,7 +1054,10 @@ int main(int argc, char** argv) {
                 Log("the run is done, but " + why);
                 return kWriteFailed;
             }
-            if (remove) run.RemoveEmptyFolders();
+            if (remove) {
+                run.RemoveRunner();
+                run.RemoveEmptyFolders();
+            }
             Log(remove ? "removed from " + dest : "installed into " + dest);
             return kDone;
         }

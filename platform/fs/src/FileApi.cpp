@@ -713,6 +713,28 @@ BOOL CreateDirectoryW(LPCWSTR path, SECURITY_ATTRIBUTES*) {
     return TRUE;
 }
 
+BOOL RemoveDirectoryW(LPCWSTR path) {
+    std::string host;
+    if (!ToHostPath(path, host)) return FALSE;
+    while (host.size() > 1 && host.back() == '/') host.pop_back();
+    struct stat st;
+    if (lstat(host.c_str(), &st) != 0) {
+        SetErrno(errno);
+        return FALSE;
+    }
+    // A link is not its target's folder: it is never followed.
+    if (!S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_DIRECTORY);
+        return FALSE;
+    }
+    if (rmdir(host.c_str()) != 0) {
+        const int err = errno;
+        SetLastError(err == ENOTEMPTY || err == EEXIST ? ERROR_DIR_NOT_EMPTY : ZuvoErrorFromErrno(err));
+        return FALSE;
+    }
+    return TRUE;
+}
+
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size) {
     if (module) {
         SetLastError(ERROR_MOD_NOT_FOUND);

@@ -32,6 +32,8 @@ bool KnownFolder(int csidl, std::u16string& path) {
     case CSIDL_SYSTEM: path = u"C:\\Windows\\System32"; return true;
     case CSIDL_APPDATA: path = u"C:\\Users\\" + UserName() + u"\\AppData\\Roaming"; return true;
     case CSIDL_LOCAL_APPDATA: path = u"C:\\Users\\" + UserName() + u"\\AppData\\Local"; return true;
+    case CSIDL_PROFILE: path = u"C:\\Users\\" + UserName(); return true;
+    case CSIDL_COMMON_STARTMENU: path = u"C:\\ProgramData\\Microsoft\\Windows\\Start Menu"; return true;
     case CSIDL_INTERNET_CACHE:
         path = u"C:\\Users\\" + UserName() + u"\\AppData\\Local\\Temporary Internet Files";
         return true;

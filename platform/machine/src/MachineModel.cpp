@@ -550,7 +550,11 @@ void StateText(const Model& m, std::string& out) {
     j.Field("registrationFails", m.registrationFails);
     j.Key("adapters").Begin('[');
     for (auto& a : m.adapters) {
-        j.Begin('{').Field("guid", a.guid).Field("description", a.description).Field("kind", a.kind);
+        j.Begin('{')
+            .Field("guid", a.guid)
+            .Field("description", a.description)
+            .Field("pnp", a.pnp)
+            .Field("kind", a.kind);
         if (a.hasMac) j.Field("mac", MacText(a.mac));
         else j.Key("mac").Null();
         j.Field("index", a.index)
@@ -732,12 +736,13 @@ Model FromJson(const json& j) {
     for (size_t i = 0; i < adapters.size(); ++i) {
         Fields f(
             adapters[i], Item("adapters", i),
-            {"guid",      "description", "kind",     "mac",     "index",   "speed",     "rx",         "tx", "enabled",
-             "connected", "state",       "bssid",    "ssid",    "ssidHex", "profile",   "haveLease",  "ip", "mask",
-             "gateway",   "dhcpServer",  "obtained", "expires", "step",    "stepDueMs", "leaseEndsMs"});
+            {"guid",    "description", "pnp",        "kind",     "mac",     "index",   "speed",     "rx",         "tx",
+             "enabled", "connected",   "state",      "bssid",    "ssid",    "ssidHex", "profile",   "haveLease",  "ip",
+             "mask",    "gateway",     "dhcpServer", "obtained", "expires", "step",    "stepDueMs", "leaseEndsMs"});
         Adapter a;
         a.guid = FoldedGuid(f.Need("guid"), f.Name("guid"));
         a.description = f.Str("description", "Wireless Network Adapter");
+        a.pnp = f.Str("pnp", "ROOT\\NET\\" + a.guid.substr(1, a.guid.size() - 2));
         a.kind = f.Str("kind", "wifi");
         if (a.kind != "wifi" && a.kind != "wired" && a.kind != "cellular" && a.kind != "virtual")
             throw Bad(f.Name("kind"), "adapter kind must be wifi, wired, cellular or virtual");
@@ -1530,6 +1535,23 @@ bool ParseScenario(const std::string& text, Model& model, std::string& error) {
     }
 }
 
+bool WriteAdapterRecord(const Adapter& a) {
+    const std::u16string key = std::u16string(kAdapterRecordsKey) + u"\\" + U16(a.guid);
+    HKEY h = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr) !=
+        ERROR_SUCCESS)
+        return false;
+    const DWORD type = 1, live = a.enabled ? 1 : 0, installed = 1;
+    const std::u16string name = U16(a.description);
+    bool ok = RegSetValueExW(h, u"Type", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&type), 4) == ERROR_SUCCESS &&
+              RegSetValueExW(h, u"Live", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&live), 4) == ERROR_SUCCESS &&
+              RegSetValueExW(h, u"Ins", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&installed), 4) == ERROR_SUCCESS &&
+              RegSetValueExW(h, u"Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()),
+                             static_cast<DWORD>((name.size() + 1) * sizeof(char16_t))) == ERROR_SUCCESS;
+    RegCloseKey(h);
+    return ok;
+}
+
 bool LoadScenario(const std::string& hostPath, std::string& error) {
     std::string text;
     int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -1563,9 +1585,14 @@ bool LoadScenario(const std::string& hostPath, std::string& error) {
         }
     }
     // Each adapter's connection key in the machine's registry; the medium
-    // of a Wi-Fi adapter's connection reads as wireless (2).
+    // of a Wi-Fi adapter's connection reads as wireless (2). The product's
+    // network driver keeps a record of each Wi-Fi adapter it serves.
     for (auto& a : m.adapters) {
         if (a.kind != "wifi") continue;
+        if (!WriteAdapterRecord(a)) {
+            error = "cannot write the adapter record of " + a.guid;
+            return false;
+        }
         std::u16string key = u"SYSTEM\\CurrentControlSet\\Control\\Network\\{4D36E972-E325-11CE-BFC1-08002BE10318}\\" +
                              U16(a.guid) + u"\\Connection";
         HKEY h = nullptr;
@@ -1574,6 +1601,9 @@ bool LoadScenario(const std::string& hostPath, std::string& error) {
                      ERROR_SUCCESS;
         keyOk = keyOk && RegSetValueExW(h, u"MediaSubType", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&wireless),
                                         sizeof wireless) == ERROR_SUCCESS;
+        const std::u16string pnp = U16(a.pnp);
+        keyOk = keyOk && RegSetValueExW(h, u"PnpInstanceID", 0, REG_SZ, reinterpret_cast<const BYTE*>(pnp.c_str()),
+                                        static_cast<DWORD>((pnp.size() + 1) * sizeof(char16_t))) == ERROR_SUCCESS;
         if (h) RegCloseKey(h);
         if (!keyOk) {
             error = "cannot write the connection key of the adapter " + a.guid;
@@ -1914,6 +1944,16 @@ bool EnableAdapter(Model& m, Adapter& a, bool enable) {
     // A wired or cellular adapter gets its lease back when enabled again, as
     // its DHCP server hands out the same address.
     return true;
+}
+
+const Adapter* FindAdapterByPnp(const Model& m, const std::string& pnp) {
+    for (auto& a : m.adapters) {
+        if (a.pnp.size() != pnp.size()) continue;
+        bool same = true;
+        for (size_t i = 0; i < pnp.size() && same; ++i) same = text::FoldLower(a.pnp[i]) == text::FoldLower(pnp[i]);
+        if (same) return &a;
+    }
+    return nullptr;
 }
 
 Adapter* FindAdapter(Model& m, const std::string& guid) {

@@ -114,7 +114,14 @@ private:
             return changed = EnableAdapter(m, *a, enable);
         });
         if (!found) return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
-        return changed && !written ? E_FAIL : S_OK;
+        if (changed && !written) return E_FAIL;
+        // The driver's record follows the adapter's state.
+        if (changed) {
+            auto m = Snapshot();
+            for (auto& a : m->adapters)
+                if (a.guid == m_guid && a.kind == "wifi") WriteAdapterRecord(a);
+        }
+        return S_OK;
     }
 
     std::string m_guid;
@@ -177,3 +184,18 @@ const bool g_registered = [] {
 }();
 
 }  // namespace
+
+namespace zuvo::netcon {
+
+HRESULT FindConnectionByPnpInstanceId(const WCHAR* id, INetConnection** connection) {
+    if (!connection) return E_POINTER;
+    *connection = nullptr;
+    if (!id) return E_INVALIDARG;
+    const auto model = Snapshot();
+    const Adapter* a = FindAdapterByPnp(*model, zuvo::text::ToUtf8(id));
+    if (!a) return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+    *connection = new Connection(a->guid);
+    return S_OK;
+}
+
+}  // namespace zuvo::netcon

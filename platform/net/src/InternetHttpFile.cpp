@@ -225,6 +225,7 @@ struct CHttpFile::Impl {
     bool headersDone = false;
     std::string body;
     size_t bodyPos = 0;
+    uint64_t bodyRead = 0;  // body bytes handed to the caller
     bool done = false;
     CURLcode result = CURLE_OK;
 
@@ -751,7 +752,22 @@ UINT CHttpFile::Read(void* buffer, UINT count) {
         m.direct = nullptr;
         m.directLeft = 0;
     }
+    m.bodyRead += got;
     return got;
+}
+
+ULONGLONG CHttpFile::Seek(LONGLONG offset, UINT from) {
+    Impl& m = *m_impl;
+    m.ThrowIfClosed();
+    if (!m.sent || !m.headersDone) throw CInternetException(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+    if (offset == 0 && from == end) {
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(m.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length < 0)
+            throw CInternetException(ERROR_INTERNET_INVALID_OPERATION);
+        return static_cast<ULONGLONG>(length);
+    }
+    if (offset == 0 && from == begin && m.bodyRead == 0) return 0;
+    throw CInternetException(ERROR_INTERNET_INVALID_OPERATION);
 }
 
 ULONGLONG CHttpFile::GetLength() {

@@ -35,6 +35,7 @@ constexpr Entry kTable[] = {
     {hosts::kProbeTwo, "probe2.zuvo.example", 80, "ZUVO_HOST_PROBE2"},
     {hosts::kChat, "chat.zuvo.example", 5222, "ZUVO_HOST_CHAT"},
     {hosts::kApp, "app.zuvo.example", 80, "ZUVO_HOST_APP"},
+    {hosts::kNetCheck, "test.zuvo.example", 80, "ZUVO_HOST_NETCHECK"},
 };
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }

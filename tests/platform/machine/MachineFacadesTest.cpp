@@ -197,6 +197,57 @@ TEST_F(FacadesTest, OnlyTheWifiAdaptersConnectionReadsAsWireless) {
     }
 }
 
+// The driver's record of each Wi-Fi adapter and its connection key's PnP
+// id; the adapter found by that id follows Network Connections, and so does
+// its record's "Live".
+TEST_F(FacadesTest, WifiAdaptersHaveRecordsAndAPnpIdThatFindsTheirConnection) {
+    auto dword = [](const std::u16string& path, const char16_t* name) -> int64_t {
+        HKEY h = nullptr;
+        DWORD value = 0, size = sizeof value, type = 0;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return -1;
+        LONG r = RegQueryValueExW(h, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+        RegCloseKey(h);
+        return r == ERROR_SUCCESS && type == REG_DWORD ? value : -1;
+    };
+    auto text = [](const std::u16string& path, const char16_t* name) {
+        HKEY h = nullptr;
+        WCHAR value[300] = {};
+        DWORD size = sizeof value - 2, type = 0;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return std::string("-");
+        LONG r = RegQueryValueExW(h, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+        RegCloseKey(h);
+        return r == ERROR_SUCCESS && type == REG_SZ ? zuvo::text::ToUtf8(value) : std::string("-");
+    };
+    const std::u16string records = u"SYSTEM\\CurrentControlSet\\Services\\Zuvo\\Parameters\\Adapters\\";
+    const std::u16string wifi = zuvo::text::FromUtf8(kFacadesWifiGuid);
+    EXPECT_EQ(dword(records + wifi, u"Type"), 1);
+    EXPECT_EQ(dword(records + wifi, u"Live"), 1);
+    EXPECT_EQ(dword(records + wifi, u"Ins"), 1);
+    EXPECT_EQ(text(records + wifi, u"Name"), "Wireless Network Adapter");
+    EXPECT_EQ(dword(records + u"{0B1C2D3E-4F50-6172-8394-A5B6C7D8E9F0}", u"Type"), -1);  // wired: no record
+    const std::u16string connection =
+        u"SYSTEM\\CurrentControlSet\\Control\\Network\\{4D36E972-E325-11CE-BFC1-08002BE10318}\\" + wifi +
+        u"\\Connection";
+    const std::string pnp = text(connection, u"PnpInstanceID");
+    EXPECT_EQ(pnp, "ROOT\\NET\\6F1C2A3B-1D2E-4F50-8A9B-0C1D2E3F4A5B");
+
+    INetConnection* found = nullptr;
+    EXPECT_EQ(zuvo::netcon::FindConnectionByPnpInstanceId(u"ROOT\\NET\\unknown", &found),
+              HRESULT_FROM_WIN32(ERROR_NOT_FOUND));
+    EXPECT_EQ(found, nullptr);
+    // The id in another case names the same adapter.
+    ASSERT_EQ(zuvo::netcon::FindConnectionByPnpInstanceId(u"root\\net\\6f1c2a3b-1d2e-4f50-8a9b-0c1d2e3f4a5b", &found),
+              S_OK);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->Disconnect(), S_OK);
+    EXPECT_FALSE(AdapterOf(*Snapshot(), kFacadesWifiGuid).enabled);
+    EXPECT_EQ(dword(records + wifi, u"Live"), 0);
+    EXPECT_EQ(found->Connect(), S_OK);
+    EXPECT_TRUE(AdapterOf(*Snapshot(), kFacadesWifiGuid).enabled);
+    EXPECT_EQ(dword(records + wifi, u"Live"), 1);
+    found->Release();
+}
+
 TEST_F(FacadesTest, ExtendedRowsTellMediumAndConnectState) {
     struct Case {
         ULONG index;

@@ -339,6 +339,33 @@ TEST_F(Internet, OpenUrlFetchesAPageAndGetLengthTellsWhatCanBeRead) {
     EXPECT_EQ(status, 404u);
 }
 
+// Moving to the end of an answer tells its announced length and moving
+// back answers its start; an answer without a length cannot tell it.
+TEST_F(Internet, SeekingAnAnswerTellsItsAnnouncedLength) {
+    CInternetSession session(u"Download ZuvoSetup");
+    const std::u16string base = u"http://" + m_server.WideHost() + u":" +
+                                zuvo::text::Widen(std::to_string(m_server.Port()));
+    auto seekError = [](CHttpFile& file, LONGLONG offset, UINT from) -> DWORD {
+        try {
+            file.Seek(offset, from);
+        } catch (const CInternetException& e) {
+            return e.m_dwError;
+        }
+        return 0;
+    };
+    std::unique_ptr<CHttpFile> file(session.OpenURL((base + u"/bytes/3000").c_str()));
+    EXPECT_EQ(file->Seek(0, CHttpFile::end), 3000u);
+    EXPECT_EQ(file->Seek(0, CHttpFile::begin), 0u);
+    EXPECT_EQ(seekError(*file, 10, CHttpFile::begin), static_cast<DWORD>(ERROR_INTERNET_INVALID_OPERATION));
+    char first[1024];
+    EXPECT_EQ(file->Read(first, sizeof first), sizeof first);
+    EXPECT_EQ(static_cast<unsigned char>(first[1000]), 1000 % 251);  // nothing was skipped
+    EXPECT_EQ(file->Seek(0, CHttpFile::end), 3000u);
+    EXPECT_EQ(seekError(*file, 0, CHttpFile::begin), static_cast<DWORD>(ERROR_INTERNET_INVALID_OPERATION));
+    file.reset(session.OpenURL((base + u"/bytes/3000?nolength=1").c_str()));
+    EXPECT_EQ(seekError(*file, 0, CHttpFile::end), static_cast<DWORD>(ERROR_INTERNET_INVALID_OPERATION));
+}
+
 TEST_F(Internet, OpenUrlRefusesWhatItCannotFetchAndKeepsItsDeadlines) {
     CInternetSession session(u"Zuvo-GetBalance");
     const std::u16string host = m_server.WideHost() + u":" + zuvo::text::Widen(std::to_string(m_server.Port()));

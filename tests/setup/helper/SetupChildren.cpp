@@ -5,6 +5,7 @@
 
 #include "ChildProcess.h"
 #include "platform/Messages.h"
+#include "platform/Module.h"
 #include "platform/Sync.h"
 #include "platform/Text.h"
 #include "platform/ui/MessageLoop.h"
@@ -96,4 +97,51 @@ ZUVO_CHILD_ROLE(setup_preinstaller) {
     if (!MakeSetupChildWindow("ZuvoPreinstaller")) return 2;
     MakeFile(args[0]);
     return PumpUntilQuit(std::chrono::minutes(1)) ? 0 : 3;
+}
+
+// "setup_call RECORD LIBRARY EXPORT|pause:PATH...": a host program of the plug-in, as
+// the package's runner is one: loads LIBRARY by its path, calls each export
+// in turn through the shape the script calls it by and appends
+// "EXPORT=<result>" to RECORD (a bool's low byte, "-" for no result).
+ZUVO_CHILD_ROLE(setup_call) {
+    if (args.size() < 3) return 2;
+    const std::u16string path = zuvo::text::Widen(args[1]);
+    HMODULE library = LoadLibraryW(path.c_str());
+    if (!library) return 4;
+    static const char* const kAnswerNothing[] = {"ReadCookies",      "LaunchURLifConnected", "SendUinstallHit",
+                                                 "RunZuvo",          "RefreshDesktop",       "AddStartupTask",
+                                                 "RemoveStartupTask"};
+    static const char* const kAnswerTruth[] = {"IsConnectedToInternet", "SendUrl", "SendUrlBeforeDownload",
+                                               "SendUrlAfterDownload"};
+    auto among = [](const auto& names, const std::string& name) {
+        for (const char* n : names)
+            if (name == n) return true;
+        return false;
+    };
+    for (size_t i = 2; i < args.size(); ++i) {
+        const std::string& name = args[i];
+        // "pause:PATH": makes PATH.reached, then waits until PATH exists.
+        if (name.rfind("pause:", 0) == 0) {
+            const std::string gate = name.substr(6);
+            std::ofstream(gate + ".reached") << "reached\n";
+            if (!zuvo::test::PollUntil([&] { return zuvo::test::FileExists(gate); }, std::chrono::minutes(1))) return 6;
+            continue;
+        }
+        FARPROC proc = GetProcAddress(library, name.c_str());
+        if (!proc) return 5;
+        std::string result;
+        if (name == "ExecuteProcessRepair") {
+            result = std::to_string(reinterpret_cast<int (*)(const char*, const char*, int)>(proc)("", "", 0));
+        } else if (among(kAnswerNothing, name)) {
+            reinterpret_cast<void (*)()>(proc)();
+            result = "-";
+        } else if (among(kAnswerTruth, name)) {
+            result = reinterpret_cast<bool (*)()>(proc)() ? "1" : "0";
+        } else {
+            result = std::to_string(reinterpret_cast<int (*)()>(proc)());
+        }
+        std::ofstream(args[0], std::ios::app) << name << "=" << result << "\n";
+    }
+    FreeLibrary(library);
+    return 0;
 }

@@ -382,6 +382,7 @@ public:
     const std::string& Dest() const { return m_dest; }
     const std::string& Pkg() const { return m_pkg; }
     const std::string& Work() const { return m_work; }
+    const zuvo::test::EngineScenario& Scenario() const { return m_scenario; }
 
     ChildResult Setup(std::vector<std::string> args, const char* stopBefore = nullptr) const {
         args.insert(args.begin(), m_pkg + "/Setup");
@@ -914,6 +915,162 @@ TEST_F(PackageRun, AfterAHostRestartZuvoStartupStartsWhatTheMachineStarts) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         EXPECT_EQ(zuvo::test::WardenState(), static_cast<DWORD>(row.runs ? SERVICE_RUNNING : SERVICE_STOPPED));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// What a removal takes away and what it keeps, in one line each.
+std::string RemovalState(const PackageRoot& r) {
+    std::string out;
+    out += std::string("destination ") + (fsys::exists(fsys::symlink_status(r.Dest())) ? "there" : "gone") + "\n";
+    out += "warden " + std::to_string(SettledWardenState()) + "\n";
+    out += "uninstall entry " +
+           ToUtf8(GetString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zuvo",
+                            u"UninstallString")) +
+           "\n";
+    out += std::string("logon task ") +
+           (fsys::exists(r.Work() + "/config/autostart/ZuvoStartup.desktop") ? "there" : "gone") + "\n";
+    const std::string path = Lower(ToUtf8(
+        GetString(HKEY_LOCAL_MACHINE, u"System\\CurrentControlSet\\Control\\Session Manager\\Environment", u"Path")));
+    out += std::string("path entry ") + (path.find("c:\\program files\\zuvo") != std::string::npos ? "there" : "gone") +
+           "\n";
+    return out;
+}
+
+// The uninstall entry's command removes the installation as the machine
+// root's owner: Warden stopped and unregistered, the logon task, the PATH
+// entry, the shortcuts, the files (the start-up unit among them) and the
+// entry itself; the data and the machine's other values stay. A member of
+// the root's group is refused before anything is removed.
+TEST_F(PackageRun, TheUninstallEntryRemovesTheProductAndKeepsTheData) {
+    PackageRoot r;
+    ASSERT_TRUE(r.Ok());
+    const ChildResult install = r.Install();
+    ASSERT_EQ(install.exitCode, 0) << install.output;
+    ASSERT_EQ(SettledWardenState(), static_cast<DWORD>(SERVICE_RUNNING));
+    const std::string installed =
+        "destination there\nwarden 4\nuninstall entry \"C:\\Program Files\\Zuvo\\Setup.exe\" /S /U\n"
+        "logon task there\npath entry there\n";
+    ASSERT_EQ(RemovalState(r), installed);
+    std::string shortcut, data;
+    const std::string user = getpwuid(geteuid())->pw_name;
+    zuvo::fs::ToHostPath(FromUtf8("C:\\Users\\" + user + "\\Desktop\\Zuvo.lnk").c_str(), shortcut);
+    zuvo::fs::ToHostPath(u"C:\\ProgramData\\Zuvo\\kept.txt", data);
+    fsys::create_directories(fsys::path(shortcut).parent_path());
+    fsys::create_directories(fsys::path(data).parent_path());
+    WriteText(shortcut, "link");
+    WriteText(data, "the user's data");
+
+    // The entry's command: the installed runner, from the wizard's folder.
+    const std::vector<std::string> removal{r.Dest() + "/Setup", "/S", "/U"};
+    if (HaveMembers()) {
+        ASSERT_TRUE(ShareRoot());
+        const ChildResult member = RunChild(AsMember(Members()[0], removal), nullptr, false, r.Work());
+        EXPECT_EQ(member.exitCode, 3) << member.output;
+        EXPECT_EQ(RemovalState(r), installed);
+        EXPECT_TRUE(fsys::exists(shortcut));
+    }
+    const ChildResult removed = RunChild(removal, nullptr, false, r.Work());
+    ASSERT_EQ(removed.exitCode, 0) << removed.output;
+    EXPECT_EQ(RemovalState(r),
+              "destination gone\nwarden 0\nuninstall entry (no key)\nlogon task gone\npath entry gone\n");
+    EXPECT_NE(zuvo::test::RunProgram({ZUVO_WARDEN_CALL_TOOL, "version"}).exitCode, 0);
+    EXPECT_FALSE(fsys::exists(shortcut));
+    EXPECT_EQ(ReadText(data), "the user's data");
+    bool hit = false;
+    for (const auto& request : r.Scenario().WebRequests())
+        hit = hit || request.target.rfind("/static/statistics/PC/UserBehavior12.php?c=0&u=0&o=", 0) == 0;
+    EXPECT_TRUE(hit) << "no uninstall hit reached the web host";
+    EXPECT_EQ(GetString(HKEY_LOCAL_MACHINE, u"Software\\Telvora\\Zuvo", u"Publisher Key"),
+              FromUtf8(ReadText(ZUVO_PUBLISHER_PEM)));
+}
+
+// A removal killed half way (its files moved aside, the entry not yet
+// removed) leaves its journal and the runner: the entry's command run
+// again rolls the half removal back and removes the installation whole.
+TEST_F(PackageRun, ARemovalKilledHalfWayIsCompletedByTheNextRemoval) {
+    PackageRoot r;
+    ASSERT_TRUE(r.Ok());
+    const ChildResult install = r.Install();
+    ASSERT_EQ(install.exitCode, 0) << install.output;
+    const std::vector<std::string> removal{r.Dest() + "/Setup", "/S", "/U"};
+    const ChildResult killed = RunChild(removal, "remove-uninstall-entry", true, r.Work());
+    ASSERT_EQ(killed.exitCode, -3) << killed.output;
+    EXPECT_TRUE(fsys::exists(r.Dest() + "/Setup.journal"));
+    EXPECT_TRUE(fsys::exists(r.Dest() + "/Setup"));
+    EXPECT_FALSE(fsys::exists(r.Dest() + "/warden"));
+    const ChildResult again = RunChild(removal, nullptr, false, r.Work());
+    EXPECT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_NE(again.output.find("rolling it back"), std::string::npos) << again.output;
+    EXPECT_EQ(RemovalState(r),
+              "destination gone\nwarden 0\nuninstall entry (no key)\nlogon task gone\npath entry gone\n");
+}
+
+// Setup /S /W in the program folder: the web host serves the build's
+// one-file set-up program, which the runner downloads, checks and runs
+// silently: it upgrades the installation with new files. With a signature
+// that is not the publisher's nothing is started.
+TEST_F(PackageRun, DownloadAndRunUpgradesWithASignedSetupProgramOnly) {
+    PackageRoot r;
+    ASSERT_TRUE(r.Ok());
+    const ChildResult install = r.Install();
+    ASSERT_EQ(install.exitCode, 0) << install.output;
+    const std::string program = ReadText(std::string(ZUVO_BUILD_BIN) + "/ZuvoSetup.exe");
+    const std::string served = r.Scenario().WebFilesFolder() + "/download/client";
+    fsys::create_directories(served);
+    WriteText(served + "/ZuvoSetup.exe", program, 0755);
+    std::string windows;
+    ASSERT_TRUE(zuvo::fs::ToHostPath(u"C:\\Windows", windows));
+    // Through a shell that gives the run a file for its output: the desktop
+    // program the upgrade starts outlives the run and would hold a pipe open.
+    const std::string output = r.Work() + "/download-run.txt";
+    const std::vector<std::string> downloadAndRun{"/bin/sh", "-c", "exec \"$0\" /S /W > \"$1\" 2>&1",
+                                                  r.Dest() + "/Setup", output};
+    zuvo::test::ScopedEnv headless("ZUVO_UI_BACKEND", "headless");
+
+    // A signature by another key: exit 11, nothing downloaded or started.
+    const zuvo::test::SigningKey stranger;
+    WriteText(served + "/ZuvoSetup.exe.sig", stranger.Sign(program));
+    struct stat before {};
+    ASSERT_EQ(stat((r.Dest() + "/warden").c_str(), &before), 0);
+    {
+        zuvo::test::ScopedEnv scale("ZUVO_TIME_SCALE", "20");
+        const ChildResult refused = RunChild(downloadAndRun, nullptr, false, r.Work());
+        EXPECT_EQ(refused.exitCode, 11) << ReadText(output);
+    }
+    EXPECT_FALSE(fsys::exists(fsys::symlink_status(windows + "/ZuvoSetup.exe")));
+    struct stat after {};
+    ASSERT_EQ(stat((r.Dest() + "/warden").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+
+    // The publisher's signature: the program runs and installs anew.
+    WriteText(served + "/ZuvoSetup.exe.sig", ReadText(std::string(ZUVO_BUILD_BIN) + "/ZuvoSetup.exe.sig"));
+    const ChildResult upgraded = RunChild(downloadAndRun, nullptr, false, r.Work());
+    EXPECT_EQ(upgraded.exitCode, 0) << ReadText(output);
+    EXPECT_EQ(ReadText(windows + "/ZuvoSetup.exe"), program);
+    ASSERT_EQ(stat((r.Dest() + "/warden").c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(GetString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zuvo",
+                        u"UninstallString"),
+              u"\"C:\\Program Files\\Zuvo\\Setup.exe\" /S /U");
+    EXPECT_EQ(SettledWardenState(), static_cast<DWORD>(SERVICE_RUNNING));
+    const DWORD pid = zuvo::test::WardenStatus().dwProcessId;
+    char exe[4096] = {};
+    EXPECT_GT(readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), exe, sizeof exe - 1), 0);
+    EXPECT_EQ(std::string(exe), r.Dest() + "/warden");
+    std::vector<std::string> targets;
+    for (const auto& request : r.Scenario().WebRequests()) targets.push_back(request.target);
+    EXPECT_NE(std::find(targets.begin(), targets.end(), "/download/client/ZuvoSetup.exe"), targets.end());
+    // The desktop program the upgrade started ends with the test.
+    std::error_code ec;
+    for (const auto& entry : fsys::directory_iterator("/proc", ec)) {
+        const std::string id = entry.path().filename();
+        if (id.find_first_not_of("0123456789") != std::string::npos) continue;
+        const auto file = fsys::read_symlink(entry.path() / "exe", ec);
+        if (!ec && file.string() == r.Dest() + "/zuvo") kill(std::stoi(id), SIGKILL);
     }
 }
 

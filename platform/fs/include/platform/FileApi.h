@@ -125,6 +125,9 @@ BOOL MoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags);
 BOOL CopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists);
 // Creates one folder; its parent must exist.
 BOOL CreateDirectoryW(LPCWSTR path, SECURITY_ATTRIBUTES* sa);
+// Removes an empty folder (ERROR_DIR_NOT_EMPTY otherwise). A link is never
+// followed: one at `path` fails with ERROR_DIRECTORY, as a file does.
+BOOL RemoveDirectoryW(LPCWSTR path);
 
 struct WIN32_FIND_DATAW {
     DWORD dwFileAttributes;

@@ -13,6 +13,7 @@
 #include "platform/FileApi.h"
 #include "platform/WinTypes.h"
 
+#define CSIDL_COMMON_STARTMENU 0x0016
 #define CSIDL_INTERNET_CACHE 0x0020
 #define CSIDL_APPDATA 0x001a
 #define CSIDL_LOCAL_APPDATA 0x001c
@@ -20,6 +21,7 @@
 #define CSIDL_WINDOWS 0x0024
 #define CSIDL_SYSTEM 0x0025
 #define CSIDL_PROGRAM_FILES 0x0026
+#define CSIDL_PROFILE 0x0028
 #define CSIDL_FLAG_CREATE 0x8000
 #define SHGFP_TYPE_CURRENT 0
 // The folder's default place; no folder is moved elsewhere here, so it is

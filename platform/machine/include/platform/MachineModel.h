@@ -71,6 +71,9 @@ struct Lease {
 struct Adapter {
     std::string guid;  // braced, upper case: "{...}"
     std::string description;
+    // The device's Plug and Play instance id (its connection key's
+    // "PnpInstanceID"); a scenario that names none gets one made from the GUID.
+    std::string pnp;
     std::string kind = "wifi";  // wifi, wired, cellular, virtual (a medium the system cannot name)
     Mac mac{};
     bool hasMac = true;  // false: an adapter without a hardware address
@@ -222,6 +225,13 @@ bool Update(const std::function<bool(Model&)>& change);
 // service table. False with a readable reason for a bad file (the machine
 // is then left as it was).
 bool LoadScenario(const std::string& hostPath, std::string& error);
+// The machine key of the product's network driver's adapter records: one
+// subkey per Wi-Fi adapter, named by its GUID, with the DWORDs "Type" (1),
+// "Live" (the adapter is enabled), "Ins" (1) and the text "Name".
+inline constexpr const char16_t* kAdapterRecordsKey =
+    u"SYSTEM\\CurrentControlSet\\Services\\Zuvo\\Parameters\\Adapters";
+// Writes (or rewrites) the adapter's record; false when the registry refuses.
+bool WriteAdapterRecord(const Adapter& a);
 // Parses scenario text (the same format) into a model, in memory.
 bool ParseScenario(const std::string& text, Model& model, std::string& error);
 // The text of the state file for a model (which ParseScenario reads back).
@@ -273,6 +283,8 @@ void Disassociate(Model& m, Adapter& a, uint32_t reason);
 bool EnableAdapter(Model& m, Adapter& a, bool enable);
 
 Adapter* FindAdapter(Model& m, const std::string& guid);
+// The adapter whose PnP instance id is `pnp` (without regard to ASCII case).
+const Adapter* FindAdapterByPnp(const Model& m, const std::string& pnp);
 AccessPoint* FindAp(Model& m, const Mac& bssid);
 const AccessPoint* FindAp(const Model& m, const Mac& bssid);
 // A stored profile of an adapter by name (case folded), or null.

@@ -76,3 +76,11 @@ struct INetConnectionManager : IUnknown {
 protected:
     ~INetConnectionManager() = default;
 };
+
+namespace zuvo::netcon {
+// The connection of the adapter whose Plug and Play instance id (its
+// connection key's "PnpInstanceID") is `id`, without regard to ASCII case:
+// S_OK with one reference for the caller, HRESULT_FROM_WIN32(ERROR_NOT_FOUND)
+// for an id no adapter has.
+HRESULT FindConnectionByPnpInstanceId(const WCHAR* id, INetConnection** connection);
+}  // namespace zuvo::netcon

@@ -68,6 +68,7 @@ using INTERNET_PORT = WORD;
 #define ERROR_INTERNET_UNRECOGNIZED_SCHEME 12006u
 #define ERROR_INTERNET_NAME_NOT_RESOLVED 12007u
 #define ERROR_INTERNET_INVALID_OPTION 12009u
+#define ERROR_INTERNET_INVALID_OPERATION 12016u
 #define ERROR_INTERNET_OPERATION_CANCELLED 12017u
 #define ERROR_INTERNET_INCORRECT_HANDLE_STATE 12019u
 #define ERROR_INTERNET_CANNOT_CONNECT 12029u
@@ -225,6 +226,15 @@ public:
     // buffered it waits (within the request's deadlines) until some arrive
     // or the body ends (0). Throws as Read does.
     ULONGLONG GetLength();
+    // The framework's file positions, for Seek.
+    enum SeekPosition : UINT { begin = 0, current = 1, end = 2 };
+    // The body as a file of the announced length: moving to its end answers
+    // that length (the Content-Length) and moving back to its start answers
+    // 0; neither moves what Read reads next. Throws CInternetException:
+    // ERROR_INTERNET_INVALID_OPERATION for an answer that announces no
+    // length, for a move back once body bytes were read, and for any other
+    // move; ERROR_INTERNET_INCORRECT_HANDLE_STATE before the response came.
+    ULONGLONG Seek(LONGLONG offset, UINT from);
     // One line of the body, its '\n' kept, at most maxChars-1 characters
     // (bytes widened one for one); null at the end.
     WCHAR* ReadString(WCHAR* buffer, UINT maxChars);

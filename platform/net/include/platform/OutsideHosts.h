@@ -34,6 +34,7 @@ inline constexpr std::string_view kProbeOne = "PROBE1";    // a first public web
 inline constexpr std::string_view kProbeTwo = "PROBE2";    // a second public web site, a reachability probe
 inline constexpr std::string_view kChat = "CHAT";          // the chat (XMPP) server; its host is the Jabber ids' domain
 inline constexpr std::string_view kApp = "APP";            // the community's application server
+inline constexpr std::string_view kNetCheck = "NETCHECK";  // the installer's connectivity-test server
 }  // namespace hosts
 
 // The product's default of an entry (name compared without case); false for
