@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 
 #include "CommandLineParser.h"
 #include "InstallOptions.h"
@@ -728,6 +730,128 @@ TEST(WizardPictures, TheWelcomePageAsItOpens) {
     ASSERT_TRUE(zuvo::test::ReadTestPicture(out, picture));
     EXPECT_TRUE(zuvo::test::MatchesFixturePicture(picture, std::string(ZUVO_SETUP_PICTURES) + "/welcome-page.png",
                                                   ZUVO_SETUP_PICTURES_OUTPUT));
+}
+
+// A step that dumps the sheet once `settled` holds, in the step after the
+// one that saw it, so that what the change posted has been drawn.
+wz::SheetStep DumpWhen(const std::string& folder, const std::string& name, std::function<bool(CZuvoWizard&)> settled,
+                       std::vector<std::string>& taken) {
+    auto seen = std::make_shared<bool>(false);
+    return [=, &taken](CZuvoWizard& s) {
+        if (!settled(s)) {
+            *seen = false;
+            return false;
+        }
+        if (!*seen) {
+            *seen = true;
+            return false;
+        }
+        zuvo::ui::headless::DispatchPending();
+        EXPECT_TRUE(DumpWindowToPng(s.m_hWnd, zuvo::text::FromUtf8(folder + "/" + name + ".dump.png").c_str()));
+        taken.push_back(name);
+        return true;
+    };
+}
+
+void ExpectPictures(const std::string& folder, const std::vector<std::string>& taken,
+                    const std::vector<std::string>& expected) {
+    EXPECT_EQ(taken, expected);
+    for (const std::string& name : taken) {
+        SCOPED_TRACE(name);
+        zuvo::test::TestPicture picture;
+        ASSERT_TRUE(zuvo::test::ReadTestPicture(folder + "/" + name + ".dump.png", picture));
+        EXPECT_TRUE(zuvo::test::MatchesFixturePicture(picture, std::string(ZUVO_SETUP_PICTURES) + "/" + name + ".png",
+                                                      ZUVO_SETUP_PICTURES_OUTPUT));
+    }
+}
+
+void UseFakePackage(const char* mode) {
+    const std::string folder = wz::ProgramFolder();
+    for (const char* name : {"Setup", "Setup.sig"}) std::filesystem::remove(folder + name);
+    std::filesystem::copy_file(ZUVO_FAKE_PACKAGE, folder + "Setup");
+    std::filesystem::copy_file(std::string(ZUVO_FAKE_PACKAGE) + ".sig", folder + "Setup.sig");
+    setenv("ZUVO_FAKE_PACKAGE", mode, 1);
+    setenv("ZUVO_FAKE_PACKAGE_UTILS", ZUVO_BUILD_BIN "/libUtils.so", 1);
+}
+
+// The custom run's pages after the welcome page: the options, the offer as
+// loaded, the disclaimer once the package has run, and the finish page
+// once its report page has loaded.
+TEST(WizardPictures, TheOtherPagesAndTheDisclaimerOnceSettled) {
+    zuvo::test::EngineScenario scenario;
+    scenario.BesideTheProgram("pictures.txt", "a folder of the wizard's own");
+    if (!scenario.RunBody()) return;
+    SheetBody body(scenario);
+    UseFakePackage("2 0 0");
+    body.Offer(scenario, wizard_sheet_test::kGoodOffer);
+    CCommandLineParser::Instance().Parse(u"Z:\\x\\SetupWizard.exe", true, u"");
+    body.host.AddPage(zuvo::text::ToUtf8(BuildReportUrl().GetString()), "ZuvoMsg=zuvoPage");
+    CZuvoWizard sheet;
+    sheet.SetNoOffer(false);
+    const std::string out = scenario.Root();
+    std::vector<std::string> taken;
+    std::vector<wz::SheetStep> steps;
+    steps.push_back(wizard_sheet_test::TickAccept());
+    steps.push_back(wizard_sheet_test::Press(1, PSBTN_NEXT));
+    steps.push_back(DumpWhen(
+        out, "options-page",
+        [](CZuvoWizard& s) { return wz::ActivePage(s) == 2 && wz::ItemEnabled(s.m_hWnd, ID_WIZNEXT); }, taken));
+    steps.push_back(wizard_sheet_test::Press(2, PSBTN_NEXT));
+    steps.push_back(DumpWhen(
+        out, "offer-page",
+        [](CZuvoWizard& s) {
+            return wz::ActivePage(s) == 4 && s.OfferPage().Loaded() && wz::ItemEnabled(s.m_hWnd, ID_WIZNEXT);
+        },
+        taken));
+    steps.push_back(wizard_sheet_test::Press(4, PSBTN_NEXT));
+    steps.push_back(DumpWhen(
+        out, "disclaimer", [](CZuvoWizard& s) { return s.InstallingPage().DisclaimerShown(); }, taken));
+    steps.push_back([](CZuvoWizard& s) {
+        s.PostMessage(WM_COMMAND, CZuvoWizard::kAgreeId, 0);
+        return true;
+    });
+    steps.push_back(DumpWhen(
+        out, "finish-page",
+        [](CZuvoWizard& s) { return wz::ActivePage(s) == 15 && wz::ItemEnabled(s.m_hWnd, ID_WIZFINISH); }, taken));
+    steps.push_back([](CZuvoWizard& s) {
+        s.EndDialog(IDCANCEL);
+        return true;
+    });
+    EXPECT_EQ(wz::RunSheet(sheet, std::move(steps), std::chrono::seconds(60)), IDCANCEL);
+    setupwizard::CloseLog();
+    ExpectPictures(out, taken, {"options-page", "offer-page", "disclaimer", "finish-page"});
+}
+
+// The installing page when the package failed: the failure texts and
+// Finish alone, in its corner.
+TEST(WizardPictures, TheFailureOnceSettled) {
+    zuvo::test::EngineScenario scenario;
+    scenario.BesideTheProgram("failure-picture.txt", "a folder of the wizard's own");
+    if (!scenario.RunBody()) return;
+    SheetBody body(scenario);
+    UseFakePackage("2 0 3");
+    CCommandLineParser::Instance().Parse(u"Z:\\x\\SetupWizard.exe", true, u"/t /o");
+    CZuvoWizard sheet;
+    sheet.SetSkipToolbarPage(true);
+    sheet.SetNoOffer(true);
+    const std::string out = scenario.Root();
+    std::vector<std::string> taken;
+    std::vector<wz::SheetStep> steps;
+    steps.push_back(wizard_sheet_test::TickAccept());
+    steps.push_back(wizard_sheet_test::Press(1, PSBTN_NEXT));
+    steps.push_back(DumpWhen(
+        out, "failure",
+        [](CZuvoWizard& s) {
+            return wz::ActivePage(s) == 5 && s.InstallingPage().Failed() && wz::ItemEnabled(s.m_hWnd, ID_WIZFINISH);
+        },
+        taken));
+    steps.push_back([](CZuvoWizard& s) {
+        s.PressButton(PSBTN_FINISH);
+        return true;
+    });
+    EXPECT_EQ(wz::RunSheet(sheet, std::move(steps), std::chrono::seconds(90)), ID_WIZFINISH);
+    setupwizard::CloseLog();
+    ExpectPictures(out, taken, {"failure"});
 }
 
 }  // namespace wizard_picture_test
