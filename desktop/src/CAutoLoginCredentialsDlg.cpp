@@ -40,14 +40,7 @@ const WCHAR* const kNarrowOnlyText =
 // The access points whose dialog is open, by BSSID: a record the model
 // replaces while its dialog is open still finds it.
 std::mutex g_openLock;
-std::set<UINT64> g_open;
-
-UINT64 Key(const CMacAddr& bssid) {
-    const std::string bytes = bssid.GetAsStdString();
-    UINT64 key = 0;
-    for (unsigned char c : bytes) key = (key << 8) | c;
-    return key;
-}
+std::set<CMacAddr> g_open;
 
 // 8-bit text shown as one character per byte; control characters as blanks.
 std::u16string Widen(const std::string& bytes, bool blankControls) {
@@ -77,7 +70,7 @@ const WCHAR* const CAutoLoginCredentialsDlg::USER_PROMPT = u"Please enter user n
 
 bool CAutoLoginCredentialsDlg::IsOpenFor(const CMacAddr& bssid) {
     std::lock_guard<std::mutex> hold(g_openLock);
-    return g_open.count(Key(bssid)) != 0;
+    return g_open.count(bssid) != 0;
 }
 
 bool CAutoLoginCredentialsDlg::AskNew(const CRefCountPtr<SGuiAPInfo>& ap) {
@@ -111,7 +104,7 @@ bool CAutoLoginCredentialsDlg::Run(const CRefCountPtr<SGuiAPInfo>& ap, const std
     const CMacAddr bssid = ap->m_bssid;
     {
         std::lock_guard<std::mutex> hold(g_openLock);
-        if (!g_open.insert(Key(bssid)).second) return true;
+        if (!g_open.insert(bssid).second) return true;
     }
     CGUIToCore& queue = CZuvoApp::Queue();
     queue.SetAutoLoginCredDlgOpen(bssid, true);
@@ -127,7 +120,7 @@ bool CAutoLoginCredentialsDlg::Run(const CRefCountPtr<SGuiAPInfo>& ap, const std
     queue.SetAutoLoginCredDlgOpen(bssid, false);
     {
         std::lock_guard<std::mutex> hold(g_openLock);
-        g_open.erase(Key(bssid));
+        g_open.erase(bssid);
     }
     return result;
 }

@@ -865,18 +865,23 @@ int DownloadAndRun(const std::string& ownFolder) {
         }
         if (args[0] != "run-download") return Fail({kStepFailed, "unknown step '" + line + "'"});
         // The downloaded program again: a regular file of the caller's or
-        // root's, reached without a link, that only they may change.
+        // root's, reached without a link, that only they may change. It is
+        // opened once and that very file is started (through its descriptor),
+        // so a file put in its place after the check is never run.
         WCHAR windows[MAX_PATH] = {};
         std::string folder;
         if (SHGetFolderPathW(nullptr, CSIDL_WINDOWS, nullptr, SHGFP_TYPE_CURRENT, windows) != S_OK ||
             !zuvo::fs::ToHostPath(windows, folder))
             return Fail({kStepFailed, "the Windows folder is not known"});
         const std::string program = folder + "/ZuvoSetup.exe";
+        const int programFd = open(program.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         struct stat st {};
-        if (lstat(program.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !TrustedOwner(st.st_uid) ||
-            (st.st_mode & 022) || !(st.st_mode & 0100))
+        if (programFd < 0 || fstat(programFd, &st) != 0 || !S_ISREG(st.st_mode) || !TrustedOwner(st.st_uid) ||
+            (st.st_mode & 022) || !(st.st_mode & 0100)) {
+            if (programFd >= 0) close(programFd);
             return Fail({kDownloadFailed,
                          program + " is not the downloaded program (missing, a link, or changeable by others)"});
+        }
         std::vector<std::string> argv{program};
         argv.insert(argv.end(), args.begin() + 1, args.end());
         std::vector<char*> pointers;
@@ -886,7 +891,11 @@ int DownloadAndRun(const std::string& ownFolder) {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         pid_t pid = -1;
-        const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, pointers.data(), environ);
+        // The descriptor's own name: the kernel finds the file before it
+        // closes the descriptor at the start.
+        const std::string opened = "/proc/self/fd/" + std::to_string(programFd);
+        const int rc = posix_spawn(&pid, opened.c_str(), &actions, nullptr, pointers.data(), environ);
+        close(programFd);
         posix_spawn_file_actions_destroy(&actions);
         if (rc != 0) return Fail({kStepFailed, program + " cannot be started: " + std::strerror(rc)});
         const auto deadline = std::chrono::steady_clock::now() +

@@ -57,6 +57,12 @@ TEST_F(CredentialsDlg, ANewRequestStoresWhatTheUserTypedBracketedByTheOpenNotice
         // The dialog is open for this access point: a second request opens none.
         EXPECT_TRUE(CAutoLoginCredentialsDlg::IsOpenFor(m_ap->m_bssid));
         EXPECT_TRUE(CAutoLoginCredentialsDlg::AskNew(m_ap));
+        // Another access point's dialog is not this one: its request is not
+        // taken as answered while this dialog is up.
+        CMacAddr other = m_ap->m_bssid;
+        other.Swap();
+        EXPECT_FALSE(CAutoLoginCredentialsDlg::IsOpenFor(other));
+        EXPECT_FALSE(CAutoLoginCredentialsDlg::IsOpenFor(CMacAddr()));
         EXPECT_TRUE(MatchesFixture(dlg.m_hWnd, "credentials-dialog"));
         SetFields(dlg, u"  guest17 ", u"pw 1");
         dlg.SendMessage(WM_COMMAND, IDOK, 0);

@@ -85,6 +85,20 @@ TEST_F(RemoveItems, RemovesTheShortcutsAndAStartMenuFolderOfFilesOnly) {
          },
          {first, second, menu},
          {"Failed to remove the folder [" + menu + "]"}},
+        // A link in the folder's place: the files of the folder it points
+        // to stay.
+        {"a link for the folder",
+         false,
+         [&](RemoveItems& t) {
+             const std::string elsewhere = m_root.Path() + "/elsewhere";
+             std::error_code ec;
+             fsys::remove_all(elsewhere, ec);
+             fsys::rename(t.Host(menu), elsewhere);
+             fsys::create_directory_symlink(elsewhere, t.Host(menu));
+         },
+         {first, second, menu},
+         {"The path [" + menu + "] is not a folder. Folder removal operation is aborted",
+          "Failed to remove the folder [" + menu + "]"}},
         {"nothing there",
          false,
          [&](RemoveItems& t) {
