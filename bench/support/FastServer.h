@@ -1,5 +1,6 @@
 // The benchmarks' fastest loopback HTTP server: it answers every request on
-// 127.0.0.1 with one prepared response, one connection after the other, as
+// 127.0.0.1 with one prepared response (or, given pages by path, the page of
+// the request's path and the fallback for any other), one connection after the other, as
 // fast as the socket takes it, so that a benchmark measures its client and
 // not the server. The response is either a body of patterned bytes, a fixed
 // page of a given content type, or recorded bytes (status line, headers and
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <thread>
 #include <utility>
@@ -39,6 +41,12 @@ public:
     }
     explicit FastServer(const FixedPage& page) { Start(Head(page.contentType, page.body.size()) + page.body); }
     explicit FastServer(RecordedResponse recorded) { Start(std::move(recorded.bytes)); }
+    // Each path's page (the request target up to its "?"), `fallback` for
+    // every other path.
+    FastServer(const std::map<std::string, FixedPage>& pages, const FixedPage& fallback) {
+        for (const auto& [path, page] : pages) m_pages[path] = Head(page.contentType, page.body.size()) + page.body;
+        Start(Head(fallback.contentType, fallback.body.size()) + fallback.body);
+    }
     ~FastServer() {
         m_stop = true;
         shutdown(m_listen, SHUT_RDWR);
@@ -75,10 +83,11 @@ private:
                 if (n <= 0) break;
                 head.append(request.data(), static_cast<size_t>(n));
             }
+            const std::string& response = Choose(head);
             size_t sent = 0;
-            while (sent < m_response.size()) {
+            while (sent < response.size()) {
                 // A client that went away ends the answer, never the process.
-                ssize_t n = send(fd, m_response.data() + sent, m_response.size() - sent, MSG_NOSIGNAL);
+                ssize_t n = send(fd, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
                 if (n <= 0) break;
                 sent += static_cast<size_t>(n);
             }
@@ -90,7 +99,18 @@ private:
         }
     }
 
+    // The page of the request line's path, else the one response.
+    const std::string& Choose(const std::string& head) const {
+        if (m_pages.empty()) return m_response;
+        const size_t start = head.find(' ');
+        if (start == std::string::npos) return m_response;
+        const size_t end = head.find_first_of(" ?", start + 1);
+        auto found = m_pages.find(head.substr(start + 1, end == std::string::npos ? end : end - start - 1));
+        return found == m_pages.end() ? m_response : found->second;
+    }
+
     std::string m_response;
+    std::map<std::string, std::string> m_pages;
     int m_listen = -1;
     uint16_t m_port = 0;
     std::atomic<bool> m_stop{false};

@@ -28,6 +28,21 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
     }
 }
 
+// The first `N` fields of a line split at `separator`, without allocating;
+// the number of fields the line has (more than `N` when it has more).
+template <size_t N>
+size_t SplitInto(std::string_view text, char separator, std::string_view (&fields)[N]) {
+    size_t count = 0, start = 0;
+    for (;;) {
+        const size_t at = text.find(separator, start);
+        if (count < N)
+            fields[count] = text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start);
+        ++count;
+        if (at == std::string_view::npos) return count;
+        start = at + 1;
+    }
+}
+
 std::string_view WithoutLineEnd(std::string_view line) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
     return line;
@@ -73,6 +88,12 @@ void CookiesTxtScanner::Feed(std::string_view piece) {
     while (!piece.empty()) {
         const size_t newline = piece.find('\n');
         const std::string_view part = piece.substr(0, newline);
+        // A line wholly inside the piece is read where it lies.
+        if (m_line.empty() && !m_overlong && newline != std::string_view::npos) {
+            if (part.size() <= kMaxLineChars) Line(part);
+            piece.remove_prefix(newline + 1);
+            continue;
+        }
         if (!m_overlong) {
             if (m_line.size() + part.size() > kMaxLineChars) {
                 m_overlong = true;
@@ -100,8 +121,8 @@ void CookiesTxtScanner::Line(std::string_view line) {
     constexpr std::string_view kHttpOnly = "#HttpOnly_";
     if (line.substr(0, kHttpOnly.size()) == kHttpOnly) line.remove_prefix(kHttpOnly.size());
     else if (!line.empty() && line.front() == '#') return;
-    const std::vector<std::string_view> fields = Split(line, '\t');
-    if (fields.size() != 7) return;
+    std::string_view fields[7];
+    if (SplitInto(line, '\t', fields) != 7) return;
     if (!IsMakerDomain(fields[0]) || !IsCampaignCookieName(fields[5])) return;
     ReadCampaignValue(fields[6], m_parameters);
 }

@@ -45,6 +45,7 @@ constexpr const WCHAR* kDownloadObject = u"./download/client/ZuvoSetup.exe";
 constexpr const WCHAR* kSignatureObject = u"./download/client/ZuvoSetup.exe.sig";
 constexpr const char16_t* kSetupName = u"ZuvoSetup.exe";
 constexpr UINT kBlockBytes = 1024;
+constexpr size_t kWriteBatchBytes = 256 * 1024;
 // The largest set-up program taken, as the engine's update takes it.
 constexpr ULONGLONG kMaxDownloadBytes = 256ull * 1024 * 1024;
 constexpr size_t kMaxSignatureBytes = 64 * 1024;
@@ -223,13 +224,22 @@ bool DownloadAttempt(const std::string& folder, const std::string& target) {
         }
         ULONGLONG read = 0;
         char block[kBlockBytes];
+        // The blocks read are written in batches: a write per 1,024 bytes
+        // costs more than the copy.
+        std::string batch;
+        batch.reserve(kWriteBatchBytes);
+        auto flush = [&] {
+            const bool ok = WriteAll(temporary.fd, batch.data(), batch.size());
+            batch.clear();
+            if (!ok) helper::Log(u"DownloadSetupExe() cannot write the download (errno %d)", errno);
+            return ok;
+        };
         for (UINT n; (n = file->Read(block, kBlockBytes)) > 0;) {
-            if (!WriteAll(temporary.fd, block, n)) {
-                helper::Log(u"DownloadSetupExe() cannot write the download (errno %d)", errno);
-                return false;
-            }
+            batch.append(block, n);
             read += n;
+            if (batch.size() + kBlockBytes > kWriteBatchBytes && !flush()) return false;
         }
+        if (!flush()) return false;
         if (read != size) {
             helper::Log(u"DownloadSetupExe() read %I64u bytes of the %I64u announced", read, size);
             return false;
@@ -244,7 +254,8 @@ bool DownloadAttempt(const std::string& folder, const std::string& target) {
         }
         LONG trust = TRUST_E_NOSIGNATURE;
         if (!signature.empty() && signature.size() <= kMaxSignatureBytes) {
-            void* content = size ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, temporary.fd, 0) : nullptr;
+            void* content = size ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, temporary.fd, 0)
+                                 : nullptr;
             if (size && content == MAP_FAILED) {
                 helper::Log(u"DownloadSetupExe() cannot read the download back (errno %d)", errno);
                 return false;

@@ -922,6 +922,50 @@ TEST_F(PackageRun, AfterAHostRestartZuvoStartupStartsWhatTheMachineStarts) {
 
 namespace {
 
+// Runs `args` in the wizard's folder through a shell that gives the run a
+// file for its output, read back as its output: the desktop program an
+// installation starts outlives the run and would hold a pipe open.
+ChildResult RunWithOutputFile(const PackageRoot& r, std::vector<std::string> args) {
+    const std::string output = r.Work() + "/run-output.txt";
+    args.insert(args.begin(), {"/bin/sh", "-c", "out=$1; shift; exec \"$@\" > \"$out\" 2>&1", "sh", output});
+    zuvo::test::ScopedEnv headless("ZUVO_UI_BACKEND", "headless");
+    ChildResult run = RunChild(args, nullptr, false, r.Work());
+    run.output = ReadText(output);
+    return run;
+}
+
+// Setup /S /W of the installation while the web host serves the build's
+// one-file set-up program with `signature`.
+ChildResult DownloadAndRun(const PackageRoot& r, const std::string& signature) {
+    const std::string served = r.Scenario().WebFilesFolder() + "/download/client";
+    fsys::create_directories(served);
+    WriteText(served + "/ZuvoSetup.exe", ReadText(std::string(ZUVO_BUILD_BIN) + "/ZuvoSetup.exe"), 0755);
+    WriteText(served + "/ZuvoSetup.exe.sig", signature);
+    return RunWithOutputFile(r, {r.Dest() + "/Setup", "/S", "/W"});
+}
+
+// Ends every process that runs `program` (the desktop program an
+// installation started).
+void EndProgram(const std::string& program) {
+    std::error_code ec;
+    for (const auto& entry : fsys::directory_iterator("/proc", ec)) {
+        const std::string id = entry.path().filename();
+        if (id.find_first_not_of("0123456789") != std::string::npos) continue;
+        const auto file = fsys::read_symlink(entry.path() / "exe", ec);
+        if (!ec && file.string() == program) kill(std::stoi(id), SIGKILL);
+    }
+}
+
+// Whether a process runs a program of `folder`.
+bool RunsProgramOf(const std::string& folder) {
+    std::error_code ec;
+    for (const auto& entry : fsys::directory_iterator("/proc", ec)) {
+        const auto file = fsys::read_symlink(entry.path() / "exe", ec);
+        if (!ec && file.string().rfind(folder + "/", 0) == 0) return true;
+    }
+    return false;
+}
+
 // What a removal takes away and what it keeps, in one line each.
 std::string RemovalState(const PackageRoot& r) {
     std::string out;
@@ -1019,27 +1063,17 @@ TEST_F(PackageRun, DownloadAndRunUpgradesWithASignedSetupProgramOnly) {
     const ChildResult install = r.Install();
     ASSERT_EQ(install.exitCode, 0) << install.output;
     const std::string program = ReadText(std::string(ZUVO_BUILD_BIN) + "/ZuvoSetup.exe");
-    const std::string served = r.Scenario().WebFilesFolder() + "/download/client";
-    fsys::create_directories(served);
-    WriteText(served + "/ZuvoSetup.exe", program, 0755);
     std::string windows;
     ASSERT_TRUE(zuvo::fs::ToHostPath(u"C:\\Windows", windows));
-    // Through a shell that gives the run a file for its output: the desktop
-    // program the upgrade starts outlives the run and would hold a pipe open.
-    const std::string output = r.Work() + "/download-run.txt";
-    const std::vector<std::string> downloadAndRun{"/bin/sh", "-c", "exec \"$0\" /S /W > \"$1\" 2>&1",
-                                                  r.Dest() + "/Setup", output};
-    zuvo::test::ScopedEnv headless("ZUVO_UI_BACKEND", "headless");
 
     // A signature by another key: exit 11, nothing downloaded or started.
     const zuvo::test::SigningKey stranger;
-    WriteText(served + "/ZuvoSetup.exe.sig", stranger.Sign(program));
     struct stat before {};
     ASSERT_EQ(stat((r.Dest() + "/warden").c_str(), &before), 0);
     {
         zuvo::test::ScopedEnv scale("ZUVO_TIME_SCALE", "20");
-        const ChildResult refused = RunChild(downloadAndRun, nullptr, false, r.Work());
-        EXPECT_EQ(refused.exitCode, 11) << ReadText(output);
+        const ChildResult refused = DownloadAndRun(r, stranger.Sign(program));
+        EXPECT_EQ(refused.exitCode, 11) << refused.output;
     }
     EXPECT_FALSE(fsys::exists(fsys::symlink_status(windows + "/ZuvoSetup.exe")));
     struct stat after {};
@@ -1047,9 +1081,8 @@ TEST_F(PackageRun, DownloadAndRunUpgradesWithASignedSetupProgramOnly) {
     EXPECT_EQ(after.st_ino, before.st_ino);
 
     // The publisher's signature: the program runs and installs anew.
-    WriteText(served + "/ZuvoSetup.exe.sig", ReadText(std::string(ZUVO_BUILD_BIN) + "/ZuvoSetup.exe.sig"));
-    const ChildResult upgraded = RunChild(downloadAndRun, nullptr, false, r.Work());
-    EXPECT_EQ(upgraded.exitCode, 0) << ReadText(output);
+    const ChildResult upgraded = DownloadAndRun(r, ReadText(std::string(ZUVO_BUILD_BIN) + "/ZuvoSetup.exe.sig"));
+    EXPECT_EQ(upgraded.exitCode, 0) << upgraded.output;
     EXPECT_EQ(ReadText(windows + "/ZuvoSetup.exe"), program);
     ASSERT_EQ(stat((r.Dest() + "/warden").c_str(), &after), 0);
     EXPECT_NE(after.st_ino, before.st_ino);
@@ -1065,13 +1098,88 @@ TEST_F(PackageRun, DownloadAndRunUpgradesWithASignedSetupProgramOnly) {
     for (const auto& request : r.Scenario().WebRequests()) targets.push_back(request.target);
     EXPECT_NE(std::find(targets.begin(), targets.end(), "/download/client/ZuvoSetup.exe"), targets.end());
     // The desktop program the upgrade started ends with the test.
-    std::error_code ec;
-    for (const auto& entry : fsys::directory_iterator("/proc", ec)) {
-        const std::string id = entry.path().filename();
-        if (id.find_first_not_of("0123456789") != std::string::npos) continue;
-        const auto file = fsys::read_symlink(entry.path() / "exe", ec);
-        if (!ec && file.string() == r.Dest() + "/zuvo") kill(std::stoi(id), SIGKILL);
+    EndProgram(r.Dest() + "/zuvo");
+}
+
+// The product's life as a user meets it: the wizard installs it silently,
+// Setup /S /W upgrades it with the downloaded one-file program, and the
+// uninstall entry's command removes it. After each step the machine holds
+// what that step leaves: the upgrade keeps the installation whole (new
+// files, Warden running from them, the values the wizard wrote), the
+// removal takes every part of the product away and keeps the user's data
+// and the machine's values that are not the product's files or entries.
+TEST_F(PackageRun, TheWizardsInstallationIsUpgradedAndThenRemovedWhole) {
+    PackageRoot r;
+    ASSERT_TRUE(r.Ok());
+    // The wizard beside the package, as the one-file program unpacks it.
+    for (const char* name : {"SetupWizard", "Setup.sig", "zuvo-webhost"}) {
+        std::error_code ec;
+        fsys::copy_file(std::string(ZUVO_BUILD_BIN) + "/" + name,
+                        r.Pkg() + "/" + (std::string(name) == "SetupWizard" ? "SetupWizard.exe" : name), ec);
+        ASSERT_FALSE(ec) << name << ": " << ec.message();
     }
+    const std::string installed =
+        "destination there\nwarden 4\nuninstall entry \"C:\\Program Files\\Zuvo\\Setup.exe\" /S /U\n"
+        "logon task there\npath entry there\n";
+    auto machineValue = [](const char16_t* name) {
+        HKEY key = nullptr;
+        DWORD value = 0, size = sizeof value, type = 0;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Telvora\\Zuvo", 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return std::string("(no key)");
+        const bool ok = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
+                            ERROR_SUCCESS &&
+                        type == REG_DWORD;
+        RegCloseKey(key);
+        return ok ? std::to_string(value) : std::string("(none)");
+    };
+
+    const ChildResult wizard = RunWithOutputFile(r, {r.Pkg() + "/SetupWizard.exe", "/s", "/ch=12"});
+    ASSERT_EQ(wizard.exitCode, 0) << wizard.output;
+    ASSERT_EQ(RemovalState(r), installed);
+    EXPECT_EQ(machineValue(u"Channel ID"), "12");
+    const std::string version = machineValue(u"ZuvoVersion");
+    EXPECT_NE(version, "(none)");
+    struct stat first {};
+    ASSERT_EQ(stat((r.Dest() + "/warden").c_str(), &first), 0);
+    std::string data;
+    zuvo::fs::ToHostPath(u"C:\\ProgramData\\Zuvo\\kept.txt", data);
+    fsys::create_directories(fsys::path(data).parent_path());
+    WriteText(data, "the user's data");
+
+    const ChildResult upgrade = DownloadAndRun(r, ReadText(std::string(ZUVO_BUILD_BIN) + "/ZuvoSetup.exe.sig"));
+    ASSERT_EQ(upgrade.exitCode, 0) << upgrade.output;
+    EXPECT_EQ(RemovalState(r), installed);
+    struct stat second {};
+    ASSERT_EQ(stat((r.Dest() + "/warden").c_str(), &second), 0);
+    EXPECT_NE(second.st_ino, first.st_ino);
+    char exe[4096] = {};
+    const std::string wardenLink = "/proc/" + std::to_string(zuvo::test::WardenStatus().dwProcessId) + "/exe";
+    EXPECT_GT(readlink(wardenLink.c_str(), exe, sizeof exe - 1), 0);
+    EXPECT_EQ(std::string(exe), r.Dest() + "/warden");
+    EXPECT_EQ(machineValue(u"Channel ID"), "12");
+    EXPECT_EQ(machineValue(u"ZuvoVersion"), version);
+
+    // The entry's command, with whatever the upgrade left running.
+    const std::string entry = ToUtf8(GetString(
+        HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zuvo", u"UninstallString"));
+    ASSERT_EQ(entry, "\"C:\\Program Files\\Zuvo\\Setup.exe\" /S /U");
+    const ChildResult removal = RunWithOutputFile(r, {r.Dest() + "/Setup", "/S", "/U"});
+    ASSERT_EQ(removal.exitCode, 0) << removal.output;
+    EXPECT_EQ(RemovalState(r),
+              "destination gone\nwarden 0\nuninstall entry (no key)\nlogon task gone\npath entry gone\n");
+    EXPECT_NE(zuvo::test::RunProgram({ZUVO_WARDEN_CALL_TOOL, "version"}).exitCode, 0);
+    // A program the removal ended may take a moment to be gone.
+    for (int i = 0; i < 1000 && RunsProgramOf(r.Dest()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(RunsProgramOf(r.Dest())) << "a program of the removed installation still runs";
+    bool hit = false;
+    for (const auto& request : r.Scenario().WebRequests())
+        hit = hit || request.target.rfind("/static/statistics/PC/UserBehavior12.php?c=", 0) == 0;
+    EXPECT_TRUE(hit) << "no uninstall hit reached the web host";
+    EXPECT_EQ(ReadText(data), "the user's data");
+    EXPECT_EQ(machineValue(u"Channel ID"), "12");
+    EXPECT_EQ(machineValue(u"ZuvoVersion"), version);
+    EndProgram(r.Dest() + "/zuvo");
 }
 
 }  // namespace
