@@ -499,9 +499,17 @@ TEST(WizardWalk, ACustomInstallationWithTheOfferEndsOnTheFinishPageAndRunsTheOff
     // The run after the wizard: the offer's address to the opener.
     CInstall install;
     install.InstallOffer();
-    for (int i = 0; i < 400 && !std::filesystem::exists(opened); ++i) scenario.WaitForWebRequest("none", 25);
-    std::ifstream in(opened);
-    const std::string openedText((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The opener's line is read once whole (the shell makes the file
+    // before it writes it).
+    auto readOpened = [&opened] {
+        std::ifstream in(opened);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    std::string openedText = readOpened();
+    for (int i = 0; i < 400 && openedText.find('\n') == std::string::npos; ++i) {
+        scenario.WaitForWebRequest("none", 25);
+        openedText = readOpened();
+    }
     EXPECT_EQ(openedText, "http://partner.example/get\n");
 
     ASSERT_TRUE(scenario.WaitForWebRequest("Page=15&"));
@@ -688,12 +696,17 @@ TEST(WizardWalk, TheDisclaimerTheFinishPageAndTheLaunchFollowTheMachineAndTheUse
         EXPECT_EQ(wz::PageHits(scenario), c.hits);
         EXPECT_TRUE(scenario.WaitForWebRequest(std::string("Page=1&u=") + (c.upgrade ? "1" : "0") + "&"));
         // The desktop program was started from the destination, or not at
-        // all: Finish starts it before it posts its hit.
-        if (c.launch) {
-            for (int i = 0; i < 400 && !std::filesystem::exists(launched); ++i) scenario.WaitForWebRequest("none", 25);
+        // all: Finish starts it before it posts its hit. Its line is read
+        // once whole (the shell makes the file before it writes it).
+        auto readLaunched = [&launched] {
+            std::ifstream in(launched);
+            return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        };
+        std::string started = readLaunched();
+        for (int i = 0; c.launch && i < 400 && started.find('\n') == std::string::npos; ++i) {
+            scenario.WaitForWebRequest("none", 25);
+            started = readLaunched();
         }
-        std::ifstream in(launched);
-        const std::string started((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(started, c.launch ? hostDestination + "zuvo\n" : "");
         CStatisticsModule::Instance().Stop();
         setupwizard::CloseLog();
