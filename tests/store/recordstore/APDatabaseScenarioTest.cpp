@@ -147,9 +147,12 @@ namespace {
 // the service's) mark a record and its siblings while the scan thread merges
 // scans into it: every mark reads and writes the records under the map lock,
 // so ThreadSanitizer sees no race with the merge (this test runs in its
-// stage), and the portal marks land on the whole network (the connection
-// and roaming marks of the other network are the merges' to reset, so only
-// the race is checked for them).
+// stage), and the portal marks land on the whole network and outlive the
+// merges (the connection and roaming marks of the other network are the
+// merges' to reset, so only the race is checked for them). The merges go on
+// until each marker has marked a few times: on a busy machine one marker may
+// not start before the other has marked often, and a count of both together
+// could end the merges before the portal marker had run once.
 TEST_F(APDatabaseScenario, MarksFromOtherThreadsDuringScanMerges) {
     CAPDatabase& db = CAPDatabase::GetInstance();
     // Two BSSIDs of one network and one of another, in every scan: their
@@ -169,7 +172,7 @@ TEST_F(APDatabaseScenario, MarksFromOtherThreadsDuringScanMerges) {
     ASSERT_NE(yard, nullptr);
 
     std::atomic<bool> done{false};
-    std::atomic<unsigned> marks{0};
+    std::atomic<unsigned> hallMarks{0}, yardMarks{0};
     std::vector<std::thread> markers;
     markers.emplace_back([&] {
         while (!done.load()) {
@@ -177,7 +180,7 @@ TEST_F(APDatabaseScenario, MarksFromOtherThreadsDuringScanMerges) {
             db.SetIsCPBrowserOpen(hall, true);
             db.SetConnectedToStatus(hall, true);
             db.StoreAccessibilityToReport(yard, ACCESSIBILITY_INTERNET);
-            ++marks;
+            ++hallMarks;
         }
     });
     markers.emplace_back([&] {
@@ -185,12 +188,17 @@ TEST_F(APDatabaseScenario, MarksFromOtherThreadsDuringScanMerges) {
             db.SetRoamConnectTrialFlag(yard, true);
             db.SetAPConState(yard, NStatusDefs::AP_CON_CONNECTED);
             db.SetIsBrowserOpen(yard, true);
-            ++marks;
+            ++yardMarks;
         }
     });
-    for (int round = 1; round <= 200 || marks.load() < 20; ++round) db.StoreScanResults(scan(round), nullptr, {});
+    int round = 1;
+    for (; round <= 200 || hallMarks.load() < 20 || yardMarks.load() < 20; ++round)
+        db.StoreScanResults(scan(round), nullptr, {});
     done = true;
     for (auto& t : markers) t.join();
+    // One merge more with every mark made: a merge of records it already
+    // knows keeps their portal marks.
+    db.StoreScanResults(scan(round), nullptr, {});
 
     CAPInfoMapLocker locked;
     SAPInfo* sibling = db.GetAPByMacAddr(Mac(202), false);
