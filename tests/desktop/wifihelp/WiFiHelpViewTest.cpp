@@ -283,6 +283,40 @@ TEST_F(WiFiHelpPage, ThePageTakesTheSpotsPlaceAndFollowsTheHeader) {
     EXPECT_EQ(Areas(), areas);
 }
 
+// The engine's reports swap the pages while the window rests in the tray
+// too: opened, it shows the page the machine's state calls for.
+TEST_F(WiFiHelpPage, WhileTheWindowRestsInTheTrayThePagesFollowTheMachine) {
+    const auto inWindow = [](CWnd& view) { return view.m_hWnd && (view.GetStyle() & WS_VISIBLE) != 0; };
+    struct Case {
+        const char* name;
+        SMachineWiFi machine;
+        bool help;
+    };
+    SetMachine({});
+    Open(false);
+    // The dialog's own show at the start of its loop, which a window that
+    // starts in the tray drops.
+    m_dlg->ShowWindow(SW_SHOW);
+    Refresh();
+    for (const Case& c :
+         {Case{"the Wi-Fi service stops", {.serviceStarted = false}, true}, Case{"it runs again", {}, false}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(m_dlg->IsWindowVisible());
+        SetMachine(c.machine);
+        Refresh();
+        EXPECT_EQ(inWindow(Help()), c.help);
+        EXPECT_EQ(inWindow(m_dlg->SpotsView()), !c.help);
+        // Opened from the tray.
+        m_dlg->BringToFront();
+        hl::DispatchPending();
+        ASSERT_TRUE(m_dlg->IsWindowVisible());
+        EXPECT_EQ(HelpShown(), c.help);
+        EXPECT_EQ(SpotsShown(), !c.help);
+        m_dlg->ShowWindow(SW_HIDE);
+        hl::DispatchPending();
+    }
+}
+
 TEST_F(WiFiHelpPage, TheLinksOpenTheirHelpPagesAndSendTheirHits) {
     Open(true);
     struct Case {
