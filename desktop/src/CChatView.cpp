@@ -362,7 +362,7 @@ void CChatView::SendCurrentMessage() {
             SetDlgItemText(INPUT_ID, u"");
             // The user's own text goes in as an argument, never as a format.
             AppendToHistory(current.history,
-                            u"  " + FormatTime() + u"   " + m_OwnNickName + u":\r\n  " + text + u"\r\n\r\n");
+                            u"  " + GetTimeText() + u"   " + m_OwnNickName + u":\r\n  " + text + u"\r\n\r\n");
             ShowHistory();
         }
     }
@@ -373,7 +373,7 @@ void CChatView::ReceiveMessage(const InstantMessaging::MsgInfo_t* msg) {
     if (!msg) return;
     const CString sender = GetSenderName(msg->from);
     const CString text = msg->text ? CString(msg->text) : CString();
-    const CString line = u"  " + FormatTime() + u"   " + sender + u":\r\n  " + text + u"\r\n\r\n";
+    const CString line = u"  " + GetTimeText() + u"   " + sender + u":\r\n  " + text + u"\r\n\r\n";
     for (int i = 0; i < GetConversationCount(); ++i) {
         SChatConversation& conversation = m_Conversations[static_cast<size_t>(i)];
         if (!conversation.partner || _wcsicmp(DisplayName(conversation.partner), sender) != 0) continue;

@@ -114,6 +114,8 @@ protected:
     virtual UINT GetPartnerDirectionIcon(const CRefCountPtr<SGuiUserInfo>& user);
     // The picture path the main window last gave its profile header.
     virtual CString GetOwnPicturePath();
+    // The time text of a history line written now.
+    virtual CString GetTimeText() { return FormatTime(); }
 
     void ShowCurrentConversation();
     void ClearView();

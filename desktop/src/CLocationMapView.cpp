@@ -19,6 +19,8 @@ constexpr UINT kBadgeBitmap = 390;
 constexpr int kMarkerFontHeight = 10;
 constexpr int kAreaInset = 20;
 constexpr int kLabelRise = 15;
+// A label keeps this far from the view's sides.
+constexpr int kLabelMargin = 2;
 constexpr int kFriendKind = 1;
 // The badge's place in the marker.
 const RECT kBadgeRect{8, 16, 23, 23};
@@ -105,7 +107,7 @@ void CLocationMapView::OnDraw(CDC* dc) {
     const CPoint centre((area.left + area.right) / 2, (area.top + area.bottom) / 2);
     const CRect own(centre.x, centre.y, centre.x + MARKER_SIZE, centre.y + MARKER_SIZE);
     DrawMarker(dc, m_OwnMarker, own);
-    m_LastMarkers.push_back(SMarker{CUserPrefs::GetInstance().GetUserID(), true, own});
+    m_LastMarkers.push_back(SMarker{CUserPrefs::GetInstance().GetUserID(), true, own, CRect()});
 }
 
 void CLocationMapView::UpdateBounds(const CGraphicGroup* group) {
@@ -146,6 +148,9 @@ void CLocationMapView::DrawGroup(CDC* dc, const CGraphicGroup* group, const CRec
     const double yScale = area.Height() * static_cast<double>(m_fScale) / (2 * r);
     CFont* oldFont = m_MarkerFont.GetSafeHandle() ? dc->SelectObject(&m_MarkerFont) : nullptr;
     const int oldMode = dc->SetBkMode(TRANSPARENT);
+    CRect client;
+    if (m_hWnd) GetClientRect(&client);
+    else client = area;
     for (const auto& [key, item] : *group) {
         const CRefCountPtr<SGuiUserInfo> user = model.GetUserByPointer(key);
         if (!user || !user->m_location) continue;
@@ -160,14 +165,22 @@ void CLocationMapView::DrawGroup(CDC* dc, const CGraphicGroup* group, const CRec
         // The name is an argument of the label, never its format.
         const CString label = NResMan::FormatString(kLabelFormat, OneLine(user->m_nickName).GetString(),
                                                     user->m_distance);
-        dc->TextOut(x, y - kLabelRise, label.GetString(), label.GetLength());
+        // A label whose marker is in sight stays whole inside the view:
+        // users at the map's edges would otherwise lose part of their name.
+        const SIZE extent = dc->GetTextExtent(label);
+        int labelX = x;
+        if (marker.right > client.left && marker.left < client.right)
+            labelX = std::max<int>(client.left + kLabelMargin,
+                                   std::min<int>(x, client.right - kLabelMargin - extent.cx));
+        const CRect labelRect(labelX, y - kLabelRise, labelX + extent.cx, y - kLabelRise + extent.cy);
+        dc->TextOut(labelRect.left, labelRect.top, label.GetString(), label.GetLength());
         auto* holder = dynamic_cast<SUtilityGui*>(user->m_attached.get());
         if (holder && holder->m_Large.IsValid()) DrawMarker(dc, holder->m_Large, marker);
         else DrawMarker(dc, m_NoPicture, marker);
         if (user->m_relationCode == kFriendKind)
             DrawMarker(dc, m_Badge,
                        CRect(x + kBadgeRect.left, y + kBadgeRect.top, x + kBadgeRect.right, y + kBadgeRect.bottom));
-        m_LastMarkers.push_back(SMarker{user->m_userId, false, marker});
+        m_LastMarkers.push_back(SMarker{user->m_userId, false, marker, labelRect});
     }
     dc->SetBkMode(oldMode);
     if (oldFont) dc->SelectObject(oldFont);

@@ -31,6 +31,8 @@ public:
         DWORD userId = 0;
         bool own = false;
         CRect rect;
+        // Where its name and distance went (empty for the own position).
+        CRect label;
     };
 
     // `groups` (the users graphic list's, not owned) must outlive the view.

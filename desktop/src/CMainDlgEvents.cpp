@@ -394,11 +394,15 @@ void CMainDlg::OnAskGotoOptimize() {}
 
 void CMainDlg::OnCaptiveFound() {}
 
+// Whether a view is the one shown in the main window, also while the window
+// rests in the tray (IsWindowVisible would answer false then).
+static bool IsPageShown(const CWnd& view) { return view.m_hWnd && (view.GetStyle() & WS_VISIBLE) != 0; }
+
 void CMainDlg::OnRefreshList() {
     CZuvoApp* app = GetZuvoApp();
     const bool help = IsWiFiHelpNeeded();
     if (help) {
-        if (m_SpotsView.m_hWnd && m_SpotsView.IsWindowVisible()) {
+        if (IsPageShown(m_SpotsView)) {
             if (m_HelpView.m_hWnd) m_HelpView.ShowWindow(SW_SHOW);
             m_SpotsView.ShowWindow(SW_HIDE);
             if (app) app->SetTrayState(CZuvoApp::TRAY_IDLE);
@@ -406,7 +410,7 @@ void CMainDlg::OnRefreshList() {
         if (RefreshHelpState() && m_HelpView.m_hWnd) m_HelpView.Invalidate();
     } else {
         ResetHelpState();
-        if (m_HelpView.m_hWnd && m_HelpView.IsWindowVisible()) ShowSpotsPage();
+        if (IsPageShown(m_HelpView)) ShowSpotsPage();
     }
     m_WebButton.EnableWindow(!help);
     m_MapButton.EnableWindow(!help);

@@ -195,10 +195,21 @@ void CUsersListBox::KeepOrderKeys(SRow& row, const SGuiUserInfo& user) {
     row.online = user.m_presence;
 }
 
+void CUsersListBox::BeginRefresh() {
+    m_bRefreshing = true;
+    m_nSomeoneClose = UserValue(SOMEONE_CLOSE_VALUE);
+    m_nFriendClose = UserValue(FRIEND_CLOSE_VALUE);
+}
+
+void CUsersListBox::EndRefresh() { m_bRefreshing = false; }
+
 void CUsersListBox::ShowCloseNotice(const SGuiUserInfo& user) {
-    if (UserValue(SOMEONE_CLOSE_VALUE) != 1) return;
+    // The user's own values last: a refresh can bring thousands of users.
     if (!(user.m_distance < kCloseNoticeMiles) || !user.m_presence || !user.m_location) return;
-    if (UserValue(FRIEND_CLOSE_VALUE) != 0 && user.m_relationCode != 1) return;
+    const DWORD someoneClose = m_bRefreshing ? m_nSomeoneClose : UserValue(SOMEONE_CLOSE_VALUE);
+    if (someoneClose != 1) return;
+    const DWORD friendClose = m_bRefreshing ? m_nFriendClose : UserValue(FRIEND_CLOSE_VALUE);
+    if (friendClose != 0 && user.m_relationCode != 1) return;
     const CString distance = user.m_distance < kVeryClose ? NResMan::LoadResString(IDS_666)
                                                           : NResMan::FormatString(IDS_667, user.m_distance);
     std::vector<STrayNoticeLine> lines;

@@ -73,6 +73,10 @@ public:
     // Lists a new user under its kind's caption or keeps a listed one in
     // step (moving it when its kind changed); marks the captions to rebuild.
     void AddOrUpdateUser(const CRefCountPtr<SGuiUserInfo>& user);
+    // A refresh adds or updates its users between these two: the notice's
+    // user values are read once for all of them.
+    void BeginRefresh();
+    void EndRefresh();
     // Takes the user out of the list and its picture holder off the record.
     void RemoveUser(const CRefCountPtr<SGuiUserInfo>& user);
     // The row objects of friends, other users and requests, in that order.
@@ -194,5 +198,8 @@ private:
     int m_nChatHover = 0;
     int m_nButtonCentre = 63;
     int m_nSortMode = 0;
+    bool m_bRefreshing = false;
+    DWORD m_nSomeoneClose = 0;
+    DWORD m_nFriendClose = 0;
     std::map<LONG, std::unique_ptr<SRow>> m_Rows;
 };

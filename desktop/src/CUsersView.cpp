@@ -412,10 +412,12 @@ void CUsersView::UpdateUsers() {
             ShowStatePicture(m_bHeaderCollapsed ? ALONE_COLLAPSED : ALONE_EXPANDED);
             if (m_StatePicture.m_hWnd) m_StatePicture.ShowWindow(SW_SHOW);
         } else {
+            m_List.BeginRefresh();
             for (const auto& user : users) {
                 m_GraphicList.AddItem(user->GetKey());
                 if (user != own) m_List.AddOrUpdateUser(user);
             }
+            m_List.EndRefresh();
         }
     } else {
         // 6.

@@ -1,15 +1,31 @@
 #include "SUtilityGui.h"
 
+#include <map>
+
 #include "zuvo/resources/SkinIds.h"
 
 namespace {
 
-// The file's picture, or the default one; true when the file gave it.
+// The default pictures, decoded once: every holder without a picture of its
+// own shows the same one (lists of thousands of users reload their holders
+// at every refresh). Only the window thread draws and loads them.
+HBITMAP DefaultPicture(UINT id) {
+    static std::map<UINT, CBaseBitmap> pictures;
+    auto at = pictures.find(id);
+    if (at == pictures.end()) {
+        at = pictures.try_emplace(id).first;
+        at->second.LoadBitmapW(id);
+    }
+    return static_cast<HBITMAP>(at->second.GetSafeHandle());
+}
+
+// The file's picture, or the default one (held, not owned); true when the
+// file gave it.
 bool LoadOwnOrDefault(CBaseBitmap& bitmap, const CString& path, UINT defaultId) {
     bitmap.Release();
     if (!path.IsEmpty() && bitmap.SetBitmap(path.GetString()) && bitmap.IsValid()) return true;
     bitmap.Release();
-    bitmap.LoadBitmapW(defaultId);
+    bitmap.SetBitmap(DefaultPicture(defaultId), true);
     return false;
 }
 

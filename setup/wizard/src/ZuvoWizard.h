@@ -11,6 +11,7 @@
 #include "CPictureEx.h"
 #include "Install.h"
 #include "platform/ui/afx/CPropertySheet.h"
+#include "platform/ui/afx/CString.h"
 #include "platform/ui/afx/EventSink.h"
 #include "platform/ui/afx/MessageMap.h"
 #include "platform/ui/web/CWebBrowser.h"
@@ -76,9 +77,9 @@ public:
     LRESULT OnWizardNext() override;
 
     // The folder of an installation the machine has ("...\Zuvo"), or empty.
-    static std::u16string GetInstalledFolder();
+    static CString GetInstalledFolder();
     // The Program Files folder plus "\Zuvo", or "C:\Program Files\Zuvo".
-    static std::u16string GetDefaultDestination();
+    static CString GetDefaultDestination();
     // The rules a destination (trimmed, without trailing "\") must meet;
     // `installed` is the existing installation's folder or empty.
     static bool IsValidDestinationPath(const std::u16string& path, const std::u16string& installed);

@@ -37,11 +37,13 @@ public:
     CString distance;
     UINT direction = 0;
     CString ownPicture;
+    CString timeText;  // the history lines' time when set (the clock's otherwise)
 
 protected:
     CString GetPartnerDistanceText(const CRefCountPtr<SGuiUserInfo>&) override { return distance; }
     UINT GetPartnerDirectionIcon(const CRefCountPtr<SGuiUserInfo>&) override { return direction; }
     CString GetOwnPicturePath() override { return ownPicture; }
+    CString GetTimeText() override { return timeText.IsEmpty() ? CChatView::GetTimeText() : timeText; }
 };
 
 inline CRefCountPtr<SGuiUserInfo> Partner(const char16_t* nick, DWORD id, const std::string& picture = {}) {

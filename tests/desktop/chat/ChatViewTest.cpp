@@ -48,13 +48,32 @@ std::string WritePartnerPicture(const std::string& folder) {
     return path;
 }
 
+// The view's picture as the user sees it.
+zuvo::test::TestPicture DumpView(HWND view, const char* name) {
+    const std::string out = std::string(ZUVO_CHAT_TEST_OUTPUT) + "/" + name;
+    zuvo::test::EndButtonFades(view);
+    zuvo::test::TestPicture dump;
+    EXPECT_TRUE(DumpWindowToPng(view, zuvo::text::FromUtf8(out).c_str()));
+    EXPECT_TRUE(zuvo::test::ReadTestPicture(out, dump));
+    return dump;
+}
+
+// A pixel of a child's area in the window's dump.
+uint32_t PixelIn(const zuvo::test::TestPicture& dump, HWND view, HWND child, int x, int y) {
+    RECT window{}, area{};
+    ::GetWindowRect(view, &window);
+    ::GetWindowRect(child, &area);
+    return dump.At(area.left - window.left + x, area.top - window.top + y);
+}
+
+// A partner without a picture of their own, as most users are, in a
+// conversation of a line each way (the README shows this picture).
 TEST_F(ChatViewTest, AConversationShowsThePartnerCutToTenTheLocationAndBothPictures) {
-    m_root.Path();
-    const std::string picture = WritePartnerPicture(m_root.Path());
-    auto partner = Partner(u"Alexandrinas", 41, picture);
+    auto partner = Partner(u"Alexandrinas", 41);
     m_view = std::make_unique<chat_test::CTestChatView>(partner);
     m_view->distance = u"Very close";
     m_view->direction = IDI_281;
+    m_view->timeText = CChatView::FormatTime(SYSTEMTIME{2026, 12, 3, 16, 17, 42, 5, 0});
     ASSERT_TRUE(m_view->Create());
     m_view->SetWindowPos(nullptr, 20, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     m_view->ShowWindow(SW_SHOWNORMAL);
@@ -66,13 +85,40 @@ TEST_F(ChatViewTest, AConversationShowsThePartnerCutToTenTheLocationAndBothPictu
     EXPECT_EQ(m_view->Tabs().GetItemCount(), 1);
     EXPECT_EQ(::GetFocus(), Item(CChatView::INPUT_ID));
 
-    const std::string out = std::string(ZUVO_CHAT_TEST_OUTPUT) + "/chat-view.dump.png";
-    zuvo::test::EndButtonFades(m_view->m_hWnd);
-    ASSERT_TRUE(DumpWindowToPng(m_view->m_hWnd, zuvo::text::FromUtf8(out).c_str()));
-    zuvo::test::TestPicture dump;
-    ASSERT_TRUE(zuvo::test::ReadTestPicture(out, dump));
+    SArrival arrival("Alexandrinas^41@chat.zuvo.example/Zuvo", u"Hi Dora! Are you at the station caf\u00E9 too?");
+    m_view->ReceiveMessage(&arrival.msg);
+    TypeAndEnter(u"Yes, at the table by the window. Come over!");
+    EXPECT_EQ(History(), u"  05:42:05 " + Res(IDS_29) +
+                             u"   Alexandrinas:\r\n  Hi Dora! Are you at the station caf\u00E9 too?\r\n\r\n" +
+                             u"  05:42:05 " + Res(IDS_29) +
+                             u"   Dora:\r\n  Yes, at the table by the window. Come over!\r\n\r\n");
+
+    const zuvo::test::TestPicture dump = DumpView(m_view->m_hWnd, "chat-view.dump.png");
     EXPECT_TRUE(zuvo::test::MatchesFixturePicture(dump, std::string(ZUVO_CHAT_PICTURES) + "/chat-view.png",
                                                   ZUVO_CHAT_TEST_OUTPUT));
+}
+
+// The partner's own picture file where they have one that loads; the skin's
+// picture of a user without one otherwise (the same as the own picture
+// without a file).
+TEST_F(ChatViewTest, ThePartnersPictureFileIsShownAndAMissingOneGivesTheSkinsPicture) {
+    struct SCase {
+        const char* name;
+        std::string file;
+        bool own;  // the partner's area shows what the own area shows
+    };
+    const std::string file = WritePartnerPicture(m_root.Path());
+    for (const SCase& c : {SCase{"file", file, false}, SCase{"missing file", m_root.Path() + "/gone.png", true},
+                           SCase{"no file", "", true}}) {
+        SCOPED_TRACE(c.name);
+        Open(Partner(u"Bob", 41, c.file));
+        const zuvo::test::TestPicture dump = DumpView(m_view->m_hWnd, "chat-view-picture.dump.png");
+        const uint32_t partner = PixelIn(dump, m_view->m_hWnd, Item(CChatView::PARTNER_PICTURE_ID), 12, 12);
+        const uint32_t own = PixelIn(dump, m_view->m_hWnd, Item(CChatView::OWN_PICTURE_ID), 12, 12);
+        if (c.own) EXPECT_EQ(partner, own);
+        else EXPECT_EQ(partner, 0xFFC107u);
+        m_view.reset();
+    }
 }
 
 TEST(ChatViewTime, KeepsTheTwelveHourRule) {

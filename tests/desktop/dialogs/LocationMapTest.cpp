@@ -159,6 +159,29 @@ TEST_F(LocationMap, MarkersLieAroundTheOwnPositionScaledToTheFarthestUserAndZoom
     }
 }
 
+TEST_F(LocationMap, LabelsOfUsersOnTheMapsEdgesStayWholeInsideTheView) {
+    Users({
+        {51, "a friend far in the west", 1, true, kOwnLat, kOwnLong - 0.2, 9.2, 269},
+        {52, "a user far in the east", 0, true, kOwnLat, kOwnLong + 0.2, 9.2, 26},
+        {53, "a user far in the north", 0, true, kOwnLat + 0.2, kOwnLong, 13.8, 26},
+        {54, "a user far in the south", 0, true, kOwnLat - 0.2, kOwnLong, 13.8, 26},
+    });
+    CLocationMapDlg& dlg = Open();
+    CRect client;
+    dlg.View().GetClientRect(&client);
+    ASSERT_EQ(dlg.View().LastMarkers().size(), 5u);
+    for (const auto& m : dlg.View().LastMarkers()) {
+        if (m.own) continue;
+        SCOPED_TRACE(m.userId);
+        // Not touching either side, and still just above its marker.
+        EXPECT_GT(m.label.Width(), 60);
+        EXPECT_GT(m.label.left, client.left);
+        EXPECT_LT(m.label.right, client.right);
+        EXPECT_GE(m.label.top, client.top);
+        EXPECT_LE(m.label.bottom, m.rect.top + 2);
+    }
+}
+
 TEST_F(LocationMap, NobodyMappedOrEverybodyAtTheOwnPositionDrawsAtTheCentre) {
     struct Case {
         const char* what;

@@ -8,6 +8,7 @@
 #include "CCapUserMessageReq.h"
 #include "CMessageQueue.h"
 #include "CProperty.h"
+#include "CTraySupport.h"
 #include "NConductorGlobals.h"
 #include "NResMan.h"
 #include "UsersTestSupport.h"
@@ -215,6 +216,46 @@ TEST_F(UsersList, ARefreshWhileTheRemoveQuestionIsUpChangesNothingAndTheNextOneD
     NConductorGlobals::TxMessagesMan.SetSending(false);
     view.UpdateUsers();
     EXPECT_EQ(Rows(), (std::vector<std::string>{"[269]", "Fay", "[26]", "[279]"}));
+}
+
+TEST_F(UsersList, ANewUserCloseByRaisesTheNoticeAsTheUsersValuesSay) {
+    struct Case {
+        const char* what;
+        DWORD someoneClose, friendClose;
+        int kind;
+        double miles;
+        bool online, mapped;
+        bool shown;
+    };
+    std::vector<Case> cases;
+    // "Friend Close" 1: friends of kind 1 only; 0: every kind.
+    for (int kind = 0; kind <= 4; ++kind) {
+        cases.push_back({"friends only", 1, 1, kind, 50, true, true, kind == 1});
+        cases.push_back({"everyone", 1, 0, kind, 50, true, true, true});
+    }
+    cases.push_back({"notices of close users off", 0, 0, 1, 50, true, true, false});
+    cases.push_back({"a hundred miles away", 1, 0, 1, 100.5, true, true, false});
+    cases.push_back({"offline", 1, 0, 0, 50, false, true, false});
+    cases.push_back({"not mapped", 1, 0, 0, 50, true, false, false});
+    unsigned id = 80;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.what << ", kind " << c.kind);
+        CTraySupport tray;
+        CTraySupport::UseInstance(&tray);
+        CProperty(CUsersListBox::SOMEONE_CLOSE_VALUE, u"").Set(c.someoneClose);
+        CProperty(CUsersListBox::FRIEND_CLOSE_VALUE, u"").Set(c.friendClose);
+        // A user new to the list each time.
+        const UserSpec user{++id, "Close one", c.kind, c.online, c.mapped, c.miles};
+        Refresh({user});
+        ASSERT_TRUE(view.List().IsListed(UserOf("Close one")->GetKey()));
+        EXPECT_EQ(tray.GetNoticeType(), c.shown ? 2 : CTraySupport::NO_NOTICE);
+        // The same user in the next answer is no longer new.
+        tray.SetNoticeType(CTraySupport::NO_NOTICE);
+        Refresh({user});
+        EXPECT_EQ(tray.GetNoticeType(), CTraySupport::NO_NOTICE);
+        tray.Terminate();
+        CTraySupport::UseInstance(nullptr);
+    }
 }
 
 }  // namespace users_test

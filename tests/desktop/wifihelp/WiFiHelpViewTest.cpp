@@ -213,6 +213,110 @@ TEST_F(WiFiHelpPage, DuringTheGraceWithNoSpotThePageWaitsWithoutLinks) {
     EXPECT_TRUE(PageMatches("wifi-help-starting-up"));
 }
 
+// The page takes the spots' place whichever way the header stands, when the
+// header moves over it and when it shows under the open header, and its
+// links follow it.
+TEST_F(WiFiHelpPage, ThePageTakesTheSpotsPlaceAndFollowsTheHeader) {
+    SetMachine({});
+    CMainDlg& dlg = Open(true);
+    Refresh();
+    ASSERT_TRUE(SpotsShown());
+    ASSERT_TRUE(dlg.IsHeaderCollapsed());
+    const auto screenRect = [](CWnd& wnd) {
+        CRect rc;
+        wnd.GetWindowRect(&rc);
+        return rc;
+    };
+    // Each click away from the last: no double click.
+    int clicks = 0;
+    const auto toggle = [&] {
+        const CRect bar = dlg.GetCaptionBarRect();
+        CPoint at(bar.left + 40 + 40 * (clicks++ % 2), bar.top + bar.Height() / 2);
+        dlg.ClientToScreen(&at);
+        hl::Click(at.x, at.y);
+        hl::DispatchPending();
+    };
+    const CRect collapsed = screenRect(dlg.SpotsView());
+    // Under the open header: lowered by its height, down to the same bottom.
+    CRect expanded = collapsed;
+    expanded.top += CMainDlg::HEADER_HEIGHT;
+
+    // The header opens over the page.
+    SetMachine({.serviceStarted = false});
+    Refresh();
+    ASSERT_TRUE(HelpShown());
+    EXPECT_EQ(screenRect(Help()), collapsed);
+    const auto areas = Areas();
+    EXPECT_EQ(Keys(areas), (std::set<int>{CWiFiHelpView::AREA_SERVICE_STOPPED, CWiFiHelpView::AREA_RESTART}));
+    toggle();
+    ASSERT_FALSE(dlg.IsHeaderCollapsed());
+    EXPECT_TRUE(dlg.DefaultHeader().IsWindowVisible());
+    EXPECT_EQ(screenRect(Help()), expanded);
+    EXPECT_EQ(screenRect(dlg.SpotsView()), expanded);
+    // The links are where the page draws them: same place in the page.
+    EXPECT_EQ(Areas(), areas);
+    ASSERT_EQ(areas.count(CWiFiHelpView::AREA_SERVICE_STOPPED), 1u);
+    const size_t before = Opened().size();
+    ClickAt(areas.at(CWiFiHelpView::AREA_SERVICE_STOPPED));
+    EXPECT_TRUE(zuvo::test::Eventually([&] { return Opened().size() > before; }));
+    // The same state again moves nothing.
+    Help().OnHeaderCollapsed(false, screenRect(Help()), CMainDlg::HEADER_HEIGHT);
+    EXPECT_EQ(screenRect(Help()), expanded);
+
+    // Collapsed again: back in the spots' first place, the links with it.
+    toggle();
+    ASSERT_TRUE(dlg.IsHeaderCollapsed());
+    EXPECT_FALSE(dlg.DefaultHeader().IsWindowVisible());
+    EXPECT_EQ(screenRect(Help()), collapsed);
+    EXPECT_EQ(Areas(), areas);
+
+    // The page shows under a header opened over the spots.
+    SetMachine({});
+    Refresh();
+    ASSERT_TRUE(SpotsShown());
+    toggle();
+    ASSERT_FALSE(dlg.IsHeaderCollapsed());
+    SetMachine({.serviceStarted = false});
+    Refresh();
+    ASSERT_TRUE(HelpShown());
+    EXPECT_EQ(screenRect(Help()), expanded);
+    EXPECT_EQ(Areas(), areas);
+}
+
+// The engine's reports swap the pages while the window rests in the tray
+// too: opened, it shows the page the machine's state calls for.
+TEST_F(WiFiHelpPage, WhileTheWindowRestsInTheTrayThePagesFollowTheMachine) {
+    const auto inWindow = [](CWnd& view) { return view.m_hWnd && (view.GetStyle() & WS_VISIBLE) != 0; };
+    struct Case {
+        const char* name;
+        SMachineWiFi machine;
+        bool help;
+    };
+    SetMachine({});
+    Open(false);
+    // The dialog's own show at the start of its loop, which a window that
+    // starts in the tray drops.
+    m_dlg->ShowWindow(SW_SHOW);
+    Refresh();
+    for (const Case& c :
+         {Case{"the Wi-Fi service stops", {.serviceStarted = false}, true}, Case{"it runs again", {}, false}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(m_dlg->IsWindowVisible());
+        SetMachine(c.machine);
+        Refresh();
+        EXPECT_EQ(inWindow(Help()), c.help);
+        EXPECT_EQ(inWindow(m_dlg->SpotsView()), !c.help);
+        // Opened from the tray.
+        m_dlg->BringToFront();
+        hl::DispatchPending();
+        ASSERT_TRUE(m_dlg->IsWindowVisible());
+        EXPECT_EQ(HelpShown(), c.help);
+        EXPECT_EQ(SpotsShown(), !c.help);
+        m_dlg->ShowWindow(SW_HIDE);
+        hl::DispatchPending();
+    }
+}
+
 TEST_F(WiFiHelpPage, TheLinksOpenTheirHelpPagesAndSendTheirHits) {
     Open(true);
     struct Case {
@@ -277,6 +381,44 @@ TEST_F(WiFiHelpPage, ARestartThatCuresWiFiBringsTheSpotsBackWithoutAQuestion) {
     EXPECT_FALSE(Help().IsRestartWaiting());
     EXPECT_TRUE(ShownBoxes().empty());
     EXPECT_FALSE(CWiFiHelpView::IsReportBeingSent());
+    EXPECT_EQ(Restarts(), std::vector<std::string>{"RestartDriver:0"});
+}
+
+// While the restart is waited for, the restart links rest (grey, no hand)
+// and the page shows the wait cursor over all of it.
+TEST_F(WiFiHelpPage, ARestartInProgressGreysItsLinksAndShowsTheWaitCursor) {
+    SetMachine({.dhcp = false, .otherManager = true});
+    CConductorDatabase::GetInstance().SetOtherWifiManagerDesc(CZuvoString(u"Roamer Connect 7 by Roamer Networks"));
+    Open(true);
+    Refresh();
+    const auto areas = Areas();
+    ASSERT_EQ(areas.count(CWiFiHelpView::AREA_RESTART), 1u);
+    const auto cursorAt = [&](CPoint client) {
+        Help().ClientToScreen(&client);
+        hl::MouseMove(client.x, client.y);
+        hl::DispatchPending();
+        return ::GetCursor();
+    };
+    const HCURSOR hand = ::LoadCursorW(nullptr, IDC_HAND);
+    const HCURSOR wait = ::LoadCursorW(nullptr, IDC_WAIT);
+    EXPECT_EQ(cursorAt(areas.at(CWiFiHelpView::AREA_RESTART)), hand);
+
+    ClickAt(areas.at(CWiFiHelpView::AREA_RESTART));
+    ASSERT_TRUE(Help().IsRestartWaiting());
+    // Ticks of the wait pass only as the messages are dispatched, one per
+    // dispatch at most: the picture is taken well inside the wait.
+    EXPECT_TRUE(PageMatches("wifi-help-restarting"));
+    ASSERT_TRUE(Help().IsRestartWaiting());
+    EXPECT_EQ(Keys(Areas()), (std::set<int>{CWiFiHelpView::AREA_OTHER_MANAGER}));
+    for (const int area :
+         {CWiFiHelpView::AREA_RESTART, CWiFiHelpView::AREA_RESTART_OTHER_MANAGER, CWiFiHelpView::AREA_OTHER_MANAGER})
+        EXPECT_EQ(cursorAt(areas.at(area)), wait) << area;
+
+    // Wi-Fi works again: the spots come back and the cursor is the arrow's.
+    CConductorDatabase::GetInstance().SetDHCPServiceStarted(true);
+    CConductorDatabase::GetInstance().SetOtherWifiManager(false);
+    ASSERT_TRUE(PumpUntil([&] { return SpotsShown(); }));
+    EXPECT_NE(cursorAt(areas.at(CWiFiHelpView::AREA_RESTART)), wait);
     EXPECT_EQ(Restarts(), std::vector<std::string>{"RestartDriver:0"});
 }
 

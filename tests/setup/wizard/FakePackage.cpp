@@ -4,15 +4,22 @@
 //       the destination (/P=), the first at once and each next after the
 //       interval (product time), then exits with the code; with a code
 //       other than 0 it first removes what it wrote, as the real package
-//       rolls a failed run back;
+//       rolls a failed run back; a fourth word, a host path, makes it wait
+//       (at most two real minutes) after the files until that file exists,
+//       so a test decides when it ends;
 //   "stall"  writes nothing and never ends.
 // ZUVO_FAKE_PACKAGE_UTILS names a host file copied in as "libUtils.so"
-// first; ZUVO_FAKE_PACKAGE_RECORD a file each run appends its arguments to.
+// first; ZUVO_FAKE_PACKAGE_FILES host files (separated by ':') copied in
+// under their own names, as they are (a program stays one);
+// ZUVO_FAKE_PACKAGE_RECORD a file each run appends its arguments to.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Paths.h"
@@ -48,15 +55,34 @@ int main(int argc, char** argv) {
         out << in.rdbuf();
         if (!out) return 22;
     }
+    std::vector<std::string> copied;
+    if (const char* list = std::getenv("ZUVO_FAKE_PACKAGE_FILES")) {
+        std::istringstream names(list);
+        for (std::string from; std::getline(names, from, ':');) {
+            if (from.empty()) continue;
+            const std::string to = destination + "/" + std::filesystem::path(from).filename().string();
+            std::error_code ec;
+            std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
+            if (ec) return 23;
+            copied.push_back(to);
+        }
+    }
     std::istringstream words(how);
     int files = 0, interval = 0, code = 0;
-    words >> files >> interval >> code;
+    std::string holdUntil;
+    words >> files >> interval >> code >> holdUntil;
     std::vector<std::string> written;
     if (std::getenv("ZUVO_FAKE_PACKAGE_UTILS")) written.push_back(destination + "/libUtils.so");
+    written.insert(written.end(), copied.begin(), copied.end());
     for (int i = 1; i <= files; ++i) {
         if (i > 1) Sleep(static_cast<DWORD>(interval));
         written.push_back(destination + "/file" + std::to_string(i) + ".txt");
         std::ofstream(written.back()) << "file " << i << "\n";
+    }
+    if (!holdUntil.empty()) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!std::filesystem::exists(holdUntil) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (code != 0)
         for (const auto& f : written) std::remove(f.c_str());

@@ -168,9 +168,12 @@ TEST(WizardFailures, ASecondWizardWhileOneInstallsFailsAtOnceWritingNothing) {
     ASSERT_TRUE(world.Ok());
     ASSERT_TRUE(world.UseFakePackage());
     const std::string registry = RegistryListing();
-    // The first installs with a package that takes its time.
+    // The first installs with a package that ends only once the second
+    // has been refused.
+    const std::string release = world.Work() + "/release-first";
     WizardRun first;
-    std::thread installing([&] { first = world.Wizard("SetupWizard_1_2_4.exe", {}, {"ZUVO_FAKE_PACKAGE=30 1000 3"}); });
+    std::thread installing(
+        [&] { first = world.Wizard("SetupWizard_1_2_4.exe", {}, {"ZUVO_FAKE_PACKAGE=1 0 3 " + release}); });
     const std::string file = world.Destination() + "/file1.txt";
     for (int i = 0; i < 3000 && !std::filesystem::exists(file); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -181,6 +184,7 @@ TEST(WizardFailures, ASecondWizardWhileOneInstallsFailsAtOnceWritingNothing) {
                                                           world.Environment(), work2);
     EXPECT_EQ(second.exitCode, 7) << second.output;
     EXPECT_TRUE(LogHas(zuvo::test::wizard::LogLines(work2 + "/SetupWizard.txt"), "Another installation runs"));
+    std::ofstream(release) << "go\n";
     installing.join();
     EXPECT_EQ(first.exitCode, 6);
     EXPECT_EQ(RegistryListing(), registry);

@@ -6,12 +6,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 
 #include "CommandLineParser.h"
 #include "InstallOptions.h"
 #include "MachineRootFixture.h"
 #include "SetupLog.h"
 #include "PictureCompare.h"
+#include "RunProgram.h"
 #include "SheetSupport.h"
 #include "WizardFixture.h"
 #include "Statistics.h"
@@ -404,6 +407,17 @@ TEST(WizardWalk, ACustomInstallationWithTheOfferEndsOnTheFinishPageAndRunsTheOff
     std::filesystem::copy_file(std::string(ZUVO_FAKE_PACKAGE) + ".sig", folder + "Setup.sig");
     setenv("ZUVO_FAKE_PACKAGE", "3 0 0", 1);
     setenv("ZUVO_FAKE_PACKAGE_UTILS", ZUVO_BUILD_BIN "/libUtils.so", 1);
+    // The toolbar's installer and extension as the build's package carries
+    // them, placed by the fake package; the installer finds the package's
+    // libraries where they were unpacked.
+    const std::string unpacked = scenario.Root() + "/package";
+    ASSERT_EQ(zuvo::test::RunProgram({"/usr/bin/dpkg-deb", "-x", ZUVO_BUILD_BIN "/Zuvo.deb", unpacked}).exitCode, 0);
+    const std::string shipped = unpacked + "/opt/zuvo/";
+    setenv("ZUVO_FAKE_PACKAGE_FILES",
+           (shipped + "ZuvoToolBarInstaller:" + shipped + "ZuvoToolBarInstaller.xpi").c_str(), 1);
+    setenv("LD_LIBRARY_PATH", shipped.c_str(), 1);
+    const std::string toolbarArgs = scenario.Root() + "/toolbar-args.txt";
+    setenv("ZUVO_TOOLBAR_ARGS", toolbarArgs.c_str(), 1);
     const std::string opened = scenario.Root() + "/opened.txt";
     const std::string opener = scenario.Root() + "/opener.sh";
     std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << opened << "'\n";
@@ -485,9 +499,17 @@ TEST(WizardWalk, ACustomInstallationWithTheOfferEndsOnTheFinishPageAndRunsTheOff
     // The run after the wizard: the offer's address to the opener.
     CInstall install;
     install.InstallOffer();
-    for (int i = 0; i < 400 && !std::filesystem::exists(opened); ++i) scenario.WaitForWebRequest("none", 25);
-    std::ifstream in(opened);
-    const std::string openedText((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The opener's line is read once whole (the shell makes the file
+    // before it writes it).
+    auto readOpened = [&opened] {
+        std::ifstream in(opened);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    std::string openedText = readOpened();
+    for (int i = 0; i < 400 && openedText.find('\n') == std::string::npos; ++i) {
+        scenario.WaitForWebRequest("none", 25);
+        openedText = readOpened();
+    }
     EXPECT_EQ(openedText, "http://partner.example/get\n");
 
     ASSERT_TRUE(scenario.WaitForWebRequest("Page=15&"));
@@ -499,7 +521,197 @@ TEST(WizardWalk, ACustomInstallationWithTheOfferEndsOnTheFinishPageAndRunsTheOff
                                                                       "/SetupWizard.txt");
     EXPECT_TRUE(zuvo::test::wizard::LogHas(log, "InstallZuvoToolbarForInternetExplorer started"));
     EXPECT_TRUE(zuvo::test::wizard::LogHas(log, "CInstall::LaunchZuvo()"));
+    // The toolbar step ran the package's installer from the destination
+    // (a path with a blank) with the options' switches, and it wrote its key.
+    std::ifstream argsIn(toolbarArgs);
+    const std::string argsText((std::istreambuf_iterator<char>(argsIn)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(argsText, "/S\n-silent\n-StartPage=FALSE\n-DefaultSearch=TRUE\n");
+    EXPECT_FALSE(zuvo::test::wizard::LogHas(log, "StartProcessAndWait"));
+
+    // A second installation finds the toolbar: Next leads from the welcome
+    // page past the options to the offer.
+    CZuvoWizard again;
+    again.SetNoOffer(false);
+    std::vector<wz::SheetStep> second;
+    second.push_back(TickAccept());
+    second.push_back(Press(1, PSBTN_NEXT));
+    second.push_back([](CZuvoWizard& s) {
+        if (wz::ActivePage(s) == 1) return false;
+        EXPECT_EQ(wz::ActivePage(s), 4);
+        s.EndDialog(IDCANCEL);
+        return true;
+    });
+    EXPECT_EQ(wz::RunSheet(again, std::move(second)), IDCANCEL);
     CStatisticsModule::Instance().Stop();
+}
+
+// The express run's ends as one table: the disclaimer's other answer or
+// none at all, a report page without its marker or failing, "Launch Zuvo
+// now" unticked, and an upgrade of an installation elsewhere. The fake
+// package places a stand-in desktop program that records where it started.
+struct FinishCase {
+    const char* name;
+    bool confirmed;        // "ConfirmationNotRequired" is 1 before the run
+    int answer;            // the disclaimer's button pressed; 0: no disclaimer
+    bool marker;           // the report page sets the maker's cookie
+    unsigned reportError;  // the report page fails with this status
+    bool launch;           // "Launch Zuvo now" left ticked
+    bool upgrade;          // an installation in D:\Apps\Zuvo is known
+    const char* confirmation;
+    std::vector<std::string> hits;
+};
+
+TEST(WizardWalk, TheDisclaimerTheFinishPageAndTheLaunchFollowTheMachineAndTheUser) {
+    const FinishCase cases[] = {
+        {"I Don't Agree",
+         false,
+         CZuvoWizard::kDisagreeId,
+         true,
+         0,
+         true,
+         false,
+         "0",
+         {"1>5:000", "13>0:000", "15>0:000"}},
+        {"already confirmed: no disclaimer", true, 0, true, 0, true, false, "1", {"1>5:000", "15>0:000"}},
+        {"a report page without its marker",
+         false,
+         CZuvoWizard::kAgreeId,
+         false,
+         0,
+         true,
+         false,
+         "1",
+         {"1>5:000", "12>0:000", "15>0:000"}},
+        {"a report page that fails",
+         false,
+         CZuvoWizard::kAgreeId,
+         true,
+         500,
+         true,
+         false,
+         "1",
+         {"1>5:000", "12>0:000", "15>0:000"}},
+        {"Launch Zuvo now unticked",
+         false,
+         CZuvoWizard::kAgreeId,
+         true,
+         0,
+         false,
+         false,
+         "1",
+         {"1>5:000", "12>0:000", "15>0:000"}},
+        {"an upgrade", false, CZuvoWizard::kAgreeId, true, 0, true, true, "1", {"1>5:000", "12>0:000", "15>0:000"}},
+    };
+    for (size_t index = 0; index < std::size(cases); ++index) {
+        const FinishCase& c = cases[index];
+        SCOPED_TRACE(c.name);
+        if (!zuvo::test::EngineScenario::InChild()) {
+            setenv("ZUVO_SHEET_CASE", std::to_string(index).c_str(), 1);
+        } else if (std::to_string(index) != getenv("ZUVO_SHEET_CASE")) {
+            continue;
+        }
+        zuvo::test::EngineScenario scenario;
+        scenario.BesideTheProgram("finish.txt", "a folder of the wizard's own");
+        if (!scenario.RunBody()) continue;
+        SheetBody body(scenario);
+        const std::string folder = wz::ProgramFolder();
+        for (const char* name : {"Setup", "Setup.sig"}) std::filesystem::remove(folder + name);
+        std::filesystem::copy_file(ZUVO_FAKE_PACKAGE, folder + "Setup");
+        std::filesystem::copy_file(std::string(ZUVO_FAKE_PACKAGE) + ".sig", folder + "Setup.sig");
+        setenv("ZUVO_FAKE_PACKAGE", "2 0 0", 1);
+        setenv("ZUVO_FAKE_PACKAGE_UTILS", ZUVO_BUILD_BIN "/libUtils.so", 1);
+        const std::string launched = scenario.Root() + "/launched.txt";
+        const std::string desktop = scenario.Root() + "/standin/zuvo";
+        std::filesystem::create_directories(scenario.Root() + "/standin");
+        std::ofstream(desktop) << "#!/bin/sh\nprintf '%s\\n' \"$0\" >> '" << launched << "'\n";
+        std::filesystem::permissions(desktop, std::filesystem::perms::owner_all);
+        setenv("ZUVO_FAKE_PACKAGE_FILES", desktop.c_str(), 1);
+        if (c.confirmed) {
+            ASSERT_TRUE(wz::SetAppDword(true, u"ConfirmationNotRequired", 1));
+        }
+        std::string destination = "C:\\Program Files\\Zuvo";
+        std::string hostDestination = scenario.Root() + "/c/Program Files/Zuvo/";
+        if (c.upgrade) {
+            destination = "D:\\Apps\\Zuvo";
+            hostDestination = scenario.Root() + "/d/Apps/Zuvo/";
+            std::filesystem::create_directories(hostDestination);
+            HKEY key = nullptr;
+            ASSERT_EQ(
+                RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zuvo", 0,
+                                nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+                ERROR_SUCCESS);
+            const std::u16string icon = u"D:\\Apps\\Zuvo\\Zuvo.exe";
+            RegSetValueExW(key, u"DisplayIcon", 0, REG_SZ, reinterpret_cast<const BYTE*>(icon.c_str()),
+                           static_cast<DWORD>((icon.size() + 1) * sizeof(char16_t)));
+            RegCloseKey(key);
+        }
+        CCommandLineParser::Instance().Parse(u"Z:\\x\\SetupWizard.exe", true, u"/h /t /o");
+        CStatisticsModule::Instance().SetSendHits(true);
+        body.host.AddPage(ToUtf8(BuildReportUrl().GetString()), c.marker ? "ZuvoMsg=zuvoPage" : "", c.reportError);
+
+        CZuvoWizard sheet;
+        sheet.SetSkipToolbarPage(true);
+        sheet.SetNoOffer(true);
+        std::vector<wz::SheetStep> steps;
+        steps.push_back([&](CZuvoWizard& s) {
+            if (wz::ActivePage(s) != 1) return false;
+            EXPECT_EQ(ToUtf8(wz::SheetItemText(s.WelcomePage().m_hWnd, IDC_1004)), destination);
+            return true;
+        });
+        steps.push_back(TickAccept());
+        steps.push_back(Press(1, PSBTN_NEXT));
+        if (c.answer) {
+            steps.push_back([&](CZuvoWizard& s) {
+                if (!s.InstallingPage().DisclaimerShown()) return false;
+                EXPECT_TRUE(wz::ItemVisible(s.m_hWnd, CZuvoWizard::kAgreeId));
+                EXPECT_TRUE(wz::ItemVisible(s.m_hWnd, CZuvoWizard::kDisagreeId));
+                s.PostMessage(WM_COMMAND, c.answer, 0);
+                return true;
+            });
+        }
+        steps.push_back([&](CZuvoWizard& s) {
+            if (!c.answer) {
+                EXPECT_FALSE(s.InstallingPage().DisclaimerShown());
+            }
+            if (wz::ActivePage(s) != 15 || !wz::ItemEnabled(s.m_hWnd, ID_WIZFINISH)) return false;
+            for (int id : {CZuvoWizard::kAgreeId, CZuvoWizard::kDisagreeId})
+                EXPECT_FALSE(wz::ItemVisible(s.m_hWnd, id)) << id;
+            EXPECT_EQ(s.FinishPage().LocalPageShown(), !c.marker || c.reportError != 0);
+            HWND page = s.FinishPage().m_hWnd;
+            EXPECT_EQ(::IsDlgButtonChecked(page, IDC_1025), BST_CHECKED);
+            if (!c.launch) {
+                ::CheckDlgButton(page, IDC_1025, BST_UNCHECKED);
+                Click(page, IDC_1025);
+            }
+            s.PressButton(PSBTN_FINISH);
+            return true;
+        });
+        EXPECT_EQ(wz::RunSheet(sheet, std::move(steps), std::chrono::seconds(60)), ID_WIZFINISH);
+        EXPECT_EQ(wz::AppValue(true, u"ConfirmationNotRequired"), c.confirmation);
+        EXPECT_EQ(wz::AppValue(true, u"ZuvoUpgrade"), c.upgrade ? "1" : "0");
+        EXPECT_EQ(wz::AppValue(false, u"ZuvoUpgrade"), c.upgrade ? "1" : "0");
+        EXPECT_TRUE(std::filesystem::exists(hostDestination + "file2.txt"));
+
+        ASSERT_TRUE(scenario.WaitForWebRequest("Page=15&"));
+        EXPECT_EQ(wz::PageHits(scenario), c.hits);
+        EXPECT_TRUE(scenario.WaitForWebRequest(std::string("Page=1&u=") + (c.upgrade ? "1" : "0") + "&"));
+        // The desktop program was started from the destination, or not at
+        // all: Finish starts it before it posts its hit. Its line is read
+        // once whole (the shell makes the file before it writes it).
+        auto readLaunched = [&launched] {
+            std::ifstream in(launched);
+            return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        };
+        std::string started = readLaunched();
+        for (int i = 0; c.launch && i < 400 && started.find('\n') == std::string::npos; ++i) {
+            scenario.WaitForWebRequest("none", 25);
+            started = readLaunched();
+        }
+        EXPECT_EQ(started, c.launch ? hostDestination + "zuvo\n" : "");
+        CStatisticsModule::Instance().Stop();
+        setupwizard::CloseLog();
+        return;
+    }
 }
 
 }  // namespace wizard_walk_test
@@ -531,6 +743,128 @@ TEST(WizardPictures, TheWelcomePageAsItOpens) {
     ASSERT_TRUE(zuvo::test::ReadTestPicture(out, picture));
     EXPECT_TRUE(zuvo::test::MatchesFixturePicture(picture, std::string(ZUVO_SETUP_PICTURES) + "/welcome-page.png",
                                                   ZUVO_SETUP_PICTURES_OUTPUT));
+}
+
+// A step that dumps the sheet once `settled` holds, in the step after the
+// one that saw it, so that what the change posted has been drawn.
+wz::SheetStep DumpWhen(const std::string& folder, const std::string& name, std::function<bool(CZuvoWizard&)> settled,
+                       std::vector<std::string>& taken) {
+    auto seen = std::make_shared<bool>(false);
+    return [=, &taken](CZuvoWizard& s) {
+        if (!settled(s)) {
+            *seen = false;
+            return false;
+        }
+        if (!*seen) {
+            *seen = true;
+            return false;
+        }
+        zuvo::ui::headless::DispatchPending();
+        EXPECT_TRUE(DumpWindowToPng(s.m_hWnd, zuvo::text::FromUtf8(folder + "/" + name + ".dump.png").c_str()));
+        taken.push_back(name);
+        return true;
+    };
+}
+
+void ExpectPictures(const std::string& folder, const std::vector<std::string>& taken,
+                    const std::vector<std::string>& expected) {
+    EXPECT_EQ(taken, expected);
+    for (const std::string& name : taken) {
+        SCOPED_TRACE(name);
+        zuvo::test::TestPicture picture;
+        ASSERT_TRUE(zuvo::test::ReadTestPicture(folder + "/" + name + ".dump.png", picture));
+        EXPECT_TRUE(zuvo::test::MatchesFixturePicture(picture, std::string(ZUVO_SETUP_PICTURES) + "/" + name + ".png",
+                                                      ZUVO_SETUP_PICTURES_OUTPUT));
+    }
+}
+
+void UseFakePackage(const char* mode) {
+    const std::string folder = wz::ProgramFolder();
+    for (const char* name : {"Setup", "Setup.sig"}) std::filesystem::remove(folder + name);
+    std::filesystem::copy_file(ZUVO_FAKE_PACKAGE, folder + "Setup");
+    std::filesystem::copy_file(std::string(ZUVO_FAKE_PACKAGE) + ".sig", folder + "Setup.sig");
+    setenv("ZUVO_FAKE_PACKAGE", mode, 1);
+    setenv("ZUVO_FAKE_PACKAGE_UTILS", ZUVO_BUILD_BIN "/libUtils.so", 1);
+}
+
+// The custom run's pages after the welcome page: the options, the offer as
+// loaded, the disclaimer once the package has run, and the finish page
+// once its report page has loaded.
+TEST(WizardPictures, TheOtherPagesAndTheDisclaimerOnceSettled) {
+    zuvo::test::EngineScenario scenario;
+    scenario.BesideTheProgram("pictures.txt", "a folder of the wizard's own");
+    if (!scenario.RunBody()) return;
+    SheetBody body(scenario);
+    UseFakePackage("2 0 0");
+    body.Offer(scenario, wizard_sheet_test::kGoodOffer);
+    CCommandLineParser::Instance().Parse(u"Z:\\x\\SetupWizard.exe", true, u"");
+    body.host.AddPage(zuvo::text::ToUtf8(BuildReportUrl().GetString()), "ZuvoMsg=zuvoPage");
+    CZuvoWizard sheet;
+    sheet.SetNoOffer(false);
+    const std::string out = scenario.Root();
+    std::vector<std::string> taken;
+    std::vector<wz::SheetStep> steps;
+    steps.push_back(wizard_sheet_test::TickAccept());
+    steps.push_back(wizard_sheet_test::Press(1, PSBTN_NEXT));
+    steps.push_back(DumpWhen(
+        out, "options-page",
+        [](CZuvoWizard& s) { return wz::ActivePage(s) == 2 && wz::ItemEnabled(s.m_hWnd, ID_WIZNEXT); }, taken));
+    steps.push_back(wizard_sheet_test::Press(2, PSBTN_NEXT));
+    steps.push_back(DumpWhen(
+        out, "offer-page",
+        [](CZuvoWizard& s) {
+            return wz::ActivePage(s) == 4 && s.OfferPage().Loaded() && wz::ItemEnabled(s.m_hWnd, ID_WIZNEXT);
+        },
+        taken));
+    steps.push_back(wizard_sheet_test::Press(4, PSBTN_NEXT));
+    steps.push_back(DumpWhen(
+        out, "disclaimer", [](CZuvoWizard& s) { return s.InstallingPage().DisclaimerShown(); }, taken));
+    steps.push_back([](CZuvoWizard& s) {
+        s.PostMessage(WM_COMMAND, CZuvoWizard::kAgreeId, 0);
+        return true;
+    });
+    steps.push_back(DumpWhen(
+        out, "finish-page",
+        [](CZuvoWizard& s) { return wz::ActivePage(s) == 15 && wz::ItemEnabled(s.m_hWnd, ID_WIZFINISH); }, taken));
+    steps.push_back([](CZuvoWizard& s) {
+        s.EndDialog(IDCANCEL);
+        return true;
+    });
+    EXPECT_EQ(wz::RunSheet(sheet, std::move(steps), std::chrono::seconds(60)), IDCANCEL);
+    setupwizard::CloseLog();
+    ExpectPictures(out, taken, {"options-page", "offer-page", "disclaimer", "finish-page"});
+}
+
+// The installing page when the package failed: the failure texts and
+// Finish alone, in its corner.
+TEST(WizardPictures, TheFailureOnceSettled) {
+    zuvo::test::EngineScenario scenario;
+    scenario.BesideTheProgram("failure-picture.txt", "a folder of the wizard's own");
+    if (!scenario.RunBody()) return;
+    SheetBody body(scenario);
+    UseFakePackage("2 0 3");
+    CCommandLineParser::Instance().Parse(u"Z:\\x\\SetupWizard.exe", true, u"/t /o");
+    CZuvoWizard sheet;
+    sheet.SetSkipToolbarPage(true);
+    sheet.SetNoOffer(true);
+    const std::string out = scenario.Root();
+    std::vector<std::string> taken;
+    std::vector<wz::SheetStep> steps;
+    steps.push_back(wizard_sheet_test::TickAccept());
+    steps.push_back(wizard_sheet_test::Press(1, PSBTN_NEXT));
+    steps.push_back(DumpWhen(
+        out, "failure",
+        [](CZuvoWizard& s) {
+            return wz::ActivePage(s) == 5 && s.InstallingPage().Failed() && wz::ItemEnabled(s.m_hWnd, ID_WIZFINISH);
+        },
+        taken));
+    steps.push_back([](CZuvoWizard& s) {
+        s.PressButton(PSBTN_FINISH);
+        return true;
+    });
+    EXPECT_EQ(wz::RunSheet(sheet, std::move(steps), std::chrono::seconds(90)), ID_WIZFINISH);
+    setupwizard::CloseLog();
+    ExpectPictures(out, taken, {"failure"});
 }
 
 }  // namespace wizard_picture_test
