@@ -111,6 +111,40 @@ bool MayInstall() { return geteuid() == 0 || geteuid() == zuvo::safeopen::RootOw
 
 bool TrustedOwner(uid_t uid) { return uid == 0 || uid == geteuid(); }
 
+// Starts `image` with `args` (args[0] the program's name as it is shown) and
+// its standard input from /dev/null, and waits for its end at most the run
+// limit (then it is killed). The exit code, 128 + the signal for a signal,
+// goes to `code`; a failure names the program.
+std::optional<Failure> RunAndWait(const std::string& image, std::vector<std::string> args, int& code) {
+    const std::string& program = args[0];
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, image.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return Failure{kStepFailed, program + " cannot be started: " + std::strerror(rc)};
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(zuvo::timescale::ToReal(kRunLimitMs));
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (done < 0 && errno != EINTR) return Failure{kStepFailed, "lost " + program};
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return Failure{kStepFailed, program + " did not end within 10 minutes"};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return std::nullopt;
+}
+
 // The folder of this program (its real path).
 std::string OwnFolder() {
     char path[4096] = {};
@@ -565,34 +599,9 @@ private:
         }
         std::vector<std::string> args{program};
         args.insert(args.end(), a.begin() + 2, a.end());
-        std::vector<char*> argv;
-        for (auto& s : args) argv.push_back(s.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        pid_t pid = -1;
-        const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) return Failure{kStepFailed, program + " cannot be started: " + std::strerror(rc)};
-        const auto deadline = std::chrono::steady_clock::now() +
-                              std::chrono::milliseconds(zuvo::timescale::ToReal(kRunLimitMs));
-        int status = 0;
-        for (;;) {
-            const pid_t done = waitpid(pid, &status, WNOHANG);
-            if (done == pid) break;
-            if (done < 0 && errno != EINTR) return Failure{kStepFailed, "lost " + program};
-            if (std::chrono::steady_clock::now() > deadline) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                return Failure{kStepFailed, program + " did not end within 10 minutes"};
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            return Failure{kStepFailed,
-                           program + " failed (exit code " +
-                               std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)) + ")"};
+        int code = 0;
+        if (auto f = RunAndWait(program, std::move(args), code)) return f;
+        if (code != 0) return Failure{kStepFailed, program + " failed (exit code " + std::to_string(code) + ")"};
         return std::nullopt;
     }
 
@@ -884,35 +893,12 @@ int DownloadAndRun(const std::string& ownFolder) {
         }
         std::vector<std::string> argv{program};
         argv.insert(argv.end(), args.begin() + 1, args.end());
-        std::vector<char*> pointers;
-        for (auto& a : argv) pointers.push_back(a.data());
-        pointers.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        pid_t pid = -1;
         // The descriptor's own name: the kernel finds the file before it
         // closes the descriptor at the start.
         const std::string opened = "/proc/self/fd/" + std::to_string(programFd);
-        const int rc = posix_spawn(&pid, opened.c_str(), &actions, nullptr, pointers.data(), environ);
+        const std::optional<Failure> failure = RunAndWait(opened, std::move(argv), exitCode);
         close(programFd);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) return Fail({kStepFailed, program + " cannot be started: " + std::strerror(rc)});
-        const auto deadline = std::chrono::steady_clock::now() +
-                              std::chrono::milliseconds(zuvo::timescale::ToReal(kRunLimitMs));
-        int status = 0;
-        for (;;) {
-            const pid_t done = waitpid(pid, &status, WNOHANG);
-            if (done == pid) break;
-            if (done < 0 && errno != EINTR) return Fail({kStepFailed, "lost " + program});
-            if (std::chrono::steady_clock::now() > deadline) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                return Fail({kStepFailed, program + " did not end within 10 minutes"});
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (failure) return Fail(*failure);
         Log(program + " ended with " + std::to_string(exitCode));
     }
     return exitCode;

@@ -1,23 +1,19 @@
 #include "platform/Environment.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdlib>
 
+#include "platform/Shell.h"
 #include "platform/SystemInfo.h"
 #include "platform/Text.h"
 #include "platform/WinError.h"
 
 namespace {
 
-std::u16string UserName() {
-    struct passwd pw;
-    struct passwd* found = nullptr;
-    char buf[1024];
-    if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_name[0])
-        return zuvo::text::FromUtf8(found->pw_name);
-    return u"user";
+// The user's profile folder, as the shell's known folder names it.
+std::u16string ProfileFolder() {
+    WCHAR path[MAX_PATH] = {};
+    if (SHGetFolderPathW(nullptr, CSIDL_PROFILE, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) return u"C:\\Users\\user";
+    return path;
 }
 
 // The machine's own variables: its folders for this user. `own` tells
@@ -26,7 +22,7 @@ std::u16string UserName() {
 std::optional<std::u16string> MachineVariable(std::u16string_view name, bool& own) {
     own = true;
     using zuvo::text::EqualsNoCase;
-    const std::u16string profile = u"C:\\Users\\" + UserName();
+    const std::u16string profile = ProfileFolder();
     if (EqualsNoCase(name, u"USERPROFILE")) return profile;
     if (EqualsNoCase(name, u"ALLUSERSPROFILE")) return u"C:\\ProgramData";
     if (EqualsNoCase(name, u"PUBLIC")) {
