@@ -262,9 +262,8 @@ void BM_RemovalRun_UnlinkListed(benchmark::State& state) {
 // The package's listing as "<f|d> <path>" lines, from `dpkg-deb --contents`.
 bool MakeFileList(const std::string& out) {
     const std::string listing = (g_work / "contents.txt").string();
-    const std::string command = std::string("dpkg-deb --contents '") + ZUVO_BUILD_BIN + "/Zuvo.deb' > '" + listing +
-                                "'";
-    if (std::system(command.c_str()) != 0) return false;
+    if (zuvo::bench::RunProgram({"dpkg-deb", "--contents", ZUVO_BUILD_BIN "/Zuvo.deb"}, {}, {}, listing) != 0)
+        return false;
     std::ifstream in(listing);
     std::ofstream list(out);
     for (std::string line; std::getline(in, line);) {

@@ -27,10 +27,11 @@ inline double ChildCpuSeconds() {
 }
 
 // Runs a program with this process's environment and `extraEnv` over it, in
-// `folder` when one is given; its exit code, or -1 when it could not start
-// or did not exit.
+// `folder` when one is given, its standard output to `output` when one is
+// given (else nowhere); its exit code, or -1 when it could not start or did
+// not exit.
 inline int RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
-                      const std::string& folder = {}) {
+                      const std::string& folder = {}, const std::string& output = {}) {
     if (args.empty()) return -1;
     // The extra entries replace this process's entries of the same names.
     std::vector<std::string> env = extraEnv;
@@ -48,7 +49,8 @@ inline int RunProgram(const std::vector<std::string>& args, const std::vector<st
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (output.empty()) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    else posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     pid_t pid = -1;
