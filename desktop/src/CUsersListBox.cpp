@@ -87,11 +87,20 @@ SUserLocation DescribeUserLocation(const SGuiUserInfo& user, int rotation) {
 
 BEGIN_MESSAGE_MAP(CUsersListBox, CBaseUsersListBox)
     ON_COMMAND_RANGE(CMD_FRIEND_REQUEST, CMD_WHERE_ARE_YOU, &CUsersListBox::OnMenuCommand)
+    ON_WM_SHOWWINDOW()
 END_MESSAGE_MAP()
 
 CUsersListBox::CUsersListBox() { SetContextMenuId(CONTEXT_MENU_ID); }
 
 CUsersListBox::~CUsersListBox() = default;
+
+void CUsersListBox::OnShowWindow(BOOL show, UINT status) {
+    CBaseUsersListBox::OnShowWindow(show, status);
+    // The frame is a sibling window over the list's place: left up while
+    // the list is hidden it would cover the state picture and the
+    // connecting animation the view shows there instead.
+    if (Frame().m_hWnd) Frame().ShowWindow(show ? SW_SHOWNA : SW_HIDE);
+}
 
 void CUsersListBox::InitList() {
     CBaseUsersListBox::InitList();

@@ -127,6 +127,7 @@ public:
     void OnLButtonDown(UINT flags, CPoint point) override;
     void OnLButtonUp(UINT flags, CPoint point) override;
     int CompareItem(LPCOMPAREITEMSTRUCT item) override;
+    void OnShowWindow(BOOL show, UINT status);
 
     // Where the selected row last showed its buttons (list coordinates).
     CRect GroupButtonRect() const { return m_GroupShown; }
