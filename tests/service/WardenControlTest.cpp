@@ -149,8 +149,7 @@ TEST(WardenControls, AServiceStartsAfterItsDelayAndHearsItsControlsAndThePowerEv
         // A machine too busy to query within the delay may see it run
         // already, but never before the delay could have passed.
         const auto waited = std::chrono::steady_clock::now() - asked;
-        EXPECT_TRUE(pending.find("STATE\t2 START_PENDING") != std::string::npos ||
-                    waited >= std::chrono::seconds(2))
+        EXPECT_TRUE(pending.find("STATE\t2 START_PENDING") != std::string::npos || waited >= std::chrono::seconds(2))
             << pending;
         EXPECT_TRUE(WaitUntil([] { return Query().find("STATE\t4 RUNNING") != std::string::npos; })) << Query();
         EXPECT_NE(Query().find("CONTROLS\t0x45\n"), std::string::npos) << Query();
