@@ -46,8 +46,6 @@ class Community {
 public:
     explicit Community(const zuvo::test::SCapPeerScript& script = NickScript()) {
         m_capPeer.SetScript(script);
-        // The ids come with the user's login at the service's servers.
-        m_capPeer.LearnIds();
         setenv("ZUVO_HOST_APP", ("127.0.0.3:" + std::to_string(m_capPeer.Port())).c_str(), 1);
         zuvo::test::ProsodyServer& chat = zuvo::test::SharedProsody();
         setenv("ZUVO_HOST_CHAT", ("127.0.0.1:" + std::to_string(chat.Port())).c_str(), 1);

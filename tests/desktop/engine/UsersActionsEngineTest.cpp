@@ -373,6 +373,8 @@ ZUVO_CHILD_ROLE(desktop_users_actions) {
     setenv("ZUVO_URL_OPENER", opener.c_str(), 1);
 
     engine_desktop::Community community(UsersScript());
+    // The ids come with the user's login at the service's servers.
+    community.Peer().LearnIds();
     zuvo::test::DesktopRunner desktop;
     desktop.Start();
     SContext context{desktop, community.Peer(), opened};
