@@ -15,6 +15,7 @@
 #include "CConductorDatabase.h"
 #include "CMachineProperty.h"
 #include "CMainDlg.h"
+#include "CZuvoApp.h"
 #include "CWiFiHelpView.h"
 #include "CapPeer.h"
 #include "ChildProcess.h"
