@@ -21,6 +21,7 @@
 #include "CMachineProperty.h"
 #include "CMainDlg.h"
 #include "CUserPrefs.h"
+#include "CZuvoApp.h"
 #include "CWiFiHelpView.h"
 #include "CapPeer.h"
 #include "ChildProcess.h"
