@@ -14,6 +14,7 @@
 #include "NRegEntries.h"
 #include "NResMan.h"
 #include "NUserReg.h"
+#include "SkinAnimation.h"
 #include "NZuvoWeb.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/Window.h"
@@ -445,24 +446,15 @@ void CRegUserStep3Dlg::LoadProgressAnimation() {
     // Its own child, with the right edge and the top of the page's picture,
     // read from the skin in memory: no file is written for it.
     const CRect picture = GetCtrlRect(m_Picture);
-    const void* bytes = nullptr;
-    DWORD size = 0;
-    if (!zuvo::res::ResourceBytes(NResMan::GetSkinHandle(), MAKEINTRESOURCEW(kProgressGif), u"GIF", &bytes, &size) ||
-        !bytes || size == 0)
+    if (!m_Progress.Create(u"", WS_CHILD, CRect(0, 0, 1, 1), this, kProgressControlId)) return;
+    if (!LoadSkinAnimation(m_Progress, kProgressGif)) {
+        // Without its animation the page keeps its picture while it waits.
+        m_Progress.DestroyWindow();
         return;
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
-    if (!block) return;
-    if (void* target = GlobalLock(block)) {
-        std::memcpy(target, bytes, size);
-        GlobalUnlock(block);
-        if (m_Progress.Create(u"", WS_CHILD, CRect(0, 0, 1, 1), this, kProgressControlId) &&
-            m_Progress.Load(block, size)) {
-            const SIZE frame = m_Progress.GetSize();
-            m_Progress.SetWindowPos(nullptr, picture.right - frame.cx, picture.top, frame.cx, frame.cy,
-                                    SWP_NOZORDER | SWP_NOACTIVATE);
-        }
     }
-    GlobalFree(block);
+    const SIZE frame = m_Progress.GetSize();
+    m_Progress.SetWindowPos(nullptr, picture.right - frame.cx, picture.top, frame.cx, frame.cy,
+                            SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CRegUserStep3Dlg::ShowWaiting(bool waiting) {

@@ -14,6 +14,7 @@
 #include "NGuiGlobals.h"
 #include "NResMan.h"
 #include "NZuvoWeb.h"
+#include "SkinAnimation.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Resources.h"
@@ -114,23 +115,10 @@ void CUsersView::OnFirstDraw() {
 
 void CUsersView::LoadAnimation() {
     if (!m_Animation.m_hWnd) return;
-    // The skin's animation is read from memory: no file is written for it.
-    const void* bytes = nullptr;
-    DWORD size = 0;
-    if (!zuvo::res::ResourceBytes(NResMan::GetSkinHandle(), MAKEINTRESOURCEW(kAnimationGif), u"GIF", &bytes, &size) ||
-        !bytes || size == 0)
-        return;
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
-    if (!block) return;
-    if (void* target = GlobalLock(block)) {
-        std::memcpy(target, bytes, size);
-        GlobalUnlock(block);
-        if (m_Animation.Load(block, size)) {
-            LayoutChildren();
-            m_Animation.Draw();
-        }
+    if (LoadSkinAnimation(m_Animation, kAnimationGif)) {
+        LayoutChildren();
+        m_Animation.Draw();
     }
-    GlobalFree(block);
 }
 
 void CUsersView::LayoutChildren() {
