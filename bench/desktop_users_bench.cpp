@@ -7,7 +7,9 @@
 //   data in their final order and painted once by the same row drawing:
 //   the first fill of an empty list (goal at most 2 times) and a steady
 //   refresh after every user's distance changed (goal at most 1.5 times),
-//   at N = 5,000; N = 500 is shown beside it.
+//   at N = 5,000; N = 500 is shown beside it. Beside them, a refresh in
+//   which all but one of 5,000 listed users leave, against the plain list
+//   emptied and given the one row left.
 // Run with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
 #include <benchmark/benchmark.h>
 
@@ -304,10 +306,53 @@ void BM_Baseline_RebuildAndPlainListRefill(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 
+// Every listed user but one leaves in one refresh (the server's next answer
+// names only the own user and one other).
+void OwnUserAndOneOther() {
+    OwnUserOnly();
+    PutUser(kFirstUserId + 1, 1, true, true, 2, 0);
+}
+
+void BM_UpdateUsersMostLeave(benchmark::State& state) {
+    Root();
+    const int n = static_cast<int>(state.range(0));
+    Page page;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CUsersMan::GetInstance().Clear();
+        PutUsers(n, 0);
+        page.Refresh();
+        OwnUserAndOneOther();
+        state.ResumeTiming();
+        page.Refresh();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_Baseline_RebuildAndPlainListEmptied(benchmark::State& state) {
+    Root();
+    const int n = static_cast<int>(state.range(0));
+    const std::vector<size_t> order = ListedOrder(n);
+    PlainPage page;
+    if (!page.ok) return state.SkipWithError("no list");
+    for (auto _ : state) {
+        state.PauseTiming();
+        CUsersMan::GetInstance().Clear();
+        PutUsers(n, 0);
+        page.Refresh(order);
+        OwnUserAndOneOther();
+        state.ResumeTiming();
+        page.Refresh({0, 1});
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
 BENCHMARK(BM_UpdateUsersFirstFill)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_RebuildAndPlainListFill)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateUsersSteady)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_RebuildAndPlainListRefill)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateUsersMostLeave)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline_RebuildAndPlainListEmptied)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

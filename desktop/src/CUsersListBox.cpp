@@ -1,7 +1,9 @@
 #include "CUsersListBox.h"
 
-#include <cmath>
+#include <algorithm>
 #include <climits>
+#include <cmath>
+#include <unordered_set>
 
 #include "CConductorDatabase.h"
 #include "CProperty.h"
@@ -85,11 +87,20 @@ SUserLocation DescribeUserLocation(const SGuiUserInfo& user, int rotation) {
 
 BEGIN_MESSAGE_MAP(CUsersListBox, CBaseUsersListBox)
     ON_COMMAND_RANGE(CMD_FRIEND_REQUEST, CMD_WHERE_ARE_YOU, &CUsersListBox::OnMenuCommand)
+    ON_WM_SHOWWINDOW()
 END_MESSAGE_MAP()
 
 CUsersListBox::CUsersListBox() { SetContextMenuId(CONTEXT_MENU_ID); }
 
 CUsersListBox::~CUsersListBox() = default;
+
+void CUsersListBox::OnShowWindow(BOOL show, UINT status) {
+    CBaseUsersListBox::OnShowWindow(show, status);
+    // The frame is a sibling window over the list's place: left up while
+    // the list is hidden it would cover the state picture and the
+    // connecting animation the view shows there instead.
+    if (Frame().m_hWnd) Frame().ShowWindow(show ? SW_SHOWNA : SW_HIDE);
+}
 
 void CUsersListBox::InitList() {
     CBaseUsersListBox::InitList();
@@ -236,17 +247,35 @@ void CUsersListBox::RemoveUser(const CRefCountPtr<SGuiUserInfo>& user) {
     user->m_attached.reset();
 }
 
-void CUsersListBox::RemoveItemOf(LONG key) {
-    auto at = m_Rows.find(key);
-    if (at == m_Rows.end()) return;
-    SRow* row = at->second.get();
-    RemoveItem(row);
-    const int shown = GetItemPos(row);
-    if (shown >= 0) {
-        if (m_nExpandedRow == shown) m_nExpandedRow = -1;
-        Delete(shown);
+void CUsersListBox::RemoveItemsOf(const std::vector<LONG>& keys) {
+    // Thousands of users can leave in one refresh: each caption's list and
+    // the box's rows are walked once for all of them, not once per user.
+    std::unordered_set<const void*> leaving;
+    for (LONG key : keys) {
+        auto at = m_Rows.find(key);
+        if (at != m_Rows.end()) leaving.insert(at->second.get());
     }
-    m_Rows.erase(at);
+    if (leaving.empty()) return;
+    for (SCaptionListItem* caption : {m_pFriends, m_pOthers, m_pRequests}) {
+        if (!caption) continue;
+        std::vector<void*>& list = caption->m_InfoList;
+        const size_t before = list.size();
+        list.erase(std::remove_if(list.begin(), list.end(), [&](void* item) { return leaving.count(item) != 0; }),
+                   list.end());
+        if (list.size() != before) SetCaptionReqUpdate(caption, true);
+    }
+    // Shown rows from the bottom up, so that a deleted row has the fewest
+    // rows below it to move and the rows above keep their places; none may
+    // point at a freed row object.
+    if (m_hWnd) {
+        for (int row = GetCount() - 1; row >= 0; --row) {
+            if (!leaving.count(GetItemDataPtr(row))) continue;
+            if (m_nExpandedRow == row) m_nExpandedRow = -1;
+            else if (m_nExpandedRow > row) --m_nExpandedRow;
+            Delete(row);
+        }
+    }
+    for (LONG key : keys) m_Rows.erase(key);
 }
 
 void CUsersListBox::CollectAllItems(std::vector<void*>& out) {

@@ -83,8 +83,9 @@ public:
     void CollectAllItems(std::vector<void*>& out);
     // The record key of a row object of this list (0 for none).
     static LONG ItemKey(const void* item);
-    // Takes the row object out of its caption (its record is gone).
-    void RemoveItemOf(LONG key);
+    // Takes the row objects of these keys out of their captions and rows
+    // (their records are gone); keys not listed are passed over.
+    void RemoveItemsOf(const std::vector<LONG>& keys);
     // The user of the friends, else the other users, else the requests
     // caption whose name equals `name` regardless of case; empty when none.
     CRefCountPtr<SGuiUserInfo> FindUserByNick(const WCHAR* name);
@@ -126,6 +127,7 @@ public:
     void OnLButtonDown(UINT flags, CPoint point) override;
     void OnLButtonUp(UINT flags, CPoint point) override;
     int CompareItem(LPCOMPAREITEMSTRUCT item) override;
+    void OnShowWindow(BOOL show, UINT status);
 
     // Where the selected row last showed its buttons (list coordinates).
     CRect GroupButtonRect() const { return m_GroupShown; }

@@ -431,7 +431,7 @@ void CUsersView::UpdateUsers() {
         const LONG key = CUsersListBox::ItemKey(item);
         if (!model.GetUserByPointer(key)) gone.push_back(key);
     }
-    for (LONG key : gone) m_List.RemoveItemOf(key);
+    m_List.RemoveItemsOf(gone);
     // 8. The rows rebuilt.
     const bool changed = m_List.AreCaptionsReqUpdate();
     m_List.Redraw(false);

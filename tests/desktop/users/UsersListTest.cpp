@@ -122,6 +122,56 @@ TEST_F(UsersList, UsersGoUnderTheirKindsCaptionNearestFirstOrByNameAndTheOwnUser
     EXPECT_EQ(Rows(), (std::vector<std::string>{"[269]", "amy", "Bob", "Zed", "[26]", "[279]", "Asking"}));
 }
 
+TEST_F(UsersList, ManyUsersLeavingInOneRefreshLeaveTheOthersInOrderWithTheSelectionOpen) {
+    // 600 users of the three kinds; a refresh keeps every seventh.
+    std::vector<std::string> names;
+    std::vector<UserSpec> all, kept;
+    for (unsigned i = 0; i < 600; ++i) names.push_back("u" + std::to_string(1000 + i));
+    for (unsigned i = 0; i < 600; ++i) {
+        const UserSpec user{100 + i, names[i].c_str(), static_cast<int>(i % 3 == 2 ? 3 : i % 2), true, true, 1.0 + i};
+        all.push_back(user);
+        if (i % 7 == 0) kept.push_back(user);
+    }
+    Refresh(all);
+    std::vector<std::string> expected;
+    for (int kind : {1, 0, 3}) {
+        expected.push_back(kind == 1 ? "[269]" : kind == 0 ? "[26]" : "[279]");
+        for (const UserSpec& user : kept)
+            if (user.kind == kind) expected.push_back(user.nick);
+    }
+    struct Case {
+        const char* what;
+        const char* selected;  // the user selected before the refresh
+        bool stays;
+    } cases[] = {
+        {"a kept friend near the end stays selected and open", "u1595", true},
+        {"a leaving user's selection goes", "u1596", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Refresh(all);
+        Select(c.selected);
+        Refresh(kept);
+        EXPECT_EQ(Rows(), expected);
+        CUsersListBox& list = view.List();
+        const int selected = list.GetCurSel();
+        if (c.stays) {
+            ASSERT_EQ(selected, RowOf(c.selected));
+        } else {
+            EXPECT_EQ(list.GetRowKey(selected), 0);
+        }
+        // Only the open row is tall.
+        for (int row = 0; row < list.GetCount(); ++row) {
+            if (row != selected && list.GetRowKey(row) != 0) {
+                ASSERT_EQ(list.GetItemHeight(row), CInfoListBox::ROW_HEIGHT) << row;
+            }
+        }
+        if (c.stays) {
+            EXPECT_EQ(list.GetItemHeight(selected), CInfoListBox::SELECTED_ROW_HEIGHT);
+        }
+    }
+}
+
 TEST_F(UsersList, TheOwnUserAloneOrMissingShowsAPictureForTheHeadersState) {
     struct Case {
         const char* what;

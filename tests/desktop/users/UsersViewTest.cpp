@@ -1,6 +1,6 @@
 // The users view: the compass, the connecting animation, the guest's
-// pictures, the where-are-you question, and the page's picture with a
-// friend's row open.
+// pictures, the where-are-you question, the page's picture with a friend's
+// row open and its state pictures.
 #include <gtest/gtest.h>
 
 #include "CCapUserMessageReq.h"
@@ -93,6 +93,33 @@ TEST_F(UsersView, TheGuestSeesTheGuestPictureForTheHeadersState) {
     EXPECT_FALSE(view.Animation().IsPlaying());
     view.OnHeaderCollapsed(false, rc, 0);
     EXPECT_EQ(view.GetStatePicture(), CUsersView::GUEST_EXPANDED);
+}
+
+TEST_F(UsersView, TheStatePicturesShowWhatThePageWaitsFor) {
+    struct Case {
+        const char* fixture;
+        bool guest;
+        bool collapsed;
+        bool withOwn;  // the server's answer lists the own user (alone)
+        UINT picture;
+    } cases[] = {
+        {"users-state-guest", true, true, false, CUsersView::GUEST_COLLAPSED},
+        {"users-state-alone", false, false, true, CUsersView::ALONE_EXPANDED},
+        {"users-state-not-listed", false, false, false, CUsersView::NOT_LISTED_EXPANDED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        CUserPrefs::GetInstance().SetUserName(c.guest ? CUserPrefs::GUEST_USER_NAME : u"ann@example.org");
+        CRect rc;
+        view.GetWindowRect(&rc);
+        m_host.ScreenToClient(&rc);
+        view.OnHeaderCollapsed(c.collapsed, rc, 0);
+        if (c.guest) view.ShowConnecting();
+        else Refresh(c.withOwn ? std::vector<UserSpec>{} : std::vector<UserSpec>{{30, "Dan"}}, c.withOwn);
+        ASSERT_EQ(view.GetStatePicture(), c.picture);
+        view.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        EXPECT_TRUE(MatchesFixture(view, c.fixture));
+    }
 }
 
 TEST_F(UsersView, AskingWhereAFriendIsQueuesTheQuestionWithTheNameCut) {

@@ -2,10 +2,17 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "PictureCompare.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
+#include "platform/ui/CommonControls.h"
+#include "platform/ui/WindowDump.h"
+#include "zuvo/resources/SetupIds.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Window.h"
 
@@ -55,6 +62,27 @@ INT_PTR RunSheet(CZuvoWizard& sheet, std::vector<SheetStep> steps, std::chrono::
     KillTimer(nullptr, timer);
     g_sheetRun.sheet = nullptr;
     return result;
+}
+
+SheetStep Press(int page, int button) {
+    return [page, button](CZuvoWizard& sheet) {
+        if (ActivePage(sheet) != page) return false;
+        const int id = button == PSBTN_NEXT ? ID_WIZNEXT : ID_WIZBACK;
+        if (!ItemEnabled(sheet.m_hWnd, id) || !ItemVisible(sheet.m_hWnd, id)) return false;
+        sheet.PressButton(button);
+        return true;
+    };
+}
+
+SheetStep TickAccept() {
+    return [](CZuvoWizard& sheet) {
+        if (ActivePage(sheet) != 1) return false;
+        HWND page = sheet.WelcomePage().m_hWnd;
+        ::CheckDlgButton(page, IDC_1006, BST_CHECKED);
+        ::SendMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_1006, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(page, IDC_1006)));
+        return true;
+    };
 }
 
 size_t StepsDone() { return g_sheetRun.next; }
@@ -108,6 +136,79 @@ std::string EnterWorkFolder(const std::string& root) {
     std::error_code ec;
     std::filesystem::create_symlink(ProgramFolder() + "ZuvoAnimation.gif", work + "/ZuvoAnimation.gif", ec);
     return work;
+}
+
+void UseFakePackage(const std::string& mode) {
+    const std::string folder = ProgramFolder();
+    for (const char* name : {"Setup", "Setup.sig"}) std::filesystem::remove(folder + name);
+    std::filesystem::copy_file(ZUVO_FAKE_PACKAGE, folder + "Setup");
+    std::filesystem::copy_file(std::string(ZUVO_FAKE_PACKAGE) + ".sig", folder + "Setup.sig");
+    setenv("ZUVO_FAKE_PACKAGE", mode.c_str(), 1);
+    setenv("ZUVO_FAKE_PACKAGE_UTILS", ZUVO_BUILD_BIN "/libUtils.so", 1);
+}
+
+bool HoldAnimationOnItsFirstFrame(const std::string& workFolder) {
+    std::ifstream in(ProgramFolder() + "ZuvoAnimation.gif", std::ios::binary);
+    std::string gif((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto at = [&](size_t i) { return i < gif.size() ? static_cast<unsigned char>(gif[i]) : 0u; };
+    // Header and screen descriptor, then the global colour table if any.
+    if (gif.compare(0, 6, "GIF89a") != 0) return false;
+    size_t i = 13;
+    if (at(10) & 0x80) i += 3u << ((at(10) & 7) + 1);
+    // Data sub-blocks: a length byte each, ended by a zero.
+    auto skipBlocks = [&](size_t j) {
+        while (j < gif.size() && at(j) != 0) j += at(j) + 1u;
+        return j + 1;
+    };
+    bool patched = false;
+    while (i < gif.size() && at(i) != 0x3B && !patched) {
+        if (at(i) == 0x21) {
+            if (at(i + 1) == 0xF9 && at(i + 2) == 4) {
+                // The first graphic control: its delay, in hundredths of a
+                // second, the longest there is (about eleven minutes).
+                gif[i + 4] = gif[i + 5] = static_cast<char>(0xFF);
+                patched = true;
+            }
+            i = skipBlocks(i + 2);
+        } else if (at(i) == 0x2C) {
+            size_t j = i + 10;
+            if (at(i + 9) & 0x80) j += 3u << ((at(i + 9) & 7) + 1);
+            i = skipBlocks(j + 1);
+        } else {
+            return false;
+        }
+    }
+    const std::string target = workFolder + "/ZuvoAnimation.gif";
+    std::filesystem::remove(target);
+    std::ofstream out(target, std::ios::binary);
+    out << gif;
+    return patched && out.good();
+}
+
+bool StillInstallingPage(CZuvoWizard& sheet, const std::string& lastFile) {
+    if (ActivePage(sheet) != 5 || !sheet.InstallingPage().Installing()) return false;
+    HWND page = sheet.InstallingPage().m_hWnd;
+    if (zuvo::text::ToUtf8(SheetItemText(page, IDC_1023)) != "Extracting " + lastFile) return false;
+    // Once held, held (asked again while the picture is taken).
+    static const CZuvoWizard* held = nullptr;
+    if (held == &sheet) return true;
+    CPictureEx& animation = sheet.InstallingPage().Animation();
+    if (!animation.IsPlaying()) return false;
+    // Drawn once its control shows more than one colour (probed in the
+    // work folder, the current one).
+    const std::string png = std::filesystem::current_path().string() + "/animation-probe.png";
+    zuvo::test::TestPicture shown;
+    const bool dumped = DumpWindowToPng(::GetDlgItem(page, IDC_1030), zuvo::text::FromUtf8(png).c_str()) &&
+                        zuvo::test::ReadTestPicture(png, shown);
+    std::filesystem::remove(png);
+    if (!dumped || shown.pixels.empty()) return false;
+    bool drawn = false;
+    for (uint32_t pixel : shown.pixels) drawn = drawn || pixel != shown.pixels.front();
+    if (!drawn) return false;
+    animation.Stop();
+    ::SendMessageW(::GetDlgItem(page, IDC_1022), PBM_SETMARQUEE, FALSE, 0);
+    held = &sheet;
+    return true;
 }
 
 bool MakeMachineKey(const char16_t* path) {

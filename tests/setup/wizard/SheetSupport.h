@@ -23,6 +23,12 @@ using SheetStep = std::function<bool(CZuvoWizard&)>;
 // within `limit` is ended with -5.
 INT_PTR RunSheet(CZuvoWizard& sheet, std::vector<SheetStep> steps,
                  std::chrono::seconds limit = std::chrono::seconds(120));
+// A step that presses a wizard button (PSBTN_NEXT or PSBTN_BACK) once the
+// page is `page` and the button is shown and enabled.
+SheetStep Press(int page, int button);
+// A step that ticks the welcome page's acceptance box as a click does.
+SheetStep TickAccept();
+
 // How many steps the last run completed.
 size_t StepsDone();
 
@@ -41,6 +47,19 @@ bool AnswerBox(const char16_t* caption, int button, std::u16string* text = nullp
 std::string EnterWorkFolder(const std::string& root);
 // The wizard's folder (this binary's, ending in "/").
 std::string ProgramFolder();
+
+// The fake package (ZUVO_FAKE_PACKAGE's `mode`) as "Setup" beside the
+// wizard, signed as the real one is, writing "libUtils.so" first.
+void UseFakePackage(const std::string& mode);
+
+// The installing page held still for a picture. The work folder's
+// "ZuvoAnimation.gif" becomes the shipped one with its first frame shown
+// for minutes (so that the animation is on that frame once it has drawn
+// it); StillInstallingPage holds while the package has not yet told its
+// last file `lastFile`, or the animation has not yet drawn, and then stops
+// the marquee and the animation for the picture.
+bool HoldAnimationOnItsFirstFrame(const std::string& workFolder);
+bool StillInstallingPage(CZuvoWizard& sheet, const std::string& lastFile);
 
 // Machine-hive key and value helpers.
 bool MakeMachineKey(const char16_t* path);

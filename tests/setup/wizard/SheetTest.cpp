@@ -67,28 +67,8 @@ struct SheetBody {
     zuvo::web::ScriptedWebHost host;
 };
 
-// A step that presses a wizard button once the page is `page` and the
-// button is enabled.
-wz::SheetStep Press(int page, int button) {
-    return [page, button](CZuvoWizard& sheet) {
-        if (wz::ActivePage(sheet) != page) return false;
-        const int id = button == PSBTN_NEXT ? ID_WIZNEXT : ID_WIZBACK;
-        if (!wz::ItemEnabled(sheet.m_hWnd, id) || !wz::ItemVisible(sheet.m_hWnd, id)) return false;
-        sheet.PressButton(button);
-        return true;
-    };
-}
-
-wz::SheetStep TickAccept() {
-    return [](CZuvoWizard& sheet) {
-        if (wz::ActivePage(sheet) != 1) return false;
-        HWND page = sheet.WelcomePage().m_hWnd;
-        ::CheckDlgButton(page, IDC_1006, BST_CHECKED);
-        ::SendMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_1006, BN_CLICKED),
-                       reinterpret_cast<LPARAM>(::GetDlgItem(page, IDC_1006)));
-        return true;
-    };
-}
+using zuvo::test::wizard::Press;
+using zuvo::test::wizard::TickAccept;
 
 struct SequenceCase {
     const char* name;
@@ -778,15 +758,6 @@ void ExpectPictures(const std::string& folder, const std::vector<std::string>& t
     }
 }
 
-void UseFakePackage(const char* mode) {
-    const std::string folder = wz::ProgramFolder();
-    for (const char* name : {"Setup", "Setup.sig"}) std::filesystem::remove(folder + name);
-    std::filesystem::copy_file(ZUVO_FAKE_PACKAGE, folder + "Setup");
-    std::filesystem::copy_file(std::string(ZUVO_FAKE_PACKAGE) + ".sig", folder + "Setup.sig");
-    setenv("ZUVO_FAKE_PACKAGE", mode, 1);
-    setenv("ZUVO_FAKE_PACKAGE_UTILS", ZUVO_BUILD_BIN "/libUtils.so", 1);
-}
-
 // The custom run's pages after the welcome page: the options, the offer as
 // loaded, the disclaimer once the package has run, and the finish page
 // once its report page has loaded.
@@ -795,7 +766,7 @@ TEST(WizardPictures, TheOtherPagesAndTheDisclaimerOnceSettled) {
     scenario.BesideTheProgram("pictures.txt", "a folder of the wizard's own");
     if (!scenario.RunBody()) return;
     SheetBody body(scenario);
-    UseFakePackage("2 0 0");
+    wz::UseFakePackage("2 0 0");
     body.Offer(scenario, wizard_sheet_test::kGoodOffer);
     CCommandLineParser::Instance().Parse(u"Z:\\x\\SetupWizard.exe", true, u"");
     body.host.AddPage(zuvo::text::ToUtf8(BuildReportUrl().GetString()), "ZuvoMsg=zuvoPage");
@@ -842,7 +813,7 @@ TEST(WizardPictures, TheFailureOnceSettled) {
     scenario.BesideTheProgram("failure-picture.txt", "a folder of the wizard's own");
     if (!scenario.RunBody()) return;
     SheetBody body(scenario);
-    UseFakePackage("2 0 3");
+    wz::UseFakePackage("2 0 3");
     CCommandLineParser::Instance().Parse(u"Z:\\x\\SetupWizard.exe", true, u"/t /o");
     CZuvoWizard sheet;
     sheet.SetSkipToolbarPage(true);
@@ -865,6 +836,42 @@ TEST(WizardPictures, TheFailureOnceSettled) {
     EXPECT_EQ(wz::RunSheet(sheet, std::move(steps), std::chrono::seconds(90)), ID_WIZFINISH);
     setupwizard::CloseLog();
     ExpectPictures(out, taken, {"failure"});
+}
+
+// The installing page while the package runs, held still: the status of
+// the package's last file so far, the animation stopped on its first frame,
+// the marquee stopped, and Finish alone, disabled, in its corner.
+TEST(WizardPictures, TheInstallingPageWhileThePackageRuns) {
+    zuvo::test::EngineScenario scenario;
+    scenario.BesideTheProgram("installing-picture.txt", "a folder of the wizard's own");
+    if (!scenario.RunBody()) return;
+    SheetBody body(scenario);
+    const std::string release = scenario.Root() + "/release-package";
+    wz::UseFakePackage("1 0 0 " + release);
+    ASSERT_TRUE(wz::HoldAnimationOnItsFirstFrame(std::filesystem::current_path().string()));
+    CCommandLineParser::Instance().Parse(u"Z:\\x\\SetupWizard.exe", true, u"/t /o");
+    CZuvoWizard sheet;
+    sheet.SetSkipToolbarPage(true);
+    sheet.SetNoOffer(true);
+    const std::string out = scenario.Root();
+    std::vector<std::string> taken;
+    std::vector<wz::SheetStep> steps;
+    steps.push_back(wizard_sheet_test::TickAccept());
+    steps.push_back(wizard_sheet_test::Press(1, PSBTN_NEXT));
+    steps.push_back(DumpWhen(
+        out, "installing-page", [](CZuvoWizard& s) { return wz::StillInstallingPage(s, "file1.txt"); }, taken));
+    steps.push_back([&](CZuvoWizard&) {
+        std::ofstream(release) << "go\n";
+        return true;
+    });
+    steps.push_back([](CZuvoWizard& s) {
+        if (s.InstallingPage().Installing()) return false;
+        s.EndDialog(IDCANCEL);
+        return true;
+    });
+    EXPECT_EQ(wz::RunSheet(sheet, std::move(steps), std::chrono::seconds(90)), IDCANCEL);
+    setupwizard::CloseLog();
+    ExpectPictures(out, taken, {"installing-page"});
 }
 
 }  // namespace wizard_picture_test
