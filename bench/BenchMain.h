@@ -122,6 +122,7 @@ inline constexpr BaselinePair kBaselines[] = {
     {"BM_ReportThroughMatrixAndWire", "BM_MinimalCodecOfTheSameBytes"},
     {"BM_CrashReport60Modules", "BM_Baseline_WriteFileSameBytes"},
     {"BM_ControlNavigateToDocumentComplete", "BM_Baseline_HostAloneNavigateToDocumentComplete"},
+    {"BM_BrowserDlgOpenToServicePage", "BM_Baseline_HostAloneToServicePage"},
     {"BM_UpdateUsersFirstFill", "BM_Baseline_RebuildAndPlainListFill"},
     {"BM_UpdateUsersSteady", "BM_Baseline_RebuildAndPlainListRefill"},
 };

@@ -26,7 +26,7 @@
 
 #include "BenchDeadline.h"
 #include "BenchMain.h"
-#include "LoopbackListener.h"
+#include "support/WebHostDrivers.h"
 #include "platform/Bstr.h"
 #include "platform/Com.h"
 #include "platform/Text.h"
@@ -40,58 +40,6 @@ extern char** environ;
 namespace {
 
 using namespace zuvo::webhost;
-
-// A loopback server answering every request with one small page, keeping
-// connections open as browsers expect.
-class PageServer {
-public:
-    PageServer() {
-        m_listen = ListenOnLoopback(m_port);
-        m_thread = std::thread([this] { Accept(); });
-    }
-    ~PageServer() {
-        m_stop = true;
-        shutdown(m_listen, SHUT_RDWR);
-        close(m_listen);
-        m_thread.join();
-    }
-    std::string Url(int n) const {
-        return "http://127.0.0.1:" + std::to_string(m_port) + "/page?n=" + std::to_string(n);
-    }
-
-private:
-    void Accept() {
-        while (!m_stop) {
-            int fd = accept(m_listen, nullptr, nullptr);
-            if (fd < 0) return;
-            std::thread([fd] { Serve(fd); }).detach();
-        }
-    }
-    static void Serve(int fd) {
-        static const std::string body = "<html><head><title>t</title></head><body><p>small page</p></body></html>";
-        static const std::string reply =
-            "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nCache-Control: no-store\r\n"
-            "Content-Length: " +
-            std::to_string(body.size()) + "\r\n\r\n" + body;
-        std::string in;
-        char buffer[8192];
-        for (;;) {
-            ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0) break;
-            in.append(buffer, static_cast<size_t>(n));
-            size_t end;
-            while ((end = in.find("\r\n\r\n")) != std::string::npos) {
-                in.erase(0, end + 4);
-                if (send(fd, reply.data(), reply.size(), MSG_NOSIGNAL) < 0) break;
-            }
-        }
-        close(fd);
-    }
-    int m_listen = -1;
-    uint16_t m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
 
 PageServer& Server() {
     static PageServer server;
@@ -157,66 +105,6 @@ void BM_ControlNavigateToDocumentComplete(benchmark::State& state) {
     parent.DestroyWindow();
     CoUninitialize();
 }
-
-// The host program alone, driven by a blocking loop.
-class RawHost {
-public:
-    RawHost() {
-        int fds[2];
-        socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
-        m_fd = fds[0];
-        std::string program = zuvo::web::HostProgramPath();
-        m_pid = fork();
-        if (m_pid == 0) {
-            dup2(fds[1], 3);
-            if (geteuid() == 0) setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
-            setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
-            setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-            execl(program.c_str(), program.c_str(), "--fd", "3", "--offscreen", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-    }
-    ~RawHost() {
-        RecordWriter quit(static_cast<uint8_t>(Command::Quit));
-        const std::string& f = quit.Frame();
-        send(m_fd, f.data(), f.size(), MSG_NOSIGNAL);
-        close(m_fd);
-        waitpid(m_pid, nullptr, 0);
-    }
-    void Load(const std::string& url) {
-        RecordWriter nav(static_cast<uint8_t>(Command::Navigate));
-        nav.Text(url).Number(0).Text("");
-        Send(nav.Frame());
-        for (;;) {
-            std::string payload = Next();
-            if (payload.empty()) return;
-            RecordReader r(payload);
-            if (r.Type() == static_cast<uint8_t>(Event::BeforeNavigate)) {
-                RecordWriter answer(static_cast<uint8_t>(Command::Answer));
-                answer.Number(r.Number()).Number(kGo);
-                Send(answer.Frame());
-            } else if (r.Type() == static_cast<uint8_t>(Event::DocumentComplete)) {
-                return;
-            }
-        }
-    }
-
-private:
-    void Send(const std::string& frame) { send(m_fd, frame.data(), frame.size(), MSG_NOSIGNAL); }
-    std::string Next() {
-        for (;;) {
-            if (auto p = m_splitter.Next()) return *p;
-            char buffer[65536];
-            ssize_t n = recv(m_fd, buffer, sizeof buffer, 0);
-            if (n <= 0) return {};
-            m_splitter.Feed(buffer, static_cast<size_t>(n));
-        }
-    }
-    int m_fd = -1;
-    pid_t m_pid = 0;
-    FrameSplitter m_splitter;
-};
 
 void BM_Baseline_HostAloneNavigateToDocumentComplete(benchmark::State& state) {
     RawHost host;

@@ -1,6 +1,7 @@
 #include "CRegUserWiz.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "CBaseMsgBox.h"
 #include "CCapLogic.h"
@@ -14,6 +15,7 @@
 #include "NResMan.h"
 #include "NUserReg.h"
 #include "NZuvoWeb.h"
+#include "platform/ui/Resources.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowMessages.h"
 
@@ -41,6 +43,9 @@ constexpr UINT kErrorMarkBitmap = 94;
 constexpr UINT kPage1Bitmap = 90;
 constexpr UINT kPage2Bitmap = 91;
 constexpr UINT kPage3Bitmap = 92;
+// The skin's turning arc and its control on page 3.
+constexpr UINT kProgressGif = 344;
+constexpr UINT kProgressControlId = 1844;
 
 // The web pages the wizard opens: the community's terms, and the page a
 // new user sees first.
@@ -395,6 +400,7 @@ void CRegUserStep3Dlg::Setup() {
     m_Title.SetWindowTextW(kInProgressText);
     m_EmailText.SetWindowTextW(u"");
     m_PasswordText.SetWindowTextW(u"");
+    LoadProgressAnimation();
 
     // The existing-e-mail group takes the place of the account group when
     // it lies lower on the page.
@@ -435,10 +441,47 @@ void CRegUserStep3Dlg::ShowTakenGroup(bool show) {
     }
 }
 
+void CRegUserStep3Dlg::LoadProgressAnimation() {
+    // Its own child, with the right edge and the top of the page's picture,
+    // read from the skin in memory: no file is written for it.
+    const CRect picture = GetCtrlRect(m_Picture);
+    const void* bytes = nullptr;
+    DWORD size = 0;
+    if (!zuvo::res::ResourceBytes(NResMan::GetSkinHandle(), MAKEINTRESOURCEW(kProgressGif), u"GIF", &bytes, &size) ||
+        !bytes || size == 0)
+        return;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+    if (!block) return;
+    if (void* target = GlobalLock(block)) {
+        std::memcpy(target, bytes, size);
+        GlobalUnlock(block);
+        if (m_Progress.Create(u"", WS_CHILD, CRect(0, 0, 1, 1), this, kProgressControlId) &&
+            m_Progress.Load(block, size)) {
+            const SIZE frame = m_Progress.GetSize();
+            m_Progress.SetWindowPos(nullptr, picture.right - frame.cx, picture.top, frame.cx, frame.cy,
+                                    SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+    GlobalFree(block);
+}
+
+void CRegUserStep3Dlg::ShowWaiting(bool waiting) {
+    ShowCtrl(m_Picture, !waiting);
+    if (!m_Progress.m_hWnd) return;
+    if (waiting) {
+        m_Progress.ShowWindow(SW_SHOW);
+        m_Progress.Draw();
+    } else {
+        m_Progress.Stop();
+        m_Progress.ShowWindow(SW_HIDE);
+    }
+}
+
 void CRegUserStep3Dlg::ShowProgress() {
     Setup();
     m_Title.SetWindowTextW(kInProgressText);
     HideGroups();
+    ShowWaiting(true);
 }
 
 void CRegUserStep3Dlg::HideGroups() {
@@ -459,6 +502,7 @@ bool CRegUserStep3Dlg::IsErrorShown() const { return IsShown(m_ErrorText); }
 
 void CRegUserStep3Dlg::ShowRegistered(const CString& email, const CString& nick, const CString& password) {
     Setup();
+    ShowWaiting(false);
     m_EmailCopy = email;
     m_NickCopy = nick;
     m_PasswordCopy = password;
@@ -473,6 +517,7 @@ void CRegUserStep3Dlg::ShowRegistered(const CString& email, const CString& nick,
 
 void CRegUserStep3Dlg::ShowEmailExists(const CString& email, const CString& nick, const CString& password) {
     Setup();
+    ShowWaiting(false);
     m_EmailCopy = email;
     m_NickCopy = nick;
     m_PasswordCopy = password;
@@ -485,6 +530,7 @@ void CRegUserStep3Dlg::ShowEmailExists(const CString& email, const CString& nick
 
 void CRegUserStep3Dlg::ShowFailed() {
     Setup();
+    ShowWaiting(false);
     m_Title.SetWindowTextW(kFailedTitle);
     HideGroups();
 }
@@ -629,6 +675,7 @@ void CRegUserWiz::MoveNext() {
         m_Email = email;
     }
     m_bFailed = false;
+    m_Step3.ShowWaiting(true);
     SendRequest();
 }
 

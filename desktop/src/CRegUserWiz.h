@@ -13,6 +13,7 @@
 #include "CCheckButton.h"
 #include "CODEdit.h"
 #include "CODStatic.h"
+#include "CPictureEx.h"
 #include "ILinkHandler.h"
 #include "platform/ui/afx/CString.h"
 
@@ -145,6 +146,11 @@ public:
     bool IsAccountGroupShown() const;
     bool IsTakenGroupShown() const;
     bool IsErrorShown() const;
+    // The turning arc that plays while the wizard waits for the server, in
+    // the place of the page's picture.
+    const CPictureEx& ProgressAnimation() const { return m_Progress; }
+    // Plays the animation and hides the picture, or the other way round.
+    void ShowWaiting(bool waiting);
     // Wipes the copies of what the page shows.
     void Wipe();
 
@@ -157,7 +163,9 @@ protected:
     void ShowAccountGroup(bool show);
     void ShowTakenGroup(bool show);
     LRESULT OnUpdateUIState(WPARAM wParam, LPARAM lParam);
+    void LoadProgressAnimation();
 
+    CPictureEx m_Progress;
     CODStatic m_Title, m_Picture, m_Details, m_EmailLabel, m_EmailText, m_PasswordLabel, m_PasswordText;
     CCheckButton m_ShowPassword;
     CODStatic m_ProfileLink, m_TakenText, m_TakenEmail, m_ErrorText;

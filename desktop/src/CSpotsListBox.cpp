@@ -1,6 +1,7 @@
 #include "CSpotsListBox.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "CBaseMsgBox.h"
@@ -344,9 +345,28 @@ void CSpotsListBox::PurgeVanishedSpots() {
     std::set<LONG> present;
     for (const auto& ap : records) present.insert(ap->GetKey());
     std::vector<LONG> gone;
+    std::set<const void*> goneRows;
     for (const auto& [key, row] : m_Rows)
-        if (!present.count(key)) gone.push_back(key);
-    for (LONG key : gone) RemoveSpot(key);
+        if (!present.count(key)) {
+            gone.push_back(key);
+            goneRows.insert(row.get());
+        }
+    if (gone.empty()) return;
+    for (unsigned i = 0; i < m_CaptionCount && i < m_CaptionTypes.size(); ++i) {
+        std::vector<void*>& list = m_Captions[i].m_InfoList;
+        const size_t before = list.size();
+        list.erase(std::remove_if(list.begin(), list.end(), [&](void* row) { return goneRows.count(row) != 0; }),
+                   list.end());
+        if (list.size() != before) m_Captions[i].m_UpdateRequired = true;
+    }
+    // Their rows go now, in one pass over the box (many may go at once):
+    // none may point at a freed object until the next rebuild.
+    for (int shown = m_hWnd ? GetCount() - 1 : -1; shown >= 0; --shown) {
+        if (!goneRows.count(GetItemDataPtr(shown))) continue;
+        if (m_nExpandedRow == shown) m_nExpandedRow = -1;
+        Delete(shown);
+    }
+    for (LONG key : gone) m_Rows.erase(key);
 }
 
 void CSpotsListBox::ReleaseMem(const void* item) {
@@ -385,6 +405,10 @@ int CSpotsListBox::CompareCond(void* a, void* b) {
     const auto* rb = static_cast<const SRow*>(b);
     const int order = CompareSpotRows(ra->order, rb->order, m_bUseCategories, m_nSortMode);
     return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+
+bool CSpotsListBox::IsOrderConsistent(void* item) {
+    return m_nSortMode == 1 || !std::isnan(static_cast<const SRow*>(item)->order.signal);
 }
 
 int CSpotsListBox::CompareItem(LPCOMPAREITEMSTRUCT item) {

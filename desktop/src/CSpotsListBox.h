@@ -148,6 +148,9 @@ protected:
     void PreSubclassWindow() override;
     void DrawItemRow(LPDRAWITEMSTRUCT item) override;
     int CompareCond(void* a, void* b) override;
+    // By name always; by signal unless the signal is no number (it goes
+    // after and before every other).
+    bool IsOrderConsistent(void* item) override;
     int CompareItem(LPCOMPAREITEMSTRUCT item) override;
     void ReleaseMem(const void* item) override;
     void ReleaseMem() override;

@@ -89,6 +89,11 @@ protected:
     virtual int CompareCond(void* a, void* b);
     // Whether the item gets a row; here every non-null item.
     virtual bool ShouldDisplay(void* item);
+    // Whether CompareCond orders the item against every other one
+    // consistently (a strict weak order: no value that compares after
+    // everything, as a missing number may), so that its row can be searched
+    // for rather than scanned for. False here: derived orders are unknown.
+    virtual bool IsOrderConsistent(void* item);
 
     // The newest caption; a full table adds none and answers the last.
     SCaptionListItem* AddCaption(UINT stringId);
@@ -115,6 +120,14 @@ protected:
     // captions leave the order to the items.
     int CompareCaptions(LPCOMPAREITEMSTRUCT cis, bool& decided);
     void DrawCaptionInfoList(SCaptionListItem* caption);
+    // Puts the displayable items into `group` (the caption's items in their
+    // rows' order) one by one, each before the first one that goes after it.
+    void PlaceItems(std::vector<void*>& group, const std::vector<void*>& items);
+    // The caption's rows rebuilt as Undraw and Draw would leave them, reusing
+    // the rows it has: a row keeps its place and gets the item due there.
+    void RebuildCaptionRows(SCaptionListItem* caption);
+    // The row's height as the list measures its (new) item.
+    void FitRowHeight(int row, void* item);
     void UndrawCaptionInfoList(SCaptionListItem* caption);
     void AddToInfoList(std::vector<void*>* list, void* item);
     bool FindInfoInList(std::vector<void*>* list, void* item);

@@ -179,34 +179,104 @@ int CODListBox::GroupEnd(const SCaptionListItem& caption) {
     return end;
 }
 
+void CODListBox::PlaceItems(std::vector<void*>& group, const std::vector<void*>& items) {
+    // A row is searched for only while every row and item is consistently
+    // ordered and the rows are in order; otherwise each is scanned for, as
+    // the rows' order must not depend on how the place was found.
+    bool search = std::all_of(group.begin(), group.end(), [this](void* row) { return row && IsOrderConsistent(row); });
+    for (size_t k = 1; search && k < group.size(); ++k) search = CompareCond(group[k - 1], group[k]) <= 0;
+    for (void* item : items) {
+        if (!item || !ShouldDisplay(item)) continue;
+        search = search && IsOrderConsistent(item);
+        std::vector<void*>::iterator at;
+        if (search) {
+            at = std::partition_point(group.begin(), group.end(),
+                                      [&](void* row) { return CompareCond(row, item) <= 0; });
+        } else {
+            // Before the first row that goes after it, else at the group's end.
+            at = std::find_if(group.begin(), group.end(), [&](void* row) { return row && CompareCond(row, item) > 0; });
+        }
+        group.insert(at, item);
+    }
+}
+
 void CODListBox::DrawCaptionInfoList(SCaptionListItem* caption) {
     if (!caption || !m_hWnd || !caption->m_Expanded || caption->m_Pos < 0) return;
-    // The group's rows are read once and kept in step with the box, so each
-    // item's place is found without asking the box for every row again.
+    // The group's rows are read once; the places are found in memory and the
+    // new rows inserted afterwards, in order.
     const int first = caption->m_Pos + 1;
     const int end = GroupEnd(*caption);
     std::vector<void*> group;
     group.reserve(static_cast<size_t>(end - first) + caption->m_InfoList.size());
     for (int row = first; row < end; ++row) group.push_back(GetItemDataPtr(row));
-    const bool strings = HasStrings();
-    for (void* item : caption->m_InfoList) {
-        if (!item || !ShouldDisplay(item)) continue;
-        // Before the first row that goes after it, else at the group's end.
-        size_t at = group.size();
-        for (size_t k = 0; k < group.size(); ++k) {
-            if (group[k] && CompareCond(group[k], item) > 0) {
-                at = k;
-                break;
+    std::vector<bool> shown(group.size(), true);
+    {
+        std::vector<void*> rows = group;
+        PlaceItems(group, caption->m_InfoList);
+        // Mark which places hold the rows the box has (in their order).
+        shown.assign(group.size(), false);
+        size_t next = 0;
+        for (size_t k = 0; k < group.size() && next < rows.size(); ++k)
+            if (group[k] == rows[next]) {
+                shown[k] = true;
+                ++next;
             }
-        }
-        const int row = first + static_cast<int>(at);
+    }
+    const bool strings = HasStrings();
+    int skipped = 0;
+    for (size_t k = 0; k < group.size(); ++k) {
+        if (shown[k]) continue;
+        const int row = first + static_cast<int>(k) - skipped;
         // A box without texts keeps the item as the row itself.
-        const int made = strings ? InsertString(row, u"") : InsertString(row, static_cast<LPCWSTR>(item));
-        if (made < 0) continue;
-        if (strings) SetItemDataPtr(made, item);
-        group.insert(group.begin() + static_cast<std::ptrdiff_t>(at), item);
+        const int made = strings ? InsertString(row, u"") : InsertString(row, static_cast<LPCWSTR>(group[k]));
+        if (made < 0) {
+            ++skipped;
+            continue;
+        }
+        if (strings) SetItemDataPtr(made, group[k]);
         MoveCaptionDown(made);
     }
+}
+
+void CODListBox::FitRowHeight(int row, void* item) {
+    if (!(GetStyle() & LBS_OWNERDRAWVARIABLE)) return;
+    const int height = GetItemHeight(row);
+    MEASUREITEMSTRUCT measure{};
+    measure.CtlType = ODT_LISTBOX;
+    measure.CtlID = static_cast<UINT>(GetDlgCtrlID());
+    measure.itemID = static_cast<UINT>(row);
+    measure.itemHeight = static_cast<UINT>(height);
+    measure.itemData = reinterpret_cast<ULONG_PTR>(item);
+    MeasureItem(&measure);
+    if (static_cast<int>(measure.itemHeight) != height) SetItemHeight(row, measure.itemHeight);
+}
+
+void CODListBox::RebuildCaptionRows(SCaptionListItem* caption) {
+    if (!caption || !m_hWnd || caption->m_Pos < 0) return;
+    std::vector<void*> wanted;
+    if (caption->m_Expanded) PlaceItems(wanted, caption->m_InfoList);
+    const int first = caption->m_Pos + 1;
+    const int end = GroupEnd(*caption);
+    const int kept = std::min(end - first, static_cast<int>(wanted.size()));
+    const bool strings = HasStrings();
+    // Rows that stay get the item due at their place (and its height);
+    // only the count's difference is deleted or inserted.
+    for (int k = 0; k < kept; ++k) {
+        const int row = first + k;
+        if (GetItemDataPtr(row) == wanted[static_cast<size_t>(k)]) continue;
+        SetItemDataPtr(row, wanted[static_cast<size_t>(k)]);
+        FitRowHeight(row, wanted[static_cast<size_t>(k)]);
+    }
+    for (int row = end - 1; row >= first + kept; --row) Delete(row);
+    int at = first + kept;
+    for (size_t k = static_cast<size_t>(kept); k < wanted.size(); ++k) {
+        const int made = strings ? InsertString(at, u"") : InsertString(at, static_cast<LPCWSTR>(wanted[k]));
+        if (made < 0) continue;
+        if (strings) SetItemDataPtr(made, wanted[k]);
+        MoveCaptionDown(made);
+        ++at;
+    }
+    Invalidate();
 }
 
 void CODListBox::UndrawCaptionInfoList(SCaptionListItem* caption) {
@@ -245,8 +315,27 @@ void CODListBox::Undraw(bool onlyUpdateRequired) {
 }
 
 void CODListBox::Redraw(bool onlyUpdateRequired) {
-    Undraw(onlyUpdateRequired);
-    Draw(onlyUpdateRequired);
+    if (!m_hWnd) return;
+    // As Undraw and then Draw, without deleting and inserting the rows that
+    // only change their items.
+    const int selected = GetSelection();
+    const DWORD_PTR data = selected == NO_SEL ? 0 : GetData(static_cast<UINT>(selected));
+    m_SelectedItem = IsCaption(data) ? nullptr : reinterpret_cast<void*>(data);
+    m_TopIndex = GetTopIndex();
+    for (unsigned i = 0; i < m_CaptionCount; ++i)
+        if (!onlyUpdateRequired || m_Captions[i].m_UpdateRequired) RebuildCaptionRows(&m_Captions[i]);
+    for (CODStatic& label : m_Labels)
+        if (label.GetSafeHwnd()) label.ShowWindow(SW_HIDE);
+    const int row = m_SelectedItem ? GetItemPos(m_SelectedItem) : -1;
+    if (row >= 0) {
+        Select(row, TRUE);
+    } else if (m_SelectedItem) {
+        // The selected item's row went, and with it the selection: a row
+        // that now holds another item is not selected in its stead.
+        const int now = GetSelection();
+        if (now != NO_SEL && !IsCaption(GetData(static_cast<UINT>(now)))) SetCurSel(-1);
+    }
+    if (m_TopIndex < GetCount()) SetTopIndex(m_TopIndex);
 }
 
 int CODListBox::Delete(int index) {
@@ -300,6 +389,11 @@ void CODListBox::MoveItemBetweenLists(void* item, std::vector<void*>* to, std::v
 
 int CODListBox::GetItemPos(void* item) {
     if (!m_hWnd) return -1;
+    // A box without texts finds the row by its value in one request.
+    if (!HasStrings()) {
+        const int row = FindStringExact(-1, static_cast<LPCWSTR>(item));
+        return row == LB_ERR ? -1 : row;
+    }
     const int count = GetCount();
     for (int row = 0; row < count; ++row)
         if (GetItemDataPtr(row) == item) return row;
@@ -355,6 +449,8 @@ int CODListBox::CompareCond(void* a, void* b) {
 }
 
 bool CODListBox::ShouldDisplay(void* item) { return item != nullptr; }
+
+bool CODListBox::IsOrderConsistent(void*) { return false; }
 
 // ---- Painting ----
 

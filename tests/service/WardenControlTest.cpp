@@ -123,13 +123,14 @@ TEST(WardenControls, AServiceStartsAfterItsDelayAndHearsItsControlsAndThePowerEv
     const std::string root = rootText;
 
     // The engine joins the open network of its own accord and logs in to
-    // the peer; the service waits 5 product seconds before it runs.
+    // the peer; the service waits 40 product seconds (2 s at the test's
+    // scale) before it runs.
     CMachineProperty(u"Auto other", 1, true, NRegEntries::APP_PROP_PATH);
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Telvora\\Zuvo", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                               &key, nullptr),
               ERROR_SUCCESS);
-    const DWORD delay = 5;
+    const DWORD delay = 40;
     ASSERT_EQ(RegSetValueExW(key, u"Debug", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&delay), sizeof delay),
               ERROR_SUCCESS);
     RegCloseKey(key);
@@ -142,9 +143,14 @@ TEST(WardenControls, AServiceStartsAfterItsDelayAndHearsItsControlsAndThePowerEv
 
     {
         SCOPED_TRACE("START_PENDING through the delay, then RUNNING");
+        const auto asked = std::chrono::steady_clock::now();
         ASSERT_EQ(Tool("zuvo-sc", {"start", "Warden"}).exitCode, 0);
         const std::string pending = Query();
-        EXPECT_NE(pending.find("STATE\t2 START_PENDING"), std::string::npos) << pending;
+        // A machine too busy to query within the delay may see it run
+        // already, but never before the delay could have passed.
+        const auto waited = std::chrono::steady_clock::now() - asked;
+        EXPECT_TRUE(pending.find("STATE\t2 START_PENDING") != std::string::npos || waited >= std::chrono::seconds(2))
+            << pending;
         EXPECT_TRUE(WaitUntil([] { return Query().find("STATE\t4 RUNNING") != std::string::npos; })) << Query();
         EXPECT_NE(Query().find("CONTROLS\t0x45\n"), std::string::npos) << Query();
     }

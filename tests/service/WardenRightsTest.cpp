@@ -383,17 +383,26 @@ void WaitUntilWardenAdmits(const std::string& root, std::string& sock) {
     }));
 }
 
-// A sanitizer's Warden keeps freed blocks aside (its quarantine) and its
-// blocks carry red zones, so its resident size says nothing of the bound.
+// Warden built with the address and undefined-behaviour sanitizers (they
+// come together in that tree).
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr bool kWardenResidentSizeIsMeaningful = false;
+constexpr bool kWardenSanitized = true;
 #else
-constexpr bool kWardenResidentSizeIsMeaningful = true;
+constexpr bool kWardenSanitized = false;
 #endif
 #else
-constexpr bool kWardenResidentSizeIsMeaningful = true;
+constexpr bool kWardenSanitized = false;
 #endif
+// A sanitizer's Warden keeps freed blocks aside (its quarantine) and its
+// blocks carry red zones, so its resident size says nothing of the bound.
+constexpr bool kWardenResidentSizeIsMeaningful = !kWardenSanitized;
+// The undefined-behaviour checker's type check of a member call probes the
+// object's memory through a pipe it opens; with no descriptor left the probe
+// fails, the check reports an "invalid vptr" and the sanitizer ends Warden
+// (seen in the first object Warden makes at its limit). Only an unchecked
+// Warden can be taken to its descriptor limit.
+constexpr bool kWardenRunsOutOfDescriptorsSafely = !kWardenSanitized;
 
 TEST_F(WardenUsers, AMembersFloodOfLargestFramesKeepsWardensMemoryBounded) {
     if (!kWardenResidentSizeIsMeaningful) GTEST_SKIP() << "a sanitizer's memory use is not the program's";
@@ -454,6 +463,8 @@ class WardenDescriptors : public zuvo::test::MachineRootTest {};
 // Warden out of descriptors refuses each caller at once, spends no CPU
 // while callers queue, and admits a caller again once others leave.
 TEST_F(WardenDescriptors, OutOfDescriptorsWardenRefusesCallersWithoutSpinningAndAdmitsOnceTheyLeave) {
+    if (!kWardenRunsOutOfDescriptorsSafely)
+        GTEST_SKIP() << "the sanitizer's own checks need descriptors and end a program that has none";
     ASSERT_NO_FATAL_FAILURE(PrepareWardenMachine(m_root.Path()));
     zuvo::test::ChildProcess warden("warden_plain_server", {m_root.Path() + "/warden.stderr"});
     std::string sock;

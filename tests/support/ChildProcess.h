@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <sys/wait.h>
 
 #include <functional>
 #include <string>
@@ -32,6 +33,8 @@ public:
     pid_t Pid() const { return m_pid; }
     // Waits for the exit and returns its code (-1 when killed by a signal).
     int Wait();
+    // After Wait: the signal that ended the child, 0 when it exited.
+    int Signal() const { return m_reaped && WIFSIGNALED(m_status) ? WTERMSIG(m_status) : 0; }
     // Whether the child has ended, without waiting; Wait then gives its code.
     bool HasExited();
     void Kill(int signal);

@@ -124,6 +124,18 @@ protected:
         for (const auto& r : m_peer.Requests()) out += r.Describe() + " fault=" + r.fault + "\n";
         return out;
     }
+    // Whether page 3 shows its turning arc, playing (its thread starts a
+    // moment later), in the place of the page's picture, or the picture.
+    void ExpectWaiting(bool waiting) {
+        const CRegUserStep3Dlg& page = m_wizard->Page3();
+        const CPictureEx& arc = page.ProgressAnimation();
+        ASSERT_TRUE(arc.m_hWnd);
+        EXPECT_GT(arc.GetFrameCount(), 1);
+        EXPECT_EQ(::IsWindowVisible(arc.m_hWnd) != FALSE, waiting);
+        EXPECT_EQ(::IsWindowVisible(::GetDlgItem(page.m_hWnd, 1843)) != FALSE, !waiting);
+        if (waiting) EXPECT_TRUE(zuvo::test::Eventually([&] { return arc.IsPlaying(); }));
+        else EXPECT_FALSE(arc.IsPlaying());
+    }
     std::string Opened() {
         std::ifstream in(m_opened);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -215,9 +227,12 @@ TEST_F(RegUserWizard, UntouchedPrivacySendsFriendsOnlyAndSuccessEndsWithDone) {
     EXPECT_EQ(m_wizard->Page3().GetTitle().Str(), u"Registration in progress ...");
     EXPECT_FALSE(m_wizard->IsNextEnabled());
     EXPECT_FALSE(m_wizard->IsBackEnabled());
+    // While it waits the turning arc plays in the place of the picture.
+    ExpectWaiting(true);
 
     m_wizard->ShowRegistered();
     hl::DispatchPending();
+    ExpectWaiting(false);
     EXPECT_EQ(m_wizard->Page3().GetTitle().Str(), u"Welcome annie!");
     EXPECT_TRUE(m_wizard->Page3().IsAccountGroupShown());
     EXPECT_FALSE(m_wizard->Page3().IsTakenGroupShown());
@@ -277,9 +292,11 @@ TEST_F(RegUserWizard, AFailureIsRetriedAsItWasAndBackKeepsWhatWasTyped) {
     hl::DispatchPending();
     EXPECT_EQ(m_wizard->Page3().GetTitle().Str(), u"Registration failed");
     EXPECT_TRUE(m_wizard->IsFailed());
+    ExpectWaiting(false);
     Next();
     EXPECT_FALSE(m_wizard->IsFailed());
     EXPECT_EQ(Registrations(2).size(), 2u);
+    ExpectWaiting(true);
 
     // Back after another failure: the levels changed on page 2 go with the
     // same page-1 data.

@@ -206,6 +206,60 @@ TEST_F(DesktopBrowserDlg, RunsTheCookiesCommandsInOrderOnlyForAnEventStartedByTh
     EXPECT_EQ(m_target.topologyRequests.load(), 1);
 }
 
+TEST_F(DesktopBrowserDlg, AHostThatDiesGivesTheNoInternetPageAndTheNextOpenANewHost) {
+    m_host.AddPage(m_service, "ZuvoMsg=zuvoPage");
+    m_host.AddPage(m_serviceHost + "next", "ZuvoMsg=zuvoPage");
+    m_dlg->Open(0, nullptr);
+    ASSERT_TRUE(WaitFor("answer go " + m_service));
+    ASSERT_TRUE(WaitFor("cookie"));
+    ASSERT_EQ(m_host.Started(), 1);
+
+    // The host goes away while a page is loading: the control ends that
+    // navigation with its error, and the dialog shows the no-internet page
+    // from a host started anew.
+    m_dlg->NavigateTo(CString(zuvo::text::FromUtf8(m_serviceHost + "next")));
+    m_host.Die();
+    ASSERT_TRUE(WaitFor("answer go " + m_noInternet));
+    EXPECT_EQ(m_host.Started(), 2);
+    EXPECT_FALSE(m_host.WaitForCommand("answer go " + m_serviceHost + "next", 1, 0));
+    EXPECT_TRUE(::IsWindowVisible(m_dlg->m_hWnd));
+
+    // Closed and opened again: the loading page, then the service's page.
+    m_dlg->OnCancel();
+    m_dlg->Open(0, nullptr);
+    ASSERT_TRUE(WaitFor("answer go " + m_loading, 2));
+    ASSERT_TRUE(WaitFor("answer go " + m_service, 2));
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(m_host.Started(), 2);
+    EXPECT_FALSE(m_host.WaitForCommand("answer go " + m_noInternet, 2, 0));
+}
+
+TEST_F(DesktopBrowserDlg, SwallowsRightClicksOnThePageAndPassesTheRestOn) {
+    m_host.AddPage(m_service, "ZuvoMsg=zuvoPage");
+    m_dlg->Open(0, nullptr);
+    ASSERT_TRUE(WaitFor("answer go " + m_service));
+    HWND page = ::GetDlgItem(m_dlg->m_hWnd, CBrowserDlg::BROWSER_ID);
+    ASSERT_NE(page, nullptr);
+    struct Case {
+        UINT message;
+        BOOL taken;
+    };
+    const Case cases[] = {
+        {WM_CONTEXTMENU, TRUE},  {WM_RBUTTONDOWN, TRUE}, {WM_RBUTTONDBLCLK, TRUE},
+        {WM_LBUTTONDOWN, FALSE}, {WM_LBUTTONUP, FALSE},  {WM_MOUSEMOVE, FALSE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        // As the application's message loop offers a message of the page to
+        // the windows it lies in before dispatching it.
+        MSG msg{};
+        msg.hwnd = page;
+        msg.message = c.message;
+        msg.lParam = MAKELPARAM(20, 20);
+        EXPECT_EQ(CWnd::WalkPreTranslateTree(m_dlg->m_hWnd, &msg), c.taken);
+    }
+}
+
 std::string EscapeForCookie(const std::string& text) {
     std::string out;
     for (unsigned char c : text) {

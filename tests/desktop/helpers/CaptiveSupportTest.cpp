@@ -74,10 +74,12 @@ TEST_F(DesktopCaptiveSupport, LeavesAnEmptyListBehindWhenNoneWasThereAndKeepsAnE
     }
 }
 
-// args: the member to become. Exit 0 when the support ran and terminated.
+// args: the member to become and the number of addresses the list should
+// hold. Exit 0 when the support loaded that many, ran and terminated.
 ZUVO_CHILD_ROLE(desktop_captive_as_member) {
     if (!zuvo::test::BecomeUser(args.at(0))) return 10;
     CCaptiveConnectSupport support;
+    if (support.GetUrlCount() != std::stoul(args.at(1))) return 12;
     support.Terminate();
     return support.HasThreadEnded() ? 0 : 11;
 }
@@ -89,11 +91,28 @@ TEST_F(DesktopCaptiveSupportOfMembers, AMembersProcessNeverWritesTheDataFolder) 
     ASSERT_NE(NFileOpers::GetInstallPath(), nullptr);
     ASSERT_FALSE(zuvo::machine::UserFolder().empty());
     const std::string member = Members().front();
-    EXPECT_EQ(zuvo::test::RunRoleBounded("desktop_captive_as_member", {member}), 0);
+    EXPECT_EQ(zuvo::test::RunRoleBounded("desktop_captive_as_member", {member, "0"}), 0);
     EXPECT_FALSE(fs::exists(CaptiveDataFolder() / "ZuvoCaptive.inf"));
     const fs::path pictures = fs::path(zuvo::machine::RootPath()) / "users" /
                               std::to_string(zuvo::test::UidOf(member)) / "HotspotGate";
     EXPECT_TRUE(fs::is_directory(pictures));
+
+    // A list the engine keeps: the member's run reads it and leaves it as
+    // it was, neither rewritten nor touched.
+    const fs::path list = CaptiveDataFolder() / "ZuvoCaptive.inf";
+    {
+        std::list<SHotspotGate> gates(2);
+        gates.front().m_name = u"001122334455";
+        gates.front().m_url = u"https://portal.example/login";
+        gates.back().m_name = u"66778899aabb";
+        gates.back().m_url = u"https://other.example/";
+        CCaptiveConnectFile().Save(gates);
+    }
+    const std::string before = CaptiveFileBytes(list);
+    const auto written = fs::last_write_time(list);
+    EXPECT_EQ(zuvo::test::RunRoleBounded("desktop_captive_as_member", {member, "2"}), 0);
+    EXPECT_EQ(CaptiveFileBytes(list), before);
+    EXPECT_EQ(fs::last_write_time(list), written);
 }
 
 }  // namespace

@@ -5,13 +5,16 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -98,6 +101,48 @@ ZUVO_CHILD_ROLE(desktop_crash) {
     NCrashHandler::Install();
     const char* root = std::getenv("ZUVO_ROOT");
     return CrashTestFault(args.at(0), root ? root : ".");
+}
+
+// A second fault inside the handler: a bus error on the thread the handler
+// runs on while it writes the report of a first crash (a read through a
+// null pointer). The report's place is a pipe this process holds open and
+// never reads, of one page: the handler's writing stalls there once the page
+// is full, so the bus error comes while the handler runs, whatever the
+// machine's speed.
+ZUVO_CHILD_ROLE(desktop_crash_in_handler) {
+    rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    NCrashHandler::Install();
+    const char* root = std::getenv("ZUVO_ROOT");
+    if (!root) return 70;
+    const std::string report = std::string(root) + "/users/" + std::to_string(getuid()) + "/ERRORLOG.TXT";
+    ::unlink(report.c_str());
+    if (::mkfifo(report.c_str(), 0600) != 0) return 71;
+    static int held = -1;
+    held = ::open(report.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (held < 0) return 72;
+    ::fcntl(held, F_SETPIPE_SZ, 4096);
+    HANDLE second = CreateThread(
+        nullptr, 0,
+        [](LPVOID) -> DWORD {
+            // Waits until the handler has begun the report, then finds its
+            // thread by name.
+            for (int i = 0; i < 60000; ++i) {
+                int queued = 0;
+                if (::ioctl(held, FIONREAD, &queued) == 0 && queued > 0) break;
+                ::usleep(1000);
+            }
+            for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+                std::string name;
+                std::getline(std::ifstream(task.path() / "comm"), name);
+                if (name == "zuvo-crash")
+                    ::syscall(SYS_tgkill, getpid(), std::stoi(task.path().filename().string()), SIGBUS);
+            }
+            return 0;
+        },
+        nullptr, 0, nullptr);
+    if (!second) return 73;
+    return CrashTestFault("read", root);
 }
 
 constexpr int kNoTracing = 84;
@@ -297,6 +342,15 @@ TEST_F(DesktopCrashHandler, LeavesTheCrashToTheSystemOrWritesNothingWhereItMayNo
         EXPECT_FALSE(fs::exists(fs::path(m_root.Path()) / "c" / "ProgramData" / "Zuvo" / "ERRORLOG.TXT"));
         EXPECT_FALSE(fs::exists(fs::path(m_root.Path()) / "c" / "ProgramData" / "Zuvo" / "CRASH.DMP"));
     }
+}
+
+TEST_F(DesktopCrashHandler, ASecondFaultInsideTheHandlerEndsTheProcessByItsOwnSignalAtOnce) {
+    zuvo::test::ChildProcess child("desktop_crash_in_handler");
+    // Ended by the second fault's own signal at once, not by the first's
+    // after the platform's bound; the handler never came to the dump.
+    EXPECT_EQ(child.Wait(), -1);
+    EXPECT_EQ(child.Signal(), SIGBUS);
+    EXPECT_FALSE(fs::exists(UserFolder() / "CRASH.DMP"));
 }
 
 // A program folder whose name holds a blank: a link of this binary, the

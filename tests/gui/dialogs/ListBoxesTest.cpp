@@ -479,6 +479,121 @@ TEST_F(CaptionListTest, AnEleventhCaptionAddsNoRowAndTenThousandItemsAreBuiltAnd
     EXPECT_EQ(reinterpret_cast<ListRow*>(list.GetData(1))->key, 1);
 }
 
+// A list ordered by distance, nearest first, where a missing distance (NaN)
+// goes after every row and every row after it: the rows' order is whatever
+// inserting each in turn before the first row that goes after it gives,
+// whether the row's place is searched for or scanned for.
+struct DistanceRow {
+    int id;
+    double distance;
+    bool tall = false;
+};
+
+class DistanceList : public CODListBox {
+public:
+    using CODListBox::AddCaption;
+    using CODListBox::GetItemPos;
+    using CODListBox::SetCaptionReqUpdate;
+    static constexpr int TALL_HEIGHT = 40;
+    bool searchAllowed = true;
+    std::vector<int> Ids() {
+        std::vector<int> ids;
+        for (int i = 0; i < GetCount(); ++i) {
+            const DWORD_PTR data = GetData(static_cast<UINT>(i));
+            ids.push_back(IsCaption(data) ? -1 : reinterpret_cast<DistanceRow*>(data)->id);
+        }
+        return ids;
+    }
+    void MeasureItem(LPMEASUREITEMSTRUCT item) override {
+        CODListBox::MeasureItem(item);
+        if (item && !IsCaption(item->itemData) && reinterpret_cast<DistanceRow*>(item->itemData)->tall)
+            item->itemHeight = TALL_HEIGHT;
+    }
+
+protected:
+    int CompareCond(void* a, void* b) override {
+        return static_cast<DistanceRow*>(a)->distance <= static_cast<DistanceRow*>(b)->distance ? 0 : 1;
+    }
+    bool IsOrderConsistent(void* item) override {
+        return searchAllowed && !std::isnan(static_cast<DistanceRow*>(item)->distance);
+    }
+};
+
+class DistanceListTest : public ListBoxTest {
+protected:
+    void SetUp() override {
+        ListBoxTest::SetUp();
+        ASSERT_TRUE(
+            MakeListBox(list, WS_VSCROLL | LBS_NOTIFY | LBS_OWNERDRAWVARIABLE, RECT{10, 10, 250, 300}, 712, host));
+        caption = list.AddCaption(15);
+        list.AddCaption(16);
+    }
+    void Show(std::vector<DistanceRow>& rows) {
+        caption->m_InfoList.clear();
+        for (DistanceRow& row : rows) caption->m_InfoList.push_back(&row);
+        list.SetCaptionReqUpdate(caption, true);
+        list.Redraw(true);
+    }
+    DistanceList list;
+    SCaptionListItem* caption = nullptr;
+};
+
+TEST_F(DistanceListTest, EachRowTakesThePlaceInsertingInTurnGivesWhetherSearchedOrScanned) {
+    const double nan = std::nan("");
+    struct Case {
+        const char* what;
+        std::vector<double> distances;
+        std::vector<int> ids;
+    };
+    const Case cases[] = {
+        {"nearest first, equal ones in their arrival order", {5, 2, 5, 1, 2}, {-1, 3, 1, 4, 0, 2, -1}},
+        {"a missing distance goes before the next row and splits the list",
+         {nan, 5, 7, 3, nan, 6},
+         {-1, 5, 4, 3, 1, 2, 0, -1}},
+        {"one row", {4}, {-1, 0, -1}},
+    };
+    for (const Case& c : cases) {
+        for (bool search : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (search ? ", searched" : ", scanned"));
+            list.searchAllowed = search;
+            std::vector<DistanceRow> rows;
+            for (size_t i = 0; i < c.distances.size(); ++i)
+                rows.push_back(DistanceRow{static_cast<int>(i), c.distances[i]});
+            Show(rows);
+            EXPECT_EQ(list.Ids(), c.ids);
+            // A rebuild over rows already shown gives the same order.
+            Show(rows);
+            EXPECT_EQ(list.Ids(), c.ids);
+            caption->m_InfoList.clear();
+            list.SetCaptionReqUpdate(caption, true);
+            list.Redraw(true);
+        }
+    }
+}
+
+TEST_F(DistanceListTest, ARebuildThatReordersKeepsTheSelectedItemAndEachRowsHeightAndDropsAGoneSelection) {
+    std::vector<DistanceRow> rows = {{0, 1}, {1, 2, true}, {2, 3}, {3, 4}};
+    Show(rows);
+    ASSERT_EQ(list.Ids(), (std::vector<int>{-1, 0, 1, 2, 3, -1}));
+    list.Select(list.GetItemPos(&rows[2]), TRUE);
+    // The distances turn around: the rows reorder in place.
+    for (DistanceRow& row : rows) row.distance = 10 - row.distance;
+    Show(rows);
+    EXPECT_EQ(list.Ids(), (std::vector<int>{-1, 3, 2, 1, 0, -1}));
+    EXPECT_EQ(list.GetSelection(), list.GetItemPos(&rows[2]));
+    for (int row = 1; row <= 4; ++row) {
+        SCOPED_TRACE(row);
+        const bool tall = reinterpret_cast<DistanceRow*>(list.GetData(static_cast<UINT>(row)))->tall;
+        EXPECT_EQ(list.GetItemHeight(row), tall ? DistanceList::TALL_HEIGHT : CODListBox::DEF_ITEM_HEIGHT);
+    }
+    // The selected item goes: no other item is selected in its place.
+    caption->m_InfoList = {&rows[0], &rows[1], &rows[3]};
+    list.SetCaptionReqUpdate(caption, true);
+    list.Redraw(true);
+    EXPECT_EQ(list.Ids(), (std::vector<int>{-1, 3, 1, 0, -1}));
+    EXPECT_EQ(list.GetSelection(), CBaseListBox::NO_SEL);
+}
+
 // ---- CODCheckListbox ----
 
 using CheckList = ListBoxTest;
