@@ -41,6 +41,8 @@ inline constexpr BaselinePair kBaselines[] = {
     {"BM_SilentWizard", "BM_SilentWizard_PackageAlone"},
     {"BM_NoisyInstallation", "BM_NoisyInstallation_Silent"},
     {"BM_OneFileStart", "BM_OneFileStart_TarExtract"},
+    {"BM_WizardSheetOpen", "BM_Baseline_BarePropertySheetOpen"},
+    {"BM_WizardNextPage", "BM_Baseline_BareSetCurSel"},
     {"BM_DownloadSetupExe8MiB", "BM_Baseline_LibcurlSetupToFile8MiB"},
     {"BM_ReadCookies1MiB", "BM_Baseline_MemmemCookies1MiB"},
     {"BM_RemovalRun_Setup", "BM_RemovalRun_UnlinkListed"},

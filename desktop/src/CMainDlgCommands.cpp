@@ -23,6 +23,7 @@
 #include "CPremiumBalancePoller.h"
 #include "CProperty.h"
 #include "CTechWinDlg.h"
+#include "CTraySupport.h"
 #include "CSendHit.h"
 #include "CUserPrefs.h"
 #include "CZuvoApp.h"
@@ -158,7 +159,10 @@ void CMainDlg::OnInitMenuPopup(CMenu* menu, UINT, BOOL sysMenu) {
     CZuvoApp* app = GetZuvoApp();
     EnableItem(*menu, kCmdDisclaimer,
                !CCapLogic::GetInstance().UsrPrefsLocked() && app && app->GetTrayState() != CZuvoApp::TRAY_CONNECTING);
-    EnableItem(*menu, kCmdToolbar, IsToolbarMissing());
+    // The toolbars' look-up reads the registry several times: only for the
+    // popup that holds the offer.
+    if (menu->GetMenuState(kCmdToolbar, MF_BYCOMMAND) != static_cast<UINT>(-1))
+        EnableItem(*menu, kCmdToolbar, IsToolbarMissing());
 
     const bool premium = model.GetPremiumAccount();
     menu->ModifyMenu(kCmdPremiumAccount, MF_BYCOMMAND | MF_STRING, kCmdPremiumAccount,
@@ -476,6 +480,10 @@ LRESULT CMainDlg::OnPowerBroadcast(WPARAM event, LPARAM) {
         model.SetStartupTime();
         CC2AMsgManager::GetInstance().Init();
         RefreshSpots(true);
+        // A notice shown before the sleep speaks of a network the machine
+        // may no longer see.
+        CTraySupport::GetInstance().CancelPremiumNotice();
+        CTraySupport::GetInstance().CloseNotice();
         OnRefreshList();
     }
     return TRUE;

@@ -498,6 +498,9 @@ void CSpotsListBox::DrawItemRow(LPDRAWITEMSTRUCT item) {
     if (selected) dc->TextOut(signalTextX, row.top + 5, FormatSignal(ap->m_normalRssi));
 
     if (selected && row.Height() > ROW_HEIGHT) {
+        // The frame and its bottom strip first: the strip lies under the
+        // owner's picture and the buttons, which reach into its height.
+        DrawExpandedFrame(dc, row, kSelectedBand);
         dc->SelectObject(&m_Font);
         dc->SetTextColor(textColour);
         const CRect picture(row.left + 5, row.top + 26, row.left + 55, row.top + 76);
@@ -522,7 +525,6 @@ void CSpotsListBox::DrawItemRow(LPDRAWITEMSTRUCT item) {
         if (text == u"null") text.Empty();
         const int chars = std::max(0, row.Width() - 65);
         dc->TextOut(row.left + 60, row.top + 27, NGuiGlobals::CutStr(text.GetString(), static_cast<UINT>(chars)));
-        DrawExpandedFrame(dc, row, kSelectedBand);
     }
     if (oldFont) dc->SelectObject(oldFont);
     dc->SetTextColor(oldColour);

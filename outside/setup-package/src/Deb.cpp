@@ -20,7 +20,7 @@ struct ArchiveFree {
 };
 using Reader = std::unique_ptr<archive, ArchiveFree>;
 
-Reader OpenMemory(const std::string& bytes, bool ar) {
+Reader OpenMemory(std::string_view bytes, bool ar) {
     Reader a(archive_read_new());
     if (!a) return a;
     if (ar) {
@@ -35,25 +35,24 @@ Reader OpenMemory(const std::string& bytes, bool ar) {
     return a;
 }
 
-// The entry's data, which must be exactly its announced size.
-bool ReadData(archive* a, archive_entry* e, std::string& out) {
-    out.clear();
+// The entry's data, which must be exactly its announced size, unpacked
+// straight into the package's memory (no zero-filled copy first).
+bool ReadData(archive* a, archive_entry* e, PackageMemory& memory, std::string_view& out) {
+    out = {};
     if (!archive_entry_size_is_set(e) || archive_entry_size(e) < 0 || archive_entry_size(e) > kMaxSize) return false;
     const auto size = static_cast<size_t>(archive_entry_size(e));
-    out.resize(size);
-    size_t got = 0;
-    for (;;) {
-        const la_ssize_t n = archive_read_data(a, out.data() + got, out.size() - got);
-        if (n < 0) return false;
-        if (n == 0) break;
+    char* data = memory.Take(size);
+    if (!data && size > 0) return false;
+    for (size_t got = 0; got < size;) {
+        const la_ssize_t n = archive_read_data(a, data + got, size - got);
+        if (n <= 0) return false;  // damaged, or shorter than announced
         got += static_cast<size_t>(n);
-        if (got == out.size()) {
-            char extra;
-            if (archive_read_data(a, &extra, 1) != 0) return false;
-            break;
-        }
     }
-    return got == size;
+    // Nothing more than announced.
+    char extra;
+    if (archive_read_data(a, &extra, 1) != 0) return false;
+    out = std::string_view(data, size);
+    return true;
 }
 
 // A tar name without its "./", or false for an absolute name or one with
@@ -75,12 +74,12 @@ bool CleanName(std::string name, std::string& clean) {
     return true;
 }
 
-bool ReadMd5Sums(const std::string& text, std::map<std::string, std::string>& out, std::string& why) {
+bool ReadMd5Sums(std::string_view text, std::map<std::string, std::string>& out, std::string& why) {
     size_t i = 0;
     while (i < text.size()) {
         size_t nl = text.find('\n', i);
         if (nl == std::string::npos) nl = text.size();
-        const std::string line = text.substr(i, nl - i);
+        const std::string line(text.substr(i, nl - i));
         i = nl + 1;
         if (line.empty()) continue;
         // "<32 hex digits>  <path>"
@@ -108,7 +107,7 @@ bool ReadMd5Sums(const std::string& text, std::map<std::string, std::string>& ou
 
 }  // namespace
 
-std::string Md5Hex(const std::string& bytes) {
+std::string Md5Hex(std::string_view bytes) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
     if (EVP_Digest(bytes.data(), bytes.size(), digest, &n, EVP_md5(), nullptr) != 1) return {};
@@ -121,24 +120,27 @@ std::string Md5Hex(const std::string& bytes) {
     return out;
 }
 
-bool ReadPackage(const std::string& bytes, Package& out, std::string& why) {
+bool ReadPackage(std::string_view bytes, Package& out, std::string& why) {
+    std::unique_ptr<PackageMemory> given = std::move(out.memory);
     out = {};
+    out.memory = given ? std::move(given) : std::make_unique<PackageMemory>(kMaxPackageMemory);
+    PackageMemory& memory = *out.memory;
     Reader deb = OpenMemory(bytes, true);
     if (!deb) {
         why = "the package is not a Debian package";
         return false;
     }
-    std::string control, data, version;
+    std::string_view control, data, version;
     archive_entry* e = nullptr;
     int rc;
     while ((rc = archive_read_next_header(deb.get(), &e)) == ARCHIVE_OK) {
         const std::string name = archive_entry_pathname(e) ? archive_entry_pathname(e) : "";
-        std::string* into = name == "debian-binary"             ? &version
-                            : name.rfind("control.tar", 0) == 0 ? &control
-                            : name.rfind("data.tar", 0) == 0    ? &data
-                                                                : nullptr;
+        std::string_view* into = name == "debian-binary"             ? &version
+                                 : name.rfind("control.tar", 0) == 0 ? &control
+                                 : name.rfind("data.tar", 0) == 0    ? &data
+                                                                     : nullptr;
         if (!into) continue;
-        if (!into->empty() || !ReadData(deb.get(), e, *into)) {
+        if (!into->empty() || !ReadData(deb.get(), e, memory, *into)) {
             why = "the package's member " + name + " cannot be read whole";
             return false;
         }
@@ -157,8 +159,8 @@ bool ReadPackage(const std::string& bytes, Package& out, std::string& why) {
     while ((rc = archive_read_next_header(tar.get(), &e)) == ARCHIVE_OK) {
         std::string name;
         if (!CleanName(archive_entry_pathname(e) ? archive_entry_pathname(e) : "", name) || name != "md5sums") continue;
-        std::string text;
-        if (archive_entry_filetype(e) != AE_IFREG || !ReadData(tar.get(), e, text) ||
+        std::string_view text;
+        if (archive_entry_filetype(e) != AE_IFREG || !ReadData(tar.get(), e, memory, text) ||
             !ReadMd5Sums(text, out.md5, why)) {
             if (why.empty()) why = "the package's md5sums cannot be read";
             return false;
@@ -205,7 +207,7 @@ bool ReadPackage(const std::string& bytes, Package& out, std::string& why) {
             return false;
         }
         if (!folder) {
-            if (!ReadData(tar.get(), e, entry.content)) {
+            if (!ReadData(tar.get(), e, memory, entry.content)) {
                 why = "the package's file " + name + " is not the size it announces";
                 return false;
             }

@@ -11,6 +11,7 @@
 //
 // The exit codes are listed in ExitCode below.
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
@@ -31,6 +32,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -169,22 +171,43 @@ bool SafeFolder(const std::string& folder, std::string& why) {
     return true;
 }
 
-// Reads a file of the package's folder that is neither a link nor writable
-// by others; nullopt with `why` otherwise.
-std::optional<std::string> ReadSafeFile(const std::string& path, std::string& why, bool& missing) {
+// Opens a file of the package's folder that is neither a link nor writable
+// by others, its status in `st`; -1 with `why` otherwise.
+int OpenSafeFile(const std::string& path, struct stat& st, std::string& why, bool& missing) {
     missing = false;
     const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         missing = errno == ENOENT;
         why = path + (missing ? " is missing" : " cannot be read (a link, or no access)");
-        return std::nullopt;
+        return -1;
     }
-    struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !TrustedOwner(st.st_uid) || (st.st_mode & 022)) {
         close(fd);
         why = path + " is not a file of the caller's or root's that only they may write";
-        return std::nullopt;
+        return -1;
     }
+    return fd;
+}
+
+// Reads from `fd` into `into` (at most `size` bytes); the bytes read, or -1.
+ssize_t ReadInto(int fd, char* into, size_t size) {
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = read(fd, into + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+// Reads a file of the package's folder that is neither a link nor writable
+// by others; nullopt with `why` otherwise.
+std::optional<std::string> ReadSafeFile(const std::string& path, std::string& why, bool& missing) {
+    struct stat st {};
+    const int fd = OpenSafeFile(path, st, why, missing);
+    if (fd < 0) return std::nullopt;
     std::string bytes;
     bytes.reserve(static_cast<size_t>(st.st_size));
     char buf[1 << 16];
@@ -196,6 +219,54 @@ std::optional<std::string> ReadSafeFile(const std::string& path, std::string& wh
         return std::nullopt;
     }
     return bytes;
+}
+
+// The same read straight into the package's memory, for the package itself:
+// a file that grew since its status was read is not taken.
+std::optional<std::string_view> ReadSafeFileInto(const std::string& path, zuvo::setup::PackageMemory& memory,
+                                                 std::string& why, bool& missing) {
+    struct stat st {};
+    const int fd = OpenSafeFile(path, st, why, missing);
+    if (fd < 0) return std::nullopt;
+    const size_t size = static_cast<size_t>(st.st_size);
+    char* into = memory.Take(size + 1);
+    const ssize_t n = into ? ReadInto(fd, into, size + 1) : -1;
+    close(fd);
+    if (n < 0 || static_cast<size_t>(n) != size) {
+        why = path + (into ? " cannot be read whole" : " is too big");
+        return std::nullopt;
+    }
+    return std::string_view(into, size);
+}
+
+// The lower-case hex MD5 digest of a file of the destination, read in
+// pieces through one buffer; empty with `why` when it cannot be read.
+std::string SafeFileMd5(const std::string& path, std::string& why) {
+    static char buffer[1 << 18];
+    struct stat st {};
+    bool missing = false;
+    const int fd = OpenSafeFile(path, st, why, missing);
+    if (fd < 0) return {};
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    bool ok = context && EVP_DigestInit_ex(context, EVP_md5(), nullptr) == 1;
+    for (ssize_t n; ok && (n = ReadInto(fd, buffer, sizeof buffer)) != 0;)
+        ok = n > 0 && EVP_DigestUpdate(context, buffer, static_cast<size_t>(n)) == 1;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    ok = ok && EVP_DigestFinal_ex(context, digest, &length) == 1;
+    EVP_MD_CTX_free(context);
+    close(fd);
+    if (!ok) {
+        why = path + " cannot be read";
+        return {};
+    }
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned i = 0; i < length; ++i) {
+        out.push_back(hex[digest[i] >> 4]);
+        out.push_back(hex[digest[i] & 15]);
+    }
+    return out;
 }
 
 // The key the package must be signed with: the machine's "Publisher Key"
@@ -222,26 +293,53 @@ std::string TrustedKey() {
     return zuvo::setup::kBuiltInPublisherKey;
 }
 
+// Checks the content of `name` of the folder against "<name>.sig".
+bool SignedByPublisher(const std::string& folder, const std::string& name, std::string_view content,
+                       const std::string& pem, Failure& failure) {
+    std::string why;
+    bool missing = false;
+    std::optional<std::string> signature = ReadSafeFile(folder + "/" + name + ".sig", why, missing);
+    if (!signature) {
+        failure = {missing ? kNotTrusted : kUnsafeFolder, why};
+        return false;
+    }
+    const LONG rc = zuvo::shell::VerifyDetachedSignatureBytes(content.data(), content.size(), signature->data(),
+                                                              signature->size(), pem);
+    if (rc != 0) {
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%08x", static_cast<unsigned>(rc));
+        failure = {kNotTrusted, name + " fails its signature check (" + code + "): it is not the publisher's"};
+        return false;
+    }
+    return true;
+}
+
 // Reads `name` of the folder and checks it against "<name>.sig".
 std::optional<std::string> ReadSigned(const std::string& folder, const std::string& name, const std::string& pem,
                                       Failure& failure) {
     std::string why;
     bool missing = false;
     std::optional<std::string> content = ReadSafeFile(folder + "/" + name, why, missing);
-    std::optional<std::string> signature;
-    if (content) signature = ReadSafeFile(folder + "/" + name + ".sig", why, missing);
-    if (!content || !signature) {
+    if (!content) {
         failure = {missing ? kNotTrusted : kUnsafeFolder, why};
         return std::nullopt;
     }
-    const LONG rc = zuvo::shell::VerifyDetachedSignatureBytes(content->data(), content->size(), signature->data(),
-                                                              signature->size(), pem);
-    if (rc != 0) {
-        char code[16];
-        std::snprintf(code, sizeof code, "0x%08x", static_cast<unsigned>(rc));
-        failure = {kNotTrusted, name + " fails its signature check (" + code + "): it is not the publisher's"};
+    if (!SignedByPublisher(folder, name, *content, pem, failure)) return std::nullopt;
+    return content;
+}
+
+// The same for the package, read into its own memory.
+std::optional<std::string_view> ReadSignedInto(const std::string& folder, const std::string& name,
+                                               const std::string& pem, zuvo::setup::PackageMemory& memory,
+                                               Failure& failure) {
+    std::string why;
+    bool missing = false;
+    std::optional<std::string_view> content = ReadSafeFileInto(folder + "/" + name, memory, why, missing);
+    if (!content) {
+        failure = {missing ? kNotTrusted : kUnsafeFolder, why};
         return std::nullopt;
     }
+    if (!SignedByPublisher(folder, name, *content, pem, failure)) return std::nullopt;
     return content;
 }
 
@@ -607,7 +705,7 @@ private:
 
     // Writes one file of the destination as a new file; an existing one is
     // moved aside first (a running program keeps its old file).
-    std::optional<Failure> WriteNew(const std::string& rel, const std::string& content, unsigned mode) {
+    std::optional<Failure> WriteNew(const std::string& rel, std::string_view content, unsigned mode) {
         const std::string full = m_dest + "/" + rel;
         if (FileExists(full)) {
             const std::string aside = full + zuvo::setup::kMovedAside;
@@ -673,9 +771,7 @@ private:
         for (const auto& e : m_package->entries) {
             if (e.folder) continue;
             std::string why;
-            bool missing = false;
-            std::optional<std::string> written = ReadSafeFile(m_dest + "/" + e.path, why, missing);
-            if (!written || zuvo::setup::Md5Hex(*written) != m_package->md5.at("opt/zuvo/" + e.path))
+            if (SafeFileMd5(m_dest + "/" + e.path, why) != m_package->md5.at("opt/zuvo/" + e.path))
                 return Failure{kBadPackage, "opt/zuvo/" + e.path + " does not match the package's md5sums"};
         }
         return std::nullopt;
@@ -986,7 +1082,8 @@ int main(int argc, char** argv) {
     const std::string pem = TrustedKey();
     Failure failure{kDone, {}};
     if (!remove) {
-        std::optional<std::string> deb = ReadSigned(ownFolder, "Zuvo.deb", pem, failure);
+        package.memory = std::make_unique<zuvo::setup::PackageMemory>(zuvo::setup::kMaxPackageMemory);
+        std::optional<std::string_view> deb = ReadSignedInto(ownFolder, "Zuvo.deb", pem, *package.memory, failure);
         if (!deb) return Fail(failure);
         if (!zuvo::setup::ReadPackage(*deb, package, why)) return Fail({kBadPackage, why});
     }
@@ -1004,7 +1101,7 @@ int main(int argc, char** argv) {
         script = *text;
     } else {
         for (const auto& e : package.entries)
-            if (e.path == kInstallScript) script = e.content;
+            if (e.path == kInstallScript) script = std::string(e.content);
         if (script.empty()) return Fail({kBadPackage, "the package has no install script"});
     }
 

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,6 +25,8 @@
 #include "CMainDlg.h"
 #include "CProperty.h"
 #include "CUserPrefs.h"
+#include "CTrayNoticeWindow.h"
+#include "CTraySupport.h"
 #include "CZuvoApp.h"
 #include "DialogsSupport.h"
 #include "Eventually.h"
@@ -387,6 +390,35 @@ TEST_F(MainWindowCommands, PowerEventsInABurstRunTheResumeStepsOncePerResumeAndA
     CMainDlg::ObserveEntries(nullptr);
     EXPECT_EQ(std::count(g_entries.begin(), g_entries.end(), "RefreshSpots"), 2);
     EXPECT_TRUE(::IsWindowVisible(m_dlg->m_hWnd));
+}
+
+// A notice shown before the machine slept, also one that waits for an
+// answer (a premium spot's, with its stay time, kept on restore), is closed
+// by the resume, not by the suspend that comes before it.
+TEST_F(MainWindowCommands, AResumeClosesTheNoticeShownBeforeTheSleep) {
+    CTraySupport support;
+    CTraySupport::UseInstance(&support);
+    Open();
+    const auto pumpUntil = [](const std::function<bool()>& condition) {
+        return Eventually([&] {
+            hl::DispatchPending();
+            return condition();
+        });
+    };
+    std::vector<STrayNoticeLine> lines;
+    for (const WCHAR* text : {u"First line", u"Second line", u"Third line", u"Fourth line"}) lines.emplace_back(text);
+    support.ShowNotice(CTrayNoticeWindow::kPremiumAvailable, lines, 600, m_dlg->m_hWnd, false, true, true, nullptr);
+    EXPECT_TRUE(pumpUntil([&] { return support.IsNoticeShown(); }));
+    EXPECT_EQ(m_dlg->SendMessage(WM_POWERBROADCAST, PBT_APMSUSPEND, 0), TRUE);
+    hl::DispatchPending();
+    EXPECT_TRUE(support.IsNoticeShown());
+    EXPECT_EQ(m_dlg->SendMessage(WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0), TRUE);
+    EXPECT_TRUE(pumpUntil([&] { return !support.IsNoticeShown(); }));
+    m_dlg->DestroyWindow();
+    hl::DispatchPending();
+    m_dlg.reset();
+    support.Terminate();
+    CTraySupport::UseInstance(nullptr);
 }
 
 // The worker: one call at a time, never doubled, and the window told once

@@ -6,6 +6,7 @@
 // the chat is the binary's prosody.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include "ChildProcess.h"
 #include "ClientApiScenario.h"
 #include "DesktopRunner.h"
+#include "EngineDesktop.h"
 #include "EngineScenario.h"
 #include "NRegEntries.h"
 #include "PartnerApi.h"
@@ -39,10 +41,7 @@ namespace desktop_start_test {
 namespace cs = clientapi_scenario;
 using zuvo::test::Eventually;
 
-constexpr const char* kUser = "ann@example.org";
-constexpr const char* kPassword = "annpass1";
-constexpr unsigned char kNetwork[6] = {0x02, 0x00, 0x00, 0x00, 0x0c, 0x50};
-constexpr const char* kNetworkKey = "locked-key-1";
+using engine_desktop::kUser;
 // The CCMP request of a login.
 constexpr int kCcmpLogin = 9;
 
@@ -54,26 +53,6 @@ bool Check(bool condition, const char* what) {
     if (!Check((cond), #cond)) return false
 
 DWORD CrashMarker() { return static_cast<DWORD>(CProperty(u"Crash Magic Number", NRegEntries::APP_PROP_PATH)); }
-
-// The community's application server of this process and the binary's chat
-// server, reached through the outside hosts table.
-class Community {
-public:
-    Community() {
-        zuvo::test::SCapPeerScript script;
-        script.nick = "nick";
-        m_capPeer.SetScript(script);
-        setenv("ZUVO_HOST_APP", ("127.0.0.3:" + std::to_string(m_capPeer.Port())).c_str(), 1);
-        zuvo::test::ProsodyServer& chat = zuvo::test::SharedProsody();
-        setenv("ZUVO_HOST_CHAT", ("127.0.0.1:" + std::to_string(chat.Port())).c_str(), 1);
-        const std::u16string ca(chat.CaFile().begin(), chat.CaFile().end());
-        CMachineProperty(u"Chat CA File", true, ca.c_str(), NRegEntries::APP_PROP_PATH);
-        chat.Register(CCapMan::ConvertNameZuvoToJabber("nick") + "^8", kPassword);
-    }
-
-private:
-    zuvo::test::CapPeer m_capPeer;
-};
 
 // The components ExitInstance ended, in its order (its GUI thread writes).
 std::mutex g_terminationsLock;
@@ -128,25 +107,7 @@ const std::vector<SStep>& Steps() {
              return true;
          }},
         {"a user logs in through the command queue once the engine is connected",
-         [](zuvo::test::DesktopRunner&) {
-             DESKTOP_CHECK(Eventually(
-                 [] {
-                     ZuvoApInfo ap{};
-                     return ZuvoGetApByBSSID(kNetwork, &ap);
-                 },
-                 std::chrono::seconds(60)));
-             DESKTOP_CHECK(ZuvoConnectByBSSID(kNetwork, kNetworkKey));
-             DESKTOP_CHECK(Eventually([] { return CConductorDatabase::GetInstance().GetIsInternet(); },
-                                      std::chrono::seconds(60)));
-             DESKTOP_CHECK(CZuvoApp::Queue().Login(u"ann@example.org", u"annpass1"));
-             DESKTOP_CHECK(Eventually(
-                 [] {
-                     return CConductorDatabase::GetInstance().IsClientLoggedIn() &&
-                            CUserPrefs::GetInstance().GetUserID() == 8;
-                 },
-                 std::chrono::seconds(60)));
-             return true;
-         }},
+         [](zuvo::test::DesktopRunner&) { return engine_desktop::JoinAndLogIn(); }},
         {"the exit: the guest account is logged in again, its life cycle ends with the twelve terminations in "
          "their order, no thread of the logic is left, the marker reads 0",
          [](zuvo::test::DesktopRunner& d) {
@@ -170,7 +131,7 @@ const std::vector<SStep>& Steps() {
 
 // Exit code: 0, or 20 + the index of the failed step.
 ZUVO_CHILD_ROLE(desktop_start_exit) {
-    Community community;
+    engine_desktop::Community community;
     zuvo::test::DesktopRunner desktop;
     desktop.Start();
     const std::vector<SStep>& steps = Steps();
@@ -201,6 +162,13 @@ std::vector<zuvo::test::ServerPeerControl::SCcmpRequest> Logins(zuvo::test::Serv
     return out;
 }
 
+// The user names of the logins the service's server has had, in order.
+std::vector<std::string> LoginUsers(zuvo::test::ServerPeerControl& control) {
+    std::vector<std::string> out;
+    for (const auto& login : Logins(control)) out.push_back(login.fields.count("user") ? login.fields.at("user") : "");
+    return out;
+}
+
 TEST(DesktopStart, OpensAgainstWardenQueuesTheGuestLoginAtItsExitAndStartsAgainAsTheFirstInstance) {
     zuvo::test::EngineScenario scenario;
     scenario.Machine(cs::kMachine);
@@ -214,6 +182,9 @@ TEST(DesktopStart, OpensAgainstWardenQueuesTheGuestLoginAtItsExitAndStartsAgainA
     cs::WardenCleanup cleanup;
     ASSERT_TRUE(cs::RegisterWarden());
     ASSERT_TRUE(cs::StartWarden());
+    // Another program holds an engine session of its own, so the desktop's
+    // exit leaves the engine running.
+    ASSERT_TRUE(ZuvoInit("desktop-start-other-client"));
     {
         zuvo::test::ChildProcess first("desktop_start_exit");
         const int code = first.Wait();
@@ -224,16 +195,31 @@ TEST(DesktopStart, OpensAgainstWardenQueuesTheGuestLoginAtItsExitAndStartsAgainA
         ASSERT_EQ(code, 0);
     }
     {
-        SCOPED_TRACE("the user's login reached the service's server");
-        bool user = false;
-        for (const auto& login : Logins(control))
-            user = user || (login.fields.count("user") && login.fields.at("user") == kUser);
-        EXPECT_TRUE(user);
+        SCOPED_TRACE("the user's login, then the guest's queued at the exit, reached the service's server");
+        const std::string guest(
+            CUserPrefs::GUEST_USER_NAME,
+            CUserPrefs::GUEST_USER_NAME + std::char_traits<char16_t>::length(CUserPrefs::GUEST_USER_NAME));
+        std::vector<std::string> users;
+        EXPECT_TRUE(Eventually(
+            [&] {
+                users = LoginUsers(control);
+                auto user = std::find(users.begin(), users.end(), kUser);
+                return user != users.end() && std::find(user, users.end(), guest) != users.end();
+            },
+            std::chrono::seconds(60)));
+        for (const std::string& user : users) std::fprintf(stderr, "  login: %s\n", user.c_str());
+        EXPECT_EQ(cs::WardenState(), static_cast<DWORD>(SERVICE_RUNNING));
     }
+    // That program ends: its session was the last one, and the engine stops.
+    ZuvoTerminate();
+    ASSERT_TRUE(cs::WaitForState(SERVICE_STOPPED));
     {
-        SCOPED_TRACE("a second run starts as the first instance after a clean exit");
+        SCOPED_TRACE(
+            "a second run starts as the first instance after a clean exit, and as the last client its exit "
+            "stops the engine it started");
         zuvo::test::ChildProcess second("desktop_second_run");
         EXPECT_EQ(second.Wait(), 0);
+        EXPECT_TRUE(cs::WaitForState(SERVICE_STOPPED));
     }
 }
 

@@ -1,6 +1,7 @@
 // The main window on a real X server: it maps, a real click on its caption
 // bar (once the window manager has placed it) expands the header, and the
-// screen shows what the window's dump draws.
+// screen shows what the window's dump draws; a real double click on a row
+// of the spots list connects that spot.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,13 +9,46 @@
 
 #include "CConductorDatabase.h"
 #include "CMainDlg.h"
+#include "COptimizerView.h"
+#include "CSpotsListBox.h"
 #include "CUserPrefs.h"
 #include "CZuvoApp.h"
 #include "DumpOnScreenTest.h"
+#include "SGuiAPInfo.h"
+#include "SpotDrawing.h"
 #include "X11TestSupport.h"
 #include "zuvo/resources/LangIds.h"
 
 namespace {
+
+// The main window's connect operation, recorded by name; no dialog opens.
+class ConnectRecorder : public ISpotListHost {
+public:
+    void ConnectSpot(const CRefCountPtr<SGuiAPInfo>& ap) override {
+        auto hold = CConductorDatabase::GetInstance().Hold();
+        connected.push_back(ap ? SsidText(ap->m_ssid) : CString(u"(none)"));
+    }
+    int AskNetworkKey(CWnd*, const CRect&, bool, CString&, bool&) override { return 0; }
+    bool ConfirmConnection(const std::string&, const CSsid&) override { return false; }
+    bool WasConfirmed(const CSsid&) override { return false; }
+    bool EditStoredCredentials(const CRefCountPtr<SGuiAPInfo>&) override { return false; }
+    bool AskNewCredentials(const CRefCountPtr<SGuiAPInfo>&) override { return false; }
+    void RemoveStoredCredentials(const CRefCountPtr<SGuiAPInfo>&) override {}
+    std::vector<CString> connected;
+};
+
+CRefCountPtr<SGuiAPInfo> OpenSpot(const char* name, float signal, unsigned char macTail) {
+    CRefCountPtr<SGuiAPInfo> ap(new SGuiAPInfo);
+    ap->m_ssid.assign(name, static_cast<unsigned>(std::string(name).size()));
+    // Available and preferred: no confirmation is asked.
+    ap->m_availability = 2;
+    ap->m_preferred = true;
+    ap->m_normalRssi = signal;
+    ap->m_apType = 1;
+    const unsigned char mac[6] = {0x02, 0x00, 0x00, 0x00, 0x00, macTail};
+    ap->m_bssid = CMacAddr(mac);
+    return ap;
+}
 
 class MainWindowX11 : public zuvo::test::DumpOnScreenTest {
 protected:
@@ -26,6 +60,50 @@ protected:
     }
     std::unique_ptr<CMainDlg> m_dlg;
 };
+
+TEST_F(MainWindowX11, ARealDoubleClickOnAnOpenNetworksRowConnectsIt) {
+    CConductorDatabase& db = CConductorDatabase::GetInstance();
+    CConductorDatabase::GetInstance().SetClientLoggedIn(false);
+    CUserPrefs::GetInstance().SetGuestUser();
+    db.SetManualMode(true);
+    db.SetConnectedAP(CRefCountPtr<SGuiAPInfo>());
+    db.SetGuiApInfoList({OpenSpot("Harbour Cafe", 8.0f, 1), OpenSpot("Station Hall", 6.0f, 2)});
+    m_dlg = std::make_unique<CMainDlg>();
+    g_pMainDlg = m_dlg.get();
+    ASSERT_TRUE(m_dlg->Create(IDD_548));
+    ConnectRecorder recorder;
+    CSpotsListBox& list = m_dlg->SpotsView().List();
+    list.SetHost(&recorder);
+    m_dlg->ShowWindow(SW_SHOW);
+    m_dlg->UpdateWindow();
+    ASSERT_NE(PlacedXWindow(m_dlg->m_hWnd), 0u);
+    // The page makes its controls at its first paint; the refresh lists the spots then.
+    ASSERT_TRUE(PumpUntil([&] {
+        m_dlg->SpotsView().ShowSpotsView();
+        m_dlg->SpotsView().RefreshSpots(false);
+        return list.IsWindowVisible() && list.GetCount() > 2;
+    }));
+    m_dlg->UpdateWindow();
+    int row = -1;
+    for (int r = 0; r < list.GetCount() && row < 0; ++r) {
+        CRefCountPtr<SGuiAPInfo> ap = db.GetAPByPointer(list.GetRowKey(r));
+        auto hold = db.Hold();
+        if (ap && SsidText(ap->m_ssid) == CString(u"Station Hall")) row = r;
+    }
+    ASSERT_GE(row, 0);
+    // The row's place is read once the window manager has placed the window.
+    CRect rect;
+    ASSERT_NE(list.GetItemRect(row, &rect), LB_ERR);
+    POINT at{rect.left + 40, rect.top + rect.Height() / 2};
+    ClientToScreen(list.m_hWnd, &at);
+    Tool({"xdotool", "mousemove", "--sync", std::to_string(at.x), std::to_string(at.y), "click", "--repeat", "2",
+          "--delay", "80", "1"});
+    EXPECT_TRUE(PumpUntil([&] { return !recorder.connected.empty(); }));
+    ASSERT_EQ(recorder.connected.size(), 1u);
+    EXPECT_EQ(recorder.connected[0], CString(u"Station Hall"));
+    list.SetHost(nullptr);
+    db.SetGuiApInfoList({});
+}
 
 TEST_F(MainWindowX11, ARealClickOnTheCaptionBarExpandsTheHeaderAndTheScreenShowsTheDump) {
     // Logged out, as before the engine's first login result: the click

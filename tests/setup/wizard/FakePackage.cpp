@@ -3,7 +3,8 @@
 //   "<files> <interval ms> <exit code>"  writes files "file1.txt", ... into
 //       the destination (/P=), the first at once and each next after the
 //       interval (product time), then exits with the code; with a code
-//       other than 0 it first removes what it wrote, as the real package
+//       other than 0 it first puts back what it wrote (files it made go,
+//       files it replaced get their former content), as the real package
 //       rolls a failed run back; a fourth word, a host path, makes it wait
 //       (at most two real minutes) after the files until that file exists,
 //       so a test decides when it ends;
@@ -17,9 +18,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/Paths.h"
@@ -74,17 +77,27 @@ int main(int argc, char** argv) {
     std::vector<std::string> written;
     if (std::getenv("ZUVO_FAKE_PACKAGE_UTILS")) written.push_back(destination + "/libUtils.so");
     written.insert(written.end(), copied.begin(), copied.end());
+    // The numbered files an earlier installation left, as they were.
+    std::vector<std::pair<std::string, std::string>> replaced;
     for (int i = 1; i <= files; ++i) {
         if (i > 1) Sleep(static_cast<DWORD>(interval));
-        written.push_back(destination + "/file" + std::to_string(i) + ".txt");
-        std::ofstream(written.back()) << "file " << i << "\n";
+        const std::string file = destination + "/file" + std::to_string(i) + ".txt";
+        if (std::ifstream before{file, std::ios::binary}) {
+            replaced.emplace_back(
+                file, std::string((std::istreambuf_iterator<char>(before)), std::istreambuf_iterator<char>()));
+        } else {
+            written.push_back(file);
+        }
+        std::ofstream(file) << "file " << i << "\n";
     }
     if (!holdUntil.empty()) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         while (!std::filesystem::exists(holdUntil) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (code != 0)
+    if (code != 0) {
         for (const auto& f : written) std::remove(f.c_str());
+        for (const auto& [file, content] : replaced) std::ofstream(file, std::ios::binary | std::ios::trunc) << content;
+    }
     return code;
 }

@@ -2,8 +2,11 @@
 // into a fresh root (values, package, verification, Warden, the report page
 // and the desktop's start), the values of later runs, and runs that fail
 // leaving the registry and the destination as they were.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +14,8 @@
 #include <fstream>
 #include <thread>
 
+#include "RunProgram.h"
+#include "SecondUsersFixture.h"
 #include "WardenServiceState.h"
 #include "WizardFixture.h"
 #include "platform/Services.h"
@@ -119,51 +124,184 @@ TEST(WizardSilentInstall, InstallsTheBuildsPackageWritesTheValuesAndStartsThePro
     EndProgramsOf(world.Destination());
 }
 
+// How a failing run's package is set up.
+enum class FailureKind {
+    Fake,       // the fake package, doing what `fake` says
+    Unsigned,   // the fake package with a signature that is none
+    Damaged,    // the build's package, one byte of Zuvo.deb changed
+    FullDrive,  // the build's package, the destination's drive a small tmpfs
+    Member,     // the fake package, the wizard run by a member of the root's group
+};
+
 struct FailureCase {
     const char* what;
-    const char* package;  // ZUVO_FAKE_PACKAGE, or "unsigned"
+    FailureKind kind;
+    const char* fake;  // ZUVO_FAKE_PACKAGE for the fake package
     int exitCode;
     const char* logLine;
     bool rolledBack;  // the package's unfinished run was ended and rolled back
 };
 
 const FailureCase kFailureCases[] = {
-    {"an unsigned package", "unsigned", 6, "failed its signature check", false},
-    {"a package that exits 3", "2 0 3", 6, "The installer package failed with exit code [3]", false},
-    {"a package that stalls", "stall", 6, "WaitForSingleObject() returned error code: [258]", true},
+    {"an unsigned package", FailureKind::Unsigned, "1 0 0", 6, "failed its signature check", false},
+    {"a damaged package", FailureKind::Damaged, nullptr, 6, "The installer package failed with exit code [4]", false},
+    {"a package that exits 3", FailureKind::Fake, "2 0 3", 6, "The installer package failed with exit code [3]", false},
+    {"a package that stalls", FailureKind::Fake, "stall", 6, "WaitForSingleObject() returned error code: [258]", true},
+    {"a full destination drive", FailureKind::FullDrive, nullptr, 6, "The installer package failed with exit code [9]",
+     false},
+    {"a member of the root's group", FailureKind::Member, "1 0 0", 7, "Only the machine's owner may install", false},
 };
 
-TEST(WizardFailures, AFailedRunLeavesTheRegistryAndTheDestinationAsTheyWere) {
-    for (const FailureCase& c : kFailureCases) {
-        SCOPED_TRACE(c.what);
-        WizardWorld world;
-        ASSERT_TRUE(world.Ok());
-        ASSERT_TRUE(world.UseFakePackage());
-        const std::string record = world.Work() + "/package-runs";
-        if (std::string(c.package) == "unsigned") {
-            std::ofstream(world.Programs() + "/Setup.sig.new") << "not a signature";
-            std::filesystem::rename(world.Programs() + "/Setup.sig.new", world.Programs() + "/Setup.sig");
+// Each case makes a root of its own; the suite's members (made when run as
+// root) are for the member's case, which is skipped without them.
+struct WizardFailureRoots : ::testing::Test {
+protected:
+    struct {
+        std::string Path() const { return {}; }
+    } m_root;
+};
+
+class WizardRunFailures : public zuvo::test::SecondUsersOf<WizardFailureRoots> {
+protected:
+    void SetUp() override {}
+    static bool HaveMembers() { return geteuid() == 0 && s_made; }
+    // Gives the fresh root to the suite's group, as a shared root is.
+    static void ShareRoot(const std::string& root) {
+        struct group* g = getgrnam(s_group.c_str());
+        ASSERT_NE(g, nullptr);
+        ASSERT_EQ(chown(root.c_str(), 0, g->gr_gid), 0);
+        ASSERT_EQ(chmod(root.c_str(), 02750), 0);
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+            ASSERT_EQ(lchown(it->path().c_str(), static_cast<uid_t>(-1), g->gr_gid), 0);
+    }
+    static std::vector<std::string> AsMember(const std::string& name) {
+        struct passwd* pw = getpwnam(name.c_str());
+        if (!pw) return {};
+        return {"/usr/bin/setpriv", "--reuid=" + std::to_string(pw->pw_uid), "--regid=" + std::to_string(pw->pw_gid),
+                "--init-groups", "--"};
+    }
+};
+
+std::string InstallTestFileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Whether the web fixture saw a step hit `step` carrying `err`.
+bool StepHitWithErr(const zuvo::test::EngineScenario& scenario, int step, int err) {
+    const std::string sid = "sid=" + std::to_string(step) + "&", code = "&Err=" + std::to_string(err);
+    if (!scenario.WaitForWebRequest(sid)) return false;
+    for (const auto& request : scenario.WebRequests())
+        if (request.target.find(sid) != std::string::npos && request.target.find(code) != std::string::npos)
+            return true;
+    return false;
+}
+
+// The files and folders under the current folder, their modes, kinds and
+// digests, as a shell inside a mount namespace lists them.
+constexpr const char* kShellListing = "find . -printf '%p %m %y\\n' | sort && find . -type f -exec md5sum {} + | sort";
+
+TEST_F(WizardRunFailures, AFailedRunLeavesTheRegistryAndTheDestinationAsTheyWere) {
+    const bool namespaces =
+        geteuid() == 0 &&
+        zuvo::test::RunProgram({"/usr/bin/unshare", "-m", "--propagation", "private", "/bin/true"}).exitCode == 0;
+    for (const bool earlier : {false, true}) {
+        for (const FailureCase& c : kFailureCases) {
+            SCOPED_TRACE(std::string(c.what) + (earlier ? ", over an earlier installation" : ", on a fresh root"));
+            if (c.kind == FailureKind::Member && !HaveMembers()) continue;  // needs root to make members
+            if (c.kind == FailureKind::FullDrive && !namespaces) continue;  // a private tmpfs needs root
+            WizardWorld world(nullptr, 20, [&](const std::string& root) {
+                if (c.kind == FailureKind::Member) ShareRoot(root);
+            });
+            ASSERT_TRUE(world.Ok());
+            ASSERT_TRUE(world.UseFakePackage());
+            if (earlier) {
+                const WizardRun first = world.Wizard(
+                    "SetupWizard_1_2_4.exe", {},
+                    {"ZUVO_FAKE_PACKAGE=1 0 0", "ZUVO_FAKE_PACKAGE_UTILS=" ZUVO_BUILD_BIN "/libUtils.so"});
+                ASSERT_EQ(first.exitCode, 0) << first.output << Joined(world.Log());
+                ASSERT_EQ(AppValue(true, u"ZuvoVersion"), "3930");
+                std::filesystem::remove(world.Work() + "/SetupWizard.txt");
+            }
+            std::vector<std::string> env{"ZUVO_FAKE_PACKAGE_RECORD=" + world.Work() + "/package-runs"};
+            if (c.fake) env.push_back(std::string("ZUVO_FAKE_PACKAGE=") + c.fake);
+            std::vector<std::string> wrapper;
+            const std::string programFiles = std::filesystem::path(world.Destination()).parent_path().string();
+            switch (c.kind) {
+            case FailureKind::Unsigned:
+                std::ofstream(world.Programs() + "/Setup.sig.new") << "not a signature";
+                std::filesystem::rename(world.Programs() + "/Setup.sig.new", world.Programs() + "/Setup.sig");
+                break;
+            case FailureKind::Damaged: {
+                ASSERT_TRUE(world.UseRealPackage());
+                // A copy of the build's package: the folder holds links.
+                const std::string deb = world.Programs() + "/Zuvo.deb";
+                std::ifstream in(deb, std::ios::binary);
+                std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                ASSERT_GT(bytes.size(), 4096u);
+                bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x20);
+                std::filesystem::remove(deb);
+                std::ofstream(deb, std::ios::binary) << bytes;
+                env.push_back("ZUVO_TIME_SCALE=1");
+                break;
+            }
+            case FailureKind::FullDrive: {
+                ASSERT_TRUE(world.UseRealPackage());
+                env.push_back("ZUVO_TIME_SCALE=1");
+                // Inside a namespace of its own: the drive, the earlier
+                // installation copied onto it, the listing before and
+                // after the wizard's run, and the run's exit code.
+                const std::string old = world.Work() + "/old";
+                uintmax_t bytes = 0;
+                if (earlier) {
+                    std::filesystem::copy(world.Destination(), old, std::filesystem::copy_options::recursive);
+                    for (const auto& e : std::filesystem::recursive_directory_iterator(old))
+                        if (e.is_regular_file()) bytes += e.file_size();
+                }
+                std::filesystem::create_directories(programFiles);
+                const std::string script = "mount -t tmpfs -o size=" + std::to_string(bytes / 1024 + 1024) +
+                                           "k,mode=0755 tmpfs \"$1\" || exit 100\n" +
+                                           (earlier ? "cp -a \"$2\" \"$1/Zuvo\" || exit 101\n" : "") +
+                                           "(cd \"$1\" && " + kShellListing +
+                                           ") > \"$3/before\"\n"
+                                           "drive=\"$1\" work=\"$3\"\nshift 3\n\"$@\"\nrc=$?\n(cd \"$drive\" && " +
+                                           kShellListing + ") > \"$work/after\"\nexit $rc\n";
+                wrapper = {"/usr/bin/unshare", "-m", "--propagation", "private", "/bin/sh", "-c", script, "full",
+                           programFiles,       old,  world.Work()};
+                break;
+            }
+            case FailureKind::Member:
+                // The member writes its log in a folder of the test's.
+                ASSERT_EQ(chmod(world.Work().c_str(), 01777), 0);
+                wrapper = AsMember(Members().front());
+                ASSERT_FALSE(wrapper.empty());
+                break;
+            case FailureKind::Fake: break;
+            }
+            const std::string registry = RegistryListing();
+            const auto files = Listing(world.Destination());
+            const WizardRun run = world.Wizard("SetupWizard_1_2_516.exe", {}, env, wrapper);
+            const auto log = world.Log();
+            EXPECT_EQ(run.exitCode, c.exitCode) << run.output << Joined(log);
+            EXPECT_TRUE(LogHas(log, c.logLine)) << Joined(log);
+            EXPECT_EQ(RegistryListing(), registry);
+            EXPECT_EQ(Listing(world.Destination()), files);
+            if (c.kind == FailureKind::FullDrive) {
+                const std::string before = InstallTestFileText(world.Work() + "/before");
+                EXPECT_NE(before, "");
+                EXPECT_EQ(InstallTestFileText(world.Work() + "/after"), before);
+            }
+            EXPECT_EQ(std::filesystem::exists(world.Destination()), earlier);
+            EXPECT_TRUE(StepHitWithErr(world.Scenario(), 508, c.exitCode));
+            const std::string runs = InstallTestFileText(world.Work() + "/package-runs");
+            EXPECT_EQ(runs.find("/R") != std::string::npos, c.rolledBack) << runs;
         }
-        const std::string registry = RegistryListing();
-        const auto files = Listing(world.Destination());
-        const WizardRun run = world.Wizard(
-            "SetupWizard_1_2_516.exe", {},
-            {std::string("ZUVO_FAKE_PACKAGE=") + c.package, "ZUVO_FAKE_PACKAGE_RECORD=" + record});
-        const auto log = world.Log();
-        EXPECT_EQ(run.exitCode, c.exitCode) << run.output << Joined(log);
-        EXPECT_TRUE(LogHas(log, c.logLine));
-        EXPECT_EQ(RegistryListing(), registry);
-        EXPECT_EQ(Listing(world.Destination()), files);
-        EXPECT_FALSE(std::filesystem::exists(world.Destination()));
-        EXPECT_TRUE(world.Scenario().WaitForWebRequest("sid=508"));
-        EXPECT_TRUE(world.Scenario().WaitForWebRequest("Err=6"));
-        std::ifstream in(record);
-        std::string runs((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(runs.find("/R") != std::string::npos, c.rolledBack) << runs;
     }
 }
 
-TEST(WizardFailures, ASecondWizardWhileOneInstallsFailsAtOnceWritingNothing) {
+TEST_F(WizardRunFailures, ASecondWizardWhileOneInstallsFailsAtOnceWritingNothing) {
     WizardWorld world;
     ASSERT_TRUE(world.Ok());
     ASSERT_TRUE(world.UseFakePackage());

@@ -24,6 +24,7 @@
 #include "platform/Shell.h"
 #include "platform/Text.h"
 #include "platform/ui/CommonControls.h"
+#include "platform/ui/Gdi.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WindowDump.h"
@@ -355,6 +356,32 @@ TEST(WizardSheet, CancelAsksOnTheFirstPagesAndNoKeepsThePage) {
         CStatisticsModule::Instance().Stop();
         return;
     }
+}
+
+// The pages' pictures go with the sheet: a sheet opened on the welcome
+// page, moved to the options page and closed leaves no bitmap behind (each
+// sheet left the pictures of its pages' templates, and every later GDI
+// object's deletion walked them all).
+TEST(WizardSheet, AClosedSheetLeavesNoPictureOfItsPagesBehind) {
+    zuvo::test::EngineScenario scenario;
+    if (!scenario.RunBody()) return;
+    SheetBody body(scenario);
+    CCommandLineParser::Instance().Parse(u"Z:\\x\\SetupWizard.exe", true, u"/o");
+    const size_t before = zuvo::gdi::LiveObjectCount(OBJ_BITMAP);
+    {
+        CZuvoWizard sheet;
+        sheet.SetNoOffer(true);
+        std::vector<wz::SheetStep> steps;
+        steps.push_back(TickAccept());
+        steps.push_back(Press(1, PSBTN_NEXT));
+        steps.push_back([](CZuvoWizard& s) {
+            if (wz::ActivePage(s) != 2) return false;
+            s.EndDialog(IDCANCEL);
+            return true;
+        });
+        EXPECT_EQ(wz::RunSheet(sheet, std::move(steps)), IDCANCEL);
+    }
+    EXPECT_EQ(zuvo::gdi::LiveObjectCount(OBJ_BITMAP), before);
 }
 
 }  // namespace wizard_sheet_test

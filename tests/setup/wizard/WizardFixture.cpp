@@ -222,9 +222,12 @@ bool SetAppString(bool machine, const char16_t* name, const std::u16string& text
     return ok;
 }
 
-WizardWorld::WizardWorld(const char* machineJson, int timeScale) : m_timeScale(timeScale) {
+WizardWorld::WizardWorld(const char* machineJson, int timeScale,
+                         const std::function<void(const std::string& root)>& share)
+    : m_timeScale(timeScale) {
     if (machineJson) m_scenario.Machine(machineJson);
     m_scenario.TimeScale(timeScale);
+    if (share) share(m_scenario.Root());
     m_ok = m_scenario.Prepare();
     char tmpl[] = "/tmp/zuvo-wizard-XXXXXX";
     m_work = mkdtemp(tmpl) ? tmpl : "";
@@ -282,10 +285,11 @@ std::vector<std::string> WizardWorld::Environment() const {
 }
 
 WizardRun WizardWorld::Wizard(const std::string& fileName, const std::vector<std::string>& args,
-                              const std::vector<std::string>& extra) const {
+                              const std::vector<std::string>& extra, const std::vector<std::string>& wrapper) const {
     const std::string program = m_programs + "/" + fileName;
     if (access(program.c_str(), X_OK) != 0 && !Link(std::string(ZUVO_BUILD_BIN) + "/SetupWizard", fileName)) return {};
-    std::vector<std::string> argv{program};
+    std::vector<std::string> argv = wrapper;
+    argv.push_back(program);
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> env = Environment();
     env.insert(env.end(), extra.begin(), extra.end());

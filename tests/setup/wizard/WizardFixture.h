@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,7 +41,10 @@ bool SetAppString(bool machine, const char16_t* name, const std::u16string& text
 
 class WizardWorld {
 public:
-    explicit WizardWorld(const char* machineJson = nullptr, int timeScale = 20);
+    // `share`, when given, is called with the fresh root before the machine
+    // is made in it (a test gives the root to a group there).
+    explicit WizardWorld(const char* machineJson = nullptr, int timeScale = 20,
+                         const std::function<void(const std::string& root)>& share = {});
     ~WizardWorld();
     bool Ok() const { return m_ok; }
 
@@ -49,9 +53,11 @@ public:
     // The build's package, or the fake one, beside the wizard.
     bool UseRealPackage();
     bool UseFakePackage();
-    // Runs the wizard named `fileName` with `args` (and extra environment).
+    // Runs the wizard named `fileName` with `args` (and extra environment),
+    // through `wrapper` when given (a program that ends by running the rest
+    // of its arguments: another user, a mount namespace).
     WizardRun Wizard(const std::string& fileName, const std::vector<std::string>& args,
-                     const std::vector<std::string>& env = {}) const;
+                     const std::vector<std::string>& env = {}, const std::vector<std::string>& wrapper = {}) const;
     std::vector<std::string> Log() const { return LogLines(m_work + "/SetupWizard.txt"); }
     const std::string& Work() const { return m_work; }
     const std::string& Programs() const { return m_programs; }

@@ -10,6 +10,9 @@ struct StaticRecord {
     HFONT font = nullptr;
     HANDLE image = nullptr;
     UINT imageType = IMAGE_BITMAP;
+    // The bitmap the static loaded itself from its window text: its own, so
+    // it goes with the window unless STM_SETIMAGE handed it to the caller.
+    HANDLE ownBitmap = nullptr;
 };
 
 void PaintStatic(HWND hwnd, HDC dc) {
@@ -82,7 +85,10 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!r) return DefWindowProcW(hwnd, msg, wParam, lParam);
     const DWORD type = StyleOf(hwnd) & SS_TYPEMASK;
     switch (msg) {
-    case WM_NCDESTROY: DropRecord<StaticRecord>(hwnd); return 0;
+    case WM_NCDESTROY:
+        if (r->ownBitmap) DeleteObject(r->ownBitmap);
+        DropRecord<StaticRecord>(hwnd);
+        return 0;
     case WM_CREATE: {
         // An icon or a bitmap named by the window text in the creating module.
         auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
@@ -91,7 +97,7 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             const bool ordinal = cs->lpszName[0] == 0xFFFF;
             LPCWSTR name = ordinal ? MAKEINTRESOURCEW(cs->lpszName[1]) : cs->lpszName;
             if (type == SS_ICON) r->image = LoadIconW(cs->hInstance, name), r->imageType = IMAGE_ICON;
-            else r->image = LoadBitmapW(cs->hInstance, name), r->imageType = IMAGE_BITMAP;
+            else r->image = r->ownBitmap = LoadBitmapW(cs->hInstance, name), r->imageType = IMAGE_BITMAP;
             if (ordinal) DefWindowProcW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u""));
         }
         return 0;
@@ -125,6 +131,7 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         UINT imageType = msg == STM_SETICON ? IMAGE_ICON : static_cast<UINT>(wParam);
         HANDLE image = reinterpret_cast<HANDLE>(msg == STM_SETICON ? wParam : static_cast<WPARAM>(lParam));
         HANDLE old = r->imageType == imageType ? r->image : nullptr;
+        if (old && old == r->ownBitmap) r->ownBitmap = nullptr;
         r->image = image;
         r->imageType = imageType;
         InvalidateRect(hwnd, nullptr, TRUE);

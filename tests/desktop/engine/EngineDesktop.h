@@ -1,0 +1,91 @@
+// Shared by the engine-backed desktop tests: the community's application
+// server in the desktop's process and the binary's chat server, reached
+// through the outside hosts table, and a user's login through the engine
+// once the machine's network is joined. The desktop runs in a child of the
+// test binary (one desktop start per process).
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "CCapMan.h"
+#include "CConductorDatabase.h"
+#include "CGUIToCore.h"
+#include "CMachineProperty.h"
+#include "CUserPrefs.h"
+#include "CZuvoApp.h"
+#include "CapPeer.h"
+#include "Eventually.h"
+#include "NRegEntries.h"
+#include "PartnerApi.h"
+#include "ProsodyServer.h"
+
+namespace engine_desktop {
+
+// The user the service's servers know (id 8), with the nick name the
+// community's connect gives.
+constexpr const char* kUser = "ann@example.org";
+constexpr const char* kPassword = "annpass1";
+constexpr unsigned kUserId = 8;
+constexpr const char* kNick = "nick";
+// The machine's locked network and its key.
+constexpr unsigned char kNetwork[6] = {0x02, 0x00, 0x00, 0x00, 0x0c, 0x50};
+constexpr const char* kNetworkKey = "locked-key-1";
+
+inline zuvo::test::SCapPeerScript NickScript() {
+    zuvo::test::SCapPeerScript script;
+    script.nick = kNick;
+    return script;
+}
+
+// The community's application server of this process and the binary's chat
+// server, where the user's chat account exists.
+class Community {
+public:
+    explicit Community(const zuvo::test::SCapPeerScript& script = NickScript()) {
+        m_capPeer.SetScript(script);
+        setenv("ZUVO_HOST_APP", ("127.0.0.3:" + std::to_string(m_capPeer.Port())).c_str(), 1);
+        zuvo::test::ProsodyServer& chat = zuvo::test::SharedProsody();
+        setenv("ZUVO_HOST_CHAT", ("127.0.0.1:" + std::to_string(chat.Port())).c_str(), 1);
+        const std::u16string ca(chat.CaFile().begin(), chat.CaFile().end());
+        CMachineProperty(u"Chat CA File", true, ca.c_str(), NRegEntries::APP_PROP_PATH);
+        chat.Register(CCapMan::ConvertNameZuvoToJabber(script.nick) + "^" + std::to_string(kUserId), kPassword);
+    }
+    zuvo::test::CapPeer& Peer() { return m_capPeer; }
+
+private:
+    zuvo::test::CapPeer m_capPeer;
+};
+
+// Joins the machine's locked network and logs the user in through the
+// command queue; false (with the step on stderr) when a step did not come.
+inline bool JoinAndLogIn() {
+    using zuvo::test::Eventually;
+    const auto failed = [](const char* what) {
+        std::fprintf(stderr, "  log-in step failed: %s\n", what);
+        return false;
+    };
+    if (!Eventually(
+            [] {
+                ZuvoApInfo ap{};
+                return ZuvoGetApByBSSID(kNetwork, &ap);
+            },
+            std::chrono::seconds(60)))
+        return failed("the network is seen");
+    if (!ZuvoConnectByBSSID(kNetwork, kNetworkKey)) return failed("the connection is asked for");
+    if (!Eventually([] { return CConductorDatabase::GetInstance().GetIsInternet(); }, std::chrono::seconds(60)))
+        return failed("the internet is reached");
+    if (!CZuvoApp::Queue().Login(u"ann@example.org", u"annpass1")) return failed("the login is queued");
+    if (!Eventually(
+            [] {
+                return CConductorDatabase::GetInstance().IsClientLoggedIn() &&
+                       CUserPrefs::GetInstance().GetUserID() == kUserId;
+            },
+            std::chrono::seconds(60)))
+        return failed("the user is logged in");
+    return true;
+}
+
+}  // namespace engine_desktop
