@@ -309,13 +309,14 @@ CString CChatView::GetSenderName(const std::string& jid) {
     return CString(CutUnits(std::move(shown), SENDER_NAME_CHARS));
 }
 
-std::string CChatView::GetPartnerJabberId() {
+void CChatView::GetPartnerJabberId(std::string& id) {
+    id.clear();
     const SChatConversation* current = GetConversation(m_nCurrent);
-    if (!current || !current->partner) return std::string();
+    if (!current || !current->partner) return;
     // The chat's names are UTF-8, escaped as the chat server's accounts are.
     const std::string name = CCapMan::ConvertNameZuvoToJabber(
         CutUtf8(zuvo::text::ToUtf8(current->partner->m_nickName.c_str())));
-    return CCapMan::CreateFriendJabberName(name, std::to_string(static_cast<int>(current->partner->m_userId)));
+    id = CCapMan::CreateFriendJabberName(name, std::to_string(static_cast<int>(current->partner->m_userId)));
 }
 
 CString CChatView::GetInputText() {
@@ -350,7 +351,7 @@ void CChatView::SendCurrentMessage() {
         std::copy_n(text.GetString(), text.GetLength() + 1, msg.text);
         CCapMan& cap = CCapMan::GetInstance();
         msg.from = cap.GetJabberUserName();
-        msg.to = GetPartnerJabberId();
+        GetPartnerJabberId(msg.to);
         if (!cap.SendImMsg(&msg, false)) {
             // Not queued (the chat is stopped): the text stays in the input
             // line and the user hears that it did not go.
@@ -391,7 +392,9 @@ void CChatView::BlockCurrentPartner() {
     CTwoButMsgBox box(NResMan::FormatString(kBlockQuestion, m_PartnerNameText.GetString()).GetString(), nullptr,
                       eButtonsYesNo, eMsgBoxType2, false, kQuestionTemplate);
     if (box.DoModal() != IDOK) return;
-    CCapMan::GetInstance().BlockUser(GetPartnerJabberId());
+    std::string partner;
+    GetPartnerJabberId(partner);
+    CCapMan::GetInstance().BlockUser(partner);
     CloseCurrentConversation();
     RepaintPictures();
 }
@@ -411,7 +414,14 @@ void CChatView::SaveDraft() {
 }
 
 void CChatView::ScrollHistoryToEnd() {
-    if (CWnd* history = m_hWnd ? GetDlgItem(HISTORY_ID) : nullptr) history->PostMessage(WM_VSCROLL, SB_BOTTOM, 0);
+    CWnd* history = m_hWnd ? GetDlgItem(HISTORY_ID) : nullptr;
+    if (!history) return;
+    // At its end at once, so that its next paint shows the end: a history
+    // set anew starts at its top, and only scrolling later would paint it
+    // twice per message. The posted scroll follows what comes before it in
+    // the queue (a later layout); at the end already, it changes nothing.
+    history->SendMessage(WM_VSCROLL, SB_BOTTOM, 0);
+    history->PostMessage(WM_VSCROLL, SB_BOTTOM, 0);
 }
 
 void CChatView::RepaintPictures() {

@@ -120,7 +120,8 @@ protected:
     void ShowCurrentConversation();
     void ClearView();
     void SendCurrentMessage();
-    std::string GetPartnerJabberId();
+    // The current partner's chat id into `id` (empty without a partner).
+    void GetPartnerJabberId(std::string& id);
     void CloseCurrentConversation();
     void BlockCurrentPartner();
     void SaveDraft();

@@ -288,6 +288,22 @@ TEST_F(ChatViewTest, TheHistoryCopiesWithCtrlCAndTakesNoOtherKey) {
     EXPECT_EQ(History(), history);
 }
 
+TEST_F(ChatViewTest, AnArrivalShowsTheHistorysEndBeforeItsNextPaint) {
+    Open(Partner(u"Bob", 41));
+    HWND edit = Item(CChatView::HISTORY_ID);
+    // More lines than the history shows: each arrival sets the whole text,
+    // which starts at its top; the end must be in place before anything
+    // paints, not only once the queue has run (the top would flash first).
+    for (int i = 0; i < 40; ++i) {
+        SArrival arrival("bob^41@chat.zuvo.example", u"line " + zuvo::text::FromUtf8(std::to_string(i)));
+        m_view->ReceiveMessage(&arrival.msg);
+        const LRESULT first = ::SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0);
+        hl::DispatchPending();
+        EXPECT_EQ(first, ::SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0)) << "after arrival " << i;
+    }
+    EXPECT_GT(::SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+}
+
 TEST_F(ChatViewTest, BadInputStaysShownAndTheHistoryStaysBounded) {
     Open(Partner(u"Bob", 41));
     // A long text arrives whole.

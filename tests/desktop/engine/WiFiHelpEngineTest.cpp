@@ -9,22 +9,33 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <ostream>
+#include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "CConductorDatabase.h"
+#include "CDialogBox.h"
 #include "CMachineProperty.h"
 #include "CMainDlg.h"
+#include "CUserPrefs.h"
+#include "CZuvoApp.h"
 #include "CWiFiHelpView.h"
 #include "CapPeer.h"
 #include "ChildProcess.h"
 #include "ClientApiScenario.h"
 #include "DesktopRunner.h"
 #include "EngineScenario.h"
+#include "FtpFixture.h"
 #include "NRegEntries.h"
+#include "NResMan.h"
 #include "ProsodyServer.h"
 #include "RunProgram.h"
 #include "SharedServerPeer.h"
+#include "platform/MachineModel.h"
+#include "zuvo/resources/LangIds.h"
 
 namespace wifihelp_engine_test {
 
@@ -175,5 +186,232 @@ TEST(WiFiHelpEngine, AStoppedWiFiServiceShowsThePageAndItsRestartBringsTheSpotsB
     zuvo::test::ChildProcess child("wifi_help_engine");
     EXPECT_EQ(child.Wait(), 0);
 }
+
+// The other rows of the page's table against the engine: the machine's
+// adapter disabled, its DHCP client stopped, another Wi-Fi manager running.
+// Each brings the page with its own line; its restart link reaches the
+// engine, whose repair cures each, and the spots come back with nothing
+// asked. When the repair cannot start the DHCP client again (every service
+// start fails) help is still needed after the wait: the page asks and,
+// after a yes, the report reaches the FTP server under the test's ids with
+// the machine's programs.
+constexpr const char* kAdapterGuid = "{6F1C2A3B-1D2E-4F50-8A9B-0C1D2E3F4A5B}";
+constexpr const char* kOtherManager = "C:\\Program Files\\Sample\\SampleConnectTray.exe";
+constexpr const char* kUserProgram = "C:\\Program Files\\Notes\\NotePad2.exe";
+
+struct SHelpRow {
+    const char* name;
+    // What the model says once the page shows.
+    bool adapterEnabled, dhcpStarted, otherManager;
+    // The page's link areas.
+    std::set<int> areas;
+    // Whether the engine's repair after the restart link cures it.
+    bool restartCures;
+};
+
+void PrintTo(const SHelpRow& row, std::ostream* out) { *out << row.name; }
+
+const std::vector<SHelpRow>& HelpRows() {
+    static const std::vector<SHelpRow> rows = {
+        {"adapter disabled", false, true, false, {CWiFiHelpView::AREA_ADAPTER, CWiFiHelpView::AREA_RESTART}, true},
+        {"dhcp stopped", true, false, false, {CWiFiHelpView::AREA_RESTART}, true},
+        {"other manager",
+         true,
+         true,
+         true,
+         {CWiFiHelpView::AREA_OTHER_MANAGER, CWiFiHelpView::AREA_RESTART, CWiFiHelpView::AREA_RESTART_OTHER_MANAGER},
+         true},
+        {"dhcp stopped for good", true, false, false, {CWiFiHelpView::AREA_RESTART}, false},
+    };
+    return rows;
+}
+
+zuvo::test::ProgramResult MachineTool(const std::vector<std::string>& args) {
+    std::vector<std::string> line = {std::string(ZUVO_BIN_DIR) + "/zuvo-machine"};
+    line.insert(line.end(), args.begin(), args.end());
+    return zuvo::test::RunProgram(line);
+}
+
+bool MachineRuns(const char* path) {
+    for (const auto& process : zuvo::sim::Load().processes)
+        if (process.path == path) return true;
+    return false;
+}
+
+// Breaks the machine as the row says.
+bool BreakMachine(const std::string& row) {
+    if (row == "adapter disabled") return MachineTool({"adapter", kAdapterGuid, "disable"}).exitCode == 0;
+    if (row == "dhcp stopped") return MachineTool({"stop-service", "Dhcp"}).exitCode == 0;
+    // Every start of a service fails (1058: disabled), so the repair cannot
+    // start the DHCP client again; a program of the user's runs beside.
+    if (row == "dhcp stopped for good")
+        return MachineTool({"add-process", "4300", kUserProgram}).exitCode == 0 &&
+               MachineTool({"fault", "StartServiceW", "1058", "1000000"}).exitCode == 0 &&
+               MachineTool({"stop-service", "Dhcp"}).exitCode == 0;
+    // The engine's driver ends another manager's first sighting silently
+    // and reports it when it runs again.
+    if (MachineTool({"add-process", "4242", kOtherManager}).exitCode != 0) return false;
+    if (!Eventually([] { return !MachineRuns(kOtherManager); }, std::chrono::seconds(60))) return false;
+    return MachineTool({"add-process", "4243", kOtherManager}).exitCode == 0;
+}
+
+// The question after a restart that did not help, answered yes; its text
+// is kept.
+std::u16string g_question;
+void AnswerQuestion(HWND, UINT, UINT_PTR, DWORD) {
+    auto* box = static_cast<CDialogBox*>(CDialogBox::sCurrDlg);
+    if (!box || !box->m_hWnd || !::IsWindowVisible(box->m_hWnd)) return;
+    WCHAR text[512] = {};
+    ::GetDlgItemTextW(box->m_hWnd, 1474, text, 512);
+    g_question = text;
+    ::ShowWindow(box->m_hWnd, SW_HIDE);
+    box->PostMessage(WM_COMMAND, IDOK, 0);
+}
+
+// Exit code: 0, or 20 + the number of the failed step.
+ZUVO_CHILD_ROLE(wifi_help_engine_row) {
+    const std::string row = args.empty() ? std::string() : args[0];
+    const SHelpRow* expected = nullptr;
+    for (const SHelpRow& r : HelpRows())
+        if (row == r.name) expected = &r;
+    if (!expected) return 2;
+    zuvo::test::FtpFixture ftp;
+    setenv("ZUVO_HOST_FTP", ftp.Endpoint().c_str(), 1);
+    HelpCommunity community;
+    zuvo::test::DesktopRunner desktop;
+    desktop.Start();
+    struct SModel {
+        bool adapter = true, dhcp = true, other = true;
+    };
+    SModel model;
+    const auto readModel = [&] {
+        desktop.OnGuiThread([&] {
+            CConductorDatabase& db = CConductorDatabase::GetInstance();
+            model = {db.IsAdapterEnabled(), db.IsDHCPServiceStarted(), db.IsOtherWifiManager()};
+        });
+    };
+    const auto step = [&](int number, bool ok, const SPageState& state) {
+        if (!ok) {
+            readModel();
+            std::string areas;
+            for (int a : state.areas) areas += std::to_string(a) + " ";
+            std::fprintf(stderr,
+                         "%s: step %d failed: help %d spots %d mode %d areas { %s} adapter %d dhcp %d other %d\n",
+                         row.c_str(), number, state.help ? 1 : 0, state.spots ? 1 : 0, state.helpMode ? 1 : 0,
+                         areas.c_str(), model.adapter ? 1 : 0, model.dhcp ? 1 : 0, model.other ? 1 : 0);
+        }
+        return ok;
+    };
+    const auto run = [&]() -> int {
+        SPageState state;
+        if (!step(0, desktop.WaitForMainWindow() != nullptr, state)) return 20;
+        const bool spots = Eventually(
+            [&] {
+                state = ReadPage(desktop);
+                return state.spots && !state.help && !state.helpMode;
+            },
+            std::chrono::seconds(60));
+        if (!step(1, spots, state)) return 21;
+        if (!step(2, BreakMachine(row), state)) return 22;
+        // The page takes the spots' place with the row's line and links.
+        desktop.OnGuiThread([] { g_pMainDlg->BringToFront(); });
+        const bool shown = Eventually(
+            [&] {
+                state = ReadPage(desktop);
+                return state.help && !state.spots && state.areas == expected->areas;
+            },
+            std::chrono::seconds(60));
+        if (!step(3, shown, state)) return 23;
+        readModel();
+        if (!step(4,
+                  model.adapter == expected->adapterEnabled && model.dhcp == expected->dhcpStarted &&
+                      model.other == expected->otherManager,
+                  state))
+            return 24;
+        // The restart link, as the user clicks it, with the ids the report
+        // carries; the question is answered yes.
+        CMachineProperty(NRegEntries::PROP_CLIENT_ID, NRegEntries::APP_PROP_PATH).Set(static_cast<DWORD>(5));
+        bool waiting = false;
+        desktop.OnGuiThread([&] {
+            CUserPrefs::GetInstance().SetUserID(7);
+            ::SetTimer(nullptr, 0, 100, AnswerQuestion);
+            g_pMainDlg->HelpView().RestartAndReport(false);
+            waiting = g_pMainDlg->HelpView().IsRestartWaiting();
+        });
+        if (!step(5, waiting, state)) return 25;
+        if (expected->restartCures) {
+            // The engine's repair cures it during the wait: the spots come
+            // back, nothing is asked and nothing is sent.
+            const bool cured = Eventually(
+                [&] {
+                    state = ReadPage(desktop);
+                    return !state.help && state.spots && !state.helpMode;
+                },
+                std::chrono::seconds(60));
+            if (!step(6, cured, state)) return 26;
+            // The wait ends at its next tick.
+            const bool ended = Eventually([&] {
+                bool waitingNow = true;
+                desktop.OnGuiThread([&] { waitingNow = g_pMainDlg->HelpView().IsRestartWaiting(); });
+                return !waitingNow;
+            });
+            if (!step(7, ended && g_question.empty() && ftp.Uploads().empty(), state)) return 27;
+            return 0;
+        }
+        // The wait (two minutes on the product's clock) ends with help still
+        // needed: the question, then the report at the server.
+        std::map<std::string, std::string> uploads;
+        const bool arrived = Eventually(
+            [&] {
+                // Whole once the report's thread has ended.
+                if (CWiFiHelpView::IsReportBeingSent()) return false;
+                uploads = ftp.Uploads();
+                return !uploads.empty();
+            },
+            std::chrono::seconds(90));
+        state = ReadPage(desktop);
+        if (!step(6, arrived && state.help, state)) return 26;
+        if (!step(7, g_question == NResMan::LoadResString(IDS_71).Str(), state)) return 27;
+        const std::string& name = uploads.begin()->first;
+        const std::string& content = uploads.begin()->second;
+        std::fprintf(stderr, "%s: report %s: %s\n", row.c_str(), name.c_str(), content.c_str());
+        const bool named = uploads.size() == 1 &&
+                           std::regex_match(name,
+                                            std::regex(R"(C5_,U7_,CV3930_\d+_\d+_\d+_\d+_\d+_\d+_WifiError\.txt)"));
+        if (!step(8, named, state)) return 28;
+        const bool described = std::regex_search(
+                                   content, std::regex(R"(^\d+\.\d+ .*\(\d+ \d+ \d+ \d+ \d+ . .\),\r\nProcesses:)")) &&
+                               content.find("NotePad2.exe,") != std::string::npos;
+        if (!step(9, described, state)) return 29;
+        return 0;
+    };
+    const int code = run();
+    desktop.Exit();
+    return code;
+}
+
+class WiFiHelpEngineRows : public ::testing::TestWithParam<SHelpRow> {};
+
+TEST_P(WiFiHelpEngineRows, ThePageShowsTheRowAndARestartCuresItOrSendsTheReportAfterAYes) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(kHelpMachine);
+    scenario.StartupMode(1);
+    if (!zuvo::test::UseSharedServerPeer(scenario)) return;
+    if (!scenario.RunBody()) return;
+
+    cs::WardenCleanup cleanup;
+    ASSERT_TRUE(cs::RegisterWarden());
+    ASSERT_TRUE(cs::StartWarden());
+    zuvo::test::ChildProcess child("wifi_help_engine_row", {GetParam().name});
+    EXPECT_EQ(child.Wait(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Machine, WiFiHelpEngineRows, ::testing::ValuesIn(HelpRows()),
+                         [](const ::testing::TestParamInfo<SHelpRow>& info) {
+                             std::string name;
+                             for (const char* c = info.param.name; *c; ++c)
+                                 if (*c != ' ') name += *c;
+                             return name;
+                         });
 
 }  // namespace wifihelp_engine_test

@@ -30,7 +30,6 @@
 #include "platform/Text.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/User.h"
-#include "platform/ui/WindowDump.h"
 #include "platform/ui/web/ScriptedWebHost.h"
 
 namespace {
@@ -142,10 +141,6 @@ TEST_F(DesktopBrowserDlg, ShowsTheLoadingPageThenThePageAndTheNoInternetPageWhen
         "cookie",
     };
     EXPECT_EQ(m_host.Commands(), expected);
-    // The documentation's picture (docs/ui.md).
-    if (const char* doc = std::getenv("ZUVO_BROWSER_DIALOG_PNG")) {
-        EXPECT_TRUE(DumpWindowToPng(m_dlg->m_hWnd, zuvo::text::FromUtf8(doc).c_str()));
-    }
 
     // A page without the service's marker, and a page that fails to load.
     m_dlg->NavigateTo(CString(zuvo::text::FromUtf8(m_serviceHost + "portal")));

@@ -7,6 +7,7 @@
 #include "CBaseMsgBox.h"
 #include "CMachineProperty.h"
 #include "CProperty.h"
+#include "LoggerProbe.h"
 #include "NRegEntries.h"
 #include "NResMan.h"
 #include "SpotsTestSupport.h"
@@ -186,6 +187,25 @@ TEST_F(SpotsListTest, ATypedKeyIsCheckedForItsEncryptionBeforeItIsUsed) {
     const size_t before = host.connected.size();
     view.List().ConnectWithKey(CString(u"whatever"), gone, true);
     EXPECT_EQ(host.connected.size(), before);
+}
+
+TEST_F(SpotsListTest, ATypedKeyReachesTheConnectionButNoTrace) {
+    CRefCountPtr<SGuiAPInfo> wpa = MakeSpot({"Wpa", 3, 8, 2, 0, 0, 0, 0, 3}, 1);
+    CRefCountPtr<SGuiAPInfo> wep = MakeSpot({"Wep", 3, 8, 2, 0, 0, 0, 0, 2}, 2);
+    Show({wpa, wep});
+    CLoggerProbe::StartCapture();
+    // Through the key dialog, and given directly: accepted, and refused
+    // (65 characters for WPA) with its warning.
+    Select("Wpa");
+    host.typedKey = u"SecretKeyOne-731";
+    view.List().ConnectToSpot(true);
+    view.List().ConnectWithKey(CString(u"SecretKeyTwo-731"), wep->GetKey(), true);
+    view.List().ConnectWithKey(CString((u"SecretKeyThree-731" + std::u16string(47, u'k')).c_str()), wpa->GetKey(),
+                               true);
+    const std::vector<std::string> records = CLoggerProbe::TakeRecords();
+    CLoggerProbe::StopCapture();
+    EXPECT_EQ(host.connectedKeys, (std::vector<std::string>{"SecretKeyOne-731", "SecretKeyTwo-731"}));
+    for (const std::string& record : records) EXPECT_EQ(record.find("SecretKey"), std::string::npos) << record;
 }
 
 TEST_F(SpotsListTest, TheContextMenuOffersTheCommandsTheSpotAllows) {

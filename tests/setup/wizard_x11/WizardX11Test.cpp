@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "CommandLineParser.h"
 #include "DumpOnScreenTest.h"
 #include "EngineScenario.h"
 #include "SetupLog.h"
 #include "SheetSupport.h"
+#include "WizardFixture.h"
 
 namespace wizard_x11_test {
 
@@ -23,7 +25,23 @@ namespace wz = zuvo::test::wizard;
 struct OnScreen : zuvo::test::DumpOnScreenTest {
     using DumpOnScreenTest::ScreenShowsTheDump;
     using X11Test::PlacedXWindow;
+    using X11Test::Tool;
 };
+
+// The X window of a top-level window named `name` exactly, once it is there
+// (empty after a minute).
+std::string WindowNamed(const std::string& name) {
+    std::string id = OnScreen::Tool({"timeout", "60", "xdotool", "search", "--sync", "--name", "^" + name + "$"});
+    if (const size_t end = id.find('\n'); end != std::string::npos) id.resize(end);
+    return id;
+}
+
+// A key pressed on the window as a user presses it: the window raised and
+// focused first.
+void PressKey(const std::string& window, const std::string& key) {
+    OnScreen::Tool({"xdotool", "windowactivate", "--sync", window});
+    OnScreen::Tool({"xdotool", "key", "--clearmodifiers", key});
+}
 
 TEST(WizardX11, TheWelcomeAndTheInstallingPagesShowWhatTheirDumpsDraw) {
     if (!std::getenv("ZUVO_WITH_DISPLAY")) GTEST_SKIP() << "window tests on a display run under scripts/with-display";
@@ -72,6 +90,34 @@ TEST(WizardX11, TheWelcomeAndTheInstallingPagesShowWhatTheirDumpsDraw) {
     });
     EXPECT_EQ(wz::RunSheet(sheet, std::move(steps), std::chrono::seconds(90)), IDCANCEL);
     setupwizard::CloseLog();
+}
+
+// The program's own run of its pages: the sheet is its main window on the
+// display; Escape on the welcome page asks, Yes ends the program with 8
+// and the welcome page's cancel hit, and no package ever ran.
+TEST(WizardProgramX11, CancelConfirmedOnTheWelcomePageEndsTheProgramWithEight) {
+    if (!std::getenv("ZUVO_WITH_DISPLAY")) GTEST_SKIP() << "window tests on a display run under scripts/with-display";
+    wz::WizardWorld world;
+    ASSERT_TRUE(world.Ok());
+    ASSERT_TRUE(world.UseFakePackage());
+    const std::string record = world.Work() + "/package-runs.txt";
+    wz::WizardRun run;
+    std::thread program([&] {
+        run = world.Wizard("SetupWizard.exe", {"/o", "/h"},
+                           {"ZUVO_UI_BACKEND=x11", "ZUVO_FAKE_PACKAGE_RECORD=" + record});
+    });
+    const std::string sheet = WindowNamed("Zuvo Installation");
+    EXPECT_FALSE(sheet.empty()) << "the sheet never showed";
+    if (!sheet.empty()) {
+        PressKey(sheet, "Escape");
+        const std::string box = WindowNamed("Zuvo Setup");
+        EXPECT_FALSE(box.empty()) << "Escape asked nothing";
+        if (!box.empty()) PressKey(box, "Return");
+    }
+    program.join();
+    EXPECT_EQ(run.exitCode, 8) << run.output;
+    EXPECT_TRUE(world.Scenario().WaitForWebRequest("Page=101"));
+    EXPECT_FALSE(std::filesystem::exists(record)) << "a cancelled wizard ran the package";
 }
 
 }  // namespace wizard_x11_test

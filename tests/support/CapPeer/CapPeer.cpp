@@ -782,6 +782,14 @@ std::string CapPeer::Control(const std::string& line) {
         LearnIds();
         return "ok";
     }
+    if (verb == "guest") {
+        int guest = -1;
+        if (!(in >> guest) || (guest != 0 && guest != 1)) return "bad guest";
+        SCapPeerScript script = Script();
+        script.guest = guest == 1;
+        SetScript(script);
+        return "ok";
+    }
     if (verb == "requests") {
         std::string out;
         for (const SCapPeerRequest& r : Requests()) out += r.Describe() + "\n";

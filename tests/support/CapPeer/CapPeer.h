@@ -240,7 +240,8 @@ public:
     // (fault: none short mark session type extra length undecodable fault
     // string http drop hold), "release", "ids <client> <user> <session>",
     // "requests" (answered with one Describe() line per request), "learn"
-    // (LearnIds).
+    // (LearnIds), "guest 1|0" (whether connects are answered as the guest's:
+    // the server knows the guest's session, this peer is told).
     static std::string FaultName(EFault fault);
     // Runs one control line; the text answered.
     std::string Control(const std::string& line);

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -30,8 +31,10 @@
 #include "platform/Com.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
+#include "platform/ui/Gdi.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/User.h"
+#include "platform/ui/WindowDump.h"
 #include "platform/ui/web/WebBrowser.h"
 
 namespace {
@@ -73,6 +76,22 @@ std::string RealHostEscape(const std::string& text) {
         }
     }
     return out;
+}
+
+// Whether the window shows anything dark (text) as last painted.
+bool HasDarkPixel(HWND window) {
+    UpdateWindow(window);
+    RECT area{};
+    GetClientRect(window, &area);
+    HDC dc = GetDC(window);
+    bool dark = false;
+    for (int y = 0; y < area.bottom && !dark; y += 2)
+        for (int x = 0; x < area.right && !dark; x += 2) {
+            const COLORREF c = GetPixel(dc, x, y);
+            dark = GetRValue(c) < 96 && GetGValue(c) < 96 && GetBValue(c) < 96;
+        }
+    ReleaseDC(window, dc);
+    return dark;
 }
 
 class DesktopBrowserDlgRealHost : public zuvo::test::MachineRootTest {
@@ -162,6 +181,13 @@ TEST_F(DesktopBrowserDlgRealHost, ShowsTheServicesPageGivesWayForAnotherHostAndR
     m_dlg->NavigateTo(CString(zuvo::text::FromUtf8(other.Url("/empty"))));
     ASSERT_TRUE(Shows(noInternet)) << Shown();
     EXPECT_EQ(other.Requests().size(), 1u);
+    // The documentation's picture (docs/ui.md): the dialog once the host's
+    // drawing of the page has reached the control.
+    if (const char* doc = std::getenv("ZUVO_BROWSER_DIALOG_PNG")) {
+        HWND page = ::GetDlgItem(m_dlg->m_hWnd, CBrowserDlg::BROWSER_ID);
+        ASSERT_TRUE(PumpRealHostUntil([&] { return HasDarkPixel(page); }));
+        EXPECT_TRUE(DumpWindowToPng(m_dlg->m_hWnd, zuvo::text::FromUtf8(doc).c_str()));
+    }
 
     // The service's page that goes to the event address: cancelled, the
     // commands run in order (the engine asked for the topology, the dialog
