@@ -58,6 +58,7 @@ inline constexpr BaselinePair kBaselines[] = {
     {"BM_FindWindowAmong200Of5Processes", "BM_Baseline_InProcessSearchOf200"},
     {"BM_GetAPByMac500", "BM_Baseline_VectorScanUnderMutex500"},
     {"BM_C2AFromRelayToSlot", "BM_Baseline_PostBarePointer"},
+    {"BM_ConnStageToNoticeLine", "BM_Baseline_PostPointerToStaticText"},
     {"BM_NoticeRequestToFullyOpen", "BM_Baseline_LayeredPopupFrames"},
     {"BM_UpdateApList1000", "BM_Baseline_SetItemText1000"},
     {"BM_ReportFlood", "BM_Baseline_BareObjectsToPlainLists"},

@@ -163,7 +163,28 @@ void CTrayNoticeWindow::Show(STrayNoticeRequest* request) {
     if (m_pSupport) m_pSupport->NoticeGone(m_type);
 }
 
+CFont& CTrayNoticeWindow::LineFont(const CTextProps& props) {
+    const int weight = static_cast<int>(props.m_FontWeight);
+    for (SLineFont& made : m_lineFonts)
+        if (made.weight == weight && made.underline == props.m_IsUnderline) return *made.font;
+    auto font = std::make_unique<CFont>();
+    font->CreateFontW(props.m_FontHeight, 0, 0, 0, weight, props.m_IsItalic, props.m_IsUnderline, FALSE,
+                      DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                      DEFAULT_PITCH | FF_DONTCARE, props.m_FontName);
+    m_lineFonts.push_back(SLineFont{weight, props.m_IsUnderline, std::move(font)});
+    return *m_lineFonts.back().font;
+}
+
+static bool SameLine(const STrayNoticeLine& a, const STrayNoticeLine& b) {
+    return a.m_text == b.m_text && a.m_bold == b.m_bold && a.m_link == b.m_link && a.m_ellipsis == b.m_ellipsis &&
+           a.m_bitmapId == b.m_bitmapId;
+}
+
 void CTrayNoticeWindow::ApplyLine(int index, const STrayNoticeLine& line) {
+    // A stage repeats most lines of the notice: what is shown already stays.
+    if (m_lineShown[index] && SameLine(m_shownLines[index], line)) return;
+    m_shownLines[index] = line;
+    m_lineShown[index] = true;
     CODStatic& statik = m_lines[index];
     statik.SetBitmap(static_cast<UINT>(line.m_bitmapId), true, true);
     if (line.m_bitmapId != 0) return;
@@ -181,11 +202,7 @@ void CTrayNoticeWindow::ApplyLine(int index, const STrayNoticeLine& line) {
     CString cut;
     {
         CClientDC dc(this);
-        CFont font;
-        font.CreateFontW(props.m_FontHeight, 0, 0, 0, static_cast<int>(props.m_FontWeight), props.m_IsItalic,
-                         props.m_IsUnderline, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                         CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE, props.m_FontName);
-        CFont* old = dc.SelectObject(&font);
+        CFont* old = dc.SelectObject(&LineFont(props));
         cut = NGuiGlobals::GetCutText(text.GetString(), text.GetLength(), &dc, maxWidth, line.m_ellipsis);
         dc.SelectObject(old);
     }
@@ -194,11 +211,7 @@ void CTrayNoticeWindow::ApplyLine(int index, const STrayNoticeLine& line) {
         statik.SetHyperLink(this, true);
         // The link takes the width of its text, so a click beside it is none.
         CClientDC dc(&statik);
-        CFont font;
-        font.CreateFontW(props.m_FontHeight, 0, 0, 0, static_cast<int>(props.m_FontWeight), props.m_IsItalic,
-                         props.m_IsUnderline, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                         CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE, props.m_FontName);
-        CFont* old = dc.SelectObject(&font);
+        CFont* old = dc.SelectObject(&LineFont(props));
         SIZE extent{};
         GetTextExtentPoint32W(dc.GetSafeHdc(), cut.GetString(), cut.GetLength(), &extent);
         dc.SelectObject(old);

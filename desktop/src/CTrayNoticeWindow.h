@@ -6,15 +6,20 @@
 // shows it, which runs its loop in Show. It never takes the focus.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "CBaseBitmap.h"
 #include "CODButton.h"
 #include "CODStatic.h"
+#include "CTextProps.h"
 #include "ILinkHandler.h"
+#include "STrayNoticeLine.h"
+#include "platform/ui/CGdiObject.h"
 #include "platform/ui/afx/CWnd.h"
 
 class CTraySupport;
 class CTrayMessageData;
-struct STrayNoticeLine;
 struct STrayNoticeRequest;
 
 class CTrayNoticeWindow : public CWnd, public ILinkHandler {
@@ -97,6 +102,9 @@ protected:
 
 private:
     void ApplyLine(int index, const STrayNoticeLine& line);
+    // The font a line of these text properties is measured with, made once
+    // per notice: a fresh font is resolved again at every measure.
+    CFont& LineFont(const CTextProps& props);
     void StartOpening();
     void StartClosing();
     void Step();
@@ -117,6 +125,15 @@ private:
     CODButton m_closeButton;
     CODButton m_actionButton;
     CODStatic m_lines[LINE_COUNT];
+    // What each line shows; an update to the same is left out.
+    STrayNoticeLine m_shownLines[LINE_COUNT];
+    bool m_lineShown[LINE_COUNT] = {};
+    struct SLineFont {
+        int weight;
+        bool underline;
+        std::unique_ptr<CFont> font;
+    };
+    std::vector<SLineFont> m_lineFonts;
     bool m_linesLocked = false;
     bool m_reportTimeout = true;
     // Closing has begun: clicks and updates no longer count.

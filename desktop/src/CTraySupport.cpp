@@ -163,6 +163,9 @@ void CTraySupport::NoticeMade(HWND hwnd, int type) {
     {
         CAutoLock hold(m_pLock);
         m_noticeWindow = hwnd;
+        // The notice that shows is the one whose type counts (a request
+        // asked for meanwhile named its own, and is dropped while this shows).
+        m_noticeType = type;
         ++m_noticesShown;
         m_history.push_back(type);
     }
@@ -366,24 +369,32 @@ UINT CTraySupport::ShowTrayMsgThread(LPVOID argument) {
         }
         delete request;
         request = nullptr;
-        support->SetNoticeWindow(nullptr);
+        bool last = false;
+        {
+            // The support is settled (free, or on to the next queued request)
+            // before its waits are: a request asked for right after a close
+            // then finds it free instead of being dropped as if it were busy.
+            CAutoLock hold(support->m_pLock);
+            support->m_noticeWindow = nullptr;
+            ++support->m_requestsEnded;
+            if (support->m_terminating) {
+                last = true;
+            } else if (support->m_queue.empty()) {
+                support->m_busy = false;
+                support->m_noticeType = NO_NOTICE;
+                last = true;
+            } else {
+                request = support->m_queue.front();
+                support->m_queue.erase(support->m_queue.begin());
+                support->m_noticeType = request->m_type;
+                support->m_keep = request->m_keepOnRestore;
+                support->m_noStayTime = request->m_staySeconds == 0;
+            }
+        }
         // A request that made no window settles the support's wait too.
         SetEvent(support->m_createdEvent);
         SetEvent(support->m_closedEvent);
-
-        CAutoLock hold(support->m_pLock);
-        ++support->m_requestsEnded;
-        if (support->m_terminating) break;
-        if (support->m_queue.empty()) {
-            support->m_busy = false;
-            support->m_noticeType = NO_NOTICE;
-            break;
-        }
-        request = support->m_queue.front();
-        support->m_queue.erase(support->m_queue.begin());
-        support->m_noticeType = request->m_type;
-        support->m_keep = request->m_keepOnRestore;
-        support->m_noStayTime = request->m_staySeconds == 0;
+        if (last) break;
     }
     return 0;
 }

@@ -158,6 +158,30 @@ TEST_F(TrayNotice, ASecondRequestIsDroppedUnlessQueuedAndTheQueuedShowInOrderEac
     EXPECT_EQ(m_support->GetNoticeType(), CTraySupport::NO_NOTICE);
 }
 
+// The main window closes a notice and asks for the next in one go (the
+// connecting notice that has not opened yet becomes the connected one so):
+// the next shows once the closing one has gone, with its type. A queued
+// marker behind it shows in any case, so a dropped request is seen.
+TEST_F(TrayNotice, ARequestRightAfterACloseShowsOnceTheClosedNoticeHasGone) {
+    const int marker = CTrayNoticeWindow::kConnectFailed;
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        const size_t before = m_support->History().size();
+        Show(CTrayNoticeWindow::kConnecting, 0);
+        ASSERT_NE(WaitOpen(), nullptr);
+        m_support->CloseNotice();
+        Show(CTrayNoticeWindow::kConnected, 0);
+        Show(marker, 1, true, false, true);
+        ASSERT_TRUE(PumpUntil([&] { return m_support->History().size() >= before + 3; }));
+        EXPECT_EQ(m_support->History()[before + 2], CTrayNoticeWindow::kConnected);
+        if (m_support->History()[before + 2] == CTrayNoticeWindow::kConnected) {
+            EXPECT_EQ(m_support->GetNoticeType(), CTrayNoticeWindow::kConnected);
+            m_support->CloseNotice();
+        }
+        ASSERT_TRUE(PumpUntil([&] { return !m_support->IsBusy() && m_support->History().back() == -marker - 1; }));
+    }
+}
+
 TEST_F(TrayNotice, AfterTheCloseButtonOnlyRequestsShownWhenSuppressedShow) {
     Show(CTrayNoticeWindow::kConnected, 0);
     HWND window = WaitOpen();
