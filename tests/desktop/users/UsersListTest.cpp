@@ -2,8 +2,10 @@
 // context menu, and a refresh while a confirmation the list opened is up.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "CCapUserMessageReq.h"
 #include "CMessageQueue.h"
@@ -299,6 +301,16 @@ TEST_F(UsersList, ANewUserCloseByRaisesTheNoticeAsTheUsersValuesSay) {
         Refresh({user});
         ASSERT_TRUE(view.List().IsListed(UserOf("Close one")->GetKey()));
         EXPECT_EQ(tray.GetNoticeType(), c.shown ? 2 : CTraySupport::NO_NOTICE);
+        // A notice asked for is made on the support's own thread, which then
+        // records its type again: wait for it before the type is cleared.
+        if (c.shown) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (tray.NoticesShown() == 0 && std::chrono::steady_clock::now() < end) {
+                hl::DispatchPending();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_EQ(tray.NoticesShown(), 1u);
+        }
         // The same user in the next answer is no longer new.
         tray.SetNoticeType(CTraySupport::NO_NOTICE);
         Refresh({user});
