@@ -421,8 +421,13 @@ private:
     // wrote one.
     void RefreshDiagMode();
     void ReadSortOrders();
-    int m_nDiagMode = -1;   // -1: not read yet
-    int m_nDiagAsked = -1;  // the switch asked for and not yet stored; -1: none
+    // The toolbar offer's item: whether a browser misses the toolbar, read
+    // at the first menu, with each keep-alive (another program may install
+    // it) and after an offer.
+    void RefreshToolbarMissing();
+    int m_nToolbarMissing = -1;  // -1: not read yet
+    int m_nDiagMode = -1;        // -1: not read yet
+    int m_nDiagAsked = -1;       // the switch asked for and not yet stored; -1: none
     int m_nDiagAskedTicks = 0;
     bool m_bSortsRead = false;
     std::u16string m_SortsKey;

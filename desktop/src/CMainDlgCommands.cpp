@@ -164,10 +164,12 @@ void CMainDlg::OnInitMenuPopup(CMenu* menu, UINT, BOOL sysMenu) {
     CZuvoApp* app = GetZuvoApp();
     EnableItem(*menu, kCmdDisclaimer,
                !CCapLogic::GetInstance().UsrPrefsLocked() && app && app->GetTrayState() != CZuvoApp::TRAY_CONNECTING);
-    // The toolbars' look-up reads the registry several times: only for the
-    // popup that holds the offer.
-    if (menu->GetMenuState(kCmdToolbar, MF_BYCOMMAND) != static_cast<UINT>(-1))
-        EnableItem(*menu, kCmdToolbar, IsToolbarMissing());
+    // The toolbars' look-up reads the registry and the browsers' folders:
+    // not for every menu.
+    if (menu->GetMenuState(kCmdToolbar, MF_BYCOMMAND) != static_cast<UINT>(-1)) {
+        if (m_nToolbarMissing < 0) RefreshToolbarMissing();
+        EnableItem(*menu, kCmdToolbar, m_nToolbarMissing == 1);
+    }
 
     const bool premium = model.GetPremiumAccount();
     menu->ModifyMenu(kCmdPremiumAccount, MF_BYCOMMAND | MF_STRING, kCmdPremiumAccount,
@@ -213,6 +215,8 @@ void CMainDlg::RefreshDiagMode() {
     m_nDiagAsked = -1;
     m_nDiagMode = stored;
 }
+
+void CMainDlg::RefreshToolbarMissing() { m_nToolbarMissing = IsToolbarMissing() ? 1 : 0; }
 
 void CMainDlg::ReadSortOrders() {
     std::u16string key = NRegEntries::PropUserId();
@@ -342,6 +346,7 @@ void CMainDlg::OnMenuCommand(UINT id) {
     }
     case kCmdToolbar:
         if (IsToolbarMissing()) OpenToolbarOffer(false);
+        RefreshToolbarMissing();
         break;
     case kCollapseButton: ToggleHeader(); break;
     default: break;  // 33092 and the rest: nothing
@@ -535,6 +540,7 @@ void CMainDlg::OnCommandTimer(UINT_PTR id) {
     }
     if (id != TIMER_KEEP_ALIVE) return;
     RefreshDiagMode();
+    if (m_nToolbarMissing >= 0) RefreshToolbarMissing();
     CZuvoApp* app = GetZuvoApp();
     if (!app || !app->IsSdkInitialized() || m_bClosedDown) return;
     if (!m_pKeepAlive) {

@@ -34,6 +34,8 @@ LRESULT CMainDlg::OnOfferToolbar(WPARAM, LPARAM) {
     if (static_cast<DWORD>(offered) != 0 || OfferDelayed()) return 0;
     offered.Set(static_cast<DWORD>(1));
     if (!GetBrowserToolbars().AreInstalled()) OpenToolbarOffer(true);
+    // The menu reads the toolbars again.
+    m_nToolbarMissing = -1;
     return 0;
 }
 

@@ -157,6 +157,8 @@ TEST_F(MainWindowOffers, TheMenuOffersTheToolbarOnlyWhileItIsMissing) {
     EXPECT_EQ(WaitForHits(2).size(), 2u);
 
     InstallToolbar();
+    // Installed by another program: the menu sees it with the next keep-alive.
+    m_dlg->SendMessage(WM_TIMER, CMainDlg::TIMER_KEEP_ALIVE, 0);
     EXPECT_FALSE(ItemEnabled(kCmdToolbar));
     buttons.clear();
     DeclineOffers(buttons);
