@@ -1472,7 +1472,9 @@ void DrawRole(cairo_t* cr, const std::string& role, int width, int height, bool 
         r.head == "header" || r.head == "network key" || r.head == "options" || r.head == "users view" ||
         r.head == "chat" || r.head == "spots summary" || r.head == "spots view" || r.head == "user message" ||
         r.head == "registration wizard" || r.head == "toolbar offer")
-        return Pictogram(cr, width, height, r.head, r.First(), icon);
+        // The whole rest of the role: a pictogram's name may hold a comma
+        // ("info, premium spot").
+        return Pictogram(cr, width, height, r.head, role.substr(std::min(role.size(), r.head.size() + 2)), icon);
     SoftPanel(cr, width, height, icon);
 }
 

@@ -7,6 +7,7 @@
 
 #include "CConfiguration.h"
 #include "SpotsTestSupport.h"
+#include "zuvo/resources/SkinIds.h"
 
 namespace spots_test {
 
@@ -61,6 +62,33 @@ TEST_F(SpotRowPictures, TheRowsShowTheOpenRowAConnectingRowAndAFailedPremiumRows
     view.List().UpdateWindow();
     hl::DispatchPending();
     EXPECT_FALSE(view.List().GetConnectButtonRect(open).IsRectEmpty());
+    {
+        // The open row's bottom strip, the skin's picture along the row's
+        // bottom edge, lies below the owner's picture and the buttons.
+        CBaseBitmap strip;
+        strip.LoadBitmapW(IDB_163);
+        ASSERT_TRUE(strip.IsValid());
+        CRect row;
+        ASSERT_NE(view.List().GetItemRect(open, &row), LB_ERR);
+        ASSERT_EQ(row.Height(), CInfoListBox::SELECTED_ROW_HEIGHT);
+        const int stripTop = row.bottom - strip.Height();
+        EXPECT_GE(stripTop, row.top + 76) << "the owner's picture";
+        EXPECT_GE(stripTop, view.List().GetConnectButtonRect(open).bottom) << "the connect button";
+        EXPECT_GE(stripTop, view.List().GetSpotPageButtonRect(open).bottom) << "the spot-page button";
+        // A row's status pictures, drawn 6 (info and progress) or 7 (failed
+        // and connected) pixels below its top, end within the row.
+        const struct {
+            UINT id;
+            int top;
+        } status[] = {{IDB_95, 6},  {IDB_96, 6},  {IDB_416, 6}, {IDB_417, 6},
+                      {IDB_418, 6}, {IDB_399, 7}, {IDB_398, 7}, {IDB_391, 7}};
+        for (const auto& s : status) {
+            CBaseBitmap picture;
+            picture.LoadBitmapW(s.id);
+            ASSERT_TRUE(picture.IsValid()) << s.id;
+            EXPECT_LE(s.top + picture.Height(), CInfoListBox::ROW_HEIGHT) << "bitmap " << s.id;
+        }
+    }
     {
         // The failed premium row offers its info button, the others none.
         auto hold = CConductorDatabase::GetInstance().Hold();

@@ -148,6 +148,28 @@ TEST(SkinArt, EveryPictureOfBothListsDecodesAtItsSizeAndKindAndComesFromItsRoleA
     EXPECT_GT(pictures, 240);
 }
 
+// A role that names what it shows gets a drawing of its own: only a role that
+// asks for the soft panel may come out as one (the art's fallback for a role
+// it does not know, which a list row must never reach by a typo or a comma).
+TEST(SkinArt, EveryRoleButTheSoftPanelsIsDrawnAsWhatItNames) {
+    int checked = 0;
+    for (const char* list : {"skin/pictures.tsv", "setup/pictures.tsv"}) {
+        for (const PictureRow& row : ReadList(list)) {
+            if (row.kind != "bitmap" && row.kind != "icon") continue;
+            if (row.role.find("soft panel") != std::string::npos) continue;
+            SCOPED_TRACE(std::string(list) + ": " + row.kind + " " + std::to_string(row.id) + " (" + row.role + ")");
+            const bool icon = row.kind == "icon";
+            const int width = icon ? row.iconSizes.front() : row.width;
+            const int height = icon ? row.iconSizes.front() : row.height;
+            const Art drawn = zuvo::skin::DrawArt(row.role, width, height, icon);
+            const Art panel = zuvo::skin::DrawArt("soft panel", width, height, icon);
+            EXPECT_TRUE(drawn.pixels != panel.pixels) << "drawn as the soft panel";
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 200);
+}
+
 // ---- A framed edit or list of the templates' usual 12 dialog units ------------
 
 class SkinArtControls : public zuvo::test::MachineRootTest {

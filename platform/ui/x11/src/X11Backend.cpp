@@ -623,6 +623,11 @@ private:
                 XFlush(m_dpy);
             }
             if (g_ioError) return Lost();
+            // A push waits for the server (XSync), and what the server sent
+            // meanwhile (the window manager's map, an expose) was read off
+            // the socket into the library's queue: poll would sleep on it
+            // until something else woke the thread.
+            if (XEventsQueued(m_dpy, QueuedAlready) > 0) continue;
             pollfd fds[2] = {{xfd, POLLIN, 0}, {m_wake, POLLIN, 0}};
             poll(fds, 2, NextTimeout());
             uint64_t n;
