@@ -9,6 +9,11 @@ CLocationMapDlg::CLocationMapDlg(CWnd* parent, const std::map<UINT, CGraphicGrou
     : CDialogBox(TEMPLATE_ID, parent, 0), m_View(groups) {}
 
 CLocationMapDlg::~CLocationMapDlg() {
+    if (m_OnGone) {
+        const std::function<void()> gone = std::move(m_OnGone);
+        m_OnGone = nullptr;
+        gone();
+    }
     if (m_View.m_hWnd) m_View.DestroyWindow();
 }
 

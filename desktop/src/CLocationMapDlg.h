@@ -31,8 +31,14 @@ public:
     void ZoomOut();
 
     CLocationMapView& View() { return m_View; }
+    // Runs once as the dialog is deleted, however it ends (its window
+    // destroyed, the program's exit closing every modeless dialog, its owner
+    // deleting it), so that whoever keeps its address forgets it then
+    // rather than testing a stale address later.
+    void SetOnGone(std::function<void()> onGone) { m_OnGone = std::move(onGone); }
 
 private:
+    std::function<void()> m_OnGone;
     CLocationMapView m_View;
     CStatic m_Place;
     CODEdit m_Edit;

@@ -343,3 +343,7 @@ int CUsersListBox::CompareCond(void* rowItem, void* newItem) {
     // put them last).
     return added->distance < listed->distance ? 1 : -1;
 }
+
+bool CUsersListBox::IsOrderConsistent(void* item) {
+    return m_nSortMode == 1 || !std::isnan(static_cast<const SRow*>(item)->distance);
+}

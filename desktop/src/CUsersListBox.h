@@ -139,6 +139,11 @@ protected:
     void LoadSkinBitmaps() override;
     void DrawItemRow(LPDRAWITEMSTRUCT item) override;
     int CompareCond(void* a, void* b) override;
+    // By name every row orders against every other; by distance only a row
+    // whose distance is a number does (one that is none goes after nothing
+    // and nothing goes after it), so the rows' places are searched for until
+    // such a row turns up.
+    bool IsOrderConsistent(void* item) override;
 
 private:
     struct SRow {

@@ -1372,6 +1372,146 @@ void WiFiHelp(cairo_t* cr, int width, int height, const std::string& what) {
     WarningMark(cr, cx + s * 0.3, cy - s * 0.05, s * 0.42);
 }
 
+// The users page's state pictures, as large as the page lays them out: the
+// users around the own position on rings (as the compass shows them), and
+// below, a button-like pill with what a click on the picture does. `what`:
+// "guest" (the people around in grey, the own place a guest with a new
+// account's plus: a click registers), "own user alone" (the own user in
+// green at the centre, the rings empty: a click opens the own spots),
+// "not listed" (the people around in blue, the own place empty but for a
+// pin with a plus: a click maps a spot).
+void UsersPagePicture(cairo_t* cr, int width, int height, const std::string& what) {
+    Paint(cr, kWhite);
+    const bool guest = what == "guest", alone = what == "own user alone";
+    // The card.
+    RoundRect(cr, 2.5, 2.5, width - 5, height - 5, 14);
+    VGradient(cr, 0, height, Hex(0xF7FAFD), Hex(0xE4EEF8));
+    cairo_fill_preserve(cr);
+    Stroke(cr, Mix(kOutline, kWhite, 0.35), 1);
+    // The pill at the foot, and the rings in the room above it.
+    const double pillH = std::max(24.0, height * 0.11), pillW = width * 0.46;
+    const double pillY = height - pillH - std::max(10.0, height * 0.05);
+    const double cx = width / 2.0, top = 10, cy = (top + pillY - 6) / 2;
+    const double r = std::min(width * 0.42, (pillY - 6 - top) / 2);
+    for (double f : {1.0, 0.66, 0.33}) {
+        cairo_new_path(cr);
+        cairo_arc(cr, cx, cy, r * f, 0, 2 * M_PI);
+        if (f == 1.0) {
+            Source(cr, kWhite, 0.7);
+            cairo_fill_preserve(cr);
+        }
+        Stroke(cr, Mix(kOutline, kWhite, 0.45), 1.2);
+    }
+    // Hairlines to the four points, as the compass has.
+    for (int i = 0; i < 4; ++i) {
+        const double a = i * M_PI / 2;
+        Line(cr, cx + r * 0.38 * std::sin(a), cy - r * 0.38 * std::cos(a), cx + r * std::sin(a), cy - r * std::cos(a));
+    }
+    Stroke(cr, Mix(kOutline, kWhite, 0.6), 1);
+    // One user: a disc with a figure, `s` across, centred at (x, y).
+    auto user = [&](double x, double y, double s, Rgb c, Rgb ground) {
+        Disc(cr, x, y, s / 2, kWhite, ground, Mix(c, kWhite, 0.2));
+        cairo_save(cr);
+        cairo_arc(cr, x, y, s / 2 - 0.8, 0, 2 * M_PI);
+        cairo_clip(cr);
+        Person(cr, x, y + s * 0.06, s * 0.62, c);
+        cairo_restore(cr);
+    };
+    // The people around: on the rings, at fixed bearings.
+    static const struct {
+        double bearing, ring;
+    } kAround[] = {{35, 0.66}, {110, 1.0}, {200, 0.66}, {255, 1.0}, {320, 1.0}, {290, 0.66}};
+    const double s = std::max(14.0, r * 0.24);
+    for (const auto& p : kAround) {
+        const double a = p.bearing * M_PI / 180, x = cx + r * p.ring * std::sin(a), y = cy - r * p.ring * std::cos(a);
+        if (alone) {
+            // An empty place on the ring.
+            cairo_new_path(cr);
+            cairo_arc(cr, x, y, s * 0.32, 0, 2 * M_PI);
+            const double dash[] = {2.5, 2.5};
+            cairo_set_dash(cr, dash, 2, 0);
+            Stroke(cr, Mix(kOutline, kWhite, 0.3), 1);
+            cairo_set_dash(cr, nullptr, 0, 0);
+        } else if (guest) {
+            user(x, y, s, kGrey, kGreyLight);
+        } else {
+            user(x, y, s, kBlue, Hex(0xDCE6F0));
+        }
+    }
+    // The own place at the centre, and its badge.
+    const double own = std::max(22.0, r * 0.5);
+    const double bx = cx + own * 0.36, by = cy + own * 0.36, br = own * 0.2;
+    if (guest) {
+        user(cx, cy, own, kGreyDark, kGreyLight);
+        Disc(cr, bx, by, br, kGreenLight, kGreen, kGreenDark);
+    } else if (alone) {
+        cairo_new_path(cr);
+        cairo_arc(cr, cx, cy, own * 0.62, 0, 2 * M_PI);
+        Source(cr, kGreenLight, 0.35);
+        cairo_fill(cr);
+        user(cx, cy, own, kGreen, Hex(0xDDF2E3));
+        Star(cr, bx, by, br * 1.15, kAmber, kAmberDark);
+    } else {
+        cairo_new_path(cr);
+        cairo_arc(cr, cx, cy, own / 2, 0, 2 * M_PI);
+        const double dash[] = {4, 3};
+        cairo_set_dash(cr, dash, 2, 0);
+        Stroke(cr, kBlueDark, 1.2);
+        cairo_set_dash(cr, nullptr, 0, 0);
+        cairo_save(cr);
+        const double pin = own * 0.62;
+        cairo_translate(cr, cx - pin / 2, cy - pin * 0.62);
+        cairo_scale(cr, pin / kGrid, pin / kGrid);
+        Pin(cr, kBlue, kBlueDark);
+        cairo_restore(cr);
+        Disc(cr, bx, by, br, kGreenLight, kGreen, kGreenDark);
+    }
+    if (!alone) {
+        // The plus of the badge.
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        Line(cr, bx - br * 0.5, by, bx + br * 0.5, by);
+        Line(cr, bx, by - br * 0.5, bx, by + br * 0.5);
+        Stroke(cr, kWhite, std::max(1.5, br * 0.28));
+    }
+    // The pill: a button face with the click's pictogram and a chevron.
+    const double px = cx - pillW / 2;
+    RoundRect(cr, px + 0.5, pillY + 0.5, pillW - 1, pillH - 1, pillH / 2);
+    VGradient(cr, pillY, pillY + pillH, Mix(kBlueLight, kWhite, 0.35), kBlue);
+    cairo_fill_preserve(cr);
+    Stroke(cr, kBlueDark, 1);
+    const double g = pillH * 0.7, gx = px + pillH * 0.45, gy = pillY + (pillH - g) / 2;
+    cairo_save(cr);
+    cairo_translate(cr, gx, gy);
+    cairo_scale(cr, g / kGrid, g / kGrid);
+    if (guest) {
+        Person(cr, 6.5, 8.6, 9, kWhite);
+        Disc(cr, 11.8, 11.6, 3.6, kGreenLight, kGreen, kGreenDark);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        Line(cr, 10.2, 11.6, 13.4, 11.6);
+        Line(cr, 11.8, 10, 11.8, 13.2);
+        Stroke(cr, kWhite, 1.1);
+    } else if (alone) {
+        Star(cr, 8, 8.4, 7, kAmber, kAmberDark);
+    } else {
+        Pin(cr, kWhite, kBlueDark);
+    }
+    cairo_restore(cr);
+    // Dots leading to the chevron.
+    const double mid = pillY + pillH / 2;
+    for (int i = 0; i < 3; ++i) {
+        cairo_arc(cr, gx + g + pillH * 0.35 + i * pillH * 0.4, mid, std::max(1.2, pillH * 0.07), 0, 2 * M_PI);
+        Source(cr, kWhite, 0.55 + i * 0.2);
+        cairo_fill(cr);
+    }
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    const double chevron = px + pillW - pillH * 0.6;
+    cairo_move_to(cr, chevron - pillH * 0.14, mid - pillH * 0.22);
+    cairo_line_to(cr, chevron + pillH * 0.1, mid);
+    cairo_line_to(cr, chevron - pillH * 0.14, mid + pillH * 0.22);
+    Stroke(cr, kWhite, std::max(2.0, pillH * 0.1));
+}
+
 // ---- Animations ----------------------------------------------------------------------
 
 void TurningArc(cairo_t* cr, int width, int height, int index, int count) {
@@ -1465,6 +1605,7 @@ void DrawRole(cairo_t* cr, const std::string& role, int width, int height, bool 
     if (r.head == "spot") return Spot(cr, width, height, role.substr(6), icon);
     if (role == "registration wizard side picture") return SidePicture(cr, width, height);
     if (r.head == "wi-fi help") return WiFiHelp(cr, width, height, r.First());
+    if (r.head == "users page picture") return UsersPagePicture(cr, width, height, r.First());
     if (r.head == "spots list" && r.First() == "connecting" && r.traits.size() > 1)
         return ConnectingStep(cr, width, height, std::atoi(r.traits[1].c_str() + 5));
     if (r.head == "direction arrow" || r.head == "panel" || r.head == "users list" || r.head == "spots list" ||

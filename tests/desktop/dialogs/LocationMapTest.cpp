@@ -273,6 +273,41 @@ TEST_F(LocationMap, TheUsersGraphicListMakesTheMapOnceOverItsGroupsAndMakesItAga
     EXPECT_EQ(CDialogBox::m_OpenDlgs.GetSize(), 1);
 }
 
+TEST_F(LocationMap, TheGraphicListForgetsItsMapAsTheMapGoesAndNeverTakesAnotherDialogForIt) {
+    Users({{51, "bo", 1, true, kOwnLat + 0.1, kOwnLong, 6.9, 269}});
+    struct Case {
+        const char* what;
+        void (*end)(CLocationMapDlg* map);
+    } cases[] = {
+        {"its window destroyed", [](CLocationMapDlg* map) { map->DestroyWindow(); }},
+        {"the program's exit", [](CLocationMapDlg*) { CDialogBox::CloseAllModelessDlgs(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CUsersGraphicList list;
+        list.InitGroups();
+        for (const auto& record : m_records) list.AddItem(record->GetKey());
+        list.OpenLocationMap();
+        ASSERT_NE(list.LocationMap(), nullptr);
+        c.end(list.LocationMap());
+        hl::DispatchPending();
+        EXPECT_EQ(list.LocationMap(), nullptr);
+        // Another dialog of the same kind opens next (the allocator may hand
+        // it the freed map's address): the list makes its own map.
+        auto* other = new CLocationMapDlg(nullptr, &m_groups);
+        ASSERT_TRUE(other->Create(nullptr));
+        other->ShowWindow(SW_HIDE);
+        list.OpenLocationMap();
+        ASSERT_NE(list.LocationMap(), nullptr);
+        EXPECT_NE(list.LocationMap(), other);
+        EXPECT_FALSE(::IsWindowVisible(other->m_hWnd));
+        EXPECT_TRUE(::IsWindowVisible(list.LocationMap()->m_hWnd));
+        other->DestroyWindow();
+        hl::DispatchPending();
+    }
+    EXPECT_EQ(CDialogBox::m_OpenDlgs.GetSize(), 0);
+}
+
 // A stored picture of a user: a figure on a warm ground.
 bool WriteUserPicture(const std::string& path) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 48, 48);

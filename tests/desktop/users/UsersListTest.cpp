@@ -124,6 +124,40 @@ TEST_F(UsersList, UsersGoUnderTheirKindsCaptionNearestFirstOrByNameAndTheOwnUser
     EXPECT_EQ(Rows(), (std::vector<std::string>{"[269]", "amy", "Bob", "Zed", "[26]", "[279]", "Asking"}));
 }
 
+TEST_F(UsersList, EachUserTakesThePlaceInsertingInTurnGivesADistanceThatIsNoNumberIncluded) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    // Each user goes before the first listed one farther away, in the order
+    // the users arrive (by id); a distance that is no number is never
+    // farther nor nearer than another, so it splits the list.
+    struct Case {
+        const char* what;
+        std::vector<double> miles;  // < 0: online without location
+        std::vector<int> order;     // indexes into miles
+    } cases[] = {
+        {"nearest first, equal ones in their arrival order", {5, 2, 5, 1, 2}, {3, 1, 4, 0, 2}},
+        {"a distance that is no number splits the list", {nan, 5, 7, 3, nan, 6}, {0, 3, 1, 5, 2, 4}},
+        {"users without location after the located ones", {-1, 4, nan, 2, -1, 3}, {3, 5, 1, 0, 2, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> names;
+        for (size_t i = 0; i < c.miles.size(); ++i) names.push_back("n" + std::to_string(i));
+        std::vector<UserSpec> users;
+        for (size_t i = 0; i < c.miles.size(); ++i)
+            users.push_back({static_cast<unsigned>(300 + i), names[i].c_str(), 0, true, !(c.miles[i] < 0),
+                             c.miles[i] < 0 ? 1 : c.miles[i]});
+        std::vector<std::string> expected = {"[269]", "[26]"};
+        for (int i : c.order) expected.push_back(names[static_cast<size_t>(i)]);
+        expected.push_back("[279]");
+        Refresh(users);
+        EXPECT_EQ(Rows(), expected);
+        // A refresh over the rows already shown keeps the order.
+        Refresh(users);
+        EXPECT_EQ(Rows(), expected);
+        Refresh({});
+    }
+}
+
 TEST_F(UsersList, ManyUsersLeavingInOneRefreshLeaveTheOthersInOrderWithTheSelectionOpen) {
     // 600 users of the three kinds; a refresh keeps every seventh.
     std::vector<std::string> names;
