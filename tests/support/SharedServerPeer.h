@@ -5,7 +5,8 @@
 // and the binary's tests that use it hold one RESOURCE_LOCK, since its
 // controls and request lists are shared. Each such test calls Reset() first:
 // the peer then answers as a new one (no queued control, no scripted value,
-// no request recorded, session ids from the start).
+// no request recorded, session ids from the start) whose connect replies
+// name the verification sites the test worlds serve.
 //
 // A binary run by hand (no fixture's file, or its peer gone) starts a peer
 // of its own on first use, kept until the process ends, and so does every
@@ -24,10 +25,12 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "EngineScenario.h"
 #include "HessianPeer.h"
 #include "LoopbackHttp.h"
+#include "platform/OutsideHosts.h"
 
 namespace zuvo::test {
 
@@ -47,7 +50,9 @@ public:
     // Whether the CTest fixture's peer is the one in use.
     bool Shared() const { return !m_own; }
 
-    // The peer as it started; false (with the reason) when it did not answer.
+    // The peer as it started, its connect replies handing out the
+    // verification sites a test world serves (WorldSites); false (with the
+    // reason) when it did not answer.
     bool Reset(std::string* why = nullptr) const {
         if (!Ready()) {
             if (why) *why = "the Java peer did not start";
@@ -61,10 +66,42 @@ public:
         if (!ok && why)
             *why = "the Java peer on " + std::string(kAddress) + ":" + std::to_string(m_port) +
                    " did not take its reset (HTTP " + std::to_string(reply.status) + ")";
-        return ok;
+        return ok && Call("connectValue", {"sites", WorldSites()}, why);
+    }
+
+    // The product's own verification sites, which every world of an engine
+    // scenario serves (the test page with its phrase, the probes' icons):
+    // the peer's own default names hosts that no world serves, so once the
+    // engine took a connect reply its internet checks got 404 and the
+    // network read as one without internet.
+    static std::string WorldSites() {
+        zuvo::net::HostPort site, one, two;
+        zuvo::net::OutsideHostDefault(zuvo::net::hosts::kSite, site);
+        zuvo::net::OutsideHostDefault(zuvo::net::hosts::kProbeOne, one);
+        zuvo::net::OutsideHostDefault(zuvo::net::hosts::kProbeTwo, two);
+        return site.host + "/test.html=Zuvo test page.," + one.host + "/favicon.ico|Content-Type|image/x-icon," +
+               two.host + "/favicon.ico|Content-Type|image/x-icon";
     }
 
 private:
+    // A Hessian 1.0 call of `method` with ASCII text arguments; whether the
+    // peer answered it without a fault.
+    bool Call(const std::string& method, const std::vector<std::string>& texts, std::string* why) const {
+        auto sized = [](char tag, const std::string& text) {
+            return std::string(1, tag) + static_cast<char>(text.size() >> 8) + static_cast<char>(text.size() & 0xFF) +
+                   text;
+        };
+        std::string call = std::string("c\x01\x00", 3) + sized('m', method);
+        for (const std::string& text : texts) call += sized('S', text);
+        call += "z";
+        const HttpReply reply = HttpPost(kAddress, m_port, HessianPeer::kPath, call, 30000);
+        const bool ok = reply.ok && reply.status == 200 && reply.body.size() > 3 &&
+                        reply.body.compare(0, 3, std::string("r\x01\x00", 3)) == 0 && reply.body[3] != 'f';
+        if (!ok && why)
+            *why = "the Java peer did not take its " + method + " (HTTP " + std::to_string(reply.status) + ")";
+        return ok;
+    }
+
     SharedServerPeer() {
         const char* mode = std::getenv("ZUVO_SHARED_JAVA_PEER");
         if (!(mode && std::strcmp(mode, "off") == 0) && AttachToFixture() && Reset()) return;

@@ -316,11 +316,6 @@ const std::vector<SStep>& Steps() {
              USERS_CHECK(WithDialog<CUserMessageNotifyDlg>(c.desktop, [&](CUserMessageNotifyDlg& dialog) {
                  title = ItemText(dialog.m_hWnd, CUserMessageNotifyDlg::IDC_TITLE);
                  ::SendDlgItemMessageW(dialog.m_hWnd, CUserMessageNotifyDlg::IDC_CHECK, BM_SETCHECK, BST_CHECKED, 0);
-                 // The location page opens only while the model says the
-                 // network is up; the engine's periodic internet check on a
-                 // loaded machine can say otherwise for a while, which this
-                 // step is not about.
-                 CConductorDatabase::GetInstance().SetIsInternet(true);
                  dialog.SendMessage(WM_COMMAND, CUserMessageNotifyDlg::IDC_SECOND, 0);
              }));
              USERS_CHECK(title.find(kMarksName) != std::u16string::npos);
@@ -409,6 +404,15 @@ TEST(DesktopUsersActions, ReachTheCommunityPeerAsUserMessagesAndOtherUsersMessag
     SCOPED_TRACE(code >= 20 && code < 20 + static_cast<int>(steps.size()) ? steps[static_cast<size_t>(code - 20)].name
                                                                           : "exit code " + std::to_string(code));
     EXPECT_EQ(code, 0);
+    // The engine's internet checks asked only for pages the world serves,
+    // the sites of the servers' connect reply among them: a page it does
+    // not serve answers 404, which reads as a network without internet.
+    // (The update the connect reply offers is fetched from the world too and
+    // finds nothing, which this test is not about.)
+    for (const zuvo::test::GatewayRequest& r : scenario.Gateway("internet").Requests()) {
+        if (r.target == "/files/setup.bin") continue;
+        EXPECT_TRUE(r.target == "/test.html" || r.target == "/favicon.ico") << r.method << " " << r.target;
+    }
 }
 
 }  // namespace users_actions_engine_test

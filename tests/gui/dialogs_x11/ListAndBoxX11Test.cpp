@@ -63,8 +63,7 @@ TEST_F(ListAndBoxX11, TheFramedListScrolledByARealWheelNotchIsShownAsItsDump) {
     list.GetWindowRect(&box);
     std::atomic<bool> done{false};
     std::thread user([&] {
-        Tool({"xdotool", "mousemove", "--sync", std::to_string((box.left + box.right) / 2),
-              std::to_string((box.top + box.bottom) / 2), "click", "5"});
+        ClickAt((box.left + box.right) / 2, (box.top + box.bottom) / 2, "5");
         done = true;
     });
     const bool clicked = PumpUntil([&] { return done.load() && list.GetTopIndex() > 0; }, 20000);
@@ -97,13 +96,13 @@ TEST_F(ListAndBoxX11, AWizardWalkedByRealClicksShowsItsLastPageAsItsDump) {
 
     // Next, Next, Back, Next: real clicks from a thread of their own while
     // this thread serves the wizard; each waits for the page it leads to.
+    // The second Next is where the first left the pointer.
     auto click = [&](UINT id, int page) {
         RECT r{};
         ::GetWindowRect(::GetDlgItem(wizard.m_hWnd, static_cast<int>(id)), &r);
         std::atomic<bool> done{false};
         std::thread user([&] {
-            Tool({"xdotool", "mousemove", "--sync", std::to_string((r.left + r.right) / 2),
-                  std::to_string((r.top + r.bottom) / 2), "click", "1"});
+            ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2, "1");
             done = true;
         });
         const bool reached = PumpUntil([&] { return done.load() && wizard.GetCurrentIndex() == page; }, 20000);
