@@ -413,6 +413,21 @@ private:
     bool m_bClosedDown = false;
     std::unique_ptr<CKeepAliveWorker> m_pKeepAlive;
     bool m_bEngineLost = false;
+    // The menu's checks, read where they change rather than for every
+    // popup: the machine's "Diag Mode" at the first menu and with each
+    // keep-alive (the engine and other programs write it), and shown as
+    // asked for right after the log switch until the engine has stored it;
+    // the two sort orders when the user's key changed or a sort command
+    // wrote one.
+    void RefreshDiagMode();
+    void ReadSortOrders();
+    int m_nDiagMode = -1;   // -1: not read yet
+    int m_nDiagAsked = -1;  // the switch asked for and not yet stored; -1: none
+    int m_nDiagAskedTicks = 0;
+    bool m_bSortsRead = false;
+    std::u16string m_SortsKey;
+    DWORD m_nSpotsSort = 0;
+    DWORD m_nUsersSort = 0;
 
     COptimizerView m_SpotsView;
     CUsersView m_UsersView;

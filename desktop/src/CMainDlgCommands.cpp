@@ -17,6 +17,7 @@
 #include "CInsiderApiSingleton.h"
 #include "CKeepAliveWorker.h"
 #include "CMacAddr.h"
+#include "CMachineProperty.h"
 #include "CMainDlg.h"
 #include "COptDlg.h"
 #include "CPartnerApiSingleton.h"
@@ -105,6 +106,10 @@ constexpr UINT kLogoutBoxTemplate = 559;
 // The registration result that ended the wizard.
 constexpr WORD kRegistrationDone = 71;
 
+// Keep-alives after which a log switch the engine has not stored gives
+// way to the machine's value.
+constexpr int kDiagAskedTicks = 3;
+
 constexpr const WCHAR* kMinToTrayVal = u"Min to Tray";
 constexpr const WCHAR* kOptimizerSortVal = u"Optimizer Sort";
 constexpr const WCHAR* kUsersSortVal = u"Users Sort";
@@ -181,17 +186,41 @@ void CMainDlg::OnInitMenuPopup(CMenu* menu, UINT, BOOL sysMenu) {
     const UINT first = menu->GetMenuItemID(0);
     if (first == kCmdCommunity || first == kCmdToolbar) {
         // The machine's value, which the engine keeps.
-        const bool diag = AppValue(NRegEntries::PROP_DIAG_MODE_VAL) == 1;
-        menu->CheckMenuItem(kCmdDiagMode, MF_BYCOMMAND | (diag ? MF_CHECKED : MF_UNCHECKED));
+        if (m_nDiagMode < 0) RefreshDiagMode();
+        menu->CheckMenuItem(kCmdDiagMode, MF_BYCOMMAND | (m_nDiagMode == 1 ? MF_CHECKED : MF_UNCHECKED));
     } else if (first == kCmdSortSpots) {
-        const DWORD sort = UserKeyValue(kOptimizerSortVal);
-        menu->CheckMenuRadioItem(kCmdSortSpots, kCmdSortSpotsLast, kCmdSortSpots + (sort <= 1 ? sort : 0),
-                                 MF_BYCOMMAND);
+        ReadSortOrders();
+        menu->CheckMenuRadioItem(kCmdSortSpots, kCmdSortSpotsLast,
+                                 kCmdSortSpots + (m_nSpotsSort <= 1 ? m_nSpotsSort : 0), MF_BYCOMMAND);
     } else if (first == kCmdSortUsers) {
-        const DWORD sort = UserKeyValue(kUsersSortVal);
-        menu->CheckMenuRadioItem(kCmdSortUsers, kCmdSortUsersLast, kCmdSortUsers + (sort <= 1 ? sort : 0),
-                                 MF_BYCOMMAND);
+        ReadSortOrders();
+        menu->CheckMenuRadioItem(kCmdSortUsers, kCmdSortUsersLast,
+                                 kCmdSortUsers + (m_nUsersSort <= 1 ? m_nUsersSort : 0), MF_BYCOMMAND);
     }
+}
+
+void CMainDlg::RefreshDiagMode() {
+    // The machine's value, which the engine writes; the user hive's copy
+    // is only a default nobody switches.
+    const int stored = static_cast<DWORD>(
+                           CMachineProperty(NRegEntries::PROP_DIAG_MODE_VAL, NRegEntries::APP_PROP_PATH)) == 1
+                           ? 1
+                           : 0;
+    // A switch just asked for shows until the engine has stored it; one it
+    // never stores (refused, or the service gone) gives way to the
+    // machine's value after a few keep-alives.
+    if (m_nDiagAsked >= 0 && stored != m_nDiagAsked && ++m_nDiagAskedTicks < kDiagAskedTicks) return;
+    m_nDiagAsked = -1;
+    m_nDiagMode = stored;
+}
+
+void CMainDlg::ReadSortOrders() {
+    std::u16string key = NRegEntries::PropUserId();
+    if (m_bSortsRead && key == m_SortsKey) return;
+    m_nSpotsSort = UserKeyValue(kOptimizerSortVal);
+    m_nUsersSort = UserKeyValue(kUsersSortVal);
+    m_SortsKey = std::move(key);
+    m_bSortsRead = true;
 }
 
 // --- Commands ----------------------------------------------------------------
@@ -230,17 +259,26 @@ void CMainDlg::OnMenuCommand(UINT id) {
     case kCmdSortSpots:
     case kCmdSortSpotsLast:
         CProperty(kOptimizerSortVal, id - kCmdSortSpots, true, u"");
+        m_bSortsRead = false;
         if (m_SpotsView.List().m_hWnd) m_SpotsView.List().ReloadSortOrder();
         break;
     case kCmdSortUsers:
     case kCmdSortUsersLast:
         CProperty(kUsersSortVal, id - kCmdSortUsers, true, u"");
+        m_bSortsRead = false;
         m_UsersView.ApplyUsersSort();
         break;
-    case kCmdDiagMode:
-        // The engine keeps the machine's value; the desktop asks it to switch.
-        CZuvoApp::Queue().EnableLogs(AppValue(NRegEntries::PROP_DIAG_MODE_VAL) != 1);
+    case kCmdDiagMode: {
+        // The engine keeps the machine's value; the desktop asks it to
+        // switch what the menu showed, and the menu shows the switch at once.
+        if (m_nDiagMode < 0) RefreshDiagMode();
+        const bool enable = m_nDiagMode != 1;
+        if (!CZuvoApp::Queue().EnableLogs(enable)) break;
+        m_nDiagMode = enable ? 1 : 0;
+        m_nDiagAsked = m_nDiagMode;
+        m_nDiagAskedTicks = 0;
         break;
+    }
     case kMapButton:
     case kCmdCommunity:
     case kWebButton: {
@@ -496,6 +534,7 @@ void CMainDlg::OnCommandTimer(UINT_PTR id) {
         return;
     }
     if (id != TIMER_KEEP_ALIVE) return;
+    RefreshDiagMode();
     CZuvoApp* app = GetZuvoApp();
     if (!app || !app->IsSdkInitialized() || m_bClosedDown) return;
     if (!m_pKeepAlive) {

@@ -156,12 +156,20 @@ void CZuvoClientManager::OnMessage(CCoreMsg* msg) {
     case CORE_MSG_LOGIN: StartTransaction(SRV_TRANS_LOGIN); break;
     case CORE_MSG_RETRIEVE_PASSWORD: StartTransaction(SRV_TRANS_PASSWORD); break;
     case CORE_MSG_CANCEL_LOGIN: CancelLogin(); break;
-    case CORE_MSG_SET_LOGS:
+    case CORE_MSG_SET_LOGS: {
+        // The switch is traced while the log is on: before switching it
+        // off, after switching it on, so that the log shows both.
+        const bool enable = msg->GetStatus() == 0;
+        if (!enable)
+            ENGINE_TRACE(LOG_MODULE_GENERAL, FILE_ID, LOG_LEVEL_TRACE, MSG_LOGS_SWITCHED, "%u|",
+                         static_cast<unsigned>(msg->GetStatus()));
         // Storing the choice also writes "Diag Mode".
-        CLogger::GetInstance().EnableLogs(msg->GetStatus() == 0, true);
-        ENGINE_TRACE(LOG_MODULE_GENERAL, FILE_ID, LOG_LEVEL_TRACE, MSG_LOGS_SWITCHED, "%u|",
-                     static_cast<unsigned>(msg->GetStatus()));
+        CLogger::GetInstance().EnableLogs(enable, true);
+        if (enable)
+            ENGINE_TRACE(LOG_MODULE_GENERAL, FILE_ID, LOG_LEVEL_TRACE, MSG_LOGS_SWITCHED, "%u|",
+                         static_cast<unsigned>(msg->GetStatus()));
         break;
+    }
     case CORE_MSG_POWER_RESUME:
         ENGINE_TRACE(LOG_MODULE_GENERAL, FILE_ID, LOG_LEVEL_TRACE, MSG_RESUME, "");
         ConnectionMgr::GetInstance().OnPowerResume();

@@ -43,6 +43,8 @@ TEST(ClientManager, SetLogsSwitchesTracingAndStoresTheChoice) {
 
     CCoreMsg::Send(CORE_MSG_SET_LOGS, 1, nullptr);
     EXPECT_TRUE(Eventually([] { return !CLogger::GetInstance().IsEnabled() && DiagMode() == 0; }));
+    // The switch off is the log's last word before it falls silent.
+    EXPECT_TRUE(engine.Traces().WaitFor(TraceKey{0, kClientManagerFile, 151, std::vector<std::string>{"1"}}));
     CCoreMsg::Send(CORE_MSG_SET_LOGS, 0, nullptr);
     EXPECT_TRUE(engine.Traces().WaitFor(TraceKey{0, kClientManagerFile, 151, std::vector<std::string>{"0"}}));
     EXPECT_TRUE(CLogger::GetInstance().IsEnabled());

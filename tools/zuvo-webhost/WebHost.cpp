@@ -22,6 +22,12 @@ struct ScriptRequest {
     uint32_t id;
 };
 
+// A snapshot asked for: the host, and how many loads had begun then.
+struct SnapshotRequest {
+    WebHost* host;
+    uint32_t loadsBegun;
+};
+
 std::string UriOf(WebKitWebView* view) {
     const gchar* uri = webkit_web_view_get_uri(view);
     return uri ? uri : "";
@@ -338,6 +344,7 @@ void WebHost::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer
     auto* host = static_cast<WebHost*>(self);
     switch (event) {
     case WEBKIT_LOAD_STARTED:
+        ++host->m_loadsBegun;
         host->m_failed = false;
         host->m_reported = false;
         break;
@@ -467,13 +474,20 @@ void WebHost::Click(int x, int y, int button) {
 
 void WebHost::RequestSnapshot() {
     webkit_web_view_get_snapshot(m_view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
-                                 &WebHost::OnSnapshot, this);
+                                 &WebHost::OnSnapshot, new SnapshotRequest{this, m_loadsBegun});
 }
 
-void WebHost::OnSnapshot(GObject* view, GAsyncResult* result, gpointer self) {
-    auto* host = static_cast<WebHost*>(self);
+void WebHost::OnSnapshot(GObject* view, GAsyncResult* result, gpointer data) {
+    auto* request = static_cast<SnapshotRequest*>(data);
+    WebHost* host = request->host;
+    const bool stale = request->loadsBegun != host->m_loadsBegun;
+    delete request;
     cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
     if (!surface) return;
+    if (stale) {
+        cairo_surface_destroy(surface);
+        return;
+    }
     std::string png;
     cairo_surface_write_to_png_stream(
         surface,

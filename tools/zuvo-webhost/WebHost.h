@@ -30,7 +30,7 @@ private:
     static gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer self);
     static void OnTitle(GObject*, GParamSpec*, gpointer self);
     static void OnScriptResult(GObject* view, GAsyncResult* result, gpointer request);
-    static void OnSnapshot(GObject* view, GAsyncResult* result, gpointer self);
+    static void OnSnapshot(GObject* view, GAsyncResult* result, gpointer request);
     static void OnResized(GtkWidget*, GdkRectangle*, gpointer self);
 
     // Whether the shown document itself started the navigation (or the
@@ -65,5 +65,9 @@ private:
     bool m_silent = false;
     bool m_failed = false;    // the current load failed (no document-complete)
     bool m_reported = false;  // its failure was reported
+    // Counts the loads begun: a snapshot asked for during an earlier load
+    // may come back after a later one (another web process can draw it) and
+    // is dropped, so what follows a document's completion shows that document.
+    uint32_t m_loadsBegun = 0;
     bool m_saidBad = false;
 };

@@ -98,7 +98,7 @@ protected:
         } else {
             model.SetConnectedAP(CRefCountPtr<SGuiAPInfo>());
         }
-        CProperty(NRegEntries::PROP_DIAG_MODE_VAL, s.diag, true, NRegEntries::APP_PROP_PATH);
+        CMachineProperty(NRegEntries::PROP_DIAG_MODE_VAL, s.diag, true, NRegEntries::APP_PROP_PATH);
     }
     CMainDlg& Open() {
         m_dlg = std::make_unique<CMainDlg>();
@@ -126,6 +126,7 @@ protected:
         return {};
     }
     void Command(UINT id) { m_dlg->SendMessage(WM_COMMAND, id, 0); }
+    void KeepAlive() { m_dlg->SendMessage(WM_TIMER, CMainDlg::TIMER_KEEP_ALIVE, 0); }
     // The commands after the spots page's start-up login (which its first
     // draw queues when the window opens).
     std::vector<std::string> Sent() {
@@ -241,6 +242,8 @@ TEST_F(MainWindowCommands, TheMenusShowEachStatesItemsEnabledNamedAndChecked) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state.name);
         Apply(c.state);
+        // The machine's log switch is read again with the keep-alive.
+        KeepAlive();
         const SItem login = Item(32974);
         EXPECT_EQ(login.text, c.login);
         EXPECT_EQ(login.enabled, c.loginEnabled);
@@ -268,13 +271,59 @@ TEST_F(MainWindowCommands, SortOrdersAreStoredAndCheckedAndTheLogSwitchGoesToThe
     EXPECT_EQ(static_cast<DWORD>(CProperty(u"Optimizer Sort", u"")), 1u);
     EXPECT_TRUE(Item(33023).checked);
     EXPECT_FALSE(Item(33022).checked);
+    // Another user's key holds its own order.
+    const std::u16string key = NRegEntries::PropUserId();
+    NRegEntries::SetPropUserId(u"Software\\Telvora\\Zuvo\\Users\\Bo");
+    EXPECT_TRUE(Item(33022).checked);
+    NRegEntries::SetPropUserId(key.c_str());
+    EXPECT_TRUE(Item(33023).checked);
     Command(33069);
     EXPECT_EQ(static_cast<DWORD>(CProperty(u"Users Sort", u"")), 1u);
 
+    // Twice: on, then off, though no engine stores the first.
     Command(33053);
     Command(33053);
-    EXPECT_EQ(Settled(), (std::vector<std::string>{"EnableLogs", "EnableLogs"}));
-    EXPECT_EQ(static_cast<DWORD>(CProperty(NRegEntries::PROP_DIAG_MODE_VAL, NRegEntries::APP_PROP_PATH)), 0u);
+    EXPECT_EQ(Settled(), (std::vector<std::string>{"EnableLogs", "DisableLogs"}));
+}
+
+// The menu reads the machine's log switch once and again with each
+// keep-alive, not for every popup: right after the switch command it shows
+// the switch asked for, however late the engine stores it, and the machine's
+// value wins again once stored, changed by another program, or never stored.
+TEST_F(MainWindowCommands, TheLogSwitchShowsAtOnceAndTheMachineValueWinsOnceStoredOrGivenUp) {
+    const auto storeDiag = [](DWORD value) {
+        CMachineProperty(NRegEntries::PROP_DIAG_MODE_VAL, value, true, NRegEntries::APP_PROP_PATH);
+    };
+    // The user hive's copy is not the machine's switch.
+    CProperty(NRegEntries::PROP_DIAG_MODE_VAL, 1, true, NRegEntries::APP_PROP_PATH);
+    storeDiag(0);
+    Open();
+    EXPECT_FALSE(Item(33053).checked);
+    storeDiag(1);
+    EXPECT_FALSE(Item(33053).checked) << "read with the keep-alive, not for every popup";
+    KeepAlive();
+    EXPECT_TRUE(Item(33053).checked) << "another program switched it on";
+
+    Command(33053);  // asks the engine to switch it off
+    EXPECT_FALSE(Item(33053).checked) << "the switch shows at once";
+    KeepAlive();
+    EXPECT_FALSE(Item(33053).checked) << "the engine has not stored it yet";
+    storeDiag(0);
+    KeepAlive();
+    EXPECT_FALSE(Item(33053).checked);
+    storeDiag(1);
+    KeepAlive();
+    EXPECT_TRUE(Item(33053).checked) << "switched on again elsewhere";
+
+    Command(33053);  // off again, but the switch never takes: the machine's value stays on
+    storeDiag(1);
+    for (int tick = 0; tick < 2; ++tick) {
+        KeepAlive();
+        EXPECT_FALSE(Item(33053).checked) << "keep-alive " << tick;
+    }
+    KeepAlive();
+    EXPECT_TRUE(Item(33053).checked) << "the machine's value after three keep-alives";
+    EXPECT_EQ(Settled(), (std::vector<std::string>{"DisableLogs", "DisableLogs"}));
 }
 
 TEST_F(MainWindowCommands, LogInWithoutTheCommunityWarnsAndChangesNothing) {

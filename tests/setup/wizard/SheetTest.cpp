@@ -29,6 +29,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/WindowDump.h"
 #include "platform/ui/web/ScriptedWebHost.h"
+#include "platform/ui/web/WebBrowser.h"
 #include "zuvo/resources/SetupIds.h"
 
 namespace wizard_sheet_test {
@@ -785,18 +786,61 @@ void ExpectPictures(const std::string& folder, const std::vector<std::string>& t
     }
 }
 
+// The maker's offer page as the web fixture serves it: the offer's tags
+// (in a comment, so that only the wizard reads them), the page the user
+// sees, and the marker cookie set by its script.
+const char* kOfferPage = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Partner Tool</title>
+<!-- <ZuvoOfferProductName>Partner Tool</ZuvoOfferProductName>
+<ZuvoOfferDownloadURL>http://partner.example/get</ZuvoOfferDownloadURL>
+<ZuvoOfferAction>OpenBrowser</ZuvoOfferAction> -->
+<script>document.cookie = "ZuvoMsg=zuvoPage";</script>
+<style>
+body { margin: 0; font-family: sans-serif; font-size: 13px; color: #333333; background: #ffffff; }
+.band { background: #2f6fb7; color: #ffffff; padding: 10px 14px; font-size: 18px; font-weight: bold; }
+p { margin: 10px 14px; }
+.get { display: inline-block; margin: 0 14px; padding: 6px 16px; background: #3fb309; color: #ffffff; }
+</style></head>
+<body><div class="band">Partner Tool</div>
+<p>Keeps your downloads in order and your disk tidy. Free for home use.</p>
+<span class="get">Free download</span></body></html>
+)";
+
+// The report page of the maker's web host, with its marker cookie.
+const char* kReportPage = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Zuvo</title>
+<script>document.cookie = "ZuvoMsg=zuvoPage";</script>
+<style>
+body { margin: 0; font-family: sans-serif; font-size: 13px; color: #333333; background: #ffffff; }
+li { margin: 4px 0; }
+</style></head>
+<body><ul><li>Connect to free Wi-Fi hotspots around you</li>
+<li>See every network in range and how strong it is</li>
+<li>Meet the people on the same hotspot</li></ul></body></html>
+)";
+
+// The browser control of a page, and whether it shows `url` drawn as the
+// real web host drew it once the page had loaded.
+bool ShowsDrawnPage(CPropertyPage& page, const std::u16string& url) {
+    return zuvo::web::ShownDocumentOf(::GetDlgItem(page.m_hWnd, IDC_1029)) == zuvo::text::ToUtf8(url);
+}
+
 // The custom run's pages after the welcome page: the options, the offer as
-// loaded, the disclaimer once the package has run, and the finish page
-// once its report page has loaded.
+// the real web host draws it once loaded, the disclaimer once the package
+// has run, and the finish page once its report page is drawn.
 TEST(WizardPictures, TheOtherPagesAndTheDisclaimerOnceSettled) {
     zuvo::test::EngineScenario scenario;
     scenario.BesideTheProgram("pictures.txt", "a folder of the wizard's own");
     if (!scenario.RunBody()) return;
-    SheetBody body(scenario);
+    wz::EnterWorkFolder(scenario.Root());
+    zuvo::ui::headless::SetScreen(1024, 768, RECT{0, 0, 1024, 738});
     wz::UseFakePackage("2 0 0");
-    body.Offer(scenario, wizard_sheet_test::kGoodOffer);
+    std::ofstream(scenario.WebFilesFolder() + "/offer.html") << kOfferPage;
+    std::ofstream(scenario.WebFilesFolder() + "/ctlClient") << kReportPage;
+    const std::u16string offerUrl = WebHostBase() + u"/offer.html";
+    ASSERT_TRUE(wz::SetUserString(wizard_sheet_test::kAppKey, u"Debug Offer URL", offerUrl));
     CCommandLineParser::Instance().Parse(u"Z:\\x\\SetupWizard.exe", true, u"");
-    body.host.AddPage(zuvo::text::ToUtf8(BuildReportUrl().GetString()), "ZuvoMsg=zuvoPage");
+    const std::u16string reportUrl = BuildReportUrl().GetString();
     CZuvoWizard sheet;
     sheet.SetNoOffer(false);
     const std::string out = scenario.Root();
@@ -810,8 +854,9 @@ TEST(WizardPictures, TheOtherPagesAndTheDisclaimerOnceSettled) {
     steps.push_back(wizard_sheet_test::Press(2, PSBTN_NEXT));
     steps.push_back(DumpWhen(
         out, "offer-page",
-        [](CZuvoWizard& s) {
-            return wz::ActivePage(s) == 4 && s.OfferPage().Loaded() && wz::ItemEnabled(s.m_hWnd, ID_WIZNEXT);
+        [&](CZuvoWizard& s) {
+            return wz::ActivePage(s) == 4 && s.OfferPage().Loaded() && wz::ItemEnabled(s.m_hWnd, ID_WIZNEXT) &&
+                   ShowsDrawnPage(s.OfferPage(), offerUrl);
         },
         taken));
     steps.push_back(wizard_sheet_test::Press(4, PSBTN_NEXT));
@@ -823,12 +868,16 @@ TEST(WizardPictures, TheOtherPagesAndTheDisclaimerOnceSettled) {
     });
     steps.push_back(DumpWhen(
         out, "finish-page",
-        [](CZuvoWizard& s) { return wz::ActivePage(s) == 15 && wz::ItemEnabled(s.m_hWnd, ID_WIZFINISH); }, taken));
+        [&](CZuvoWizard& s) {
+            return wz::ActivePage(s) == 15 && wz::ItemEnabled(s.m_hWnd, ID_WIZFINISH) &&
+                   ShowsDrawnPage(s.FinishPage(), reportUrl);
+        },
+        taken));
     steps.push_back([](CZuvoWizard& s) {
         s.EndDialog(IDCANCEL);
         return true;
     });
-    EXPECT_EQ(wz::RunSheet(sheet, std::move(steps), std::chrono::seconds(60)), IDCANCEL);
+    EXPECT_EQ(wz::RunSheet(sheet, std::move(steps), std::chrono::seconds(120)), IDCANCEL);
     setupwizard::CloseLog();
     ExpectPictures(out, taken, {"options-page", "offer-page", "disclaimer", "finish-page"});
 }

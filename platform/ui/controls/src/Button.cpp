@@ -63,6 +63,55 @@ void DrawCheckMark(HDC dc, const RECT& box, COLORREF color) {
     DeleteObject(pen);
 }
 
+// The round glyph of a radio button, 12 by 12 pixels, row by row: a ring
+// sunken into the page (shadow and dark shadow on its upper left, highlight
+// and light on its lower right) around the face; '.' is left as it is.
+constexpr const char* kRadioGlyph[12] = {
+    "....SSSS....", "..SSDDDDSS..", ".SDDFFFFLLH.", ".SDFFFFFFLH.", "SDFFFFFFFFLH", "SDFFFFFFFFLH",
+    "SDFFFFFFFFLH", "SDFFFFFFFFLH", ".SDFFFFFFLH.", ".SLLFFFFLLH.", "..HHLLLLHH..", "....HHHH....",
+};
+// The dot of a chosen radio button, on the glyph's middle: 4 by 4 without
+// its corners.
+constexpr const char* kRadioDot[12] = {
+    "", "", "", "", ".....XX", "....XXXX", "....XXXX", ".....XX", "", "", "", "",
+};
+
+// Fills each run of `glyph`'s character `c` with `brush`, the glyph's
+// top left at `x`, `y`.
+void FillGlyphRuns(HDC dc, const char* const* glyph, int rows, char c, int x, int y, HBRUSH brush) {
+    for (int row = 0; row < rows; ++row) {
+        const char* line = glyph[row];
+        for (int col = 0; line[col];) {
+            if (line[col] != c) {
+                ++col;
+                continue;
+            }
+            int end = col;
+            while (line[end] == c) ++end;
+            RECT run{x + col, y + row, x + end, y + row + 1};
+            FillRect(dc, &run, brush);
+            col = end;
+        }
+    }
+}
+
+void DrawRadioGlyph(HDC dc, const RECT& box, bool faceGrey, bool chosen, COLORREF mark) {
+    const struct {
+        char c;
+        int color;
+    } parts[] = {{'S', COLOR_BTNSHADOW},
+                 {'D', COLOR_3DDKSHADOW},
+                 {'H', COLOR_BTNHIGHLIGHT},
+                 {'L', COLOR_3DLIGHT},
+                 {'F', faceGrey ? COLOR_BTNFACE : COLOR_WINDOW}};
+    for (const auto& part : parts)
+        FillGlyphRuns(dc, kRadioGlyph, 12, part.c, box.left, box.top, GetSysColorBrush(part.color));
+    if (!chosen) return;
+    HBRUSH b = CreateSolidBrush(mark);
+    FillGlyphRuns(dc, kRadioDot, 12, 'X', box.left, box.top, b);
+    DeleteObject(b);
+}
+
 void PaintButton(HWND hwnd, HDC dc, UINT action) {
     ButtonRecord* r = RecordOf<ButtonRecord>(hwnd);
     if (!r) return;
@@ -114,20 +163,19 @@ void PaintButton(HWND hwnd, HDC dc, UINT action) {
         const int size = 13;
         RECT box{rc.left, (rc.top + rc.bottom - size) / 2, rc.left + size, (rc.top + rc.bottom - size) / 2 + size};
         if (style & BS_LEFTTEXT) OffsetRect(&box, rc.right - size, 0);
-        FillRect(dc, &box, GetSysColorBrush(r->pushed || !enabled ? COLOR_BTNFACE : COLOR_WINDOW));
-        RECT edge = box;
-        DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
         const COLORREF mark = GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT);
-        if (r->check == BST_CHECKED && kind == Kind::Check) DrawCheckMark(dc, box, mark);
-        if (r->check == BST_INDETERMINATE) {
-            RECT dot{box.left + 4, box.top + 4, box.right - 4, box.bottom - 4};
-            FillRect(dc, &dot, GetSysColorBrush(COLOR_GRAYTEXT));
-        }
-        if (r->check == BST_CHECKED && kind == Kind::Radio) {
-            RECT dot{box.left + 4, box.top + 4, box.right - 4, box.bottom - 4};
-            HBRUSH b = CreateSolidBrush(mark);
-            FillRect(dc, &dot, b);
-            DeleteObject(b);
+        if (kind == Kind::Radio) {
+            // Round, as a user tells a choice of one from a box of its own.
+            DrawRadioGlyph(dc, box, r->pushed || !enabled, r->check == BST_CHECKED, mark);
+        } else {
+            FillRect(dc, &box, GetSysColorBrush(r->pushed || !enabled ? COLOR_BTNFACE : COLOR_WINDOW));
+            RECT edge = box;
+            DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
+            if (r->check == BST_CHECKED) DrawCheckMark(dc, box, mark);
+            if (r->check == BST_INDETERMINATE) {
+                RECT dot{box.left + 4, box.top + 4, box.right - 4, box.bottom - 4};
+                FillRect(dc, &dot, GetSysColorBrush(COLOR_GRAYTEXT));
+            }
         }
         RECT t = rc;
         if (style & BS_LEFTTEXT) t.right -= size + 4;

@@ -463,6 +463,7 @@ public:
     }
 
     int HostPid() const { return m_host && !m_host->Gone() ? m_host->Pid() : 0; }
+    const std::string& ShownDocument() const { return m_shownDocument; }
     uint32_t Plug() const { return m_host && !m_host->Gone() ? m_plug : 0; }
 
     // Draws the last snapshot of the page (the window's background before the first).
@@ -477,6 +478,7 @@ public:
             ::BitBlt(dc, 0, 0, r.right, r.bottom, memory, 0, 0, SRCCOPY);
             ::SelectObject(memory, old);
             ::DeleteDC(memory);
+            m_shownDocument = m_snapshotDocument;
         } else {
             ::FillRect(dc, &r, reinterpret_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
         }
@@ -579,6 +581,7 @@ private:
             if (!r.Done()) break;
             m_location = url;
             m_hasDocument = true;
+            m_completed.reset();
             FireUrlEvent(DISPID_NAVIGATECOMPLETE2, url);
             return;
         }
@@ -586,6 +589,7 @@ private:
             std::string url = r.Text();
             if (!r.Done()) break;
             m_busy = false;
+            m_completed = url;
             FireUrlEvent(DISPID_DOCUMENTCOMPLETE, url);
             return;
         }
@@ -598,6 +602,7 @@ private:
             uint32_t status = r.Number();
             if (!r.Done()) break;
             m_busy = false;
+            m_completed.reset();
             FireNavigateError(url, status);
             return;
         }
@@ -623,6 +628,9 @@ private:
             if (HBITMAP picture = zuvo::ui::DecodePicture(png.data(), png.size())) {
                 if (m_snapshot) ::DeleteObject(m_snapshot);
                 m_snapshot = picture;
+                // The host draws a completed document after telling its
+                // completion, and drops what it drew for an earlier load.
+                m_snapshotDocument = m_completed.value_or(std::string());
                 ::InvalidateRect(m_window, nullptr, FALSE);
             }
             return;
@@ -757,6 +765,12 @@ private:
     uint32_t m_plug = 0;
     bool m_plugShown = false;
     HBITMAP m_snapshot = nullptr;
+    // The document that completed last (none while the next one loads or
+    // after a failure), the one the snapshot held shows (empty: a document
+    // still loading), and the one the window last painted.
+    std::optional<std::string> m_completed;
+    std::string m_snapshotDocument;
+    std::string m_shownDocument;
 };
 
 Document::Document(Browser* browser) : OneInterfaceObject(IID_IHTMLDocument2), m_browser(browser) {
@@ -834,6 +848,11 @@ void SetHostEmbedding(bool embed) { g_embed = embed ? 1 : 0; }
 uint32_t HostPlugOf(HWND control) {
     Browser* b = control ? BrowserOf(control) : nullptr;
     return b ? b->Plug() : 0;
+}
+
+std::string ShownDocumentOf(HWND control) {
+    Browser* b = control ? BrowserOf(control) : nullptr;
+    return b ? b->ShownDocument() : std::string();
 }
 
 int HostProcessOf(HWND control) {

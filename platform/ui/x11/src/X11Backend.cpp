@@ -794,8 +794,17 @@ private:
         }
         const std::array<int, 4> got{x, y, e.xconfigure.width, e.xconfigure.height};
         // Our own requests coming back are not moves of the window manager's.
-        for (const auto& r : w.requested)
-            if (r == got) return;
+        // Each comes back once, in order: it and the ones before it are done,
+        // so a later move from outside to a place asked for earlier (the
+        // window dragged back to where it was created) is a move.
+        for (auto r = w.requested.begin(); r != w.requested.end(); ++r) {
+            if (*r != got) continue;
+            w.requested.erase(w.requested.begin(), r + 1);
+            return;
+        }
+        // A move from outside comes after every request the server has
+        // answered: those that were not answered as asked never will be.
+        w.requested.clear();
         if (w.overrideRedirect || w.iconic || !w.mapped) return;
         if (got[0] == w.x && got[1] == w.y && got[2] == w.w && got[3] == w.h) return;
         w.x = got[0], w.y = got[1], w.w = got[2], w.h = got[3];

@@ -137,5 +137,47 @@ TEST_F(ButtonTest, StatesChecksStylesAndUnknownTypes) {
     EXPECT_EQ(Count(1, BN_CLICKED), 0);
 }
 
+// The glyphs as drawn: a radio button's is round (its corners show the
+// background, its top is the ring's shadow) with a dot in the middle when
+// chosen; a check box's is a square whose corner is its sunken edge.
+TEST_F(ButtonTest, ARadioButtonIsDrawnRoundAndACheckBoxSquare) {
+    struct GlyphCase {
+        const char* name;
+        DWORD style;
+        UINT check;
+        bool round;
+        int middleColor;  // the system colour at the glyph's middle
+    };
+    const GlyphCase cases[] = {
+        {"radio, not chosen", BS_AUTORADIOBUTTON, BST_UNCHECKED, true, COLOR_WINDOW},
+        {"radio, chosen", BS_RADIOBUTTON, BST_CHECKED, true, COLOR_WINDOWTEXT},
+        {"check box, ticked", BS_AUTOCHECKBOX, BST_CHECKED, false, -1},
+    };
+    int id = 300;
+    for (const GlyphCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND button = Make(u"Button", u"Choice", c.style | WS_GROUP, 10, 10, 100, 20, ++id);
+        SendMessageW(button, BM_SETCHECK, c.check, 0);
+        Pump();
+        UpdateWindow(button);
+        HDC dc = GetDC(button);
+        const int top = (20 - 13) / 2;
+        const COLORREF background = GetPixel(dc, 99, 0);
+        const COLORREF corner = GetPixel(dc, 0, top), ringTop = GetPixel(dc, 5, top);
+        const COLORREF middle = GetPixel(dc, 5, top + 5);
+        ReleaseDC(button, dc);
+        if (c.round) {
+            EXPECT_EQ(corner, background);
+            EXPECT_EQ(ringTop, GetSysColor(COLOR_BTNSHADOW));
+        } else {
+            EXPECT_NE(corner, background);
+        }
+        if (c.middleColor >= 0) {
+            EXPECT_EQ(middle, GetSysColor(c.middleColor));
+        }
+        DestroyWindow(button);
+    }
+}
+
 }  // namespace
 }  // namespace zuvo::test

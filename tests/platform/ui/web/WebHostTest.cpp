@@ -272,21 +272,27 @@ public:
         EXPECT_TRUE(server.Requests().empty());
     }
 
+    // The control says which completed page it shows once it painted that
+    // page's picture: a page left right after it completed, whose picture
+    // may still be on its way, is never what it claims to show next.
     void OffscreenPageIsPaintedIntoTheControl() {
-        std::string page = m_root.Path() + "/red.html";
-        {
-            std::ofstream out(page);
-            out << "<html><body style=\"margin:0;background:#ff0000\"></body></html>";
-        }
-        std::string url = "file://" + page;
+        std::string green = m_root.Path() + "/green.html", red = m_root.Path() + "/red.html";
+        std::ofstream(green) << "<html><body style=\"margin:0;background:#00ff00\"></body></html>";
+        std::ofstream(red) << "<html><body style=\"margin:0;background:#ff0000\"></body></html>";
+        const std::string greenUrl = "file://" + green, redUrl = "file://" + red;
         dlg_.ShowWindow(SW_SHOW);
-        ASSERT_EQ(Go(url), S_OK);
-        ASSERT_TRUE(WaitFor("document " + url)) << ::testing::PrintToString(dlg_.events);
         HWND control = dlg_.GetDlgItem(1657)->m_hWnd;
+        ASSERT_EQ(Go(greenUrl), S_OK);
+        ASSERT_TRUE(WaitFor("document " + greenUrl)) << ::testing::PrintToString(dlg_.events);
+        ASSERT_EQ(Go(redUrl), S_OK);
+        EXPECT_NE(zuvo::web::ShownDocumentOf(control), redUrl);
+        COLORREF seen = 0;
+        ASSERT_TRUE(PumpWebUntil([&] {
+            seen = PixelOf(control, 20, 20);
+            return zuvo::web::ShownDocumentOf(control) == redUrl;
+        }));
+        EXPECT_EQ(seen, RGB(255, 0, 0));
         EXPECT_EQ(zuvo::web::HostPlugOf(control), 0u);
-        // The snapshot follows the document; the control paints it.
-        bool red = PumpWebUntil([&] { return PixelOf(control, 20, 20) == RGB(255, 0, 0); });
-        EXPECT_TRUE(red);
     }
 
     void ClickOnTheDrawnPageFollowsItsLink() {

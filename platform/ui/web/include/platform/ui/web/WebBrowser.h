@@ -116,4 +116,10 @@ std::string HostProgramPath();
 // The process id of the control window's current host (0 when none).
 int HostProcessOf(HWND control);
 
+// The URL of the completed document whose picture the control last painted
+// from its offscreen host (empty: none yet, or the picture painted was taken
+// while a document was still loading). What waits for "the user sees this
+// page" polls it.
+std::string ShownDocumentOf(HWND control);
+
 }  // namespace zuvo::web

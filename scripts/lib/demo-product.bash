@@ -1,0 +1,352 @@
+# The product as a user meets it (sourced by scripts/demo, on an X display):
+# installed silently into a fresh machine root with the one-file set-up
+# program, the desktop started as the logon entry starts it and driven
+# through real input (xdotool) and the simulated machine, each step checked
+# from the product (the window, the engine's answers) and screenshotted under
+# $screens, then removed with the uninstall entry's program.
+#
+# Needs from scripts/demo: bin, work, python, step, fail, peer_control,
+# ccmp_control, cap_control, server_port, web_port, cap_port, chat_port,
+# chat_dir, internet_port, demo_password, pids (the processes it started).
+
+product_root=$work/product-root
+product_config=$work/product-config
+screens=${screens:-$PWD/build/demo/screens}
+program_folder="$product_root/c/Program Files/Zuvo"
+uninstall_key='HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Zuvo'
+app_key='HKLM\Software\Telvora\Zuvo'
+home_ap=02:00:00:00:02:01
+home_sibling=02:00:00:00:02:02
+adapter='{6F1C2A3B-1D2E-4F50-8A9B-0C1D2E3F4A5B}'
+shots=()
+rm -rf "$screens" "$product_root" "$product_config"
+mkdir -p "$screens" "$product_root/machine" "$product_config" "$work/product-run"
+
+# The display: DISPLAY when one answers there (a person sees the windows),
+# else a private one from scripts/with-display (Xvfb and a window manager),
+# held open by a sleeping child until the demo's clean-up ends it.
+demo_private_display=no
+if [ -n "${DISPLAY:-}" ] && xdpyinfo > /dev/null 2>&1; then
+  :
+else
+  rm -f "$work/display"
+  scripts/with-display sh -c 'echo "$DISPLAY $$" > "$1"; exec sleep infinity' sh "$work/display" > "$work/display.log" 2>&1 &
+  display_pid=$!
+  for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
+  if read -r private_display display_holder < "$work/display" 2>/dev/null; then
+    export DISPLAY=$private_display
+    demo_private_display=yes
+    pids+=("$display_holder")
+  else
+    kill "$display_pid" 2>/dev/null
+  fi
+fi
+
+proot() { ZUVO_ROOT=$product_root XDG_CONFIG_HOME=$product_config "$@" 2>&1; }
+# The product's processes on this root (by the root in their environment).
+product_pids() {
+  local pid
+  for pid in $(pgrep -f "$program_folder|Zuvo\.exe|zuvo-webhost"); do
+    [ "$pid" = "$$" ] && continue
+    tr '\0' '\n' 2>/dev/null < "/proc/$pid/environ" | grep -qx "ZUVO_ROOT=$product_root" && echo "$pid"
+  done
+}
+# shot NAME: the screen as a person sees it, saved as NAME.png.
+shot() {
+  local file=$screens/$1.png
+  if proot "$bin/zuvo-screen-grab" "$file" > /dev/null; then shots+=("$file"); return 0; fi
+  return 1
+}
+# until_true SECONDS CMD...: polls CMD every 0.2 s until it succeeds.
+until_true() {
+  local limit=$1; shift
+  local deadline=$((SECONDS + limit))
+  until "$@"; do
+    [ $SECONDS -ge $deadline ] && return 1
+    sleep 0.2
+  done
+}
+engine_list() { proot "$bin/zuvo-warden-call" list; }
+engine_status() { proot "$bin/zuvo-warden-call" status; }
+lists_both() { engine_list | grep -q '^HomeNet' && engine_list | grep -q '^CornerCafe'; }
+joined() { engine_list | awk -F'\t' -v s="$1" '$1 == s && /joined/ { f = 1 } END { exit !f }'; }
+# The main window: the desktop's top-level window named "Zuvo" of the product's process.
+main_window() {
+  local w
+  for w in $(xdotool search --name '^Zuvo$' 2>/dev/null); do
+    xwininfo -id "$w" 2>/dev/null | grep -q 'Map State: IsViewable' && { echo "$w"; return 0; }
+  done
+  return 1
+}
+# click X Y: a real click at the main window's point (its client area's coordinates).
+click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; }
+
+# 1. Install: the scenario and the loopback hosts first (the machine as it is
+# before the product comes), then the one-file set-up program, silent.
+cat > "$work/product-scenario.json" <<'JSON'
+{
+  "delays": {"scanMs": 200, "associationMs": 150, "dhcpMs": 300},
+  "adapters": [
+    {"guid": "{6F1C2A3B-1D2E-4F50-8A9B-0C1D2E3F4A5B}", "kind": "wifi",
+     "description": "Simulated 802.11n Wireless Adapter", "mac": "00:1b:77:10:20:30"}
+  ],
+  "accessPoints": [
+    {"ssid": "CornerCafe", "bssid": "02:00:00:00:01:01", "rssi": -62, "auth": "open", "cipher": "none",
+     "ip": "10.0.1.20", "gateway": "10.0.1.1", "world": "none"},
+    {"ssid": "HomeNet", "bssid": "02:00:00:00:02:01", "rssi": -50, "auth": "wpa2-psk", "cipher": "ccmp",
+     "key": "correct horse", "ip": "192.168.1.23", "gateway": "192.168.1.1", "world": "none"},
+    {"ssid": "HomeNet", "bssid": "02:00:00:00:02:02", "rssi": -75, "auth": "wpa2-psk", "cipher": "ccmp",
+     "key": "correct horse", "ip": "192.168.1.24", "gateway": "192.168.1.1", "world": "none"}
+  ],
+  "services": [{"name": "Dhcp", "display": "DHCP Client"}, {"name": "Wlansvc", "display": "WLAN AutoConfig"}]
+}
+JSON
+installed=no
+chat_ca=$(sed -n 's/^ca=//p' "$chat_dir/server.txt" 2>/dev/null)
+printf 'SERVER=127.0.0.2:%s\nWEB=127.0.0.1:%s\nAPP=127.0.0.3:%s\nCHAT=127.0.0.1:%s\n' \
+  "$server_port" "$web_port" "$cap_port" "$chat_port" > "$product_root/machine/hosts.ini"
+if ! why=$(proot "$bin/zuvo-machine" load "$work/product-scenario.json" &&
+           proot "$bin/zuvo-machine" world internet "127.0.0.1:$internet_port" &&
+           proot "$bin/zuvo-machine" ap-world "$home_ap" internet &&
+           proot "$bin/zuvo-machine" ap-world "$home_sibling" internet &&
+           proot "$bin/zuvo-reg" set "$app_key" "Startup Mode" REG_DWORD 1 &&
+           proot "$bin/zuvo-reg" set "$app_key" "Chat CA File" REG_SZ "$chat_ca") ||
+   ! ccmp_control appServer:127.0.0.3 40; then
+  fail "install" "the machine could not be set up before the installation: $why"
+elif ! (cd "$work/product-run" && ZUVO_UI_BACKEND=headless proot "$bin/ZuvoSetup.exe" /S > "$work/product-run/setup.out"); then
+  tail -n 5 "$work/product-run/setup.out" | sed 's/^/    /'
+  fail "install" "ZuvoSetup.exe /S did not install (its log: $work/product-run/SetupWizard.txt)"
+else
+  # The installation ends by starting the desktop headless (it was told so):
+  # that one ends here, the user's comes from the logon entry below.
+  for p in $(product_pids); do
+    case "$(tr '\0' ' ' < "/proc/$p/cmdline" 2>/dev/null)" in *Zuvo.exe*) kill -TERM "$p" 2>/dev/null ;; esac
+  done
+  until_true 30 sh -c "! pgrep -f 'Zuvo.exe' > /dev/null || true"
+  state=$(proot "$bin/zuvo-sc" query Warden)
+  entry=$(proot "$bin/zuvo-reg" list "$uninstall_key")
+  logon=$product_config/autostart/ZuvoStartup.desktop
+  missing=()
+  for f in zuvo warden Setup ZuvoStartup zuvo-webhost publisher.pem; do
+    [ -x "$program_folder/$f" ] || [ -f "$program_folder/$f" ] || missing+=("$f")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    fail "install" "the program folder $program_folder lacks ${missing[*]}"
+  elif ! printf '%s\n' "$state" | grep -q '^STATE.*RUNNING' ||
+       ! printf '%s\n' "$state" | grep -qF "BINARY_PATH	\"$program_folder/warden\""; then
+    fail "install" "Warden does not run from the program folder: $(printf '%s\n' "$state" | paste -sd';' -)"
+  elif ! printf '%s\n' "$entry" | grep -q '^UninstallString	REG_SZ	"C:\\\\Program Files\\\\Zuvo\\\\Setup.exe" /S /U$'; then
+    fail "install" "the uninstall entry $uninstall_key is not as expected: $(printf '%s\n' "$entry" | paste -sd';' -)"
+  elif ! grep -qxF "Exec=\"$program_folder/ZuvoStartup\"" "$logon" 2>/dev/null; then
+    fail "install" "the logon entry $logon does not start the program folder's ZuvoStartup: $(cat "$logon" 2>&1 | paste -sd';' -)"
+  else
+    step "install" "ZuvoSetup.exe /S installed into $program_folder; Warden runs there (service, started by the installation), uninstall entry $uninstall_key ($(printf '%s\n' "$entry" | sed -n 's/^UninstallString\tREG_SZ\t//p')), logon entry $logon"
+    installed=yes
+  fi
+fi
+
+# 2. The desktop on the display: the logon entry's program, from the folder
+# the entry names. (The entry carries no machine root: the demo's root is
+# given as ZUVO_ROOT, as it is to every program of the demo.)
+desktop_up=no
+wid=
+# A private display has no panel: a tray is started for the tray icon.
+if [ "$installed" = yes ] && [ "${demo_private_display:-no}" = yes ] && command -v trayer > /dev/null; then
+  trayer --edge bottom --align right --widthtype request --height 24 > "$work/product-run/trayer.log" 2>&1 &
+  pids+=("$!")
+fi
+if [ "$installed" = yes ]; then
+  cap_control 'guest 1' > /dev/null 2>&1
+  exec_line=$(sed -n 's/^Exec=//p' "$logon" | head -n 1)
+  exec_path=${exec_line#\"}; exec_path=${exec_path%\"}
+  entry_dir=$(sed -n 's/^Path=//p' "$logon" | head -n 1)
+  (cd "$entry_dir" && proot "$exec_path" > "$work/product-run/startup.out")
+  startup_rc=$?
+  if [ "$startup_rc" -ne 0 ]; then
+    fail "desktop start" "the logon entry's program $exec_path gave exit code $startup_rc: $(paste -sd';' "$work/product-run/startup.out")"
+  elif ! until_true 60 main_window > /dev/null || ! wid=$(main_window); then
+    fail "desktop start" "no main window \"Zuvo\" showed on display $DISPLAY within 60 s"
+  elif ! until_true 60 lists_both; then
+    fail "desktop start" "the engine did not list HomeNet and CornerCafe: $(engine_list | paste -sd';' -)"
+  else
+    # The window manager centres the window; at the screen's left its
+    # dialogs, which open beside it, stay on a small screen.
+    xdotool windowmove --sync "$wid" 0 0 2>/dev/null
+    sleep 1
+    shot 01-main-window-first-scan
+    step "desktop start" "the logon entry's program started Zuvo.exe: main window $wid on display $DISPLAY; the engine lists $(engine_list | cut -f1 | sort -u | paste -sd, -)"
+    desktop_up=yes
+  fi
+fi
+
+# Every top-level window on the display that shows, with its name.
+shown_windows() {
+  local w
+  for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do echo "$w $(xdotool getwindowname "$w" 2>/dev/null)"; done
+}
+# The key dialog: a top-level window "Zuvo" besides the main window.
+key_dialog() {
+  local w
+  for w in $(xdotool search --onlyvisible --name '^Zuvo$' 2>/dev/null); do
+    [ "$w" != "$wid" ] && { echo "$w"; return 0; }
+  done
+  return 1
+}
+# 3. A WPA2 network joined through the spots list: HomeNet's row (second of
+# "Other", below CornerCafe, with no stored profile) opened by a click, its
+# connect button clicked, the key typed into the key dialog.
+joined_home=no
+if [ "$desktop_up" = yes ]; then
+  click 71 336; sleep 1; click 511 387
+  if ! until_true 30 key_dialog > /dev/null || ! kid=$(key_dialog); then
+    shot 02-no-key-dialog
+    fail "join wpa2" "no key dialog showed after HomeNet's connect button was clicked: $(shown_windows | paste -sd';' -)"
+  else
+    xdotool windowactivate --sync "$kid" 2>/dev/null || xdotool windowfocus --sync "$kid"
+    xdotool type --delay 30 'correct horse'
+    shot 02-key-dialog
+    xdotool key Return
+    if ! until_true 60 joined HomeNet; then
+      shot 03-join-failed
+      fail "join wpa2" "the engine did not join HomeNet after the key was typed: $(engine_list | paste -sd';' -)"
+    else
+      sleep 2
+      shot 03-homenet-joined
+      step "join wpa2" "HomeNet's row, its connect button and the key typed into the key dialog: the engine joined HomeNet ($(engine_list | grep '^HomeNet' | grep joined | cut -f2))"
+      joined_home=yes
+
+    fi
+  fi
+fi
+
+status_says() { engine_status | grep -qx "$1"; }
+# 4. The internet verified behind HomeNet: the engine's status, the window and the tray.
+if [ "$joined_home" = yes ]; then
+  if until_true 60 status_says 'internet_connected 1'; then
+    sleep 1
+    shot 04-internet-verified
+    step "internet" "the engine verified the internet behind HomeNet (status: internet_connected 1, measured_internet $(engine_status | sed -n 's/^measured_internet //p'))"
+  else
+    fail "internet" "the engine's status never said internet_connected 1: $(engine_status | paste -sd';' -)"
+  fi
+fi
+# 5. The user's login through the header: the caption's click opens it, the
+# e-mail and the password typed, its login button clicked. The community peer
+# answers the guest's connects until then (it cannot tell them apart).
+community_requests() { cap_control requests 2>/dev/null; }
+user_connected() { community_requests | tail -n +$((requests_before + 1)) | grep -q '^8022|client=[0-9]*|user=8|session=[0-9]*$'; }
+logged_in=no
+if [ "$joined_home" = yes ]; then
+  cap_control 'guest 0' > /dev/null 2>&1
+  requests_before=$(community_requests | grep -c .)
+  click 87 58
+  sleep 2
+  click 176 91; xdotool type --delay 30 'ann@example.org'
+  click 150 118; printf '%s' "$demo_password" | xdotool type --delay 30 --file -
+  shot 05-login-header
+  click 244 118
+  if until_true 90 user_connected; then
+    sleep 3
+    shot 06-logged-in
+    step "login" "ann@example.org typed into the login header and its login button clicked: the community peer received the user's connect (user 8)"
+    logged_in=yes
+  else
+    shot 06-login-failed
+    fail "login" "the community peer received no connect of user 8 after the login: $(community_requests | tail -n 5 | paste -sd';' -)"
+  fi
+fi
+# The community's users list: the users page's tab.
+if [ "$logged_in" = yes ]; then
+  # The open profile header moved the page tabs down.
+  click 163 177
+  sleep 3
+  shot 07-users-page
+  step "users page" "the users page's tab clicked: its view of the users around ($screens/07-users-page.png)"
+  click 56 177
+fi
+# 6. The technician window: Shift and Ctrl held while the help strip's browser button is clicked.
+tech_window() {
+  local w
+  for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+    [ "$w" = "$wid" ] && continue
+    case "$(xdotool getwindowname "$w" 2>/dev/null)" in *Zuvo*|*Technician*|*Tech*) echo "$w"; return 0 ;; esac
+  done
+  return 1
+}
+if [ "$desktop_up" = yes ]; then
+  xdotool keydown ctrl keydown shift
+  click 492 56
+  xdotool keyup shift keyup ctrl
+  if until_true 30 tech_window > /dev/null && tw=$(tech_window); then
+    # Opened beside the main window: moved onto the screen, as a user drags it.
+    xdotool windowmove --sync "$tw" 40 40 2>/dev/null
+    sleep 2
+    shot 08-technician-window
+    step "technician" "Shift+Ctrl and the browser button opened the technician window $tw \"$(xdotool getwindowname "$tw")\""
+    xdotool windowclose "$tw" 2>/dev/null || xdotool key --window "$tw" Escape
+  else
+    shot 08-no-technician-window
+    fail "technician" "no technician window showed: $(shown_windows | paste -sd';' -)"
+  fi
+fi
+# 7. A roam to HomeNet's sibling access point as the first one fades, then the
+# network leaving range.
+joined_bssid() { engine_list | awk -F'\t' -v s="$1" '$1 == s && /joined/ { print $2 }'; }
+if [ "$joined_home" = yes ]; then
+  proot "$bin/zuvo-machine" ap-signal "$home_sibling" -45 > /dev/null
+  proot "$bin/zuvo-machine" ap-signal "$home_ap" -88 > /dev/null
+  proot "$bin/zuvo-machine" roam "$adapter" "$home_sibling" > /dev/null
+  if until_true 60 sh -c "[ \"\$(ZUVO_ROOT=$product_root $bin/zuvo-warden-call list | awk -F'\t' '\$1 == \"HomeNet\" && /joined/ { print \$2 }')\" = $home_sibling ]"; then
+    sleep 1
+    shot 09-roamed-to-sibling
+    step "roam" "HomeNet's first access point faded (-88 dBm) and the adapter roamed: the engine follows on to its sibling $home_sibling"
+  else
+    shot 09-no-roam
+    fail "roam" "the engine did not roam to $home_sibling: $(engine_list | paste -sd';' -)"
+  fi
+  proot "$bin/zuvo-machine" ap-range "$home_ap" out > /dev/null
+  proot "$bin/zuvo-machine" ap-range "$home_sibling" out > /dev/null
+  if until_true 60 sh -c "! ZUVO_ROOT=$product_root $bin/zuvo-warden-call list | grep -q '^HomeNet.*joined'"; then
+    sleep 2
+    shot 10-homenet-out-of-range
+    step "out of range" "both of HomeNet's access points left the air: the engine is joined to none ($(engine_list | cut -f1 | sort -u | paste -sd, -) listed)"
+  else
+    fail "out of range" "the engine still lists HomeNet joined: $(engine_list | paste -sd';' -)"
+  fi
+fi
+
+# 8. Uninstall: the uninstall entry's program (its "Setup.exe" is the program
+# folder's runner) while the desktop runs. It ends the product's programs,
+# stops and unregisters Warden and removes the program files, the entry and
+# the logon entry; the data folder and the user's folder stay.
+if [ "$installed" = yes ]; then
+  uninstaller=$(proot "$bin/zuvo-reg" list "$uninstall_key" | sed -n 's/^UninstallString\tREG_SZ\t"\(.*\)" .*$/\1/p')
+  runner="$program_folder/Setup"
+  (cd "$work/product-run" && proot "$runner" /S /U > "$work/product-run/uninstall.out")
+  rc=$?
+  left_pids=$(product_pids | paste -sd' ' -)
+  service=$(proot "$bin/zuvo-sc" query Warden)
+  left_files=$(find "$program_folder" -mindepth 1 2>/dev/null | head -n 5 | paste -sd';' -)
+  entry=$(proot "$bin/zuvo-reg" list "$uninstall_key")
+  data_folder=$product_root/c/ProgramData/Zuvo
+  user_folder=$(find "$product_root/c/Users" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+  if [ "$rc" -ne 0 ]; then
+    fail "uninstall" "\"$uninstaller\" /S /U ($runner) gave exit code $rc: $(tail -n 3 "$work/product-run/uninstall.out" | paste -sd';' -)"
+  elif [ -n "$left_pids" ]; then
+    fail "uninstall" "processes of the product still run: $(for p in $left_pids; do tr '\0' ' ' < "/proc/$p/cmdline"; echo; done | paste -sd';' -)"
+  elif ! printf '%s\n' "$service" | grep -q 'error 1060'; then
+    fail "uninstall" "the service entry of Warden stays: $(printf '%s\n' "$service" | paste -sd';' -)"
+  elif [ -n "$left_files" ]; then
+    fail "uninstall" "program files stay: $left_files"
+  elif ! printf '%s\n' "$entry" | grep -q 'not found'; then
+    fail "uninstall" "the uninstall entry stays: $(printf '%s\n' "$entry" | paste -sd';' -)"
+  elif [ -e "$logon" ]; then
+    fail "uninstall" "the logon entry $logon stays"
+  elif [ ! -d "$data_folder" ] || [ -z "$user_folder" ]; then
+    fail "uninstall" "the data folder or the user's folder went too"
+  else
+    until_true 10 sh -c "! xdotool search --onlyvisible --name '^Zuvo\$' > /dev/null 2>&1"
+    shot 11-uninstalled
+    step "uninstall" "\"$uninstaller\" /S /U ended the desktop and Warden and removed the service entry, every program file, the uninstall entry and the logon entry; stay: the data folder $data_folder (the engine's knowledge and logs, $(find "$data_folder" -type f | wc -l) files) and the user's folder $user_folder (settings), which the installation did not write"
+  fi
+fi
