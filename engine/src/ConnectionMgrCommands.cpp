@@ -26,13 +26,27 @@ namespace {
 // Technician-window driver report: the detectors gave up the connection.
 constexpr DWORD AO_DETECTORS_STOPPED = 8;
 
-std::string SsidText(const SAPInfo* ap) { return ap->m_topology.GetCNRSSID().GetAsStdString(); }
+// A record's network name, copied under the knowledge base's lock
+// (recursive): the scan thread's merges rewrite it under that lock while the
+// commands run on the manager's thread.
+CSsid SsidOf(const SAPInfo* ap) {
+    CAPInfoMapLocker hold;
+    return ap->m_topology.GetCNRSSID();
+}
+
+std::string SsidText(const SAPInfo* ap) { return SsidOf(ap).GetAsStdString(); }
 
 // An open network's profile would join it again on its own.
 void DeleteOpenProfile(const SAPInfo* ap) {
-    if (ap->m_topology.IsEncrypted()) return;
-    CMGR_TRACE(LOG_LEVEL_TRACE, MSG_DELETE_PROFILE, "%s|", SsidText(ap).c_str());
-    const WORD status = CDrvResource::GetInstance().DeleteProfile(ap->m_topology.GetCNRSSID());
+    CSsid ssid;
+    {
+        // Copied first: the lock is never held across the driver's call.
+        CAPInfoMapLocker hold;
+        if (ap->m_topology.IsEncrypted()) return;
+        ssid = ap->m_topology.GetCNRSSID();
+    }
+    CMGR_TRACE(LOG_LEVEL_TRACE, MSG_DELETE_PROFILE, "%s|", ssid.GetAsStdString().c_str());
+    const WORD status = CDrvResource::GetInstance().DeleteProfile(ssid);
     CMGR_TRACE(LOG_LEVEL_TRACE, MSG_DELETE_PROFILE_STATUS, "%d|", static_cast<int>(status));
 }
 
@@ -88,7 +102,7 @@ void ConnectionMgr::OnConnectAPRequest(CC2CAPConReq* msg) {
                 current = database.GetAPByMacAddr(bssid, true);
         }
         // The network left may be tried again later.
-        if (current && current->m_topology.GetCNRSSID() != target->m_topology.GetCNRSSID()) {
+        if (current && SsidOf(current) != SsidOf(target)) {
             CMGR_TRACE(LOG_LEVEL_TRACE, MSG_CMD_CONNECT_AP_LEFT, "%s|", SsidText(current).c_str());
             database.SetRoamConnectTrialFlag(current, false);
         }

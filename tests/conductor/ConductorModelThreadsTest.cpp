@@ -5,15 +5,33 @@
 // reported.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "CConductorDatabase.h"
+#include "ChildProcess.h"
 #include "zuvoeng/CApInfoExt.h"
 #include "zuvoeng/CApInfoExtVec.h"
+
+#if defined(__SANITIZE_THREAD__)
+#define ZUVO_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZUVO_UNDER_TSAN 1
+#endif
+#endif
+#ifndef ZUVO_UNDER_TSAN
+#define ZUVO_UNDER_TSAN 0
+#endif
 
 namespace {
 
@@ -125,18 +143,16 @@ ze::CApInfoExtVec HeldVersion(int version) {
     return list;
 }
 
-}  // namespace
-
-// The rebuilds update listed records in place on the relay's thread; a
-// reader that holds the model sees each record whole and of one version:
-// its provider, network key and network name from the same rebuild.
-TEST(ConductorModelThreads, AReaderHoldingTheModelSeesRecordsOfOneRebuildWhileRebuildsUpdateThem) {
+// Reads the listed records while the relay's thread rebuilds them in place
+// 3,000 times, holding the model for each read when `hold`; the reads that
+// saw a record of two versions at once.
+int MixedReadsDuringRebuilds(bool hold) {
     CConductorDatabase model;
     const ze::CApInfoExtVec versions[2] = {HeldVersion(0), HeldVersion(1)};
     model.PrepareGuiAPInfoList(versions[0]);
     std::vector<CRefCountPtr<SGuiAPInfo>> records;
     model.GetGuiApInfoList(records);
-    ASSERT_EQ(records.size(), static_cast<size_t>(kHeldRecords));
+    EXPECT_EQ(records.size(), static_cast<size_t>(kHeldRecords));
 
     constexpr int kRebuilds = 3000;
     std::atomic<bool> rebuilding{true};
@@ -148,7 +164,8 @@ TEST(ConductorModelThreads, AReaderHoldingTheModelSeesRecordsOfOneRebuildWhileRe
     int reads = 0, mixed = 0;
     while (rebuilding || reads < 100) {
         ++reads;
-        auto hold = model.Hold();
+        std::optional<CConductorDatabase::CHold> held;
+        if (hold) held.emplace(model.Hold());
         for (const auto& ap : records) {
             const std::u16string provider(ap->m_provider.c_str());
             const std::u16string key = ap->m_networkKey.ToWString();
@@ -161,9 +178,47 @@ TEST(ConductorModelThreads, AReaderHoldingTheModelSeesRecordsOfOneRebuildWhileRe
         }
     }
     relay.join();
-    EXPECT_EQ(mixed, 0) << "records read in the middle of a rebuild, of " << reads << " reads";
     // Still the same records: the rebuilds updated them in place.
     std::vector<CRefCountPtr<SGuiAPInfo>> after;
     model.GetGuiApInfoList(after);
     EXPECT_EQ(after, records);
+    return mixed;
+}
+
+}  // namespace
+
+// The rebuilds update listed records in place on the relay's thread; a
+// reader that holds the model sees each record whole and of one version:
+// its provider, network key and network name from the same rebuild.
+TEST(ConductorModelThreads, AReaderHoldingTheModelSeesRecordsOfOneRebuildWhileRebuildsUpdateThem) {
+    EXPECT_EQ(MixedReadsDuringRebuilds(true), 0) << "records read in the middle of a rebuild";
+}
+
+// The same reader without the hold, in a child of this program.
+ZUVO_CHILD_ROLE(model_reads_without_hold) {
+    MixedReadsDuringRebuilds(false);
+    return 0;
+}
+
+// Under ThreadSanitizer the reader that leaves the hold out is reported, so
+// the test above would see a reader that forgot it: the child's report names
+// a race on a record the rebuild updates in place.
+TEST(ConductorModelThreads, AReaderWithoutTheHoldIsAReportedRace) {
+#if !ZUVO_UNDER_TSAN
+    GTEST_SKIP() << "only a ThreadSanitizer build sees races";
+#endif
+    char folder[] = "/tmp/zuvo-model-race-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string log = std::string(folder) + "/report";
+    zuvo::test::ChildProcess child("model_reads_without_hold", {},
+                                   {"TSAN_OPTIONS=halt_on_error=1 exitcode=66 log_path=" + log});
+    EXPECT_EQ(child.Wait(), 66);
+    std::string report;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(entry.path());
+        report.append(std::istreambuf_iterator<char>(in), {});
+    }
+    std::filesystem::remove_all(folder);
+    EXPECT_NE(report.find("WARNING: ThreadSanitizer: data race"), std::string::npos) << report;
+    EXPECT_NE(report.find("MixedReadsDuringRebuilds"), std::string::npos) << report;
 }

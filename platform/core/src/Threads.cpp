@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <ctime>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -51,6 +52,88 @@ struct StartBlock {
     HANDLE closeAtExit = nullptr;  // the runtime's own handle of _beginthread
 };
 
+// A thread's end as its handle tells it.
+void RecordEnd(std::shared_ptr<ThreadObject> self, DWORD code, HANDLE closeAtExit) {
+    self->exitCode = code;
+    {
+        // The thread's own reference goes under the lock that OpenThread
+        // takes: a waiter woken by the end that closes its handles and then
+        // opens the id again finds the object gone, not kept by this one.
+        std::lock_guard<std::mutex> g(g_threadsLock);
+        self->Set();
+        self.reset();
+    }
+    if (closeAtExit) CloseHandle(closeAtExit);
+}
+
+// Ends of threads, recorded only once each host thread is gone. A body that
+// returned is not yet the thread's end: its thread_local objects and the
+// per-thread state that libraries keep under thread keys (the crypto
+// library's, for one) are destroyed after it. A program that waits for its
+// threads and then exits runs its exit handlers, which tear down those
+// libraries' shared state: told the end before that clean-up, a program's
+// exit freed the crypto library's per-thread block a second time while the
+// ended thread freed it, and the heap broke. One thread of the process joins
+// each ended thread and then records its end, one after the other, as ends
+// of threads are told one at a time on the platform this code was written for.
+class EndRecorder {
+public:
+    static EndRecorder& Get() {
+        static auto* recorder = new EndRecorder;  // never destroyed: threads end during exit
+        return *recorder;
+    }
+
+    // The calling thread's body returned; false when no recorder could be
+    // started (the caller then records the end itself).
+    bool Ended(pthread_t thread, std::shared_ptr<ThreadObject> self, DWORD code, HANDLE closeAtExit) {
+        std::lock_guard<std::mutex> g(m_lock);
+        if (!m_started) {
+            pthread_attr_t attr;
+            pthread_attr_init(&attr);
+            pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+            pthread_t recorder;
+            m_started = pthread_create(&recorder, &attr, &EndRecorder::Main, this) == 0;
+            pthread_attr_destroy(&attr);
+            if (!m_started) return false;
+        }
+        m_ending.push_back(Ending{thread, std::move(self), code, closeAtExit});
+        m_arrived.notify_one();
+        return true;
+    }
+
+private:
+    struct Ending {
+        pthread_t thread;
+        std::shared_ptr<ThreadObject> self;
+        DWORD code;
+        HANDLE closeAtExit;
+    };
+
+    static void* Main(void* p) {
+        static_cast<EndRecorder*>(p)->Run();
+        return nullptr;
+    }
+
+    void Run() {
+        for (;;) {
+            Ending e;
+            {
+                std::unique_lock<std::mutex> g(m_lock);
+                m_arrived.wait(g, [this] { return !m_ending.empty(); });
+                e = std::move(m_ending.front());
+                m_ending.pop_front();
+            }
+            pthread_join(e.thread, nullptr);
+            RecordEnd(std::move(e.self), e.code, e.closeAtExit);
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_arrived;
+    std::deque<Ending> m_ending;
+    bool m_started = false;
+};
+
 void* ThreadMain(void* p) {
     std::unique_ptr<StartBlock> start(static_cast<StartBlock*>(p));
     zuvo::crash::PrepareThread();
@@ -73,20 +156,15 @@ void* ThreadMain(void* p) {
     std::shared_ptr<ThreadObject> self = std::move(start->self);
     HANDLE closeAtExit = start->closeAtExit;
     start.reset();
-    self->exitCode = code;
-    {
-        // The thread's own reference goes under the lock that OpenThread
-        // takes: a waiter woken by the end that closes its handles and then
-        // opens the id again finds the object gone, not kept by this one.
-        std::lock_guard<std::mutex> g(g_threadsLock);
-        self->Set();
-        self.reset();
+    if (!EndRecorder::Get().Ended(pthread_self(), self, code, closeAtExit)) {
+        pthread_detach(pthread_self());
+        RecordEnd(std::move(self), code, closeAtExit);
     }
-    if (closeAtExit) CloseHandle(closeAtExit);
     return nullptr;
 }
 
-// Starts a detached host thread; the returned handle refers to its object.
+// Starts a host thread, joined by the end recorder once its body returned;
+// the returned handle refers to its object.
 HANDLE Start(std::function<DWORD()> body, bool runtimeOwnsHandle, DWORD* idOut, bool suspended = false) {
     auto self = std::make_shared<ThreadObject>();
     if (!self->Ok()) return nullptr;
@@ -94,12 +172,8 @@ HANDLE Start(std::function<DWORD()> body, bool runtimeOwnsHandle, DWORD* idOut, 
     HANDLE h = zuvo::kernel::Insert(self);
     auto* block = new StartBlock{self, std::move(body), runtimeOwnsHandle ? h : nullptr};
     // The id is known only once the thread runs; callers that ask for it wait.
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
     pthread_t th;
-    int rc = pthread_create(&th, &attr, ThreadMain, block);
-    pthread_attr_destroy(&attr);
+    int rc = pthread_create(&th, nullptr, ThreadMain, block);
     if (rc != 0) {
         delete block;
         zuvo::kernel::Remove(h);

@@ -93,13 +93,15 @@ TEST_F(CommunityStores, UsersAreAskedForOncePerIntervalEachOnceWithPicturesWhenN
     EXPECT_NE(icon.find("/users/"), std::string::npos) << "pictures go to the user's own folder";
     EXPECT_EQ(users.GetUsersMap()->size(), 2u);
 
-    // The throttle, step by step on the fake clock.
+    // The throttle, step by step on the clock moved on (the real one runs
+    // too: each step inside the interval leaves half a minute for the
+    // test's own time).
     struct Case {
         uint64_t advanceMs;
         bool zero;
         bool sent;
     };
-    const Case cases[] = {{0, false, false},  {69'000, false, false}, {1'001, false, true},
+    const Case cases[] = {{0, false, false},  {40'000, false, false}, {30'001, false, true},
                           {10, false, false}, {0, true, true},        {70'001, false, true}};
     // The store's own category survives the replies.
     users.Get(51)->m_info.m_category = 2;

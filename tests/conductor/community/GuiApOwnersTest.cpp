@@ -95,11 +95,13 @@ TEST_F(GuiApOwners, ARebuildAsksForTheOwnersOfEightAccessPointsAtMostOnceAMinute
     EXPECT_EQ(aps.rfind("1001/020000000001,", 0), 0u) << "cnr id and BSSID of each, in list order: " << aps;
     ASSERT_NE(CAPsMan::GetInstance().GetAP(1009), nullptr) << "all nine were offered";
 
-    // Within the minute the store is not even offered the new tenth.
-    Advance(59'000);
+    // Within the minute the store is not even offered the new tenth. The
+    // clock is the real one moved on: half a minute leaves the test's own
+    // time, however slow, inside the minute.
+    Advance(30'000);
     model.PrepareGuiAPInfoList(OwnersApList(10));
     EXPECT_EQ(CAPsMan::GetInstance().GetAP(1010), nullptr);
-    Advance(1'001);
+    Advance(30'001);
     model.PrepareGuiAPInfoList(OwnersApList(10));
     ASSERT_NE(CAPsMan::GetInstance().GetAP(1010), nullptr);
     EXPECT_EQ(Sent(2).Field("aps"), "1009/020000000009,1010/02000000000a");

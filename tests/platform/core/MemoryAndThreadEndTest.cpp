@@ -1,9 +1,11 @@
 // The address space and memory calls of the crash report, the refusal to
-// kill a thread, and overlapped results.
+// kill a thread, a thread's end, and overlapped results.
 #include <gtest/gtest.h>
-
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include "platform/Crash.h"
 #include "platform/Memory.h"
@@ -95,6 +97,73 @@ TEST(ThreadEnd, AThreadOfThisProcessIsNeverKilled) {
     CloseHandle(stop);
     EXPECT_FALSE(TerminateThread(reinterpret_cast<HANDLE>(0x7ff0), 0));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+// A thread's clean-up after its body returned: it says that it runs, then
+// holds on until the test lets it finish.
+struct ThreadEndGate {
+    HANDLE running = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> finished{false};
+    ~ThreadEndGate() {
+        CloseHandle(running);
+        CloseHandle(release);
+    }
+    void Hold() {
+        SetEvent(running);
+        WaitForSingleObject(release, 60000);
+        finished = true;
+    }
+};
+
+// As a thread_local object of the thread's.
+struct ThreadEndLocal {
+    ThreadEndGate* gate = nullptr;
+    ~ThreadEndLocal() {
+        if (gate) gate->Hold();
+    }
+};
+thread_local ThreadEndLocal t_threadEndLocal;
+
+DWORD HoldInThreadLocal(LPVOID gate) {
+    t_threadEndLocal.gate = static_cast<ThreadEndGate*>(gate);
+    return 7;
+}
+
+// As a library's per-thread state kept under a thread key.
+pthread_key_t g_threadEndKey;
+DWORD HoldInThreadKey(LPVOID gate) {
+    pthread_setspecific(g_threadEndKey, gate);
+    return 7;
+}
+
+TEST(ThreadEnd, AThreadEndsOnlyOnceItsPerThreadStateIsGone) {
+    ASSERT_EQ(pthread_key_create(&g_threadEndKey, [](void* gate) { static_cast<ThreadEndGate*>(gate)->Hold(); }), 0);
+    const struct {
+        const char* what;
+        LPTHREAD_START_ROUTINE body;
+    } cases[] = {{"a thread_local object", HoldInThreadLocal}, {"a thread key's value", HoldInThreadKey}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ThreadEndGate gate;
+        HANDLE thread = CreateThread(nullptr, 0, c.body, &gate, 0, nullptr);
+        ASSERT_NE(thread, nullptr);
+        // The body has returned and its clean-up runs: the thread has not
+        // ended yet, so a program that waits for it and then exits does not
+        // tear down what the clean-up still uses.
+        ASSERT_EQ(WaitForSingleObject(gate.running, 60000), WAIT_OBJECT_0);
+        EXPECT_EQ(WaitForSingleObject(thread, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+        DWORD code = 0;
+        EXPECT_TRUE(GetExitCodeThread(thread, &code));
+        EXPECT_EQ(code, static_cast<DWORD>(STILL_ACTIVE));
+        SetEvent(gate.release);
+        EXPECT_EQ(WaitForSingleObject(thread, 60000), WAIT_OBJECT_0);
+        EXPECT_TRUE(gate.finished);
+        EXPECT_TRUE(GetExitCodeThread(thread, &code));
+        EXPECT_EQ(code, 7u);
+        CloseHandle(thread);
+    }
+    pthread_key_delete(g_threadEndKey);
 }
 
 TEST(Overlapped, AResultIsIncompleteUntilItsStatusIsSet) {

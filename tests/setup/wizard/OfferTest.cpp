@@ -8,8 +8,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include <atomic>
+
+#include "HostileServer.h"
 #include "InstallOptions.h"
 #include "MachineRootFixture.h"
+#include "SheetSupport.h"
 #include "SetupLog.h"
 #include "WizardFixture.h"
 #include "ZuvoWizard.h"
@@ -175,6 +179,56 @@ TEST_F(WizardOffer, AnExecuteOfferStartsThePreInstallerWithItsTwoSwitchesOnly) {
         if (c.logLine) {
             EXPECT_TRUE(LogHas(Log(), c.logLine)) << c.logLine;
         }
+    }
+}
+
+struct EndlessCase {
+    const char* name;
+    const char* head;  // the status line and headers
+    size_t piece;      // bytes sent at a time, with a pause between
+    int pauseMs;
+};
+
+// An offer whose text never ends: one that keeps streaming is dropped once
+// it is over its size, one that drips (fast enough for every time-out, over
+// a huge announced length) once the fetch is past its deadline. Neither
+// leaves an offer, and the server is left after little more than the size.
+TEST_F(WizardOffer, AnOfferTextThatNeverEndsIsDroppedAtItsSizeOrItsDeadline) {
+    const EndlessCase cases[] = {
+        {"a text streamed without end", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", 4096, 20},
+        {"a text that drips over a huge length", "HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\n", 1536, 500},
+    };
+    for (const EndlessCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        setupwizard::CloseLog();
+        std::filesystem::remove(m_root.Path() + "/SetupWizard.txt");
+        std::atomic<size_t> sent{0};
+        zuvo::test::HostileServer server([&](zuvo::test::HostileConnection& connection) {
+            std::string request;
+            if (!connection.ReadUntil(request, "\r\n\r\n") || !connection.Send(c.head)) return;
+            // A whole offer first: what follows makes it too long or too late.
+            std::string piece = kName + kUrl + kBrowser;
+            piece.resize(c.piece, ' ');
+            while (connection.Send(piece)) {
+                sent += piece.size();
+                if (!connection.Pause(c.pauseMs)) return;
+            }
+        });
+        ASSERT_TRUE(zuvo::test::wizard::SetUserString(
+            u"Software\\Telvora\\Zuvo", u"Debug Offer URL",
+            zuvo::text::FromUtf8("http://127.0.0.1:" + std::to_string(server.Port()) + "/offer")));
+        CZuvoWizard sheet;
+        sheet.SetNoOffer(false);
+        sheet.FetchOffer();
+        EXPECT_TRUE(sheet.NoOffer());
+        server.Stop();
+        EXPECT_LE(sent.load(), size_t{2} << 20);
+        setupwizard::CloseLog();
+        const std::vector<std::string> log = Log();
+        // The streamed text meets its size first, unless a loaded machine
+        // slowed its server below a megabyte in the fetch's time.
+        EXPECT_TRUE(LogHas(log, "The offer text is over [1048576] bytes: dropped") ||
+                    LogHas(log, "The offer could not be fetched [12002]"));
     }
 }
 
