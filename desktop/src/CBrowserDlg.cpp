@@ -27,7 +27,7 @@ const char16_t kEventPrefix[] = u"http://event.";
 CString LocalPage(const WCHAR* name) {
     std::string host;
     if (!zuvo::fs::ToHostPath(NFileOpers::GetFullExecutablePath(name), host)) return CString();
-    return CString(u"file://" + zuvo::text::FromUtf8(host));
+    return CString(zuvo::fs::ToFileUrl(host));
 }
 
 std::u16string Lower(std::u16string text) {

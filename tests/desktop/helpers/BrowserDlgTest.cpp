@@ -64,7 +64,7 @@ bool PumpBrowserUntil(const std::function<bool()>& done, int timeoutMs = 20000) 
 std::string LocalPageUrl(const char16_t* name) {
     std::string host;
     EXPECT_TRUE(zuvo::fs::ToHostPath(NFileOpers::GetFullExecutablePath(name), host));
-    return "file://" + host;
+    return zuvo::text::ToUtf8(zuvo::fs::ToFileUrl(host));
 }
 
 class DesktopBrowserDlg : public zuvo::test::MachineRootTest {

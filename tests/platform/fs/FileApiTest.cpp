@@ -66,6 +66,21 @@ TEST_F(FileApi, WindowsPathsMapIntoTheMachineRoot) {
     EXPECT_EQ(zuvo::fs::ToWindowsPath("/usr/bin"), u"Z:\\usr\\bin");
 }
 
+TEST(FilePaths, AFileAddressKeepsEveryCharacterOfThePathInThePath) {
+    struct Case {
+        std::string host;
+        const char16_t* url;
+    } cases[] = {
+        {"/opt/zuvo/Help/a-b_c.~.html", u"file:///opt/zuvo/Help/a-b_c.~.html"},
+        // A fragment, a query and an escape would each change what is opened.
+        {"/tmp/my programs #1?/100%/x.html", u"file:///tmp/my%20programs%20%231%3F/100%25/x.html"},
+        {"/tmp/caf\xC3\xA9;a=b&c/x.html", u"file:///tmp/caf%C3%A9%3Ba%3Db%26c/x.html"},
+        {"relative/x.html", u""},
+        {"", u""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(zuvo::fs::ToFileUrl(c.host), c.url) << c.host;
+}
+
 TEST_F(FileApi, ExistingNamesAreFoundWithoutRegardToCase) {
     fsys::create_directories(m_root.Path() + "/c/Data/Sub");
     std::ofstream(m_root.Path() + "/c/Data/Sub/Zuvo.ini") << "x";

@@ -30,6 +30,10 @@ namespace zuvo::fs {
 bool ToHostPath(const WCHAR* path, std::string& host);
 // The Windows form of a host path: "Z:\..." for an absolute one.
 std::u16string ToWindowsPath(const std::string& host);
+// The "file://" address of an absolute host path, every byte but unreserved
+// characters and '/' percent-encoded, so that a '#', '?', '%' or blank in a
+// folder's name stays part of the path; empty for a relative path.
+std::u16string ToFileUrl(const std::string& host);
 // Splits a Windows path at its last separator: the folder part (without the
 // separator) and the name; the folder is empty when there is none.
 void SplitLast(std::u16string_view path, std::u16string& folder, std::u16string& name);

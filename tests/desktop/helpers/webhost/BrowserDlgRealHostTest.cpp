@@ -16,11 +16,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <algorithm>
 #include <vector>
 
 #include "CBrowserDlg.h"
 #include "CConductorDatabase.h"
 #include "CGUIToCore.h"
+#include "ChildProcess.h"
 #include "Eventually.h"
 #include "HelperTarget.h"
 #include "HttpFixture.h"
@@ -164,7 +166,7 @@ TEST_F(DesktopBrowserDlgRealHost, ShowsTheServicesPageGivesWayForAnotherHostAndR
            "</body></html>";
     std::string folder;
     ASSERT_TRUE(zuvo::fs::ToHostPath(NFileOpers::GetFullExecutablePath(u"Help\\BrowserDlg\\nointernet.html"), folder));
-    const std::string noInternet = "file://" + folder;
+    const std::string noInternet = zuvo::text::ToUtf8(zuvo::fs::ToFileUrl(folder));
 
     // The loading page first, then the service's page of spot 7.
     m_dlg->Open(7, nullptr);
@@ -198,6 +200,107 @@ TEST_F(DesktopBrowserDlgRealHost, ShowsTheServicesPageGivesWayForAnotherHostAndR
     EXPECT_FALSE(::IsWindowVisible(m_dlg->m_hWnd));
     EXPECT_TRUE(zuvo::test::Eventually([&] { return m_target.topologyRequests.load() == 1; }));
     EXPECT_EQ(Shown(), service.Url("/run.html"));
+}
+
+// The local pages of a program whose folder's name holds characters that
+// mean something in an address: run from a link of this binary in such a
+// folder, the dialog shows the loading page, then the no-internet page for
+// a service page without the service's marker. Each page of the folder
+// fetches a picture from the loopback server naming itself, so that the
+// server sees which files the control really opened. Exit code: 0, or the
+// failed step.
+ZUVO_CHILD_ROLE(browser_local_pages) {
+    zuvo::ui::headless::SetScreen(1024, 768, RECT{0, 0, 1024, 738});
+    if (!SUCCEEDED(CoInitialize(nullptr))) return 10;
+    CConductorDatabase::GetInstance().SetIsInternet(true);
+    HelperTarget target;
+    CGUIToCore queue(target, 1000);
+    CBrowserDlg::UseQueue(&queue);
+    int code = 0;
+    {
+        auto dlg = std::make_unique<RealHostBrowserDlg>();
+        std::string page;
+        if (!zuvo::fs::ToHostPath(NFileOpers::GetFullExecutablePath(u"Help\\BrowserDlg\\nointernet.html"), page))
+            return 11;
+        const std::string expected = zuvo::text::ToUtf8(zuvo::fs::ToFileUrl(page));
+        if (args.empty() || expected != args[0]) {
+            std::fprintf(stderr, "the page's address %s, not %s\n", expected.c_str(),
+                         args.empty() ? "" : args[0].c_str());
+            return 12;
+        }
+        dlg->Open(7, nullptr);
+        std::string shown;
+        const auto showing = [&] {
+            CWnd* control = dlg->GetDlgItem(CBrowserDlg::BROWSER_ID);
+            IWebBrowser2* browser = nullptr;
+            if (control && control->GetControlUnknown())
+                control->GetControlUnknown()->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&browser));
+            if (!browser) return false;
+            VARIANT_BOOL busy = VARIANT_TRUE;
+            browser->get_Busy(&busy);
+            BSTR location = nullptr;
+            browser->get_LocationURL(&location);
+            browser->Release();
+            shown = location ? zuvo::text::ToUtf8(std::u16string(location, SysStringLen(location))) : std::string();
+            SysFreeString(location);
+            return busy == VARIANT_FALSE && shown == expected;
+        };
+        if (!PumpRealHostUntil(showing)) {
+            std::fprintf(stderr, "shown: %s\n", shown.c_str());
+            code = 13;
+        }
+        dlg->DestroyWindow();
+        (void)dlg.release();  // a modeless dialog deletes itself with its window
+    }
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    CBrowserDlg::UseQueue(nullptr);
+    CoUninitialize();
+    return code;
+}
+
+TEST_F(DesktopBrowserDlgRealHost, LocalPagesOpenFromAProgramFolderWhoseNameHoldsAddressCharacters) {
+    namespace fs = std::filesystem;
+    zuvo::test::HttpFixture service;
+    std::ofstream(service.FilesFolder() + "/plain.html") << "<html><body><p>no marker</p></body></html>";
+    std::filesystem::create_directories(m_root.Path() + "/c/ProgramData/Zuvo");
+    std::ofstream(m_root.Path() + "/c/ProgramData/Zuvo/Zuvo.ini")
+        << "[Web]\r\nWeb Page=" << service.Url("/plain.html?page=") << "\r\n";
+
+    // A '#' would end the path at a fragment, a '?' at a query, a "%41"
+    // would read as "A"; the blank is there as in "Program Files".
+    const fs::path real = fs::read_symlink("/proc/self/exe");
+    const fs::path folder = fs::path(ZUVO_DESKTOP_HELPERS_OUTPUT) / "programs" /
+                            ("local pages #1?%41 " + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "Help" / "BrowserDlg");
+    const fs::path program = folder / real.filename();
+    fs::create_hard_link(real, program);
+    for (const char* bundle : {"lang.dll", "EngRes.dll", "Graphics.dll"})
+        if (fs::exists(real.parent_path() / bundle)) fs::create_hard_link(real.parent_path() / bundle, folder / bundle);
+    for (const char* name : {"loading", "nointernet"})
+        std::ofstream(folder / "Help" / "BrowserDlg" / (std::string(name) + ".html"))
+            << "<html><body><p>" << name << "</p><img src=\"" << service.Url(std::string("/seen-") + name)
+            << "\"></body></html>";
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+
+    const std::string expected = zuvo::text::ToUtf8(
+        zuvo::fs::ToFileUrl((folder / "Help" / "BrowserDlg" / "nointernet.html").string()));
+    EXPECT_EQ(expected.find_first_of("#? "), std::string::npos) << expected;
+    const int code = zuvo::test::ChildProcess("browser_local_pages", {expected},
+                                              {"LD_LIBRARY_PATH=" + real.parent_path().string(),
+                                               "ZUVO_WEBHOST=" + zuvo::web::HostProgramPath()},
+                                              program.string())
+                         .Wait();
+    EXPECT_EQ(code, 0);
+    std::vector<std::string> seen;
+    for (const auto& request : service.Requests()) seen.push_back(request.target);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "/seen-loading"), seen.end()) << ::testing::PrintToString(seen);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "/seen-nointernet"), seen.end()) << ::testing::PrintToString(seen);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
 }
 
 }  // namespace
