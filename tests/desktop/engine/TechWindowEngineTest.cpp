@@ -14,6 +14,7 @@
 
 #include "CCapMan.h"
 #include "CConductorDatabase.h"
+#include "CGUIToCore.h"
 #include "CMachineProperty.h"
 #include "CMainDlg.h"
 #include "CTechWinDlg.h"
