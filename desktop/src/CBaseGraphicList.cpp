@@ -1,5 +1,7 @@
 #include "CBaseGraphicList.h"
 
+#include <iterator>
+
 #include "NGuiGlobals.h"
 #include "NResMan.h"
 #include "platform/ui/CDC.h"
@@ -58,16 +60,41 @@ void CBaseGraphicList::SetLayout() {
     m_Layout.value4 = 2;
 }
 
-void CBaseGraphicList::AddItem(LONG key) {
+CGraphicGroup* CBaseGraphicList::PlaceItem(LONG key, int& sortKey) {
     CGraphicGroup* group = GetGroupFor(key);
+    if (group) sortKey = GetSortKey(key);
+    return group;
+}
+
+void CBaseGraphicList::AddItem(LONG key) {
+    int sortKey = 0;
+    CGraphicGroup* group = PlaceItem(key, sortKey);
     if (!group) return;
-    SGraphicItem& item = (*group)[key];
-    item = SGraphicItem{};
-    item.sortKey = GetSortKey(key);
+    SGraphicItem item;
+    item.sortKey = sortKey;
+    // A refresh adds its items in key order: the group's end is tried first.
+    auto hint = group->end();
+    if (!group->empty() && std::prev(hint)->first >= key) {
+        hint = group->lower_bound(key);
+        if (hint != group->end() && hint->first == key) {
+            hint->second = item;
+            return;
+        }
+    }
+    if (m_SpareNodes.empty()) {
+        group->emplace_hint(hint, key, item);
+        return;
+    }
+    CGraphicGroup::node_type node = std::move(m_SpareNodes.back());
+    m_SpareNodes.pop_back();
+    node.key() = key;
+    node.mapped() = item;
+    group->insert(hint, std::move(node));
 }
 
 void CBaseGraphicList::ClearGroups() {
-    for (auto& [caption, group] : m_Groups) group.clear();
+    for (auto& [caption, group] : m_Groups)
+        while (!group.empty()) m_SpareNodes.push_back(group.extract(group.begin()));
 }
 
 const CGraphicGroup* CBaseGraphicList::GetGroup(UINT captionId) const {

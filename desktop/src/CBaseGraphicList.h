@@ -8,6 +8,7 @@
 #pragma once
 
 #include <map>
+#include <vector>
 
 #include "CBaseBitmap.h"
 #include "CBaseForm.h"
@@ -61,6 +62,10 @@ protected:
     // The group the item belongs to; none here.
     virtual CGraphicGroup* GetGroupFor(LONG key);
     virtual int GetSortKey(LONG key);
+    // The item's group (null for none) and its sort key; here GetGroupFor
+    // and GetSortKey. A derived list whose two answers come from one record
+    // reads the record once here.
+    virtual CGraphicGroup* PlaceItem(LONG key, int& sortKey);
     // Makes the derived list's groups; none here.
     virtual void InitGroups();
 
@@ -79,6 +84,11 @@ protected:
     CBaseBitmap m_Rank;        // 297
     CBaseBitmap m_Marker;      // 384
     SLayout m_Layout;
+
+private:
+    // The emptied groups' nodes, which the next items take again: a refresh
+    // that empties and refills thousands of items allocates nothing.
+    std::vector<CGraphicGroup::node_type> m_SpareNodes;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -31,8 +31,11 @@ public:
     CGraphicGroup* GetGroupFor(LONG key) override;
     // The distance in tenths of a mile, truncated; 0 for a missing record.
     int GetSortKey(LONG key) override;
+    // Both from one read of the record.
+    CGraphicGroup* PlaceItem(LONG key, int& sortKey) override;
 
 private:
+    CGraphicGroup* GroupOfKind(int kind);
     // Ends the location map dialog when there is one.
     void CloseLocationMap();
 

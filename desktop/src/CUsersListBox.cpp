@@ -194,6 +194,11 @@ void CUsersListBox::AddOrUpdateUser(const CRefCountPtr<SGuiUserInfo>& user) {
         return;
     }
     if (auto* holder = dynamic_cast<SUtilityGui*>(user->m_attached.get())) {
+        // A user's own file may have been written again under the same
+        // name, so it is read again; a user without pictures keeps the
+        // default ones it shows.
+        const bool none = user->m_firstPicturePath.IsEmpty() && user->m_secondPicturePath.IsEmpty();
+        if (none && holder->m_IconPath.IsEmpty() && holder->m_LargePath.IsEmpty()) return;
         holder->m_IconPath = user->m_firstPicturePath.c_str();
         holder->m_LargePath = user->m_secondPicturePath.c_str();
         holder->Reload();

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <thread>
 
 #include "CCapUserMessageReq.h"
@@ -122,6 +123,22 @@ TEST_F(UsersList, UsersGoUnderTheirKindsCaptionNearestFirstOrByNameAndTheOwnUser
         {26, "Asking", 3, true, true, 2},
     });
     EXPECT_EQ(Rows(), (std::vector<std::string>{"[269]", "amy", "Bob", "Zed", "[26]", "[279]", "Asking"}));
+    // The graphic list's groups hold this answer's users alone, each with
+    // its distance in tenths of a mile.
+    auto group = [&](UINT caption) {
+        std::map<std::string, int> out;
+        const CGraphicGroup* held = view.GraphicList().GetGroup(caption);
+        if (held)
+            for (const auto& [key, item] : *held) {
+                CRefCountPtr<SGuiUserInfo> user = CConductorDatabase::GetInstance().GetUserByPointer(key);
+                out[user ? header_test::Narrow(user->m_nickName.c_str()) : "(gone)"] = item.sortKey;
+            }
+        return out;
+    };
+    EXPECT_EQ(group(CUsersGraphicList::CAPTION_FRIENDS),
+              (std::map<std::string, int>{{"Bob", 120}, {"Zed", 300}, {"amy", 30}}));
+    EXPECT_EQ(group(CUsersGraphicList::CAPTION_OTHERS), (std::map<std::string, int>{{"me", 0}}));
+    EXPECT_EQ(group(CUsersGraphicList::CAPTION_REQUESTS), (std::map<std::string, int>{{"Asking", 20}}));
 }
 
 TEST_F(UsersList, EachUserTakesThePlaceInsertingInTurnGivesADistanceThatIsNoNumberIncluded) {
