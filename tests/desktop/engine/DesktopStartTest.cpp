@@ -189,9 +189,7 @@ TEST(DesktopStart, OpensAgainstWardenQueuesTheGuestLoginAtItsExitAndStartsAgainA
         zuvo::test::ChildProcess first("desktop_start_exit");
         const int code = first.Wait();
         const std::vector<SStep>& steps = Steps();
-        SCOPED_TRACE(code >= 20 && code < 20 + static_cast<int>(steps.size())
-                         ? steps[static_cast<size_t>(code - 20)].name
-                         : "exit code " + std::to_string(code));
+        SCOPED_TRACE(engine_desktop::StepOf(code, steps));
         ASSERT_EQ(code, 0);
     }
     {

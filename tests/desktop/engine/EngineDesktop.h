@@ -9,14 +9,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "CCapMan.h"
 #include "CConductorDatabase.h"
+#include "CDialogBox.h"
 #include "CGUIToCore.h"
 #include "CMachineProperty.h"
 #include "CUserPrefs.h"
 #include "CZuvoApp.h"
 #include "CapPeer.h"
+#include "DesktopRunner.h"
 #include "Eventually.h"
 #include "NRegEntries.h"
 #include "PartnerApi.h"
@@ -86,6 +90,49 @@ inline bool JoinAndLogIn() {
             std::chrono::seconds(60)))
         return failed("the user is logged in");
     return true;
+}
+
+// Cancels every dialog and box still open, so that a failed step's dialog
+// does not hold the window's exit.
+inline void CloseDialogs(zuvo::test::DesktopRunner& desktop) {
+    for (int round = 0; round < 10; ++round) {
+        bool open = false;
+        desktop.OnGuiThread([&] {
+            for (INT_PTR i = 0; i < CDialogBox::m_OpenDlgs.GetSize(); ++i) {
+                auto* dialog = static_cast<CDialogBox*>(CDialogBox::m_OpenDlgs.GetAt(i));
+                if (dialog && dialog->m_hWnd) {
+                    open = true;
+                    dialog->PostMessage(WM_COMMAND, IDCANCEL, 0);
+                }
+            }
+        });
+        if (!open) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+}
+
+// Runs a desktop child's steps in turn, each named on stderr (`run(step)`
+// true: passed). At a failed step `failed()` says what the test shows of it
+// and the desktop ends. The child's exit code: 20 + the failed step's
+// index, else 0 once the desktop ended cleanly, `badExit` when it did not.
+template <class Step, class Run, class Failed>
+int RunSteps(zuvo::test::DesktopRunner& desktop, const std::vector<Step>& steps, Run run, Failed failed, int badExit) {
+    for (size_t i = 0; i < steps.size(); ++i) {
+        std::fprintf(stderr, "step %zu: %s\n", i, steps[i].name);
+        if (!run(steps[i])) {
+            failed();
+            desktop.Exit();
+            return static_cast<int>(20 + i);
+        }
+    }
+    return desktop.Exit() ? 0 : badExit;
+}
+
+// The step a child's exit code names, as RunSteps gives it.
+template <class Step>
+std::string StepOf(int code, const std::vector<Step>& steps) {
+    return code >= 20 && code < 20 + static_cast<int>(steps.size()) ? steps[static_cast<size_t>(code - 20)].name
+                                                                    : "exit code " + std::to_string(code);
 }
 
 }  // namespace engine_desktop

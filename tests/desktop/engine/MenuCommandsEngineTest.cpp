@@ -327,25 +327,6 @@ const std::vector<SStep>& Steps() {
     return steps;
 }
 
-// Cancels every dialog still open, so that a failed step's dialog does not
-// hold the window's exit.
-void CloseDialogs(zuvo::test::DesktopRunner& desktop) {
-    for (int round = 0; round < 10; ++round) {
-        bool open = false;
-        desktop.OnGuiThread([&] {
-            for (INT_PTR i = 0; i < CDialogBox::m_OpenDlgs.GetSize(); ++i) {
-                auto* dialog = static_cast<CDialogBox*>(CDialogBox::m_OpenDlgs.GetAt(i));
-                if (dialog && dialog->m_hWnd) {
-                    open = true;
-                    dialog->PostMessage(WM_COMMAND, IDCANCEL, 0);
-                }
-            }
-        });
-        if (!open) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-}
-
 // Exit code: 0, or 20 + the index of the failed step.
 ZUVO_CHILD_ROLE(desktop_menu_commands) {
     engine_desktop::Community community;
@@ -354,16 +335,9 @@ ZUVO_CHILD_ROLE(desktop_menu_commands) {
     zuvo::test::DesktopRunner desktop;
     desktop.Start();
     SContext context{desktop, community.Peer()};
-    const std::vector<SStep>& steps = Steps();
-    for (size_t i = 0; i < steps.size(); ++i) {
-        std::fprintf(stderr, "step %zu: %s\n", i, steps[i].name);
-        if (!steps[i].run(context)) {
-            CloseDialogs(desktop);
-            desktop.Exit();
-            return static_cast<int>(20 + i);
-        }
-    }
-    return desktop.Exit() ? 0 : 3;
+    return engine_desktop::RunSteps(
+        desktop, Steps(), [&](const SStep& step) { return step.run(context); },
+        [&] { engine_desktop::CloseDialogs(desktop); }, 3);
 }
 
 TEST(DesktopMenuCommands, ReachTheEngineAndTheCommunityAsTheUserChoseThem) {
@@ -382,8 +356,7 @@ TEST(DesktopMenuCommands, ReachTheEngineAndTheCommunityAsTheUserChoseThem) {
     zuvo::test::ChildProcess child("desktop_menu_commands");
     const int code = child.Wait();
     const std::vector<SStep>& steps = Steps();
-    SCOPED_TRACE(code >= 20 && code < 20 + static_cast<int>(steps.size()) ? steps[static_cast<size_t>(code - 20)].name
-                                                                          : "exit code " + std::to_string(code));
+    SCOPED_TRACE(engine_desktop::StepOf(code, steps));
     EXPECT_EQ(code, 0);
 }
 

@@ -468,21 +468,16 @@ ZUVO_CHILD_ROLE(spots_page_engine) {
     engine_desktop::Community community;
     zuvo::test::DesktopRunner desktop;
     desktop.Start();
-    const std::vector<SStep>& steps = Steps();
-    for (size_t i = 0; i < steps.size(); ++i) {
-        std::fprintf(stderr, "step %zu: %s\n", i, steps[i].name);
-        if (!steps[i].run(desktop)) {
-            {
-                std::lock_guard<std::mutex> hold(g_seen.lock);
-                std::fprintf(stderr, "  %zu questions, %d key dialogs\n", g_seen.questions.size(), g_seen.keyDialogs);
-                for (const std::string& q : g_seen.questions) std::fprintf(stderr, "  question: %s\n", q.c_str());
-            }
-            std::fprintf(stderr, "%s", MachineShow().c_str());
-            desktop.Exit();
-            return static_cast<int>(20 + i);
+    const auto shown = [] {
+        {
+            std::lock_guard<std::mutex> hold(g_seen.lock);
+            std::fprintf(stderr, "  %zu questions, %d key dialogs\n", g_seen.questions.size(), g_seen.keyDialogs);
+            for (const std::string& q : g_seen.questions) std::fprintf(stderr, "  question: %s\n", q.c_str());
         }
-    }
-    return desktop.Exit() ? 0 : 30;
+        std::fprintf(stderr, "%s", MachineShow().c_str());
+    };
+    return engine_desktop::RunSteps(
+        desktop, Steps(), [&](const SStep& step) { return step.run(desktop); }, shown, 30);
 }
 
 TEST(SpotsPageEngine, TheUserWalksTheSpotsPageFromTheListToAKeyedConnectionDisconnectAutomaticAndForget) {
@@ -498,8 +493,7 @@ TEST(SpotsPageEngine, TheUserWalksTheSpotsPageFromTheListToAKeyedConnectionDisco
     zuvo::test::ChildProcess desktop("spots_page_engine");
     const int code = desktop.Wait();
     const std::vector<SStep>& steps = Steps();
-    SCOPED_TRACE(code >= 20 && code < 20 + static_cast<int>(steps.size()) ? steps[static_cast<size_t>(code - 20)].name
-                                                                          : "exit code " + std::to_string(code));
+    SCOPED_TRACE(engine_desktop::StepOf(code, steps));
     EXPECT_EQ(code, 0);
 }
 

@@ -33,6 +33,7 @@
 #include "ChildProcess.h"
 #include "ClientApiScenario.h"
 #include "DesktopRunner.h"
+#include "EngineDesktop.h"
 #include "EngineScenario.h"
 #include "NRegEntries.h"
 #include "PartnerApi.h"
@@ -222,15 +223,8 @@ ZUVO_CHILD_ROLE(tray_notices_engine) {
     zuvo::test::ServerPeerControl control;
     zuvo::test::DesktopRunner desktop;
     desktop.Start();
-    const std::vector<SStep>& steps = Steps();
-    for (size_t i = 0; i < steps.size(); ++i) {
-        std::fprintf(stderr, "step %zu: %s\n", i, steps[i].name);
-        if (!steps[i].run(desktop, control)) {
-            desktop.Exit();
-            return static_cast<int>(20 + i);
-        }
-    }
-    return desktop.Exit() ? 0 : 30;
+    return engine_desktop::RunSteps(
+        desktop, Steps(), [&](const SStep& step) { return step.run(desktop, control); }, [] {}, 30);
 }
 
 TEST(TrayNoticesEngine, TheEnginesConnectionShowsTheStageNoticesAndOnlyAPlainSpotPageReachesTheOpener) {
@@ -249,8 +243,7 @@ TEST(TrayNoticesEngine, TheEnginesConnectionShowsTheStageNoticesAndOnlyAPlainSpo
     zuvo::test::ChildProcess desktop("tray_notices_engine");
     const int code = desktop.Wait();
     const std::vector<SStep>& steps = Steps();
-    SCOPED_TRACE(code >= 20 && code < 20 + static_cast<int>(steps.size()) ? steps[static_cast<size_t>(code - 20)].name
-                                                                          : "exit code " + std::to_string(code));
+    SCOPED_TRACE(engine_desktop::StepOf(code, steps));
     EXPECT_EQ(code, 0);
 }
 

@@ -337,25 +337,6 @@ const std::vector<SStep>& Steps() {
     return steps;
 }
 
-// Cancels every dialog and box still open, so that a failed step's box
-// does not hold the window's exit.
-void CloseDialogs(zuvo::test::DesktopRunner& desktop) {
-    for (int round = 0; round < 10; ++round) {
-        bool open = false;
-        desktop.OnGuiThread([&] {
-            for (INT_PTR i = 0; i < CDialogBox::m_OpenDlgs.GetSize(); ++i) {
-                auto* dialog = static_cast<CDialogBox*>(CDialogBox::m_OpenDlgs.GetAt(i));
-                if (dialog && dialog->m_hWnd) {
-                    open = true;
-                    dialog->PostMessage(WM_COMMAND, IDCANCEL, 0);
-                }
-            }
-        });
-        if (!open) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-}
-
 // Exit code: 0, or 20 + the index of the failed step.
 ZUVO_CHILD_ROLE(desktop_users_actions) {
     const char* root = std::getenv("ZUVO_ROOT");
@@ -373,16 +354,9 @@ ZUVO_CHILD_ROLE(desktop_users_actions) {
     zuvo::test::DesktopRunner desktop;
     desktop.Start();
     SContext context{desktop, community.Peer(), opened};
-    const std::vector<SStep>& steps = Steps();
-    for (size_t i = 0; i < steps.size(); ++i) {
-        std::fprintf(stderr, "step %zu: %s\n", i, steps[i].name);
-        if (!steps[i].run(context)) {
-            CloseDialogs(desktop);
-            desktop.Exit();
-            return static_cast<int>(20 + i);
-        }
-    }
-    return desktop.Exit() ? 0 : 3;
+    return engine_desktop::RunSteps(
+        desktop, Steps(), [&](const SStep& step) { return step.run(context); },
+        [&] { engine_desktop::CloseDialogs(desktop); }, 3);
 }
 
 TEST(DesktopUsersActions, ReachTheCommunityPeerAsUserMessagesAndOtherUsersMessagesOpenTheirDialogs) {
@@ -401,8 +375,7 @@ TEST(DesktopUsersActions, ReachTheCommunityPeerAsUserMessagesAndOtherUsersMessag
     zuvo::test::ChildProcess child("desktop_users_actions");
     const int code = child.Wait();
     const std::vector<SStep>& steps = Steps();
-    SCOPED_TRACE(code >= 20 && code < 20 + static_cast<int>(steps.size()) ? steps[static_cast<size_t>(code - 20)].name
-                                                                          : "exit code " + std::to_string(code));
+    SCOPED_TRACE(engine_desktop::StepOf(code, steps));
     EXPECT_EQ(code, 0);
     // The engine's internet checks asked only for pages the world serves,
     // the sites of the servers' connect reply among them: a page it does
