@@ -672,9 +672,18 @@ void CDrvResource::SetActiveAPFailed(SAPInfo* ap, bool profileCreated) {
 }
 
 void CDrvResource::DeleteCreatedProfile(SAPInfo* ap, bool profileCreated) {
+    if (!profileCreated) return;
+    bool encrypted = false;
+    CSsid ssid;
+    {
+        // Scan merges rewrite the record's encryption and name under the
+        // knowledge base's lock; the driver's call goes without it.
+        CAPInfoMapLocker hold;
+        encrypted = ap->m_topology.IsEncrypted();
+        ssid = ap->m_topology.GetCNRSSID();
+    }
     // An encrypted network's profile holds its key: it stays.
-    if (!profileCreated || ap->m_topology.IsEncrypted()) return;
-    const CSsid ssid = ap->m_topology.GetCNRSSID();
+    if (encrypted) return;
     ENGINE_TRACE(LOG_MODULE_DRV_RESOURCE, FILE_ID, LOG_LEVEL_TRACE, MSG_PROFILE_DELETED_AFTER, "%s|",
                  SsidText(ssid).c_str());
     DeleteProfile(ssid);
