@@ -516,7 +516,10 @@ TEST_F(PackageRun, ARealInstallPlacesThePackageAndRegistersAndStartsWarden) {
 
     // The logon task, the PATH entry and the start-up unit.
     const std::string task = ReadText(root.Work() + "/config/autostart/ZuvoStartup.desktop");
-    EXPECT_NE(task.find(root.Dest() + "/ZuvoStartup"), std::string::npos) << task;
+    EXPECT_NE(task.find("\nExec=env \"ZUVO_ROOT=" + std::string(std::getenv("ZUVO_ROOT")) + "\" \"" + root.Dest() +
+                        "/ZuvoStartup\"\n"),
+              std::string::npos)
+        << task;
     const std::string path = ToUtf8(
         GetString(HKEY_LOCAL_MACHINE, u"System\\CurrentControlSet\\Control\\Session Manager\\Environment", u"Path"));
     size_t count = 0;
