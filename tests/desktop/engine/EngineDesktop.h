@@ -31,6 +31,7 @@ namespace engine_desktop {
 // The user the service's servers know (id 8), with the nick name the
 // community's connect gives.
 constexpr const char* kUser = "ann@example.org";
+constexpr const char16_t* kUserName = u"ann@example.org";
 constexpr const char* kPassword = "annpass1";
 constexpr unsigned kUserId = 8;
 constexpr const char* kNick = "nick";
@@ -81,11 +82,18 @@ inline bool JoinAndLogIn() {
     if (!ZuvoConnectByBSSID(kNetwork, kNetworkKey)) return failed("the connection is asked for");
     if (!Eventually([] { return CConductorDatabase::GetInstance().GetIsInternet(); }, std::chrono::seconds(60)))
         return failed("the internet is reached");
-    if (!CZuvoApp::Queue().Login(u"ann@example.org", u"annpass1")) return failed("the login is queued");
+    if (!CZuvoApp::Queue().Login(kUserName, u"annpass1")) return failed("the login is queued");
+    // The answer to this login: the engine's last login names the user. The
+    // guest's login that the desktop's start asked for may be answered
+    // after this one was queued (the engine logs it in once the network is
+    // joined), and that answer leaves the guest's profile current with the
+    // same user number, so the number alone does not tell them apart.
     if (!Eventually(
             [] {
+                const CUserPrefs& prefs = CUserPrefs::GetInstance();
                 return CConductorDatabase::GetInstance().IsClientLoggedIn() &&
-                       CUserPrefs::GetInstance().GetUserID() == kUserId;
+                       CConductorDatabase::GetInstance().GetLastUserName() == kUserName &&
+                       prefs.GetUserNameW() == kUserName && prefs.GetUserID() == kUserId;
             },
             std::chrono::seconds(60)))
         return failed("the user is logged in");
