@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,17 +17,29 @@
 #include "CStatisticsDatabase.h"
 #include "NFileOpers.h"
 #include "platform/Paths.h"
+#include "platform/Registry.h"
 #include "support/FuzzRoot.h"
 
+// Each input's records are dropped before it returns: libFuzzer takes a run
+// that ends with more blocks allocated than freed for a possible leak and
+// runs the whole leak check after it, which the records kept until the next
+// input made of almost every run.
 class CStatisticsDatabaseProbe {
 public:
     static CStatisticsDatabase* Make() { return new CStatisticsDatabase(); }
+    static void Clear(CStatisticsDatabase& statistics) { statistics.ClearData(); }
 };
 
 class CClientPrefsProbe {
 public:
     static CClientPrefs* Make() { return new CClientPrefs(); }
-    static void Parse(CClientPrefs& prefs, const std::vector<BYTE>& plain) { prefs.Parse(plain); }
+    // As the file's reader does: the private access points are this
+    // content's only.
+    static void Parse(CClientPrefs& prefs, const std::vector<BYTE>& plain) {
+        prefs.ClearPrivateAPMap();
+        prefs.Parse(plain);
+        prefs.ClearPrivateAPMap();
+    }
 };
 
 namespace {
@@ -37,6 +50,12 @@ CClientPrefs* g_prefs = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     zuvo::fuzz::FuzzRoot::Path();
+    // The preferences' reader stores the client number it read in the
+    // machine hive: in memory here, so that an input costs no commit to the
+    // disk and no copy of the hive by the registry's publishing thread
+    // (whose blocks, freed after the input returned, also made libFuzzer
+    // take the input for a possible leak and run the whole leak check).
+    if (!zuvo::registry::UseMemoryMachineHive()) std::abort();
     std::u16string path = NFileOpers::GetFullPath(pszStatisticsFileName);
     zuvo::fs::ToHostPath(path.c_str(), g_statisticsHostPath);
     g_statistics = CStatisticsDatabaseProbe::Make();
@@ -58,5 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     g_statistics->Load();
     g_statistics->GetSize();
+    CStatisticsDatabaseProbe::Clear(*g_statistics);
     return 0;
 }

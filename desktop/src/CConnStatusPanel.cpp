@@ -622,7 +622,15 @@ void CSpotsSummaryPanel::Refresh() {
         if (owner) owner->InvalidateRect(&m_Rect, TRUE);
     }
     m_nPartitionSize = size;
-    if (m_bAutomatic != m_bPaintedAutomatic && owner) owner->InvalidateRect(&m_TitleRect, TRUE);
+    if (m_bAutomatic != m_bPaintedAutomatic && owner) {
+        // The title is drawn from the title area's left edge and either text
+        // may run past its right edge: the whole row to the strip's right
+        // edge is repainted, or the new title is cut where the area ends and
+        // the end of a longer earlier one stays.
+        CRect row = m_TitleRect;
+        row.right = std::max(row.right, m_Rect.right);
+        owner->InvalidateRect(&row, TRUE);
+    }
 }
 
 bool CSpotsSummaryPanel::HitTestTool(CPoint point, TTTOOLINFOW* info) const {

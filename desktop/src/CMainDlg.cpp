@@ -68,6 +68,9 @@ constexpr UINT kBrandChars = 32;
 constexpr int kBarTop = 4;
 constexpr int kBarTextGap = 3;
 constexpr int kBarTextTop = 11;
+// The caption bar's second link keeps this far from the caption's text
+// before it and from the web button after it.
+constexpr int kCaptionLinkGap = 6;
 constexpr int kFrameBelowButtons = 28;
 // The window keeps this far above the work area's bottom when fitted.
 constexpr int kWorkAreaMargin = 10;
@@ -279,6 +282,9 @@ BOOL CMainDlg::OnInitDialog() {
     CLinkStaticProps linkProps;
     linkProps.m_FontWeight = 100;
     linkProps.m_FontHeight = 14;
+    // One line: wrapped at its template's width, "Complete your
+    // registration" lost its second line below the control.
+    linkProps.m_DisableWordWrap = true;
     m_CaptionLink.SetProps(linkProps);
     m_CaptionLink.SetTextBackGround(BACK_COLOUR);
     m_CaptionLink.SetHyperLink(this, true, linkProps);
@@ -573,7 +579,36 @@ void CMainDlg::SetHeaderCaption(int type, const WCHAR* text) {
     }
     const bool linkShown = type == 3 && ((m_LoginHeader.m_hWnd && m_LoginHeader.IsWindowVisible()) ||
                                          (m_ProfileHeader.m_hWnd && m_ProfileHeader.IsWindowVisible()));
+    if (linkShown) PlaceCaptionLink();
     m_CaptionLink.ShowWindow(linkShown ? SW_SHOW : SW_HIDE);
+}
+
+// The link sits on the bar as wide and high as its text, right after the
+// caption's text; it ends before the web button that lies over the bar's
+// right part, and a caption too long for both is cut before the link
+// (DrawCaptionBar).
+void CMainDlg::PlaceCaptionLink() {
+    if (!m_CaptionLink.m_hWnd || !m_WebButton.m_hWnd) return;
+    CBaseBitmap& left = m_bHeaderCollapsed ? m_CollapsedLeft : m_ExpandedLeft;
+    const int textLeft = m_nBarLeft + left.Width() + kBarTextGap;
+    const int limit = GetCtrlRect(m_WebButton).left - kCaptionLinkGap;
+    int captionWidth = 0;
+    CString caption;
+    m_Caption.GetWindowText(caption);
+    if (!caption.IsEmpty()) {
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        CFont* previous = dc.SelectObject(&m_Font);
+        captionWidth = dc.GetTextExtent(caption).cx;
+        dc.SelectObject(previous);
+        dc.DeleteDC();
+    }
+    const CSize text = m_CaptionLink.GetTextRect().Size();
+    const int width = std::min(text.cx, std::max(limit - textLeft, 0));
+    const int x = std::max(textLeft, std::min(textLeft + captionWidth + kCaptionLinkGap, limit - width));
+    const CRect place = GetCtrlRect(m_CaptionLink);
+    m_CaptionLink.SetWindowPos(nullptr, x, place.top, width, std::max(text.cy, place.Height()),
+                               SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CMainDlg::RefreshCaption(bool asGuest) {
@@ -691,6 +726,8 @@ void CMainDlg::OnPremiumBalanceChanged() {
 void CMainDlg::SetParentRectangle(const CRect&) {}
 
 void CMainDlg::OnSizeEvent() {
+    // The resize layout moved the link back to its template's place.
+    if (m_CaptionLink.m_hWnd && m_CaptionLink.IsWindowVisible()) PlaceCaptionLink();
     Invalidate();
     for (CWnd* w : {static_cast<CWnd*>(&m_SpotsView), static_cast<CWnd*>(&m_UsersView), static_cast<CWnd*>(&m_HelpView),
                     static_cast<CWnd*>(&m_ProfileHeader), static_cast<CWnd*>(&m_LoginHeader),
@@ -760,7 +797,9 @@ void CMainDlg::DrawCaptionBar(CDC* dc) {
     m_Caption.GetWindowText(text);
     if (text.IsEmpty()) return;
     CFont* previous = dc->SelectObject(&m_Font);
-    const int space = fillRight - fillLeft - 6;
+    int space = fillRight - fillLeft - 6;
+    if (m_CaptionLink.m_hWnd && m_CaptionLink.IsWindowVisible())
+        space = std::min(space, GetCtrlRect(m_CaptionLink).left - kCaptionLinkGap - fillLeft - kBarTextGap);
     const CString shown = NGuiGlobals::GetCutText(text.GetString(), text.GetLength(), dc, std::max(space, 0), true);
     dc->SetTextColor(0xFFFFFF);
     dc->SetBkMode(TRANSPARENT);

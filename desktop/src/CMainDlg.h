@@ -165,6 +165,7 @@ public:
     int GetLastLoginStatus() const { return m_nLastLoginStatus; }
     UINT GetBrandBitmapId() const { return m_nBrandBitmapId; }
     CRect GetCaptionBarRect() const { return m_CaptionBarRect; }
+    CODStatic& CaptionLink() { return m_CaptionLink; }
     CRect GetBannerRect() const;
     CDefaultHeaderView& DefaultHeader() { return m_DefaultHeader; }
     CLoginHeaderView& LoginHeader() { return m_LoginHeader; }
@@ -375,6 +376,7 @@ private:
     void LayoutViews();
     void SetDefaultClientValues();
     void DrawCaptionBar(CDC* dc);
+    void PlaceCaptionLink();
     void DrawPageFrame(CDC* dc);
     void DrawBanner(CDC* dc);
     void PlaceBannerBrowser();

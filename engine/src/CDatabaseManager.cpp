@@ -87,10 +87,22 @@ void CDatabaseManager::SetDefaultAP(SAPInfo* ap) {
     ENGINE_TRACE(LOG_MODULE_DATABASE_MGR, FILE_ID, LOG_LEVEL_TRACE, MSG_SET_DEFAULT_AP, "");
     m_flags.fetch_or(DEFAULT_AP_SET);
     const uint64_t key = KeyOf(ap);
+    // The names are copied under the knowledge base's lock: scan merges
+    // rewrite them under it.
+    CSsid name;
+    if (ap) {
+        CAPInfoMapLocker hold;
+        name = ap->m_topology.GetCNRSSID();
+    }
     if (SAPInfo* previous = Lookup(m_defaultAP.load()); previous && KeyOf(previous) != key) {
         CAPDatabase& aps = CAPDatabase::GetInstance();
+        bool otherNetwork = !ap;
+        if (ap) {
+            CAPInfoMapLocker hold;
+            otherNetwork = name != previous->m_topology.GetCNRSSID();
+        }
         // Another network: its browser windows belong to the one left.
-        if (!ap || ap->m_topology.GetCNRSSID() != previous->m_topology.GetCNRSSID()) {
+        if (otherNetwork) {
             aps.SetIsBrowserOpen(previous, false);
             aps.SetIsCPBrowserOpen(previous, false);
         }
@@ -112,7 +124,7 @@ void CDatabaseManager::SetDefaultAP(SAPInfo* ap) {
     // clients: the connection itself tells them.
     UpdateFlags([](uint32_t f) { return f & ~(DISCONNECTED | IDLE | WAIT_USER_INPUT); });
     ENGINE_TRACE(LOG_MODULE_DATABASE_MGR, FILE_ID, LOG_LEVEL_TRACE, MSG_DEFAULT_AP, "%S|%s|",
-                 ap->MacAddress().ToString().c_str(), ap->m_topology.GetCNRSSID().GetAsStdString().c_str());
+                 ap->MacAddress().ToString().c_str(), name.GetAsStdString().c_str());
 }
 
 void CDatabaseManager::SetAutoMode() {

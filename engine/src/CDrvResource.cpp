@@ -476,8 +476,15 @@ WORD CDrvResource::Connect(SAPInfo* ap, bool associate, bool preferred, SAPInfo*
         ENGINE_TRACE(LOG_MODULE_DRV_RESOURCE, FILE_ID, LOG_LEVEL_ERROR, MSG_NO_CURRENT_AP, "");
         return STATUS_FAILED;
     }
-    ENGINE_TRACE(LOG_MODULE_DRV_RESOURCE, FILE_ID, LOG_LEVEL_TRACE, MSG_CONNECT, "%s|%d|%d|",
-                 SsidText(ap->m_topology.GetCNRSSID()).c_str(), associate ? 1 : 0, preferred ? 1 : 0);
+    CSsid ssid;
+    {
+        // Scan merges rewrite the record's name under the knowledge base's
+        // lock; the driver's calls below go without it.
+        CAPInfoMapLocker hold;
+        ssid = ap->m_topology.GetCNRSSID();
+    }
+    ENGINE_TRACE(LOG_MODULE_DRV_RESOURCE, FILE_ID, LOG_LEVEL_TRACE, MSG_CONNECT, "%s|%d|%d|", SsidText(ssid).c_str(),
+                 associate ? 1 : 0, preferred ? 1 : 0);
     ap->m_runtime.SetF1Status(0);
     ap->m_runtime.SetF3Status(0);
     bool profileCreated = false;
@@ -543,11 +550,21 @@ WORD CDrvResource::F1Connect(IWiFi* driver, SAPInfo*& ap, bool* profileCreated) 
                             1000;
     SetConState(ap, NStatusDefs::AP_CON_ASSOCIATED);
 
-    const CSsid ssid = ap->m_topology.GetCNRSSID();
-    const EEncType enc = ap->m_topology.GetAPEncryptType();
-    const CEncKey key = ap->m_runtime.GetPassKey();
-    const EAuthMode auth = ap->m_runtime.GetAuthMode();
-    const ERouterType kind = ap->m_topology.GetNetworkBand();
+    // What the driver is given is copied under the knowledge base's lock:
+    // scan merges rewrite the name, encryption, authentication and kind.
+    CSsid ssid;
+    EEncType enc = ENC_TYPE_NONE;
+    CEncKey key;
+    EAuthMode auth = AUTH_MODE_OPEN;
+    ERouterType kind = ROUTER_TYPE_INFRASTRUCTURE;
+    {
+        CAPInfoMapLocker hold;
+        ssid = ap->m_topology.GetCNRSSID();
+        enc = ap->m_topology.GetAPEncryptType();
+        key = ap->m_runtime.GetPassKey();
+        auth = ap->m_runtime.GetAuthMode();
+        kind = ap->m_topology.GetNetworkBand();
+    }
     // Never the key.
     ENGINE_TRACE(LOG_MODULE_DRV_RESOURCE, FILE_ID, LOG_LEVEL_TRACE, MSG_F1_PARAMS, "%s|%d|%d|%d|%d|",
                  SsidText(ssid).c_str(), static_cast<int>(enc), static_cast<int>(auth), static_cast<int>(kind),
@@ -580,10 +597,17 @@ WORD CDrvResource::F1Connect(IWiFi* driver, SAPInfo*& ap, bool* profileCreated) 
             status = STATUS_OK;
         }
     }
-    if (manual && ap->m_topology.IsEncrypted()) {
-        // A key typed for this one attempt is not kept.
-        ap->m_runtime.SetPassKey(CEncKey());
-        ENGINE_TRACE(LOG_MODULE_DRV_RESOURCE, FILE_ID, LOG_LEVEL_TRACE, MSG_F1_KEY_CLEARED, "");
+    if (manual) {
+        bool cleared = false;
+        {
+            CAPInfoMapLocker hold;
+            if (ap->m_topology.IsEncrypted()) {
+                // A key typed for this one attempt is not kept.
+                ap->m_runtime.SetPassKey(CEncKey());
+                cleared = true;
+            }
+        }
+        if (cleared) ENGINE_TRACE(LOG_MODULE_DRV_RESOURCE, FILE_ID, LOG_LEVEL_TRACE, MSG_F1_KEY_CLEARED, "");
     }
     SendTechWinReport(REPORT_END, status, Elapsed(start), 0, ssid, u"");
     SetF1Stats(ap, status);
@@ -690,21 +714,33 @@ void CDrvResource::DeleteCreatedProfile(SAPInfo* ap, bool profileCreated) {
 }
 
 void CDrvResource::SetF1Stats(SAPInfo* ap, WORD status) {
-    SAPFiStatistics stats = ap->m_runtime.GetF1Stats();
-    ++stats.m_attempts;
-    if (status == STATUS_OK) ++stats.m_successes;
-    ap->m_runtime.SetF1Stats(stats);
-    ap->m_runtime.SetF1Status(status);
+    SAPFiStatistics stats;
+    {
+        // The technician's report copies the counts under the knowledge
+        // base's lock.
+        CAPInfoMapLocker hold;
+        stats = ap->m_runtime.GetF1Stats();
+        ++stats.m_attempts;
+        if (status == STATUS_OK) ++stats.m_successes;
+        ap->m_runtime.SetF1Stats(stats);
+        ap->m_runtime.SetF1Status(status);
+    }
     ENGINE_TRACE(LOG_MODULE_DRV_RESOURCE, FILE_ID, LOG_LEVEL_TRACE, MSG_F1_STATS, "%d|%d|%d|", static_cast<int>(status),
                  static_cast<int>(stats.m_attempts), static_cast<int>(stats.m_successes));
 }
 
 void CDrvResource::SetF3Stats(SAPInfo* ap, WORD status) {
-    SAPFiStatistics stats = ap->m_runtime.GetF3Stats();
-    ++stats.m_attempts;
-    if (status == STATUS_OK) ++stats.m_successes;
-    ap->m_runtime.SetF3Stats(stats);
-    ap->m_runtime.SetF3Status(status);
+    SAPFiStatistics stats;
+    {
+        // The technician's report copies the counts under the knowledge
+        // base's lock.
+        CAPInfoMapLocker hold;
+        stats = ap->m_runtime.GetF3Stats();
+        ++stats.m_attempts;
+        if (status == STATUS_OK) ++stats.m_successes;
+        ap->m_runtime.SetF3Stats(stats);
+        ap->m_runtime.SetF3Status(status);
+    }
     ENGINE_TRACE(LOG_MODULE_DRV_RESOURCE, FILE_ID, LOG_LEVEL_TRACE, MSG_F3_STATS, "%d|%d|%d|", static_cast<int>(status),
                  static_cast<int>(stats.m_attempts), static_cast<int>(stats.m_successes));
 }

@@ -137,17 +137,17 @@ else
     fail "install" "Warden does not run from the program folder: $(printf '%s\n' "$state" | paste -sd';' -)"
   elif ! printf '%s\n' "$entry" | grep -q '^UninstallString	REG_SZ	"C:\\\\Program Files\\\\Zuvo\\\\Setup.exe" /S /U$'; then
     fail "install" "the uninstall entry $uninstall_key is not as expected: $(printf '%s\n' "$entry" | paste -sd';' -)"
-  elif ! grep -qxF "Exec=\"$program_folder/ZuvoStartup\"" "$logon" 2>/dev/null; then
-    fail "install" "the logon entry $logon does not start the program folder's ZuvoStartup: $(cat "$logon" 2>&1 | paste -sd';' -)"
+  elif ! grep -qxF "Exec=env \"ZUVO_ROOT=$product_root\" \"$program_folder/ZuvoStartup\"" "$logon" 2>/dev/null; then
+    fail "install" "the logon entry $logon does not start the program folder's ZuvoStartup in $product_root: $(cat "$logon" 2>&1 | paste -sd';' -)"
   else
     step "install" "ZuvoSetup.exe /S installed into $program_folder; Warden runs there (service, started by the installation), uninstall entry $uninstall_key ($(printf '%s\n' "$entry" | sed -n 's/^UninstallString\tREG_SZ\t//p')), logon entry $logon"
     installed=yes
   fi
 fi
 
-# 2. The desktop on the display: the logon entry's program, from the folder
-# the entry names. (The entry carries no machine root: the demo's root is
-# given as ZUVO_ROOT, as it is to every program of the demo.)
+# 2. The desktop on the display: the logon entry's command as a session
+# reads it (the value's escapes, the Exec key's quoting, "%%"), from the
+# folder the entry names, with no ZUVO_ROOT of the demo's: the entry names it.
 desktop_up=no
 wid=
 # A private display has no panel: a tray is started for the tray icon.
@@ -158,12 +158,16 @@ fi
 if [ "$installed" = yes ]; then
   cap_control 'guest 1' > /dev/null 2>&1
   exec_line=$(sed -n 's/^Exec=//p' "$logon" | head -n 1)
-  exec_path=${exec_line#\"}; exec_path=${exec_path%\"}
+  exec_args=()
+  while IFS= read -r -d '' a; do exec_args+=("$a"); done < <("$python" -c '
+import re, shlex, sys
+v = re.sub(r"\\(.)", lambda m: {"s": " ", "n": "\n", "t": "\t", "r": "\r"}.get(m.group(1), m.group(1)), sys.argv[1])
+sys.stdout.write("".join(a.replace("%%", "%") + "\0" for a in shlex.split(v)))' "$exec_line")
   entry_dir=$(sed -n 's/^Path=//p' "$logon" | head -n 1)
-  (cd "$entry_dir" && proot "$exec_path" > "$work/product-run/startup.out")
+  (cd "$entry_dir" && env -u ZUVO_ROOT XDG_CONFIG_HOME="$product_config" "${exec_args[@]}" > "$work/product-run/startup.out" 2>&1)
   startup_rc=$?
-  if [ "$startup_rc" -ne 0 ]; then
-    fail "desktop start" "the logon entry's program $exec_path gave exit code $startup_rc: $(paste -sd';' "$work/product-run/startup.out")"
+  if [ "$startup_rc" -ne 0 ] || [ ${#exec_args[@]} -eq 0 ]; then
+    fail "desktop start" "the logon entry's command ${exec_args[*]} gave exit code $startup_rc: $(paste -sd';' "$work/product-run/startup.out")"
   elif ! until_true 60 main_window > /dev/null || ! wid=$(main_window); then
     fail "desktop start" "no main window \"Zuvo\" showed on display $DISPLAY within 60 s"
   elif ! until_true 60 lists_both; then

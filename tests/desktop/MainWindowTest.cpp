@@ -22,6 +22,7 @@
 #include "CZuvoApp.h"
 #include "MachineRootFixture.h"
 #include "NRegEntries.h"
+#include "NResMan.h"
 #include "NZuvoWeb.h"
 #include "ScopedEnv.h"
 #include "platform/ui/web/ScriptedWebHost.h"
@@ -166,6 +167,63 @@ TEST_F(MainWindow, ACaptionBarClickExpandsTheHeaderTheLoginStateCallsFor) {
         EXPECT_EQ(ChildRect(IDC_1024).top, before.top);
         EXPECT_FALSE(dlg.DefaultHeader().IsWindowVisible() || dlg.LoginHeader().IsWindowVisible() ||
                      dlg.ProfileHeader().IsWindowVisible());
+        TearDown();
+    }
+}
+
+TEST_F(MainWindow, TheRegistrationLinkShowsItsWholeTextOnTheCaptionBarBeforeTheButtons) {
+    struct Case {
+        const char* what;
+        const char16_t* nick;
+    };
+    const Case cases[] = {
+        {"a short nick", u"Nick"},
+        {"a nick that leaves the link no room", u"Maximiliana Featherstonehaugh"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMainDlg& dlg = Open();
+        SetLogin(ELogin::User);
+        CUserPrefs::GetInstance().SetNickName(c.nick);
+        const CRect bar = dlg.GetCaptionBarRect();
+        ClickClient(CPoint(bar.left + 40, bar.top + bar.Height() / 2));
+        ASSERT_TRUE(dlg.ProfileHeader().IsWindowVisible());
+        // A user who has not completed the registration: the caption's link.
+        dlg.UpdateProfile(u"");
+        dlg.UpdateWindow();
+        hl::DispatchPending();
+        ASSERT_EQ(dlg.GetCaptionType(), 3);
+        ASSERT_TRUE(::IsWindowVisible(::GetDlgItem(dlg.m_hWnd, IDC_1611)));
+        const CRect link = ChildRect(IDC_1611);
+        // Its text on one line, whole inside the link.
+        const CRect text = dlg.CaptionLink().GetTextRect();
+        EXPECT_EQ(dlg.CaptionLink().GetText(false).Str(), NResMan::LoadResString(IDS_604).Str());
+        EXPECT_LT(text.Height(), 2 * 14) << "one line";
+        EXPECT_GE(text.left, 0);
+        EXPECT_GE(text.top, 0);
+        EXPECT_LE(text.right, link.Width());
+        EXPECT_LE(text.bottom, link.Height());
+        // On the bar, before the web button that lies over the bar's right.
+        EXPECT_GE(link.left, bar.left);
+        EXPECT_GE(link.top, bar.top);
+        EXPECT_LE(link.bottom, bar.bottom);
+        EXPECT_LT(link.right, ChildRect(IDC_1395).left);
+        // The caption's white text ends before the link: none of it in the
+        // columns just before the link (a long nick is cut there).
+        const std::string out = std::string(ZUVO_DESKTOP_TEST_OUTPUT) + "/caption-link.dump.png";
+        ASSERT_TRUE(DumpWindowToPng(dlg.m_hWnd, zuvo::text::FromUtf8(out).c_str()));
+        zuvo::test::TestPicture picture;
+        ASSERT_TRUE(zuvo::test::ReadTestPicture(out, picture));
+        POINT origin{0, 0};
+        ::ClientToScreen(dlg.m_hWnd, &origin);
+        CRect window;
+        dlg.GetWindowRect(&window);
+        const int dx = origin.x - window.left, dy = origin.y - window.top;
+        int whiteBeforeLink = 0;
+        for (int y = link.top; y < link.bottom; ++y)
+            for (int x = link.left - 6; x < link.left; ++x)
+                if (picture.At(x + dx, y + dy) == 0xFFFFFFu) ++whiteBeforeLink;
+        EXPECT_EQ(whiteBeforeLink, 0);
         TearDown();
     }
 }

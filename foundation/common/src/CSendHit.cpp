@@ -13,6 +13,7 @@
 #include "NSystemFunc.h"
 #include "platform/Format.h"
 #include "platform/OutsideHosts.h"
+#include "platform/PercentEncode.h"
 #include "platform/Text.h"
 
 namespace {
@@ -41,22 +42,7 @@ private:
 // A text as a query value: characters outside RFC 3986's unreserved set as
 // %XX of their UTF-8 bytes. A request line cannot carry a space, and a '&'
 // or '=' in the text must not start another field.
-std::u16string QueryValue(const WCHAR* text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::u16string out;
-    for (unsigned char c : zuvo::text::ToUtf8(text ? text : u"")) {
-        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '.' || c == '_' || c == '~';
-        if (unreserved) {
-            out.push_back(c);
-        } else {
-            out.push_back(u'%');
-            out.push_back(static_cast<WCHAR>(kHex[c >> 4]));
-            out.push_back(static_cast<WCHAR>(kHex[c & 15]));
-        }
-    }
-    return out;
-}
+std::u16string QueryValue(const WCHAR* text) { return zuvo::fs::PercentEncode(zuvo::text::ToUtf8(text ? text : u"")); }
 
 }  // namespace
 

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,7 @@
 #include <functional>
 #include <set>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -489,15 +491,21 @@ std::string UnitQuoted(const std::string& s) {
 
 // The pre-installer window: hidden, titled "ZuvoPreinstaller", owned by a
 // thread of its own that logs what the plug-in posts to it.
+// The window is made on a thread of its own while the run goes on; only
+// the plug-in looks for it, so only a run that calls the plug-in waits for it.
 class PreinstallerWindow {
 public:
     PreinstallerWindow() {
         m_thread = std::thread([this] { Run(); });
-        while (!m_ready.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~PreinstallerWindow() {
-        if (m_threadId) PostThreadMessageW(m_threadId, WM_QUIT, 0, 0);
+        WaitUntilMade();
+        PostThreadMessageW(m_threadId, WM_QUIT, 0, 0);
         m_thread.join();
+    }
+    void WaitUntilMade() {
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_made.wait(hold, [this] { return m_ready; });
     }
 
 private:
@@ -518,14 +526,20 @@ private:
         HWND hwnd = CreateWindowExW(0, u"ZuvoPreinstallerClass", u"ZuvoPreinstaller", WS_OVERLAPPED, 0, 0, 10, 10,
                                     nullptr, nullptr, nullptr, nullptr);
         if (!hwnd) Log("the pre-installer window could not be made");
-        m_ready = true;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_ready = true;
+        }
+        m_made.notify_all();
         MSG msg;
         while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
         if (hwnd) DestroyWindow(hwnd);
     }
     std::thread m_thread;
     std::atomic<DWORD> m_threadId{0};
-    std::atomic<bool> m_ready{false};
+    std::mutex m_lock;
+    std::condition_variable m_made;
+    bool m_ready = false;
 };
 
 // One run: the destination, its journal and the package.
@@ -1000,6 +1014,19 @@ int DownloadAndRun(const std::string& ownFolder) {
     return exitCode;
 }
 
+// Whether a step of the script calls the plug-in.
+bool CallsThePlugin(const std::string& script) {
+    size_t i = 0;
+    while (i < script.size()) {
+        size_t nl = script.find('\n', i);
+        if (nl == std::string::npos) nl = script.size();
+        std::vector<std::u16string> words = zuvo::cmdline::SplitArguments(FromUtf8(script.substr(i, nl - i)));
+        i = nl + 1;
+        if (!words.empty() && words[0] == u"call") return true;
+    }
+    return false;
+}
+
 int Usage(const std::string& why) {
     Log(why);
     std::fputs(
@@ -1130,14 +1157,17 @@ int main(int argc, char** argv) {
     }
 
     // The plug-in is loaded from the file that was checked: its folder is
-    // the caller's or root's and no one else may write it.
-    const std::u16string pluginPath = FromUtf8(ownFolder + "/libHelper.so");
-    HMODULE helper = LoadLibraryW(pluginPath.c_str());
+    // the caller's or root's and no one else may write it. It is loaded, with
+    // the platform libraries it brings, only when the script calls it, and
+    // then before the first step, before anything is extracted.
+    HMODULE helper = nullptr;
     std::optional<Failure> result;
-    if (!helper) {
+    const bool calls = CallsThePlugin(script);
+    if (calls && !(helper = LoadLibraryW(FromUtf8(ownFolder + "/libHelper.so").c_str()))) {
         result = Failure{kStepFailed, "the plug-in cannot be loaded (error " + std::to_string(GetLastError()) + ")"};
     } else {
         PreinstallerWindow window;
+        if (calls) window.WaitUntilMade();
         Run run(destination, dest, journal);
         run.SetPackage(remove ? nullptr : &package, helper);
         result = run.Script(script);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/MachineRoot.h"
+#include "platform/PercentEncode.h"
 #include "platform/Text.h"
 #include "platform/WinError.h"
 
@@ -164,20 +165,7 @@ std::u16string ToWindowsPath(const std::string& host) {
 
 std::u16string ToFileUrl(const std::string& host) {
     if (host.empty() || host[0] != '/') return {};
-    static const char kHex[] = "0123456789ABCDEF";
-    std::u16string url = u"file://";
-    for (unsigned char c : host) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                           c == '.' || c == '_' || c == '~' || c == '/';
-        if (plain) {
-            url += static_cast<char16_t>(c);
-        } else {
-            url += u'%';
-            url += static_cast<char16_t>(kHex[c >> 4]);
-            url += static_cast<char16_t>(kHex[c & 15]);
-        }
-    }
-    return url;
+    return u"file://" + PercentEncode(host, "/");
 }
 
 void SplitLast(std::u16string_view path, std::u16string& folder, std::u16string& name) {

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/FileApi.h"
+#include "platform/MachineRoot.h"
 #include "platform/Paths.h"
 #include "platform/ProgramStart.h"
 #include "platform/Text.h"
@@ -62,12 +63,11 @@ std::string EscapeValue(const std::string& s) {
     return out;
 }
 
-// The program as the one argument of the Exec key: quoted, with the quoting
-// escapes of the Exec key, '%' doubled (a field code otherwise), then escaped
-// as a string value.
-std::string ExecArgument(const std::string& path) {
+// One argument of the Exec key: quoted, with the quoting escapes of the Exec
+// key, '%' doubled (a field code otherwise), then escaped as a string value.
+std::string ExecArgument(const std::string& argument) {
     std::string quoted = "\"";
-    for (char c : path) {
+    for (char c : argument) {
         if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
         if (c == '%') quoted += '%';
         quoted += c;
@@ -124,6 +124,19 @@ bool ScheduledTask::Save() {
         SetLastError(ERROR_BAD_PATHNAME);
         return false;
     }
+    // At logon nothing tells the program which machine it belongs to: it
+    // would find the default root, not the one this task was made in. `env`
+    // gives it (and all it starts) this root. `env` takes every argument
+    // holding a '=' for a setting, so a program whose path holds one would
+    // never run: refused rather than written as an entry that does nothing.
+    std::string exec = ExecArgument(program);
+    if (std::string root = machine::RootPath(); !root.empty()) {
+        if (HasControl(root) || program.find('=') != std::string::npos) {
+            SetLastError(ERROR_BAD_PATHNAME);
+            return false;
+        }
+        exec = "env " + ExecArgument("ZUVO_ROOT=" + root) + " " + exec;
+    }
     std::string entry =
         "[Desktop Entry]\n"
         "Type=Application\n"
@@ -131,7 +144,7 @@ bool ScheduledTask::Save() {
         text::ToUtf8(m_name) +
         "\n"
         "Exec=" +
-        ExecArgument(program) +
+        exec +
         "\n"
         "Path=" +
         EscapeValue(folder) +

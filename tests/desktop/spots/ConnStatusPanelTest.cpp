@@ -81,6 +81,38 @@ TEST_F(SpotsViewTest, TheStripCountsTheListedSpotsByKind) {
     EXPECT_FALSE(view.Summary().IsLinkShown());
 }
 
+TEST_F(SpotsViewTest, TheStripsTitleRepaintedForANewModeLooksAsAWholeRepaintOfTheNewMode) {
+    // The two titles differ in width: what the earlier one leaves behind or
+    // the later one loses past the invalidated part would show.
+    const struct {
+        const char* what;
+        bool automaticFirst;
+    } cases[] = {{"manual, then automatic", false}, {"automatic, then manual", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Show({MakeSpot({"Harbour", 2, 5, 2})});
+        view.SetModeButtons(c.automaticFirst);
+        view.Invalidate(TRUE);
+        view.UpdateWindow();
+        hl::DispatchPending();
+        view.SetModeButtons(!c.automaticFirst);
+        const zuvo::test::TestPicture changed = PictureOf(view);
+        view.Invalidate(TRUE);
+        const zuvo::test::TestPicture whole = PictureOf(view);
+        ASSERT_FALSE(changed.pixels.empty());
+        ASSERT_EQ(changed.pixels.size(), whole.pixels.size());
+        int differing = 0;
+        int firstX = -1, firstY = -1;
+        for (int y = 0; y < whole.height; ++y)
+            for (int x = 0; x < whole.width; ++x)
+                if (changed.At(x, y) != whole.At(x, y) && differing++ == 0) {
+                    firstX = x;
+                    firstY = y;
+                }
+        EXPECT_EQ(differing, 0) << "the first at (" << firstX << ", " << firstY << ")";
+    }
+}
+
 TEST_F(SpotsViewTest, TipsFollowTheToolAndTheConnectedSpot) {
     EXPECT_EQ(view.GetPanelTipText(8).Str(), NResMan::LoadResString(IDS_689).Str());
     EXPECT_EQ(view.GetPanelTipText(13).Str(), NResMan::LoadResString(IDS_1779).Str());

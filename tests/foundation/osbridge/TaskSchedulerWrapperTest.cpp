@@ -51,7 +51,9 @@ TEST_F(StartupTask, CreatedTestedAndRemoved) {
     EXPECT_TRUE(wrapper.IsStartupTaskExist());
     std::string folder;
     ASSERT_TRUE(zuvo::fs::ToHostPath(u"C:\\Program Files\\Zuvo", folder));
-    EXPECT_NE(Entry().find("Exec=\"" + folder + "/ZuvoStartup.exe\"\n"), std::string::npos) << Entry();
+    EXPECT_NE(Entry().find("Exec=env \"ZUVO_ROOT=" + m_root.Path() + "\" \"" + folder + "/ZuvoStartup.exe\"\n"),
+              std::string::npos)
+        << Entry();
     EXPECT_NE(Entry().find("Path=" + folder + "\n"), std::string::npos);
 
     // Twice leaves one task; a copy works on the same task.

@@ -4,8 +4,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "MachineRootFixture.h"
+#include "RunProgram.h"
 #include "ScopedEnv.h"
 #include "platform/Paths.h"
 #include "platform/TaskScheduler.h"
@@ -52,8 +55,9 @@ TEST_F(LogonTask, SavedTaskIsAnAutostartEntryThatRunsTheProgramInItsFolder) {
     EXPECT_TRUE(TaskScheduler::Activate(u"ZuvoStartup"));
     std::string folder;
     ASSERT_TRUE(zuvo::fs::ToHostPath(u"C:\\Program Files\\Zuvo", folder));
-    EXPECT_EQ(Entry("ZuvoStartup"), "[Desktop Entry]\nType=Application\nName=ZuvoStartup\nExec=\"" + folder +
-                                        "/ZuvoStartup.exe\"\nPath=" + folder + "\nTerminal=false\nNoDisplay=true\n");
+    EXPECT_EQ(Entry("ZuvoStartup"),
+              "[Desktop Entry]\nType=Application\nName=ZuvoStartup\nExec=env \"ZUVO_ROOT=" + m_root.Path() + "\" \"" +
+                  folder + "/ZuvoStartup.exe\"\nPath=" + folder + "\nTerminal=false\nNoDisplay=true\n");
 
     // The name is taken until the task is deleted.
     std::unique_ptr<ScheduledTask> again;
@@ -95,7 +99,8 @@ TEST_F(LogonTask, ExecNamesTheFileTheProgramStartWouldRun) {
         TaskScheduler::Delete(u"ZuvoStartup");
         ASSERT_TRUE(Create(u"ZuvoStartup", row.program, u"C:\\Program Files\\Zuvo"));
         std::string entry = Entry("ZuvoStartup");
-        EXPECT_NE(entry.find("\nExec=\"" + folder + "/" + row.exec + "\"\n"), std::string::npos)
+        EXPECT_NE(entry.find("\nExec=env \"ZUVO_ROOT=" + m_root.Path() + "\" \"" + folder + "/" + row.exec + "\"\n"),
+                  std::string::npos)
             << (row.file ? row.file : "(no file)") << "\n"
             << entry;
     }
@@ -104,7 +109,94 @@ TEST_F(LogonTask, ExecNamesTheFileTheProgramStartWouldRun) {
 TEST_F(LogonTask, ExecQuotesEveryCharacterThatTheEntryWouldReadOtherwise) {
     ASSERT_TRUE(Create(u"Odd", u"Z:\\opt\\a b\\$x\\%u\\q\"uote.exe", u"Z:\\opt"));
     std::string entry = Entry("Odd");
-    EXPECT_NE(entry.find("Exec=\"/opt/a b/\\\\$x/%%u/q\\\\\"uote.exe\"\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("Exec=env \"ZUVO_ROOT=" + m_root.Path() + "\" \"/opt/a b/\\\\$x/%%u/q\\\\\"uote.exe\"\n"),
+              std::string::npos)
+        << entry;
+}
+
+// The Exec value as a desktop session reads it: the string value's escapes
+// first, then the quoting of the Exec key, then "%%" as '%'.
+std::vector<std::string> ExecArguments(const std::string& value) {
+    std::string text;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            text += value[i];
+            continue;
+        }
+        char c = value[++i];
+        text += c == 's' ? ' ' : c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
+    }
+    std::vector<std::string> args;
+    std::string arg;
+    bool inArg = false;
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (quoted && c == '\\' && i + 1 < text.size() &&
+            std::string("\"`$\\").find(text[i + 1]) != std::string::npos) {
+            arg += text[++i];
+        } else if (c == '"') {
+            quoted = !quoted;
+            inArg = true;
+        } else if (c == ' ' && !quoted) {
+            if (inArg) args.push_back(arg);
+            arg.clear();
+            inArg = false;
+        } else if (c == '%' && i + 1 < text.size() && text[i + 1] == '%') {
+            arg += text[++i];
+            inArg = true;
+        } else {
+            arg += c;
+            inArg = true;
+        }
+    }
+    if (inArg) args.push_back(arg);
+    return args;
+}
+
+// At logon nothing in the session names the machine: the entry itself takes
+// its program into the root the task was saved in, whatever characters the
+// root's path holds. A path `env` would read as a setting is refused.
+TEST_F(LogonTask, TheEntryStartsItsProgramInTheRootItWasSavedIn) {
+    struct Row {
+        const char* root;  // under the test's root
+        bool saved;
+    };
+    const Row rows[] = {
+        {"plain", true},
+        {"a b $x `q` \"d\" 50%u back\\slash", true},
+        {"set=ting", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.root);
+        const std::string root = m_root.Path() + "/" + row.root;
+        zuvo::test::ScopedEnv chosen{"ZUVO_ROOT", root};
+        std::string folder;
+        ASSERT_TRUE(zuvo::fs::ToHostPath(u"C:\\Program Files\\Zuvo", folder));
+        std::filesystem::create_directories(folder);
+        // Says which root it was started in.
+        std::ofstream(folder + "/ZuvoStartup") << "#!/bin/sh\nprintf '%s' \"$ZUVO_ROOT\"\n";
+        std::filesystem::permissions(folder + "/ZuvoStartup", std::filesystem::perms::owner_all);
+        TaskScheduler::Delete(u"ZuvoStartup");
+        if (!row.saved) {
+            EXPECT_FALSE(Create(u"ZuvoStartup", u"ZuvoStartup.exe", u"C:\\Program Files\\Zuvo"));
+            EXPECT_EQ(GetLastError(), ERROR_BAD_PATHNAME);
+            EXPECT_FALSE(std::filesystem::exists(TaskScheduler::Folder() + "/ZuvoStartup.desktop"));
+            continue;
+        }
+        ASSERT_TRUE(Create(u"ZuvoStartup", u"ZuvoStartup.exe", u"C:\\Program Files\\Zuvo"));
+        std::string exec;
+        std::istringstream lines(Entry("ZuvoStartup"));
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("Exec=", 0) == 0) exec = line.substr(5);
+        // Started as a session would start it: without the root in its
+        // environment.
+        std::vector<std::string> args{"env", "-u", "ZUVO_ROOT"};
+        for (const std::string& a : ExecArguments(exec)) args.push_back(a);
+        zuvo::test::ProgramResult run = zuvo::test::RunProgram(args);
+        EXPECT_EQ(run.exitCode, 0) << exec;
+        EXPECT_EQ(run.output, root) << exec;
+    }
 }
 
 TEST_F(LogonTask, RefusesWhatAnEntryCannotHold) {

@@ -43,7 +43,9 @@ TEST_F(LogonTaskExports, AddTwiceLeavesOneEntryForTheInstalledProgramAndRemoveDe
     CallVoid("AddStartupTask");
     CallVoid("AddStartupTask");
     EXPECT_EQ(Entries(), std::vector<std::string>{"ZuvoStartup.desktop"});
-    EXPECT_NE(Entry().find("\nExec=\"" + folder + "/ZuvoStartup\"\n"), std::string::npos) << Entry();
+    EXPECT_NE(Entry().find("\nExec=env \"ZUVO_ROOT=" + m_root.Path() + "\" \"" + folder + "/ZuvoStartup\"\n"),
+              std::string::npos)
+        << Entry();
     EXPECT_NE(Entry().find("\nPath=" + folder + "\n"), std::string::npos) << Entry();
 
     CallVoid("RemoveStartupTask");

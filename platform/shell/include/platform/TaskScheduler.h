@@ -3,9 +3,10 @@
 // A saved task is an XDG autostart entry of the user's desktop session:
 // "<name>.desktop" in $XDG_CONFIG_HOME/autostart (~/.config/autostart when
 // the variable is unset or not absolute). The desktop starts it at the
-// user's next logon, in the task's working folder; other users' sessions
-// never see it. Only the at-logon trigger can be kept this way; no password
-// is ever stored.
+// user's next logon, in the task's working folder, with the machine root the
+// task was saved in (`env ZUVO_ROOT=...`); other users' sessions never see
+// it. Only the at-logon trigger can be kept this way; no password is ever
+// stored.
 //
 // The sequence is the platform's: make a new work item under a name that is
 // not taken, set its program, folder and account, give it a trigger, save
@@ -55,7 +56,8 @@ public:
     bool CreateTrigger(const TaskTrigger& trigger);
     // Writes the entry (replacing the file atomically); false without a
     // program, folder or trigger, for a path that cannot be written into an
-    // entry, or when writing fails.
+    // entry (or that `env` would take for a setting: one holding '='), or
+    // when writing fails.
     bool Save();
 
 private:

@@ -563,8 +563,11 @@ int Listen(const std::string& path) {
     return fd;
 }
 
-// Every process of the user removes its sockets as it ends normally; a
-// crashed one's are replaced by the next process with its pid.
+}  // namespace
+
+// Every process of the user removes its sockets as it ends normally (at its
+// exit, or at the session's end, which leaves without exit work); a crashed
+// one's are replaced by the next process with its pid.
 void RemoveSockets() {
     Listener& l = L();
     std::lock_guard<std::mutex> g(l.lock);
@@ -572,8 +575,6 @@ void RemoveSockets() {
     for (const char* kind : {"req", "rep", "post"})
         unlink(SocketPath(l.folder, static_cast<uint32_t>(getpid()), kind).c_str());
 }
-
-}  // namespace
 
 std::string UserFolder() {
     // One helper makes and checks every user's folder (a real folder of this

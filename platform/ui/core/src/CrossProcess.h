@@ -55,6 +55,9 @@ void ForEachTop(const std::function<bool(const WindowInfo&)>& visit);
 bool PostTarget(HWND hwnd, DWORD* pid);
 // Whether a process of the user still runs.
 bool Runs(DWORD pid);
+// Removes this process's sockets from the user's folder: it takes no more
+// messages (at its end).
+void RemoveSockets();
 
 // Messages to another process's window. Pointer-carrying messages below
 // WM_USER are refused with ERROR_MESSAGE_SYNC_ONLY, except that a send

@@ -71,6 +71,10 @@ void EndSession() {
     SendToAll(windows, WM_QUERYENDSESSION, 0, silent);
     SendToAll(windows, WM_ENDSESSION, TRUE, silent);
     std::fflush(nullptr);
+    // The exit work below is skipped, and with it the removal of the
+    // process's sockets: left, each desktop that ended with the session would
+    // leave its three in the user's folder.
+    zuvo::ui::xproc::RemoveSockets();
     // As when the system ends a program after its windows heard of the end:
     // nothing else of the process runs any more.
     _exit(silent.empty() ? 0 : 1);

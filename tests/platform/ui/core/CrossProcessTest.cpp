@@ -125,6 +125,17 @@ void Append(XpLog* log, uint32_t window, uint32_t msg, uint32_t wParam) {
     log->entries[i][2] = wParam;
 }
 
+// The message sockets ("<pid>.req", ".rep", ".post") a process left in the
+// user's folder of the machine root.
+std::vector<std::string> SocketsLeft(const std::string& root, pid_t pid) {
+    std::vector<std::string> left;
+    for (const char* kind : {"req", "rep", "post"}) {
+        std::string path = root + "/users/" + std::to_string(geteuid()) + "/" + std::to_string(pid) + "." + kind;
+        if (access(path.c_str(), F_OK) == 0) left.push_back(path);
+    }
+    return left;
+}
+
 }  // namespace xproc_test
 
 // The installer's pre-installer window: it expects 1027 and then 1028, both
@@ -346,8 +357,11 @@ TEST(CrossProcess, TermSignalEndsTheSessionForEveryWindow) {
     HANDLE ready = xproc_test::Named("xp-ready");
     zuvo::test::ChildProcess child("xp_session");
     ASSERT_TRUE(xproc_test::WaitNamed(ready));
+    ASSERT_EQ(xproc_test::SocketsLeft(root.Path(), child.Pid()).size(), 3u) << "the child's sockets";
     child.Kill(SIGTERM);
     EXPECT_EQ(child.Wait(), 0);
+    // The session's end skips the exit work: the sockets go all the same.
+    EXPECT_EQ(xproc_test::SocketsLeft(root.Path(), child.Pid()), std::vector<std::string>{});
     // Each window: the query, then the end with TRUE.
     std::vector<std::pair<uint32_t, uint32_t>> heard[2];
     ASSERT_LE(log->count.load(), 256u);
@@ -374,6 +388,7 @@ TEST(CrossProcess, TermSignalEndsWithCodeOneWhenAWindowsThreadDoesNotAnswer) {
     ASSERT_TRUE(xproc_test::WaitNamed(ready));
     child.Kill(SIGHUP);
     EXPECT_EQ(child.Wait(), 1);
+    EXPECT_EQ(xproc_test::SocketsLeft(root.Path(), child.Pid()), std::vector<std::string>{});
     uint32_t firstHeard = 0;
     for (uint32_t i = 0; i < std::min<uint32_t>(log->count.load(), 256); ++i)
         if (log->entries[i][0] == 0) ++firstHeard;
