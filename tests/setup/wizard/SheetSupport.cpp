@@ -51,6 +51,39 @@ void RunSheetStep(HWND, UINT, UINT_PTR, DWORD) {
 
 }  // namespace
 
+// The maker's offer page as the web fixture serves it: the offer's tags
+// (in a comment, so that only the wizard reads them), the page the user
+// sees, and the marker cookie set by its script.
+const char* const kOfferPage = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Partner Tool</title>
+<!-- <ZuvoOfferProductName>Partner Tool</ZuvoOfferProductName>
+<ZuvoOfferDownloadURL>http://partner.example/get</ZuvoOfferDownloadURL>
+<ZuvoOfferAction>OpenBrowser</ZuvoOfferAction> -->
+<script>document.cookie = "ZuvoMsg=zuvoPage";</script>
+<style>
+body { margin: 0; font-family: sans-serif; font-size: 13px; color: #333333; background: #ffffff; }
+.band { background: #2f6fb7; color: #ffffff; padding: 10px 14px; font-size: 18px; font-weight: bold; }
+p { margin: 10px 14px; }
+.get { display: inline-block; margin: 0 14px; padding: 6px 16px; background: #3fb309; color: #ffffff; }
+</style></head>
+<body><div class="band">Partner Tool</div>
+<p>Keeps your downloads in order and your disk tidy. Free for home use.</p>
+<span class="get">Free download</span></body></html>
+)";
+
+// The report page of the maker's web host, with its marker cookie.
+const char* const kReportPage = R"(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Zuvo</title>
+<script>document.cookie = "ZuvoMsg=zuvoPage";</script>
+<style>
+body { margin: 0; font-family: sans-serif; font-size: 13px; color: #333333; background: #ffffff; }
+li { margin: 4px 0; }
+</style></head>
+<body><ul><li>Connect to free Wi-Fi hotspots around you</li>
+<li>See every network in range and how strong it is</li>
+<li>Meet the people on the same hotspot</li></ul></body></html>
+)";
+
 INT_PTR RunSheet(CZuvoWizard& sheet, std::vector<SheetStep> steps, std::chrono::seconds limit) {
     g_sheetRun.steps = std::move(steps);
     g_sheetRun.next = 0;

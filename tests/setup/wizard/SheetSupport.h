@@ -65,6 +65,13 @@ bool StillInstallingPage(CZuvoWizard& sheet, const std::string& lastFile);
 bool MakeMachineKey(const char16_t* path);
 bool SetUserString(const char16_t* key, const char16_t* name, const std::u16string& value);
 
+// The maker's offer page as the web fixture serves it (its tags in a
+// comment, its marker cookie set by its script; the download address
+// "http://partner.example/get", opened in the browser), and the report
+// page of the maker's web host with its marker cookie.
+extern const char* const kOfferPage;
+extern const char* const kReportPage;
+
 // The page hits the web fixture received, as "left>entered:bits".
 std::vector<std::string> PageHits(const EngineScenario& scenario);
 

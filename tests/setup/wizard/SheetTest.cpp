@@ -786,39 +786,6 @@ void ExpectPictures(const std::string& folder, const std::vector<std::string>& t
     }
 }
 
-// The maker's offer page as the web fixture serves it: the offer's tags
-// (in a comment, so that only the wizard reads them), the page the user
-// sees, and the marker cookie set by its script.
-const char* kOfferPage = R"(<!DOCTYPE html>
-<html><head><meta charset="utf-8"><title>Partner Tool</title>
-<!-- <ZuvoOfferProductName>Partner Tool</ZuvoOfferProductName>
-<ZuvoOfferDownloadURL>http://partner.example/get</ZuvoOfferDownloadURL>
-<ZuvoOfferAction>OpenBrowser</ZuvoOfferAction> -->
-<script>document.cookie = "ZuvoMsg=zuvoPage";</script>
-<style>
-body { margin: 0; font-family: sans-serif; font-size: 13px; color: #333333; background: #ffffff; }
-.band { background: #2f6fb7; color: #ffffff; padding: 10px 14px; font-size: 18px; font-weight: bold; }
-p { margin: 10px 14px; }
-.get { display: inline-block; margin: 0 14px; padding: 6px 16px; background: #3fb309; color: #ffffff; }
-</style></head>
-<body><div class="band">Partner Tool</div>
-<p>Keeps your downloads in order and your disk tidy. Free for home use.</p>
-<span class="get">Free download</span></body></html>
-)";
-
-// The report page of the maker's web host, with its marker cookie.
-const char* kReportPage = R"(<!DOCTYPE html>
-<html><head><meta charset="utf-8"><title>Zuvo</title>
-<script>document.cookie = "ZuvoMsg=zuvoPage";</script>
-<style>
-body { margin: 0; font-family: sans-serif; font-size: 13px; color: #333333; background: #ffffff; }
-li { margin: 4px 0; }
-</style></head>
-<body><ul><li>Connect to free Wi-Fi hotspots around you</li>
-<li>See every network in range and how strong it is</li>
-<li>Meet the people on the same hotspot</li></ul></body></html>
-)";
-
 // The browser control of a page, and whether it shows `url` drawn as the
 // real web host drew it once the page had loaded.
 bool ShowsDrawnPage(CPropertyPage& page, const std::u16string& url) {
@@ -835,8 +802,8 @@ TEST(WizardPictures, TheOtherPagesAndTheDisclaimerOnceSettled) {
     wz::EnterWorkFolder(scenario.Root());
     zuvo::ui::headless::SetScreen(1024, 768, RECT{0, 0, 1024, 738});
     wz::UseFakePackage("2 0 0");
-    std::ofstream(scenario.WebFilesFolder() + "/offer.html") << kOfferPage;
-    std::ofstream(scenario.WebFilesFolder() + "/ctlClient") << kReportPage;
+    std::ofstream(scenario.WebFilesFolder() + "/offer.html") << wz::kOfferPage;
+    std::ofstream(scenario.WebFilesFolder() + "/ctlClient") << wz::kReportPage;
     const std::u16string offerUrl = WebHostBase() + u"/offer.html";
     ASSERT_TRUE(wz::SetUserString(wizard_sheet_test::kAppKey, u"Debug Offer URL", offerUrl));
     CCommandLineParser::Instance().Parse(u"Z:\\x\\SetupWizard.exe", true, u"");

@@ -1,11 +1,15 @@
 // The wizard's sheet on a real X server: the welcome page as it opens and
 // the installing page held still while the package runs show on the screen
-// what their dumps draw.
+// what their dumps draw; the program itself walked by a user's keys and
+// clicks.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -14,7 +18,10 @@
 #include "EngineScenario.h"
 #include "SetupLog.h"
 #include "SheetSupport.h"
+#include "Statistics.h"
 #include "WizardFixture.h"
+#include "platform/ui/CommonControls.h"
+#include "zuvo/resources/SetupIds.h"
 
 namespace wizard_x11_test {
 
@@ -23,6 +30,7 @@ namespace wz = zuvo::test::wizard;
 // The display tests' checks, without their fixture: the body runs in a
 // child over the scenario's root, not over a root of the fixture's own.
 struct OnScreen : zuvo::test::DumpOnScreenTest {
+    using DumpOnScreenTest::ClickAt;
     using DumpOnScreenTest::ScreenShowsTheDump;
     using X11Test::PlacedXWindow;
     using X11Test::Tool;
@@ -31,7 +39,8 @@ struct OnScreen : zuvo::test::DumpOnScreenTest {
 // The X window of a top-level window named `name` exactly, once it is there
 // (empty after a minute).
 std::string WindowNamed(const std::string& name) {
-    std::string id = OnScreen::Tool({"timeout", "60", "xdotool", "search", "--sync", "--name", "^" + name + "$"});
+    std::string id = OnScreen::Tool(
+        {"timeout", "60", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + name + "$"});
     if (const size_t end = id.find('\n'); end != std::string::npos) id.resize(end);
     return id;
 }
@@ -118,6 +127,178 @@ TEST(WizardProgramX11, CancelConfirmedOnTheWelcomePageEndsTheProgramWithEight) {
     EXPECT_EQ(run.exitCode, 8) << run.output;
     EXPECT_TRUE(world.Scenario().WaitForWebRequest("Page=101"));
     EXPECT_FALSE(std::filesystem::exists(record)) << "a cancelled wizard ran the package";
+}
+
+// Where a user clicks on the sheet, in the sheet window's own pixels (its
+// X window's): the welcome page's acceptance box, Next, and once the
+// installation has run, the disclaimer's "I Agree" and Finish. Read from a
+// sheet of the same templates made here (the program's own lays them out
+// the same way), with the buttons placed as the installing page places them.
+struct SheetSpots {
+    POINT accept{}, next{}, agree{}, finish{};
+};
+
+POINT CentreIn(HWND sheet, HWND item) {
+    RECT outer{}, inner{};
+    ::GetWindowRect(sheet, &outer);
+    ::GetWindowRect(item, &inner);
+    return POINT{(inner.left + inner.right) / 2 - outer.left, (inner.top + inner.bottom) / 2 - outer.top};
+}
+
+bool MeasureSheet(SheetSpots& spots) {
+    CCommandLineParser::Instance().Parse(u"Z:\\x\\SetupWizard.exe", true, u"/t1 /o");
+    CZuvoWizard sheet;
+    sheet.SetNoOffer(true);
+    bool measured = false;
+    std::vector<wz::SheetStep> steps;
+    steps.push_back([&](CZuvoWizard& s) {
+        // Once the buttons are laid out (the divider then hidden).
+        if (wz::ActivePage(s) != 1 || wz::ItemVisible(s.m_hWnd, ID_WIZDIVIDER)) return false;
+        spots.accept = CentreIn(s.m_hWnd, ::GetDlgItem(s.WelcomePage().m_hWnd, IDC_1006));
+        spots.next = CentreIn(s.m_hWnd, ::GetDlgItem(s.m_hWnd, ID_WIZNEXT));
+        s.PlaceFinishButton();
+        measured = s.CreateDisclaimerButtons();
+        spots.agree = CentreIn(s.m_hWnd, ::GetDlgItem(s.m_hWnd, CZuvoWizard::kAgreeId));
+        spots.finish = CentreIn(s.m_hWnd, ::GetDlgItem(s.m_hWnd, ID_WIZFINISH));
+        s.EndDialog(IDCANCEL);
+        return true;
+    });
+    const bool ended = wz::RunSheet(sheet, std::move(steps)) == IDCANCEL;
+    setupwizard::CloseLog();
+    return ended && measured;
+}
+
+// A real click at `spot` of the X window `window`, wherever the window
+// manager has put it.
+void ClickOn(const std::string& window, POINT spot) {
+    int x = -1, y = -1;
+    const std::string shell = OnScreen::Tool({"xdotool", "getwindowgeometry", "--shell", window});
+    for (size_t at = 0; at < shell.size();) {
+        const size_t end = shell.find('\n', at);
+        const std::string line = shell.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        std::sscanf(line.c_str(), "X=%d", &x);
+        std::sscanf(line.c_str(), "Y=%d", &y);
+        at = end == std::string::npos ? shell.size() : end + 1;
+    }
+    ASSERT_GE(x, 0) << shell;
+    ASSERT_GE(y, 0) << shell;
+    OnScreen::ClickAt(x + spot.x, y + spot.y, "1");
+}
+
+// Whether the web fixture got the page hit "left>entered" (as PageHits
+// writes it, the box bits aside) within `timeoutMs`.
+bool HitCame(const zuvo::test::EngineScenario& scenario, const std::string& move, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        for (const std::string& hit : wz::PageHits(scenario))
+            if (hit.rfind(move + ":", 0) == 0) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+// Waits until the web fixture has had `count` requests for targets that
+// contain `part` (at most two minutes).
+bool RequestsCame(const zuvo::test::EngineScenario& scenario, const std::string& part, size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    for (;;) {
+        size_t seen = 0;
+        for (const auto& request : scenario.WebRequests()) seen += request.target.find(part) != std::string::npos;
+        if (seen >= count) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+// Clicks `spot` until the page hit `move` comes: a button that is not yet
+// enabled (a page still loading, the installation still running) takes
+// the click as nothing. Each click waits five seconds for its hit; a click
+// repeated after one that worked (its hit later still) meets the next
+// page's own button or no control at all, and the hits show every page.
+bool ClickUntilHit(const zuvo::test::EngineScenario& scenario, const std::string& window, POINT spot,
+                   const std::string& move) {
+    for (int tries = 0; tries < 60; ++tries) {
+        ClickOn(window, spot);
+        if (HitCame(scenario, move, 5000)) return true;
+    }
+    return false;
+}
+
+// The program run as a user runs it, every page on the display: the
+// acceptance box and Next, the full installation, the partner's offer page
+// once the real web host has drawn it (its box left ticked), the package
+// run, the disclaimer's "I Agree", the report page, and Finish; after the
+// sheet the program hands the offer's download address to the opener. The
+// page hits are the wait points.
+TEST(WizardProgramX11, EveryPageByRealClicksAndFinishHandsTheOfferToTheOpener) {
+    if (!std::getenv("ZUVO_WITH_DISPLAY")) GTEST_SKIP() << "window tests on a display run under scripts/with-display";
+    wz::WizardWorld world;
+    ASSERT_TRUE(world.Ok());
+    ASSERT_TRUE(world.UseFakePackage());
+    const zuvo::test::EngineScenario& scenario = world.Scenario();
+    std::ofstream(scenario.WebFilesFolder() + "/offer.html") << wz::kOfferPage;
+    std::ofstream(scenario.WebFilesFolder() + "/ctlClient") << wz::kReportPage;
+    ASSERT_TRUE(wz::SetUserString(u"Software\\Telvora\\Zuvo", u"Debug Offer URL", WebHostBase() + u"/offer.html"));
+    const std::string opened = world.Work() + "/opened.txt";
+    const std::string opener = world.Work() + "/opener.sh";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << opened << "'\n";
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    // The desktop program the package places, a stand-in that tells where
+    // it was started from.
+    const std::string launched = world.Work() + "/launched.txt";
+    const std::string desktop = world.Work() + "/standin/zuvo";
+    std::filesystem::create_directories(world.Work() + "/standin");
+    std::ofstream(desktop) << "#!/bin/sh\nprintf '%s\\n' \"$0\" >> '" << launched << "'\n";
+    std::filesystem::permissions(desktop, std::filesystem::perms::owner_all);
+
+    SheetSpots spots;
+    wz::EnterWorkFolder(scenario.Root());
+    ASSERT_TRUE(MeasureSheet(spots));
+
+    wz::WizardRun run;
+    std::thread program([&] {
+        run = world.Wizard(
+            "SetupWizard.exe", {"/h", "/t1", "/o1"},
+            {"ZUVO_UI_BACKEND=x11", "ZUVO_URL_OPENER=" + opener, "ZUVO_FAKE_PACKAGE=3 0 0",
+             "ZUVO_FAKE_PACKAGE_UTILS=" ZUVO_BUILD_BIN "/libUtils.so", "ZUVO_FAKE_PACKAGE_FILES=" + desktop});
+    });
+    const std::string sheet = WindowNamed("Zuvo Installation");
+    EXPECT_FALSE(sheet.empty()) << "the sheet never showed";
+    if (!sheet.empty()) {
+        OnScreen::Tool({"xdotool", "windowactivate", "--sync", sheet});
+        ClickOn(sheet, spots.accept);
+        EXPECT_TRUE(ClickUntilHit(scenario, sheet, spots.next, "1>2")) << "the welcome page stayed";
+        EXPECT_TRUE(ClickUntilHit(scenario, sheet, spots.next, "2>4")) << "the options page stayed";
+        // The offer's text was fetched before the sheet showed; the page
+        // itself is the browser control's request.
+        EXPECT_TRUE(RequestsCame(scenario, "/offer.html", 2)) << "the offer page was never asked for";
+        EXPECT_TRUE(ClickUntilHit(scenario, sheet, spots.next, "4>5")) << "the offer page stayed";
+        EXPECT_TRUE(ClickUntilHit(scenario, sheet, spots.agree, "12>0")) << "the disclaimer was not answered";
+        EXPECT_TRUE(RequestsCame(scenario, "/ctlClient/", 1)) << "the report page was never asked for";
+        EXPECT_TRUE(ClickUntilHit(scenario, sheet, spots.finish, "15>0")) << "Finish did not end the sheet";
+    }
+    program.join();
+    std::string log;
+    for (const std::string& line : world.Log()) log += line + "\n";
+    EXPECT_EQ(run.exitCode, 0) << run.output << log;
+    const std::vector<std::string> expected = {"1>2:000", "2>4:111", "4>5:100", "12>0:000", "15>0:000"};
+    EXPECT_EQ(wz::PageHits(scenario), expected);
+    EXPECT_EQ(wz::AppValue(true, u"ConfirmationNotRequired"), "1");
+    EXPECT_TRUE(std::filesystem::exists(world.Destination() + "/file3.txt"));
+    // Finish starts the desktop program ("Launch Zuvo now" left ticked) and
+    // then, as the program ends, the opener: each line is read once whole
+    // (the shell makes the file before it writes it).
+    auto readWhole = [&scenario](const std::string& path) {
+        std::string text;
+        for (int i = 0; i < 800 && text.find('\n') == std::string::npos; ++i) {
+            if (i) scenario.WaitForWebRequest("none", 25);
+            std::ifstream in(path);
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return text;
+    };
+    EXPECT_EQ(readWhole(launched), world.Destination() + "/zuvo\n");
+    EXPECT_EQ(readWhole(opened), "http://partner.example/get\n");
 }
 
 }  // namespace wizard_x11_test
