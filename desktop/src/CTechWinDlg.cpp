@@ -132,8 +132,17 @@ void CTechWinDlg::PlaceBesideMainWindow() {
     if (!main || !main->GetSafeHwnd() || !main->IsWindowVisible()) return;
     CRect mainRect;
     main->GetWindowRect(&mainRect);
-    SetWindowPos(nullptr, mainRect.right + kGapToMainWindow, mainRect.top, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    CRect own;
+    GetWindowRect(&own);
+    // Right of the main window; on a small screen left of it when it fits
+    // there, else as near as the work area allows (over the main window).
+    int x = mainRect.right + kGapToMainWindow;
+    RECT work{};
+    if (::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0) && x + own.Width() > work.right &&
+        mainRect.left - kGapToMainWindow - own.Width() >= work.left)
+        x = mainRect.left - kGapToMainWindow - own.Width();
+    const CPoint at = OnWorkArea(x, mainRect.top, own.Width(), own.Height());
+    SetWindowPos(nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     ShowWindow(SW_SHOW);
 }
 

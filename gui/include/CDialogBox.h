@@ -53,8 +53,12 @@ public:
     static CWnd* sCurrDlg;
 
 protected:
-    // Places the dialog beside a rectangle of the screen.
+    // Places the dialog beside a rectangle of the screen, on the work area.
     void PositionAtRect(const CRect& rc);
+    // Where a window of this size goes to lie whole on the screen's work
+    // area: (x, y) when it does there already, else the nearest place that
+    // does (the work area's top-left corner for a window larger than it).
+    static CPoint OnWorkArea(int x, int y, int width, int height);
     void SetBackColor(COLORREF colour);
 
     UINT m_nTemplateId;

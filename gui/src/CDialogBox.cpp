@@ -202,7 +202,21 @@ void CDialogBox::PositionAtRect(const CRect& rc) {
     else if (NGuiGlobals::p_gFrameDlg && NGuiGlobals::p_gFrameDlg->GetSafeHwnd() &&
              NGuiGlobals::p_gFrameDlg->IsZoomed())
         x = rc.left + kInsideMaximisedFrame;
-    SetWindowPos(&wndTop, x, rc.top, 0, 0, SWP_NOSIZE);
+    // On a small screen the side chosen may leave the dialog partly off it:
+    // it then goes as near to there as the work area allows.
+    CRect window;
+    GetWindowRect(&window);
+    const CPoint at = OnWorkArea(x, rc.top, window.Width(), window.Height());
+    SetWindowPos(&wndTop, at.x, at.y, 0, 0, SWP_NOSIZE);
+}
+
+CPoint CDialogBox::OnWorkArea(int x, int y, int width, int height) {
+    RECT work{};
+    if (!::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0) || work.right <= work.left || work.bottom <= work.top)
+        return CPoint(x, y);
+    x = std::max(static_cast<int>(work.left), std::min(x, static_cast<int>(work.right) - width));
+    y = std::max(static_cast<int>(work.top), std::min(y, static_cast<int>(work.bottom) - height));
+    return CPoint(x, y);
 }
 
 void CDialogBox::CloseAllModelessDlgs() {

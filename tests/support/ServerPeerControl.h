@@ -102,6 +102,19 @@ public:
         FreeTree(out);
         return requests;
     }
+    // Every typed request since the peer's start or reset as the peer
+    // decoded it, oldest first (the peer keeps the last 512).
+    std::vector<std::string> DescribedExchanges() {
+        std::vector<std::string> texts;
+        hessian::wrappers::Object* out = nullptr;
+        EXPECT_TRUE(m_facade.CallMethod("describedExchanges", &out, nullptr));
+        if (auto* list = dynamic_cast<hessian::wrappers::List*>(out)) {
+            for (auto* item : list->elements())
+                if (auto* text = dynamic_cast<hessian::wrappers::String*>(item)) texts.push_back(text->value());
+        }
+        FreeTree(out);
+        return texts;
+    }
     // The last typed request as the peer decoded it ("" when none).
     std::string LastExchange() {
         std::string text;

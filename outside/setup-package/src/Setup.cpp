@@ -23,6 +23,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +32,8 @@
 #include <functional>
 #include <set>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -240,17 +244,16 @@ std::optional<std::string_view> ReadSafeFileInto(const std::string& path, zuvo::
 }
 
 // The lower-case hex MD5 digest of a file of the destination, read in
-// pieces through one buffer; empty with `why` when it cannot be read.
-std::string SafeFileMd5(const std::string& path, std::string& why) {
-    static char buffer[1 << 18];
+// pieces through the caller's buffer; empty with `why` when it cannot be read.
+std::string SafeFileMd5(const std::string& path, std::vector<char>& buffer, std::string& why) {
     struct stat st {};
     bool missing = false;
     const int fd = OpenSafeFile(path, st, why, missing);
     if (fd < 0) return {};
     EVP_MD_CTX* context = EVP_MD_CTX_new();
     bool ok = context && EVP_DigestInit_ex(context, EVP_md5(), nullptr) == 1;
-    for (ssize_t n; ok && (n = ReadInto(fd, buffer, sizeof buffer)) != 0;)
-        ok = n > 0 && EVP_DigestUpdate(context, buffer, static_cast<size_t>(n)) == 1;
+    for (ssize_t n; ok && (n = ReadInto(fd, buffer.data(), buffer.size())) != 0;)
+        ok = n > 0 && EVP_DigestUpdate(context, buffer.data(), static_cast<size_t>(n)) == 1;
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     ok = ok && EVP_DigestFinal_ex(context, digest, &length) == 1;
@@ -268,6 +271,71 @@ std::string SafeFileMd5(const std::string& path, std::string& why) {
     }
     return out;
 }
+
+// Reads the files of the destination back against the package's md5sums
+// on threads of its own, each file as soon as it is written, so that the
+// check goes on while the next files are written.
+class WrittenFilesCheck {
+public:
+    WrittenFilesCheck(const std::string& dest, const std::map<std::string, std::string>& md5)
+        : m_dest(dest), m_md5(md5) {
+        for (int i = 0; i < kThreads; ++i) m_threads.emplace_back([this] { Work(); });
+    }
+    // A run that failed before the end leaves the files not yet read.
+    ~WrittenFilesCheck() {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_closed = true;
+            m_next = m_files.size();
+        }
+        m_more.notify_all();
+        for (std::thread& t : m_threads) t.join();
+    }
+    // A file of the destination (its package path under "opt/zuvo/") was written.
+    void Written(const std::string& rel) {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_files.push_back(rel);
+        }
+        m_more.notify_one();
+    }
+    // Once every file is read back: the first file, in the order written,
+    // whose digest is not the package's; empty when all match.
+    std::string Mismatch() {
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_closed = true;
+        m_more.notify_all();
+        m_done.wait(hold, [this] { return m_checked == m_files.size(); });
+        return m_first < m_files.size() ? m_files[m_first] : std::string();
+    }
+
+private:
+    static constexpr int kThreads = 2;
+    void Work() {
+        std::vector<char> buffer(size_t{1} << 18);
+        std::unique_lock<std::mutex> hold(m_lock);
+        for (;;) {
+            m_more.wait(hold, [this] { return m_next < m_files.size() || m_closed; });
+            if (m_next == m_files.size()) return;
+            const size_t index = m_next++;
+            const std::string rel = m_files[index];
+            hold.unlock();
+            std::string why;
+            const bool same = SafeFileMd5(m_dest + "/" + rel, buffer, why) == m_md5.at("opt/zuvo/" + rel);
+            hold.lock();
+            if (!same && index < m_first) m_first = index;
+            if (++m_checked == m_files.size()) m_done.notify_all();
+        }
+    }
+    const std::string& m_dest;
+    const std::map<std::string, std::string>& m_md5;
+    std::mutex m_lock;
+    std::condition_variable m_more, m_done;
+    std::vector<std::string> m_files;  // in the order written
+    size_t m_next = 0, m_checked = 0, m_first = SIZE_MAX;
+    bool m_closed = false;
+    std::vector<std::thread> m_threads;
+};
 
 // The key the package must be signed with: the machine's "Publisher Key"
 // when set, else the one built into this program. Never a file beside the
@@ -489,15 +557,21 @@ std::string UnitQuoted(const std::string& s) {
 
 // The pre-installer window: hidden, titled "ZuvoPreinstaller", owned by a
 // thread of its own that logs what the plug-in posts to it.
+// The window is made on a thread of its own while the run goes on; only
+// the plug-in looks for it, so only a run that calls the plug-in waits for it.
 class PreinstallerWindow {
 public:
     PreinstallerWindow() {
         m_thread = std::thread([this] { Run(); });
-        while (!m_ready.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~PreinstallerWindow() {
-        if (m_threadId) PostThreadMessageW(m_threadId, WM_QUIT, 0, 0);
+        WaitUntilMade();
+        PostThreadMessageW(m_threadId, WM_QUIT, 0, 0);
         m_thread.join();
+    }
+    void WaitUntilMade() {
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_made.wait(hold, [this] { return m_ready; });
     }
 
 private:
@@ -518,14 +592,20 @@ private:
         HWND hwnd = CreateWindowExW(0, u"ZuvoPreinstallerClass", u"ZuvoPreinstaller", WS_OVERLAPPED, 0, 0, 10, 10,
                                     nullptr, nullptr, nullptr, nullptr);
         if (!hwnd) Log("the pre-installer window could not be made");
-        m_ready = true;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_ready = true;
+        }
+        m_made.notify_all();
         MSG msg;
         while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
         if (hwnd) DestroyWindow(hwnd);
     }
     std::thread m_thread;
     std::atomic<DWORD> m_threadId{0};
-    std::atomic<bool> m_ready{false};
+    std::mutex m_lock;
+    std::condition_variable m_made;
+    bool m_ready = false;
 };
 
 // One run: the destination, its journal and the package.
@@ -753,6 +833,9 @@ private:
         if (auto f = Plan(kFileList, false, lines)) return f;
         if (!m_journal.Batch(lines)) return Failure{kWriteFailed, "cannot write the journal"};
         std::string sums;
+        // What lands on disk is what the package's md5sums says: each file
+        // is read back while the next ones are written.
+        WrittenFilesCheck check(m_dest, m_package->md5);
         for (const auto& e : m_package->entries) {
             const std::string full = m_dest + "/" + e.path;
             if (e.folder) {
@@ -764,16 +847,12 @@ private:
                 continue;
             }
             if (auto f = WriteNew(e.path, e.content, e.mode)) return f;
+            check.Written(e.path);
             sums += m_package->md5.at("opt/zuvo/" + e.path) + "  opt/zuvo/" + e.path + "\n";
         }
         if (auto f = WriteNew(kFileList, sums, 0644)) return f;
-        // What landed on disk is what the package's md5sums says.
-        for (const auto& e : m_package->entries) {
-            if (e.folder) continue;
-            std::string why;
-            if (SafeFileMd5(m_dest + "/" + e.path, why) != m_package->md5.at("opt/zuvo/" + e.path))
-                return Failure{kBadPackage, "opt/zuvo/" + e.path + " does not match the package's md5sums"};
-        }
+        if (const std::string rel = check.Mismatch(); !rel.empty())
+            return Failure{kBadPackage, "opt/zuvo/" + rel + " does not match the package's md5sums"};
         return std::nullopt;
     }
 
@@ -1000,6 +1079,19 @@ int DownloadAndRun(const std::string& ownFolder) {
     return exitCode;
 }
 
+// Whether a step of the script calls the plug-in.
+bool CallsThePlugin(const std::string& script) {
+    size_t i = 0;
+    while (i < script.size()) {
+        size_t nl = script.find('\n', i);
+        if (nl == std::string::npos) nl = script.size();
+        std::vector<std::u16string> words = zuvo::cmdline::SplitArguments(FromUtf8(script.substr(i, nl - i)));
+        i = nl + 1;
+        if (!words.empty() && words[0] == u"call") return true;
+    }
+    return false;
+}
+
 int Usage(const std::string& why) {
     Log(why);
     std::fputs(
@@ -1130,14 +1222,17 @@ int main(int argc, char** argv) {
     }
 
     // The plug-in is loaded from the file that was checked: its folder is
-    // the caller's or root's and no one else may write it.
-    const std::u16string pluginPath = FromUtf8(ownFolder + "/libHelper.so");
-    HMODULE helper = LoadLibraryW(pluginPath.c_str());
+    // the caller's or root's and no one else may write it. It is loaded, with
+    // the platform libraries it brings, only when the script calls it, and
+    // then before the first step, before anything is extracted.
+    HMODULE helper = nullptr;
     std::optional<Failure> result;
-    if (!helper) {
+    const bool calls = CallsThePlugin(script);
+    if (calls && !(helper = LoadLibraryW(FromUtf8(ownFolder + "/libHelper.so").c_str()))) {
         result = Failure{kStepFailed, "the plug-in cannot be loaded (error " + std::to_string(GetLastError()) + ")"};
     } else {
         PreinstallerWindow window;
+        if (calls) window.WaitUntilMade();
         Run run(destination, dest, journal);
         run.SetPackage(remove ? nullptr : &package, helper);
         result = run.Script(script);

@@ -22,6 +22,7 @@
 #include "ChildProcess.h"
 #include "ClientApiScenario.h"
 #include "DesktopRunner.h"
+#include "EngineDesktop.h"
 #include "EngineScenario.h"
 #include "HotspotGatewayFixture.h"
 #include "NRegEntries.h"
@@ -211,14 +212,11 @@ ZUVO_CHILD_ROLE(credentials_engine) {
 
 TEST(CredentialsEngine, RejectedStoredCredentialsAreCorrectedInTheDialogAndTheNextLoginCarriesThem) {
     zuvo::test::EngineScenario scenario;
-    scenario.Machine(kCredentialsMachine);
-    scenario.StartupMode(1);  // idle until the user joins a network
     zuvo::test::GatewayScenario rejecting;
     rejecting.page = "wispr302";
     rejecting.login = "100";
     scenario.WithWorld("wispr", rejecting);
-    if (!zuvo::test::UseSharedServerPeer(scenario)) return;
-    if (!scenario.RunBody()) return;
+    if (!engine_desktop::DesktopBody(scenario, kCredentialsMachine)) return;
 
     // Credentials the user stored for the network earlier.
     CMachineProperty(u"Store credentials", 1, true, NRegEntries::APP_PROP_PATH);
@@ -230,12 +228,9 @@ TEST(CredentialsEngine, RejectedStoredCredentialsAreCorrectedInTheDialogAndTheNe
     ASSERT_TRUE(CAutoLoginData::GetInstance().AreCredentialsValid(CafeDigits()));
 
     const zuvo::test::GatewayControl gateway = scenario.Gateway("wispr");
-    cs::WardenCleanup cleanup;
-    ASSERT_TRUE(cs::RegisterWarden());
-    ASSERT_TRUE(cs::StartWarden());
-    zuvo::test::ChildProcess child("credentials_engine", {std::to_string(gateway.HttpPort()),
-                                                          std::to_string(gateway.HttpsPort()), gateway.LogFile()});
-    EXPECT_EQ(child.Wait(), 0);
+    const std::vector<std::string> where = {std::to_string(gateway.HttpPort()), std::to_string(gateway.HttpsPort()),
+                                            gateway.LogFile()};
+    EXPECT_EQ(engine_desktop::RunDesktopChild("credentials_engine", where), 0);
     // The gateway's record since it began to accept: the corrected login.
     const std::vector<std::string> logins = Logins(gateway);
     ASSERT_FALSE(logins.empty());

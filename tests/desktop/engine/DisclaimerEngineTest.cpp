@@ -24,6 +24,7 @@
 #include "ChildProcess.h"
 #include "ClientApiScenario.h"
 #include "DesktopRunner.h"
+#include "EngineDesktop.h"
 #include "EngineScenario.h"
 #include "NRegEntries.h"
 #include "PartnerApi.h"
@@ -160,18 +161,11 @@ ZUVO_CHILD_ROLE(disclaimer_engine) {
 
 TEST(DisclaimerEngine, ConfirmingAnUnknownOpenNetworkReachesTheEngineWhichAsksNoMore) {
     zuvo::test::EngineScenario scenario;
-    scenario.Machine(kDisclaimerMachine);
-    scenario.StartupMode(1);  // idle until the user joins a network
-    if (!zuvo::test::UseSharedServerPeer(scenario)) return;
-    if (!scenario.RunBody()) return;
+    if (!engine_desktop::DesktopBody(scenario, kDisclaimerMachine)) return;
 
     // The engine asks about networks the user has not used.
     CMachineProperty(NRegEntries::PROP_DEF_DISPLAY_DISCLAIMER_VAL, 1, true, NRegEntries::APP_PROP_PATH);
-    cs::WardenCleanup cleanup;
-    ASSERT_TRUE(cs::RegisterWarden());
-    ASSERT_TRUE(cs::StartWarden());
-    zuvo::test::ChildProcess child("disclaimer_engine");
-    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_EQ(engine_desktop::RunDesktopChild("disclaimer_engine"), 0);
 }
 
 // Two open networks the user has never used and two locked ones whose keys
@@ -383,17 +377,10 @@ ZUVO_CHILD_ROLE(disclaimer_stale) {
 
 TEST(DisclaimerEngine, AQuestionClosesUnansweredWhenTheEngineGoesElsewhereOrTheUsersNetworkLeavesTheList) {
     zuvo::test::EngineScenario scenario;
-    scenario.Machine(kStaleMachine);
-    scenario.StartupMode(1);  // idle until the user joins a network
-    if (!zuvo::test::UseSharedServerPeer(scenario)) return;
-    if (!scenario.RunBody()) return;
+    if (!engine_desktop::DesktopBody(scenario, kStaleMachine)) return;
 
     CMachineProperty(NRegEntries::PROP_DEF_DISPLAY_DISCLAIMER_VAL, 1, true, NRegEntries::APP_PROP_PATH);
-    cs::WardenCleanup cleanup;
-    ASSERT_TRUE(cs::RegisterWarden());
-    ASSERT_TRUE(cs::StartWarden());
-    zuvo::test::ChildProcess child("disclaimer_stale");
-    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_EQ(engine_desktop::RunDesktopChild("disclaimer_stale"), 0);
 }
 
 }  // namespace disclaimer_engine_test

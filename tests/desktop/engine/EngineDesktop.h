@@ -20,17 +20,23 @@
 #include "CUserPrefs.h"
 #include "CZuvoApp.h"
 #include "CapPeer.h"
+#include "ChildProcess.h"
+#include "ClientApiScenario.h"
 #include "DesktopRunner.h"
+#include "EngineScenario.h"
 #include "Eventually.h"
 #include "NRegEntries.h"
 #include "PartnerApi.h"
 #include "ProsodyServer.h"
+#include "ServerPeerControl.h"
+#include "SharedServerPeer.h"
 
 namespace engine_desktop {
 
 // The user the service's servers know (id 8), with the nick name the
 // community's connect gives.
 constexpr const char* kUser = "ann@example.org";
+constexpr const char16_t* kUserName = u"ann@example.org";
 constexpr const char* kPassword = "annpass1";
 constexpr unsigned kUserId = 8;
 constexpr const char* kNick = "nick";
@@ -63,6 +69,31 @@ private:
     zuvo::test::CapPeer m_capPeer;
 };
 
+// The test's start: the scenario's machine `machine`, its engine idle until
+// the desktop has bound its window, the binary's shared server peer as the
+// service's servers. False in the test's own process, whose test ends there
+// (the rest ran in its child, whose exit it checked); true in that child,
+// the body.
+inline bool DesktopBody(zuvo::test::EngineScenario& scenario, const std::string& machine) {
+    scenario.Machine(machine);
+    scenario.StartupMode(1);
+    return zuvo::test::UseSharedServerPeer(scenario) && scenario.RunBody();
+}
+
+// The service's server names the community's application server of the
+// desktop's process (127.0.0.3, see Community) in its login replies.
+inline void LoginsNameTheCommunity() { zuvo::test::ServerPeerControl().Ccmp("appServer:127.0.0.3", 200); }
+
+// In the body: Warden registered and started as the machine's service, the
+// desktop's child of this binary run in `role` (with `args`) to its end,
+// then Warden stopped. The child's exit code; -1 (the failure added) when
+// Warden did not start.
+inline int RunDesktopChild(const std::string& role, const std::vector<std::string>& args = {}) {
+    clientapi_scenario::WardenService warden;
+    if (!warden.Up()) return -1;
+    return zuvo::test::ChildProcess(role, args).Wait();
+}
+
 // Joins the machine's locked network and logs the user in through the
 // command queue; false (with the step on stderr) when a step did not come.
 inline bool JoinAndLogIn() {
@@ -81,11 +112,18 @@ inline bool JoinAndLogIn() {
     if (!ZuvoConnectByBSSID(kNetwork, kNetworkKey)) return failed("the connection is asked for");
     if (!Eventually([] { return CConductorDatabase::GetInstance().GetIsInternet(); }, std::chrono::seconds(60)))
         return failed("the internet is reached");
-    if (!CZuvoApp::Queue().Login(u"ann@example.org", u"annpass1")) return failed("the login is queued");
+    if (!CZuvoApp::Queue().Login(kUserName, u"annpass1")) return failed("the login is queued");
+    // The answer to this login: the engine's last login names the user. The
+    // guest's login that the desktop's start asked for may be answered
+    // after this one was queued (the engine logs it in once the network is
+    // joined), and that answer leaves the guest's profile current with the
+    // same user number, so the number alone does not tell them apart.
     if (!Eventually(
             [] {
+                const CUserPrefs& prefs = CUserPrefs::GetInstance();
                 return CConductorDatabase::GetInstance().IsClientLoggedIn() &&
-                       CUserPrefs::GetInstance().GetUserID() == kUserId;
+                       CConductorDatabase::GetInstance().GetLastUserName() == kUserName &&
+                       prefs.GetUserNameW() == kUserName && prefs.GetUserID() == kUserId;
             },
             std::chrono::seconds(60)))
         return failed("the user is logged in");

@@ -482,16 +482,8 @@ ZUVO_CHILD_ROLE(spots_page_engine) {
 
 TEST(SpotsPageEngine, TheUserWalksTheSpotsPageFromTheListToAKeyedConnectionDisconnectAutomaticAndForget) {
     zuvo::test::EngineScenario scenario;
-    scenario.Machine(kSpotsMachine);
-    // Idle until the desktop has bound its window.
-    scenario.StartupMode(1);
-    if (!zuvo::test::UseSharedServerPeer(scenario)) return;
-    if (!scenario.RunBody()) return;
-    cs::WardenCleanup cleanup;
-    ASSERT_TRUE(cs::RegisterWarden());
-    ASSERT_TRUE(cs::StartWarden());
-    zuvo::test::ChildProcess desktop("spots_page_engine");
-    const int code = desktop.Wait();
+    if (!engine_desktop::DesktopBody(scenario, kSpotsMachine)) return;
+    const int code = engine_desktop::RunDesktopChild("spots_page_engine");
     const std::vector<SStep>& steps = Steps();
     SCOPED_TRACE(engine_desktop::StepOf(code, steps));
     EXPECT_EQ(code, 0);

@@ -24,6 +24,7 @@
 #include "ChildProcess.h"
 #include "ClientApiScenario.h"
 #include "DesktopRunner.h"
+#include "EngineDesktop.h"
 #include "EngineScenario.h"
 #include "NRegEntries.h"
 #include "PartnerApi.h"
@@ -221,18 +222,9 @@ ZUVO_CHILD_ROLE(tech_window_engine) {
 
 TEST(TechWindowEngine, OpenItShowsTheEnginesConnectionAndLoginClosedTheNextConnectionAddsNoRow) {
     zuvo::test::EngineScenario scenario;
-    scenario.Machine(cs::kMachine);
-    scenario.StartupMode(1);
-    if (!zuvo::test::UseSharedServerPeer(scenario)) return;
-    if (!scenario.RunBody()) return;
-
-    zuvo::test::ServerPeerControl control;
-    control.Ccmp("appServer:127.0.0.3", 200);
-    cs::WardenCleanup cleanup;
-    ASSERT_TRUE(cs::RegisterWarden());
-    ASSERT_TRUE(cs::StartWarden());
-    zuvo::test::ChildProcess child("tech_window_engine");
-    EXPECT_EQ(child.Wait(), 0);
+    if (!engine_desktop::DesktopBody(scenario, cs::kMachine)) return;
+    engine_desktop::LoginsNameTheCommunity();
+    EXPECT_EQ(engine_desktop::RunDesktopChild("tech_window_engine"), 0);
 }
 
 }  // namespace tech_engine_test

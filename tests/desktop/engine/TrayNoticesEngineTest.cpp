@@ -229,19 +229,9 @@ ZUVO_CHILD_ROLE(tray_notices_engine) {
 
 TEST(TrayNoticesEngine, TheEnginesConnectionShowsTheStageNoticesAndOnlyAPlainSpotPageReachesTheOpener) {
     zuvo::test::EngineScenario scenario;
-    scenario.Machine(kSlowMachine);
-    // Idle until the desktop has bound its window.
-    scenario.StartupMode(1);
-    if (!zuvo::test::UseSharedServerPeer(scenario)) return;
-    if (!scenario.RunBody()) return;
-
-    zuvo::test::ServerPeerControl control;
-    control.Ccmp("appServer:127.0.0.3", 200);
-    cs::WardenCleanup cleanup;
-    ASSERT_TRUE(cs::RegisterWarden());
-    ASSERT_TRUE(cs::StartWarden());
-    zuvo::test::ChildProcess desktop("tray_notices_engine");
-    const int code = desktop.Wait();
+    if (!engine_desktop::DesktopBody(scenario, kSlowMachine)) return;
+    engine_desktop::LoginsNameTheCommunity();
+    const int code = engine_desktop::RunDesktopChild("tray_notices_engine");
     const std::vector<SStep>& steps = Steps();
     SCOPED_TRACE(engine_desktop::StepOf(code, steps));
     EXPECT_EQ(code, 0);

@@ -361,19 +361,9 @@ ZUVO_CHILD_ROLE(desktop_users_actions) {
 
 TEST(DesktopUsersActions, ReachTheCommunityPeerAsUserMessagesAndOtherUsersMessagesOpenTheirDialogs) {
     zuvo::test::EngineScenario scenario;
-    scenario.Machine(cs::kMachine);
-    // Idle until the desktop has bound its window.
-    scenario.StartupMode(1);
-    if (!zuvo::test::UseSharedServerPeer(scenario)) return;
-    if (!scenario.RunBody()) return;
-
-    zuvo::test::ServerPeerControl control;
-    control.Ccmp("appServer:127.0.0.3", 200);
-    cs::WardenCleanup cleanup;
-    ASSERT_TRUE(cs::RegisterWarden());
-    ASSERT_TRUE(cs::StartWarden());
-    zuvo::test::ChildProcess child("desktop_users_actions");
-    const int code = child.Wait();
+    if (!engine_desktop::DesktopBody(scenario, cs::kMachine)) return;
+    engine_desktop::LoginsNameTheCommunity();
+    const int code = engine_desktop::RunDesktopChild("desktop_users_actions");
     const std::vector<SStep>& steps = Steps();
     SCOPED_TRACE(engine_desktop::StepOf(code, steps));
     EXPECT_EQ(code, 0);

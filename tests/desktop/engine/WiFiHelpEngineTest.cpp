@@ -27,6 +27,7 @@
 #include "ChildProcess.h"
 #include "ClientApiScenario.h"
 #include "DesktopRunner.h"
+#include "EngineDesktop.h"
 #include "EngineScenario.h"
 #include "FtpFixture.h"
 #include "NRegEntries.h"
@@ -175,16 +176,8 @@ ZUVO_CHILD_ROLE(wifi_help_engine) {
 
 TEST(WiFiHelpEngine, AStoppedWiFiServiceShowsThePageAndItsRestartBringsTheSpotsBack) {
     zuvo::test::EngineScenario scenario;
-    scenario.Machine(kHelpMachine);
-    scenario.StartupMode(1);
-    if (!zuvo::test::UseSharedServerPeer(scenario)) return;
-    if (!scenario.RunBody()) return;
-
-    cs::WardenCleanup cleanup;
-    ASSERT_TRUE(cs::RegisterWarden());
-    ASSERT_TRUE(cs::StartWarden());
-    zuvo::test::ChildProcess child("wifi_help_engine");
-    EXPECT_EQ(child.Wait(), 0);
+    if (!engine_desktop::DesktopBody(scenario, kHelpMachine)) return;
+    EXPECT_EQ(engine_desktop::RunDesktopChild("wifi_help_engine"), 0);
 }
 
 // The other rows of the page's table against the engine: the machine's
@@ -394,16 +387,8 @@ class WiFiHelpEngineRows : public ::testing::TestWithParam<SHelpRow> {};
 
 TEST_P(WiFiHelpEngineRows, ThePageShowsTheRowAndARestartCuresItOrSendsTheReportAfterAYes) {
     zuvo::test::EngineScenario scenario;
-    scenario.Machine(kHelpMachine);
-    scenario.StartupMode(1);
-    if (!zuvo::test::UseSharedServerPeer(scenario)) return;
-    if (!scenario.RunBody()) return;
-
-    cs::WardenCleanup cleanup;
-    ASSERT_TRUE(cs::RegisterWarden());
-    ASSERT_TRUE(cs::StartWarden());
-    zuvo::test::ChildProcess child("wifi_help_engine_row", {GetParam().name});
-    EXPECT_EQ(child.Wait(), 0);
+    if (!engine_desktop::DesktopBody(scenario, kHelpMachine)) return;
+    EXPECT_EQ(engine_desktop::RunDesktopChild("wifi_help_engine_row", {GetParam().name}), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Machine, WiFiHelpEngineRows, ::testing::ValuesIn(HelpRows()),

@@ -101,6 +101,8 @@ protected:
 };
 
 TEST_F(TechMainWindow, OpensBesideTheMainWindowHidesOnEscapeAndReopensWithItsRows) {
+    // A screen with room for both side by side.
+    hl::SetScreen(1600, 1000, RECT{0, 0, 1600, 970});
     m_main->OpenTechWindow();
     CTechWinDlg* tech = m_main->GetTechWindow();
     ASSERT_NE(tech, nullptr);
@@ -214,6 +216,41 @@ TEST_F(TechMainWindow, DesktopLinesReachTheDownloadPageOnlyWhileTheWindowIsOpen)
     m_main->DestroyWindow();
     PostTechWinLine(u"main window ended");
     Pump();
+}
+
+TEST_F(TechMainWindow, OnAScreenWithoutRoomBesideTheMainWindowItOpensWholeOnTheWorkArea) {
+    m_main->OpenTechWindow();
+    ASSERT_NE(m_main->GetTechWindow(), nullptr);
+    CRect first;
+    m_main->GetTechWindow()->GetWindowRect(&first);
+    const int w = first.Width(), h = first.Height();
+    CRect mainRect;
+    m_main->GetWindowRect(&mainRect);
+    struct Case {
+        const char* name;
+        int screenWidth, screenHeight;
+        CPoint main;
+        int x, y;
+    };
+    const Case cases[] = {
+        {"room on the right: beside it", 1600, 1000, CPoint(10, 20), 10 + mainRect.Width() + 1, 20},
+        {"room on the left only: left of it", 1600, 1000, CPoint(900, 20), 900 - 1 - w, 20},
+        {"a 1024 x 768 screen, the main window centred", 1024, 768, CPoint(229, 58), 1024 - w, 58},
+        {"the main window low on that screen", 1024, 768, CPoint(229, 400), 1024 - w, 738 - h},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hl::SetScreen(c.screenWidth, c.screenHeight, RECT{0, 0, c.screenWidth, c.screenHeight - 30});
+        m_main->GetTechWindow()->DestroyWindow();
+        m_main->SetWindowPos(nullptr, c.main.x, c.main.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        m_main->OpenTechWindow();
+        CRect techRect;
+        m_main->GetTechWindow()->GetWindowRect(&techRect);
+        EXPECT_EQ(techRect.left, c.x);
+        EXPECT_EQ(techRect.top, c.y);
+        EXPECT_EQ(techRect.Width(), w);
+        EXPECT_EQ(techRect.Height(), h);
+    }
 }
 
 }  // namespace tech_main_window_test

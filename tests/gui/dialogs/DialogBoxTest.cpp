@@ -199,18 +199,26 @@ TEST_F(DialogBoxes, PositionAtRectPlacesTheDialogBesideTheRectangle) {
     CRect client;
     box.GetClientRect(&client);
     const int w = client.Width();
+    // The default screen: 1024 x 768, its work area above a 30-pixel bar.
+    const CRect window = WindowRect(box.m_hWnd);
+    const int lastX = 1024 - window.Width(), lastY = 738 - window.Height();
     ASSERT_TRUE(frame.Create(kLayoutTemplate));
     struct Case {
         const char* name;
         bool frameMaximised;
         CRect rc;
-        int x;
+        int x, y;
     };
     const Case cases[] = {
-        {"near the left edge", false, CRect(10, 100, 60, 140), 60},
-        {"near the left edge, the frame maximised", true, CRect(10, 100, 60, 140), 30},
-        {"far right", false, CRect(900, 120, 980, 160), 900 - w},
-        {"far right, the frame maximised", true, CRect(900, 120, 980, 160), 900 - w},
+        {"near the left edge", false, CRect(10, 100, 60, 140), 60, 100},
+        {"near the left edge, the frame maximised", true, CRect(10, 100, 60, 140), 30, 100},
+        {"far right", false, CRect(900, 120, 980, 160), 900 - w, 120},
+        {"far right, the frame maximised", true, CRect(900, 120, 980, 160), 900 - w, 120},
+        // A window centred on a small screen: no room on either side; the
+        // dialog stays whole on the work area, at its right edge.
+        {"no room right of a wide rectangle", false, CRect(1, 100, 900, 700), lastX, 100},
+        {"near the work area's bottom", false, CRect(10, 720, 60, 760), 60, lastY},
+        {"right of the screen and below it", false, CRect(1, 900, 1100, 950), lastX, lastY},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,7 +227,7 @@ TEST_F(DialogBoxes, PositionAtRectPlacesTheDialogBesideTheRectangle) {
         box.PositionAtRect(c.rc);
         const CRect after = WindowRect(box.m_hWnd);
         EXPECT_EQ(after.left, c.x);
-        EXPECT_EQ(after.top, c.rc.top);
+        EXPECT_EQ(after.top, c.y);
         EXPECT_EQ(after.Width(), before.Width());
         EXPECT_EQ(after.Height(), before.Height());
     }

@@ -604,9 +604,11 @@ TEST_F(ExchangePeer, AResetPeerForgetsItsControlsAndRecordsAndAnswersAsANewOne) 
     NextReply(7, "Later");
     ASSERT_NE(call("exchanges"), "List[]");
     ASSERT_NE(call("ccmpRequests"), "List[]");
+    ASSERT_NE(call("describedExchanges"), "List[]");
 
     EXPECT_EQ(call("reset"), "String(\"ok\")");
     EXPECT_EQ(call("exchanges"), "List[]");
+    EXPECT_EQ(call("describedExchanges"), "List[]");
     EXPECT_EQ(call("ccmpRequests"), "List[]");
     EXPECT_EQ(call("lastExchange"), "Null");
     // The queued controls are gone and session ids start again.
@@ -615,6 +617,11 @@ TEST_F(ExchangePeer, AResetPeerForgetsItsControlsAndRecordsAndAnswersAsANewOne) 
     EXPECT_NE(known.find("\"sessionId\": Long(101)"), std::string::npos) << known;
     EXPECT_EQ(connectStatus(), 0);
     EXPECT_EQ(call("exchanges"), "List[String(\"LoginReq\"), String(\"zuvoClConnectV2\")]");
+    // Only the typed request, as decoded, after the reset's.
+    const std::string described = call("describedExchanges");
+    EXPECT_EQ(described.rfind("List[String(\"zuvo.cl.ReqConnect{reqID=0, header=zuvo.cl.Header{cnc=1, ", 0), 0u)
+        << described;
+    EXPECT_EQ(described.find("ReqConnect", described.find("ReqConnect") + 1), std::string::npos) << described;
 }
 
 // A connect held by "hold" is answered only once the test releases it; a

@@ -487,6 +487,10 @@ TEST_F(PackageRun, ARealInstallPlacesThePackageAndRegistersAndStartsWarden) {
     const ChildResult run = root.Install();
     if (run.exitCode != 0 && root.PluginPending()) GTEST_SKIP() << "the plug-in's exports are not built yet";
     ASSERT_EQ(run.exitCode, 0) << run.output;
+    // The plug-in found the runner's window when it told it to hide and
+    // to finish.
+    EXPECT_NE(run.output.find("the pre-installer window got message 1027 (hide)"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("the pre-installer window got message 1028 (finish)"), std::string::npos) << run.output;
 
     // The destination holds the package's data, file for file.
     const std::string unpacked = root.Work() + "/unpacked";
@@ -691,6 +695,35 @@ TEST_F(PackageRun, AFailedRunLeavesTheDestinationTheRegistryAndTheServicesAsThey
             EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
             EXPECT_EQ(r.State(), before);
         }
+    }
+}
+
+// The plug-in, with the platform libraries it brings, is loaded only by a
+// run whose script calls it, and then before anything is written: a signed
+// plug-in that cannot be loaded fails such a run with nothing changed, and
+// does not concern a run that only extracts.
+TEST_F(PackageRun, OnlyARunThatCallsThePluginLoadsIt) {
+    const zuvo::test::SigningKey key;
+    struct Row {
+        const char* script;
+        int exitCode;
+        const char* says;
+    } rows[] = {
+        {"extract\n", 0, "installed into"},
+        {"call HidePreinstaller\nextract\n", 8, "the plug-in cannot be loaded"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.script);
+        PackageRoot r;
+        ASSERT_TRUE(r.Ok());
+        WriteText(r.Pkg() + "/libHelper.so", "no shared object\n", 0755);
+        r.TrustAndSign(key, CraftPackage(SmallPackage("new\n", row.script), false));
+        const std::string before = r.State();
+        const ChildResult run = r.Install();
+        EXPECT_EQ(run.exitCode, row.exitCode) << run.output;
+        EXPECT_NE(run.output.find(row.says), std::string::npos) << run.output;
+        if (row.exitCode == 0) EXPECT_EQ(ReadText(r.Dest() + "/sub/data.txt"), "new\n");
+        else EXPECT_EQ(r.State(), before);
     }
 }
 
