@@ -22,6 +22,29 @@ shots=()
 rm -rf "$screens" "$product_root" "$product_config"
 mkdir -p "$screens" "$product_root/machine" "$product_config" "$work/product-run"
 
+# Run as root, the demo shares the product's root with two members of a group
+# of its own (as docs/machine-root.md describes a shared root), who each run
+# a desktop beside root's in step "several users".
+demo_group=
+demo_members=()
+if [ "$(id -u)" = 0 ] && command -v useradd > /dev/null && command -v setpriv > /dev/null; then
+  demo_group=zuvodemo$$
+  if groupadd "$demo_group" 2> /dev/null &&
+     useradd -M -N -s /usr/sbin/nologin -g "$demo_group" "${demo_group}a" 2> /dev/null &&
+     useradd -M -N -s /usr/sbin/nologin -G "$demo_group" "${demo_group}b" 2> /dev/null &&
+     chgrp "$demo_group" "$product_root" "$product_root/machine" && chmod 2750 "$product_root" "$product_root/machine"; then
+    demo_members=("${demo_group}a" "${demo_group}b")
+  fi
+fi
+# Removes the demo's users and group (at the end of the product steps).
+remove_demo_users() {
+  local m
+  for m in "${demo_members[@]}"; do userdel "$m" 2> /dev/null; done
+  [ -n "$demo_group" ] && { userdel "${demo_group}a" 2> /dev/null; userdel "${demo_group}b" 2> /dev/null; groupdel "$demo_group" 2> /dev/null; }
+  demo_members=()
+  demo_group=
+}
+
 # The display: DISPLAY when one answers there (a person sees the windows),
 # else a private one from scripts/with-display (Xvfb and a window manager),
 # held open by a sleeping child until the demo's clean-up ends it.
@@ -319,6 +342,72 @@ if [ "$joined_home" = yes ]; then
   fi
 fi
 
+# 7b. Several users on the root (the demo run as root): two members of the
+# root's group each start the installed desktop, headless, beside root's on
+# the display. Each publishes its own main window and sees the engine's
+# networks; the first joins CornerCafe through the engine, which root's
+# window and the second member see; neither may stop Warden, and each one's
+# files stay in its own folder (0700).
+as_member() {
+  local uid gid
+  uid=$(id -u "$1") gid=$(id -g "$1"); shift
+  setpriv --reuid="$uid" --regid="$gid" --init-groups -- env ZUVO_ROOT="$product_root" HOME=/nonexistent "$@"
+}
+if [ "$desktop_up" = yes ] && [ ${#demo_members[@]} -eq 2 ]; then
+  member_pids=()
+  for m in "${demo_members[@]}"; do
+    (cd / && exec setpriv --reuid="$(id -u "$m")" --regid="$(id -g "$m")" --init-groups -- \
+      env ZUVO_ROOT="$product_root" HOME=/nonexistent ZUVO_UI_BACKEND=headless "$program_folder/zuvo" \
+      > "$work/product-run/desktop-$m.out" 2>&1) &
+    member_pids+=("$!")
+    pids+=("$!")
+  done
+  why=
+  for m in "${demo_members[@]}"; do
+    out=$(as_member "$m" "$bin/zuvo-desktop-demo" published --seconds 60 2>&1) ||
+      { why="$m's desktop published no main window: $out"; break; }
+    as_member "$m" "$bin/zuvo-warden-call" list 2>&1 | grep -q '^CornerCafe' ||
+      { why="$m does not see the engine's networks: $(as_member "$m" "$bin/zuvo-warden-call" list 2>&1 | paste -sd';' -)"; break; }
+    stop=$(as_member "$m" "$bin/zuvo-sc" stop Warden 2>&1)
+    printf '%s\n' "$stop" | grep -q 'access denied (error 5)' ||
+      { why="$m's stop of Warden was not refused: $stop"; break; }
+  done
+  first=${demo_members[0]} second=${demo_members[1]}
+  if [ -z "$why" ] && ! printf '\n' | as_member "$first" "$bin/zuvo-warden-call" connect --seconds 60 CornerCafe > "$work/product-run/member-connect.out" 2>&1; then
+    why="$first's join of CornerCafe failed: $(paste -sd';' "$work/product-run/member-connect.out")"
+  fi
+  if [ -z "$why" ] && ! until_true 60 joined CornerCafe; then
+    why="root does not see CornerCafe joined: $(engine_list | paste -sd';' -)"
+  fi
+  if [ -z "$why" ] && ! as_member "$second" "$bin/zuvo-warden-call" list 2>&1 | grep -q '^CornerCafe.*joined'; then
+    why="$second does not see CornerCafe joined"
+  fi
+  if [ -z "$why" ] && ! proot "$bin/zuvo-sc" query Warden | grep -q '^STATE.*RUNNING'; then
+    why="Warden stopped: $(proot "$bin/zuvo-sc" query Warden | paste -sd';' -)"
+  fi
+  folders=
+  for m in "${demo_members[@]}"; do
+    [ -n "$why" ] && break
+    f=$product_root/users/$(id -u "$m")
+    mode=$(stat -c '%a %U' "$f" 2>/dev/null)
+    if [ "$mode" != "700 $m" ]; then why="$m's folder $f is \"$mode\", not 0700 and its own"; break; fi
+    [ -n "$(ls "$f/LogFiles" 2>/dev/null)" ] || { why="no log in $m's folder $f"; break; }
+    outside=$(find "$product_root" -path "$product_root/run" -prune -o -user "$m" -print | grep -v "^$f" | head -n 3 | paste -sd';' -)
+    [ -z "$outside" ] || { why="$m's files outside its folder: $outside"; break; }
+    folders+="${folders:+, }$f"
+  done
+  if [ -z "$why" ]; then
+    sleep 2
+    shot 12-member-joined-cornercafe
+    step "several users" "members $first and $second of group $demo_group each run a desktop of their own beside root's (published windows), see the engine's networks and may not stop Warden (access denied, error 5); $first joined CornerCafe through the engine, which root and $second see joined; their files stay in $folders (0700)"
+  else
+    shot 12-several-users-failed
+    fail "several users" "$why"
+  fi
+  for p in "${member_pids[@]}"; do kill -TERM "$p" 2> /dev/null; done
+  for p in "${member_pids[@]}"; do wait "$p" 2> /dev/null; done
+fi
+
 # 8. Uninstall: the uninstall entry's program (its "Setup.exe" is the program
 # folder's runner) while the desktop runs. It ends the product's programs,
 # stops and unregisters Warden and removes the program files, the entry and
@@ -354,3 +443,4 @@ if [ "$installed" = yes ]; then
     step "uninstall" "\"$uninstaller\" /S /U ended the desktop and Warden and removed the service entry, every program file, the uninstall entry and the logon entry; stay: the data folder $data_folder (the engine's knowledge and logs, $(find "$data_folder" -type f | wc -l) files) and the user's folder $user_folder (settings), which the installation did not write"
   fi
 fi
+remove_demo_users
