@@ -121,8 +121,8 @@ ObjectPtr Open(const WCHAR* name, bool create, bool manualReset, bool initiallyS
         return nullptr;
     }
     if (!named::NameFits(name)) return nullptr;
-    const std::string presencePath = machine::RunObjectPath("event", name);
-    const std::string fifoPath = machine::RunObjectPath("eventfifo", name);
+    const std::string presencePath = machine::NamedObjectPath("event", name);
+    const std::string fifoPath = machine::NamedObjectPath("eventfifo", name);
     int fifo = -1;
     bool manual = manualReset;
     int presence = named::OpenPresence(
