@@ -247,14 +247,26 @@ if [ "$desktop_up" = yes ]; then
 fi
 
 status_says() { engine_status | grep -qx "$1"; }
+# The tray icon's state as the product names it: the icon's window on the
+# display is named after its tip ("Connected to <network>", "Zuvo - not
+# connected", "Connecting...").
+tray_tip() {
+  # The name is the icon's _NET_WM_NAME alone, which xwininfo shows and
+  # xdotool's search does not read.
+  xwininfo -root -tree 2>/dev/null |
+    sed -n 's/^ *0x[0-9a-f]* "\(Connected to [^"]*\|Zuvo - not connected\|Connecting\.\.\.\)".*/\1/p' | head -n 1
+}
+tray_says() { [ "$(tray_tip)" = "$1" ]; }
 # 4. The internet verified behind HomeNet: the engine's status, the window and the tray.
 if [ "$joined_home" = yes ]; then
-  if until_true 60 status_says 'internet_connected 1'; then
+  if ! until_true 60 status_says 'internet_connected 1'; then
+    fail "internet" "the engine's status never said internet_connected 1: $(engine_status | paste -sd';' -)"
+  elif ! until_true 30 tray_says "Connected to HomeNet"; then
+    fail "internet" "the tray does not say \"Connected to HomeNet\": \"$(tray_tip)\""
+  else
     sleep 1
     shot 04-internet-verified
-    step "internet" "the engine verified the internet behind HomeNet (status: internet_connected 1, measured_internet $(engine_status | sed -n 's/^measured_internet //p'))"
-  else
-    fail "internet" "the engine's status never said internet_connected 1: $(engine_status | paste -sd';' -)"
+    step "internet" "the engine verified the internet behind HomeNet (status: internet_connected 1, measured_internet $(engine_status | sed -n 's/^measured_internet //p')); the tray says \"$(tray_tip)\""
   fi
 fi
 # 5. The user's login through the header: the caption's click opens it, the
@@ -333,12 +345,14 @@ if [ "$joined_home" = yes ]; then
   fi
   proot "$bin/zuvo-machine" ap-range "$home_ap" out > /dev/null
   proot "$bin/zuvo-machine" ap-range "$home_sibling" out > /dev/null
-  if until_true 60 sh -c "! ZUVO_ROOT=$product_root $bin/zuvo-warden-call list | grep -q '^HomeNet.*joined'"; then
+  if ! until_true 60 sh -c "! ZUVO_ROOT=$product_root $bin/zuvo-warden-call list | grep -q '^HomeNet.*joined'"; then
+    fail "out of range" "the engine still lists HomeNet joined: $(engine_list | paste -sd';' -)"
+  elif ! until_true 30 tray_says "Zuvo - not connected"; then
+    fail "out of range" "the tray does not say \"Zuvo - not connected\": \"$(tray_tip)\""
+  else
     sleep 2
     shot 10-homenet-out-of-range
-    step "out of range" "both of HomeNet's access points left the air: the engine is joined to none ($(engine_list | cut -f1 | sort -u | paste -sd, -) listed)"
-  else
-    fail "out of range" "the engine still lists HomeNet joined: $(engine_list | paste -sd';' -)"
+    step "out of range" "both of HomeNet's access points left the air: the engine is joined to none ($(engine_list | cut -f1 | sort -u | paste -sd, -) listed); the tray says \"$(tray_tip)\""
   fi
 fi
 
