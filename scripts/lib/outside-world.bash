@@ -15,7 +15,8 @@
 port_of() {
   local out=$1 word=$2 first port
   for _ in $(seq 600); do
-    if read -r first port < "$out" 2>/dev/null && [ "$first" = "$word" ]; then echo "$port"; return 0; fi
+    # (The server may not have made its output file yet: quietly again.)
+    if { read -r first port < "$out"; } 2>/dev/null && [ "$first" = "$word" ]; then echo "$port"; return 0; fi
     sleep 0.1
   done
   return 1

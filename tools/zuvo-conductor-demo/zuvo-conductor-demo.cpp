@@ -82,6 +82,12 @@ public:
     void OnLoginRes(WORD status) override {
         if (g_state.loginQueued) g_state.loginStatus = status;
         Note("OnLoginRes(" + std::to_string(status) + ")");
+        // As the main window: a login's success takes a user into the chat
+        // (the community's connect does so only for a user whose nickname
+        // was not stored yet) and the guest out of it.
+        if (status != 0) return;
+        if (CUserPrefs::GetInstance().IsGuest()) CCapMan::GetInstance().LogoutFromImServer(false);
+        else CCapMan::GetInstance().LoginImServer();
     }
     void OnClientLoggedIn() override {
         if (g_state.loginQueued) g_state.clientLoggedIn = true;

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "platform/KernelObject.h"
 #include "platform/PrivateEvent.h"
 #include "platform/Sync.h"
 #include "serviceproxy/CZuvoEngInt.h"
@@ -193,6 +194,11 @@ bool CSdkSession::UnRegisterCallbacksLocked() {
 
 bool CSdkSession::CreateEvents() {
     CloseEvents();
+    // Each session's events have names of their own: those of a session
+    // whose process ended without closing them (a desktop that ended with
+    // the user's session leaves without exit work) are never opened again.
+    // Their files go before this session adds its own.
+    zuvo::kernel::SweepLeftoverEvents();
     auto events = std::make_shared<EventSet>();
     const std::string key = Key();
     for (int number : m_eventNumbers) {

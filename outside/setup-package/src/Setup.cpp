@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,7 @@
 #include <functional>
 #include <set>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -242,17 +244,16 @@ std::optional<std::string_view> ReadSafeFileInto(const std::string& path, zuvo::
 }
 
 // The lower-case hex MD5 digest of a file of the destination, read in
-// pieces through one buffer; empty with `why` when it cannot be read.
-std::string SafeFileMd5(const std::string& path, std::string& why) {
-    static char buffer[1 << 18];
+// pieces through the caller's buffer; empty with `why` when it cannot be read.
+std::string SafeFileMd5(const std::string& path, std::vector<char>& buffer, std::string& why) {
     struct stat st {};
     bool missing = false;
     const int fd = OpenSafeFile(path, st, why, missing);
     if (fd < 0) return {};
     EVP_MD_CTX* context = EVP_MD_CTX_new();
     bool ok = context && EVP_DigestInit_ex(context, EVP_md5(), nullptr) == 1;
-    for (ssize_t n; ok && (n = ReadInto(fd, buffer, sizeof buffer)) != 0;)
-        ok = n > 0 && EVP_DigestUpdate(context, buffer, static_cast<size_t>(n)) == 1;
+    for (ssize_t n; ok && (n = ReadInto(fd, buffer.data(), buffer.size())) != 0;)
+        ok = n > 0 && EVP_DigestUpdate(context, buffer.data(), static_cast<size_t>(n)) == 1;
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     ok = ok && EVP_DigestFinal_ex(context, digest, &length) == 1;
@@ -270,6 +271,82 @@ std::string SafeFileMd5(const std::string& path, std::string& why) {
     }
     return out;
 }
+
+// Reads the files of the destination back against the package's md5sums
+// on threads of its own, each file as soon as it is written, so that the
+// check goes on while the next files are written.
+class WrittenFilesCheck {
+public:
+    WrittenFilesCheck(const std::string& dest, const std::map<std::string, std::string>& md5)
+        : m_dest(dest), m_md5(md5) {
+        for (int i = 0; i < kThreads; ++i) m_threads.emplace_back([this] { Work(); });
+    }
+    // A run that failed before the end leaves the files not yet read.
+    ~WrittenFilesCheck() {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_closed = true;
+            m_next = m_files.size();
+        }
+        m_more.notify_all();
+        for (std::thread& t : m_threads) t.join();
+    }
+    // A file of the destination (its package path under "opt/zuvo/") was written.
+    void Written(const std::string& rel) {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_files.push_back(rel);
+        }
+        m_more.notify_one();
+    }
+    // Once every file is read back (the caller reads what is left too):
+    // the first file, in the order written, whose digest is not the
+    // package's; empty when all match.
+    std::string Mismatch() {
+        std::vector<char> buffer(kBuffer);
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_closed = true;
+        m_more.notify_all();
+        while (CheckNext(hold, buffer)) {
+        }
+        m_done.wait(hold, [this] { return m_checked == m_files.size(); });
+        return m_first < m_files.size() ? m_files[m_first] : std::string();
+    }
+
+private:
+    static constexpr int kThreads = 2;
+    static constexpr size_t kBuffer = size_t{1} << 18;
+    void Work() {
+        std::vector<char> buffer(kBuffer);
+        std::unique_lock<std::mutex> hold(m_lock);
+        for (;;) {
+            m_more.wait(hold, [this] { return m_next < m_files.size() || m_closed; });
+            if (!CheckNext(hold, buffer)) return;
+        }
+    }
+    // Reads the next written file back (the lock released meanwhile); false
+    // when none waits.
+    bool CheckNext(std::unique_lock<std::mutex>& hold, std::vector<char>& buffer) {
+        if (m_next == m_files.size()) return false;
+        const size_t index = m_next++;
+        const std::string rel = m_files[index];
+        hold.unlock();
+        std::string why;
+        const bool same = SafeFileMd5(m_dest + "/" + rel, buffer, why) == m_md5.at("opt/zuvo/" + rel);
+        hold.lock();
+        if (!same && index < m_first) m_first = index;
+        if (++m_checked == m_files.size()) m_done.notify_all();
+        return true;
+    }
+    const std::string& m_dest;
+    const std::map<std::string, std::string>& m_md5;
+    std::mutex m_lock;
+    std::condition_variable m_more, m_done;
+    std::vector<std::string> m_files;  // in the order written
+    size_t m_next = 0, m_checked = 0, m_first = SIZE_MAX;
+    bool m_closed = false;
+    std::vector<std::thread> m_threads;
+};
 
 // The key the package must be signed with: the machine's "Publisher Key"
 // when set, else the one built into this program. Never a file beside the
@@ -767,6 +844,9 @@ private:
         if (auto f = Plan(kFileList, false, lines)) return f;
         if (!m_journal.Batch(lines)) return Failure{kWriteFailed, "cannot write the journal"};
         std::string sums;
+        // What lands on disk is what the package's md5sums says: each file
+        // is read back while the next ones are written.
+        WrittenFilesCheck check(m_dest, m_package->md5);
         for (const auto& e : m_package->entries) {
             const std::string full = m_dest + "/" + e.path;
             if (e.folder) {
@@ -778,16 +858,12 @@ private:
                 continue;
             }
             if (auto f = WriteNew(e.path, e.content, e.mode)) return f;
+            check.Written(e.path);
             sums += m_package->md5.at("opt/zuvo/" + e.path) + "  opt/zuvo/" + e.path + "\n";
         }
         if (auto f = WriteNew(kFileList, sums, 0644)) return f;
-        // What landed on disk is what the package's md5sums says.
-        for (const auto& e : m_package->entries) {
-            if (e.folder) continue;
-            std::string why;
-            if (SafeFileMd5(m_dest + "/" + e.path, why) != m_package->md5.at("opt/zuvo/" + e.path))
-                return Failure{kBadPackage, "opt/zuvo/" + e.path + " does not match the package's md5sums"};
-        }
+        if (const std::string rel = check.Mismatch(); !rel.empty())
+            return Failure{kBadPackage, "opt/zuvo/" + rel + " does not match the package's md5sums"};
         return std::nullopt;
     }
 
@@ -1142,18 +1218,12 @@ int main(int argc, char** argv) {
     auto undoFolders = [&] {
         for (auto it = missing.rbegin(); it != missing.rend(); ++it) rmdir(it->c_str());
     };
-    if (!journal.Create()) {
+    std::vector<std::string> folderLines;
+    for (const std::string& folder : missing) folderLines.push_back(Journal::FolderLine(folder));
+    if (!journal.Create(folderLines)) {
         const int err = errno;
         undoFolders();
         return Fail({err == ENOSPC ? kWriteFailed : kBadDestination, "cannot write the journal in " + dest});
-    }
-    std::vector<std::string> folderLines;
-    for (const std::string& folder : missing) folderLines.push_back(Journal::FolderLine(folder));
-    if (!folderLines.empty() && !journal.Batch(folderLines)) {
-        std::string ignored;
-        journal.RollBack(ignored);
-        undoFolders();
-        return Fail({kWriteFailed, "cannot write the journal in " + dest});
     }
 
     // The plug-in is loaded from the file that was checked: its folder is

@@ -256,15 +256,31 @@ std::string RunPath() {
     return run;
 }
 
-std::string RunObjectPath(const char* kind, const char16_t* name) {
+namespace {
+
+// The run folder's file for an object name; with `sessionNames`, in the
+// caller's logon session (see NamedObjectPath).
+std::string ObjectPath(const char* kind, const char16_t* name, bool sessionNames) {
     std::string run = RunPath();
     if (run.empty()) return {};
     std::u16string n = name ? name : u"";
+    bool global = false;
     for (std::u16string_view prefix : {std::u16string_view(u"Global\\"), std::u16string_view(u"Local\\")}) {
         if (n.size() >= prefix.size() && text::EqualsNoCase(std::u16string_view(n).substr(0, prefix.size()), prefix)) {
+            global = prefix[0] == u'G';
             n.erase(0, prefix.size());
             break;
         }
+    }
+    // A member's own logon session: its names without "Global\\" are its
+    // alone, so that each user runs the programs that keep to one instance
+    // (the desktop's "Zuvo Running") for itself. Root's and the root's
+    // owner's processes, the services among them, use the machine's names.
+    // "~" is escaped in any name, so no name reaches another's session.
+    std::string session;
+    if (sessionNames && !global) {
+        const uid_t me = geteuid();
+        if (me != 0 && me != safeopen::RootOwner()) session = "~" + std::to_string(me) + ".";
     }
     std::string utf8 = text::ToUtf8(n);
     std::string safe;
@@ -294,8 +310,14 @@ std::string RunObjectPath(const char* kind, const char16_t* name) {
         safe.push_back('~');
         for (int shift = 60; shift >= 0; shift -= 4) safe.push_back(hex[(h >> shift) & 15]);
     }
-    return run + "/" + kind + "." + safe;
+    return run + "/" + kind + "." + session + safe;
 }
+
+}  // namespace
+
+std::string RunObjectPath(const char* kind, const char16_t* name) { return ObjectPath(kind, name, false); }
+
+std::string NamedObjectPath(const char* kind, const char16_t* name) { return ObjectPath(kind, name, true); }
 
 namespace {
 

@@ -2,12 +2,15 @@
 // process of the machine root can set it and wait on it with poll(). The
 // event is signalled while the FIFO holds at least one byte. Beside it, the
 // object's presence file records whether it resets by itself.
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
+#include <vector>
 
 #include "NamedObject.h"
 #include "platform/KernelObject.h"
@@ -118,8 +121,8 @@ ObjectPtr Open(const WCHAR* name, bool create, bool manualReset, bool initiallyS
         return nullptr;
     }
     if (!named::NameFits(name)) return nullptr;
-    const std::string presencePath = machine::RunObjectPath("event", name);
-    const std::string fifoPath = machine::RunObjectPath("eventfifo", name);
+    const std::string presencePath = machine::NamedObjectPath("event", name);
+    const std::string fifoPath = machine::NamedObjectPath("eventfifo", name);
     int fifo = -1;
     bool manual = manualReset;
     int presence = named::OpenPresence(
@@ -208,6 +211,30 @@ ObjectPtr CreatePrivateNamedEvent(bool manualReset, bool initiallySet, const WCH
 ObjectPtr OpenNamedEvent(const WCHAR* name) {
     bool existed = false;
     return Open(name, false, false, false, existed);
+}
+
+size_t SweepLeftoverEvents() {
+    const std::string run = machine::RunPath();
+    if (run.empty()) return 0;
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(run.c_str())) {
+        while (dirent* e = readdir(dir))
+            if (std::string_view(e->d_name).starts_with("event.")) names.emplace_back(e->d_name);
+        closedir(dir);
+    }
+    size_t removed = 0;
+    for (const std::string& name : names) {
+        const std::string presencePath = run + "/" + name;
+        const std::string fifoPath = run + "/eventfifo." + name.substr(6);
+        // Any member may have made it; never a link or another kind of file.
+        const int fd = safeopen::OpenExisting(presencePath, O_RDWR, {safeopen::Kind::File, safeopen::Owner::Anyone});
+        if (fd < 0) continue;
+        // What the last holder's close does: the files go only when no
+        // handle of any process holds the event, nor is one being made.
+        named::ClosePresence(fd, presencePath, {&fifoPath});
+        if (access(presencePath.c_str(), F_OK) != 0) ++removed;
+    }
+    return removed;
 }
 
 }  // namespace zuvo::kernel

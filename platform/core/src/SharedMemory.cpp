@@ -61,7 +61,7 @@ bool ProtectionOk(DWORD protect) {
 
 std::shared_ptr<SectionObject> OpenNamed(LPCWSTR name, bool create, uint64_t size, DWORD protect, bool& existed) {
     if (!zuvo::kernel::named::NameFits(name)) return nullptr;
-    std::string path = zuvo::machine::RunObjectPath("section", name);
+    std::string path = zuvo::machine::NamedObjectPath("section", name);
     uint64_t actual = size;
     // Only its maker (and root) may write a section's file, so nobody else
     // can cut it short under a view (a view past the end of its file kills

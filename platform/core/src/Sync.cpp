@@ -152,7 +152,7 @@ std::map<std::string, std::weak_ptr<MutexObject>>& NamedMutexes() {
 
 std::shared_ptr<MutexObject> GetNamedMutex(const WCHAR* name, bool create, bool& existed) {
     if (!zuvo::kernel::named::NameFits(name)) return nullptr;
-    std::string path = zuvo::machine::RunObjectPath("mutex", name);
+    std::string path = zuvo::machine::NamedObjectPath("mutex", name);
     std::lock_guard<std::mutex> g(g_namedLock);
     auto& map = NamedMutexes();
     if (auto it = map.find(path); it != map.end()) {

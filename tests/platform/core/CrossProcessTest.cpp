@@ -13,6 +13,7 @@
 
 #include "ChildProcess.h"
 #include "MachineRootFixture.h"
+#include "platform/KernelObject.h"
 #include "platform/MachineRoot.h"
 #include "platform/SharedMemory.h"
 #include "platform/Sync.h"
@@ -194,6 +195,60 @@ TEST_F(CrossProcessTest, NamedEventOfAKilledProcessIsGone) {
     for (const char* kind : {"event", "eventfifo"})
         EXPECT_NE(access(zuvo::machine::RunObjectPath(kind, u"XOrphan").c_str(), F_OK), 0) << kind;
     CloseHandle(ready);
+}
+
+ZUVO_CHILD_ROLE(leave_events_killed) {
+    // Two events of this process alone and one the parent holds too.
+    HANDLE a = CreateEventW(nullptr, FALSE, FALSE, u"Global\\XLeft_A");
+    HANDLE b = CreateEventW(nullptr, TRUE, TRUE, u"XLeft_B");
+    HANDLE shared = OpenWhenMade(u"XShared");
+    HANDLE ready = OpenWhenMade(u"XReady3");
+    if (!a || !b || !shared || !ready) return 2;
+    SetEvent(ready);
+    for (;;) Sleep(INFINITE);
+}
+
+TEST_F(CrossProcessTest, TheSweepRemovesOnlyTheEventsNoProcessHolds) {
+    HANDLE ready = CreateEventW(nullptr, FALSE, FALSE, u"XReady3");
+    HANDLE shared = CreateEventW(nullptr, FALSE, FALSE, u"XShared");
+    HANDLE mine = CreateEventW(nullptr, FALSE, FALSE, u"XMine");
+    ASSERT_TRUE(ready && shared && mine);
+    // A planted link named as an event: neither it nor what it names is touched.
+    const std::string target = m_root.Path() + "/target";
+    std::ofstream(target) << "kept";
+    const std::string link = zuvo::machine::RunObjectPath("event", u"XLink");
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    {
+        zuvo::test::ChildProcess holder("leave_events_killed");
+        ASSERT_EQ(WaitForSingleObject(ready, kLongWait), WAIT_OBJECT_0);
+        holder.Kill(SIGKILL);
+        holder.Wait();
+    }
+    auto there = [](const char16_t* name) {
+        return access(zuvo::machine::RunObjectPath("event", name).c_str(), F_OK) == 0 &&
+               access(zuvo::machine::RunObjectPath("eventfifo", name).c_str(), F_OK) == 0;
+    };
+    // The killed holder's own events are left as files; nobody holds them.
+    ASSERT_TRUE(there(u"XLeft_A"));
+    ASSERT_TRUE(there(u"XLeft_B"));
+
+    EXPECT_EQ(zuvo::kernel::SweepLeftoverEvents(), 2u);
+    for (const char16_t* name : {u"XLeft_A", u"XLeft_B"})
+        for (const char* kind : {"event", "eventfifo"})
+            EXPECT_NE(access(zuvo::machine::RunObjectPath(kind, name).c_str(), F_OK), 0) << kind;
+    EXPECT_TRUE(there(u"XShared"));
+    EXPECT_TRUE(there(u"XMine"));
+    EXPECT_EQ(access(link.c_str(), F_OK), 0);
+    EXPECT_EQ(access(target.c_str(), F_OK), 0);
+    // The held ones still work, and a swept name makes a fresh event.
+    EXPECT_TRUE(SetEvent(mine));
+    EXPECT_EQ(WaitForSingleObject(mine, 0), WAIT_OBJECT_0);
+    HANDLE fresh = CreateEventW(nullptr, FALSE, FALSE, u"XLeft_B");
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    EXPECT_EQ(WaitForSingleObject(fresh, 0), WAIT_TIMEOUT);
+    // A second sweep finds nothing more.
+    EXPECT_EQ(zuvo::kernel::SweepLeftoverEvents(), 0u);
+    for (HANDLE h : {ready, shared, mine, fresh}) CloseHandle(h);
 }
 
 }  // namespace

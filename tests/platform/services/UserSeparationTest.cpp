@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -418,6 +419,80 @@ TEST_F(SecondUsersSeparation, NoMemberCutsASectionUnderRootsViewOrSquatsANameRoo
         std::ofstream(done) << "done";
         EXPECT_EQ(squatter.Wait(), 0);
     }
+}
+
+// As user args[0] ("root" stays root): makes the named object args[1]
+// ("mutex:<name>", held, "event:<name>" or "section:<name>"), writes into
+// args[2] whether it existed before ("new" or "existed") or was refused,
+// and keeps it until args[3] appears.
+ZUVO_CHILD_ROLE(user_holds_named_object) {
+    if (args.at(0) != "root" && !zuvo::test::BecomeUser(args.at(0))) return 100;
+    const std::string& what = args.at(1);
+    const std::u16string name = zuvo::text::FromUtf8(what.substr(what.find(':') + 1));
+    HANDLE h = nullptr;
+    SetLastError(ERROR_SUCCESS);
+    if (what.rfind("mutex:", 0) == 0) h = CreateMutexW(nullptr, TRUE, name.c_str());
+    else if (what.rfind("event:", 0) == 0) h = CreateEventW(nullptr, TRUE, FALSE, name.c_str());
+    else h = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, name.c_str());
+    if (!h) {
+        const bool refused = GetLastError() == ERROR_ACCESS_DENIED;
+        std::ofstream(args.at(2)) << (refused ? "refused" : "failed");
+        return 0;
+    }
+    const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
+    std::ofstream(args.at(2)) << (existed ? "existed" : "new");
+    for (int i = 0; i < 12000 && access(args.at(3).c_str(), F_OK) != 0; ++i) usleep(10000);
+    CloseHandle(h);
+    return 0;
+}
+
+// A logon session's names: each member's names without "Global\\" are its
+// own (so each user runs its own single-instance desktop), root's are the
+// machine's, and "Global\\" names are shared by all. The three users make
+// the same name in turn while the others hold it.
+TEST_F(SecondUsersSeparation, EachMembersNamesAreItsSessionsAndGlobalNamesAreTheMachines) {
+    const std::string signs = m_root.Path() + "/signs";
+    ASSERT_EQ(mkdir(signs.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(signs.c_str(), 0777), 0);
+    struct Case {
+        const char* what;
+        std::string object;
+        std::vector<std::string> found;  // as the primary member, the other member, root find it
+    };
+    const Case cases[] = {
+        {"a plain mutex name", "mutex:Zuvo Running", {"new", "new", "new"}},
+        {"a local event name", "event:Local\\Session Event", {"new", "new", "new"}},
+        {"a plain section name", "section:Session Map", {"new", "new", "new"}},
+        // Root takes no mutex a member made first.
+        {"a global mutex name", "mutex:Global\\Machine Lock", {"new", "existed", "refused"}},
+        {"a global event name", "event:Global\\Machine Event", {"new", "existed", "existed"}},
+    };
+    const std::vector<std::string> users = {s_primary, s_supplementary, "root"};
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string done = signs + "/done-" + std::to_string(round);
+        std::vector<std::unique_ptr<zuvo::test::ChildProcess>> holders;
+        for (size_t i = 0; i < users.size(); ++i) {
+            const std::string made = signs + "/made-" + std::to_string(round) + "-" + std::to_string(i);
+            holders.push_back(std::make_unique<zuvo::test::ChildProcess>(
+                "user_holds_named_object", std::vector<std::string>{users[i], c.object, made, done}));
+            ASSERT_TRUE(SepEventually([&] {
+                struct stat st {};
+                return (stat(made.c_str(), &st) == 0 && st.st_size > 0) || holders.back()->HasExited();
+            }));
+            std::ifstream in(made);
+            std::string found;
+            in >> found;
+            EXPECT_EQ(found, c.found[i]) << users[i];
+        }
+        std::ofstream(done) << "done";
+        for (auto& holder : holders) EXPECT_EQ(holder->Wait(), 0);
+        ++round;
+    }
+    // Root's plain names are the machine's.
+    EXPECT_EQ(zuvo::machine::NamedObjectPath("mutex", u"Zuvo Running"),
+              zuvo::machine::NamedObjectPath("mutex", u"Global\\Zuvo Running"));
 }
 
 }  // namespace

@@ -40,11 +40,13 @@ TEST_F(MemberObjects, ClosingLogsTheRefusedMutexesAndDoesNotWaitForThem) {
 }  // namespace zuvo::test
 
 // As the member `args[0]`: holds both named mutexes of the desktop's
-// programs, makes args[1] and lets go once args[2] exists.
+// programs under the machine's names (those the root's owner uses: a
+// member's own names are its session's), makes args[1] and lets go once
+// args[2] exists.
 ZUVO_CHILD_ROLE(setup_member_mutexes) {
     if (args.size() < 3 || !zuvo::test::BecomeUser(args[0])) return 2;
-    HANDLE running = CreateMutexW(nullptr, TRUE, u"Zuvo Running");
-    HANDLE tray = CreateMutexW(nullptr, TRUE, u"ZuvoSysTrayManMutex");
+    HANDLE running = CreateMutexW(nullptr, TRUE, u"Global\\Zuvo Running");
+    HANDLE tray = CreateMutexW(nullptr, TRUE, u"Global\\ZuvoSysTrayManMutex");
     if (!running || !tray) return 3;
     std::ofstream(args[1]) << "ready\n";
     if (!zuvo::test::PollUntil([&] { return zuvo::test::FileExists(args[2]); }, std::chrono::minutes(1))) return 4;

@@ -4,11 +4,13 @@
 // clicks.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -209,95 +211,148 @@ bool RequestsCame(const zuvo::test::EngineScenario& scenario, const std::string&
     }
 }
 
-// Clicks `spot` until the page hit `move` comes: a button that is not yet
-// enabled (a page still loading, the installation still running) takes
-// the click as nothing. Each click waits five seconds for its hit; a click
-// repeated after one that worked (its hit later still) meets the next
-// page's own button or no control at all, and the hits show every page.
-bool ClickUntilHit(const zuvo::test::EngineScenario& scenario, const std::string& window, POINT spot,
-                   const std::string& move) {
+// Clicks `spot` until `came` holds (each click waits for it at most the
+// milliseconds it is given): a button that is not yet enabled (a page
+// still loading, the installation still running) takes the click as
+// nothing. Each click waits five seconds; a click repeated after one that
+// worked (its sign later still) meets the next page's own button or no
+// control at all, and the hits show every page.
+bool ClickUntil(const std::string& window, POINT spot, const std::function<bool(int timeoutMs)>& came) {
     for (int tries = 0; tries < 60; ++tries) {
         ClickOn(window, spot);
-        if (HitCame(scenario, move, 5000)) return true;
+        if (came(5000)) return true;
     }
     return false;
 }
 
+bool ClickUntilHit(const zuvo::test::EngineScenario& scenario, const std::string& window, POINT spot,
+                   const std::string& move) {
+    return ClickUntil(window, spot, [&](int timeoutMs) { return HitCame(scenario, move, timeoutMs); });
+}
+
+// Waits until no process runs a program whose command line names any of
+// `paths` (at most two minutes). What the wizard started was running
+// before the wizard ended (a start returns once the program runs), so
+// once the wizard has ended and none of them runs, their files are whole.
+bool NoneRuns(const std::vector<std::string>& paths) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    for (;;) {
+        bool running = false;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+            std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+            const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            for (const std::string& path : paths) running = running || line.find(path) != std::string::npos;
+        }
+        if (!running) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct ProgramCase {
+    const char* name;
+    const char* package;  // ZUVO_FAKE_PACKAGE
+    int exitCode;
+    std::vector<std::string> hits;
+    bool installed;  // the disclaimer, the report page, the desktop and the offer follow
+};
+
 // The program run as a user runs it, every page on the display: the
 // acceptance box and Next, the full installation, the partner's offer page
 // once the real web host has drawn it (its box left ticked), the package
-// run, the disclaimer's "I Agree", the report page, and Finish; after the
-// sheet the program hands the offer's download address to the opener. The
-// page hits are the wait points.
+// run, then the disclaimer's "I Agree", the report page and Finish, after
+// which the desktop program starts and the offer's download address goes
+// to the opener; or the package's failure, whose Finish ends the program
+// with 6 and runs no offer. The page hits are the wait points.
 TEST(WizardProgramX11, EveryPageByRealClicksAndFinishHandsTheOfferToTheOpener) {
     if (!std::getenv("ZUVO_WITH_DISPLAY")) GTEST_SKIP() << "window tests on a display run under scripts/with-display";
-    wz::WizardWorld world;
-    ASSERT_TRUE(world.Ok());
-    ASSERT_TRUE(world.UseFakePackage());
-    const zuvo::test::EngineScenario& scenario = world.Scenario();
-    std::ofstream(scenario.WebFilesFolder() + "/offer.html") << wz::kOfferPage;
-    std::ofstream(scenario.WebFilesFolder() + "/ctlClient") << wz::kReportPage;
-    ASSERT_TRUE(wz::SetUserString(u"Software\\Telvora\\Zuvo", u"Debug Offer URL", WebHostBase() + u"/offer.html"));
-    const std::string opened = world.Work() + "/opened.txt";
-    const std::string opener = world.Work() + "/opener.sh";
-    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << opened << "'\n";
-    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
-    // The desktop program the package places, a stand-in that tells where
-    // it was started from.
-    const std::string launched = world.Work() + "/launched.txt";
-    const std::string desktop = world.Work() + "/standin/zuvo";
-    std::filesystem::create_directories(world.Work() + "/standin");
-    std::ofstream(desktop) << "#!/bin/sh\nprintf '%s\\n' \"$0\" >> '" << launched << "'\n";
-    std::filesystem::permissions(desktop, std::filesystem::perms::owner_all);
-
-    SheetSpots spots;
-    wz::EnterWorkFolder(scenario.Root());
-    ASSERT_TRUE(MeasureSheet(spots));
-
-    wz::WizardRun run;
-    std::thread program([&] {
-        run = world.Wizard(
-            "SetupWizard.exe", {"/h", "/t1", "/o1"},
-            {"ZUVO_UI_BACKEND=x11", "ZUVO_URL_OPENER=" + opener, "ZUVO_FAKE_PACKAGE=3 0 0",
-             "ZUVO_FAKE_PACKAGE_UTILS=" ZUVO_BUILD_BIN "/libUtils.so", "ZUVO_FAKE_PACKAGE_FILES=" + desktop});
-    });
-    const std::string sheet = WindowNamed("Zuvo Installation");
-    EXPECT_FALSE(sheet.empty()) << "the sheet never showed";
-    if (!sheet.empty()) {
-        OnScreen::Tool({"xdotool", "windowactivate", "--sync", sheet});
-        ClickOn(sheet, spots.accept);
-        EXPECT_TRUE(ClickUntilHit(scenario, sheet, spots.next, "1>2")) << "the welcome page stayed";
-        EXPECT_TRUE(ClickUntilHit(scenario, sheet, spots.next, "2>4")) << "the options page stayed";
-        // The offer's text was fetched before the sheet showed; the page
-        // itself is the browser control's request.
-        EXPECT_TRUE(RequestsCame(scenario, "/offer.html", 2)) << "the offer page was never asked for";
-        EXPECT_TRUE(ClickUntilHit(scenario, sheet, spots.next, "4>5")) << "the offer page stayed";
-        EXPECT_TRUE(ClickUntilHit(scenario, sheet, spots.agree, "12>0")) << "the disclaimer was not answered";
-        EXPECT_TRUE(RequestsCame(scenario, "/ctlClient/", 1)) << "the report page was never asked for";
-        EXPECT_TRUE(ClickUntilHit(scenario, sheet, spots.finish, "15>0")) << "Finish did not end the sheet";
-    }
-    program.join();
-    std::string log;
-    for (const std::string& line : world.Log()) log += line + "\n";
-    EXPECT_EQ(run.exitCode, 0) << run.output << log;
-    const std::vector<std::string> expected = {"1>2:000", "2>4:111", "4>5:100", "12>0:000", "15>0:000"};
-    EXPECT_EQ(wz::PageHits(scenario), expected);
-    EXPECT_EQ(wz::AppValue(true, u"ConfirmationNotRequired"), "1");
-    EXPECT_TRUE(std::filesystem::exists(world.Destination() + "/file3.txt"));
-    // Finish starts the desktop program ("Launch Zuvo now" left ticked) and
-    // then, as the program ends, the opener: each line is read once whole
-    // (the shell makes the file before it writes it).
-    auto readWhole = [&scenario](const std::string& path) {
-        std::string text;
-        for (int i = 0; i < 800 && text.find('\n') == std::string::npos; ++i) {
-            if (i) scenario.WaitForWebRequest("none", 25);
-            std::ifstream in(path);
-            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-        return text;
+    const ProgramCase cases[] = {
+        {"installed", "3 0 0", 0, {"1>2:000", "2>4:111", "4>5:100", "12>0:000", "15>0:000"}, true},
+        {"the package failed", "3 0 3", 6, {"1>2:000", "2>4:111", "4>5:100"}, false},
     };
-    EXPECT_EQ(readWhole(launched), world.Destination() + "/zuvo\n");
-    EXPECT_EQ(readWhole(opened), "http://partner.example/get\n");
+    SheetSpots spots;
+    bool measured = false;
+    for (const ProgramCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        wz::WizardWorld world;
+        ASSERT_TRUE(world.Ok());
+        ASSERT_TRUE(world.UseFakePackage());
+        const zuvo::test::EngineScenario& scenario = world.Scenario();
+        std::ofstream(scenario.WebFilesFolder() + "/offer.html") << wz::kOfferPage;
+        std::ofstream(scenario.WebFilesFolder() + "/ctlClient") << wz::kReportPage;
+        ASSERT_TRUE(wz::SetUserString(u"Software\\Telvora\\Zuvo", u"Debug Offer URL", WebHostBase() + u"/offer.html"));
+        const std::string opened = world.Work() + "/opened.txt";
+        const std::string opener = world.Work() + "/opener.sh";
+        std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << opened << "'\n";
+        std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+        // The desktop program the package places, a stand-in that tells
+        // where it was started from.
+        const std::string launched = world.Work() + "/launched.txt";
+        const std::string desktop = world.Work() + "/standin/zuvo";
+        std::filesystem::create_directories(world.Work() + "/standin");
+        std::ofstream(desktop) << "#!/bin/sh\nprintf '%s\\n' \"$0\" >> '" << launched << "'\n";
+        std::filesystem::permissions(desktop, std::filesystem::perms::owner_all);
+        if (!measured) {
+            wz::EnterWorkFolder(scenario.Root());
+            ASSERT_TRUE(MeasureSheet(spots));
+            measured = true;
+        }
+
+        wz::WizardRun run;
+        std::atomic<bool> ended{false};
+        std::thread program([&] {
+            run = world.Wizard(
+                "SetupWizard.exe", {"/h", "/t1", "/o1"},
+                {"ZUVO_UI_BACKEND=x11", "ZUVO_URL_OPENER=" + opener, std::string("ZUVO_FAKE_PACKAGE=") + c.package,
+                 "ZUVO_FAKE_PACKAGE_UTILS=" ZUVO_BUILD_BIN "/libUtils.so", "ZUVO_FAKE_PACKAGE_FILES=" + desktop});
+            ended = true;
+        });
+        const std::string sheet = WindowNamed("Zuvo Installation");
+        EXPECT_FALSE(sheet.empty()) << "the sheet never showed";
+        if (!sheet.empty()) {
+            OnScreen::Tool({"xdotool", "windowactivate", "--sync", sheet});
+            ClickOn(sheet, spots.accept);
+            EXPECT_TRUE(ClickUntilHit(scenario, sheet, spots.next, "1>2")) << "the welcome page stayed";
+            EXPECT_TRUE(ClickUntilHit(scenario, sheet, spots.next, "2>4")) << "the options page stayed";
+            // The offer's text was fetched before the sheet showed; the page
+            // itself is the browser control's request.
+            EXPECT_TRUE(RequestsCame(scenario, "/offer.html", 2)) << "the offer page was never asked for";
+            EXPECT_TRUE(ClickUntilHit(scenario, sheet, spots.next, "4>5")) << "the offer page stayed";
+            if (c.installed) {
+                EXPECT_TRUE(ClickUntilHit(scenario, sheet, spots.agree, "12>0")) << "the disclaimer was not answered";
+                EXPECT_TRUE(RequestsCame(scenario, "/ctlClient/", 1)) << "the report page was never asked for";
+                EXPECT_TRUE(ClickUntilHit(scenario, sheet, spots.finish, "15>0")) << "Finish did not end the sheet";
+            } else {
+                // The failure's Finish, in the same corner, once the run has
+                // told its end.
+                EXPECT_TRUE(RequestsCame(scenario, "sid=508&", 1)) << "the failed run was not told";
+                EXPECT_TRUE(ClickUntil(sheet, spots.finish, [&](int timeoutMs) {
+                    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+                    while (!ended && std::chrono::steady_clock::now() < deadline)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    return ended.load();
+                })) << "Finish did not end the program";
+            }
+        }
+        program.join();
+        std::string log;
+        for (const std::string& line : world.Log()) log += line + "\n";
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output << log;
+        EXPECT_EQ(wz::PageHits(scenario), c.hits);
+        EXPECT_EQ(wz::AppValue(true, u"ConfirmationNotRequired"), c.installed ? "1" : "(none)");
+        EXPECT_EQ(std::filesystem::exists(world.Destination() + "/file3.txt"), c.installed);
+        // Finish starts the desktop program ("Launch Zuvo now" left ticked)
+        // and, as the program ends, the opener.
+        EXPECT_TRUE(NoneRuns({opener, world.Destination() + "/zuvo"}));
+        EXPECT_EQ(FileText(launched), c.installed ? world.Destination() + "/zuvo\n" : "");
+        EXPECT_EQ(FileText(opened), c.installed ? "http://partner.example/get\n" : "");
+    }
 }
 
 }  // namespace wizard_x11_test

@@ -79,6 +79,12 @@ ObjectPtr CreateNamedEventFor(bool manualReset, bool initiallySet, const WCHAR* 
 // A client's own event that the service signals (see CreatePrivateEventW).
 ObjectPtr CreatePrivateNamedEvent(bool manualReset, bool initiallySet, const WCHAR* name, bool& existed);
 ObjectPtr OpenNamedEvent(const WCHAR* name);
+// Removes the files of the named events no process holds any more: the
+// holders of each ended without closing it (killed, or left without exit
+// work), as the last holder's close would have. Returns how many went. The
+// service calls it as it starts: a client session's events have names of
+// their own, so nobody would ever open, and so end, them again.
+size_t SweepLeftoverEvents();
 
 // Monotonic milliseconds (real, not scaled) for deadlines.
 uint64_t MonotonicMs();

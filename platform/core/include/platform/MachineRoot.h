@@ -38,6 +38,12 @@ std::string RunPath();
 // escaped form is too long for a host file name ends in a hash of itself.
 // Empty when the run folder is refused.
 std::string RunObjectPath(const char* kind, const char16_t* name);
+// The same for a named kernel object (mutex, event, section), whose names,
+// as a logon session's, are the caller's own unless they begin with
+// "Global\\": a member of the root's group has a session of its own (its
+// objects' files carry "~<uid>." before the escaped name); root and the
+// root's owner, who run the services, share the machine's names.
+std::string NamedObjectPath(const char* kind, const char16_t* name);
 
 // The mode to give a new file or folder of the root: `wanted` less what the
 // process's umask takes away, except that the group's write right survives a

@@ -6,8 +6,10 @@
 #include <pango/pango.h>
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -16,6 +18,38 @@
 namespace zuvo::gdi {
 
 enum class Kind { Bitmap, Brush, Pen, Font, Region, Icon, Dc };
+
+// The values last used, by key, up to a number of them; the least recently
+// used goes first. Not locked: each user keeps it under a lock of its own.
+template <typename Value>
+class Recent {
+public:
+    explicit Recent(size_t limit) : m_limit(limit) {}
+    const Value* Find(const std::string& key) {
+        auto found = m_map.find(key);
+        if (found == m_map.end()) return nullptr;
+        m_order.splice(m_order.begin(), m_order, found->second.place);
+        return &found->second.value;
+    }
+    void Keep(const std::string& key, Value value) {
+        if (m_map.count(key)) return;
+        if (m_map.size() >= m_limit) {
+            m_map.erase(m_order.back());
+            m_order.pop_back();
+        }
+        m_order.push_front(key);
+        m_map.emplace(key, Entry{std::move(value), m_order.begin()});
+    }
+
+private:
+    struct Entry {
+        Value value;
+        std::list<std::string>::iterator place;
+    };
+    size_t m_limit;
+    std::list<std::string> m_order;  // the most recently used first
+    std::unordered_map<std::string, Entry> m_map;
+};
 
 struct Object {
     explicit Object(Kind k) : kind(k) {}
@@ -64,6 +98,9 @@ struct Font : Object {
     int averageWidth = 0;
     int maxWidth = 0;
     int dotsWidth = -1;  // the width of "...", measured on first use
+    // What decides the font's pixels (its LOGFONT up to the face name's
+    // end), set as it is resolved: fonts alike share shaped text by it.
+    std::string textKey;
 };
 
 struct Region : Object {

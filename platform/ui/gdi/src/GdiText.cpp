@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <list>
 #include <mutex>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "GdiObjects.h"
 #include "platform/ui/FontCoverage.h"
@@ -118,12 +122,53 @@ int LayoutWidth(PangoLayout* layout) {
     return logical.width;
 }
 
+// Shaping is most of a text's cost, and windows lay out the same labels
+// again and again (each dialog that opens, each measure before a draw): the
+// last texts shaped are kept, by font and text, with what was learnt of
+// them. A shaped layout is never changed once kept; each user holds a
+// reference of its own. Under the text lock.
+// A line shaped in one font, holding a reference to its layout.
+struct ShapedLine {
+    explicit ShapedLine(PangoLayout* l) : layout(l), width(LayoutWidth(l)) {}
+    ShapedLine(PangoLayout* l, int w) : layout(static_cast<PangoLayout*>(g_object_ref(l))), width(w) {}
+    ShapedLine(ShapedLine&& other) noexcept : layout(std::exchange(other.layout, nullptr)), width(other.width) {}
+    ShapedLine(const ShapedLine&) = delete;
+    ShapedLine& operator=(const ShapedLine&) = delete;
+    ShapedLine& operator=(ShapedLine&&) = delete;
+    ~ShapedLine() {
+        if (layout) g_object_unref(layout);
+    }
+    PangoLayout* layout;
+    int width;
+};
+
+// Enough for every label of a few windows at once.
+constexpr size_t kShapedLines = 2048;
+constexpr size_t kWrappedParagraphs = 256;
+
+std::string TextKey(const Font* font, std::u16string_view text, int extra = 0) {
+    std::string key = font->textKey;
+    key.append(reinterpret_cast<const char*>(&extra), sizeof extra);
+    key.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
+    return key;
+}
+
+// The line shaped in the font, from the recent ones when it is there: a
+// reference of the caller's own, which a later line pushing this one out of
+// the recent ones leaves valid.
+ShapedLine Shaped(Font* font, const std::u16string& line) {
+    static Recent<ShapedLine> lines(kShapedLines);
+    const std::string key = TextKey(font, line);
+    if (const ShapedLine* kept = lines.Find(key)) return ShapedLine(kept->layout, kept->width);
+    ShapedLine made(NewLayout(font, line));
+    ShapedLine out(made.layout, made.width);
+    lines.Keep(key, std::move(made));
+    return out;
+}
+
 int LineWidth(Font* font, const std::u16string& text) {
     if (text.empty()) return 0;
-    PangoLayout* layout = NewLayout(font, text);
-    int width = LayoutWidth(layout);
-    g_object_unref(layout);
-    return width;
+    return Shaped(font, text).width;
 }
 
 void ShowLayout(cairo_t* cr, PangoLayout* layout, int x, int y) {
@@ -248,27 +293,41 @@ void LayOut(Font* font, const std::u16string& raw, const RECT& rect, UINT format
         }
         // Breaks fall between words; a word wider than the rectangle keeps its
         // own line and overhangs, and spaces at a break are not drawn.
+        static Recent<std::vector<std::u16string>> wrapped(kWrappedParagraphs);
+        const std::string key = TextKey(font, paragraph, std::max(width, 1));
+        if (const std::vector<std::u16string>* pieces = wrapped.Find(key)) {
+            out.lines.insert(out.lines.end(), pieces->begin(), pieces->end());
+            continue;
+        }
         PangoLayout* layout = NewLayout(font, paragraph);
         pango_layout_set_width(layout, std::max(width, 1) * PANGO_SCALE);
         pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
         std::string utf8 = zuvo::text::ToUtf8(paragraph);
+        std::vector<std::u16string> pieces;
         for (GSList* l = pango_layout_get_lines_readonly(layout); l; l = l->next) {
             auto* line = static_cast<PangoLayoutLine*>(l->data);
             std::u16string piece = zuvo::text::FromUtf8(std::string_view(utf8).substr(line->start_index, line->length));
             while (!piece.empty() && (piece.back() == u' ' || piece.back() == u'\t')) piece.pop_back();
-            out.lines.push_back(piece);
+            pieces.push_back(piece);
         }
         g_object_unref(layout);
+        out.lines.insert(out.lines.end(), pieces.begin(), pieces.end());
+        wrapped.Keep(key, std::move(pieces));
     }
     // Each line is shaped once, for measuring and drawing alike.
     for (auto& line : out.lines) {
-        PangoLayout* layout = line.empty() ? nullptr : NewLayout(font, line);
-        int w = layout ? LayoutWidth(layout) : 0;
-        if (layout && (format & DT_END_ELLIPSIS) && w > width && width > 0) {
-            line = Ellipsized(font, layout, line, width);
-            g_object_unref(layout);
-            layout = NewLayout(font, line);
-            w = LayoutWidth(layout);
+        PangoLayout* layout = nullptr;
+        int w = 0;
+        if (!line.empty()) {
+            ShapedLine shaped = Shaped(font, line);
+            if ((format & DT_END_ELLIPSIS) && shaped.width > width && width > 0) {
+                line = Ellipsized(font, shaped.layout, line, width);
+                ShapedLine cut = Shaped(font, line);
+                std::swap(shaped.layout, cut.layout);
+                shaped.width = cut.width;
+            }
+            layout = std::exchange(shaped.layout, nullptr);
+            w = shaped.width;
         }
         out.layouts.push_back(layout);
         out.widths.push_back(w);
@@ -295,9 +354,73 @@ PangoContext* TextContext() {
     return context;
 }
 
+namespace {
+
+// What a font resolved to, kept for the next font made alike (windows make
+// their fonts anew, and finding a cell height measures up to a dozen sizes).
+struct ResolvedFont {
+    explicit ResolvedFont(const Font& f)
+        : description(pango_font_description_copy(f.description)),
+          ascent(f.ascent),
+          descent(f.descent),
+          emHeight(f.emHeight),
+          averageWidth(f.averageWidth),
+          maxWidth(f.maxWidth) {}
+    ResolvedFont(ResolvedFont&& other) noexcept
+        : description(std::exchange(other.description, nullptr)),
+          ascent(other.ascent),
+          descent(other.descent),
+          emHeight(other.emHeight),
+          averageWidth(other.averageWidth),
+          maxWidth(other.maxWidth) {}
+    ResolvedFont(const ResolvedFont&) = delete;
+    ResolvedFont& operator=(const ResolvedFont&) = delete;
+    ResolvedFont& operator=(ResolvedFont&&) = delete;
+    ~ResolvedFont() {
+        if (description) pango_font_description_free(description);
+    }
+    PangoFontDescription* description;
+    int ascent, descent, emHeight, averageWidth, maxWidth;
+};
+
+constexpr size_t kResolvedFonts = 256;
+
+// The LOGFONT with nothing after its face name's end.
+std::string FontKey(const LOGFONTW& lf) {
+    LOGFONTW clean{};
+    clean.lfHeight = lf.lfHeight;
+    clean.lfWidth = lf.lfWidth;
+    clean.lfEscapement = lf.lfEscapement;
+    clean.lfOrientation = lf.lfOrientation;
+    clean.lfWeight = lf.lfWeight;
+    clean.lfItalic = lf.lfItalic;
+    clean.lfUnderline = lf.lfUnderline;
+    clean.lfStrikeOut = lf.lfStrikeOut;
+    clean.lfCharSet = lf.lfCharSet;
+    clean.lfOutPrecision = lf.lfOutPrecision;
+    clean.lfClipPrecision = lf.lfClipPrecision;
+    clean.lfQuality = lf.lfQuality;
+    clean.lfPitchAndFamily = lf.lfPitchAndFamily;
+    for (size_t i = 0; i < LF_FACESIZE && lf.lfFaceName[i]; ++i) clean.lfFaceName[i] = lf.lfFaceName[i];
+    return std::string(reinterpret_cast<const char*>(&clean), sizeof clean);
+}
+
+}  // namespace
+
 void ResolveFont(Font* font) {
     std::lock_guard lock(TextLock());
     if (font->description) return;
+    static Recent<ResolvedFont> resolved(kResolvedFonts);
+    font->textKey = FontKey(font->logFont);
+    if (const ResolvedFont* known = resolved.Find(font->textKey)) {
+        font->description = pango_font_description_copy(known->description);
+        font->ascent = known->ascent;
+        font->descent = known->descent;
+        font->emHeight = known->emHeight;
+        font->averageWidth = known->averageWidth;
+        font->maxWidth = known->maxWidth;
+        return;
+    }
     const LOGFONTW& lf = font->logFont;
     PangoFontDescription* d = pango_font_description_new();
     pango_font_description_set_family(d, FaceName(lf).c_str());
@@ -347,6 +470,7 @@ void ResolveFont(Font* font) {
     pango_layout_get_pixel_extents(probe, nullptr, &logical);
     font->maxWidth = logical.width;
     g_object_unref(probe);
+    resolved.Keep(font->textKey, ResolvedFont(*font));
 }
 
 Font::~Font() {
@@ -481,12 +605,11 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR 
         cairo_clip(cr);
     }
     if (!line.empty()) {
-        PangoLayout* layout = NewLayout(font, line);
+        const ShapedLine shaped = Shaped(font, line);
         if (d->state.bkMode == OPAQUE)
-            FillBackground(cr, d->state.bkColor, x + o.x, y + o.y, LayoutWidth(layout), font->ascent + font->descent);
+            FillBackground(cr, d->state.bkColor, x + o.x, y + o.y, shaped.width, font->ascent + font->descent);
         SetSourceColor(cr, d->state.textColor);
-        ShowLayout(cr, layout, x + o.x, y + o.y);
-        g_object_unref(layout);
+        ShowLayout(cr, shaped.layout, x + o.x, y + o.y);
     }
     cairo_destroy(cr);
     return TRUE;

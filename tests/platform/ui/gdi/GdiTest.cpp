@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -749,4 +750,112 @@ TEST_F(GdiPictures, IconsPickTheNearestEntryAndDrawThroughTheirMask) {
     std::string brokenPath = Write("broken.ico", broken);
     std::u16string brokenWide = Wide(brokenPath);
     EXPECT_EQ(LoadImageW(nullptr, brokenWide.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE), nullptr);
+}
+
+// Texts once shaped and pictures once decoded are used again: what is used
+// again is what the same call gave the first time, and never what another
+// font, width or picture gave.
+TEST(GdiText, TextsMeasuredAgainGiveWhatTheFirstMeasureGaveAndNoOtherFontsOrWidths) {
+    Canvas c(300, 60);
+    const std::u16string text = u"Spots around you are refreshed every few seconds (automatic)";
+    struct Case {
+        const char* what;
+        int height, weight;
+        BOOL italic, underline;
+        const char16_t* face;
+        int width;
+        UINT format;
+    };
+    const Case cases[] = {
+        {"plain", -13, FW_NORMAL, 0, 0, u"Tahoma", 0, DT_SINGLELINE},
+        {"bold", -13, FW_BOLD, 0, 0, u"Tahoma", 0, DT_SINGLELINE},
+        {"italic", -13, FW_NORMAL, 1, 0, u"Tahoma", 0, DT_SINGLELINE},
+        {"underlined", -13, FW_NORMAL, 0, 1, u"Tahoma", 0, DT_SINGLELINE},
+        {"larger", -16, FW_NORMAL, 0, 0, u"Tahoma", 0, DT_SINGLELINE},
+        {"cell height", 13, FW_NORMAL, 0, 0, u"Tahoma", 0, DT_SINGLELINE},
+        {"wrapped at 100", -13, FW_NORMAL, 0, 0, u"Tahoma", 100, DT_WORDBREAK},
+        {"wrapped at 200", -13, FW_NORMAL, 0, 0, u"Tahoma", 200, DT_WORDBREAK},
+        {"cut at 80", -13, FW_NORMAL, 0, 0, u"Tahoma", 80, DT_SINGLELINE | DT_END_ELLIPSIS},
+        {"cut at 160", -13, FW_NORMAL, 0, 0, u"Tahoma", 160, DT_SINGLELINE | DT_END_ELLIPSIS},
+    };
+    // What each case measures and draws: its rectangle and its ink.
+    auto measure = [&](const Case& k, RECT& rc, std::vector<COLORREF>& ink) {
+        HFONT font = CreateFontW(k.height, 0, 0, 0, k.weight, k.italic, k.underline, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                                 k.face);
+        HGDIOBJ old = SelectObject(c.dc, font);
+        rc = RECT{0, 0, k.width ? k.width : 2000, 0};
+        DrawTextW(c.dc, text.c_str(), -1, &rc, k.format | DT_NOPREFIX | DT_CALCRECT);
+        c.Fill(RECT{0, 0, 300, 60}, RGB(255, 255, 255));
+        RECT draw{0, 0, k.width ? k.width : 300, 60};
+        SetBkMode(c.dc, TRANSPARENT);
+        DrawTextW(c.dc, text.c_str(), -1, &draw, k.format | DT_NOPREFIX);
+        ink.clear();
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 300; ++x) ink.push_back(GetPixel(c.dc, x, y));
+        SelectObject(c.dc, old);
+        DeleteObject(font);
+    };
+    std::vector<RECT> first(std::size(cases));
+    std::vector<std::vector<COLORREF>> firstInk(std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) measure(cases[i], first[i], firstInk[i]);
+    // Again, in the other order, with new fonts made alike.
+    for (size_t i = std::size(cases); i-- > 0;) {
+        SCOPED_TRACE(cases[i].what);
+        RECT again{};
+        std::vector<COLORREF> ink;
+        measure(cases[i], again, ink);
+        EXPECT_EQ(again.right, first[i].right);
+        EXPECT_EQ(again.bottom, first[i].bottom);
+        EXPECT_TRUE(ink == firstInk[i]);
+    }
+    // Each attribute and each width gives its own result.
+    EXPECT_GT(first[1].right, first[0].right) << "bold";
+    EXPECT_TRUE(firstInk[2] != firstInk[0]) << "italic";
+    EXPECT_TRUE(firstInk[3] != firstInk[0]) << "underlined";
+    EXPECT_EQ(first[3].right, first[0].right) << "underlined";
+    EXPECT_GT(first[4].bottom, first[0].bottom) << "larger";
+    EXPECT_NE(first[5].bottom, first[0].bottom) << "cell height";
+    EXPECT_GT(first[6].bottom, first[7].bottom) << "narrower wraps into more lines";
+    EXPECT_LE(first[8].right, 80);
+    EXPECT_GT(first[9].right, first[8].right);
+    EXPECT_LE(first[9].right, 160);
+}
+
+TEST_F(GdiPictures, APictureLoadedAgainHasItsOwnPixelsAsTheFileHasThem) {
+    const std::string red = Write("red.ico", IconFile({{16, PngOfColor(16, 1, 0, 0)}}));
+    const std::string blue = Write("blue.ico", IconFile({{16, PngOfColor(16, 0, 0, 1)}}));
+    auto colourOf = [](HICON icon) {
+        Canvas c(16, 16);
+        c.Fill(RECT{0, 0, 16, 16}, RGB(0, 255, 0));
+        DrawIconEx(c.dc, 0, 0, icon, 16, 16, 0, nullptr, DI_NORMAL);
+        return GetPixel(c.dc, 1, 1);
+    };
+    struct Case {
+        const std::string* path;
+        COLORREF colour;
+    } cases[] = {{&red, RGB(255, 0, 0)}, {&blue, RGB(0, 0, 255)}, {&red, RGB(255, 0, 0)}, {&blue, RGB(0, 0, 255)}};
+    for (const Case& k : cases) {
+        const std::u16string wide = Wide(*k.path);
+        HICON icon = static_cast<HICON>(LoadImageW(nullptr, wide.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE));
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(colourOf(icon), k.colour) << *k.path;
+        DestroyIcon(icon);
+    }
+    // A bitmap drawn over by its user: the next load still has the file's pixels.
+    const std::string png = Write("red.png", PngOfColor(16, 1, 0, 0));
+    const std::u16string wide = Wide(png);
+    for (int round = 0; round < 2; ++round) {
+        HBITMAP bitmap = static_cast<HBITMAP>(LoadImageW(nullptr, wide.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+        ASSERT_NE(bitmap, nullptr);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        EXPECT_EQ(GetPixel(dc, 1, 1), RGB(255, 0, 0)) << "round " << round;
+        HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+        RECT all{0, 0, 16, 16};
+        FillRect(dc, &all, black);
+        DeleteObject(black);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+    }
 }
