@@ -32,7 +32,6 @@ namespace wz = zuvo::test::wizard;
 // The display tests' checks, without their fixture: the body runs in a
 // child over the scenario's root, not over a root of the fixture's own.
 struct OnScreen : zuvo::test::DumpOnScreenTest {
-    using DumpOnScreenTest::ClickAt;
     using DumpOnScreenTest::ScreenShowsTheDump;
     using X11Test::PlacedXWindow;
     using X11Test::Tool;
@@ -184,7 +183,7 @@ void ClickOn(const std::string& window, POINT spot) {
     }
     ASSERT_GE(x, 0) << shell;
     ASSERT_GE(y, 0) << shell;
-    OnScreen::ClickAt(x + spot.x, y + spot.y, "1");
+    zuvo::test::ClickAt(x + spot.x, y + spot.y);
 }
 
 // Whether the web fixture got the page hit "left>entered" (as PageHits
