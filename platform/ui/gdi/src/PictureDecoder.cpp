@@ -102,8 +102,17 @@ cairo_surface_t* DecodeWithPixbuf(const void* data, size_t size, const char* typ
     }
     bool refused = false;
     g_signal_connect(loader, "size-prepared", G_CALLBACK(LimitSize), &refused);
-    bool written = gdk_pixbuf_loader_write(loader, static_cast<const guchar*>(data), size, &error);
-    g_clear_error(&error);
+    // Written a piece at a time: the GIF loader drops each block it has read
+    // from the front of what it holds, moving the rest, so one write of a
+    // large file would move the file's remainder once per block. A refused
+    // size needs no more bytes.
+    constexpr size_t kPiece = 1024;
+    auto* bytes = static_cast<const guchar*>(data);
+    bool written = true;
+    for (size_t at = 0; written && !refused && at < size; at += kPiece) {
+        written = gdk_pixbuf_loader_write(loader, bytes + at, std::min(kPiece, size - at), &error);
+        g_clear_error(&error);
+    }
     bool closed = gdk_pixbuf_loader_close(loader, &error);
     g_clear_error(&error);
     cairo_surface_t* surface = nullptr;
