@@ -110,7 +110,14 @@ void CDatabaseManager::SetDefaultAP(SAPInfo* ap) {
         CDrvResource& driver = CDrvResource::GetInstance();
         driver.GetRxTxUsage(rx, tx);
         driver.GetCellularRxTxUsage(cellRx, cellTx);
-        CMeasurementSession::GetInstance().DisconnectEvent(rx, tx, cellRx, cellTx, previous);
+        // The session reads the record's band, which scan merges rewrite
+        // under the knowledge base's lock: it is given a copy taken under it.
+        SAPInfo left;
+        {
+            CAPInfoMapLocker hold;
+            left.m_topology = previous->m_topology;
+        }
+        CMeasurementSession::GetInstance().DisconnectEvent(rx, tx, cellRx, cellTx, &left);
         ENGINE_TRACE(LOG_MODULE_DATABASE_MGR, FILE_ID, LOG_LEVEL_TRACE, MSG_DEFAULT_AP_LEFT, "");
     }
     if (!ap) {

@@ -285,7 +285,14 @@ void ConnectionMgr::AdoptDriverConnection() {
     INT64 rx = 0, tx = 0, cellRx = 0, cellTx = 0;
     driver.GetRxTxUsage(rx, tx);
     driver.GetCellularRxTxUsage(cellRx, cellTx);
-    CMeasurementSession::GetInstance().DisconnectEvent(rx, tx, cellRx, cellTx, defaultAP);
+    // The session reads the record's band, which scan merges rewrite under
+    // the knowledge base's lock: it is given a copy taken under it.
+    SAPInfo left;
+    if (defaultAP) {
+        CAPInfoMapLocker hold;
+        left.m_topology = defaultAP->m_topology;
+    }
+    CMeasurementSession::GetInstance().DisconnectEvent(rx, tx, cellRx, cellTx, defaultAP ? &left : nullptr);
     StopScanning();
     const bool joined = ConnectToAP(target, adopt);
     CMGR_TRACE(LOG_LEVEL_TRACE, MSG_ADOPT_DONE, "%d|", joined ? 1 : 0);

@@ -22,6 +22,29 @@ shots=()
 rm -rf "$screens" "$product_root" "$product_config"
 mkdir -p "$screens" "$product_root/machine" "$product_config" "$work/product-run"
 
+# Run as root, the demo shares the product's root with two members of a group
+# of its own (as docs/machine-root.md describes a shared root), who each run
+# a desktop beside root's in step "several users".
+demo_group=
+demo_members=()
+if [ "$(id -u)" = 0 ] && command -v useradd > /dev/null && command -v setpriv > /dev/null; then
+  demo_group=zuvodemo$$
+  if groupadd "$demo_group" 2> /dev/null &&
+     useradd -M -N -s /usr/sbin/nologin -g "$demo_group" "${demo_group}a" 2> /dev/null &&
+     useradd -M -N -s /usr/sbin/nologin -G "$demo_group" "${demo_group}b" 2> /dev/null &&
+     chgrp "$demo_group" "$product_root" "$product_root/machine" && chmod 2750 "$product_root" "$product_root/machine"; then
+    demo_members=("${demo_group}a" "${demo_group}b")
+  fi
+fi
+# Removes the demo's users and group (at the end of the product steps).
+remove_demo_users() {
+  local m
+  for m in "${demo_members[@]}"; do userdel "$m" 2> /dev/null; done
+  [ -n "$demo_group" ] && { userdel "${demo_group}a" 2> /dev/null; userdel "${demo_group}b" 2> /dev/null; groupdel "$demo_group" 2> /dev/null; }
+  demo_members=()
+  demo_group=
+}
+
 # The display: DISPLAY when one answers there (a person sees the windows),
 # else a private one from scripts/with-display (Xvfb and a window manager),
 # held open by a sleeping child until the demo's clean-up ends it.
@@ -101,6 +124,26 @@ cat > "$work/product-scenario.json" <<'JSON'
   "services": [{"name": "Dhcp", "display": "DHCP Client"}, {"name": "Wlansvc", "display": "WLAN AutoConfig"}]
 }
 JSON
+# The WISPr credentials the user keeps for CornerCafe's hotspot, in the
+# engine's encrypted "ZuvoAutoLogin.inf" of the data folder (BSSID, login
+# address, user, password, logoff address, then shared, valid and set), as
+# the engine step stores them: step "desktop wispr" puts CornerCafe behind the
+# WISPr gateway.
+store_cafe_credentials() {
+  local plain=$work/product-run/autologin.plain data=$product_root/c/ProgramData/Zuvo
+  mkdir -p "$data" && "$python" - "$plain" <<'PY' && proot "$bin/zuvo-cipher" encrypt "$plain" "$data/ZuvoAutoLogin.inf"
+import struct, sys
+def field(text):
+    data = text.encode()
+    return struct.pack("<I", len(data)) + data
+with open(sys.argv[1], "wb") as out:
+    out.write(b"{" + field("020000000101") + field("") + field("guest@cafe") + field("demo-password")
+              + field("") + bytes([1, 1, 1]) + b"}")
+PY
+  local rc=$?
+  rm -f "$plain"
+  return $rc
+}
 installed=no
 chat_ca=$(sed -n 's/^ca=//p' "$chat_dir/server.txt" 2>/dev/null)
 printf 'SERVER=127.0.0.2:%s\nWEB=127.0.0.1:%s\nAPP=127.0.0.3:%s\nCHAT=127.0.0.1:%s\n' \
@@ -110,7 +153,10 @@ if ! why=$(proot "$bin/zuvo-machine" load "$work/product-scenario.json" &&
            proot "$bin/zuvo-machine" ap-world "$home_ap" internet &&
            proot "$bin/zuvo-machine" ap-world "$home_sibling" internet &&
            proot "$bin/zuvo-reg" set "$app_key" "Startup Mode" REG_DWORD 1 &&
-           proot "$bin/zuvo-reg" set "$app_key" "Chat CA File" REG_SZ "$chat_ca") ||
+           proot "$bin/zuvo-reg" set "$app_key" "Chat CA File" REG_SZ "$chat_ca" &&
+           proot "$bin/zuvo-machine" world wispr "127.0.0.1:$wispr_port" &&
+           proot "$bin/zuvo-reg" set "$app_key" "Captive Plain Http Hosts" REG_SZ 127.0.0.1 &&
+           store_cafe_credentials) ||
    ! ccmp_control appServer:127.0.0.3 40; then
   fail "install" "the machine could not be set up before the installation: $why"
 elif ! (cd "$work/product-run" && ZUVO_UI_BACKEND=headless proot "$bin/ZuvoSetup.exe" /S > "$work/product-run/setup.out"); then
@@ -224,14 +270,26 @@ if [ "$desktop_up" = yes ]; then
 fi
 
 status_says() { engine_status | grep -qx "$1"; }
+# The tray icon's state as the product names it: the icon's window on the
+# display is named after its tip ("Connected to <network>", "Zuvo - not
+# connected", "Connecting...").
+tray_tip() {
+  # The name is the icon's _NET_WM_NAME alone, which xwininfo shows and
+  # xdotool's search does not read.
+  xwininfo -root -tree 2>/dev/null |
+    sed -n 's/^ *0x[0-9a-f]* "\(Connected to [^"]*\|Zuvo - not connected\|Connecting\.\.\.\)".*/\1/p' | head -n 1
+}
+tray_says() { [ "$(tray_tip)" = "$1" ]; }
 # 4. The internet verified behind HomeNet: the engine's status, the window and the tray.
 if [ "$joined_home" = yes ]; then
-  if until_true 60 status_says 'internet_connected 1'; then
+  if ! until_true 60 status_says 'internet_connected 1'; then
+    fail "internet" "the engine's status never said internet_connected 1: $(engine_status | paste -sd';' -)"
+  elif ! until_true 30 tray_says "Connected to HomeNet"; then
+    fail "internet" "the tray does not say \"Connected to HomeNet\": \"$(tray_tip)\""
+  else
     sleep 1
     shot 04-internet-verified
-    step "internet" "the engine verified the internet behind HomeNet (status: internet_connected 1, measured_internet $(engine_status | sed -n 's/^measured_internet //p'))"
-  else
-    fail "internet" "the engine's status never said internet_connected 1: $(engine_status | paste -sd';' -)"
+    step "internet" "the engine verified the internet behind HomeNet (status: internet_connected 1, measured_internet $(engine_status | sed -n 's/^measured_internet //p')); the tray says \"$(tray_tip)\""
   fi
 fi
 # 5. The user's login through the header: the caption's click opens it, the
@@ -310,13 +368,104 @@ if [ "$joined_home" = yes ]; then
   fi
   proot "$bin/zuvo-machine" ap-range "$home_ap" out > /dev/null
   proot "$bin/zuvo-machine" ap-range "$home_sibling" out > /dev/null
-  if until_true 60 sh -c "! ZUVO_ROOT=$product_root $bin/zuvo-warden-call list | grep -q '^HomeNet.*joined'"; then
+  if ! until_true 60 sh -c "! ZUVO_ROOT=$product_root $bin/zuvo-warden-call list | grep -q '^HomeNet.*joined'"; then
+    fail "out of range" "the engine still lists HomeNet joined: $(engine_list | paste -sd';' -)"
+  elif ! until_true 30 tray_says "Zuvo - not connected"; then
+    fail "out of range" "the tray does not say \"Zuvo - not connected\": \"$(tray_tip)\""
+  else
     sleep 2
     shot 10-homenet-out-of-range
-    step "out of range" "both of HomeNet's access points left the air: the engine is joined to none ($(engine_list | cut -f1 | sort -u | paste -sd, -) listed)"
-  else
-    fail "out of range" "the engine still lists HomeNet joined: $(engine_list | paste -sd';' -)"
+    step "out of range" "both of HomeNet's access points left the air: the engine is joined to none ($(engine_list | cut -f1 | sort -u | paste -sd, -) listed); the tray says \"$(tray_tip)\""
   fi
+fi
+
+# 7b. Several users on the root (the demo run as root): two members of the
+# root's group each start the installed desktop, headless, beside root's on
+# the display. Each publishes its own main window and sees the engine's
+# networks; the first joins CornerCafe through the engine, which root's
+# window and the second member see; neither may stop Warden, and each one's
+# files stay in its own folder (0700).
+as_member() {
+  local uid gid
+  uid=$(id -u "$1") gid=$(id -g "$1"); shift
+  setpriv --reuid="$uid" --regid="$gid" --init-groups -- env ZUVO_ROOT="$product_root" HOME=/nonexistent "$@"
+}
+if [ "$desktop_up" = yes ] && [ ${#demo_members[@]} -eq 2 ]; then
+  member_pids=()
+  for m in "${demo_members[@]}"; do
+    (cd / && exec setpriv --reuid="$(id -u "$m")" --regid="$(id -g "$m")" --init-groups -- \
+      env ZUVO_ROOT="$product_root" HOME=/nonexistent ZUVO_UI_BACKEND=headless "$program_folder/zuvo" \
+      > "$work/product-run/desktop-$m.out" 2>&1) &
+    member_pids+=("$!")
+    pids+=("$!")
+  done
+  why=
+  for m in "${demo_members[@]}"; do
+    out=$(as_member "$m" "$bin/zuvo-desktop-demo" published --seconds 60 2>&1) ||
+      { why="$m's desktop published no main window: $out"; break; }
+    as_member "$m" "$bin/zuvo-warden-call" list 2>&1 | grep -q '^CornerCafe' ||
+      { why="$m does not see the engine's networks: $(as_member "$m" "$bin/zuvo-warden-call" list 2>&1 | paste -sd';' -)"; break; }
+    stop=$(as_member "$m" "$bin/zuvo-sc" stop Warden 2>&1)
+    printf '%s\n' "$stop" | grep -q 'access denied (error 5)' ||
+      { why="$m's stop of Warden was not refused: $stop"; break; }
+  done
+  first=${demo_members[0]} second=${demo_members[1]}
+  # CornerCafe's hotspot: behind the WISPr gateway from now on, its test
+  # page closed again after the engine step's login (which also empties the
+  # gateway's request log).
+  "$python" -c 'import sys, urllib.request; urllib.request.urlopen(sys.argv[1], timeout=10).read()' \
+    "http://127.0.0.1:$wispr_port/_scenario?page=wispr302&login_scheme=http" > /dev/null 2>&1
+  wispr_logins=$(grep -c '^REQ POST /login' "$work/wispr.log" 2>/dev/null)
+  proot "$bin/zuvo-machine" ap-world 02:00:00:00:01:01 wispr > /dev/null
+  if [ -z "$why" ] && ! printf '\n' | as_member "$first" "$bin/zuvo-warden-call" connect --seconds 60 CornerCafe > "$work/product-run/member-connect.out" 2>&1; then
+    why="$first's join of CornerCafe failed: $(paste -sd';' "$work/product-run/member-connect.out")"
+  fi
+  if [ -z "$why" ] && ! until_true 60 joined CornerCafe; then
+    why="root does not see CornerCafe joined: $(engine_list | paste -sd';' -)"
+  fi
+  if [ -z "$why" ] && ! as_member "$second" "$bin/zuvo-warden-call" list 2>&1 | grep -q '^CornerCafe.*joined'; then
+    why="$second does not see CornerCafe joined"
+  fi
+  if [ -z "$why" ] && ! proot "$bin/zuvo-sc" query Warden | grep -q '^STATE.*RUNNING'; then
+    why="Warden stopped: $(proot "$bin/zuvo-sc" query Warden | paste -sd';' -)"
+  fi
+  folders=
+  for m in "${demo_members[@]}"; do
+    [ -n "$why" ] && break
+    f=$product_root/users/$(id -u "$m")
+    mode=$(stat -c '%a %U' "$f" 2>/dev/null)
+    if [ "$mode" != "700 $m" ]; then why="$m's folder $f is \"$mode\", not 0700 and its own"; break; fi
+    [ -n "$(ls "$f/LogFiles" 2>/dev/null)" ] || { why="no log in $m's folder $f"; break; }
+    outside=$(find "$product_root" -path "$product_root/run" -prune -o -user "$m" -print | grep -v "^$f" | head -n 3 | paste -sd';' -)
+    [ -z "$outside" ] || { why="$m's files outside its folder: $outside"; break; }
+    folders+="${folders:+, }$f"
+  done
+  if [ -z "$why" ]; then
+    sleep 2
+    shot 12-member-joined-cornercafe
+    step "several users" "members $first and $second of group $demo_group each run a desktop of their own beside root's (published windows), see the engine's networks and may not stop Warden (access denied, error 5); $first joined CornerCafe through the engine, which root and $second see joined; their files stay in $folders (0700)"
+  else
+    shot 12-several-users-failed
+    fail "several users" "$why"
+  fi
+  # The hotspot's login with the stored credentials, as the desktops see it.
+  if [ -z "$why" ]; then
+    logged_in_cafe() { [ "$(grep -c '^REQ POST /login' "$work/wispr.log" 2>/dev/null)" -gt "${wispr_logins:-0}" ]; }
+    if ! until_true 60 logged_in_cafe; then
+      shot 13-no-wispr-login
+      fail "desktop wispr" "the WISPr gateway received no login for CornerCafe (gateway log: $work/wispr.log)"
+    elif ! until_true 60 status_says 'internet_connected 1'; then
+      fail "desktop wispr" "the engine logged in at the gateway, but its status never said internet_connected 1: $(engine_status | paste -sd';' -)"
+    elif ! until_true 30 tray_says "Connected to CornerCafe"; then
+      fail "desktop wispr" "the tray does not say \"Connected to CornerCafe\": \"$(tray_tip)\""
+    else
+      sleep 2
+      shot 13-wispr-logged-in
+      step "desktop wispr" "CornerCafe's hotspot led to its WISPr login page; the engine logged in with the credentials stored for it (the gateway got the login) and found the internet; the tray says \"$(tray_tip)\""
+    fi
+  fi
+  for p in "${member_pids[@]}"; do kill -TERM "$p" 2> /dev/null; done
+  for p in "${member_pids[@]}"; do wait "$p" 2> /dev/null; done
 fi
 
 # 8. Uninstall: the uninstall entry's program (its "Setup.exe" is the program
@@ -354,3 +503,4 @@ if [ "$installed" = yes ]; then
     step "uninstall" "\"$uninstaller\" /S /U ended the desktop and Warden and removed the service entry, every program file, the uninstall entry and the logon entry; stay: the data folder $data_folder (the engine's knowledge and logs, $(find "$data_folder" -type f | wc -l) files) and the user's folder $user_folder (settings), which the installation did not write"
   fi
 fi
+remove_demo_users

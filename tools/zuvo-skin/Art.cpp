@@ -472,8 +472,33 @@ Art FramePiece(const std::string& role, int w, int h) {
         if (piece == "right border") return Crop(a, width - w, caption, w, h);
         return Crop(a, 0, height - h, w, h);  // bottom
     }
-    if (StartsWith(role, "caption bar") || StartsWith(role, "compass bar") || StartsWith(role, "page frame") ||
-        StartsWith(role, "list row")) {
+    if (StartsWith(role, "page frame")) {
+        // The page buttons' baseline: a line with a light edge under it,
+        // two rows down in the corners and the middle, at the top of the
+        // piece under the buttons (the window draws that piece two rows
+        // lower), so that the pieces make one straight line.
+        Canvas c(w, h);
+        Paint(c.cr(), kDialogTop);
+        const int line = piece == "under the buttons" ? 0 : std::min(2, h - 1);
+        cairo_rectangle(c.cr(), 0, line, w, 1);
+        Source(c.cr(), kOutline);
+        cairo_fill(c.cr());
+        if (line + 1 < h) {
+            cairo_rectangle(c.cr(), 0, line + 1, w, 1);
+            Source(c.cr(), kWhite);
+            cairo_fill(c.cr());
+        }
+        return c.Take();
+    }
+    if (role == "caption bar, expanded: below the right end") {
+        // Under the help button, between the bar and the header: the
+        // window's own background, so that the bar ends where its right
+        // end does.
+        Canvas c(w, h);
+        Paint(c.cr(), kDialogTop);
+        return c.Take();
+    }
+    if (StartsWith(role, "caption bar") || StartsWith(role, "compass bar") || StartsWith(role, "list row")) {
         // A band drawn whole 60 wide and cut: ends round, the middle repeats.
         const int whole = 60;
         Canvas c(whole, h);

@@ -220,10 +220,21 @@ Journal::~Journal() {
 
 bool Journal::Exists() const { return PathExists(Path()); }
 
-bool Journal::Create() {
+bool Journal::Create(const std::vector<std::string>& lines) {
     if (m_fd >= 0) close(m_fd);
     m_fd = open(Path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0600);
-    return m_fd >= 0 && fsync(m_fd) == 0;
+    if (m_fd < 0) return false;
+    std::string all;
+    for (const auto& l : lines) all += l;
+    const ssize_t n = all.empty() ? 0 : write(m_fd, all.data(), all.size());
+    if (n >= 0 && static_cast<size_t>(n) < all.size()) errno = ENOSPC;  // a short write: the disk is full
+    if (n == static_cast<ssize_t>(all.size()) && fsync(m_fd) == 0) return true;
+    // Nothing it records was undone by it: the caller removes the folders.
+    const int err = errno;
+    close(m_fd), m_fd = -1;
+    unlink(Path().c_str());
+    errno = err;
+    return false;
 }
 
 bool Journal::Append(const std::string& lines, long count) {

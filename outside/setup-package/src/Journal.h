@@ -40,8 +40,9 @@ public:
     ~Journal();
 
     bool Exists() const;
-    // Starts a new journal; false when it cannot be made.
-    bool Create();
+    // Starts a new journal holding `lines` (the folders the run made for
+    // it), flushed once; false, and no journal left, when it cannot be made.
+    bool Create(const std::vector<std::string>& lines = {});
 
     // Each records one change before it is made; false when the record
     // could not be written and flushed (the change must then not be made).

@@ -299,33 +299,44 @@ public:
         }
         m_more.notify_one();
     }
-    // Once every file is read back: the first file, in the order written,
-    // whose digest is not the package's; empty when all match.
+    // Once every file is read back (the caller reads what is left too):
+    // the first file, in the order written, whose digest is not the
+    // package's; empty when all match.
     std::string Mismatch() {
+        std::vector<char> buffer(kBuffer);
         std::unique_lock<std::mutex> hold(m_lock);
         m_closed = true;
         m_more.notify_all();
+        while (CheckNext(hold, buffer)) {
+        }
         m_done.wait(hold, [this] { return m_checked == m_files.size(); });
         return m_first < m_files.size() ? m_files[m_first] : std::string();
     }
 
 private:
     static constexpr int kThreads = 2;
+    static constexpr size_t kBuffer = size_t{1} << 18;
     void Work() {
-        std::vector<char> buffer(size_t{1} << 18);
+        std::vector<char> buffer(kBuffer);
         std::unique_lock<std::mutex> hold(m_lock);
         for (;;) {
             m_more.wait(hold, [this] { return m_next < m_files.size() || m_closed; });
-            if (m_next == m_files.size()) return;
-            const size_t index = m_next++;
-            const std::string rel = m_files[index];
-            hold.unlock();
-            std::string why;
-            const bool same = SafeFileMd5(m_dest + "/" + rel, buffer, why) == m_md5.at("opt/zuvo/" + rel);
-            hold.lock();
-            if (!same && index < m_first) m_first = index;
-            if (++m_checked == m_files.size()) m_done.notify_all();
+            if (!CheckNext(hold, buffer)) return;
         }
+    }
+    // Reads the next written file back (the lock released meanwhile); false
+    // when none waits.
+    bool CheckNext(std::unique_lock<std::mutex>& hold, std::vector<char>& buffer) {
+        if (m_next == m_files.size()) return false;
+        const size_t index = m_next++;
+        const std::string rel = m_files[index];
+        hold.unlock();
+        std::string why;
+        const bool same = SafeFileMd5(m_dest + "/" + rel, buffer, why) == m_md5.at("opt/zuvo/" + rel);
+        hold.lock();
+        if (!same && index < m_first) m_first = index;
+        if (++m_checked == m_files.size()) m_done.notify_all();
+        return true;
     }
     const std::string& m_dest;
     const std::map<std::string, std::string>& m_md5;
@@ -1207,18 +1218,12 @@ int main(int argc, char** argv) {
     auto undoFolders = [&] {
         for (auto it = missing.rbegin(); it != missing.rend(); ++it) rmdir(it->c_str());
     };
-    if (!journal.Create()) {
+    std::vector<std::string> folderLines;
+    for (const std::string& folder : missing) folderLines.push_back(Journal::FolderLine(folder));
+    if (!journal.Create(folderLines)) {
         const int err = errno;
         undoFolders();
         return Fail({err == ENOSPC ? kWriteFailed : kBadDestination, "cannot write the journal in " + dest});
-    }
-    std::vector<std::string> folderLines;
-    for (const std::string& folder : missing) folderLines.push_back(Journal::FolderLine(folder));
-    if (!folderLines.empty() && !journal.Batch(folderLines)) {
-        std::string ignored;
-        journal.RollBack(ignored);
-        undoFolders();
-        return Fail({kWriteFailed, "cannot write the journal in " + dest});
     }
 
     // The plug-in is loaded from the file that was checked: its folder is

@@ -32,7 +32,6 @@ namespace wz = zuvo::test::wizard;
 // The display tests' checks, without their fixture: the body runs in a
 // child over the scenario's root, not over a root of the fixture's own.
 struct OnScreen : zuvo::test::DumpOnScreenTest {
-    using DumpOnScreenTest::ClickAt;
     using DumpOnScreenTest::ScreenShowsTheDump;
     using X11Test::PlacedXWindow;
     using X11Test::Tool;
@@ -190,7 +189,7 @@ bool ClickOn(const std::string& window, POINT spot) {
         at = end == std::string::npos ? shell.size() : end + 1;
     }
     if (x < 0 || y < 0) return false;
-    OnScreen::ClickAt(x + spot.x, y + spot.y, "1");
+    zuvo::test::ClickAt(x + spot.x, y + spot.y);
     return true;
 }
 
