@@ -29,9 +29,7 @@
 #include "EngineScenario.h"
 #include "ServerPeerControl.h"
 #include "SharedServerPeer.h"
-#include "platform/Paths.h"
-#include "platform/Registry.h"
-#include "platform/Shell.h"
+#include "SimulatedFirefox.h"
 
 namespace toolbar_engine_test {
 
@@ -57,29 +55,6 @@ constexpr unsigned char kCafe[6] = {0x02, 0x00, 0x00, 0x00, 0x10, 0xa1};
 constexpr UINT kCmdToolbar = 33078;
 constexpr long long kToolbarFlag = 0x100;
 constexpr UINT kBoxText = 1474;
-
-// Firefox as the toolbar finds it: its App Paths entry in the machine hive
-// and a default profile with an extensions folder in the user's
-// application-data folder.
-bool SimulateFirefox() {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\firefox.exe", 0,
-                        nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
-        return false;
-    const std::u16string path = u"C:\\Program Files\\Mozilla Firefox\\firefox.exe";
-    const bool set = RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
-                                    static_cast<DWORD>((path.size() + 1) * sizeof(char16_t))) == ERROR_SUCCESS;
-    RegCloseKey(key);
-    WCHAR appData[MAX_PATH] = {};
-    std::string host;
-    if (!set || SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, appData) != S_OK ||
-        !zuvo::fs::ToHostPath(appData, host))
-        return false;
-    std::error_code error;
-    std::filesystem::create_directories(
-        std::filesystem::path(host) / "Mozilla" / "Firefox" / "Profiles" / "x.default" / "extensions", error);
-    return !error;
-}
 
 // The client flags of each connect request the peer decoded, in order.
 std::vector<long long> ConnectFlags() {
@@ -222,7 +197,7 @@ void RunToolbarRow(const SToolbarRow& row) {
     if (!zuvo::test::UseSharedServerPeer(scenario)) return;
     if (!scenario.RunBody()) return;
 
-    ASSERT_TRUE(SimulateFirefox());
+    ASSERT_TRUE(zuvo::test::SimulateFirefox());
     cs::WardenCleanup cleanup;
     ASSERT_TRUE(cs::RegisterWarden());
     ASSERT_TRUE(cs::StartWarden());

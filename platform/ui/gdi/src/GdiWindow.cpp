@@ -278,6 +278,13 @@ void Compose(const PixelView& out, HWND hwnd, POINT clientAt, cairo_region_t* op
     cairo_region_subtract_rectangle(open, &windowBox);
 }
 
+// Whether the window's client area has pixels already.
+bool HasPixels(HWND hwnd) {
+    std::lock_guard lock(g_lock);
+    auto found = g_windows.find(hwnd);
+    return found != g_windows.end() && found->second.surface;
+}
+
 }  // namespace
 
 namespace zuvo::gdi {
@@ -312,6 +319,15 @@ cairo_surface_t* WindowSurface(HWND hwnd, RECT& area) {
 
 HDC GetDC(HWND hwnd) {
     if (!hwnd) return NewWindowDc(nullptr, nullptr, RECT{0, 0, 0, 0});
+    // A window that shows nothing and has never shown gets no pixels yet:
+    // all drawn on it is clipped away, and a dialog's hidden pages would
+    // each be given a whole white client area for nothing. Its pixels are
+    // made when it first shows (showing paints it).
+    if (!zuvo::ui::IsDrawable(hwnd) && IsWindow(hwnd) && !HasPixels(hwnd)) {
+        HDC hdc = NewWindowDc(hwnd, nullptr, RECT{0, 0, 0, 0});
+        AsDc(hdc)->state.clip = cairo_region_create();
+        return hdc;
+    }
     RECT area{};
     cairo_surface_t* surface = WindowSurface(hwnd, area);
     if (!surface) {
