@@ -462,12 +462,19 @@ protected:
         const char* root = std::getenv("ZUVO_ROOT");
         struct group* g = getgrnam(s_group.c_str());
         if (!root || !g || chown(root, 0, g->gr_gid) != 0 || chmod(root, 02750) != 0) return false;
-        std::error_code ec;
-        for (auto it = fsys::recursive_directory_iterator(root, ec); !ec && it != fsys::recursive_directory_iterator();
-             it.increment(ec)) {
-            if (lchown(it->path().c_str(), static_cast<uid_t>(-1), g->gr_gid) != 0) return false;
+        // This process's registry replaces the members' view of the machine
+        // hive through a temporary meanwhile (a thread of its own): a name
+        // gone when it is reached is skipped, and a walk that lost its place
+        // starts again. What is made later gets the group from the root.
+        for (int walk = 0; walk < 5; ++walk) {
+            std::error_code ec;
+            for (auto it = fsys::recursive_directory_iterator(root, ec);
+                 !ec && it != fsys::recursive_directory_iterator(); it.increment(ec)) {
+                if (lchown(it->path().c_str(), static_cast<uid_t>(-1), g->gr_gid) != 0 && errno != ENOENT) return false;
+            }
+            if (!ec) return true;
         }
-        return !ec;
+        return false;
     }
 
     // The arguments that run a program as the member `name`.
