@@ -1089,6 +1089,26 @@ TEST_F(PackageRun, ARemovalKilledHalfWayIsCompletedByTheNextRemoval) {
               "destination gone\nwarden 0\nuninstall entry (no key)\nlogon task gone\npath entry gone\n");
 }
 
+// A removal that fails after it moved the files aside puts back the files
+// it moved, never a file an earlier run left aside at the same place.
+TEST_F(PackageRun, AFailedRemovalPutsBackWhatItMovedNotWhatAnEarlierRunLeftAside) {
+    const zuvo::test::SigningKey key;
+    PackageRoot r;
+    ASSERT_TRUE(r.Ok());
+    r.InstallCrafted(key, SmallPackage("current\n", "extract\n"));
+    if (HasFatalFailure()) return;
+    WriteText(r.Dest() + "/sub/data.txt.zuvo-old", "stale\n");
+    const std::string script = r.Work() + "/failing-removal.script";
+    WriteText(script, "remove-files\nno-such-step\n");
+    zuvo::test::ScopedEnv failing("ZUVO_SETUP_SCRIPT", script);
+    const ChildResult run = r.Setup({"/S", "/U", kDestinationSwitch});
+    EXPECT_EQ(run.exitCode, 8) << run.output;
+    EXPECT_NE(run.output.find("the run was rolled back"), std::string::npos) << run.output;
+    EXPECT_EQ(ReadText(r.Dest() + "/sub/data.txt"), "current\n");
+    EXPECT_EQ(ReadText(r.Dest() + "/prog"), "#!/bin/sh\nexit 0\n");
+    EXPECT_FALSE(fsys::exists(r.Dest() + "/Setup.journal"));
+}
+
 // Setup /S /W in the program folder: the web host serves the build's
 // one-file set-up program, which the runner downloads, checks and runs
 // silently: it upgrades the installation with new files. With a signature
