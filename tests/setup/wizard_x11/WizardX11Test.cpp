@@ -4,6 +4,8 @@
 // clicks.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -264,6 +266,20 @@ bool NoneRuns(const std::vector<std::string>& paths) {
     }
 }
 
+// Ends every process started as `program` (its first argument; the
+// program is a link to the build's wizard, so its image names the build's).
+void EndWizardsOf(const std::string& program) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        std::string first;
+        std::getline(in, first, '\0');
+        if (first != program) continue;
+        const int pid = std::atoi(entry.path().filename().c_str());
+        if (pid > 0) kill(pid, SIGKILL);
+    }
+}
+
 std::string FileText(const std::string& path) {
     std::ifstream in(path);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -378,6 +394,9 @@ TEST(WizardProgramX11, EveryPageByRealClicksAndFinishHandsTheOfferToTheOpener) {
                 })) << "Finish did not end the program";
             }
         }
+        // A walk that failed leaves the wizard on a page nobody clicks
+        // any more: end it, so the test fails instead of waiting for it.
+        if (HasFailure() && !ended) EndWizardsOf(world.Programs() + "/SetupWizard.exe");
         program.join();
         std::string log;
         for (const std::string& line : world.Log()) log += line + "\n";
