@@ -37,6 +37,7 @@ inline constexpr BaselinePair kBaselines[] = {
     {"BM_ProcessList_Snapshot", "BM_ProcessList_ProcWalkByRoot"},
     {"BM_Unpack_ShellCopyHere", "BM_Unpack_MinizipDirect"},
     {"BM_PackageRun_Setup", "BM_PackageRun_DpkgDebExtract"},
+    {"BM_PackageRun_SetupAfterTheWizard", "BM_PackageRun_DpkgDebExtract"},
     {"BM_MakePackage_Target", "BM_MakePackage_InstallAndDpkgDebBuild"},
     {"BM_SilentWizard", "BM_SilentWizard_PackageAlone"},
     {"BM_NoisyInstallation", "BM_NoisyInstallation_Silent"},

@@ -2,7 +2,8 @@
 // - the package run (Setup with the extraction-only script: the signature
 //   checks, the journal, the extraction and the md5sums check) into a fresh
 //   machine root, against `dpkg-deb -x` of the same Zuvo.deb into a fresh
-//   folder (goal: at most 1.3x);
+//   folder (goal: at most 1.3x); and the same run into a root the wizard
+//   has already used (its registry made), as every real run's is;
 // - making the package (CPack with the build's configuration, then the
 //   signature) against `cmake --install --component product --strip` into a
 //   fresh staging folder plus `dpkg-deb --build -Zgzip` of it (goal: at
@@ -44,6 +45,29 @@ void BM_PackageRun_Setup(benchmark::State& state) {
     });
 }
 
+// The same run into a fresh root that the wizard has already used, as
+// every real run's is: the wizard has read the machine's registry and
+// written the destination before it starts the package, so the registry's
+// first use in the root (the hive made, its syncs) is not the run's.
+void BM_PackageRun_SetupAfterTheWizard(benchmark::State& state) {
+    benchfs::path root;
+    zuvo::bench::MeasurePrograms(
+        state,
+        [&root] {
+            return zuvo::bench::RunProgram({ZUVO_BUILD_BIN "/Setup", "/S", "/P=C:\\Program Files\\Zuvo\\"},
+                                           {"ZUVO_ROOT=" + root.string(), "ZUVO_SETUP_SCRIPT=" ZUVO_EXTRACT_SCRIPT}) ==
+                   0;
+        },
+        [&root] {
+            root = Fresh("used-root");
+            zuvo::bench::RunProgram({ZUVO_BUILD_BIN "/zuvo-reg", "set", "HKCU\\Software\\Telvora\\Zuvo", "DestFolder",
+                                     "REG_SZ", "C:\\Program Files\\Zuvo\\"},
+                                    {"ZUVO_ROOT=" + root.string()});
+            zuvo::bench::RunProgram({ZUVO_BUILD_BIN "/zuvo-reg", "get", "HKLM\\Software\\Telvora\\Zuvo"},
+                                    {"ZUVO_ROOT=" + root.string()});
+        });
+}
+
 void BM_PackageRun_DpkgDebExtract(benchmark::State& state) {
     zuvo::bench::MeasurePrograms(state, [] {
         return zuvo::bench::RunProgram({"dpkg-deb", "-x", ZUVO_BUILD_BIN "/Zuvo.deb", Fresh("plain").string()}) == 0;
@@ -75,6 +99,7 @@ void BM_MakePackage_InstallAndDpkgDebBuild(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PackageRun_Setup)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PackageRun_SetupAfterTheWizard)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PackageRun_DpkgDebExtract)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_MakePackage_Target)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_MakePackage_InstallAndDpkgDebBuild)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -581,6 +581,9 @@ void CMainDlg::SetHeaderCaption(int type, const WCHAR* text) {
                                          (m_ProfileHeader.m_hWnd && m_ProfileHeader.IsWindowVisible()));
     if (linkShown) PlaceCaptionLink();
     m_CaptionLink.ShowWindow(linkShown ? SW_SHOW : SW_HIDE);
+    // The window draws the caption on its bar: the earlier text stays there
+    // until the whole bar is painted again.
+    if (m_hWnd && !m_CaptionBarRect.IsRectEmpty()) InvalidateRect(&m_CaptionBarRect, TRUE);
 }
 
 // The link sits on the bar as wide and high as its text, right after the

@@ -4,7 +4,10 @@
 // button grows the button around its centre.
 #pragma once
 
+#include <memory>
+
 #include "CODButton.h"
+#include "CODText.h"
 #include "CTextProps.h"
 
 class GUI_API CGraphicButton : public CODButton {
@@ -27,8 +30,11 @@ public:
 
 protected:
     void PreSubclassWindow() override;
-    // Measures the text and composes the five faces.
+    // Measures the text and composes the normal face; the other four are
+    // composed as a paint first needs them (most buttons are never pressed,
+    // hovered, focused or disabled while their dialog is open).
     void Render();
+    void PrepareStatePictures(UINT itemState) override;
     // Grows the window to the text around its centre.
     void ResizeToContent();
     LRESULT OnSetText(WPARAM wParam, LPARAM lParam);
@@ -41,6 +47,10 @@ protected:
     CBaseBitmap m_Parts[15];
     CBaseBitmap m_Icon;
     bool m_IconAtRight = false;
+    // The text as the last Render measured it, for the faces composed later,
+    // and the faces still to compose (pressed, hover, focus, disabled).
+    std::unique_ptr<CODText> m_FaceText;
+    bool m_FacePending[4] = {};
     COLORREF m_TextColor = 0;
     COLORREF m_Value = 0xFFFFFF;
 

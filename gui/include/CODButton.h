@@ -50,6 +50,10 @@ public:
 
 protected:
     void PreSubclassWindow() override;
+    // Called as a paint is about to choose its state picture by `itemState`
+    // (the draw item's state): a button that makes its pictures makes the
+    // ones that paint may choose.
+    virtual void PrepareStatePictures(UINT itemState);
 
     // The picture into rc: a picture-mode image stretched, a bitmap copied
     // from its top-left part, through the mask when there is one.

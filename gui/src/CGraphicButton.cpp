@@ -47,7 +47,8 @@ void CGraphicButton::Render() {
     GetClientRect(&client);
     CString windowText;
     GetWindowText(windowText);
-    CODText text;
+    m_FaceText = std::make_unique<CODText>();
+    CODText& text = *m_FaceText;
     text.SetBounds(client.Size());
     text.SetProps(props, true);
     text.SetText(windowText.GetString());
@@ -64,17 +65,27 @@ void CGraphicButton::Render() {
         m_TextHeight = size.cy;
     }
     SetImages(0, 0, 0, 0, 0, 0);
+    std::fill(std::begin(m_FacePending), std::end(m_FacePending), false);
     const CRect face(0, 0, client.Width(), client.Height());
     if (face.IsRectEmpty()) return;
-    auto compose = [&](CBaseBitmap& target, int first) {
-        target.CreateBitmap(face, m_Parts[first], m_Parts[first + 1], m_Parts[first + 2], &text, &m_Icon,
-                            m_IconAtRight);
-    };
-    compose(m_NormalBmp, kNormalFace);
-    compose(m_PressedBmp, kPressedFace);
-    compose(m_HoverBmp, kHoverFace);
-    compose(m_FocusBmp, kFocusFace);
-    compose(m_DisabledBmp, kDisabledFace);
+    m_NormalBmp.CreateBitmap(face, m_Parts[kNormalFace], m_Parts[kNormalFace + 1], m_Parts[kNormalFace + 2], &text,
+                             &m_Icon, m_IconAtRight);
+    std::fill(std::begin(m_FacePending), std::end(m_FacePending), true);
+}
+
+void CGraphicButton::PrepareStatePictures(UINT itemState) {
+    // The faces the paint's choice may fall on, in the order of its tests.
+    const bool wanted[4] = {(itemState & ODS_SELECTED) || m_Checked, m_Hover, (itemState & ODS_FOCUS) != 0,
+                            (itemState & ODS_DISABLED) != 0};
+    CBaseBitmap* targets[4] = {&m_PressedBmp, &m_HoverBmp, &m_FocusBmp, &m_DisabledBmp};
+    const int firsts[4] = {kPressedFace, kHoverFace, kFocusFace, kDisabledFace};
+    for (int i = 0; i < 4; ++i) {
+        if (!wanted[i] || !m_FacePending[i] || !m_FaceText || !m_NormalBmp.IsValid() || targets[i]->IsValid()) continue;
+        m_FacePending[i] = false;
+        const CRect face(0, 0, m_NormalBmp.Width(), m_NormalBmp.Height());
+        targets[i]->CreateBitmap(face, m_Parts[firsts[i]], m_Parts[firsts[i] + 1], m_Parts[firsts[i] + 2],
+                                 m_FaceText.get(), &m_Icon, m_IconAtRight);
+    }
 }
 
 void CGraphicButton::ResizeToContent() {

@@ -142,6 +142,7 @@ void CODButton::DrawItem(LPDRAWITEMSTRUCT item) {
             return;
         }
     }
+    PrepareStatePictures(item->itemState);
     CDC* dc = CDC::FromHandle(item->hDC);
     CBaseBitmap* image = &m_NormalBmp;
     if (item->itemState & ODS_DISABLED) {
@@ -160,6 +161,8 @@ void CODButton::DrawItem(LPDRAWITEMSTRUCT item) {
     else Draw(dc, *image, rc);
     m_pLastImage = image;
 }
+
+void CODButton::PrepareStatePictures(UINT) {}
 
 void CODButton::Draw(CDC* dc, CBaseBitmap& image, CRect& rc) {
     if (!dc || !image.IsValid()) return;

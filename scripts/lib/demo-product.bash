@@ -124,6 +124,26 @@ cat > "$work/product-scenario.json" <<'JSON'
   "services": [{"name": "Dhcp", "display": "DHCP Client"}, {"name": "Wlansvc", "display": "WLAN AutoConfig"}]
 }
 JSON
+# The WISPr credentials the user keeps for CornerCafe's hotspot, in the
+# engine's encrypted "ZuvoAutoLogin.inf" of the data folder (BSSID, login
+# address, user, password, logoff address, then shared, valid and set), as
+# the engine step stores them: step "desktop wispr" puts CornerCafe behind the
+# WISPr gateway.
+store_cafe_credentials() {
+  local plain=$work/product-run/autologin.plain data=$product_root/c/ProgramData/Zuvo
+  mkdir -p "$data" && "$python" - "$plain" <<'PY' && proot "$bin/zuvo-cipher" encrypt "$plain" "$data/ZuvoAutoLogin.inf"
+import struct, sys
+def field(text):
+    data = text.encode()
+    return struct.pack("<I", len(data)) + data
+with open(sys.argv[1], "wb") as out:
+    out.write(b"{" + field("020000000101") + field("") + field("guest@cafe") + field("demo-password")
+              + field("") + bytes([1, 1, 1]) + b"}")
+PY
+  local rc=$?
+  rm -f "$plain"
+  return $rc
+}
 installed=no
 chat_ca=$(sed -n 's/^ca=//p' "$chat_dir/server.txt" 2>/dev/null)
 printf 'SERVER=127.0.0.2:%s\nWEB=127.0.0.1:%s\nAPP=127.0.0.3:%s\nCHAT=127.0.0.1:%s\n' \
@@ -133,7 +153,10 @@ if ! why=$(proot "$bin/zuvo-machine" load "$work/product-scenario.json" &&
            proot "$bin/zuvo-machine" ap-world "$home_ap" internet &&
            proot "$bin/zuvo-machine" ap-world "$home_sibling" internet &&
            proot "$bin/zuvo-reg" set "$app_key" "Startup Mode" REG_DWORD 1 &&
-           proot "$bin/zuvo-reg" set "$app_key" "Chat CA File" REG_SZ "$chat_ca") ||
+           proot "$bin/zuvo-reg" set "$app_key" "Chat CA File" REG_SZ "$chat_ca" &&
+           proot "$bin/zuvo-machine" world wispr "127.0.0.1:$wispr_port" &&
+           proot "$bin/zuvo-reg" set "$app_key" "Captive Plain Http Hosts" REG_SZ 127.0.0.1 &&
+           store_cafe_credentials) ||
    ! ccmp_control appServer:127.0.0.3 40; then
   fail "install" "the machine could not be set up before the installation: $why"
 elif ! (cd "$work/product-run" && ZUVO_UI_BACKEND=headless proot "$bin/ZuvoSetup.exe" /S > "$work/product-run/setup.out"); then
@@ -387,6 +410,13 @@ if [ "$desktop_up" = yes ] && [ ${#demo_members[@]} -eq 2 ]; then
       { why="$m's stop of Warden was not refused: $stop"; break; }
   done
   first=${demo_members[0]} second=${demo_members[1]}
+  # CornerCafe's hotspot: behind the WISPr gateway from now on, its test
+  # page closed again after the engine step's login (which also empties the
+  # gateway's request log).
+  "$python" -c 'import sys, urllib.request; urllib.request.urlopen(sys.argv[1], timeout=10).read()' \
+    "http://127.0.0.1:$wispr_port/_scenario?page=wispr302&login_scheme=http" > /dev/null 2>&1
+  wispr_logins=$(grep -c '^REQ POST /login' "$work/wispr.log" 2>/dev/null)
+  proot "$bin/zuvo-machine" ap-world 02:00:00:00:01:01 wispr > /dev/null
   if [ -z "$why" ] && ! printf '\n' | as_member "$first" "$bin/zuvo-warden-call" connect --seconds 60 CornerCafe > "$work/product-run/member-connect.out" 2>&1; then
     why="$first's join of CornerCafe failed: $(paste -sd';' "$work/product-run/member-connect.out")"
   fi
@@ -417,6 +447,22 @@ if [ "$desktop_up" = yes ] && [ ${#demo_members[@]} -eq 2 ]; then
   else
     shot 12-several-users-failed
     fail "several users" "$why"
+  fi
+  # The hotspot's login with the stored credentials, as the desktops see it.
+  if [ -z "$why" ]; then
+    logged_in_cafe() { [ "$(grep -c '^REQ POST /login' "$work/wispr.log" 2>/dev/null)" -gt "${wispr_logins:-0}" ]; }
+    if ! until_true 60 logged_in_cafe; then
+      shot 13-no-wispr-login
+      fail "desktop wispr" "the WISPr gateway received no login for CornerCafe (gateway log: $work/wispr.log)"
+    elif ! until_true 60 status_says 'internet_connected 1'; then
+      fail "desktop wispr" "the engine logged in at the gateway, but its status never said internet_connected 1: $(engine_status | paste -sd';' -)"
+    elif ! until_true 30 tray_says "Connected to CornerCafe"; then
+      fail "desktop wispr" "the tray does not say \"Connected to CornerCafe\": \"$(tray_tip)\""
+    else
+      sleep 2
+      shot 13-wispr-logged-in
+      step "desktop wispr" "CornerCafe's hotspot led to its WISPr login page; the engine logged in with the credentials stored for it (the gateway got the login) and found the internet; the tray says \"$(tray_tip)\""
+    fi
   fi
   for p in "${member_pids[@]}"; do kill -TERM "$p" 2> /dev/null; done
   for p in "${member_pids[@]}"; do wait "$p" 2> /dev/null; done

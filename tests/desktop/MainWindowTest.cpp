@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ButtonFades.h"
 #include "CConductorDatabase.h"
@@ -226,6 +227,49 @@ TEST_F(MainWindow, TheRegistrationLinkShowsItsWholeTextOnTheCaptionBarBeforeTheB
         EXPECT_EQ(whiteBeforeLink, 0);
         TearDown();
     }
+}
+
+TEST_F(MainWindow, ANewCaptionRepaintsTheWholeBar) {
+    // The caption is drawn by the window on its bar: a new caption that left
+    // the bar as it was would keep the old text wherever nothing else
+    // repainted (the hidden link's place showed part of the new one).
+    CMainDlg& dlg = Open();
+    SetLogin(ELogin::User);
+    CUserPrefs::GetInstance().SetNickName(u"Nick");
+    const CRect bar = dlg.GetCaptionBarRect();
+    ClickClient(CPoint(bar.left + 40, bar.top + bar.Height() / 2));
+    ASSERT_TRUE(dlg.ProfileHeader().IsWindowVisible());
+    dlg.UpdateProfile(u"");
+    dlg.UpdateWindow();
+    hl::DispatchPending();
+    ASSERT_EQ(dlg.GetCaptionType(), 3);
+    const std::string out = std::string(ZUVO_DESKTOP_TEST_OUTPUT) + "/caption-change.dump.png";
+    const auto barPixels = [&] {
+        std::vector<uint32_t> pixels;
+        zuvo::test::TestPicture picture;
+        if (!DumpWindowToPng(dlg.m_hWnd, zuvo::text::FromUtf8(out).c_str()) ||
+            !zuvo::test::ReadTestPicture(out, picture))
+            return pixels;
+        POINT origin{0, 0};
+        ::ClientToScreen(dlg.m_hWnd, &origin);
+        CRect window;
+        dlg.GetWindowRect(&window);
+        const int dx = origin.x - window.left, dy = origin.y - window.top;
+        for (int y = bar.top; y < bar.bottom; ++y)
+            for (int x = bar.left; x < bar.right; ++x) pixels.push_back(picture.At(x + dx, y + dy));
+        return pixels;
+    };
+    dlg.SetHeaderCaption(2, u"Welcome back");
+    hl::DispatchPending();
+    const auto changed = barPixels();
+    dlg.Invalidate(TRUE);
+    hl::DispatchPending();
+    const auto whole = barPixels();
+    ASSERT_FALSE(whole.empty());
+    ASSERT_EQ(changed.size(), whole.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < whole.size(); ++i) differing += changed[i] != whole[i];
+    EXPECT_EQ(differing, 0u) << "pixels of the bar that kept the earlier caption";
 }
 
 TEST_F(MainWindow, AWindowTallerThanTheWorkAreaEndsTenPixelsAboveItsBottom) {

@@ -350,6 +350,64 @@ TEST_F(TextButtons, AWideSingleLineTextGrowsTheButtonAroundItsCentreAndAShortOne
     EXPECT_EQ(after.Width(), grown.Width()) << "never shrinks";
 }
 
+// A state's face shows the button's text as it is when the face shows,
+// whether the state came before or after the text changed: pixel for pixel
+// what a button made with that text shows in that state.
+TEST_F(TextButtons, EachStatesFaceShowsTheTextTheButtonHasWhenItShows) {
+    class StateButton : public ProbeGraphicButton {
+    public:
+        void Hover() {
+            m_Hover = true;
+            Invalidate();
+        }
+    };
+    enum class State { Pressed, Hover, Focus, Disabled };
+    const struct {
+        const char* what;
+        State state;
+    } cases[] = {
+        {"pressed", State::Pressed}, {"hover", State::Hover}, {"focus", State::Focus}, {"disabled", State::Disabled}};
+    auto enter = [](StateButton& b, State state) {
+        switch (state) {
+        case State::Pressed: b.SetState(TRUE); break;
+        case State::Hover: b.Hover(); break;
+        case State::Focus: b.SetFocus(); break;
+        case State::Disabled: b.EnableWindow(FALSE); break;
+        }
+    };
+    auto area = [](const zuvo::test::TestPicture& p, const RECT& r) {
+        std::vector<uint32_t> out;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) out.push_back(p.At(x, y));
+        return out;
+    };
+    const RECT place{100, 100, 220, 124};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint32_t> shown[2];
+        for (int changedAfter = 0; changedAfter < 2; ++changedAfter) {
+            StateButton b;
+            b.SetFadeEnable(false);
+            ASSERT_TRUE(zuvo::test::SubclassNew(b, u"Button", changedAfter ? u"Before" : u"After", BS_PUSHBUTTON, place,
+                                                303, host_));
+            if (changedAfter) {
+                enter(b, c.state);
+                zuvo::test::PumpSkinned();
+                b.SetWindowText(u"After");
+            } else {
+                zuvo::test::PumpSkinned();
+                enter(b, c.state);
+            }
+            zuvo::test::PumpSkinned();
+            shown[changedAfter] = area(zuvo::test::PictureOfWindow(host_.GetSafeHwnd(), "button-state"), place);
+            ASSERT_FALSE(shown[changedAfter].empty());
+            b.DestroyWindow();
+            zuvo::test::PumpSkinned();
+        }
+        EXPECT_TRUE(shown[0] == shown[1]);
+    }
+}
+
 TEST_F(TextButtons, ATenThousandCharacterCaptionStaysWithinThePicturesLimits) {
     ProbeGraphicButton b;
     ASSERT_TRUE(zuvo::test::SubclassNew(b, u"Button", u"OK", BS_PUSHBUTTON, RECT{200, 100, 280, 124}, 302, host_));

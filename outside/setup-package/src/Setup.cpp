@@ -953,6 +953,7 @@ private:
         rels.push_back(kFileList);
         rels.push_back(kBootUnit);
         const std::set<std::string> mapped = MappedFiles();
+        std::vector<std::string> moving, lines;
         for (const std::string& rel : rels) {
             const std::string full = m_dest + "/" + rel;
             struct stat st {};
@@ -964,10 +965,17 @@ private:
                 m_removeLast.push_back(rel);
                 continue;
             }
-            if (!m_journal.FileMoved(rel)) return Failure{kWriteFailed, "cannot write the journal"};
-            const std::string aside = full + zuvo::setup::kMovedAside;
-            unlink(aside.c_str());
-            if (rename(full.c_str(), aside.c_str()) != 0)
+            // An earlier file left aside goes before the journal names the
+            // place: a roll-back puts back only what this run moved there.
+            unlink((full + zuvo::setup::kMovedAside).c_str());
+            moving.push_back(rel);
+            lines.push_back(Journal::MovedLine(rel));
+        }
+        // Every move journaled with one flush before the first.
+        if (!lines.empty() && !m_journal.Batch(lines)) return Failure{kWriteFailed, "cannot write the journal"};
+        for (const std::string& rel : moving) {
+            const std::string full = m_dest + "/" + rel;
+            if (rename(full.c_str(), (full + zuvo::setup::kMovedAside).c_str()) != 0)
                 return Failure{kWriteFailed, "cannot remove " + full + ": " + std::strerror(errno)};
             m_removed.push_back(rel);
         }

@@ -96,8 +96,7 @@ TEST_F(MainWindowX11, ARealDoubleClickOnAnOpenNetworksRowConnectsIt) {
     ASSERT_NE(list.GetItemRect(row, &rect), LB_ERR);
     POINT at{rect.left + 40, rect.top + rect.Height() / 2};
     ClientToScreen(list.m_hWnd, &at);
-    Tool({"xdotool", "mousemove", "--sync", std::to_string(at.x), std::to_string(at.y), "click", "--repeat", "2",
-          "--delay", "80", "1"});
+    ASSERT_TRUE(zuvo::test::PointerAt(at.x, at.y, {"click", "--repeat", "2", "--delay", "80", "1"}));
     EXPECT_TRUE(PumpUntil([&] { return !recorder.connected.empty(); }));
     ASSERT_EQ(recorder.connected.size(), 1u);
     EXPECT_EQ(recorder.connected[0], CString(u"Station Hall"));
@@ -125,7 +124,7 @@ TEST_F(MainWindowX11, ARealClickOnTheCaptionBarExpandsTheHeaderAndTheScreenShows
     ASSERT_FALSE(bar.IsRectEmpty());
     POINT at{bar.left + 40, bar.top + bar.Height() / 2};
     ClientToScreen(m_dlg->m_hWnd, &at);
-    Tool({"xdotool", "mousemove", "--sync", std::to_string(at.x), std::to_string(at.y), "click", "1"});
+    ASSERT_TRUE(zuvo::test::ClickAt(at.x, at.y));
     EXPECT_TRUE(PumpUntil([&] { return !m_dlg->IsHeaderCollapsed(); }));
     EXPECT_TRUE(m_dlg->DefaultHeader().IsWindowVisible());
     EXPECT_TRUE(ScreenShowsTheDump(m_dlg->m_hWnd, xid, m_root.Path() + "/main-expanded.png"));

@@ -24,9 +24,9 @@
 #include "CZuvoApp.h"
 #include "ChildProcess.h"
 #include "NResMan.h"
-#include "RunProgram.h"
 #include "STrayNoticeLine.h"
 #include "X11Placement.h"
+#include "X11Pointer.h"
 #include "X11TestSupport.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/X11.h"
@@ -86,12 +86,6 @@ bool WaitFor(Condition condition, std::chrono::seconds limit = std::chrono::seco
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
-}
-
-bool Xdotool(const std::vector<std::string>& args) {
-    std::vector<std::string> all = {"xdotool"};
-    all.insert(all.end(), args.begin(), args.end());
-    return zuvo::test::RunProgram(all).exitCode == 0;
 }
 
 int TrayX11ConnectedState() { return CZuvoApp::TRAY_CONNECTED; }
@@ -156,8 +150,7 @@ ZUVO_CHILD_ROLE(tray_x11_exit_from_menu) {
             // never while a menu is already up.
             bool opened = false;
             for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
-                if (!FindWindowW(u"#32768", nullptr))
-                    Xdotool({"mousemove", "--sync", std::to_string(cx), std::to_string(cy), "click", "3"});
+                if (!FindWindowW(u"#32768", nullptr)) zuvo::test::ClickAt(cx, cy, "3");
                 opened = WaitFor(menuShown, std::chrono::seconds(10));
             }
             if (!opened) {
@@ -166,8 +159,7 @@ ZUVO_CHILD_ROLE(tray_x11_exit_from_menu) {
                 // "Exit" is the menu's last item, at its bottom; a click the
                 // menu was not ready for leaves it open, and is given again.
                 for (int attempt = 0; attempt < 3 && !ended; ++attempt) {
-                    Xdotool({"mousemove", "--sync", std::to_string((menu->left + menu->right) / 2),
-                             std::to_string(menu->bottom - 6), "click", "1"});
+                    zuvo::test::ClickAt((menu->left + menu->right) / 2, menu->bottom - 6);
                     WaitFor([&] { return ended || !FindWindowW(u"#32768", nullptr); }, std::chrono::seconds(10));
                     if (!FindWindowW(u"#32768", nullptr)) break;
                 }
@@ -269,8 +261,7 @@ TEST_F(TrayX11, ANoticeSlidesInAtTheWorkAreasCornerAndItsLinkReachesTheMainWindo
 
     RECT link{};
     ASSERT_TRUE(GetWindowRect(GetDlgItem(notice, static_cast<int>(CTrayNoticeWindow::FIRST_LINE_ID) + 2), &link));
-    ASSERT_TRUE(Xdotool({"mousemove", "--sync", std::to_string((link.left + link.right) / 2),
-                         std::to_string((link.top + link.bottom) / 2), "click", "1"}));
+    ASSERT_TRUE(zuvo::test::ClickAt((link.left + link.right) / 2, (link.top + link.bottom) / 2));
     EXPECT_TRUE(PumpUntil([&] { return dlg.IsWindowVisible() != FALSE; }, 30000))
         << "the link's click never brought the main window forward";
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "PictureCompare.h"
+#include "X11Pointer.h"
 #include "X11TestClient.h"
 #include "X11TestSupport.h"
 #include "platform/ui/WindowDump.h"
@@ -16,24 +17,6 @@ namespace zuvo::test {
 
 class DumpOnScreenTest : public X11Test {
 protected:
-    // xdotool's words that put the real pointer at (x, y) and wait until it
-    // is there, to be followed by a click: "mousemove --sync" waits for a
-    // motion, and a pointer already at the place makes none (xdotool then
-    // gives up waiting after about 15 s, longer on a loaded machine, before
-    // its click), so the move is left out when the pointer is there.
-    static std::vector<std::string> PointerTo(int x, int y) {
-        int px = -1, py = -1;
-        std::sscanf(Tool({"xdotool", "getmouselocation"}).c_str(), "x:%d y:%d", &px, &py);
-        if (px == x && py == y) return {"xdotool"};
-        return {"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)};
-    }
-    // A real click of `button` at (x, y).
-    static void ClickAt(int x, int y, const char* button) {
-        std::vector<std::string> words = PointerTo(x, y);
-        words.insert(words.end(), {"click", button});
-        Tool(words);
-    }
-
     // Dumps `hwnd` to `png` and grabs the X window `xid` until the two are
     // the same picture or the pump's deadline passes; a failure names both
     // sizes.

@@ -63,7 +63,7 @@ TEST_F(ListAndBoxX11, TheFramedListScrolledByARealWheelNotchIsShownAsItsDump) {
     list.GetWindowRect(&box);
     std::atomic<bool> done{false};
     std::thread user([&] {
-        ClickAt((box.left + box.right) / 2, (box.top + box.bottom) / 2, "5");
+        zuvo::test::ClickAt((box.left + box.right) / 2, (box.top + box.bottom) / 2, "5");
         done = true;
     });
     const bool clicked = PumpUntil([&] { return done.load() && list.GetTopIndex() > 0; }, 20000);
@@ -102,7 +102,7 @@ TEST_F(ListAndBoxX11, AWizardWalkedByRealClicksShowsItsLastPageAsItsDump) {
         ::GetWindowRect(::GetDlgItem(wizard.m_hWnd, static_cast<int>(id)), &r);
         std::atomic<bool> done{false};
         std::thread user([&] {
-            ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2, "1");
+            zuvo::test::ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2, "1");
             done = true;
         });
         const bool reached = PumpUntil([&] { return done.load() && wizard.GetCurrentIndex() == page; }, 20000);

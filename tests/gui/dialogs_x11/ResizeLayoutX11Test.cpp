@@ -3,10 +3,6 @@
 // bottom border moves the bottom controls by the distance.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <string>
-#include <thread>
-
 #include "CResizeDlg.h"
 #include "X11TestSupport.h"
 #include "platform/ui/Window.h"
@@ -27,20 +23,6 @@ protected:
         RECT r{};
         GetWindowRect(hwnd, &r);
         return r;
-    }
-    // xdotool's press, moves and release, from a thread of its own while
-    // this thread serves the dialog.
-    static bool UserDrags(POINT from, POINT to) {
-        std::atomic<bool> done{false};
-        std::thread user([&] {
-            Tool({"xdotool", "mousemove", "--sync", std::to_string(from.x), std::to_string(from.y), "mousedown", "1"});
-            Tool({"xdotool", "mousemove", "--sync", std::to_string(from.x), std::to_string((from.y + to.y) / 2)});
-            Tool({"xdotool", "mousemove", "--sync", std::to_string(to.x), std::to_string(to.y), "mouseup", "1"});
-            done = true;
-        });
-        const bool finished = PumpUntil([&] { return done.load(); }, 20000);
-        user.join();
-        return finished;
     }
 };
 
@@ -69,7 +51,7 @@ TEST_F(ResizeLayoutX11, OnePixelAndBackLeavesTheControlsAndABorderDragMovesTheBo
     // The bottom border dragged down by a real pointer.
     const RECT now = Outer(dlg.m_hWnd);
     const int x = (now.left + now.right) / 2;
-    ASSERT_TRUE(UserDrags(POINT{x, now.bottom - 2}, POINT{x, now.bottom + 28}));
+    ASSERT_TRUE(UserDrags({POINT{x, now.bottom - 2}, POINT{x, now.bottom + 13}, POINT{x, now.bottom + 28}}));
     RECT grown{};
     EXPECT_TRUE(PumpUntil([&] {
         grown = Outer(dlg.m_hWnd);

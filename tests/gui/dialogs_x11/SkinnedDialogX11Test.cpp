@@ -3,9 +3,7 @@
 // back, and shown on the screen as its dump draws it.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
 
 #include "CDialogBox.h"
 #include "DumpOnScreenTest.h"
@@ -26,25 +24,7 @@ public:
     int CaptionBand() const { return m_nCaptionBandHeight; }
 };
 
-class SkinnedDialogX11 : public zuvo::test::DumpOnScreenTest {
-protected:
-    // xdotool's press, moves and release, from a thread of its own while
-    // this thread serves the dialog.
-    static bool UserDrags(POINT from, POINT via, POINT to);
-};
-
-bool SkinnedDialogX11::UserDrags(POINT from, POINT via, POINT to) {
-    std::atomic<bool> done{false};
-    std::thread user([&] {
-        Tool({"xdotool", "mousemove", "--sync", std::to_string(from.x), std::to_string(from.y), "mousedown", "1"});
-        Tool({"xdotool", "mousemove", "--sync", std::to_string(via.x), std::to_string(via.y)});
-        Tool({"xdotool", "mousemove", "--sync", std::to_string(to.x), std::to_string(to.y), "mouseup", "1"});
-        done = true;
-    });
-    const bool finished = PumpUntil([&] { return done.load(); }, 20000);
-    user.join();
-    return finished;
-}
+class SkinnedDialogX11 : public zuvo::test::DumpOnScreenTest {};
 
 TEST_F(SkinnedDialogX11, ARealPressDragsItTheFrameSizesItAndTheScreenShowsTheDump) {
     FramedBox box;
@@ -60,7 +40,7 @@ TEST_F(SkinnedDialogX11, ARealPressDragsItTheFrameSizesItAndTheScreenShowsTheDum
     // move of the held button, and the box follows it by 40 x 30.
     POINT spot{60, box.CaptionBand() + 8};
     ClientToScreen(box.m_hWnd, &spot);
-    ASSERT_TRUE(UserDrags(spot, POINT{spot.x + 2, spot.y + 2}, POINT{spot.x + 42, spot.y + 32}));
+    ASSERT_TRUE(UserDrags({spot, POINT{spot.x + 2, spot.y + 2}, POINT{spot.x + 42, spot.y + 32}}));
     RECT moved{};
     EXPECT_TRUE(PumpUntil([&] {
         GetWindowRect(box.m_hWnd, &moved);
@@ -73,9 +53,9 @@ TEST_F(SkinnedDialogX11, ARealPressDragsItTheFrameSizesItAndTheScreenShowsTheDum
     // The left border dragged outwards: the width snaps back; the bottom
     // border dragged down: the box grows.
     const int midY = (moved.top + moved.bottom) / 2;
-    ASSERT_TRUE(UserDrags(POINT{moved.left + 1, midY}, POINT{moved.left - 20, midY}, POINT{moved.left - 50, midY}));
-    ASSERT_TRUE(UserDrags(POINT{moved.left + 60, moved.bottom - 2}, POINT{moved.left + 60, moved.bottom + 10},
-                          POINT{moved.left + 60, moved.bottom + 28}));
+    ASSERT_TRUE(UserDrags({POINT{moved.left + 1, midY}, POINT{moved.left - 20, midY}, POINT{moved.left - 50, midY}}));
+    ASSERT_TRUE(UserDrags({POINT{moved.left + 60, moved.bottom - 2}, POINT{moved.left + 60, moved.bottom + 10},
+                           POINT{moved.left + 60, moved.bottom + 28}}));
     RECT sized{};
     EXPECT_TRUE(PumpUntil([&] {
         GetWindowRect(box.m_hWnd, &sized);

@@ -462,12 +462,19 @@ protected:
         const char* root = std::getenv("ZUVO_ROOT");
         struct group* g = getgrnam(s_group.c_str());
         if (!root || !g || chown(root, 0, g->gr_gid) != 0 || chmod(root, 02750) != 0) return false;
-        std::error_code ec;
-        for (auto it = fsys::recursive_directory_iterator(root, ec); !ec && it != fsys::recursive_directory_iterator();
-             it.increment(ec)) {
-            if (lchown(it->path().c_str(), static_cast<uid_t>(-1), g->gr_gid) != 0) return false;
+        // This process's registry replaces the members' view of the machine
+        // hive through a temporary meanwhile (a thread of its own): a name
+        // gone when it is reached is skipped, and a walk that lost its place
+        // starts again. What is made later gets the group from the root.
+        for (int walk = 0; walk < 5; ++walk) {
+            std::error_code ec;
+            for (auto it = fsys::recursive_directory_iterator(root, ec);
+                 !ec && it != fsys::recursive_directory_iterator(); it.increment(ec)) {
+                if (lchown(it->path().c_str(), static_cast<uid_t>(-1), g->gr_gid) != 0 && errno != ENOENT) return false;
+            }
+            if (!ec) return true;
         }
-        return !ec;
+        return false;
     }
 
     // The arguments that run a program as the member `name`.
@@ -1087,6 +1094,26 @@ TEST_F(PackageRun, ARemovalKilledHalfWayIsCompletedByTheNextRemoval) {
     EXPECT_NE(again.output.find("rolling it back"), std::string::npos) << again.output;
     EXPECT_EQ(RemovalState(r),
               "destination gone\nwarden 0\nuninstall entry (no key)\nlogon task gone\npath entry gone\n");
+}
+
+// A removal that fails after it moved the files aside puts back the files
+// it moved, never a file an earlier run left aside at the same place.
+TEST_F(PackageRun, AFailedRemovalPutsBackWhatItMovedNotWhatAnEarlierRunLeftAside) {
+    const zuvo::test::SigningKey key;
+    PackageRoot r;
+    ASSERT_TRUE(r.Ok());
+    r.InstallCrafted(key, SmallPackage("current\n", "extract\n"));
+    if (HasFatalFailure()) return;
+    WriteText(r.Dest() + "/sub/data.txt.zuvo-old", "stale\n");
+    const std::string script = r.Work() + "/failing-removal.script";
+    WriteText(script, "remove-files\nno-such-step\n");
+    zuvo::test::ScopedEnv failing("ZUVO_SETUP_SCRIPT", script);
+    const ChildResult run = r.Setup({"/S", "/U", kDestinationSwitch});
+    EXPECT_EQ(run.exitCode, 8) << run.output;
+    EXPECT_NE(run.output.find("the run was rolled back"), std::string::npos) << run.output;
+    EXPECT_EQ(ReadText(r.Dest() + "/sub/data.txt"), "current\n");
+    EXPECT_EQ(ReadText(r.Dest() + "/prog"), "#!/bin/sh\nexit 0\n");
+    EXPECT_FALSE(fsys::exists(r.Dest() + "/Setup.journal"));
 }
 
 // Setup /S /W in the program folder: the web host serves the build's

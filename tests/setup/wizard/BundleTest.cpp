@@ -160,21 +160,28 @@ TEST(OneFileSetup, BadBundlesExitSixAndLeaveNothingBehind) {
 }
 
 TEST(OneFileSetup, TheBuildsBundleInstallsUnderItsOwnNameAndRemovesItsFolder) {
-    WizardWorld world(nullptr, 1);
-    ASSERT_TRUE(world.Ok());
-    const std::string temp = world.Work() + "/tmp";
-    ASSERT_TRUE(std::filesystem::create_directory(temp));
-    const std::string program = world.Programs() + "/ZuvoSetup_12_34_5.exe";
-    std::filesystem::copy_file(ZUVO_BUILD_BIN "/ZuvoSetup.exe", program);
-    std::vector<std::string> env = world.Environment();
-    env.push_back("TMPDIR=" + temp);
-    const WizardRun run = zuvo::test::wizard::RunChild({program, "/S"}, env, world.Work());
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(AppValue(true, u"Channel ID"), "12");
-    EXPECT_TRUE(std::filesystem::exists(world.Destination() + "/libUtils.so"));
-    EXPECT_TRUE(std::filesystem::is_empty(temp));
-    // The wizard's log stays where the program ran.
-    EXPECT_TRUE(zuvo::test::wizard::LogHas(world.Log(), "Silent installation:       [1]"));
+    std::string root;
+    {
+        WizardWorld world(nullptr, 1);
+        root = world.Scenario().Root();
+        ASSERT_TRUE(world.Ok());
+        const std::string temp = world.Work() + "/tmp";
+        ASSERT_TRUE(std::filesystem::create_directory(temp));
+        const std::string program = world.Programs() + "/ZuvoSetup_12_34_5.exe";
+        std::filesystem::copy_file(ZUVO_BUILD_BIN "/ZuvoSetup.exe", program);
+        std::vector<std::string> env = world.Environment();
+        env.push_back("TMPDIR=" + temp);
+        const WizardRun run = zuvo::test::wizard::RunChild({program, "/S"}, env, world.Work());
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(AppValue(true, u"Channel ID"), "12");
+        EXPECT_TRUE(std::filesystem::exists(world.Destination() + "/libUtils.so"));
+        EXPECT_TRUE(std::filesystem::is_empty(temp));
+        // The wizard's log stays where the program ran.
+        EXPECT_TRUE(zuvo::test::wizard::LogHas(world.Log(), "Silent installation:       [1]"));
+    }
+    // The product the installation started (Warden, the desktop program)
+    // ends with the test's world.
+    EXPECT_TRUE(zuvo::test::wizard::ProgramsUnder(root).empty());
 }
 
 }  // namespace

@@ -241,9 +241,29 @@ WizardWorld::WizardWorld(const char* machineJson, int timeScale,
     m_destination = host;
 }
 
+std::vector<int> ProgramsUnder(const std::string& folder) {
+    std::vector<int> pids;
+    std::error_code ec;
+    for (const auto& entry : fsys::directory_iterator("/proc", ec)) {
+        const std::string pid = entry.path().filename();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code linkError;
+        const std::string exe = fsys::read_symlink(entry.path() / "exe", linkError).string();
+        if (!linkError && exe.rfind(folder + "/", 0) == 0) pids.push_back(std::stoi(pid));
+    }
+    return pids;
+}
+
 WizardWorld::~WizardWorld() {
-    // Warden, when an installation started it, ends with the root's services.
-    std::string host;
+    // What an installation started from the root (Warden, the desktop
+    // program) would outlive the root's folder: ended first, again while
+    // one of them starts another.
+    for (int pass = 0; pass < 200; ++pass) {
+        const std::vector<int> running = ProgramsUnder(m_scenario.Root());
+        if (running.empty()) break;
+        for (int pid : running) kill(pid, SIGKILL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
     std::error_code ec;
     if (!m_work.empty()) fsys::remove_all(m_work, ec);
 }

@@ -75,6 +75,10 @@ private:
     bool m_ok = false;
 };
 
+// The processes whose program lies under `folder` (the root's installed
+// product: Warden, the desktop program), by id.
+std::vector<int> ProgramsUnder(const std::string& folder);
+
 // Whether a log holds a line that contains `part`.
 bool LogHas(const std::vector<std::string>& log, const std::string& part);
 

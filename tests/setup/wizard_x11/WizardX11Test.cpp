@@ -32,7 +32,6 @@ namespace wz = zuvo::test::wizard;
 // The display tests' checks, without their fixture: the body runs in a
 // child over the scenario's root, not over a root of the fixture's own.
 struct OnScreen : zuvo::test::DumpOnScreenTest {
-    using DumpOnScreenTest::ClickAt;
     using DumpOnScreenTest::ScreenShowsTheDump;
     using X11Test::PlacedXWindow;
     using X11Test::Tool;
@@ -167,12 +166,19 @@ bool MeasureSheet(SheetSpots& spots) {
     });
     const bool ended = wz::RunSheet(sheet, std::move(steps)) == IDCANCEL;
     setupwizard::CloseLog();
-    return ended && measured;
+    // Its window leaves the display in the display thread's own time: gone
+    // before the program's sheet is looked for by the same name.
+    bool gone = false;
+    for (int i = 0; i < 1200 && !gone; ++i) {
+        gone = OnScreen::Tool({"xdotool", "search", "--onlyvisible", "--name", "^Zuvo Installation$"}).empty();
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return ended && measured && gone;
 }
 
 // A real click at `spot` of the X window `window`, wherever the window
-// manager has put it.
-void ClickOn(const std::string& window, POINT spot) {
+// manager has put it; false when the window is not there.
+bool ClickOn(const std::string& window, POINT spot) {
     int x = -1, y = -1;
     const std::string shell = OnScreen::Tool({"xdotool", "getwindowgeometry", "--shell", window});
     for (size_t at = 0; at < shell.size();) {
@@ -182,9 +188,9 @@ void ClickOn(const std::string& window, POINT spot) {
         std::sscanf(line.c_str(), "Y=%d", &y);
         at = end == std::string::npos ? shell.size() : end + 1;
     }
-    ASSERT_GE(x, 0) << shell;
-    ASSERT_GE(y, 0) << shell;
-    OnScreen::ClickAt(x + spot.x, y + spot.y, "1");
+    if (x < 0 || y < 0) return false;
+    zuvo::test::ClickAt(x + spot.x, y + spot.y);
+    return true;
 }
 
 // Whether the web fixture got the page hit "left>entered" (as PageHits
@@ -220,7 +226,10 @@ bool RequestsCame(const zuvo::test::EngineScenario& scenario, const std::string&
 // control at all, and the hits show every page.
 bool ClickUntil(const std::string& window, POINT spot, const std::function<bool(int timeoutMs)>& came) {
     for (int tries = 0; tries < 60; ++tries) {
-        ClickOn(window, spot);
+        if (!ClickOn(window, spot)) {
+            ADD_FAILURE() << "the window " << window << " is gone";
+            return false;
+        }
         if (came(5000)) return true;
     }
     return false;
@@ -231,8 +240,8 @@ bool ClickUntilHit(const zuvo::test::EngineScenario& scenario, const std::string
     return ClickUntil(window, spot, [&](int timeoutMs) { return HitCame(scenario, move, timeoutMs); });
 }
 
-// Waits until no process runs a program whose command line names any of
-// `paths` (at most two minutes). What the wizard started was running
+// Waits until no process runs any of the programs or scripts `paths` (at
+// most two minutes). What the wizard started was running
 // before the wizard ended (a start returns once the program runs), so
 // once the wizard has ended and none of them runs, their files are whole.
 bool NoneRuns(const std::vector<std::string>& paths) {
@@ -241,9 +250,13 @@ bool NoneRuns(const std::vector<std::string>& paths) {
         bool running = false;
         std::error_code ec;
         for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+            // A script names its file in its command line; a program may
+            // be given another name there (a Windows path), its image not.
             std::ifstream in(entry.path() / "cmdline", std::ios::binary);
             const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            for (const std::string& path : paths) running = running || line.find(path) != std::string::npos;
+            const std::string image = std::filesystem::read_symlink(entry.path() / "exe", ec).string();
+            for (const std::string& path : paths)
+                running = running || line.find(path) != std::string::npos || image == path;
         }
         if (!running) return true;
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -259,6 +272,7 @@ std::string FileText(const std::string& path) {
 struct ProgramCase {
     const char* name;
     const char* package;  // ZUVO_FAKE_PACKAGE
+    bool execute;         // the offer runs the partner's pre-installer rather than the opener
     int exitCode;
     std::vector<std::string> hits;
     bool installed;  // the disclaimer, the report page, the desktop and the offer follow
@@ -269,13 +283,21 @@ struct ProgramCase {
 // once the real web host has drawn it (its box left ticked), the package
 // run, then the disclaimer's "I Agree", the report page and Finish, after
 // which the desktop program starts and the offer's download address goes
-// to the opener; or the package's failure, whose Finish ends the program
-// with 6 and runs no offer. The page hits are the wait points.
+// to the opener (or, for an offer to run, to the partner's pre-installer
+// beside the wizard, with the offer's command line); or the package's
+// failure, whose Finish ends the program with 6 and runs no offer. The
+// page hits are the wait points.
 TEST(WizardProgramX11, EveryPageByRealClicksAndFinishHandsTheOfferToTheOpener) {
     if (!std::getenv("ZUVO_WITH_DISPLAY")) GTEST_SKIP() << "window tests on a display run under scripts/with-display";
     const ProgramCase cases[] = {
-        {"installed", "3 0 0", 0, {"1>2:000", "2>4:111", "4>5:100", "12>0:000", "15>0:000"}, true},
-        {"the package failed", "3 0 3", 6, {"1>2:000", "2>4:111", "4>5:100"}, false},
+        {"installed", "3 0 0", false, 0, {"1>2:000", "2>4:111", "4>5:100", "12>0:000", "15>0:000"}, true},
+        {"installed, an offer to run",
+         "3 0 0",
+         true,
+         0,
+         {"1>2:000", "2>4:111", "4>5:100", "12>0:000", "15>0:000"},
+         true},
+        {"the package failed", "3 0 3", false, 6, {"1>2:000", "2>4:111", "4>5:100"}, false},
     };
     SheetSpots spots;
     bool measured = false;
@@ -285,7 +307,21 @@ TEST(WizardProgramX11, EveryPageByRealClicksAndFinishHandsTheOfferToTheOpener) {
         ASSERT_TRUE(world.Ok());
         ASSERT_TRUE(world.UseFakePackage());
         const zuvo::test::EngineScenario& scenario = world.Scenario();
-        std::ofstream(scenario.WebFilesFolder() + "/offer.html") << wz::kOfferPage;
+        std::string offerPage = wz::kOfferPage;
+        if (c.execute) {
+            const std::string browser = "<ZuvoOfferAction>OpenBrowser</ZuvoOfferAction>";
+            offerPage.replace(offerPage.find(browser), browser.size(),
+                              "<ZuvoOfferAction>Execute</ZuvoOfferAction>"
+                              "<ZuvoOfferCommandLine>/quiet /lang=en</ZuvoOfferCommandLine>");
+        }
+        std::ofstream(scenario.WebFilesFolder() + "/offer.html") << offerPage;
+        // The partner's pre-installer beside the wizard, signed as the build
+        // signs it, recording its arguments.
+        const std::string preInstaller = world.Programs() + "/OfferPreInstaller";
+        for (const char* suffix : {"", ".sig"})
+            std::filesystem::copy_file(std::string(ZUVO_BUILD_BIN "/OfferPreInstaller") + suffix,
+                                       preInstaller + suffix);
+        const std::string offerArgs = world.Work() + "/offer-args.txt";
         std::ofstream(scenario.WebFilesFolder() + "/ctlClient") << wz::kReportPage;
         ASSERT_TRUE(wz::SetUserString(u"Software\\Telvora\\Zuvo", u"Debug Offer URL", WebHostBase() + u"/offer.html"));
         const std::string opened = world.Work() + "/opened.txt";
@@ -311,14 +347,15 @@ TEST(WizardProgramX11, EveryPageByRealClicksAndFinishHandsTheOfferToTheOpener) {
             run = world.Wizard(
                 "SetupWizard.exe", {"/h", "/t1", "/o1"},
                 {"ZUVO_UI_BACKEND=x11", "ZUVO_URL_OPENER=" + opener, std::string("ZUVO_FAKE_PACKAGE=") + c.package,
-                 "ZUVO_FAKE_PACKAGE_UTILS=" ZUVO_BUILD_BIN "/libUtils.so", "ZUVO_FAKE_PACKAGE_FILES=" + desktop});
+                 "ZUVO_FAKE_PACKAGE_UTILS=" ZUVO_BUILD_BIN "/libUtils.so", "ZUVO_FAKE_PACKAGE_FILES=" + desktop,
+                 "ZUVO_OFFER_ARGS=" + offerArgs});
             ended = true;
         });
         const std::string sheet = WindowNamed("Zuvo Installation");
         EXPECT_FALSE(sheet.empty()) << "the sheet never showed";
         if (!sheet.empty()) {
             OnScreen::Tool({"xdotool", "windowactivate", "--sync", sheet});
-            ClickOn(sheet, spots.accept);
+            EXPECT_TRUE(ClickOn(sheet, spots.accept));
             EXPECT_TRUE(ClickUntilHit(scenario, sheet, spots.next, "1>2")) << "the welcome page stayed";
             EXPECT_TRUE(ClickUntilHit(scenario, sheet, spots.next, "2>4")) << "the options page stayed";
             // The offer's text was fetched before the sheet showed; the page
@@ -349,10 +386,13 @@ TEST(WizardProgramX11, EveryPageByRealClicksAndFinishHandsTheOfferToTheOpener) {
         EXPECT_EQ(wz::AppValue(true, u"ConfirmationNotRequired"), c.installed ? "1" : "(none)");
         EXPECT_EQ(std::filesystem::exists(world.Destination() + "/file3.txt"), c.installed);
         // Finish starts the desktop program ("Launch Zuvo now" left ticked)
-        // and, as the program ends, the opener.
-        EXPECT_TRUE(NoneRuns({opener, world.Destination() + "/zuvo"}));
+        // and, as the program ends, the opener or the pre-installer.
+        EXPECT_TRUE(NoneRuns({opener, world.Destination() + "/zuvo", preInstaller}));
         EXPECT_EQ(FileText(launched), c.installed ? world.Destination() + "/zuvo\n" : "");
-        EXPECT_EQ(FileText(opened), c.installed ? "http://partner.example/get\n" : "");
+        EXPECT_EQ(FileText(opened), c.installed && !c.execute ? "http://partner.example/get\n" : "");
+        EXPECT_EQ(FileText(offerArgs),
+                  c.installed && c.execute ? "/dl=http://partner.example/get\n/cl=/quiet /lang=en\n" : "")
+            << log;
     }
 }
 

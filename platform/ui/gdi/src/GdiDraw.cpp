@@ -2,6 +2,7 @@
 // pixels, worked on the pixels of the target so every byte is predictable.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "GdiColors.h"
 #include "platform/ui/PaintRegion.h"
@@ -126,6 +127,35 @@ inline uint32_t Apply(uint8_t code, uint32_t p, uint32_t s, uint32_t d, bool mon
     return mono ? ToMono(r) : r;
 }
 
+// A plain copy of the same size from another surface of colour pixels, the
+// commonest blit by far (every double-buffered paint ends with one): whole
+// rows at once, with what the general loop below would give. False, having
+// done nothing, when the copy is not of that kind.
+bool CopyUnscaled(Dc* d, cairo_surface_t* target, int x, int y, int width, int height, Dc* s, int srcX, int srcY) {
+    if (!s) return false;
+    cairo_surface_t* from = TargetOf(s);
+    if (!from || from == target || TargetIsMono(d) || TargetIsMono(s)) return false;
+    const int sx = srcX + s->state.origin.x, sy = srcY + s->state.origin.y;
+    PixelView in(from);
+    const RECT dev = ToDevice(d, RECT{x, y, x + width, y + height});
+    Rects rects = Area(d, x, y, width, height);
+    PixelView out(target);
+    for (int k = 0; k < rects.count; ++k) {
+        const cairo_rectangle_int_t r = rects[k];
+        // Pixels the source does not have leave the target as it is.
+        const int left = std::max(r.x, dev.left - sx), right = std::min(r.x + r.width, dev.left - sx + in.width);
+        if (left >= right) continue;
+        for (int py = r.y; py < r.y + r.height; ++py) {
+            const int row = sy + (py - dev.top);
+            if (row < 0 || row >= in.height) continue;
+            std::memcpy(out.Row(py) + left, in.Row(row) + sx + (left - dev.left),
+                        static_cast<size_t>(right - left) * sizeof(uint32_t));
+        }
+    }
+    out.Done();
+    return true;
+}
+
 BOOL Blit(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth, int srcHeight,
           DWORD rop) {
     Dc* d = AsDc(dest);
@@ -134,8 +164,11 @@ BOOL Blit(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int 
     cairo_surface_t* target = TargetOf(d);
     if (!target) return TRUE;
     bool usesSource = UsesSource(code);
-    Source source;
     int sxCount = std::abs(srcWidth), syCount = std::abs(srcHeight);
+    if (code == 0xCC && width > 0 && height > 0 && srcWidth == width && srcHeight == height &&
+        CopyUnscaled(d, target, x, y, width, height, AsDc(src), srcX, srcY))
+        return TRUE;
+    Source source;
     if (usesSource) {
         Dc* s = AsDc(src);
         if (!s) return FALSE;

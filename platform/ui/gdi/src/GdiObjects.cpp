@@ -2,6 +2,8 @@
 // regions and clipping.
 #include "GdiObjects.h"
 
+#include <pixman.h>
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -128,13 +130,26 @@ cairo_t* CairoFor(Dc* dc) {
     return cr;
 }
 
+namespace {
+
+// Fills a rectangle of the view's pixels, a whole rectangle per call.
+void FillPixels(const PixelView& v, int x, int y, int width, int height, uint32_t pixel) {
+    if (width <= 0 || height <= 0) return;
+    if (v.stride % 4 == 0 &&
+        pixman_fill(reinterpret_cast<uint32_t*>(v.data), v.stride / 4, 32, x, y, width, height, pixel))
+        return;
+    for (int row = y; row < y + height; ++row) std::fill_n(v.Row(row) + x, width, pixel);
+}
+
+}  // namespace
+
 void FillRegionPixels(cairo_surface_t* s, cairo_region_t* region, uint32_t pixel) {
     PixelView v(s);
     int n = cairo_region_num_rectangles(region);
     for (int i = 0; i < n; ++i) {
         cairo_rectangle_int_t r;
         cairo_region_get_rectangle(region, i, &r);
-        for (int y = r.y; y < r.y + r.height; ++y) std::fill_n(v.Row(y) + r.x, r.width, pixel);
+        FillPixels(v, r.x, r.y, r.width, r.height, pixel);
     }
     v.Done();
 }
@@ -548,7 +563,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
     }
     // A new bitmap is black, opaque.
     PixelView v(b->surface);
-    for (int y = 0; y < v.height; ++y) std::fill_n(v.Row(y), v.width, 0xFF000000u);
+    FillPixels(v, 0, 0, v.width, v.height, 0xFF000000u);
     if (bits) {
         // Rows of the given depth, each padded to 16 bits, top-down.
         const auto* src = static_cast<const uint8_t*>(bits);

@@ -4,6 +4,7 @@
 #include "PictureDecoder.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <pixman.h>
 
 #include <algorithm>
 #include <cstring>
@@ -26,6 +27,33 @@ constexpr std::streamoff kMaxFileBytes = std::streamoff(64) << 20;
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 
+// The decoded bytes as pixman reads them: R, G, B (and A) in memory order.
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr pixman_format_code_t kStraightRgba = PIXMAN_a8b8g8r8, kOpaqueRgba = PIXMAN_x8b8g8r8, kRgb = PIXMAN_b8g8r8;
+#else
+constexpr pixman_format_code_t kStraightRgba = PIXMAN_r8g8b8a8, kOpaqueRgba = PIXMAN_r8g8b8x8, kRgb = PIXMAN_r8g8b8;
+#endif
+
+// Converts the decoded rows into the surface a whole picture at a time (large
+// pictures cost millions of pixels). With alpha, the colours (read as opaque)
+// are the source and the same bytes' alpha the mask: each colour byte becomes
+// c * a / 255 rounded to nearest, (c * a + 127) / 255 in integers, and the
+// alpha is kept. Without alpha the bytes are copied and the alpha is 255.
+// False when the rows are not laid out as pixman reads them.
+bool ConvertRows(const guchar* src, int rowstride, bool alpha, int w, int h, const PixelView& v) {
+    if (rowstride % 4 != 0 || reinterpret_cast<uintptr_t>(src) % 4 != 0) return false;
+    auto* bits = reinterpret_cast<uint32_t*>(const_cast<guchar*>(src));  // read only
+    pixman_image_t* colours = pixman_image_create_bits(alpha ? kOpaqueRgba : kRgb, w, h, bits, rowstride);
+    pixman_image_t* mask = alpha ? pixman_image_create_bits(kStraightRgba, w, h, bits, rowstride) : nullptr;
+    pixman_image_t* out = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, reinterpret_cast<uint32_t*>(v.data),
+                                                   v.stride);
+    bool done = colours && out && (mask || !alpha);
+    if (done) pixman_image_composite32(PIXMAN_OP_SRC, colours, mask, out, 0, 0, 0, 0, 0, 0, w, h);
+    for (pixman_image_t* image : {colours, mask, out})
+        if (image) pixman_image_unref(image);
+    return done;
+}
+
 cairo_surface_t* SurfaceFromPixbuf(GdkPixbuf* pixbuf) {
     int w = gdk_pixbuf_get_width(pixbuf), h = gdk_pixbuf_get_height(pixbuf);
     int channels = gdk_pixbuf_get_n_channels(pixbuf);
@@ -41,14 +69,16 @@ cairo_surface_t* SurfaceFromPixbuf(GdkPixbuf* pixbuf) {
         return nullptr;
     }
     PixelView v(s);
-    for (int y = 0; y < h; ++y) {
-        const guchar* row = src + static_cast<size_t>(y) * rowstride;
-        uint32_t* out = v.Row(y);
-        for (int x = 0; x < w; ++x) {
-            const guchar* p = row + x * channels;
-            uint32_t a = alpha ? p[3] : 255;
-            uint32_t r = (p[0] * a + 127) / 255, g = (p[1] * a + 127) / 255, b = (p[2] * a + 127) / 255;
-            out[x] = a << 24 | r << 16 | g << 8 | b;
+    if (channels != (alpha ? 4 : 3) || !ConvertRows(src, rowstride, alpha, w, h, v)) {
+        for (int y = 0; y < h; ++y) {
+            const guchar* row = src + static_cast<size_t>(y) * rowstride;
+            uint32_t* out = v.Row(y);
+            for (int x = 0; x < w; ++x) {
+                const guchar* p = row + x * channels;
+                uint32_t a = alpha ? p[3] : 255;
+                uint32_t r = (p[0] * a + 127) / 255, g = (p[1] * a + 127) / 255, b = (p[2] * a + 127) / 255;
+                out[x] = a << 24 | r << 16 | g << 8 | b;
+            }
         }
     }
     v.Done();
@@ -72,8 +102,17 @@ cairo_surface_t* DecodeWithPixbuf(const void* data, size_t size, const char* typ
     }
     bool refused = false;
     g_signal_connect(loader, "size-prepared", G_CALLBACK(LimitSize), &refused);
-    bool written = gdk_pixbuf_loader_write(loader, static_cast<const guchar*>(data), size, &error);
-    g_clear_error(&error);
+    // Written a piece at a time: the GIF loader drops each block it has read
+    // from the front of what it holds, moving the rest, so one write of a
+    // large file would move the file's remainder once per block. A refused
+    // size needs no more bytes.
+    constexpr size_t kPiece = 1024;
+    auto* bytes = static_cast<const guchar*>(data);
+    bool written = true;
+    for (size_t at = 0; written && !refused && at < size; at += kPiece) {
+        written = gdk_pixbuf_loader_write(loader, bytes + at, std::min(kPiece, size - at), &error);
+        g_clear_error(&error);
+    }
     bool closed = gdk_pixbuf_loader_close(loader, &error);
     g_clear_error(&error);
     cairo_surface_t* surface = nullptr;

@@ -99,6 +99,10 @@ struct XWin {
     bool inputHint = true;
     XIC ic = nullptr;                // the input method's context for the window's keys
     int x = 0, y = 0, w = 0, h = 0;  // as last requested
+    // The size the window system holds, which may exceed what the server
+    // takes (kMaxSize): a move from outside that keeps the server's size
+    // keeps this one.
+    int wantW = 0, wantH = 0;
     std::deque<std::array<int, 4>> requested;
     std::string title;
     DWORD exStyle = 0;
@@ -807,8 +811,10 @@ private:
         w.requested.clear();
         if (w.overrideRedirect || w.iconic || !w.mapped) return;
         if (got[0] == w.x && got[1] == w.y && got[2] == w.w && got[3] == w.h) return;
+        const int cx = got[2] == w.w ? w.wantW : got[2], cy = got[3] == w.h ? w.wantH : got[3];
         w.x = got[0], w.y = got[1], w.w = got[2], w.h = got[3];
-        InputMoved(w.hwnd, RECT{x, y, x + got[2], y + got[3]});
+        w.wantW = cx, w.wantH = cy;
+        InputMoved(w.hwnd, RECT{x, y, x + cx, y + cy});
     }
 
     void ReadWmState(XWin& w) {
@@ -912,6 +918,7 @@ private:
             int cx = Clamp(s.rect.right - s.rect.left, 1, kMaxSize),
                 cy = Clamp(s.rect.bottom - s.rect.top, 1, kMaxSize);
             x = Clamp(x, -kMaxSize, kMaxSize), y = Clamp(y, -kMaxSize, kMaxSize);
+            w.wantW = s.rect.right - s.rect.left, w.wantH = s.rect.bottom - s.rect.top;
             if (x != w.x || y != w.y || cx != w.w || cy != w.h) {
                 XMoveResizeWindow(m_dpy, w.xid, x, y, static_cast<unsigned>(cx), static_cast<unsigned>(cy));
                 w.requested.push_back({x, y, cx, cy});
@@ -972,6 +979,7 @@ private:
         w.y = Clamp(s.rect.top, -kMaxSize, kMaxSize);
         w.w = Clamp(s.rect.right - s.rect.left, 1, kMaxSize);
         w.h = Clamp(s.rect.bottom - s.rect.top, 1, kMaxSize);
+        w.wantW = s.rect.right - s.rect.left, w.wantH = s.rect.bottom - s.rect.top;
         if (s.style & WS_MINIMIZE) w.x = w.y = 0;
         w.xid = XCreateWindow(m_dpy, m_root, w.x, w.y, static_cast<unsigned>(w.w), static_cast<unsigned>(w.h), 0,
                               CopyFromParent, InputOutput, CopyFromParent,

@@ -859,3 +859,54 @@ TEST_F(GdiPictures, APictureLoadedAgainHasItsOwnPixelsAsTheFileHasThem) {
         DeleteObject(bitmap);
     }
 }
+
+// A plain copy of the same size takes each pixel the source has to the place
+// the destination's origin and clipping allow, and leaves every other pixel
+// as it was: checked pixel by pixel against that rule.
+TEST(GdiScene, PlainCopiesTakeTheSourcesPixelsWhereTheClipAndTheSourceAllow) {
+    struct Case {
+        const char* what;
+        int x, y, w, h, srcX, srcY;
+        POINT destOrigin, srcOrigin;
+        RECT clip;  // device coordinates of the destination; empty: none
+    };
+    const Case cases[] = {
+        {"inside both", 5, 6, 20, 10, 3, 4, {0, 0}, {0, 0}, {}},
+        {"the source's right and bottom edges", 30, 20, 30, 25, 20, 15, {0, 0}, {0, 0}, {}},
+        {"left of and above the source", 10, 10, 20, 20, -7, -5, {0, 0}, {0, 0}, {}},
+        {"past the destination's edges", 50, 40, 30, 30, 0, 0, {0, 0}, {0, 0}, {}},
+        {"both origins moved", 2, 3, 25, 15, 1, 2, {7, 5}, {4, -3}, {}},
+        {"clipped", 0, 0, 40, 40, 0, 0, {0, 0}, {0, 0}, {10, 12, 25, 30}},
+    };
+    constexpr int kW = 64, kH = 48;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Canvas source(32, 24), dest(kW, kH);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 32; ++x) SetPixel(source.dc, x, y, RGB(x * 8, y * 10, 200));
+        dest.Fill(RECT{0, 0, kW, kH}, RGB(1, 2, 3));
+        SetViewportOrgEx(dest.dc, k.destOrigin.x, k.destOrigin.y, nullptr);
+        SetViewportOrgEx(source.dc, k.srcOrigin.x, k.srcOrigin.y, nullptr);
+        const bool clipped = k.clip.right > k.clip.left;
+        if (clipped) {
+            HRGN region = CreateRectRgn(k.clip.left, k.clip.top, k.clip.right, k.clip.bottom);
+            SelectClipRgn(dest.dc, region);
+            DeleteObject(region);
+        }
+        ASSERT_TRUE(BitBlt(dest.dc, k.x, k.y, k.w, k.h, source.dc, k.srcX, k.srcY, SRCCOPY));
+        SelectClipRgn(dest.dc, nullptr);
+        SetViewportOrgEx(dest.dc, 0, 0, nullptr);
+        SetViewportOrgEx(source.dc, 0, 0, nullptr);
+        for (int py = 0; py < kH; ++py)
+            for (int px = 0; px < kW; ++px) {
+                const int i = px - (k.x + k.destOrigin.x), j = py - (k.y + k.destOrigin.y);
+                const int sx = k.srcX + k.srcOrigin.x + i, sy = k.srcY + k.srcOrigin.y + j;
+                const bool inCopy = i >= 0 && j >= 0 && i < k.w && j < k.h;
+                const bool inClip = !clipped ||
+                                    (px >= k.clip.left && px < k.clip.right && py >= k.clip.top && py < k.clip.bottom);
+                const bool inSource = sx >= 0 && sy >= 0 && sx < 32 && sy < 24;
+                const COLORREF want = inCopy && inClip && inSource ? RGB(sx * 8, sy * 10, 200) : RGB(1, 2, 3);
+                ASSERT_EQ(GetPixel(dest.dc, px, py), want) << px << "," << py;
+            }
+    }
+}

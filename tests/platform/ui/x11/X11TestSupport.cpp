@@ -1,11 +1,14 @@
 #include "X11TestSupport.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "RunProgram.h"
 #include "X11Placement.h"
+#include "X11Pointer.h"
 #include "platform/Threads.h"
 #include "platform/Time.h"
 #include "platform/ui/X11.h"
@@ -133,6 +136,17 @@ std::vector<uint64_t> X11Test::PropNumbers(const std::string& target, const std:
         }
     }
     return v;
+}
+
+bool X11Test::UserDrags(const std::vector<POINT>& path) {
+    std::atomic<bool> done{false}, dragged{false};
+    std::thread user([&] {
+        dragged = DragAlong(path);
+        done = true;
+    });
+    const bool finished = PumpUntil([&] { return done.load(); }, 20000);
+    user.join();
+    return finished && dragged;
 }
 
 uint64_t X11Test::ActiveXWindow() {

@@ -54,6 +54,10 @@ protected:
     // xprop's numbers of a property (ids in hex or decimal, in order).
     static std::vector<uint64_t> PropNumbers(const std::string& target, const std::string& property);
     static uint64_t ActiveXWindow();
+    // A real drag with the left button along `path` (pressed at its first
+    // point, released at its last) from a thread of its own while this
+    // thread serves the windows; false when it failed or did not end in time.
+    static bool UserDrags(const std::vector<POINT>& path);
 
     static constexpr const char16_t* kRecordingClass = u"ZuvoX11TestWindow";
     // Answers messages before the default procedure does (any thread).

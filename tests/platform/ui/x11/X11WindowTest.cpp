@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "X11Pointer.h"
 #include "X11TestClient.h"
 #include "X11TestSupport.h"
 #include "platform/Sync.h"
@@ -166,8 +167,7 @@ TEST_F(X11, RealClickOnOkEndsTheDialog) {
         Tool({"xdotool", "type", "--delay", "20", "Hello x11"});
         RECT ok{};
         GetWindowRect(GetDlgItem(dialog, IDOK), &ok);
-        Tool({"xdotool", "mousemove", "--sync", std::to_string((ok.left + ok.right) / 2),
-              std::to_string((ok.top + ok.bottom) / 2), "click", "1"});
+        zuvo::test::ClickAt((ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2);
         userDone = true;
         // A click that never arrives fails the test instead of leaving the
         // dialog's loop waiting for ever.
@@ -323,8 +323,7 @@ TEST_F(X11, ClickOnADisabledOwnerActivatesItsDialog) {
     RECT ownerRect{};
     GetWindowRect(owner, &ownerRect);
     const size_t before = Seen().size();
-    Tool({"xdotool", "mousemove", "--sync", std::to_string(ownerRect.left + 320), std::to_string(ownerRect.top + 250),
-          "click", "1"});
+    zuvo::test::ClickAt(ownerRect.left + 320, ownerRect.top + 250);
     EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == dialog && ActiveXWindow() == dialogX; }))
         << "foreground " << GetForegroundWindow() << ", X active " << Hex(ActiveXWindow()) << " (owner " << Hex(ownerX)
         << ", dialog " << Hex(dialogX) << ", other " << Hex(otherX) << ")";
@@ -363,10 +362,10 @@ TEST_F(X11, TheCursorChosenInSetCursorIsTheXWindowsCursor) {
     ASSERT_FALSE(hand.empty());
     ASSERT_NE(hand, arrow);
     ASSERT_NE(ibeam, arrow);
-    Tool({"xdotool", "mousemove", "--sync", std::to_string(at.left + 100), std::to_string(at.top + 80)});
+    zuvo::test::PointerAt(at.left + 100, at.top + 80);
     EXPECT_TRUE(PumpUntil([&] { return client::CursorImage() == hand; })) << "the hand over the window";
     choice = IDC_IBEAM;
-    Tool({"xdotool", "mousemove", "--sync", std::to_string(at.left + 110), std::to_string(at.top + 85)});
+    zuvo::test::PointerAt(at.left + 110, at.top + 85);
     EXPECT_TRUE(PumpUntil([&] { return client::CursorImage() == ibeam; })) << "the I-beam over the window";
     answer = nullptr;
 }
@@ -393,9 +392,9 @@ TEST_F(X11, BusyMainThreadDoesNotHoldUpAnotherThreadsInput) {
     };
     // The user crosses the main thread's window, then clicks the other one.
     std::thread user([&] {
-        Tool({"xdotool", "mousemove", "--sync", std::to_string(mainAt.left + 100), std::to_string(mainAt.top + 100),
-              "mousemove", "--sync", std::to_string(mainAt.left + 150), std::to_string(mainAt.top + 120), "mousemove",
-              "--sync", std::to_string(theirsAt.left + 150), std::to_string(theirsAt.top + 100), "click", "1"});
+        zuvo::test::PointerAt(mainAt.left + 100, mainAt.top + 100);
+        zuvo::test::PointerAt(mainAt.left + 150, mainAt.top + 120);
+        zuvo::test::ClickAt(theirsAt.left + 150, theirsAt.top + 100);
     });
     // The main thread is busy (a long time, so that a loaded machine has time
     // for xdotool and the server): the click is handled meanwhile.
@@ -674,11 +673,7 @@ TEST_F(X11, WindowManagerCloseMinimiseAndCaptionDrag) {
     RECT before{};
     GetWindowRect(w, &before);
     const int cx = before.left + 60, cy = before.top + 10;
-    std::thread drag([&] {
-        Tool({"xdotool", "mousemove", "--sync", std::to_string(cx), std::to_string(cy), "mousedown", "1"});
-        Tool({"xdotool", "mousemove", "--sync", std::to_string(cx + 40), std::to_string(cy + 20)});
-        Tool({"xdotool", "mousemove", "--sync", std::to_string(cx + 70), std::to_string(cy + 30), "mouseup", "1"});
-    });
+    std::thread drag([&] { zuvo::test::DragAlong({POINT{cx, cy}, POINT{cx + 40, cy + 20}, POINT{cx + 70, cy + 30}}); });
     EXPECT_TRUE(PumpUntil([&] {
         RECT r{};
         GetWindowRect(w, &r);

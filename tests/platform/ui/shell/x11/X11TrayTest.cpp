@@ -20,6 +20,7 @@
 
 #include "MachineRootFixture.h"
 #include "X11Placement.h"
+#include "X11Pointer.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/MessageLoop.h"
@@ -353,8 +354,7 @@ TEST_F(X11Tray, UnderARealTrayTheIconHasItsSizeShowsAndTakesClicks) {
         };
     };
     for (int attempt = 0; attempt < 3 && !got(WM_LBUTTONUP)(); ++attempt) {
-        ASSERT_TRUE(
-            RunX11TrayTest({"xdotool", "mousemove", "--sync", std::to_string(cx), std::to_string(cy), "click", "1"}));
+        ASSERT_TRUE(zuvo::test::ClickAt(cx, cy));
         PumpUntil(got(WM_LBUTTONUP));
     }
     EXPECT_TRUE(got(WM_LBUTTONUP)()) << "a left click on the icon never reached its owner";
