@@ -120,7 +120,7 @@ void COptGenView::OnDraw(CDC* dc) {
     SubClass(m_DetectCredentials, DETECT_CREDENTIALS_ID);
     SubClass(m_StoreCredentials, STORE_CREDENTIALS_ID);
 
-    for (CRegCheckBox* box : {&m_Start, &m_MinToTray, &m_CheckVersion, &m_Friend, &m_Browser}) box->Load(1);
+    CRegCheckBox::Load({&m_Start, &m_MinToTray, &m_CheckVersion, &m_Friend, &m_Browser}, 1);
     m_AutoOther.Load(Flag(CConfiguration::GetDefAutoConnectToOther()));
     m_AutoAccept.Load(Flag(CConfiguration::GetDefAutoConnectToAccept()));
     m_AutoCredentials.Load(Flag(CConfiguration::GetDefAutoConnectToCredentials()));
@@ -352,8 +352,7 @@ void COptNotifView::OnDraw(CDC* dc) {
     dontShow.Format(u"%s\\Dont Show", NRegEntries::PropUserId().c_str());
     m_DblClick.SetRegPath(dontShow.GetString());
 
-    m_Verify.Load(1);
-    m_Establish.Load(1);
+    CRegCheckBox::Load({&m_Verify, &m_Establish}, 1);
     for (CRegCheckBox* box : {&m_DblClick, &m_FriendClose, &m_SomeoneClose, &m_WhereAmI}) box->Load();
     OnSomeoneClose();
     m_Disclaimer.Check(NDesktopDialogs::GetMachineChoice(NRegEntries::PROP_DONT_SHOW_DISCLAIMER) == 0);

@@ -2,6 +2,8 @@
 // value is 1 (inverted: when it is not 1), and saved as 1 or 0.
 #pragma once
 
+#include <initializer_list>
+
 #include "CCheckButton.h"
 #include "platform/ui/afx/CString.h"
 
@@ -17,6 +19,8 @@ public:
     // The value under the current user's settings key, first written with
     // `def` when it is missing or no number; the new check state.
     bool Load(DWORD def);
+    // Each box as by `Load(def)`, in order, the user's key opened once.
+    static void Load(std::initializer_list<CRegCheckBox*> boxes, DWORD def);
     // Writes the check state (its opposite when inverted); what was written.
     bool Save();
     // Writes `value` unchanged.

@@ -6,16 +6,13 @@
 
 namespace {
 
-// Whether the value exists as a number: a value of another type counts as
-// missing.
-bool ReadNumber(const WCHAR* keyPath, const WCHAR* name, DWORD& value) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+// Whether the value exists as a number under an open key: a value of another
+// type counts as missing.
+bool ReadNumber(HKEY key, const WCHAR* name, DWORD& value) {
     DWORD type = 0;
     DWORD data = 0;
     DWORD size = sizeof data;
     const LONG status = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size);
-    RegCloseKey(key);
     if (status != ERROR_SUCCESS || type != REG_DWORD || size != sizeof data) return false;
     value = data;
     return true;
@@ -47,14 +44,29 @@ bool CRegCheckBox::Load() {
 }
 
 bool CRegCheckBox::Load(DWORD def) {
-    DWORD value = 0;
+    Load({this}, def);
+    return IsChecked();
+}
+
+void CRegCheckBox::Load(std::initializer_list<CRegCheckBox*> boxes, DWORD def) {
+    // A page's boxes share the user's key: it is opened once for all of them
+    // rather than once per box.
     const std::u16string userKey = NRegEntries::PropUserId();
-    if (!ReadNumber(userKey.c_str(), m_ValueName.GetString(), value)) {
-        // Written only while missing or of another type.
-        const CProperty defaulted(m_ValueName.GetString(), def, false, userKey.c_str());
-        value = def;
+    HKEY key = nullptr;
+    for (CRegCheckBox* box : boxes) {
+        // Opened again after a default was written while it was missing: the
+        // write has made it.
+        if (!key && RegOpenKeyExW(HKEY_CURRENT_USER, userKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+            key = nullptr;
+        DWORD value = 0;
+        if (!key || !ReadNumber(key, box->m_ValueName.GetString(), value)) {
+            // Written only while missing or of another type.
+            const CProperty defaulted(box->m_ValueName.GetString(), def, false, userKey.c_str());
+            value = def;
+        }
+        box->Show(value);
     }
-    return Show(value);
+    if (key) RegCloseKey(key);
 }
 
 bool CRegCheckBox::Save() {

@@ -538,6 +538,87 @@ TEST_F(RegistryCheckBoxDefault, LoadWithADefaultWritesItUnderTheUsersKeyWhenMiss
     }
 }
 
+// Boxes loaded together read and default each value as each box alone would,
+// also when the user's key is missing and the first default makes it.
+TEST_F(RegistryCheckBoxDefault, BoxesLoadedTogetherShowAndDefaultEachValueAsAloneAndMakeAMissingKey) {
+    const std::u16string userKey = u"Software\\Telvora\\Zuvo\\UserId8";
+    NRegEntries::SetPropUserId(userKey.c_str());
+    const WCHAR* const names[] = {u"First", u"Second", u"Third", u"Fourth"};
+    struct Row {
+        const char* name;
+        bool keyMissing;
+        Stored stored[4];
+        DWORD def;
+        bool checked[4];
+        DWORD after[4];
+    };
+    const Row rows[] = {
+        {"noKey",
+         true,
+         {Stored::Missing, Stored::Missing, Stored::Missing, Stored::Missing},
+         1,
+         {true, true, true, true},
+         {1, 1, 1, 1}},
+        {"noKeyDefaultZero",
+         true,
+         {Stored::Missing, Stored::Missing, Stored::Missing, Stored::Missing},
+         0,
+         {false, false, false, false},
+         {0, 0, 0, 0}},
+        {"mixed",
+         false,
+         {Stored::One, Stored::Text, Stored::Zero, Stored::Missing},
+         1,
+         {true, true, false, true},
+         {1, 1, 0, 1}},
+        {"mixedDefaultZero",
+         false,
+         {Stored::Missing, Stored::One, Stored::Text, Stored::Zero},
+         0,
+         {false, true, false, false},
+         {0, 1, 0, 0}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        zuvo::registry::DeleteKeyTree(HKEY_CURRENT_USER, userKey.c_str());
+        HKEY key = nullptr;
+        if (!row.keyMissing) {
+            ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, userKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                      nullptr),
+                      ERROR_SUCCESS);
+            const DWORD one = 1, zero = 0;
+            const char16_t text[] = u"1";
+            for (int i = 0; i < 4; ++i) {
+                if (row.stored[i] == Stored::One)
+                    RegSetValueExW(key, names[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4);
+                if (row.stored[i] == Stored::Zero)
+                    RegSetValueExW(key, names[i], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), 4);
+                if (row.stored[i] == Stored::Text)
+                    RegSetValueExW(key, names[i], 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text);
+            }
+            RegCloseKey(key);
+        }
+        CRegCheckBox a(names[0]), b(names[1]), c(names[2]), d(names[3]);
+        CRegCheckBox* boxes[] = {&a, &b, &c, &d};
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(boxes[i]->Create(u"", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX,
+                                         CRect(10, 10 + 20 * i, 200, 30 + 20 * i), &host_, 410 + i));
+        CRegCheckBox::Load({&a, &b, &c, &d}, row.def);
+        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, userKey.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(boxes[i]->IsChecked(), row.checked[i]);
+            DWORD value = 99, type = 0, size = sizeof value;
+            ASSERT_EQ(RegQueryValueExW(key, names[i], nullptr, &type, reinterpret_cast<BYTE*>(&value), &size),
+                      ERROR_SUCCESS);
+            EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+            EXPECT_EQ(value, row.after[i]);
+        }
+        RegCloseKey(key);
+        for (CRegCheckBox* box : boxes) box->DestroyWindow();
+    }
+}
+
 }  // namespace
 
 namespace {
