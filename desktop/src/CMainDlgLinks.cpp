@@ -17,6 +17,7 @@
 #include "NZuvoWeb.h"
 #include "SGuiAPInfo.h"
 #include "platform/Paths.h"
+#include "platform/PercentEncode.h"
 #include "platform/Sync.h"
 #include "platform/Text.h"
 #include "platform/ui/ShellExecuteEx.h"
@@ -34,24 +35,6 @@ bool MayOpenLinks() {
     if (db.GetIsInternet() || db.IsLanConnected()) return true;
     CRefCountPtr<SGuiAPInfo> spot = db.GetConnectedAP();
     return spot && spot->m_premium && spot->m_connectionState == kConnected;
-}
-
-// RFC 3986's unreserved characters stay; every other byte becomes %XX.
-std::u16string PercentEncode(const std::string& value) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::u16string out;
-    for (unsigned char c : value) {
-        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '.' || c == '_' || c == '~';
-        if (keep) {
-            out += static_cast<char16_t>(c);
-        } else {
-            out += u'%';
-            out += static_cast<char16_t>(kHex[c >> 4]);
-            out += static_cast<char16_t>(kHex[c & 15]);
-        }
-    }
-    return out;
 }
 
 void ReplaceAll(std::u16string& text, const std::u16string& what, const std::u16string& with) {
@@ -129,8 +112,8 @@ void CMainDlg::OpenProviderLink(const WCHAR* url, const std::string& user, const
     // The credentials travel only over https.
     if (!url || !StartsWithHttps(url) || !NZuvoWeb::ValidateURL(url)) return;
     std::u16string link = url;
-    std::u16string encodedUser = PercentEncode(user);
-    std::u16string encodedPassword = PercentEncode(password);
+    std::u16string encodedUser = zuvo::fs::PercentEncode(user, {});
+    std::u16string encodedPassword = zuvo::fs::PercentEncode(password, {});
     ReplaceAll(link, u"%USER%", encodedUser);
     ReplaceAll(link, u"%PASS%", encodedPassword);
     std::fill(encodedPassword.begin(), encodedPassword.end(), u'\0');

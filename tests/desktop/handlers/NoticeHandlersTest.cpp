@@ -13,6 +13,7 @@
 #include "CClientPrefs.h"
 #include "CMachineProperty.h"
 #include "CProperty.h"
+#include "CTrayNoticeWindow.h"
 #include "CTraySupport.h"
 #include "Eventually.h"
 #include "HandlerTestSupport.h"
@@ -56,14 +57,43 @@ protected:
         model.ResetRoamFailedCounter();
     }
     void TearDown() override {
+        // The notice first: the window's end terminates the support.
+        EndShownNotice();
         HandlersTest::TearDown();
         CTraySupport::UseInstance(nullptr);
         m_support.reset();
     }
     void NewSupport() {
+        EndShownNotice();
         CTraySupport::UseInstance(nullptr);
         m_support = std::make_unique<CTraySupport>();
         CTraySupport::UseInstance(m_support.get());
+    }
+    // Closes the notice still shown and waits until its thread has ended it.
+    // Called before the main window goes: its end terminates the support,
+    // which gives a notice only a few seconds (product time, scaled here) to
+    // close and leaves one that takes longer (a loaded machine) running with
+    // what it holds, the support staying busy; a test must not race that.
+    void EndShownNotice() {
+        if (!m_support) return;
+        EXPECT_TRUE(zuvo::test::Eventually([&] {
+            hl::DispatchPending();
+            // Again on each look: a notice still being made takes no close.
+            if (HWND notice = m_support->NoticeWindow())
+                ::PostMessageW(notice, CTrayNoticeWindow::WM_NOTICE_CLOSE, 0, 0);
+            return !m_support->IsBusy() && !m_support->NoticeWindow();
+        })) << "a notice of type "
+            << m_support->GetNoticeType() << " did not close (busy " << m_support->IsBusy() << ", window "
+            << m_support->NoticeWindow() << ", shown " << m_support->NoticesShown() << ", ended "
+            << m_support->RequestsEnded() << ", queued " << m_support->QueuedCount() << ")";
+    }
+
+    // Ends the shown notice, then the main window (which ends the support).
+    void CloseMainWindow() {
+        EndShownNotice();
+        m_dlg->DestroyWindow();
+        hl::DispatchPending();
+        m_dlg.reset();
     }
 
     // The shown notice's line, as its static shows it.
@@ -240,9 +270,7 @@ TEST_F(NoticeHandlers, UpdateRequestsByKind) {
             EXPECT_EQ(m_support->NoticesShown(), 0u);
             EXPECT_FALSE(m_support->IsBusy());
         }
-        m_dlg->DestroyWindow();
-        hl::DispatchPending();
-        m_dlg.reset();
+        CloseMainWindow();
         NewSupport();
     }
 }
@@ -274,9 +302,7 @@ TEST_F(NoticeHandlers, APremiumSpotIsOfferedUnlessTheUsersStandingAnswerDecides)
             EXPECT_EQ(m_support->NoticesShown(), 0u);
         }
         if (c.connects) ++connects;
-        m_dlg->DestroyWindow();
-        hl::DispatchPending();
-        m_dlg.reset();
+        CloseMainWindow();
         NewSupport();
     }
     EXPECT_EQ(CountOf(SdkCalls(), "ConnectByBSSID"), connects);
