@@ -342,9 +342,20 @@ if [ "$desktop_up" = yes ]; then
   if until_true 30 tech_window > /dev/null && tw=$(tech_window); then
     # Opened beside the main window: moved onto the screen, as a user drags it.
     xdotool windowmove --sync "$tw" 40 40 2>/dev/null
-    sleep 2
+    # The engine sends the pages' reports with its events while the window
+    # is open (its scans come every few seconds): a few of them first.
+    sleep 8
     shot 08-technician-window
-    step "technician" "Shift+Ctrl and the browser button opened the technician window $tw \"$(xdotool getwindowname "$tw")\""
+    # Each of the other pages, chosen in the window's page list (rows 30
+    # pixels apart below "General").
+    tech_pages=(access-points service-exchanges community-exchanges server-resource driver-resource web-requests
+                downloads auto-connect-list)
+    for i in "${!tech_pages[@]}"; do
+      xdotool mousemove --window "$tw" 60 $((80 + 30 * i)) click 1
+      sleep 1
+      shot "08-technician-$((i + 2))-${tech_pages[$i]}"
+    done
+    step "technician" "Shift+Ctrl and the browser button opened the technician window $tw \"$(xdotool getwindowname "$tw")\"; its ${#tech_pages[@]} other pages chosen in turn (08-technician-*.png)"
     xdotool windowclose "$tw" 2>/dev/null || xdotool key --window "$tw" Escape
   else
     shot 08-no-technician-window
