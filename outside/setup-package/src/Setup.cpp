@@ -461,9 +461,9 @@ std::string UnitQuoted(const std::string& s) {
 }
 
 // The pre-installer window: hidden, titled "ZuvoPreinstaller", owned by a
-// thread of its own that logs what the plug-in posts to it.
-// The window is made on a thread of its own while the run goes on; only
-// the plug-in looks for it, so only a run that calls the plug-in waits for it.
+// thread of its own that logs what the plug-in posts to it. Only the
+// plug-in looks for it, so only a run whose script calls the plug-in makes
+// it, before the first step.
 class PreinstallerWindow {
 public:
     PreinstallerWindow() {
@@ -1134,8 +1134,11 @@ int main(int argc, char** argv) {
     if (calls && !(helper = LoadLibraryW(FromUtf8(ownFolder + "/libHelper.so").c_str()))) {
         result = Failure{kStepFailed, "the plug-in cannot be loaded (error " + std::to_string(GetLastError()) + ")"};
     } else {
-        PreinstallerWindow window;
-        if (calls) window.WaitUntilMade();
+        std::optional<PreinstallerWindow> window;
+        if (calls) {
+            window.emplace();
+            window->WaitUntilMade();
+        }
         Run run(destination, dest, journal);
         run.SetPackage(remove ? nullptr : &package, helper);
         result = run.Script(script);
