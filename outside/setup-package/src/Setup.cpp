@@ -1087,8 +1087,6 @@ int main(int argc, char** argv) {
         if (!deb) return Fail(failure);
         if (!zuvo::setup::ReadPackage(*deb, package, why)) return Fail({kBadPackage, why});
     }
-    std::optional<std::string> plugin = ReadSigned(ownFolder, "libHelper.so", pem, failure);
-    if (!plugin) return Fail(failure);
     if (const char* override = std::getenv("ZUVO_SETUP_SCRIPT"); override && *override) {
         bool absent = false;
         std::optional<std::string> text = ReadSafeFile(override, why, absent);
@@ -1104,6 +1102,10 @@ int main(int argc, char** argv) {
             if (e.path == kInstallScript) script = std::string(e.content);
         if (script.empty()) return Fail({kBadPackage, "the package has no install script"});
     }
+    // The plug-in is checked when the script calls it: it is loaded then
+    // and only then.
+    const bool calls = CallsThePlugin(script);
+    if (calls && !ReadSigned(ownFolder, "libHelper.so", pem, failure)) return Fail(failure);
 
     // The destination's missing folders, then the journal in it, which
     // records them first.
@@ -1129,7 +1131,6 @@ int main(int argc, char** argv) {
     // then before the first step, before anything is extracted.
     HMODULE helper = nullptr;
     std::optional<Failure> result;
-    const bool calls = CallsThePlugin(script);
     if (calls && !(helper = LoadLibraryW(FromUtf8(ownFolder + "/libHelper.so").c_str()))) {
         result = Failure{kStepFailed, "the plug-in cannot be loaded (error " + std::to_string(GetLastError()) + ")"};
     } else {
