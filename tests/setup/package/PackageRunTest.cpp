@@ -666,26 +666,30 @@ TEST_F(PackageRun, AFailedRunLeavesTheDestinationTheRegistryAndTheServicesAsThey
     }
 }
 
-// The plug-in, with the platform libraries it brings, is loaded only by a
-// run whose script calls it, and then before anything is written: a signed
-// plug-in that cannot be loaded fails such a run with nothing changed, and
-// does not concern a run that only extracts.
-TEST_F(PackageRun, OnlyARunThatCallsThePluginLoadsIt) {
+// The plug-in, with the platform libraries it brings, is checked and loaded
+// only by a run whose script calls it, and then before anything is written:
+// a plug-in that cannot be loaded or has no signature fails such a run with
+// nothing changed, and does not concern a run that only extracts.
+TEST_F(PackageRun, OnlyARunThatCallsThePluginChecksAndLoadsIt) {
     const zuvo::test::SigningKey key;
     struct Row {
         const char* script;
+        bool signedPlugin;  // else its signature is missing
         int exitCode;
         const char* says;
     } rows[] = {
-        {"extract\n", 0, "installed into"},
-        {"call HidePreinstaller\nextract\n", 8, "the plug-in cannot be loaded"},
+        {"extract\n", true, 0, "installed into"},
+        {"call HidePreinstaller\nextract\n", true, 8, "the plug-in cannot be loaded"},
+        {"extract\n", false, 0, "installed into"},
+        {"call HidePreinstaller\nextract\n", false, 4, "libHelper.so.sig is missing"},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.script);
+        SCOPED_TRACE(std::string(row.script) + (row.signedPlugin ? "signed" : "no signature"));
         PackageRoot r;
         ASSERT_TRUE(r.Ok());
         WriteText(r.Pkg() + "/libHelper.so", "no shared object\n", 0755);
         r.TrustAndSign(key, CraftPackage(SmallPackage("new\n", row.script), false));
+        if (!row.signedPlugin) unlink((r.Pkg() + "/libHelper.so.sig").c_str());
         const std::string before = r.State();
         const ChildResult run = r.Install();
         EXPECT_EQ(run.exitCode, row.exitCode) << run.output;
