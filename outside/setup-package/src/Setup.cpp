@@ -11,7 +11,6 @@
 //
 // The exit codes are listed in ExitCode below.
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
@@ -243,111 +242,6 @@ std::optional<std::string_view> ReadSafeFileInto(const std::string& path, zuvo::
     return std::string_view(into, size);
 }
 
-// The lower-case hex MD5 digest of a file of the destination, read in
-// pieces through the caller's buffer; empty with `why` when it cannot be read.
-std::string SafeFileMd5(const std::string& path, std::vector<char>& buffer, std::string& why) {
-    struct stat st {};
-    bool missing = false;
-    const int fd = OpenSafeFile(path, st, why, missing);
-    if (fd < 0) return {};
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    bool ok = context && EVP_DigestInit_ex(context, EVP_md5(), nullptr) == 1;
-    for (ssize_t n; ok && (n = ReadInto(fd, buffer.data(), buffer.size())) != 0;)
-        ok = n > 0 && EVP_DigestUpdate(context, buffer.data(), static_cast<size_t>(n)) == 1;
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    ok = ok && EVP_DigestFinal_ex(context, digest, &length) == 1;
-    EVP_MD_CTX_free(context);
-    close(fd);
-    if (!ok) {
-        why = path + " cannot be read";
-        return {};
-    }
-    static const char hex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned i = 0; i < length; ++i) {
-        out.push_back(hex[digest[i] >> 4]);
-        out.push_back(hex[digest[i] & 15]);
-    }
-    return out;
-}
-
-// Reads the files of the destination back against the package's md5sums
-// on threads of its own, each file as soon as it is written, so that the
-// check goes on while the next files are written.
-class WrittenFilesCheck {
-public:
-    WrittenFilesCheck(const std::string& dest, const std::map<std::string, std::string>& md5)
-        : m_dest(dest), m_md5(md5) {
-        for (int i = 0; i < kThreads; ++i) m_threads.emplace_back([this] { Work(); });
-    }
-    // A run that failed before the end leaves the files not yet read.
-    ~WrittenFilesCheck() {
-        {
-            std::lock_guard<std::mutex> hold(m_lock);
-            m_closed = true;
-            m_next = m_files.size();
-        }
-        m_more.notify_all();
-        for (std::thread& t : m_threads) t.join();
-    }
-    // A file of the destination (its package path under "opt/zuvo/") was written.
-    void Written(const std::string& rel) {
-        {
-            std::lock_guard<std::mutex> hold(m_lock);
-            m_files.push_back(rel);
-        }
-        m_more.notify_one();
-    }
-    // Once every file is read back (the caller reads what is left too):
-    // the first file, in the order written, whose digest is not the
-    // package's; empty when all match.
-    std::string Mismatch() {
-        std::vector<char> buffer(kBuffer);
-        std::unique_lock<std::mutex> hold(m_lock);
-        m_closed = true;
-        m_more.notify_all();
-        while (CheckNext(hold, buffer)) {
-        }
-        m_done.wait(hold, [this] { return m_checked == m_files.size(); });
-        return m_first < m_files.size() ? m_files[m_first] : std::string();
-    }
-
-private:
-    static constexpr int kThreads = 2;
-    static constexpr size_t kBuffer = size_t{1} << 18;
-    void Work() {
-        std::vector<char> buffer(kBuffer);
-        std::unique_lock<std::mutex> hold(m_lock);
-        for (;;) {
-            m_more.wait(hold, [this] { return m_next < m_files.size() || m_closed; });
-            if (!CheckNext(hold, buffer)) return;
-        }
-    }
-    // Reads the next written file back (the lock released meanwhile); false
-    // when none waits.
-    bool CheckNext(std::unique_lock<std::mutex>& hold, std::vector<char>& buffer) {
-        if (m_next == m_files.size()) return false;
-        const size_t index = m_next++;
-        const std::string rel = m_files[index];
-        hold.unlock();
-        std::string why;
-        const bool same = SafeFileMd5(m_dest + "/" + rel, buffer, why) == m_md5.at("opt/zuvo/" + rel);
-        hold.lock();
-        if (!same && index < m_first) m_first = index;
-        if (++m_checked == m_files.size()) m_done.notify_all();
-        return true;
-    }
-    const std::string& m_dest;
-    const std::map<std::string, std::string>& m_md5;
-    std::mutex m_lock;
-    std::condition_variable m_more, m_done;
-    std::vector<std::string> m_files;  // in the order written
-    size_t m_next = 0, m_checked = 0, m_first = SIZE_MAX;
-    bool m_closed = false;
-    std::vector<std::thread> m_threads;
-};
-
 // The key the package must be signed with: the machine's "Publisher Key"
 // when set, else the one built into this program. Never a file beside the
 // program: a download folder is not the publisher's.
@@ -567,9 +461,9 @@ std::string UnitQuoted(const std::string& s) {
 }
 
 // The pre-installer window: hidden, titled "ZuvoPreinstaller", owned by a
-// thread of its own that logs what the plug-in posts to it.
-// The window is made on a thread of its own while the run goes on; only
-// the plug-in looks for it, so only a run that calls the plug-in waits for it.
+// thread of its own that logs what the plug-in posts to it. Only the
+// plug-in looks for it, so only a run whose script calls the plug-in makes
+// it, before the first step.
 class PreinstallerWindow {
 public:
     PreinstallerWindow() {
@@ -843,10 +737,9 @@ private:
             if (auto f = Plan(e.path, e.folder, lines)) return f;
         if (auto f = Plan(kFileList, false, lines)) return f;
         if (!m_journal.Batch(lines)) return Failure{kWriteFailed, "cannot write the journal"};
+        // What is written is what the package's md5sums says: every file's
+        // content was checked against it when the package was read.
         std::string sums;
-        // What lands on disk is what the package's md5sums says: each file
-        // is read back while the next ones are written.
-        WrittenFilesCheck check(m_dest, m_package->md5);
         for (const auto& e : m_package->entries) {
             const std::string full = m_dest + "/" + e.path;
             if (e.folder) {
@@ -858,13 +751,9 @@ private:
                 continue;
             }
             if (auto f = WriteNew(e.path, e.content, e.mode)) return f;
-            check.Written(e.path);
             sums += m_package->md5.at("opt/zuvo/" + e.path) + "  opt/zuvo/" + e.path + "\n";
         }
-        if (auto f = WriteNew(kFileList, sums, 0644)) return f;
-        if (const std::string rel = check.Mismatch(); !rel.empty())
-            return Failure{kBadPackage, "opt/zuvo/" + rel + " does not match the package's md5sums"};
-        return std::nullopt;
+        return WriteNew(kFileList, sums, 0644);
     }
 
     std::optional<Failure> BootUnit() {
@@ -1198,8 +1087,6 @@ int main(int argc, char** argv) {
         if (!deb) return Fail(failure);
         if (!zuvo::setup::ReadPackage(*deb, package, why)) return Fail({kBadPackage, why});
     }
-    std::optional<std::string> plugin = ReadSigned(ownFolder, "libHelper.so", pem, failure);
-    if (!plugin) return Fail(failure);
     if (const char* override = std::getenv("ZUVO_SETUP_SCRIPT"); override && *override) {
         bool absent = false;
         std::optional<std::string> text = ReadSafeFile(override, why, absent);
@@ -1215,6 +1102,10 @@ int main(int argc, char** argv) {
             if (e.path == kInstallScript) script = std::string(e.content);
         if (script.empty()) return Fail({kBadPackage, "the package has no install script"});
     }
+    // The plug-in is checked when the script calls it: it is loaded then
+    // and only then.
+    const bool calls = CallsThePlugin(script);
+    if (calls && !ReadSigned(ownFolder, "libHelper.so", pem, failure)) return Fail(failure);
 
     // The destination's missing folders, then the journal in it, which
     // records them first.
@@ -1240,12 +1131,14 @@ int main(int argc, char** argv) {
     // then before the first step, before anything is extracted.
     HMODULE helper = nullptr;
     std::optional<Failure> result;
-    const bool calls = CallsThePlugin(script);
     if (calls && !(helper = LoadLibraryW(FromUtf8(ownFolder + "/libHelper.so").c_str()))) {
         result = Failure{kStepFailed, "the plug-in cannot be loaded (error " + std::to_string(GetLastError()) + ")"};
     } else {
-        PreinstallerWindow window;
-        if (calls) window.WaitUntilMade();
+        std::optional<PreinstallerWindow> window;
+        if (calls) {
+            window.emplace();
+            window->WaitUntilMade();
+        }
         Run run(destination, dest, journal);
         run.SetPackage(remove ? nullptr : &package, helper);
         result = run.Script(script);

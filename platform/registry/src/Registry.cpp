@@ -50,6 +50,11 @@ constexpr const char* kSchema =
     "  type INTEGER NOT NULL,"
     "  data BLOB NOT NULL,"
     "  PRIMARY KEY(key, fold));"
+    // A key's values in the order they were first set (rowid order), as
+    // enumeration reads them: without it every step of an enumeration
+    // sorted the key's values in a temporary tree. A hive made before has
+    // it from its first writer's opening on.
+    "CREATE INDEX IF NOT EXISTS vals_order ON vals(key);"
     // A value's change stamps its key's last write (FILETIME ticks of the
     // database's clock), in the statement that makes it.
     "CREATE TRIGGER IF NOT EXISTS vals_added AFTER INSERT ON vals BEGIN"

@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "ArchiveWriter.h"
 #include "EngineScenario.h"
 #include "RunProgram.h"
 #include "ScopedEnv.h"
@@ -232,47 +233,7 @@ std::u16string GetString(HKEY hive, const char16_t* path, const char16_t* name) 
     return text;
 }
 
-// A tar or ar archive written in memory.
-class ArchiveWriter {
-public:
-    explicit ArchiveWriter(bool ar) : m_a(archive_write_new()) {
-        if (ar) {
-            archive_write_set_format_ar_svr4(m_a);
-        } else {
-            archive_write_set_format_ustar(m_a);
-            archive_write_add_filter_gzip(m_a);
-        }
-        // No padding after the last member: an ar archive ends where its last member does.
-        archive_write_set_bytes_in_last_block(m_a, 1);
-        archive_write_open(m_a, this, nullptr, &ArchiveWriter::Write, nullptr);
-    }
-    ~ArchiveWriter() { archive_write_free(m_a); }
-    void Add(const std::string& name, int type, const std::string& content = {}, const std::string& target = {},
-             mode_t perm = 0644) {
-        archive_entry* e = archive_entry_new();
-        archive_entry_set_pathname(e, name.c_str());
-        archive_entry_set_filetype(e, static_cast<unsigned>(type));
-        archive_entry_set_perm(e, type == AE_IFDIR ? 0755 : perm);
-        if (type == AE_IFLNK) archive_entry_set_symlink(e, target.c_str());
-        if (type == AE_IFCHR) archive_entry_set_rdev(e, makedev(1, 3));
-        archive_entry_set_size(e, type == AE_IFREG ? static_cast<la_int64_t>(content.size()) : 0);
-        archive_write_header(m_a, e);
-        if (type == AE_IFREG && !content.empty()) archive_write_data(m_a, content.data(), content.size());
-        archive_entry_free(e);
-    }
-    std::string Finish() {
-        archive_write_close(m_a);
-        return m_bytes;
-    }
-
-private:
-    static la_ssize_t Write(archive*, void* self, const void* buf, size_t n) {
-        static_cast<ArchiveWriter*>(self)->m_bytes.append(static_cast<const char*>(buf), n);
-        return static_cast<la_ssize_t>(n);
-    }
-    archive* m_a;
-    std::string m_bytes;
-};
+using zuvo::test::ArchiveWriter;
 
 struct CraftedEntry {
     std::string name;
@@ -705,26 +666,30 @@ TEST_F(PackageRun, AFailedRunLeavesTheDestinationTheRegistryAndTheServicesAsThey
     }
 }
 
-// The plug-in, with the platform libraries it brings, is loaded only by a
-// run whose script calls it, and then before anything is written: a signed
-// plug-in that cannot be loaded fails such a run with nothing changed, and
-// does not concern a run that only extracts.
-TEST_F(PackageRun, OnlyARunThatCallsThePluginLoadsIt) {
+// The plug-in, with the platform libraries it brings, is checked and loaded
+// only by a run whose script calls it, and then before anything is written:
+// a plug-in that cannot be loaded or has no signature fails such a run with
+// nothing changed, and does not concern a run that only extracts.
+TEST_F(PackageRun, OnlyARunThatCallsThePluginChecksAndLoadsIt) {
     const zuvo::test::SigningKey key;
     struct Row {
         const char* script;
+        bool signedPlugin;  // else its signature is missing
         int exitCode;
         const char* says;
     } rows[] = {
-        {"extract\n", 0, "installed into"},
-        {"call HidePreinstaller\nextract\n", 8, "the plug-in cannot be loaded"},
+        {"extract\n", true, 0, "installed into"},
+        {"call HidePreinstaller\nextract\n", true, 8, "the plug-in cannot be loaded"},
+        {"extract\n", false, 0, "installed into"},
+        {"call HidePreinstaller\nextract\n", false, 4, "libHelper.so.sig is missing"},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.script);
+        SCOPED_TRACE(std::string(row.script) + (row.signedPlugin ? "signed" : "no signature"));
         PackageRoot r;
         ASSERT_TRUE(r.Ok());
         WriteText(r.Pkg() + "/libHelper.so", "no shared object\n", 0755);
         r.TrustAndSign(key, CraftPackage(SmallPackage("new\n", row.script), false));
+        if (!row.signedPlugin) unlink((r.Pkg() + "/libHelper.so.sig").c_str());
         const std::string before = r.State();
         const ChildResult run = r.Install();
         EXPECT_EQ(run.exitCode, row.exitCode) << run.output;
