@@ -10,6 +10,7 @@
 //   Setup /S /W            download a fresh set-up program and run it
 //
 // The exit codes are listed in ExitCode below.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
@@ -19,10 +20,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +31,6 @@
 #include <set>
 #include <iterator>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +40,7 @@
 #include "BuiltInKey.h"
 #include "Deb.h"
 #include "Journal.h"
+#include "PreinstallerWindow.h"
 #include "platform/CommandLine.h"
 #include "platform/MachineRoot.h"
 #include "platform/Messages.h"
@@ -55,7 +54,6 @@
 #include "platform/Text.h"
 #include "platform/TimeScale.h"
 #include "platform/Trust.h"
-#include "platform/ui/Window.h"
 
 extern char** environ;
 
@@ -461,56 +459,36 @@ std::string UnitQuoted(const std::string& s) {
 }
 
 // The pre-installer window: hidden, titled "ZuvoPreinstaller", owned by a
-// thread of its own that logs what the plug-in posts to it.
-// The window is made on a thread of its own while the run goes on; only
-// the plug-in looks for it, so only a run that calls the plug-in waits for it.
+// thread of its own that logs what the plug-in posts to it. Only the
+// plug-in looks for it, so only a run whose script calls the plug-in makes
+// it, before the first step; its library (and the window system's) is
+// loaded then. The library stays loaded to the end.
 class PreinstallerWindow {
 public:
     PreinstallerWindow() {
-        m_thread = std::thread([this] { Run(); });
+        void* library = dlopen(ZUVO_PREINSTALLER_WINDOW_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        auto open = library
+                        ? reinterpret_cast<ZuvoOpenPreinstallerWindowFn>(dlsym(library, "ZuvoOpenPreinstallerWindow"))
+                        : nullptr;
+        m_close = library
+                      ? reinterpret_cast<ZuvoClosePreinstallerWindowFn>(dlsym(library, "ZuvoClosePreinstallerWindow"))
+                      : nullptr;
+        if (!open || !m_close) {
+            const char* error = dlerror();
+            Log(std::string("the pre-installer window could not be made: ") + (error ? error : "no library"));
+            return;
+        }
+        m_window = open();
     }
     ~PreinstallerWindow() {
-        WaitUntilMade();
-        PostThreadMessageW(m_threadId, WM_QUIT, 0, 0);
-        m_thread.join();
+        if (m_window) m_close(m_window);
     }
-    void WaitUntilMade() {
-        std::unique_lock<std::mutex> hold(m_lock);
-        m_made.wait(hold, [this] { return m_ready; });
-    }
+    PreinstallerWindow(const PreinstallerWindow&) = delete;
+    PreinstallerWindow& operator=(const PreinstallerWindow&) = delete;
 
 private:
-    static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-        if (msg == 1027 || msg == 1028) {
-            Log("the pre-installer window got message " + std::to_string(msg) +
-                (msg == 1027 ? " (hide)" : " (finish)"));
-            return 0;
-        }
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
-    }
-    void Run() {
-        m_threadId = GetCurrentThreadId();
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = Proc;
-        wc.lpszClassName = u"ZuvoPreinstallerClass";
-        RegisterClassW(&wc);
-        HWND hwnd = CreateWindowExW(0, u"ZuvoPreinstallerClass", u"ZuvoPreinstaller", WS_OVERLAPPED, 0, 0, 10, 10,
-                                    nullptr, nullptr, nullptr, nullptr);
-        if (!hwnd) Log("the pre-installer window could not be made");
-        {
-            std::lock_guard<std::mutex> hold(m_lock);
-            m_ready = true;
-        }
-        m_made.notify_all();
-        MSG msg;
-        while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
-        if (hwnd) DestroyWindow(hwnd);
-    }
-    std::thread m_thread;
-    std::atomic<DWORD> m_threadId{0};
-    std::mutex m_lock;
-    std::condition_variable m_made;
-    bool m_ready = false;
+    void* m_window = nullptr;
+    ZuvoClosePreinstallerWindowFn m_close = nullptr;
 };
 
 // One run: the destination, its journal and the package.
@@ -1134,8 +1112,8 @@ int main(int argc, char** argv) {
     if (calls && !(helper = LoadLibraryW(FromUtf8(ownFolder + "/libHelper.so").c_str()))) {
         result = Failure{kStepFailed, "the plug-in cannot be loaded (error " + std::to_string(GetLastError()) + ")"};
     } else {
-        PreinstallerWindow window;
-        if (calls) window.WaitUntilMade();
+        std::optional<PreinstallerWindow> window;
+        if (calls) window.emplace();
         Run run(destination, dest, journal);
         run.SetPackage(remove ? nullptr : &package, helper);
         result = run.Script(script);
