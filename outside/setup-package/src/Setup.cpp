@@ -10,6 +10,7 @@
 //   Setup /S /W            download a fresh set-up program and run it
 //
 // The exit codes are listed in ExitCode below.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
@@ -19,10 +20,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +31,6 @@
 #include <set>
 #include <iterator>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +40,7 @@
 #include "BuiltInKey.h"
 #include "Deb.h"
 #include "Journal.h"
+#include "PreinstallerWindow.h"
 #include "platform/CommandLine.h"
 #include "platform/MachineRoot.h"
 #include "platform/Messages.h"
@@ -55,7 +54,6 @@
 #include "platform/Text.h"
 #include "platform/TimeScale.h"
 #include "platform/Trust.h"
-#include "platform/ui/Window.h"
 
 extern char** environ;
 
@@ -463,54 +461,34 @@ std::string UnitQuoted(const std::string& s) {
 // The pre-installer window: hidden, titled "ZuvoPreinstaller", owned by a
 // thread of its own that logs what the plug-in posts to it. Only the
 // plug-in looks for it, so only a run whose script calls the plug-in makes
-// it, before the first step.
+// it, before the first step; its library (and the window system's) is
+// loaded then. The library stays loaded to the end.
 class PreinstallerWindow {
 public:
     PreinstallerWindow() {
-        m_thread = std::thread([this] { Run(); });
+        void* library = dlopen(ZUVO_PREINSTALLER_WINDOW_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        auto open = library
+                        ? reinterpret_cast<ZuvoOpenPreinstallerWindowFn>(dlsym(library, "ZuvoOpenPreinstallerWindow"))
+                        : nullptr;
+        m_close = library
+                      ? reinterpret_cast<ZuvoClosePreinstallerWindowFn>(dlsym(library, "ZuvoClosePreinstallerWindow"))
+                      : nullptr;
+        if (!open || !m_close) {
+            const char* error = dlerror();
+            Log(std::string("the pre-installer window could not be made: ") + (error ? error : "no library"));
+            return;
+        }
+        m_window = open();
     }
     ~PreinstallerWindow() {
-        WaitUntilMade();
-        PostThreadMessageW(m_threadId, WM_QUIT, 0, 0);
-        m_thread.join();
+        if (m_window) m_close(m_window);
     }
-    void WaitUntilMade() {
-        std::unique_lock<std::mutex> hold(m_lock);
-        m_made.wait(hold, [this] { return m_ready; });
-    }
+    PreinstallerWindow(const PreinstallerWindow&) = delete;
+    PreinstallerWindow& operator=(const PreinstallerWindow&) = delete;
 
 private:
-    static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-        if (msg == 1027 || msg == 1028) {
-            Log("the pre-installer window got message " + std::to_string(msg) +
-                (msg == 1027 ? " (hide)" : " (finish)"));
-            return 0;
-        }
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
-    }
-    void Run() {
-        m_threadId = GetCurrentThreadId();
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = Proc;
-        wc.lpszClassName = u"ZuvoPreinstallerClass";
-        RegisterClassW(&wc);
-        HWND hwnd = CreateWindowExW(0, u"ZuvoPreinstallerClass", u"ZuvoPreinstaller", WS_OVERLAPPED, 0, 0, 10, 10,
-                                    nullptr, nullptr, nullptr, nullptr);
-        if (!hwnd) Log("the pre-installer window could not be made");
-        {
-            std::lock_guard<std::mutex> hold(m_lock);
-            m_ready = true;
-        }
-        m_made.notify_all();
-        MSG msg;
-        while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
-        if (hwnd) DestroyWindow(hwnd);
-    }
-    std::thread m_thread;
-    std::atomic<DWORD> m_threadId{0};
-    std::mutex m_lock;
-    std::condition_variable m_made;
-    bool m_ready = false;
+    void* m_window = nullptr;
+    ZuvoClosePreinstallerWindowFn m_close = nullptr;
 };
 
 // One run: the destination, its journal and the package.
@@ -886,13 +864,15 @@ public:
     // After a removal: the folders the removed files leave empty, deepest
     // first, and the destination itself when nothing else is in it.
     void RemoveEmptyFolders() {
-        std::vector<std::string> folders;
+        // Each folder once (most files share theirs), deepest first.
+        std::set<std::string> unique;
         for (const std::string& rel : m_removed)
             for (size_t slash = rel.rfind('/'); slash != std::string::npos && slash > 0;
                  slash = rel.rfind('/', slash - 1))
-                folders.push_back(rel.substr(0, slash));
-        std::sort(folders.begin(), folders.end(),
-                  [](const std::string& x, const std::string& y) { return x.size() > y.size(); });
+                unique.insert(rel.substr(0, slash));
+        std::vector<std::string> folders(unique.begin(), unique.end());
+        std::stable_sort(folders.begin(), folders.end(),
+                         [](const std::string& x, const std::string& y) { return x.size() > y.size(); });
         for (const std::string& f : folders) rmdir((m_dest + "/" + f).c_str());
         if (!m_removed.empty()) rmdir(m_dest.c_str());
     }
@@ -1079,7 +1059,9 @@ int main(int argc, char** argv) {
     std::string script;
     zuvo::setup::Package package;
     if (!SafeFolder(ownFolder, why)) return Fail({kUnsafeFolder, why});
-    const std::string pem = TrustedKey();
+    // The key is read from the machine's registry only when a file is to be
+    // checked: a removal that never calls the plug-in checks nothing.
+    const std::string pem = remove ? std::string() : TrustedKey();
     Failure failure{kDone, {}};
     if (!remove) {
         package.memory = std::make_unique<zuvo::setup::PackageMemory>(zuvo::setup::kMaxPackageMemory);
@@ -1105,7 +1087,7 @@ int main(int argc, char** argv) {
     // The plug-in is checked when the script calls it: it is loaded then
     // and only then.
     const bool calls = CallsThePlugin(script);
-    if (calls && !ReadSigned(ownFolder, "libHelper.so", pem, failure)) return Fail(failure);
+    if (calls && !ReadSigned(ownFolder, "libHelper.so", remove ? TrustedKey() : pem, failure)) return Fail(failure);
 
     // The destination's missing folders, then the journal in it, which
     // records them first.
@@ -1135,10 +1117,7 @@ int main(int argc, char** argv) {
         result = Failure{kStepFailed, "the plug-in cannot be loaded (error " + std::to_string(GetLastError()) + ")"};
     } else {
         std::optional<PreinstallerWindow> window;
-        if (calls) {
-            window.emplace();
-            window->WaitUntilMade();
-        }
+        if (calls) window.emplace();
         Run run(destination, dest, journal);
         run.SetPackage(remove ? nullptr : &package, helper);
         result = run.Script(script);

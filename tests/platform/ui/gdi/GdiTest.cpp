@@ -466,7 +466,23 @@ TEST_F(GdiPictures, PictureSizeIsHimetricAndRendersUprightFromAFlippedSource) {
     // The source unflipped draws the picture upside down.
     ASSERT_EQ(picture->Render(c.dc, 0, 0, 100, 50, 0, 0, w, h, nullptr), S_OK);
     EXPECT_EQ(GetPixel(c.dc, 10, 5), RGB(0, 0, 255));
+    // Its bitmap: the picture's pixels, one handle for the picture's life,
+    // deleted with it.
+    auto* bitmap = static_cast<HBITMAP>(picture->GetHandle());
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(picture->GetHandle(), bitmap);
+    BITMAP bm{};
+    ASSERT_NE(GetObjectW(bitmap, sizeof bm, &bm), 0);
+    EXPECT_EQ(bm.bmWidth, 100);
+    EXPECT_EQ(bm.bmHeight, 50);
+    HDC memory = CreateCompatibleDC(nullptr);
+    HGDIOBJ before = SelectObject(memory, bitmap);
+    EXPECT_EQ(GetPixel(memory, 10, 5), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(memory, 10, 45), RGB(0, 0, 255));
+    SelectObject(memory, before);
+    DeleteDC(memory);
     picture->Release();
+    EXPECT_EQ(GetObjectW(bitmap, sizeof bm, &bm), 0);
 
     // Not a picture, and no file.
     std::string junk = Write("junk.png", "not a picture at all");
@@ -480,7 +496,7 @@ TEST_F(GdiPictures, PictureSizeIsHimetricAndRendersUprightFromAFlippedSource) {
     EXPECT_EQ(LoadImageW(nullptr, u"/no/such/file.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
     HBITMAP loaded = static_cast<HBITMAP>(LoadImageW(nullptr, wide.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
     ASSERT_NE(loaded, nullptr);
-    BITMAP bm{};
+    bm = BITMAP{};
     GetObjectW(loaded, sizeof(bm), &bm);
     EXPECT_EQ(bm.bmWidth, 100);
     EXPECT_EQ(bm.bmHeight, 50);
