@@ -864,13 +864,15 @@ public:
     // After a removal: the folders the removed files leave empty, deepest
     // first, and the destination itself when nothing else is in it.
     void RemoveEmptyFolders() {
-        std::vector<std::string> folders;
+        // Each folder once (most files share theirs), deepest first.
+        std::set<std::string> unique;
         for (const std::string& rel : m_removed)
             for (size_t slash = rel.rfind('/'); slash != std::string::npos && slash > 0;
                  slash = rel.rfind('/', slash - 1))
-                folders.push_back(rel.substr(0, slash));
-        std::sort(folders.begin(), folders.end(),
-                  [](const std::string& x, const std::string& y) { return x.size() > y.size(); });
+                unique.insert(rel.substr(0, slash));
+        std::vector<std::string> folders(unique.begin(), unique.end());
+        std::stable_sort(folders.begin(), folders.end(),
+                         [](const std::string& x, const std::string& y) { return x.size() > y.size(); });
         for (const std::string& f : folders) rmdir((m_dest + "/" + f).c_str());
         if (!m_removed.empty()) rmdir(m_dest.c_str());
     }
@@ -1057,7 +1059,9 @@ int main(int argc, char** argv) {
     std::string script;
     zuvo::setup::Package package;
     if (!SafeFolder(ownFolder, why)) return Fail({kUnsafeFolder, why});
-    const std::string pem = TrustedKey();
+    // The key is read from the machine's registry only when a file is to be
+    // checked: a removal that never calls the plug-in checks nothing.
+    const std::string pem = remove ? std::string() : TrustedKey();
     Failure failure{kDone, {}};
     if (!remove) {
         package.memory = std::make_unique<zuvo::setup::PackageMemory>(zuvo::setup::kMaxPackageMemory);
@@ -1083,7 +1087,7 @@ int main(int argc, char** argv) {
     // The plug-in is checked when the script calls it: it is loaded then
     // and only then.
     const bool calls = CallsThePlugin(script);
-    if (calls && !ReadSigned(ownFolder, "libHelper.so", pem, failure)) return Fail(failure);
+    if (calls && !ReadSigned(ownFolder, "libHelper.so", remove ? TrustedKey() : pem, failure)) return Fail(failure);
 
     // The destination's missing folders, then the journal in it, which
     // records them first.
