@@ -1067,7 +1067,17 @@ int main(int argc, char** argv) {
         package.memory = std::make_unique<zuvo::setup::PackageMemory>(zuvo::setup::kMaxPackageMemory);
         std::optional<std::string_view> deb = ReadSignedInto(ownFolder, "Zuvo.deb", pem, *package.memory, failure);
         if (!deb) return Fail(failure);
-        if (!zuvo::setup::ReadPackage(*deb, package, why)) return Fail({kBadPackage, why});
+        // The reader's library, with libarchive and what that brings, is
+        // loaded only here: a removal never reads a package. It stays loaded
+        // (the package's contents may lie in memory it made).
+        void* reader = dlopen(ZUVO_PACKAGE_READER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        auto read = reader ? reinterpret_cast<ZuvoReadPackageFn>(dlsym(reader, "ZuvoReadPackage")) : nullptr;
+        if (!read) {
+            const char* error = dlerror();
+            return Fail(
+                {kStepFailed, std::string("the package's reader cannot be loaded: ") + (error ? error : "no library")});
+        }
+        if (!read(deb->data(), deb->size(), &package, &why)) return Fail({kBadPackage, why});
     }
     if (const char* override = std::getenv("ZUVO_SETUP_SCRIPT"); override && *override) {
         bool absent = false;
