@@ -20,11 +20,13 @@
 // "NICK^N" (the password is the first line of the standard input), on a
 // hidden window that receives the chat's messages as the main window does.
 // Once logged in it sends TEXT to the user NICK with the user number given
-// by --to-id, as the chat view sends a line typed to a partner, and waits
-// for that user's answer. It prints the chat's state, "sent: ..." and each
-// message received ("received: <from>: <text>"), then logs out and ends
+// by --to-id, as the chat view sends a line typed to a partner (again a
+// few seconds after a bounce: the partner's chat may log in a moment
+// later), and waits for that user's answer. It prints the chat's state,
+// "sent: ...", each bounce ("not delivered: ...") and each message
+// received ("received: <from>: <text>"), then logs out and ends
 // with its summary line. Exit code 0 when the line went out and the
-// partner's answer came within N seconds (90 by default).
+// partner's answer came within N seconds (90 by default), 1 otherwise.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -247,12 +249,19 @@ void DrainQueue() {
 
 // --- chat ------------------------------------------------------------------------
 
+// A line the partner's server bounced (the partner not logged in yet) is
+// sent again after this many milliseconds, as a user tries again.
+constexpr ULONGLONG kResendMs = 3000;
+
 struct SChatState {
-    std::string partner;  // the partner's chat id, without a resource
-    std::u16string line;  // what is sent once logged in
-    bool sent = false;
+    std::string partner;   // the partner's chat id, without a resource
+    std::u16string line;   // what is sent once logged in
+    bool sent = false;     // a copy of the line went out
+    bool pending = false;  // the last copy went out and did not bounce
     bool answered = false;
-    bool undelivered = false;
+    bool undelivered = false;  // the last copy bounced
+    unsigned bounces = 0;
+    ULONGLONG nextSend = 0;
     int imState = InstantMessaging::eIMStatusUnknown;
     ULONGLONG deadline = 0;
 };
@@ -280,10 +289,18 @@ LRESULT ChatWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         const std::string text = Narrow(msg->text);
         if (wParam == 0) {
             std::printf("received: %s: %s\n", msg->from.c_str(), text.c_str());
-            if (g_chat.sent && IsPartner(msg->from)) g_chat.answered = true;
+            if (g_chat.sent && IsPartner(msg->from)) {
+                g_chat.answered = true;
+                g_chat.undelivered = false;
+            }
         } else {
             std::printf("not delivered: to %s\n", msg->to.c_str());
-            if (IsPartner(msg->to)) g_chat.undelivered = true;
+            if (IsPartner(msg->to) && !g_chat.answered) {
+                g_chat.undelivered = true;
+                g_chat.pending = false;
+                ++g_chat.bounces;
+                g_chat.nextSend = GetTickCount64() + kResendMs;
+            }
         }
         std::fflush(stdout);
         delete[] msg->text;
@@ -306,20 +323,26 @@ LRESULT ChatWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                         chat.GetJabberUserName().c_str());
             std::fflush(stdout);
         }
-        if (!g_chat.sent && state == InstantMessaging::eIMStatusLoggedIn) {
+        if (!g_chat.pending && !g_chat.answered && state == InstantMessaging::eIMStatusLoggedIn &&
+            GetTickCount64() >= g_chat.nextSend) {
             InstantMessaging::MsgInfo_t msg;
             msg.text = new WCHAR[g_chat.line.size() + 1];
             std::copy(g_chat.line.begin(), g_chat.line.end(), msg.text);
             msg.text[g_chat.line.size()] = 0;
             msg.from = chat.GetJabberUserName();
             msg.to = g_chat.partner;
-            g_chat.sent = chat.SendImMsg(&msg, false);
-            if (!g_chat.sent) delete[] msg.text;
-            std::printf("sent: to %s: %s%s\n", g_chat.partner.c_str(), zuvo::text::ToUtf8(g_chat.line).c_str(),
-                        g_chat.sent ? "" : " (NOT queued)");
-            std::fflush(stdout);
+            g_chat.pending = chat.SendImMsg(&msg, false);
+            if (g_chat.pending) {
+                g_chat.sent = true;
+                std::printf("sent: to %s: %s\n", g_chat.partner.c_str(), zuvo::text::ToUtf8(g_chat.line).c_str());
+                std::fflush(stdout);
+            } else {
+                // Not queued (the chat stopped): tried again later.
+                delete[] msg.text;
+                g_chat.nextSend = GetTickCount64() + kResendMs;
+            }
         }
-        if (g_chat.answered || g_chat.undelivered || GetTickCount64() >= g_chat.deadline) {
+        if (g_chat.answered || GetTickCount64() >= g_chat.deadline) {
             KillTimer(hwnd, kCheckTimer);
             PostQuitMessage(0);
         }
@@ -412,8 +435,10 @@ int RunChat(int argc, char** argv) {
     std::vector<std::string> missing;
     if (!bound) missing.push_back("the window's binding");
     if (!g_chat.sent) missing.push_back("the chat login (nothing sent)");
-    if (g_chat.undelivered) missing.push_back("the delivery to " + g_chat.partner);
-    else if (g_chat.sent && !g_chat.answered) missing.push_back("an answer from " + g_chat.partner);
+    if (g_chat.sent && !g_chat.answered)
+        missing.push_back(g_chat.undelivered ? "the delivery to " + g_chat.partner + " (" +
+                                                   std::to_string(g_chat.bounces) + " copies bounced)"
+                                             : "an answer from " + g_chat.partner);
     if (threadsLeft != 0) missing.push_back(std::to_string(threadsLeft) + " threads left running");
     std::string outcome = "sent a line to " + g_chat.partner + " and received its answer";
     if (!missing.empty()) {

@@ -151,6 +151,27 @@ TEST_F(Decisions, LoginResultsByStatus) {
     }
 }
 
+// Once the guest's login the window queued has had its answer (no user's
+// login waiting), the next success that leaves the guest's profile after a
+// user's login is that user's refusal again.
+TEST_F(Decisions, AfterTheGuestsOwnAnswerAGuestSuccessForAUsersLoginIsItsRefusal) {
+    CMainDlg& dlg = Open(true);
+    CZuvoApp::Queue().SetGuestLoginAnswered();
+    ASSERT_TRUE(CZuvoApp::Queue().Login(CUserPrefs::GUEST_USER_NAME, u"guest-password"));
+    CUserPrefs::GetInstance().SetGuestUser();
+    dlg.SetLoginControls(true);
+    dlg.OnLoginRes(0);
+    EXPECT_EQ(dlg.GetLastLoginStatus(), 0);
+    EXPECT_FALSE(CZuvoApp::Queue().IsGuestLoginDue());
+    dlg.LoginHeader().SetFields(u"ann@example.org", u"annpass1");
+    dlg.LoginHeader().Login();
+    ASSERT_TRUE(CConductorDatabase::GetInstance().IsLoggingIn());
+    CUserPrefs::GetInstance().SetGuestUser();
+    dlg.OnLoginRes(0);
+    EXPECT_EQ(dlg.GetLastLoginStatus(), 18);
+    EXPECT_EQ(ShownBoxes(), std::vector<std::u16string>{Text(IDS_561)});
+}
+
 TEST_F(Decisions, PasswordResultsShowTheirBoxes) {
     Open(false);
     int deaths = 0;
