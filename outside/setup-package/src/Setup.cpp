@@ -1093,8 +1093,18 @@ int main(int argc, char** argv) {
     std::string script;
     zuvo::setup::Package package;
     if (!SafeFolder(ownFolder, why)) return Fail({kUnsafeFolder, why});
-    // The key is read from the machine's registry only when a file is to be
-    // checked: a removal that never calls the plug-in checks nothing.
+    // The package's library loads while the key is read from the machine's
+    // registry (a fresh root's registry is made then, and waits for the disk).
+    std::thread loading;
+    if (!remove) loading = std::thread([] { Checks(); });
+    struct JoinAtEnd {
+        std::thread& thread;
+        ~JoinAtEnd() {
+            if (thread.joinable()) thread.join();
+        }
+    } joinLoading{loading};
+    // The key is read only when a file is to be checked: a removal that
+    // never calls the plug-in checks nothing.
     const std::string pem = remove ? std::string() : TrustedKey();
     Failure failure{kDone, {}};
     if (!remove) {
