@@ -305,7 +305,7 @@ bool SignedByPublisher(const std::string& folder, const std::string& name, std::
         return false;
     }
     if (!Checks().verifySignature) {
-        failure = {kNotTrusted, name + " cannot be checked: " + Checks().error};
+        failure = {kStepFailed, name + " cannot be checked: " + Checks().error};
         return false;
     }
     const long rc = Checks().verifySignature(content.data(), content.size(), signature->data(), signature->size(),

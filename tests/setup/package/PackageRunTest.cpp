@@ -1019,6 +1019,46 @@ TEST_F(PackageRun, TheUninstallEntryRemovesTheProductAndKeepsTheData) {
               FromUtf8(ReadText(ZUVO_PUBLISHER_PEM)));
 }
 
+// The runner loads its own two libraries only for the runs that need them,
+// as it loads its platform libraries: a runner whose package library is
+// missing cannot check or read a package, and one whose window library is
+// missing cannot run a script that calls the plug-in; either fails with its
+// reason and leaves the installation as it was.
+TEST_F(PackageRun, WithoutItsOwnLibrariesTheRunnerFailsAndChangesNothing) {
+    PackageRoot r;
+    ASSERT_TRUE(r.Ok());
+    const ChildResult install = r.Install();
+    ASSERT_EQ(install.exitCode, 0) << install.output;
+
+    // An upgrade by a runner beside the package without libSetupPackage.so
+    // (the installed runner and its libraries, the package and the plug-in).
+    const std::string runner = r.Work() + "/runner";
+    ASSERT_EQ(mkdir(runner.c_str(), 0755), 0);
+    for (const auto& e : fsys::directory_iterator(r.Dest())) {
+        const std::string name = e.path().filename().string();
+        if (name == "Setup" ||
+            (name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0 && name != "libSetupPackage.so"))
+            fsys::copy_file(e.path(), runner + "/" + name);
+    }
+    for (const char* name : {"Zuvo.deb", "Zuvo.deb.sig", "libHelper.so", "libHelper.so.sig"})
+        fsys::copy_file(r.Pkg() + "/" + name, runner + "/" + name, fsys::copy_options::overwrite_existing);
+    const std::string before = r.State();
+    const ChildResult upgrade = RunChild({runner + "/Setup", "/S", kDestinationSwitch}, nullptr, false, r.Work());
+    EXPECT_EQ(upgrade.exitCode, 8) << upgrade.output;
+    EXPECT_NE(upgrade.output.find("libSetupPackage.so cannot be loaded"), std::string::npos) << upgrade.output;
+    EXPECT_EQ(r.State(), before);
+
+    // The installed runner without libSetupWindow.so: the removal's script
+    // calls the plug-in, whose first message finds no window.
+    ASSERT_EQ(unlink((r.Dest() + "/libSetupWindow.so").c_str()), 0);
+    const std::string installed = r.State();
+    const ChildResult removal = RunChild({r.Dest() + "/Setup", "/S", "/U"}, nullptr, false, r.Work());
+    EXPECT_EQ(removal.exitCode, 8) << removal.output;
+    EXPECT_NE(removal.output.find("the pre-installer window could not be made"), std::string::npos) << removal.output;
+    EXPECT_NE(removal.output.find("the run was rolled back"), std::string::npos) << removal.output;
+    EXPECT_EQ(r.State(), installed);
+}
+
 // A removal killed half way (its files moved aside, the entry not yet
 // removed) leaves its journal and the runner: the entry's command run
 // again rolls the half removal back and removes the installation whole.
