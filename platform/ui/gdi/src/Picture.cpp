@@ -210,18 +210,6 @@ bool ImageBytes(HINSTANCE module, LPCWSTR name, UINT type, UINT flags, std::stri
 // Windows decode the same skin pictures each time one opens: the last
 // pictures decoded are kept, by their very bytes and the size asked of an
 // icon, and each caller gets its own copy of the pixels.
-struct DecodedPicture {
-    explicit DecodedPicture(cairo_surface_t* s) : surface(s) {}
-    DecodedPicture(DecodedPicture&& other) noexcept : surface(std::exchange(other.surface, nullptr)) {}
-    DecodedPicture(const DecodedPicture&) = delete;
-    DecodedPicture& operator=(const DecodedPicture&) = delete;
-    DecodedPicture& operator=(DecodedPicture&&) = delete;
-    ~DecodedPicture() {
-        if (surface) cairo_surface_destroy(surface);
-    }
-    cairo_surface_t* surface;
-};
-
 constexpr size_t kDecodedPictures = 256;
 // Larger pictures (a banner, a user's photo) are decoded each time.
 constexpr size_t kLargestKeptPicture = 256 * 1024;
@@ -240,18 +228,18 @@ cairo_surface_t* CopyOf(cairo_surface_t* surface) {
 // copies them before anything changes them or keeps them.
 cairo_surface_t* DecodeKept(const std::string& bytes, int want) {
     static std::mutex lock;
-    static Recent<DecodedPicture> decoded(kDecodedPictures);
+    static Recent<HeldSurface> decoded(kDecodedPictures);
     if (bytes.size() > kLargestKeptPicture) return DecodeSurface(bytes.data(), bytes.size(), want);
     std::string key(reinterpret_cast<const char*>(&want), sizeof want);
     key += bytes;
     {
         std::lock_guard hold(lock);
-        if (const DecodedPicture* kept = decoded.Find(key)) return cairo_surface_reference(kept->surface);
+        if (const HeldSurface* kept = decoded.Find(key)) return cairo_surface_reference(kept->get());
     }
     cairo_surface_t* surface = DecodeSurface(bytes.data(), bytes.size(), want);
     if (!surface) return nullptr;
     std::lock_guard hold(lock);
-    decoded.Keep(key, DecodedPicture(cairo_surface_reference(surface)));
+    decoded.Keep(key, HeldSurface(cairo_surface_reference(surface)));
     return surface;
 }
 
