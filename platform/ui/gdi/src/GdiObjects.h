@@ -235,6 +235,10 @@ Bitmap* StockBitmap();
 Brush* SysBrush(const void* handle);
 
 cairo_surface_t* NewSurface(int width, int height);
+// A new surface whose every pixel is `pixel` (premultiplied ARGB32).
+cairo_surface_t* NewFilledSurface(int width, int height, uint32_t pixel);
+// A new ARGB32 surface with the pixels of an image surface.
+cairo_surface_t* CopySurface(cairo_surface_t* source);
 
 // Fonts (GdiText.cpp).
 PangoContext* TextContext();

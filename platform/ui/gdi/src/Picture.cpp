@@ -214,16 +214,6 @@ constexpr size_t kDecodedPictures = 256;
 // Larger pictures (a banner, a user's photo) are decoded each time.
 constexpr size_t kLargestKeptPicture = 256 * 1024;
 
-cairo_surface_t* CopyOf(cairo_surface_t* surface) {
-    cairo_surface_t* copy = NewSurface(cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface));
-    cairo_t* cr = cairo_create(copy);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, surface, 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    return copy;
-}
-
 // A reference to the decoded pixels, which stay as they are: the caller
 // copies them before anything changes them or keeps them.
 cairo_surface_t* DecodeKept(const std::string& bytes, int want) {
@@ -325,7 +315,7 @@ HANDLE LoadImageW(HINSTANCE module, LPCWSTR name, UINT type, int width, int heig
     }
     if (type == IMAGE_ICON) {
         auto* icon = new Icon;
-        icon->surface = CopyOf(surface);
+        icon->surface = CopySurface(surface);
         cairo_surface_destroy(surface);
         icon->width = w;
         icon->height = h;
