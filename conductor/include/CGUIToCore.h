@@ -6,6 +6,7 @@
 // profiles, stored hotspot credentials) run on the caller's thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -99,6 +100,12 @@ public:
     // Also stores the credentials in the user's profile first. Each text
     // travels as the low 8 bits of its characters.
     bool Login(const std::u16string& user, const std::u16string& password);
+    // Whether a guest's login queued here may still be answered: set as it
+    // is queued, cleared by the window once a login result shows the engine
+    // past it (the guest's answer while no user's login waits, a user's
+    // answer, a failure).
+    bool IsGuestLoginDue() const { return m_guestLoginDue.load(); }
+    void SetGuestLoginAnswered() { m_guestLoginDue.store(false); }
     bool Logout();
     bool CancelLogin();
     bool StartCMM();
@@ -169,4 +176,5 @@ private:
     HANDLE m_thread = nullptr;
     std::mutex m_terminateLock;
     bool m_terminated = false;
+    std::atomic<bool> m_guestLoginDue{false};
 };

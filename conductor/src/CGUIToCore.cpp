@@ -370,7 +370,9 @@ bool CGUIToCore::Login(const std::u16string& user, const std::u16string& passwor
         if (!p) return false;
         p->user = LowBytes(user);
         p->password = LowBytes(password);
-        return Queue(GUI_TO_CORE_LOGIN, std::move(p));
+        if (!Queue(GUI_TO_CORE_LOGIN, std::move(p))) return false;
+        if (CUserPrefs::IsGuest(user.c_str())) m_guestLoginDue.store(true);
+        return true;
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -347,10 +347,19 @@ void CMainDlg::OnLoginRes(WORD status) {
     // The engine's event carries no status: an unknown user's refusal can
     // read as success when the guest's connect that follows finishes first.
     // After this window's login of another user, a success that leaves the
-    // guest's profile current is that refusal.
-    if (status == kStatusOk && CConductorDatabase::GetInstance().IsLoggingIn() && CUserPrefs::GetInstance().IsGuest()) {
+    // guest's profile current is that refusal, unless a guest's login queued
+    // before it (the start's, which the engine answers once a network is
+    // joined) is still unanswered: the engine answers logins in their order,
+    // so that is the guest's answer and the user's own comes after it.
+    CGUIToCore& queue = CZuvoApp::Queue();
+    if (status == kStatusOk && CUserPrefs::GetInstance().IsGuest()) {
         const CString& asked = m_LoginHeader.GetEmail();
-        if (!asked.IsEmpty() && !CUserPrefs::IsGuest(asked.GetString())) status = kStatusRefused;
+        const bool userAsked = CConductorDatabase::GetInstance().IsLoggingIn() && !asked.IsEmpty() &&
+                               !CUserPrefs::IsGuest(asked.GetString());
+        if (!userAsked) queue.SetGuestLoginAnswered();
+        else if (!queue.IsGuestLoginDue()) status = kStatusRefused;
+    } else {
+        queue.SetGuestLoginAnswered();
     }
     m_nLastLoginStatus = status;
     if (status == kStatusOk) {

@@ -1,6 +1,6 @@
 // The private machine root of a fuzz target's process: made once per
 // process under the temporary folder (scripts/fuzz-smoke points it into
-// build-fuzz), removed at exit, and named in ZUVO_ROOT before the product's
+// build-fuzz/run), removed at exit, and named in ZUVO_ROOT before the product's
 // code first looks (FuzzRoot.cpp, linked into every target, makes it before
 // anything else runs).
 #pragma once

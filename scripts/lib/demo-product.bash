@@ -45,6 +45,13 @@ remove_demo_users() {
   demo_group=
 }
 
+# as_member USER CMD...: CMD run as the member USER on the product's root.
+as_member() {
+  local uid gid
+  uid=$(id -u "$1") gid=$(id -g "$1"); shift
+  setpriv --reuid="$uid" --regid="$gid" --init-groups -- env ZUVO_ROOT="$product_root" HOME=/nonexistent "$@"
+}
+
 # The display: DISPLAY when one answers there (a person sees the windows),
 # else a private one from scripts/with-display (Xvfb and a window manager),
 # held open by a sleeping child until the demo's clean-up ends it.
@@ -145,7 +152,10 @@ PY
   return $rc
 }
 installed=no
-chat_ca=$(sed -n 's/^ca=//p' "$chat_dir/server.txt" 2>/dev/null)
+# The chat server's authority certificate, for every user of the root (the
+# test CA's own folder is root's alone).
+chat_ca=$product_root/machine/chat-ca.pem
+cp "$(sed -n 's/^ca=//p' "$chat_dir/server.txt" 2>/dev/null)" "$chat_ca" 2>/dev/null && chmod 0644 "$chat_ca"
 printf 'SERVER=127.0.0.2:%s\nWEB=127.0.0.1:%s\nAPP=127.0.0.3:%s\nCHAT=127.0.0.1:%s\n' \
   "$server_port" "$web_port" "$cap_port" "$chat_port" > "$product_root/machine/hosts.ini"
 if ! why=$(proot "$bin/zuvo-machine" load "$work/product-scenario.json" &&
@@ -326,6 +336,89 @@ if [ "$logged_in" = yes ]; then
   step "users page" "the users page's tab clicked: its view of the users around ($screens/07-users-page.png)"
   click 56 177
 fi
+# 5b. A chat message between two users of the root (the demo run as root):
+# the member's chat, as bea@example.org (user number 9 from the service's
+# login, nick "Bea": the account "Bea^9"), writes to root's user (ann's nick
+# "Nick", user number 8: "Nick^8"); root's desktop gets a conversation in
+# its chat view, which the tray's click shows; root types the answer into it,
+# and the member's chat receives it. The engine holds one login for the
+# whole machine (every desktop follows it), so the member's side is the
+# desktop's chat alone (zuvo-conductor-demo chat: the community manager's
+# chat link with bea's profile), not a second login through Warden.
+# The chat view: a top-level window named "Chat  <partner>".
+chat_window() {
+  local w
+  for w in $(xdotool search ${1:-} --name '^Chat  Bea$' 2>/dev/null); do echo "$w"; return 0; done
+  return 1
+}
+# The tray icon's window (named after its tip, as tray_tip reads it).
+tray_window() {
+  xwininfo -root -tree 2>/dev/null |
+    sed -n 's/^ *\(0x[0-9a-f]*\) "\(Connected to [^"]*\|Zuvo - not connected\|Connecting\.\.\.\)".*/\1/p' | head -n 1
+}
+if [ "$logged_in" = yes ] && [ ${#demo_members[@]} -eq 2 ]; then
+  chatter=${demo_members[0]}
+  bea_password=bea-demo-1
+  hello="Hello Nick, Bea here, on this machine too"
+  answer="Hi Bea, Nick here"
+  chat_out=$work/product-run/member-chat.out
+  if ! why=$(printf '%s\n' "$bea_password" | "$bin/zuvo-prosody-fixture" register "$chat_dir" 'bea^9' 2>&1); then
+    fail "chat" "bea's chat account could not be made: $why"
+  else
+    # (Its own process, not a shell's: the step ends it by its id.)
+    (cd / && exec setpriv --reuid="$(id -u "$chatter")" --regid="$(id -g "$chatter")" --init-groups -- \
+      env ZUVO_ROOT="$product_root" HOME=/nonexistent "$bin/zuvo-conductor-demo" chat --user bea@example.org \
+        --id 9 --nick Bea --to Nick --to-id 8 --say "$hello" --seconds 90) \
+      < <(printf '%s\n' "$bea_password") > "$chat_out" 2>&1 &
+    chat_pid=$!
+    pids+=("$chat_pid")
+    chat_ended() { ! kill -0 "$chat_pid" 2> /dev/null; }
+    chat_sent() { grep -q '^sent: ' "$chat_out"; }
+    # The message comes while root's chat view is not shown: the view takes
+    # the conversation hidden, the tray blinks and shows a balloon; the
+    # user's click on the tray icon shows the view.
+    open_chat() {
+      local tw
+      tw=$(tray_window)
+      [ -n "$tw" ] && xdotool mousemove --window "$tw" 6 6 click 1
+      sleep 0.5
+      chat_window --onlyvisible > /dev/null
+    }
+    if ! until_true 60 chat_sent; then
+      fail "chat" "$chatter's chat sent nothing: $(paste -sd';' "$chat_out")"
+    elif sleep 1 && shot 14-chat-balloon && ! until_true 30 open_chat || ! cw=$(chat_window --onlyvisible); then
+      shot 14-chat-not-shown
+      fail "chat" "the tray's click did not show a chat view \"Chat  Bea\" on root's desktop; $chatter's chat: $(paste -sd';' "$chat_out")"
+    else
+      # Beside the main window, as a user places it.
+      xdotool windowmove --sync "$cw" 560 40 2> /dev/null
+      sleep 1
+      shot 14-chat-message-from-member
+      xdotool windowactivate --sync "$cw" 2> /dev/null || xdotool windowfocus --sync "$cw"
+      xdotool type --delay 30 "$answer"
+      xdotool key Return
+      until_true 60 chat_ended
+      sleep 1
+      shot 15-chat-answer-sent
+      if grep -qixF "received: Nick^8@chat.zuvo.example/Zuvo: $answer" "$chat_out" &&
+         grep -q '^zuvo-conductor-demo: chat as Bea^9@chat.zuvo.example; sent a line' "$chat_out"; then
+        step "chat" "$chatter's chat as Bea^9 wrote \"$hello\" to Nick^8; root's desktop showed it in its chat view \"$(xdotool getwindowname "$cw")\" (opened by the tray's click); root's answer typed there reached $chatter's chat"
+      else
+        fail "chat" "$chatter's chat did not receive root's answer: $(paste -sd';' "$chat_out")"
+      fi
+      # Closed as a user closes it: Escape in the view, which hides it (the
+      # keyboard's own key, which goes to the active window: Escape in the
+      # main window would end the program).
+      xdotool windowactivate --sync "$cw" 2> /dev/null
+      [ "$(xdotool getactivewindow 2> /dev/null)" = "$cw" ] && xdotool key Escape
+    fi
+    if ! chat_ended; then
+      kill -TERM "$chat_pid" 2> /dev/null
+      until_true 10 chat_ended || kill -KILL "$chat_pid" 2> /dev/null
+    fi
+    wait "$chat_pid" 2> /dev/null
+  fi
+fi
 # 6. The technician window: Shift and Ctrl held while the help strip's browser button is clicked.
 tech_window() {
   local w
@@ -396,11 +489,6 @@ fi
 # networks; the first joins CornerCafe through the engine, which root's
 # window and the second member see; neither may stop Warden, and each one's
 # files stay in its own folder (0700).
-as_member() {
-  local uid gid
-  uid=$(id -u "$1") gid=$(id -g "$1"); shift
-  setpriv --reuid="$uid" --regid="$gid" --init-groups -- env ZUVO_ROOT="$product_root" HOME=/nonexistent "$@"
-}
 if [ "$desktop_up" = yes ] && [ ${#demo_members[@]} -eq 2 ]; then
   member_pids=()
   for m in "${demo_members[@]}"; do

@@ -103,6 +103,41 @@ protected:
                                                  ZUVO_DESKTOP_TEST_OUTPUT);
     }
 
+    // A user's window whose registration is not complete: the caption bar
+    // clicked open on the profile header, the caption showing its link.
+    void OpenWithTheRegistrationCaption(const char16_t* nick) {
+        CMainDlg& dlg = Open();
+        SetLogin(ELogin::User);
+        CUserPrefs::GetInstance().SetNickName(nick);
+        const CRect bar = dlg.GetCaptionBarRect();
+        ClickClient(CPoint(bar.left + 40, bar.top + bar.Height() / 2));
+        ASSERT_TRUE(dlg.ProfileHeader().IsWindowVisible());
+        dlg.UpdateProfile(u"");
+        dlg.UpdateWindow();
+        hl::DispatchPending();
+        ASSERT_EQ(dlg.GetCaptionType(), 3);
+    }
+
+    // The window's dump ("<name>.dump.png") read back, looked at in the
+    // client area's coordinates.
+    struct ClientPixels {
+        zuvo::test::TestPicture picture;
+        CPoint origin;  // the client area's origin in the dump
+        uint32_t At(int x, int y) const { return picture.At(x + origin.x, y + origin.y); }
+    };
+    bool DumpClient(const std::string& name, ClientPixels& pixels) const {
+        const std::string out = std::string(ZUVO_DESKTOP_TEST_OUTPUT) + "/" + name + ".dump.png";
+        if (!DumpWindowToPng(m_dlg->m_hWnd, zuvo::text::FromUtf8(out).c_str()) ||
+            !zuvo::test::ReadTestPicture(out, pixels.picture))
+            return false;
+        POINT origin{0, 0};
+        ::ClientToScreen(m_dlg->m_hWnd, &origin);
+        CRect window;
+        m_dlg->GetWindowRect(&window);
+        pixels.origin = CPoint(origin.x - window.left, origin.y - window.top);
+        return true;
+    }
+
     std::unique_ptr<CMainDlg> m_dlg;
 };
 
@@ -183,17 +218,9 @@ TEST_F(MainWindow, TheRegistrationLinkShowsItsWholeTextOnTheCaptionBarBeforeTheB
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CMainDlg& dlg = Open();
-        SetLogin(ELogin::User);
-        CUserPrefs::GetInstance().SetNickName(c.nick);
+        ASSERT_NO_FATAL_FAILURE(OpenWithTheRegistrationCaption(c.nick));
+        CMainDlg& dlg = *m_dlg;
         const CRect bar = dlg.GetCaptionBarRect();
-        ClickClient(CPoint(bar.left + 40, bar.top + bar.Height() / 2));
-        ASSERT_TRUE(dlg.ProfileHeader().IsWindowVisible());
-        // A user who has not completed the registration: the caption's link.
-        dlg.UpdateProfile(u"");
-        dlg.UpdateWindow();
-        hl::DispatchPending();
-        ASSERT_EQ(dlg.GetCaptionType(), 3);
         ASSERT_TRUE(::IsWindowVisible(::GetDlgItem(dlg.m_hWnd, IDC_1611)));
         const CRect link = ChildRect(IDC_1611);
         // Its text on one line, whole inside the link.
@@ -211,19 +238,12 @@ TEST_F(MainWindow, TheRegistrationLinkShowsItsWholeTextOnTheCaptionBarBeforeTheB
         EXPECT_LT(link.right, ChildRect(IDC_1395).left);
         // The caption's white text ends before the link: none of it in the
         // columns just before the link (a long nick is cut there).
-        const std::string out = std::string(ZUVO_DESKTOP_TEST_OUTPUT) + "/caption-link.dump.png";
-        ASSERT_TRUE(DumpWindowToPng(dlg.m_hWnd, zuvo::text::FromUtf8(out).c_str()));
-        zuvo::test::TestPicture picture;
-        ASSERT_TRUE(zuvo::test::ReadTestPicture(out, picture));
-        POINT origin{0, 0};
-        ::ClientToScreen(dlg.m_hWnd, &origin);
-        CRect window;
-        dlg.GetWindowRect(&window);
-        const int dx = origin.x - window.left, dy = origin.y - window.top;
+        ClientPixels pixels;
+        ASSERT_TRUE(DumpClient("caption-link", pixels));
         int whiteBeforeLink = 0;
         for (int y = link.top; y < link.bottom; ++y)
             for (int x = link.left - 6; x < link.left; ++x)
-                if (picture.At(x + dx, y + dy) == 0xFFFFFFu) ++whiteBeforeLink;
+                if (pixels.At(x, y) == 0xFFFFFFu) ++whiteBeforeLink;
         EXPECT_EQ(whiteBeforeLink, 0);
         TearDown();
     }
@@ -233,30 +253,15 @@ TEST_F(MainWindow, ANewCaptionRepaintsTheWholeBar) {
     // The caption is drawn by the window on its bar: a new caption that left
     // the bar as it was would keep the old text wherever nothing else
     // repainted (the hidden link's place showed part of the new one).
-    CMainDlg& dlg = Open();
-    SetLogin(ELogin::User);
-    CUserPrefs::GetInstance().SetNickName(u"Nick");
+    ASSERT_NO_FATAL_FAILURE(OpenWithTheRegistrationCaption(u"Nick"));
+    CMainDlg& dlg = *m_dlg;
     const CRect bar = dlg.GetCaptionBarRect();
-    ClickClient(CPoint(bar.left + 40, bar.top + bar.Height() / 2));
-    ASSERT_TRUE(dlg.ProfileHeader().IsWindowVisible());
-    dlg.UpdateProfile(u"");
-    dlg.UpdateWindow();
-    hl::DispatchPending();
-    ASSERT_EQ(dlg.GetCaptionType(), 3);
-    const std::string out = std::string(ZUVO_DESKTOP_TEST_OUTPUT) + "/caption-change.dump.png";
     const auto barPixels = [&] {
         std::vector<uint32_t> pixels;
-        zuvo::test::TestPicture picture;
-        if (!DumpWindowToPng(dlg.m_hWnd, zuvo::text::FromUtf8(out).c_str()) ||
-            !zuvo::test::ReadTestPicture(out, picture))
-            return pixels;
-        POINT origin{0, 0};
-        ::ClientToScreen(dlg.m_hWnd, &origin);
-        CRect window;
-        dlg.GetWindowRect(&window);
-        const int dx = origin.x - window.left, dy = origin.y - window.top;
+        ClientPixels dump;
+        if (!DumpClient("caption-change", dump)) return pixels;
         for (int y = bar.top; y < bar.bottom; ++y)
-            for (int x = bar.left; x < bar.right; ++x) pixels.push_back(picture.At(x + dx, y + dy));
+            for (int x = bar.left; x < bar.right; ++x) pixels.push_back(dump.At(x, y));
         return pixels;
     };
     dlg.SetHeaderCaption(2, u"Welcome back");

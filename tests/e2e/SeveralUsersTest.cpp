@@ -36,6 +36,7 @@
 #include "RunProgram.h"
 #include "SGuiAPInfo.h"
 #include "SecondUsersFixture.h"
+#include "SilentInstall.h"
 #include "WardenServiceState.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
@@ -57,12 +58,6 @@ constexpr const char* kLockedKey = "locked-key-1";
 constexpr const char16_t* kProvider = u"MemberNet";
 constexpr const char* kStoredUser = "member-walker";
 constexpr const char* kStoredPassword = "MemberSecret7";
-constexpr const char16_t* kAppKey = u"Software\\Telvora\\Zuvo";
-
-std::string FileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // The marker files: `Mark` leaves one, `WaitMark` waits for one (or gives up
 // when the test's process left "abort" or five minutes passed).
@@ -272,15 +267,6 @@ ZUVO_CHILD_ROLE(several_users_desktop) {
     return code != 0 ? code : ended ? 0 : 30;
 }
 
-bool SetString(HKEY hive, const char16_t* path, const char16_t* name, const std::u16string& text) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(hive, path, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS) return false;
-    const bool ok = RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                                   static_cast<DWORD>((text.size() + 1) * 2)) == ERROR_SUCCESS;
-    RegCloseKey(key);
-    return ok;
-}
-
 // Ends every process whose program lies in `folder` but Warden (the desktop
 // an installation starts), so that nothing outlives the test.
 void EndDesktopsOf(const std::string& folder, bool wardenToo) {
@@ -315,8 +301,7 @@ protected:
     // The build's package run silently by the root's owner, as the one-file
     // program runs it: a first installation, or an upgrade over one.
     zuvo::test::ProgramResult RunSetup() {
-        return zuvo::test::RunProgram({"/usr/bin/env", "ZUVO_TIME_SCALE=1", "XDG_CONFIG_HOME=" + m_work + "/config",
-                                       m_package + "/Setup", "/S", "/P=C:\\Program Files\\Zuvo\""});
+        return zuvo::test::RunSilentInstall(m_package, {"XDG_CONFIG_HOME=" + m_work + "/config"});
     }
     DWORD WardenPid() { return zuvo::test::WardenStatus().dwProcessId; }
     std::string WardenProgram() {
@@ -339,8 +324,6 @@ TEST_F(SeveralUsers, TheOwnerAndTwoMembersShareOneWardenKeepTheirOwnFoldersAndRe
     // Every user leaves its markers here.
     ASSERT_EQ(mkdir(markers.c_str(), 0777), 0);
     ASSERT_EQ(chmod(markers.c_str(), 01777), 0);
-    for (const char* name : {"Setup", "Zuvo.deb", "Zuvo.deb.sig", "libHelper.so", "libHelper.so.sig"})
-        fsys::copy_file(std::string(ZUVO_BUILD_BIN) + "/" + name, m_package + "/" + name);
     std::string destination;
     ASSERT_TRUE(zuvo::fs::ToHostPath(u"C:\\Program Files\\Zuvo", destination));
     struct Cleanup {
@@ -356,11 +339,7 @@ TEST_F(SeveralUsers, TheOwnerAndTwoMembersShareOneWardenKeepTheirOwnFoldersAndRe
     } cleanup{m_work, destination};
 
     // The installation by the root's owner (this process, root).
-    ASSERT_TRUE(
-        SetString(HKEY_LOCAL_MACHINE, kAppKey, u"Publisher Key", zuvo::text::FromUtf8(FileText(ZUVO_PUBLISHER_PEM))));
-    ASSERT_TRUE(SetString(HKEY_CURRENT_USER, kAppKey, u"DestFolder", u"C:\\Program Files\\Zuvo\\"));
-    ASSERT_TRUE(SetString(HKEY_LOCAL_MACHINE, u"System\\CurrentControlSet\\Control\\Session Manager\\Environment",
-                          u"Path", u"C:\\Windows\\system32;C:\\Windows"));
+    ASSERT_TRUE(zuvo::test::PrepareSilentInstall(ZUVO_BUILD_BIN, ZUVO_PUBLISHER_PEM, m_package));
     ASSERT_EQ(chdir(m_work.c_str()), 0);
     {
         const auto installed = RunSetup();

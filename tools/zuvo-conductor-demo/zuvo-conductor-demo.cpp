@@ -1,4 +1,5 @@
 // zuvo-conductor-demo [--user NAME] [--seconds N] [--client-key KEY]
+// zuvo-conductor-demo chat --user NAME --id N --nick NICK --to NICK --to-id N --say TEXT [--seconds N]
 // The desktop's application logic without its window: on the machine root
 // of ZUVO_ROOT, where Warden runs as the service, it opens both SDKs and
 // starts Conductor in the desktop's start-up order, binds a hidden top-level
@@ -12,6 +13,22 @@
 // in to the chat (or N seconds passed, 90 by default), then stops in the
 // desktop's exit order and ends with its summary line. Exit code 0 when
 // every one of those outcomes held and no thread was left running.
+//
+// "chat" runs the desktop's chat alone, without Warden: the community
+// manager's chat link for the user NAME, whose user number N (the one the
+// service's login gives NAME) and nick name NICK make the chat account
+// "NICK^N" (the password is the first line of the standard input), on a
+// hidden window that receives the chat's messages as the main window does.
+// Once logged in it sends TEXT to the user NICK with the user number given
+// by --to-id, as the chat view sends a line typed to a partner (again a
+// few seconds after a bounce: the partner's chat may log in a moment
+// later), and waits for that user's answer. It prints the chat's state,
+// "sent: ...", each bounce ("not delivered: ...") and each message
+// received ("received: <from>: <text>"), then logs out and ends
+// with its summary line. Exit code 0 when the line went out and the
+// partner's answer came within N seconds (90 by default), 1 otherwise.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -230,9 +247,212 @@ void DrainQueue() {
         if (msg.message != WM_QUIT) DispatchMessageW(&msg);
 }
 
+// --- chat ------------------------------------------------------------------------
+
+// A line the partner's server bounced (the partner not logged in yet) is
+// sent again after this many milliseconds, as a user tries again.
+constexpr ULONGLONG kResendMs = 3000;
+
+struct SChatState {
+    std::string partner;   // the partner's chat id, without a resource
+    std::u16string line;   // what is sent once logged in
+    bool sent = false;     // a copy of the line went out
+    bool pending = false;  // the last copy went out and did not bounce
+    bool answered = false;
+    bool undelivered = false;  // the last copy bounced
+    unsigned bounces = 0;
+    ULONGLONG nextSend = 0;
+    int imState = InstantMessaging::eIMStatusUnknown;
+    ULONGLONG deadline = 0;
+};
+SChatState g_chat;
+
+// True when the chat id names the partner, with or without a resource
+// (the server's ids keep the case the account was made with; the chat's
+// node names are case-insensitive).
+bool IsPartner(const std::string& jid) {
+    const std::string bare = jid.substr(0, jid.find('/'));
+    if (bare.size() != g_chat.partner.size()) return false;
+    for (size_t i = 0; i < bare.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(bare[i])) !=
+            std::tolower(static_cast<unsigned char>(g_chat.partner[i])))
+            return false;
+    return true;
+}
+
+LRESULT ChatWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case kImEvent: {
+        // The window owns the record and its text, as the main window does.
+        auto* msg = reinterpret_cast<InstantMessaging::MsgInfo_t*>(lParam);
+        if (!msg) return 0;
+        const std::string text = Narrow(msg->text);
+        if (wParam == 0) {
+            std::printf("received: %s: %s\n", msg->from.c_str(), text.c_str());
+            if (g_chat.sent && IsPartner(msg->from)) {
+                g_chat.answered = true;
+                g_chat.undelivered = false;
+            }
+        } else {
+            std::printf("not delivered: to %s\n", msg->to.c_str());
+            if (IsPartner(msg->to) && !g_chat.answered) {
+                g_chat.undelivered = true;
+                g_chat.pending = false;
+                ++g_chat.bounces;
+                g_chat.nextSend = GetTickCount64() + kResendMs;
+            }
+        }
+        std::fflush(stdout);
+        delete[] msg->text;
+        delete msg;
+        return 0;
+    }
+    case kCapResult:
+        // No community request is made here; a result would be freed as the
+        // community logic frees it.
+        CCapLogic::GetInstance().HandleCapASyncMsg(static_cast<NStatusDefs::ECStatus>(wParam), lParam);
+        return 0;
+    case kCapReport: delete reinterpret_cast<CProtocolReport*>(wParam); return 0;
+    case WM_TIMER: {
+        CCapMan& chat = CCapMan::GetInstance();
+        const int state = chat.GetImStatus();
+        if (state != g_chat.imState) {
+            g_chat.imState = state;
+            std::printf("chat: %s (state %d) as %s\n",
+                        CCapMan::GetSystemStatusStr(static_cast<InstantMessaging::eSystemIMSatus>(state)), state,
+                        chat.GetJabberUserName().c_str());
+            std::fflush(stdout);
+        }
+        if (!g_chat.pending && !g_chat.answered && state == InstantMessaging::eIMStatusLoggedIn &&
+            GetTickCount64() >= g_chat.nextSend) {
+            InstantMessaging::MsgInfo_t msg;
+            msg.text = new WCHAR[g_chat.line.size() + 1];
+            std::copy(g_chat.line.begin(), g_chat.line.end(), msg.text);
+            msg.text[g_chat.line.size()] = 0;
+            msg.from = chat.GetJabberUserName();
+            msg.to = g_chat.partner;
+            g_chat.pending = chat.SendImMsg(&msg, false);
+            if (g_chat.pending) {
+                g_chat.sent = true;
+                std::printf("sent: to %s: %s\n", g_chat.partner.c_str(), zuvo::text::ToUtf8(g_chat.line).c_str());
+                std::fflush(stdout);
+            } else {
+                // Not queued (the chat stopped): tried again later.
+                delete[] msg.text;
+                g_chat.nextSend = GetTickCount64() + kResendMs;
+            }
+        }
+        if (g_chat.answered || GetTickCount64() >= g_chat.deadline) {
+            KillTimer(hwnd, kCheckTimer);
+            PostQuitMessage(0);
+        }
+        return 0;
+    }
+    default: return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
+int RunChat(int argc, char** argv) {
+    const char* usage =
+        "usage: zuvo-conductor-demo chat --user NAME --id N --nick NICK --to NICK --to-id N --say TEXT [--seconds N] "
+        "< password\n";
+    std::string user, nick, to, say, id, toId;
+    unsigned seconds = 90;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        std::string* into = a == "--user"    ? &user
+                            : a == "--id"    ? &id
+                            : a == "--nick"  ? &nick
+                            : a == "--to"    ? &to
+                            : a == "--to-id" ? &toId
+                            : a == "--say"   ? &say
+                                             : nullptr;
+        if (i + 1 < argc && into) {
+            *into = argv[++i];
+        } else if (i + 1 < argc && a == "--seconds") {
+            seconds = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+        } else {
+            std::fprintf(stderr, "zuvo-conductor-demo: bad argument %s\n%s", a.c_str(), usage);
+            return 2;
+        }
+    }
+    auto number = [](const std::string& text) {
+        return !text.empty() && text.size() < 10 && text.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (user.empty() || nick.empty() || to.empty() || say.empty() || !number(id) || !number(toId)) {
+        std::fprintf(stderr, "zuvo-conductor-demo: chat needs --user, --id, --nick, --to, --to-id and --say\n%s",
+                     usage);
+        return 2;
+    }
+    std::string password;
+    if (!std::getline(std::cin, password) || password.empty()) {
+        std::fprintf(stderr, "zuvo-conductor-demo: the password is the first line of the standard input\n%s", usage);
+        return 2;
+    }
+
+    CLogger::GetInstance().Config(false);
+    // The user's profile as the login left it: name, user number, nick
+    // name (the community's) and password.
+    CUserPrefs& prefs = CUserPrefs::GetInstance();
+    prefs.SetUserName(zuvo::text::FromUtf8(user).c_str());
+    prefs.SetUserID(static_cast<UINT>(std::stoul(id)));
+    prefs.SetNickName(zuvo::text::FromUtf8(nick).c_str());
+    std::u16string wide = zuvo::text::FromUtf8(password);
+    prefs.SetPassword(wide.c_str());
+    std::fill(wide.begin(), wide.end(), u'\0');
+    std::fill(password.begin(), password.end(), '\0');
+    // The partner's id as the chat view makes it from the partner's record.
+    g_chat.partner = CCapMan::CreateFriendJabberName(CCapMan::ConvertNameZuvoToJabber(to), toId);
+    g_chat.line = zuvo::text::FromUtf8(say);
+
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = ChatWindowProc;
+    windowClass.lpszClassName = u"ZuvoConductorDemoChat";
+    RegisterClassW(&windowClass);
+    HWND window = CreateWindowExW(0, u"ZuvoConductorDemoChat", u"Zuvo", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
+                                  nullptr, nullptr, nullptr);
+    CCapMan& chat = CCapMan::GetInstance();
+    const bool bound = window && chat.SetHandle(window);
+    if (bound) {
+        chat.LoginImServer();
+        g_chat.deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds) * 1000;
+        SetTimer(window, kCheckTimer, kCheckMs, nullptr);
+        MSG msg;
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    }
+    const std::string account = chat.GetJabberUserName();
+    chat.LogoutFromImServer(true);
+    CThreadsMan::GetInstance().Terminate();
+    CCapLogic::GetInstance().Terminate();
+    chat.Terminate();
+    CLogger::GetInstance().PrepareToClose();
+    if (window) {
+        DrainQueue();
+        DestroyWindow(window);
+    }
+    const unsigned threadsLeft = CThreadsMan::GetInstance().GetThreadsLeft();
+
+    std::vector<std::string> missing;
+    if (!bound) missing.push_back("the window's binding");
+    if (!g_chat.sent) missing.push_back("the chat login (nothing sent)");
+    if (g_chat.sent && !g_chat.answered)
+        missing.push_back(g_chat.undelivered ? "the delivery to " + g_chat.partner + " (" +
+                                                   std::to_string(g_chat.bounces) + " copies bounced)"
+                                             : "an answer from " + g_chat.partner);
+    if (threadsLeft != 0) missing.push_back(std::to_string(threadsLeft) + " threads left running");
+    std::string outcome = "sent a line to " + g_chat.partner + " and received its answer";
+    if (!missing.empty()) {
+        outcome = "FAILED: ";
+        for (size_t i = 0; i < missing.size(); ++i) outcome += (i ? ", " : "") + missing[i];
+    }
+    std::printf("zuvo-conductor-demo: chat as %s; %s\n", account.empty() ? "nobody" : account.c_str(), outcome.c_str());
+    return missing.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "chat") return RunChat(argc, argv);
     const char* usage = "usage: zuvo-conductor-demo [--user NAME] [--seconds N] [--client-key KEY] < password\n";
     std::string user = "ann@example.org";
     std::string clientKey = kDefaultClientKey;

@@ -2,10 +2,17 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <libdeflate.h>
 #include <openssl/evp.h>
+#include <sched.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <memory>
 #include <set>
+#include <thread>
+#include <vector>
 
 namespace zuvo::setup {
 
@@ -20,6 +27,8 @@ struct ArchiveFree {
 };
 using Reader = std::unique_ptr<archive, ArchiveFree>;
 
+// A reader of an ar archive (the package), or of a tar archive that may be
+// compressed, over bytes in memory.
 Reader OpenMemory(std::string_view bytes, bool ar) {
     Reader a(archive_read_new());
     if (!a) return a;
@@ -35,23 +44,93 @@ Reader OpenMemory(std::string_view bytes, bool ar) {
     return a;
 }
 
-// The entry's data, which must be exactly its announced size, unpacked
-// straight into the package's memory (no zero-filled copy first).
-bool ReadData(archive* a, archive_entry* e, PackageMemory& memory, std::string_view& out) {
+// A gzip member, inflated whole into the package's memory stream by stream
+// in one pass each (several times faster than unpacking it piece by piece
+// through a stream), every stream's checksum and size checked. Not a gzip
+// member: false with `damaged` false, and the streaming reader takes it
+// (another compression or none).
+bool InflateGzip(std::string_view member, PackageMemory& memory, std::string_view& out, bool& damaged) {
+    damaged = false;
+    if (member.size() < 2 || static_cast<unsigned char>(member[0]) != 0x1f ||
+        static_cast<unsigned char>(member[1]) != 0x8b)
+        return false;
+    damaged = true;
+    // Room for the biggest member there may be; what is not used goes back.
+    const size_t room = std::min(static_cast<size_t>(kMaxSize), memory.Left());
+    char* into = memory.Take(room);
+    if (!into) return false;
+    std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    size_t at = 0, made = 0;
+    while (inflater && at < member.size()) {
+        size_t used = 0, got = 0;
+        if (libdeflate_gzip_decompress_ex(inflater.get(), member.data() + at, member.size() - at, into + made,
+                                          room - made, &used, &got) != LIBDEFLATE_SUCCESS)
+            break;
+        at += used;
+        made += got;
+    }
+    memory.GiveBack(into, made);
+    if (!inflater || at != member.size()) return false;
+    damaged = false;
+    out = std::string_view(into, made);
+    return true;
+}
+
+// A reader of a tar member of the package: a gzip member inflated into the
+// package's memory first, so its entries' contents can stay where they lie.
+// `inMemory` is set to what the reader reads without copying (empty when
+// it unpacks through a stream of its own); a null reader with `why` when
+// the member cannot be read.
+Reader OpenTar(std::string_view member, PackageMemory& memory, std::string_view& inMemory, std::string& why) {
+    inMemory = {};
+    bool damaged = false;
+    Reader a;
+    if (InflateGzip(member, memory, inMemory, damaged)) {
+        a.reset(archive_read_new());
+        if (a) archive_read_support_format_tar(a.get());
+        if (a && archive_read_open_memory(a.get(), inMemory.data(), inMemory.size()) != ARCHIVE_OK) a.reset();
+    } else if (!damaged) {
+        a = OpenMemory(member, false);
+    }
+    if (!a) why = damaged ? "its compressed data is damaged" : "it is not a tar archive";
+    return a;
+}
+
+// The entry's data, which must be exactly its announced size: a view of the
+// reader's source when the reader hands it out whole from `source` (bytes
+// that live as long as the package), else a copy in the package's memory
+// (no zero-filled copy first).
+bool ReadData(archive* a, archive_entry* e, PackageMemory& memory, std::string_view source, std::string_view& out) {
     out = {};
     if (!archive_entry_size_is_set(e) || archive_entry_size(e) < 0 || archive_entry_size(e) > kMaxSize) return false;
     const auto size = static_cast<size_t>(archive_entry_size(e));
-    char* data = memory.Take(size);
-    if (!data && size > 0) return false;
-    for (size_t got = 0; got < size;) {
-        const la_ssize_t n = archive_read_data(a, data + got, size - got);
-        if (n <= 0) return false;  // damaged, or shorter than announced
-        got += static_cast<size_t>(n);
+    char* copy = nullptr;
+    size_t got = 0;
+    for (;;) {
+        const void* block = nullptr;
+        size_t n = 0;
+        la_int64_t offset = 0;
+        const int rc = archive_read_data_block(a, &block, &n, &offset);
+        if (rc == ARCHIVE_EOF) break;
+        // Damaged, a hole (a sparse entry), or more than announced.
+        if (rc != ARCHIVE_OK || offset < 0 || static_cast<size_t>(offset) != got || n > size - got) return false;
+        if (n == 0) continue;
+        const char* bytes = static_cast<const char*>(block);
+        const bool inSource = !source.empty() && bytes >= source.data() && n <= source.size() &&
+                              bytes - source.data() <= static_cast<ptrdiff_t>(source.size() - n);
+        if (got == 0 && n == size && inSource) {
+            out = std::string_view(bytes, n);
+            got = n;
+            continue;
+        }
+        if (!copy && !(copy = memory.Take(size))) return false;
+        std::memcpy(copy + got, bytes, n);
+        got += n;
     }
-    // Nothing more than announced.
-    char extra;
-    if (archive_read_data(a, &extra, 1) != 0) return false;
-    out = std::string_view(data, size);
+    if (got != size) return false;  // shorter than announced
+    if (copy) out = std::string_view(copy, size);
+    else if (size == 0) out = std::string_view();
     return true;
 }
 
@@ -105,7 +184,42 @@ bool ReadMd5Sums(std::string_view text, std::map<std::string, std::string>& out,
     return true;
 }
 
+// The CPUs this process may run on.
+unsigned UsableCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+}
+
 }  // namespace
+
+const std::string* FirstFileNotAsListed(const Package& package) {
+    // The files, biggest first, shared out to a few threads.
+    std::vector<size_t> files;
+    for (size_t i = 0; i < package.entries.size(); ++i)
+        if (!package.entries[i].folder) files.push_back(i);
+    std::sort(files.begin(), files.end(), [&package](size_t x, size_t y) {
+        return package.entries[x].content.size() > package.entries[y].content.size();
+    });
+    std::vector<char> wrong(package.entries.size(), 0);
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t at; (at = next.fetch_add(1)) < files.size();) {
+            const DataEntry& e = package.entries[files[at]];
+            const auto sum = package.md5.find(std::string(kProgramFolder) + "/" + e.path);
+            wrong[files[at]] = sum == package.md5.end() || Md5Hex(e.content) != sum->second;
+        }
+    };
+    const unsigned threads = std::min({kMaxDigestThreads, UsableCpus(), static_cast<unsigned>(files.size())});
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(work);
+    work();
+    for (std::thread& t : helpers) t.join();
+    for (size_t i = 0; i < wrong.size(); ++i)
+        if (wrong[i]) return &package.entries[i].path;
+    return nullptr;
+}
 
 std::string Md5Hex(std::string_view bytes) {
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -140,7 +254,7 @@ bool ReadPackage(std::string_view bytes, Package& out, std::string& why) {
                                  : name.rfind("data.tar", 0) == 0    ? &data
                                                                      : nullptr;
         if (!into) continue;
-        if (!into->empty() || !ReadData(deb.get(), e, memory, *into)) {
+        if (!into->empty() || !ReadData(deb.get(), e, memory, bytes, *into)) {
             why = "the package's member " + name + " cannot be read whole";
             return false;
         }
@@ -150,9 +264,10 @@ bool ReadPackage(std::string_view bytes, Package& out, std::string& why) {
         return false;
     }
 
-    Reader tar = OpenMemory(control, false);
+    std::string_view source;
+    Reader tar = OpenTar(control, memory, source, why);
     if (!tar) {
-        why = "the package's control area cannot be read";
+        why = "the package's control area cannot be read: " + why;
         return false;
     }
     bool haveSums = false;
@@ -160,7 +275,7 @@ bool ReadPackage(std::string_view bytes, Package& out, std::string& why) {
         std::string name;
         if (!CleanName(archive_entry_pathname(e) ? archive_entry_pathname(e) : "", name) || name != "md5sums") continue;
         std::string_view text;
-        if (archive_entry_filetype(e) != AE_IFREG || !ReadData(tar.get(), e, memory, text) ||
+        if (archive_entry_filetype(e) != AE_IFREG || !ReadData(tar.get(), e, memory, source, text) ||
             !ReadMd5Sums(text, out.md5, why)) {
             if (why.empty()) why = "the package's md5sums cannot be read";
             return false;
@@ -172,9 +287,9 @@ bool ReadPackage(std::string_view bytes, Package& out, std::string& why) {
         return false;
     }
 
-    tar = OpenMemory(data, false);
+    tar = OpenTar(data, memory, source, why);
     if (!tar) {
-        why = "the package's data cannot be read";
+        why = "the package's data cannot be read: " + why;
         return false;
     }
     const std::string prefix = std::string(kProgramFolder) + "/";
@@ -207,7 +322,7 @@ bool ReadPackage(std::string_view bytes, Package& out, std::string& why) {
             return false;
         }
         if (!folder) {
-            if (!ReadData(tar.get(), e, memory, entry.content)) {
+            if (!ReadData(tar.get(), e, memory, source, entry.content)) {
                 why = "the package's file " + name + " is not the size it announces";
                 return false;
             }
@@ -229,6 +344,13 @@ bool ReadPackage(std::string_view bytes, Package& out, std::string& why) {
             why = "the package's md5sums lists " + path + ", which its data does not hold";
             return false;
         }
+    }
+    // Every file as it will be written, before anything is: a package whose
+    // files are not what its md5sums says fails before the script's first step.
+    const std::string* wrong = FirstFileNotAsListed(out);
+    if (wrong) {
+        why = prefix + *wrong + " does not match the package's md5sums";
+        return false;
     }
     return true;
 }

@@ -226,7 +226,10 @@ bool Journal::Create(const std::vector<std::string>& lines) {
     if (m_fd < 0) return false;
     std::string all;
     for (const auto& l : lines) all += l;
-    const ssize_t n = all.empty() ? 0 : write(m_fd, all.data(), all.size());
+    // An empty journal records nothing to undo: the first record's flush
+    // makes the file and its record durable at once.
+    if (all.empty()) return true;
+    const ssize_t n = write(m_fd, all.data(), all.size());
     if (n >= 0 && static_cast<size_t>(n) < all.size()) errno = ENOSPC;  // a short write: the disk is full
     if (n == static_cast<ssize_t>(all.size()) && fsync(m_fd) == 0) return true;
     // Nothing it records was undone by it: the caller removes the folders.

@@ -41,7 +41,8 @@ public:
 
     bool Exists() const;
     // Starts a new journal holding `lines` (the folders the run made for
-    // it), flushed once; false, and no journal left, when it cannot be made.
+    // it), flushed once when there are any; false, and no journal left, when
+    // it cannot be made.
     bool Create(const std::vector<std::string>& lines = {});
 
     // Each records one change before it is made; false when the record

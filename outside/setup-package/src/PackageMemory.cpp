@@ -20,10 +20,17 @@ PackageMemory::~PackageMemory() {
 char* PackageMemory::Take(size_t size) {
     if (!m_base || size > m_capacity - m_used) return nullptr;
     char* p = m_base + m_used;
+    m_last = m_used;
     // Each piece starts on a 64-byte boundary, as the copies into it like.
     const size_t padded = (size + 63) & ~size_t{63};
     m_used += padded <= m_capacity - m_used ? padded : m_capacity - m_used;
     return p;
+}
+
+void PackageMemory::GiveBack(char* p, size_t used) {
+    if (!m_base || p != m_base + m_last) return;
+    const size_t padded = (used + 63) & ~size_t{63};
+    if (padded < m_used - m_last) m_used = m_last + padded;
 }
 
 }  // namespace zuvo::setup

@@ -21,11 +21,17 @@ public:
     // `size` bytes of the reservation, uninitialised, or nullptr when the
     // reservation is exhausted (or could not be made).
     char* Take(size_t size);
+    // Gives back the end of the last piece taken, `p`, past its first `used`
+    // bytes (a piece taken as room for what is not yet known).
+    void GiveBack(char* p, size_t used);
+    // What may still be taken.
+    size_t Left() const { return m_capacity - m_used; }
 
 private:
     char* m_base = nullptr;
     size_t m_capacity = 0;
     size_t m_used = 0;
+    size_t m_last = 0;  // where the last piece starts
 };
 
 }  // namespace zuvo::setup

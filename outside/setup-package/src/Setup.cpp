@@ -10,8 +10,8 @@
 //   Setup /S /W            download a fresh set-up program and run it
 //
 // The exit codes are listed in ExitCode below.
+#include <dlfcn.h>
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
@@ -20,10 +20,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,7 +31,6 @@
 #include <set>
 #include <iterator>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,7 +39,9 @@
 
 #include "BuiltInKey.h"
 #include "Deb.h"
+#include "PackageLibrary.h"
 #include "Journal.h"
+#include "PreinstallerWindow.h"
 #include "platform/CommandLine.h"
 #include "platform/MachineRoot.h"
 #include "platform/Messages.h"
@@ -56,7 +55,6 @@
 #include "platform/Text.h"
 #include "platform/TimeScale.h"
 #include "platform/Trust.h"
-#include "platform/ui/Window.h"
 
 extern char** environ;
 
@@ -243,111 +241,6 @@ std::optional<std::string_view> ReadSafeFileInto(const std::string& path, zuvo::
     return std::string_view(into, size);
 }
 
-// The lower-case hex MD5 digest of a file of the destination, read in
-// pieces through the caller's buffer; empty with `why` when it cannot be read.
-std::string SafeFileMd5(const std::string& path, std::vector<char>& buffer, std::string& why) {
-    struct stat st {};
-    bool missing = false;
-    const int fd = OpenSafeFile(path, st, why, missing);
-    if (fd < 0) return {};
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    bool ok = context && EVP_DigestInit_ex(context, EVP_md5(), nullptr) == 1;
-    for (ssize_t n; ok && (n = ReadInto(fd, buffer.data(), buffer.size())) != 0;)
-        ok = n > 0 && EVP_DigestUpdate(context, buffer.data(), static_cast<size_t>(n)) == 1;
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    ok = ok && EVP_DigestFinal_ex(context, digest, &length) == 1;
-    EVP_MD_CTX_free(context);
-    close(fd);
-    if (!ok) {
-        why = path + " cannot be read";
-        return {};
-    }
-    static const char hex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned i = 0; i < length; ++i) {
-        out.push_back(hex[digest[i] >> 4]);
-        out.push_back(hex[digest[i] & 15]);
-    }
-    return out;
-}
-
-// Reads the files of the destination back against the package's md5sums
-// on threads of its own, each file as soon as it is written, so that the
-// check goes on while the next files are written.
-class WrittenFilesCheck {
-public:
-    WrittenFilesCheck(const std::string& dest, const std::map<std::string, std::string>& md5)
-        : m_dest(dest), m_md5(md5) {
-        for (int i = 0; i < kThreads; ++i) m_threads.emplace_back([this] { Work(); });
-    }
-    // A run that failed before the end leaves the files not yet read.
-    ~WrittenFilesCheck() {
-        {
-            std::lock_guard<std::mutex> hold(m_lock);
-            m_closed = true;
-            m_next = m_files.size();
-        }
-        m_more.notify_all();
-        for (std::thread& t : m_threads) t.join();
-    }
-    // A file of the destination (its package path under "opt/zuvo/") was written.
-    void Written(const std::string& rel) {
-        {
-            std::lock_guard<std::mutex> hold(m_lock);
-            m_files.push_back(rel);
-        }
-        m_more.notify_one();
-    }
-    // Once every file is read back (the caller reads what is left too):
-    // the first file, in the order written, whose digest is not the
-    // package's; empty when all match.
-    std::string Mismatch() {
-        std::vector<char> buffer(kBuffer);
-        std::unique_lock<std::mutex> hold(m_lock);
-        m_closed = true;
-        m_more.notify_all();
-        while (CheckNext(hold, buffer)) {
-        }
-        m_done.wait(hold, [this] { return m_checked == m_files.size(); });
-        return m_first < m_files.size() ? m_files[m_first] : std::string();
-    }
-
-private:
-    static constexpr int kThreads = 2;
-    static constexpr size_t kBuffer = size_t{1} << 18;
-    void Work() {
-        std::vector<char> buffer(kBuffer);
-        std::unique_lock<std::mutex> hold(m_lock);
-        for (;;) {
-            m_more.wait(hold, [this] { return m_next < m_files.size() || m_closed; });
-            if (!CheckNext(hold, buffer)) return;
-        }
-    }
-    // Reads the next written file back (the lock released meanwhile); false
-    // when none waits.
-    bool CheckNext(std::unique_lock<std::mutex>& hold, std::vector<char>& buffer) {
-        if (m_next == m_files.size()) return false;
-        const size_t index = m_next++;
-        const std::string rel = m_files[index];
-        hold.unlock();
-        std::string why;
-        const bool same = SafeFileMd5(m_dest + "/" + rel, buffer, why) == m_md5.at("opt/zuvo/" + rel);
-        hold.lock();
-        if (!same && index < m_first) m_first = index;
-        if (++m_checked == m_files.size()) m_done.notify_all();
-        return true;
-    }
-    const std::string& m_dest;
-    const std::map<std::string, std::string>& m_md5;
-    std::mutex m_lock;
-    std::condition_variable m_more, m_done;
-    std::vector<std::string> m_files;  // in the order written
-    size_t m_next = 0, m_checked = 0, m_first = SIZE_MAX;
-    bool m_closed = false;
-    std::vector<std::thread> m_threads;
-};
-
 // The key the package must be signed with: the machine's "Publisher Key"
 // when set, else the one built into this program. Never a file beside the
 // program: a download folder is not the publisher's.
@@ -372,6 +265,35 @@ std::string TrustedKey() {
     return zuvo::setup::kBuiltInPublisherKey;
 }
 
+// The runner's library of the package's checks, loaded by the first check
+// or read of a file and kept to the end (the package's contents may lie in
+// memory it made); its functions are null when it cannot be loaded, the
+// reason in `error`.
+struct PackageChecks {
+    ZuvoReadPackageFn readPackage = nullptr;
+    ZuvoVerifySignatureFn verifySignature = nullptr;
+    std::string error;
+};
+
+const PackageChecks& Checks() {
+    static const PackageChecks loaded = [] {
+        PackageChecks l;
+        void* library = dlopen(ZUVO_PACKAGE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (library) {
+            l.readPackage = reinterpret_cast<ZuvoReadPackageFn>(dlsym(library, "ZuvoReadPackage"));
+            l.verifySignature = reinterpret_cast<ZuvoVerifySignatureFn>(dlsym(library, "ZuvoVerifySignature"));
+        }
+        if (!l.readPackage || !l.verifySignature) {
+            const char* error = dlerror();
+            l = {};
+            l.error = std::string("the runner's library ") + ZUVO_PACKAGE_LIBRARY +
+                      " cannot be loaded: " + (error ? error : "unknown error");
+        }
+        return l;
+    }();
+    return loaded;
+}
+
 // Checks the content of `name` of the folder against "<name>.sig".
 bool SignedByPublisher(const std::string& folder, const std::string& name, std::string_view content,
                        const std::string& pem, Failure& failure) {
@@ -382,8 +304,12 @@ bool SignedByPublisher(const std::string& folder, const std::string& name, std::
         failure = {missing ? kNotTrusted : kUnsafeFolder, why};
         return false;
     }
-    const LONG rc = zuvo::shell::VerifyDetachedSignatureBytes(content.data(), content.size(), signature->data(),
-                                                              signature->size(), pem);
+    if (!Checks().verifySignature) {
+        failure = {kNotTrusted, name + " cannot be checked: " + Checks().error};
+        return false;
+    }
+    const long rc = Checks().verifySignature(content.data(), content.size(), signature->data(), signature->size(),
+                                             pem.c_str());
     if (rc != 0) {
         char code[16];
         std::snprintf(code, sizeof code, "0x%08x", static_cast<unsigned>(rc));
@@ -567,56 +493,36 @@ std::string UnitQuoted(const std::string& s) {
 }
 
 // The pre-installer window: hidden, titled "ZuvoPreinstaller", owned by a
-// thread of its own that logs what the plug-in posts to it.
-// The window is made on a thread of its own while the run goes on; only
-// the plug-in looks for it, so only a run that calls the plug-in waits for it.
+// thread of its own that logs what the plug-in posts to it. Only the
+// plug-in looks for it, so only a run whose script calls the plug-in makes
+// it, before the first step; its library (and the window system's) is
+// loaded then. The library stays loaded to the end.
 class PreinstallerWindow {
 public:
     PreinstallerWindow() {
-        m_thread = std::thread([this] { Run(); });
+        void* library = dlopen(ZUVO_PREINSTALLER_WINDOW_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        auto open = library
+                        ? reinterpret_cast<ZuvoOpenPreinstallerWindowFn>(dlsym(library, "ZuvoOpenPreinstallerWindow"))
+                        : nullptr;
+        m_close = library
+                      ? reinterpret_cast<ZuvoClosePreinstallerWindowFn>(dlsym(library, "ZuvoClosePreinstallerWindow"))
+                      : nullptr;
+        if (!open || !m_close) {
+            const char* error = dlerror();
+            Log(std::string("the pre-installer window could not be made: ") + (error ? error : "no library"));
+            return;
+        }
+        m_window = open();
     }
     ~PreinstallerWindow() {
-        WaitUntilMade();
-        PostThreadMessageW(m_threadId, WM_QUIT, 0, 0);
-        m_thread.join();
+        if (m_window) m_close(m_window);
     }
-    void WaitUntilMade() {
-        std::unique_lock<std::mutex> hold(m_lock);
-        m_made.wait(hold, [this] { return m_ready; });
-    }
+    PreinstallerWindow(const PreinstallerWindow&) = delete;
+    PreinstallerWindow& operator=(const PreinstallerWindow&) = delete;
 
 private:
-    static LRESULT Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-        if (msg == 1027 || msg == 1028) {
-            Log("the pre-installer window got message " + std::to_string(msg) +
-                (msg == 1027 ? " (hide)" : " (finish)"));
-            return 0;
-        }
-        return DefWindowProcW(hwnd, msg, wParam, lParam);
-    }
-    void Run() {
-        m_threadId = GetCurrentThreadId();
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = Proc;
-        wc.lpszClassName = u"ZuvoPreinstallerClass";
-        RegisterClassW(&wc);
-        HWND hwnd = CreateWindowExW(0, u"ZuvoPreinstallerClass", u"ZuvoPreinstaller", WS_OVERLAPPED, 0, 0, 10, 10,
-                                    nullptr, nullptr, nullptr, nullptr);
-        if (!hwnd) Log("the pre-installer window could not be made");
-        {
-            std::lock_guard<std::mutex> hold(m_lock);
-            m_ready = true;
-        }
-        m_made.notify_all();
-        MSG msg;
-        while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
-        if (hwnd) DestroyWindow(hwnd);
-    }
-    std::thread m_thread;
-    std::atomic<DWORD> m_threadId{0};
-    std::mutex m_lock;
-    std::condition_variable m_made;
-    bool m_ready = false;
+    void* m_window = nullptr;
+    ZuvoClosePreinstallerWindowFn m_close = nullptr;
 };
 
 // One run: the destination, its journal and the package.
@@ -843,10 +749,9 @@ private:
             if (auto f = Plan(e.path, e.folder, lines)) return f;
         if (auto f = Plan(kFileList, false, lines)) return f;
         if (!m_journal.Batch(lines)) return Failure{kWriteFailed, "cannot write the journal"};
+        // What is written is what the package's md5sums says: every file's
+        // content was checked against it when the package was read.
         std::string sums;
-        // What lands on disk is what the package's md5sums says: each file
-        // is read back while the next ones are written.
-        WrittenFilesCheck check(m_dest, m_package->md5);
         for (const auto& e : m_package->entries) {
             const std::string full = m_dest + "/" + e.path;
             if (e.folder) {
@@ -858,13 +763,9 @@ private:
                 continue;
             }
             if (auto f = WriteNew(e.path, e.content, e.mode)) return f;
-            check.Written(e.path);
             sums += m_package->md5.at("opt/zuvo/" + e.path) + "  opt/zuvo/" + e.path + "\n";
         }
-        if (auto f = WriteNew(kFileList, sums, 0644)) return f;
-        if (const std::string rel = check.Mismatch(); !rel.empty())
-            return Failure{kBadPackage, "opt/zuvo/" + rel + " does not match the package's md5sums"};
-        return std::nullopt;
+        return WriteNew(kFileList, sums, 0644);
     }
 
     std::optional<Failure> BootUnit() {
@@ -997,13 +898,15 @@ public:
     // After a removal: the folders the removed files leave empty, deepest
     // first, and the destination itself when nothing else is in it.
     void RemoveEmptyFolders() {
-        std::vector<std::string> folders;
+        // Each folder once (most files share theirs), deepest first.
+        std::set<std::string> unique;
         for (const std::string& rel : m_removed)
             for (size_t slash = rel.rfind('/'); slash != std::string::npos && slash > 0;
                  slash = rel.rfind('/', slash - 1))
-                folders.push_back(rel.substr(0, slash));
-        std::sort(folders.begin(), folders.end(),
-                  [](const std::string& x, const std::string& y) { return x.size() > y.size(); });
+                unique.insert(rel.substr(0, slash));
+        std::vector<std::string> folders(unique.begin(), unique.end());
+        std::stable_sort(folders.begin(), folders.end(),
+                         [](const std::string& x, const std::string& y) { return x.size() > y.size(); });
         for (const std::string& f : folders) rmdir((m_dest + "/" + f).c_str());
         if (!m_removed.empty()) rmdir(m_dest.c_str());
     }
@@ -1190,16 +1093,27 @@ int main(int argc, char** argv) {
     std::string script;
     zuvo::setup::Package package;
     if (!SafeFolder(ownFolder, why)) return Fail({kUnsafeFolder, why});
-    const std::string pem = TrustedKey();
+    // The package's library loads while the key is read from the machine's
+    // registry (a fresh root's registry is made then, and waits for the disk).
+    std::thread loading;
+    if (!remove) loading = std::thread([] { Checks(); });
+    struct JoinAtEnd {
+        std::thread& thread;
+        ~JoinAtEnd() {
+            if (thread.joinable()) thread.join();
+        }
+    } joinLoading{loading};
+    // The key is read only when a file is to be checked: a removal that
+    // never calls the plug-in checks nothing.
+    const std::string pem = remove ? std::string() : TrustedKey();
     Failure failure{kDone, {}};
     if (!remove) {
         package.memory = std::make_unique<zuvo::setup::PackageMemory>(zuvo::setup::kMaxPackageMemory);
         std::optional<std::string_view> deb = ReadSignedInto(ownFolder, "Zuvo.deb", pem, *package.memory, failure);
         if (!deb) return Fail(failure);
-        if (!zuvo::setup::ReadPackage(*deb, package, why)) return Fail({kBadPackage, why});
+        if (!Checks().readPackage) return Fail({kStepFailed, Checks().error});
+        if (!Checks().readPackage(deb->data(), deb->size(), &package, &why)) return Fail({kBadPackage, why});
     }
-    std::optional<std::string> plugin = ReadSigned(ownFolder, "libHelper.so", pem, failure);
-    if (!plugin) return Fail(failure);
     if (const char* override = std::getenv("ZUVO_SETUP_SCRIPT"); override && *override) {
         bool absent = false;
         std::optional<std::string> text = ReadSafeFile(override, why, absent);
@@ -1215,6 +1129,10 @@ int main(int argc, char** argv) {
             if (e.path == kInstallScript) script = std::string(e.content);
         if (script.empty()) return Fail({kBadPackage, "the package has no install script"});
     }
+    // The plug-in is checked when the script calls it: it is loaded then
+    // and only then.
+    const bool calls = CallsThePlugin(script);
+    if (calls && !ReadSigned(ownFolder, "libHelper.so", remove ? TrustedKey() : pem, failure)) return Fail(failure);
 
     // The destination's missing folders, then the journal in it, which
     // records them first.
@@ -1240,12 +1158,11 @@ int main(int argc, char** argv) {
     // then before the first step, before anything is extracted.
     HMODULE helper = nullptr;
     std::optional<Failure> result;
-    const bool calls = CallsThePlugin(script);
     if (calls && !(helper = LoadLibraryW(FromUtf8(ownFolder + "/libHelper.so").c_str()))) {
         result = Failure{kStepFailed, "the plug-in cannot be loaded (error " + std::to_string(GetLastError()) + ")"};
     } else {
-        PreinstallerWindow window;
-        if (calls) window.WaitUntilMade();
+        std::optional<PreinstallerWindow> window;
+        if (calls) window.emplace();
         Run run(destination, dest, journal);
         run.SetPackage(remove ? nullptr : &package, helper);
         result = run.Script(script);

@@ -46,6 +46,9 @@ namespace {
 
 // A control the service has not answered within this time fails, as on Windows.
 constexpr uint64_t kControlTimeoutMs = 30000;
+// How long a start waits for the process of the service's last run to end
+// after it reported stopped (product milliseconds).
+constexpr uint64_t kStoppedProcessEndMs = 30000;
 // The program search path a service gets (never the starter's).
 constexpr const char* kServicePath = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
 
@@ -204,6 +207,24 @@ DWORD SendControl(const std::u16string& name, DWORD control, DWORD eventType, ui
     }
     close(fd);
     return answer;
+}
+
+// A program service's process may go on after it reported stopped (it
+// tidies up), holding what it held while it ran, its single-instance lock
+// among them: a process started beside it would find them taken and end at
+// once. True once the process named by a stopped record has ended (or none
+// is named); false when it still runs after the wait.
+bool StoppedProcessEnded(const std::u16string& name) {
+    StatusRecord rec;
+    if (!ReadStatus(name, false, rec) || rec.status.dwCurrentState != SERVICE_STOPPED || rec.pid == 0 ||
+        rec.pidStartTicks == 0)
+        return true;
+    const uint64_t deadline = kernel::MonotonicMs() + timescale::ToReal(kStoppedProcessEndMs);
+    while (ProcessStartTicks(rec.pid) == rec.pidStartTicks) {
+        if (kernel::MonotonicMs() >= deadline) return false;
+        usleep(5000);
+    }
+    return true;
 }
 
 StatusRecord FreshRecord(DWORD type, DWORD state) {
@@ -439,6 +460,9 @@ BOOL StartServiceW(SC_HANDLE service, DWORD argc, LPCWSTR* argv) {
     // A program runs as its starter: only root and the machine root's owner
     // (the service's user) start one.
     if (!e.simulated && !MayManagePrograms()) return Fail(ERROR_ACCESS_DENIED);
+    // Waited for before the status lock is taken: others' starts and
+    // queries go on meanwhile, and the state is read again under the lock.
+    if (!e.simulated && !StoppedProcessEnded(e.name)) return Fail(ERROR_SERVICE_ALREADY_RUNNING);
     StatusLock lock(e.name, e.simulated);
     if (!lock.Held()) return Fail(lock.Error());
     SERVICE_STATUS now = EffectiveStatus(e.name, e.type, e.simulated);

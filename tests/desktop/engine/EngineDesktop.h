@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -128,6 +129,37 @@ inline bool JoinAndLogIn() {
             std::chrono::seconds(60)))
         return failed("the user is logged in");
     return true;
+}
+
+// The texts of the message boxes the GUI thread showed, each closed with OK
+// by a timer of that thread once RecordBoxes ran on it.
+inline std::mutex& BoxesLock() {
+    static std::mutex lock;
+    return lock;
+}
+inline std::vector<std::u16string>& BoxTexts() {
+    static std::vector<std::u16string> texts;
+    return texts;
+}
+inline void CloseShownBox(HWND, UINT, UINT_PTR, DWORD) {
+    // The text control of the product's message boxes.
+    constexpr int kBoxText = 1474;
+    auto* box = static_cast<CDialogBox*>(CDialogBox::sCurrDlg);
+    if (!box || !box->m_hWnd || !::IsWindowVisible(box->m_hWnd) || !box->GetDlgItem(kBoxText)) return;
+    CString text;
+    box->GetDlgItemText(kBoxText, text);
+    {
+        std::lock_guard<std::mutex> hold(BoxesLock());
+        BoxTexts().push_back(text.Str());
+    }
+    box->EndDialog(IDOK);
+}
+inline bool RecordBoxes(zuvo::test::DesktopRunner& desktop) {
+    return desktop.OnGuiThread([] { ::SetTimer(nullptr, 0, 20, &CloseShownBox); });
+}
+inline std::vector<std::u16string> Boxes() {
+    std::lock_guard<std::mutex> hold(BoxesLock());
+    return BoxTexts();
 }
 
 // Cancels every dialog and box still open, so that a failed step's dialog

@@ -329,6 +329,72 @@ ZUVO_CHILD_ROLE(main_window_power) {
     return code;
 }
 
+// The logic's record of the network `bssid` ("020000000d01"), empty when
+// it lists none.
+CRefCountPtr<SGuiAPInfo> Listed(const std::string& bssid) {
+    std::vector<CRefCountPtr<SGuiAPInfo>> list;
+    CConductorDatabase::GetInstance().GetGuiApInfoList(list);
+    for (const auto& ap : list) {
+        std::string text;
+        ap->m_bssid.ToStdString(text);
+        if (text == bssid) return ap;
+    }
+    return {};
+}
+
+std::string Joined() {
+    std::string text;
+    if (CRefCountPtr<SGuiAPInfo> ap = CConductorDatabase::GetInstance().GetConnectedAP()) ap->m_bssid.ToStdString(text);
+    return text;
+}
+
+// Exit code: 0, or 20 + the number of the failed step.
+ZUVO_CHILD_ROLE(main_window_join_after_restart) {
+    WindowCommunity community;
+    zuvo::test::DesktopRunner desktop;
+    desktop.Start();
+    const auto run = [&]() -> int {
+        std::fprintf(stderr, "step 0: the window opens and lists the engine's networks\n");
+        if (!desktop.WaitForMainWindow() || !ListsExactly(kFirstSeen)) return 20;
+        desktop.OnGuiThread([] { ::SetTimer(nullptr, 0, 20, &CloseShownBox); });
+        const char* const targets[] = {"020000000d01", "020000000d02", "020000000d01"};
+        for (int round = 0; round < 3; ++round) {
+            std::fprintf(stderr,
+                         "step %d: Warden killed and started again; once the window's session is back the "
+                         "user joins %s from the list, and the engine joins it\n",
+                         round + 1, targets[round]);
+            if (![&] {
+                    WINDOW_CHECK(SetWardenStartType(SERVICE_DISABLED));
+                    WINDOW_CHECK(cs::KillWarden());
+                    WINDOW_CHECK(KeepAliveUntil(desktop, [](const SWindowState& s) { return s.lost; }));
+                    WINDOW_CHECK(SetWardenStartType(SERVICE_DEMAND_START));
+                    WINDOW_CHECK(cs::StartWarden());
+                    WINDOW_CHECK(
+                        KeepAliveUntil(desktop, [](const SWindowState& s) { return !s.lost && s.spotsEnabled; }));
+                    // The user's click on the row the window shows.
+                    bool clicked = false;
+                    desktop.OnGuiThread([&] {
+                        CRefCountPtr<SGuiAPInfo> ap = Listed(targets[round]);
+                        if (!ap) return;
+                        g_pMainDlg->ConnectSpot(ap);
+                        clicked = true;
+                    });
+                    WINDOW_CHECK(clicked);
+                    const bool joined = Eventually([&] { return Joined() == targets[round]; },
+                                                   std::chrono::seconds(60));
+                    if (!joined) std::fprintf(stderr, "  joined: '%s'\n", Joined().c_str());
+                    WINDOW_CHECK(joined);
+                    return true;
+                }())
+                return 21 + round;
+        }
+        return 0;
+    };
+    const int code = run();
+    desktop.Exit();
+    return code;
+}
+
 class MainWindowEngine : public ::testing::Test {
 protected:
     // The body's world: the machine above, Warden registered and running.
@@ -356,6 +422,19 @@ TEST_F(MainWindowEngine, AResumeThroughTheMachineResetsTheRoamsClosesTheNoticeAn
     ASSERT_TRUE(cs::RegisterWarden());
     ASSERT_TRUE(cs::StartWarden());
     zuvo::test::ChildProcess child("main_window_power");
+    EXPECT_EQ(child.Wait(), 0);
+}
+
+// Warden restarted: a network the user joins from the list as soon as the
+// window's session is back is joined (the click is not lost to an engine
+// still starting), three times over.
+TEST_F(MainWindowEngine, AJoinFromTheListAsSoonAsTheSessionIsBackAfterARestartReachesTheEngine) {
+    zuvo::test::EngineScenario scenario;
+    if (!Prepare(scenario)) return;
+    cs::WardenCleanup cleanup;
+    ASSERT_TRUE(cs::RegisterWarden());
+    ASSERT_TRUE(cs::StartWarden());
+    zuvo::test::ChildProcess child("main_window_join_after_restart");
     EXPECT_EQ(child.Wait(), 0);
 }
 

@@ -104,17 +104,24 @@ TEST_F(Decisions, LoginResultsByStatus) {
         bool ownLoginOfAUser;  // this window asked for a user's login, the profile fell back to the guest's
         int handledAs;
         bool warning;
+        bool guestLoginFirst = false;  // a guest's login was queued before the user's and not answered yet
     };
     const Case cases[] = {
         {"success", 0, false, 0, false},
         {"another failure", 5, false, 5, false},
         {"refused", 18, false, 18, true},
         {"a success after this window's login of a user, with the guest's profile", 0, true, 18, true},
+        {"the answer of a guest's login queued before this window's login of a user", 0, true, 0, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CMainDlg& dlg = Open(true);
         CUserPrefs::GetInstance().SetGuestUser();
+        // Whatever the window's start queued was answered before the row.
+        CZuvoApp::Queue().SetGuestLoginAnswered();
+        if (c.guestLoginFirst) {
+            ASSERT_TRUE(CZuvoApp::Queue().Login(CUserPrefs::GUEST_USER_NAME, u"guest-password"));
+        }
         if (c.ownLoginOfAUser) {
             dlg.LoginHeader().SetFields(u"ann@example.org", u"annpass1");
             dlg.LoginHeader().Login();
@@ -142,6 +149,27 @@ TEST_F(Decisions, LoginResultsByStatus) {
         m_dlg.reset();
         CConductorDatabase::GetInstance().SetLoggingIn(false);
     }
+}
+
+// Once the guest's login the window queued has had its answer (no user's
+// login waiting), the next success that leaves the guest's profile after a
+// user's login is that user's refusal again.
+TEST_F(Decisions, AfterTheGuestsOwnAnswerAGuestSuccessForAUsersLoginIsItsRefusal) {
+    CMainDlg& dlg = Open(true);
+    CZuvoApp::Queue().SetGuestLoginAnswered();
+    ASSERT_TRUE(CZuvoApp::Queue().Login(CUserPrefs::GUEST_USER_NAME, u"guest-password"));
+    CUserPrefs::GetInstance().SetGuestUser();
+    dlg.SetLoginControls(true);
+    dlg.OnLoginRes(0);
+    EXPECT_EQ(dlg.GetLastLoginStatus(), 0);
+    EXPECT_FALSE(CZuvoApp::Queue().IsGuestLoginDue());
+    dlg.LoginHeader().SetFields(u"ann@example.org", u"annpass1");
+    dlg.LoginHeader().Login();
+    ASSERT_TRUE(CConductorDatabase::GetInstance().IsLoggingIn());
+    CUserPrefs::GetInstance().SetGuestUser();
+    dlg.OnLoginRes(0);
+    EXPECT_EQ(dlg.GetLastLoginStatus(), 18);
+    EXPECT_EQ(ShownBoxes(), std::vector<std::u16string>{Text(IDS_561)});
 }
 
 TEST_F(Decisions, PasswordResultsShowTheirBoxes) {

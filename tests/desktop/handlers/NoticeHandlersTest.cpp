@@ -89,11 +89,16 @@ protected:
     }
 
     // Ends the shown notice, then the main window (which ends the support).
+    // The application's main window posts the thread's quit as it goes (the
+    // program ends there): taken here, as this thread goes on, or the next
+    // modal loop on it (a later case's or test's box) would end at once.
     void CloseMainWindow() {
         EndShownNotice();
         m_dlg->DestroyWindow();
         hl::DispatchPending();
         m_dlg.reset();
+        MSG quit{};
+        EXPECT_EQ(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE, m_asAppMainWindow);
     }
 
     // The shown notice's line, as its static shows it.

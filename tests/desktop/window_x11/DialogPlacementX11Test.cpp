@@ -4,63 +4,41 @@
 // the technician window beside it each lie whole on the screen's work area.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <memory>
-#include <string>
+#include <optional>
 
-#include "CConductorDatabase.h"
 #include "CEnterKeyDlg.h"
-#include "CMainDlg.h"
 #include "CTechWinDlg.h"
-#include "CUserPrefs.h"
-#include "DumpOnScreenTest.h"
-#include "X11TestSupport.h"
-#include "zuvo/resources/LangIds.h"
+#include "MainWindowOnX11.h"
+#include "X11Placement.h"
 
 namespace {
 
-class DialogPlacementX11 : public zuvo::test::DumpOnScreenTest {
+class DialogPlacementX11 : public zuvo::test::MainWindowOnX11 {
 protected:
     void TearDown() override {
         if (m_key && m_key->m_hWnd) m_key->DestroyWindow();
         m_key.reset();
         if (m_tech && m_tech->m_hWnd) m_tech->DestroyWindow();
         m_tech.reset();
-        if (m_dlg && m_dlg->m_hWnd) m_dlg->DestroyWindow();
-        m_dlg.reset();
-        g_pMainDlg = nullptr;
-        DumpOnScreenTest::TearDown();
+        MainWindowOnX11::TearDown();
     }
 
     // The window's place on the screen as the X server has it once the
-    // window manager has placed it: its X window's absolute upper-left
-    // corner and size, from xwininfo.
+    // window manager has placed it (empty when it was not placed).
     CRect OnScreen(HWND hwnd) {
         const uint64_t xid = PlacedXWindow(hwnd);
-        if (xid == 0) return CRect();
-        const std::string info = Tool({"xwininfo", "-id", Hex(xid)});
-        const auto number = [&](const char* label) {
-            const size_t at = info.find(label);
-            return at == std::string::npos ? -100000 : std::atoi(info.c_str() + at + std::strlen(label));
-        };
-        const int x = number("Absolute upper-left X:"), y = number("Absolute upper-left Y:");
-        return CRect(x, y, x + number("Width:"), y + number("Height:"));
+        const std::optional<RECT> shown = xid ? zuvo::test::PlacedXRect(xid) : std::nullopt;
+        return shown ? CRect(*shown) : CRect();
     }
 
-    std::unique_ptr<CMainDlg> m_dlg;
     std::unique_ptr<CEnterKeyDlg> m_key;
     std::unique_ptr<CTechWinDlg> m_tech;
 };
 
 TEST_F(DialogPlacementX11, TheKeyDialogAndTheTechnicianWindowStayOnASmallScreenBesideTheCentredMainWindow) {
-    CConductorDatabase::GetInstance().SetClientLoggedIn(false);
-    CUserPrefs::GetInstance().SetGuestUser();
-    m_dlg = std::make_unique<CMainDlg>();
-    g_pMainDlg = m_dlg.get();
-    ASSERT_TRUE(m_dlg->Create(IDD_548));
-    m_dlg->ShowWindow(SW_SHOW);
-    m_dlg->UpdateWindow();
+    ASSERT_TRUE(CreateMainWindow());
+    ShowMainWindow();
     const CRect main = OnScreen(m_dlg->m_hWnd);
     ASSERT_FALSE(main.IsRectEmpty());
     RECT work{};

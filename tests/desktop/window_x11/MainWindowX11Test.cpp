@@ -13,7 +13,7 @@
 #include "CSpotsListBox.h"
 #include "CUserPrefs.h"
 #include "CZuvoApp.h"
-#include "DumpOnScreenTest.h"
+#include "MainWindowOnX11.h"
 #include "SGuiAPInfo.h"
 #include "SpotDrawing.h"
 #include "X11TestSupport.h"
@@ -50,32 +50,18 @@ CRefCountPtr<SGuiAPInfo> OpenSpot(const char* name, float signal, unsigned char 
     return ap;
 }
 
-class MainWindowX11 : public zuvo::test::DumpOnScreenTest {
-protected:
-    void TearDown() override {
-        if (m_dlg && m_dlg->m_hWnd) m_dlg->DestroyWindow();
-        m_dlg.reset();
-        g_pMainDlg = nullptr;
-        DumpOnScreenTest::TearDown();
-    }
-    std::unique_ptr<CMainDlg> m_dlg;
-};
+using MainWindowX11 = zuvo::test::MainWindowOnX11;
 
 TEST_F(MainWindowX11, ARealDoubleClickOnAnOpenNetworksRowConnectsIt) {
     CConductorDatabase& db = CConductorDatabase::GetInstance();
-    CConductorDatabase::GetInstance().SetClientLoggedIn(false);
-    CUserPrefs::GetInstance().SetGuestUser();
     db.SetManualMode(true);
     db.SetConnectedAP(CRefCountPtr<SGuiAPInfo>());
     db.SetGuiApInfoList({OpenSpot("Harbour Cafe", 8.0f, 1), OpenSpot("Station Hall", 6.0f, 2)});
-    m_dlg = std::make_unique<CMainDlg>();
-    g_pMainDlg = m_dlg.get();
-    ASSERT_TRUE(m_dlg->Create(IDD_548));
+    ASSERT_TRUE(CreateMainWindow());
     ConnectRecorder recorder;
     CSpotsListBox& list = m_dlg->SpotsView().List();
     list.SetHost(&recorder);
-    m_dlg->ShowWindow(SW_SHOW);
-    m_dlg->UpdateWindow();
+    ShowMainWindow();
     ASSERT_NE(PlacedXWindow(m_dlg->m_hWnd), 0u);
     // The page makes its controls at its first paint; the refresh lists the spots then.
     ASSERT_TRUE(PumpUntil([&] {
@@ -107,13 +93,8 @@ TEST_F(MainWindowX11, ARealDoubleClickOnAnOpenNetworksRowConnectsIt) {
 TEST_F(MainWindowX11, ARealClickOnTheCaptionBarExpandsTheHeaderAndTheScreenShowsTheDump) {
     // Logged out, as before the engine's first login result: the click
     // opens the default header.
-    CConductorDatabase::GetInstance().SetClientLoggedIn(false);
-    CUserPrefs::GetInstance().SetGuestUser();
-    m_dlg = std::make_unique<CMainDlg>();
-    g_pMainDlg = m_dlg.get();
-    ASSERT_TRUE(m_dlg->Create(IDD_548));
-    m_dlg->ShowWindow(SW_SHOW);
-    m_dlg->UpdateWindow();
+    ASSERT_TRUE(CreateMainWindow());
+    ShowMainWindow();
     const uint64_t xid = PlacedXWindow(m_dlg->m_hWnd);
     ASSERT_NE(xid, 0u);
     EXPECT_TRUE(m_dlg->IsHeaderCollapsed());

@@ -304,6 +304,57 @@ TEST_F(CcmpTwin, WeReadEachResponseTheTwinWrites) {
     EXPECT_TRUE(static_cast<CCcmpPassRetRes&>(*rows[1].res).IsValidUser());
 }
 
+// The service's login answer to each user: a known user gets a user number
+// of its own (the chat account is "<nick>^<user number>", so two users with
+// one number would share one), any other user is refused.
+TEST_F(CcmpTwin, TheServiceGivesEachKnownUserItsOwnNumberAndRefusesOthers) {
+    struct SRow {
+        const char* user;
+        bool known;
+        unsigned number;
+    };
+    const SRow rows[] = {
+        {"ann@example.org", true, 8}, {"guest@guest.zuvo.example", true, 8}, {"member7@members.example", true, 8},
+        {"bea@example.org", true, 9}, {"carl@example.org", false, 0},
+    };
+    for (const SRow& row : rows) {
+        SCOPED_TRACE(row.user);
+        CCcmpLoginReq request;
+        request.PrepareReq(TwinAccessPoint(), true, 0, row.user, "s3cret!");
+        const std::string packet = PacketBytes(request);
+        // The engine's 42-byte header of a login (type 9, sub-type 2), its
+        // fixed fields as the service checks them; no session yet.
+        std::string header(42, '\0');
+        auto put32 = [&](size_t at, uint32_t v) {
+            for (int i = 0; i < 4; ++i) header[at + i] = static_cast<char>(v >> (8 * i));
+        };
+        header[0] = 26;
+        put32(1, 4711);
+        header[17] = 2;
+        header[18] = 2;
+        put32(19, 3);
+        header[27] = 5;
+        put32(28, 6);
+        put32(32, 7);
+        header[36] = 9;
+        put32(38, static_cast<uint32_t>(packet.size()));
+        hw::Object* out = Call("sendClientRequest", {new hw::Binary(header + packet)});
+        ASSERT_NE(dynamic_cast<hw::Binary*>(out), nullptr) << zuvo::test::Describe(out);
+        const std::string reply = static_cast<hw::Binary*>(out)->value();
+        zuvo::test::FreeTree(out);
+        ASSERT_GT(reply.size(), 42u);
+        CCcmpLoginRes login;
+        login.SetMsgId(9);
+        ASSERT_TRUE(login.DeSerialize(reinterpret_cast<const unsigned char*>(reply.data()) + 42,
+                                      static_cast<unsigned>(reply.size() - 42), 8) &&
+                    login.VerifyData());
+        EXPECT_EQ(login.IsValidUser(), row.known);
+        if (row.known) {
+            EXPECT_EQ(login.GetCNUID(), row.number);
+        }
+    }
+}
+
 TEST_F(CcmpTwin, TheTwinRefusesWhatTheFormatDoesNotAllowNamingTheElement) {
     CCcmpPassRetReq request;
     request.PrepareReq(0, "bob", CMacAddr());

@@ -513,7 +513,8 @@ void WriteEarlierLayout(const std::string& path, const std::string& userRoot) {
         "\\software', 'Software', 0);"
         "INSERT INTO keys VALUES(4, 1, 'hklm\\software', 'Software', 0);"
         "INSERT INTO vals VALUES(3, 'theme', 'Theme', 4, x'05000000');"
-        "INSERT INTO vals VALUES(4, 'shared', 'Shared', 4, x'06000000');";
+        "INSERT INTO vals VALUES(4, 'shared', 'Shared', 4, x'06000000');"
+        "INSERT INTO vals VALUES(4, 'after', 'After', 4, x'07000000');";
     ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     sqlite3_close(db);
 }
@@ -545,6 +546,19 @@ TEST_F(RegistryProcesses, AUsersHiveAnEarlierVersionKeptWithTheMachinesMovesToIt
     ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software", 0, KEY_READ, &key), ERROR_SUCCESS);
     EXPECT_EQ(RegQueryValueExW(key, u"Shared", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size), ERROR_SUCCESS);
     EXPECT_EQ(v, 6u);
+    // Its values enumerate in the order they were set, not by name.
+    std::vector<std::u16string> names;
+    for (DWORD i = 0;; ++i) {
+        WCHAR name[16];
+        DWORD chars = 16;
+        LONG err = RegEnumValueW(key, i, name, &chars, nullptr, nullptr, nullptr, nullptr);
+        if (err != ERROR_SUCCESS) {
+            EXPECT_EQ(err, ERROR_NO_MORE_ITEMS);
+            break;
+        }
+        names.emplace_back(name);
+    }
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Shared", u"After"}));
     RegCloseKey(key);
     // The machine's database, which the group reads, keeps nothing of it.
     EXPECT_EQ(CountRows(machineDb, "path LIKE 'hkcu:%'"), 0);

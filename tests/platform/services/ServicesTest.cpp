@@ -14,6 +14,7 @@
 
 #include "MachineRootFixture.h"
 #include "RunProgram.h"
+#include "ScopedEnv.h"
 #include "platform/EventLog.h"
 #include "platform/KernelObject.h"
 #include "platform/Registry.h"
@@ -252,6 +253,54 @@ TEST_F(ServicesTest, AServiceProcessWhoseFirstThreadEndedLivesUntilItsLastThread
     EXPECT_TRUE(WaitForState(u"Linger", SERVICE_STOPPED));
     CloseServiceHandle(svc);
     CloseServiceHandle(scm);
+}
+
+// A service's process may go on after reporting stopped, holding what it
+// held while it ran (its single-instance lock): a start made meanwhile waits
+// for it to end, so the new process finds the lock free and runs; a start
+// whose old process does not end within the wait fails and says why.
+TEST_F(ServicesTest, AStartRightAfterAStopWaitsForTheStoppedProcessToEnd) {
+    Install(u"ZuvoTest", "hold-after-stop");
+    const auto processOf = [] {
+        SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+        SC_HANDLE svc = OpenServiceW(scm, u"ZuvoTest", SERVICE_QUERY_STATUS);
+        SERVICE_STATUS_PROCESS st{};
+        DWORD needed = 0;
+        const bool ok = svc && QueryServiceStatusEx(svc, SC_STATUS_PROCESS_INFO, reinterpret_cast<LPBYTE>(&st),
+                                                    sizeof st, &needed);
+        if (svc) CloseServiceHandle(svc);
+        CloseServiceHandle(scm);
+        return ok ? st.dwProcessId : 0;
+    };
+    ASSERT_EQ(Sc({"start", "ZuvoTest"}).exitCode, 0);
+    ASSERT_TRUE(WaitForState(u"ZuvoTest", SERVICE_RUNNING));
+    const DWORD first = processOf();
+    ASSERT_NE(first, 0u);
+    ASSERT_EQ(Sc({"stop", "ZuvoTest"}).exitCode, 0);
+    ASSERT_TRUE(WaitForState(u"ZuvoTest", SERVICE_STOPPED));
+    ASSERT_EQ(kill(static_cast<pid_t>(first), 0), 0) << "the stopped process ended before the starts";
+
+    {
+        // Its old process outlasts the wait (made short by the time scale).
+        zuvo::test::ScopedEnv fast("ZUVO_TIME_SCALE", "1000");
+        const auto refused = zuvo::test::RunProgram({ZUVO_SC_TOOL, "start", "ZuvoTest"}, true);
+        EXPECT_EQ(refused.exitCode, 3);
+        EXPECT_NE(refused.output.find("already running (error 1056)"), std::string::npos) << refused.output;
+        EXPECT_EQ(State(u"ZuvoTest"), static_cast<DWORD>(SERVICE_STOPPED));
+    }
+
+    // Its old process ends a moment after the start began.
+    std::thread release([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::ofstream(LogPath() + ".release").put('\n');
+    });
+    const auto started = Sc({"start", "ZuvoTest"});
+    release.join();
+    EXPECT_EQ(started.exitCode, 0) << started.output;
+    EXPECT_TRUE(WaitForState(u"ZuvoTest", SERVICE_RUNNING));
+    EXPECT_NE(processOf(), first);
+    EXPECT_EQ(Sc({"stop", "ZuvoTest"}).exitCode, 0);
+    EXPECT_TRUE(WaitForState(u"ZuvoTest", SERVICE_STOPPED));
 }
 
 // A root removed while its service stops (a test or a benchmark cleaning up)

@@ -9,8 +9,11 @@
 // "normal" but, told to stop, reports stopped only once that release file
 // exists; "slow-stop", told to stop, reports stop pending with a wait hint
 // of one second until that release file exists (half a minute at most) and
-// then stopped; "ignore-stop" records the stop and goes on running. With
-// --environ FILE it
+// then stopped; "ignore-stop" records the stop and goes on running;
+// "hold-after-stop" runs as "normal" holding the single-instance lock
+// "ZuvoTest Running" (a second process ends at once with 3, as the engine's
+// service does) and, once stopped, keeps its process and the lock until
+// that release file exists. With --environ FILE it
 // writes its environment there (one entry a line) and, after a line "--",
 // the descriptors it holds above 2 at its start.
 // Run by hand (without the manager's marker) it prints the dispatcher's
@@ -150,11 +153,22 @@ int main(int argc, char** argv) {
         pthread_create(&last, nullptr, WaitForRelease, nullptr);
         pthread_exit(nullptr);
     }
+    int instance = -1;
+    if (g_mode == "hold-after-stop") {
+        std::string holder;
+        instance = zuvo::services::HoldProgramInstance("ZuvoTest Running", "test service", holder);
+        if (instance < 0) return 3;
+    }
     WCHAR name[] = u"ZuvoTest";
     SERVICE_TABLE_ENTRYW table[] = {{name, ServiceMain}, {nullptr, nullptr}};
     if (!StartServiceCtrlDispatcherW(table)) {
         std::printf("%u\n", static_cast<unsigned>(GetLastError()));
         return 4;
+    }
+    // Reported stopped; the process ends later, as one that tidies up does.
+    if (instance >= 0) {
+        WaitForRelease(nullptr);
+        close(instance);
     }
     return 0;
 }

@@ -32,11 +32,13 @@
 #include <thread>
 #include <vector>
 
+#include "ArchiveWriter.h"
 #include "EngineScenario.h"
 #include "RunProgram.h"
 #include "ScopedEnv.h"
 #include "SecondUsersFixture.h"
 #include "SigningKey.h"
+#include "SilentInstall.h"
 #include "WardenServiceState.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
@@ -48,11 +50,11 @@ extern char** environ;
 namespace {
 
 namespace fsys = std::filesystem;
+using zuvo::test::SetRegistryString;
 using zuvo::text::FromUtf8;
 using zuvo::text::ToUtf8;
 
 constexpr const char* kDestinationSwitch = "/P=C:\\Program Files\\Zuvo\"";  // as the wizard's line arrives
-constexpr const char16_t* kDestination = u"C:\\Program Files\\Zuvo\\";
 
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -204,17 +206,6 @@ std::string RegistryListing() {
     return out;
 }
 
-bool SetString(HKEY hive, const char16_t* path, const char16_t* name, const std::u16string& text) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(hive, path, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS) return false;
-    std::u16string data = text;
-    data.push_back(u'\0');
-    const bool ok = RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.data()),
-                                   static_cast<DWORD>(data.size() * 2)) == ERROR_SUCCESS;
-    RegCloseKey(key);
-    return ok;
-}
-
 std::u16string GetString(HKEY hive, const char16_t* path, const char16_t* name) {
     HKEY key = nullptr;
     if (RegOpenKeyExW(hive, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return u"(no key)";
@@ -232,47 +223,7 @@ std::u16string GetString(HKEY hive, const char16_t* path, const char16_t* name) 
     return text;
 }
 
-// A tar or ar archive written in memory.
-class ArchiveWriter {
-public:
-    explicit ArchiveWriter(bool ar) : m_a(archive_write_new()) {
-        if (ar) {
-            archive_write_set_format_ar_svr4(m_a);
-        } else {
-            archive_write_set_format_ustar(m_a);
-            archive_write_add_filter_gzip(m_a);
-        }
-        // No padding after the last member: an ar archive ends where its last member does.
-        archive_write_set_bytes_in_last_block(m_a, 1);
-        archive_write_open(m_a, this, nullptr, &ArchiveWriter::Write, nullptr);
-    }
-    ~ArchiveWriter() { archive_write_free(m_a); }
-    void Add(const std::string& name, int type, const std::string& content = {}, const std::string& target = {},
-             mode_t perm = 0644) {
-        archive_entry* e = archive_entry_new();
-        archive_entry_set_pathname(e, name.c_str());
-        archive_entry_set_filetype(e, static_cast<unsigned>(type));
-        archive_entry_set_perm(e, type == AE_IFDIR ? 0755 : perm);
-        if (type == AE_IFLNK) archive_entry_set_symlink(e, target.c_str());
-        if (type == AE_IFCHR) archive_entry_set_rdev(e, makedev(1, 3));
-        archive_entry_set_size(e, type == AE_IFREG ? static_cast<la_int64_t>(content.size()) : 0);
-        archive_write_header(m_a, e);
-        if (type == AE_IFREG && !content.empty()) archive_write_data(m_a, content.data(), content.size());
-        archive_entry_free(e);
-    }
-    std::string Finish() {
-        archive_write_close(m_a);
-        return m_bytes;
-    }
-
-private:
-    static la_ssize_t Write(archive*, void* self, const void* buf, size_t n) {
-        static_cast<ArchiveWriter*>(self)->m_bytes.append(static_cast<const char*>(buf), n);
-        return static_cast<la_ssize_t>(n);
-    }
-    archive* m_a;
-    std::string m_bytes;
-};
+using zuvo::test::ArchiveWriter;
 
 struct CraftedEntry {
     std::string name;
@@ -350,21 +301,10 @@ public:
         m_ok = m_ok && !m_work.empty() && mkdir(m_pkg.c_str(), 0755) == 0 && mkdir(m_config.c_str(), 0700) == 0 &&
                chmod(m_work.c_str(), 0755) == 0;
         WriteText(m_work + "/SetupWizard.txt", "");
-        for (const char* name : {"Setup", "Zuvo.deb", "Zuvo.deb.sig", "libHelper.so", "libHelper.so.sig"}) {
-            const std::string from = std::string(ZUVO_BUILD_BIN) + "/" + name, to = m_pkg + "/" + name;
-            if (link(from.c_str(), to.c_str()) != 0) {
-                std::error_code ec;
-                m_ok = m_ok && fsys::copy_file(from, to, ec);
-            }
-        }
-        // The build's key is the machine's publisher's; the wizard has
-        // written where the product goes.
-        m_ok = m_ok &&
-               SetString(HKEY_LOCAL_MACHINE, u"Software\\Telvora\\Zuvo", u"Publisher Key",
-                         FromUtf8(ReadText(ZUVO_PUBLISHER_PEM))) &&
-               SetString(HKEY_CURRENT_USER, u"Software\\Telvora\\Zuvo", u"DestFolder", kDestination) &&
-               SetString(HKEY_LOCAL_MACHINE, u"System\\CurrentControlSet\\Control\\Session Manager\\Environment",
-                         u"Path", u"C:\\Windows\\system32;C:\\Windows");
+        // The package's files linked (every change below goes through
+        // WriteText, which never writes through the old name).
+        m_ok = m_ok && zuvo::test::PrepareSilentInstall(ZUVO_BUILD_BIN, ZUVO_PUBLISHER_PEM, m_pkg,
+                                                        zuvo::test::SilentInstallFiles::Link);
         std::string host;
         zuvo::fs::ToHostPath(u"C:\\Program Files\\Zuvo", host);
         m_dest = host;
@@ -412,8 +352,8 @@ public:
         WriteText(m_pkg + "/Zuvo.deb", deb);
         WriteText(m_pkg + "/Zuvo.deb.sig", sig);
         WriteText(m_pkg + "/libHelper.so.sig", helperSig);
-        ASSERT_TRUE(SetString(HKEY_LOCAL_MACHINE, u"Software\\Telvora\\Zuvo", u"Publisher Key",
-                              FromUtf8(ReadText(ZUVO_PUBLISHER_PEM))));
+        ASSERT_TRUE(SetRegistryString(HKEY_LOCAL_MACHINE, u"Software\\Telvora\\Zuvo", u"Publisher Key",
+                                      FromUtf8(ReadText(ZUVO_PUBLISHER_PEM))));
     }
 
     // What a failed run must leave as it was (Warden's state once it has
@@ -428,7 +368,7 @@ public:
 
     // Signs the package's files with `key` and makes it the machine's publisher.
     void TrustAndSign(const zuvo::test::SigningKey& key, const std::string& deb) const {
-        SetString(HKEY_LOCAL_MACHINE, u"Software\\Telvora\\Zuvo", u"Publisher Key", FromUtf8(key.PublicPem()));
+        SetRegistryString(HKEY_LOCAL_MACHINE, u"Software\\Telvora\\Zuvo", u"Publisher Key", FromUtf8(key.PublicPem()));
         WriteText(m_pkg + "/Zuvo.deb", deb);
         WriteText(m_pkg + "/Zuvo.deb.sig", key.Sign(deb));
         WriteText(m_pkg + "/libHelper.so.sig", key.Sign(ReadText(m_pkg + "/libHelper.so")));
@@ -705,26 +645,30 @@ TEST_F(PackageRun, AFailedRunLeavesTheDestinationTheRegistryAndTheServicesAsThey
     }
 }
 
-// The plug-in, with the platform libraries it brings, is loaded only by a
-// run whose script calls it, and then before anything is written: a signed
-// plug-in that cannot be loaded fails such a run with nothing changed, and
-// does not concern a run that only extracts.
-TEST_F(PackageRun, OnlyARunThatCallsThePluginLoadsIt) {
+// The plug-in, with the platform libraries it brings, is checked and loaded
+// only by a run whose script calls it, and then before anything is written:
+// a plug-in that cannot be loaded or has no signature fails such a run with
+// nothing changed, and does not concern a run that only extracts.
+TEST_F(PackageRun, OnlyARunThatCallsThePluginChecksAndLoadsIt) {
     const zuvo::test::SigningKey key;
     struct Row {
         const char* script;
+        bool signedPlugin;  // else its signature is missing
         int exitCode;
         const char* says;
     } rows[] = {
-        {"extract\n", 0, "installed into"},
-        {"call HidePreinstaller\nextract\n", 8, "the plug-in cannot be loaded"},
+        {"extract\n", true, 0, "installed into"},
+        {"call HidePreinstaller\nextract\n", true, 8, "the plug-in cannot be loaded"},
+        {"extract\n", false, 0, "installed into"},
+        {"call HidePreinstaller\nextract\n", false, 4, "libHelper.so.sig is missing"},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.script);
+        SCOPED_TRACE(std::string(row.script) + (row.signedPlugin ? "signed" : "no signature"));
         PackageRoot r;
         ASSERT_TRUE(r.Ok());
         WriteText(r.Pkg() + "/libHelper.so", "no shared object\n", 0755);
         r.TrustAndSign(key, CraftPackage(SmallPackage("new\n", row.script), false));
+        if (!row.signedPlugin) unlink((r.Pkg() + "/libHelper.so.sig").c_str());
         const std::string before = r.State();
         const ChildResult run = r.Install();
         EXPECT_EQ(run.exitCode, row.exitCode) << run.output;

@@ -29,6 +29,7 @@
 #include "PartnerApi.h"
 #include "RunProgram.h"
 #include "ServerPeerControl.h"
+#include "SilentInstall.h"
 #include "WardenServiceState.h"
 #include "platform/Paths.h"
 #include "platform/Processes.h"
@@ -49,15 +50,6 @@ constexpr const char16_t* kAppKey = u"Software\\Telvora\\Zuvo";
 std::string FileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-bool SetString(HKEY hive, const char16_t* path, const char16_t* name, const std::u16string& text) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(hive, path, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS) return false;
-    const bool ok = RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                                   static_cast<DWORD>((text.size() + 1) * 2)) == ERROR_SUCCESS;
-    RegCloseKey(key);
-    return ok;
 }
 
 bool SetDword(HKEY hive, const char16_t* name, DWORD value) {
@@ -136,8 +128,6 @@ TEST(UpdatePath, TheOfferedOneFileProgramStartedAsTheDesktopStartsItUpgradesTheI
     const std::string work = tmpl, package = work + "/download";
     ASSERT_EQ(chmod(work.c_str(), 0755), 0);
     ASSERT_EQ(mkdir(package.c_str(), 0755), 0);
-    for (const char* name : {"Setup", "Zuvo.deb", "Zuvo.deb.sig", "libHelper.so", "libHelper.so.sig"})
-        fsys::copy_file(std::string(ZUVO_BUILD_BIN) + "/" + name, package + "/" + name);
     std::string destination;
     ASSERT_TRUE(zuvo::fs::ToHostPath(u"C:\\Program Files\\Zuvo", destination));
     struct Cleanup {
@@ -150,17 +140,11 @@ TEST(UpdatePath, TheOfferedOneFileProgramStartedAsTheDesktopStartsItUpgradesTheI
         }
     } cleanup{work, destination};
 
-    // The installation, as the wizard has the package make it (in real
-    // product time: the package's steps are real programs).
-    ASSERT_TRUE(
-        SetString(HKEY_LOCAL_MACHINE, kAppKey, u"Publisher Key", zuvo::text::FromUtf8(FileText(ZUVO_PUBLISHER_PEM))));
-    ASSERT_TRUE(SetString(HKEY_CURRENT_USER, kAppKey, u"DestFolder", u"C:\\Program Files\\Zuvo\\"));
-    ASSERT_TRUE(SetString(HKEY_LOCAL_MACHINE, u"System\\CurrentControlSet\\Control\\Session Manager\\Environment",
-                          u"Path", u"C:\\Windows\\system32;C:\\Windows"));
+    // The installation, as the wizard has the package make it.
+    ASSERT_TRUE(zuvo::test::PrepareSilentInstall(ZUVO_BUILD_BIN, ZUVO_PUBLISHER_PEM, package));
     ASSERT_EQ(chdir(work.c_str()), 0);
     {
-        const auto installed = zuvo::test::RunProgram(
-            {"/usr/bin/env", "ZUVO_TIME_SCALE=1", package + "/Setup", "/S", "/P=C:\\Program Files\\Zuvo\""});
+        const auto installed = zuvo::test::RunSilentInstall(package);
         ASSERT_EQ(installed.exitCode, 0) << installed.output;
     }
     // Every connect reply offers a critical update: the build's one-file

@@ -12,7 +12,10 @@
 // - StartServiceW spawns the service's program with a marker in its
 //   environment; without the marker the dispatcher fails with
 //   ERROR_FAILED_SERVICE_CONTROLLER_CONNECT, as a program started by hand
-//   does on Windows.
+//   does on Windows. A process that reported the service stopped and is
+//   still ending (it may hold the service's single-instance lock) is waited
+//   for first, 30 s of product time at most; then the start fails with
+//   ERROR_SERVICE_ALREADY_RUNNING.
 // - Services of the simulated machine (value "Simulated" non-zero) have no
 //   process: their state is kept in the same status record, and a start takes
 //   the entry's "StartDelay" (product milliseconds) before it reads running.

@@ -89,7 +89,10 @@ private:
     uint64_t position_ = 0;
 };
 
-// A picture holds a bitmap (or an icon) of its own, deleted with it.
+// A picture holds a bitmap (or an icon) of its own, deleted with it. The
+// picture draws from its decoded pixels, which never change; the bitmap, a
+// copy of them, is made when its handle is first asked for, as most callers
+// only draw the picture (a large one would otherwise be copied for nothing).
 class PictureObject final : public IPicture, public IDispatch {
 public:
     PictureObject(cairo_surface_t* surface, bool icon) : icon_(icon) {
@@ -102,8 +105,6 @@ public:
             i->height = height_;
             Register(i);
             handle_ = i;
-        } else {
-            handle_ = BitmapFromSurface(surface);
         }
         surface_ = cairo_surface_reference(surface);
     }
@@ -124,10 +125,10 @@ public:
     }
     HRESULT get_Handle(OLE_HANDLE* handle) override {
         if (!handle) return E_POINTER;
-        *handle = static_cast<OLE_HANDLE>(reinterpret_cast<uintptr_t>(handle_));
+        *handle = static_cast<OLE_HANDLE>(reinterpret_cast<uintptr_t>(Handle()));
         return S_OK;
     }
-    HANDLE GetHandle() override { return handle_; }
+    HANDLE GetHandle() override { return Handle(); }
     HRESULT get_Type(SHORT* type) override {
         if (!type) return E_POINTER;
         *type = icon_ ? PICTYPE_ICON : PICTYPE_BITMAP;
@@ -177,11 +178,17 @@ public:
 private:
     ~PictureObject() {
         if (icon_) DestroyIcon(static_cast<HICON>(handle_));
-        else DeleteObject(handle_);
+        else if (handle_) DeleteObject(handle_);
         cairo_surface_destroy(surface_);
+    }
+    // The same handle for the picture's whole life, made once.
+    void* Handle() {
+        if (!icon_) std::call_once(bitmapMade_, [this] { handle_ = BitmapFromSurface(surface_); });
+        return handle_;
     }
     std::atomic<ULONG> refs_{1};
     bool icon_;
+    std::once_flag bitmapMade_;
     void* handle_ = nullptr;
     cairo_surface_t* surface_ = nullptr;
     int width_ = 0;

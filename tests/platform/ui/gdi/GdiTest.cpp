@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "MachineRootFixture.h"
+#include "TestGif.h"
 #include "platform/Bstr.h"
 #include "platform/Clipboard.h"
 #include "platform/Text.h"
@@ -55,76 +56,6 @@ bool Near(COLORREF a, COLORREF b, int tolerance) {
         if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
             return false;
     return true;
-}
-
-// A GIF encoder for tests: every image is one colour index per pixel, coded
-// without compression (a clear code before the code width would grow).
-struct GifImage {
-    int x, y, w, h;
-    int delay;  // hundredths; -1: no graphic control extension
-    int disposal;
-    uint8_t index;
-};
-
-std::string MakeGif(int width, int height, const std::vector<uint8_t>& palette, const std::vector<GifImage>& images) {
-    std::string g = "GIF89a";
-    auto le16 = [&](int v) {
-        g += static_cast<char>(v & 0xFF);
-        g += static_cast<char>((v >> 8) & 0xFF);
-    };
-    le16(width);
-    le16(height);
-    g += static_cast<char>(0x81);  // global table of 4 entries
-    g += '\0';
-    g += '\0';
-    std::vector<uint8_t> table(12, 0);
-    std::copy(palette.begin(), palette.end(), table.begin());
-    g.append(table.begin(), table.end());
-    const char loop[] = "\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00";
-    g.append(loop, sizeof(loop) - 1);  // an extension before the first frame
-    for (const auto& im : images) {
-        if (im.delay >= 0) {
-            g += "\x21\xF9\x04";
-            g += static_cast<char>((im.disposal & 7) << 2);
-            le16(im.delay);
-            g += '\0';
-            g += '\0';
-        }
-        g += '\x2C';
-        le16(im.x);
-        le16(im.y);
-        le16(im.w);
-        le16(im.h);
-        g += '\0';
-        g += '\x02';  // minimum code size 2: clear 4, end 5, 3-bit codes
-        std::vector<int> codes;
-        for (int i = 0; i < im.w * im.h; ++i) {
-            if (i % 2 == 0) codes.push_back(4);
-            codes.push_back(im.index);
-        }
-        codes.push_back(5);
-        std::string data;
-        uint32_t acc = 0;
-        int bits = 0;
-        for (int c : codes) {
-            acc |= static_cast<uint32_t>(c) << bits;
-            bits += 3;
-            while (bits >= 8) {
-                data += static_cast<char>(acc & 0xFF);
-                acc >>= 8;
-                bits -= 8;
-            }
-        }
-        if (bits) data += static_cast<char>(acc & 0xFF);
-        for (size_t at = 0; at < data.size(); at += 255) {
-            size_t n = std::min<size_t>(255, data.size() - at);
-            g += static_cast<char>(n);
-            g += data.substr(at, n);
-        }
-        g += '\0';
-    }
-    g += '\x3B';
-    return g;
 }
 
 std::u16string Wide(const std::string& s) { return zuvo::text::FromUtf8(s); }
@@ -434,8 +365,16 @@ protected:
 
 TEST_F(GdiPictures, GifFramesKeepDelaysDisposalAndOffsets) {
     const std::vector<uint8_t> palette = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
-    std::string gif = MakeGif(
-        8, 6, palette, {{0, 0, 8, 6, 10, 1, 0}, {2, 1, 4, 3, 20, 2, 1}, {4, 2, 2, 2, 0, 3, 2}, {0, 0, 2, 2, -1, 0, 3}});
+    // Frames of one colour each (a delay of -1: no control extension).
+    const auto frame = [](int x, int y, int w, int h, int delay, int disposal, uint8_t index) {
+        return gdi_test::TestGifFrame{x,     y,       w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h, index),
+                                      delay, disposal};
+    };
+    // With an extension before the first frame.
+    std::string gif = gdi_test::TestGif(8, 6, palette,
+                                        {frame(0, 0, 8, 6, 10, 1, 0), frame(2, 1, 4, 3, 20, 2, 1),
+                                         frame(4, 2, 2, 2, 0, 3, 2), frame(0, 0, 2, 2, -1, 0, 3)},
+                                        true);
     zuvo::ui::GifFile file;
     ASSERT_TRUE(zuvo::ui::ReadGifFrames(gif.data(), gif.size(), file));
     EXPECT_EQ(file.width, 8);
@@ -527,7 +466,23 @@ TEST_F(GdiPictures, PictureSizeIsHimetricAndRendersUprightFromAFlippedSource) {
     // The source unflipped draws the picture upside down.
     ASSERT_EQ(picture->Render(c.dc, 0, 0, 100, 50, 0, 0, w, h, nullptr), S_OK);
     EXPECT_EQ(GetPixel(c.dc, 10, 5), RGB(0, 0, 255));
+    // Its bitmap: the picture's pixels, one handle for the picture's life,
+    // deleted with it.
+    auto* bitmap = static_cast<HBITMAP>(picture->GetHandle());
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(picture->GetHandle(), bitmap);
+    BITMAP bm{};
+    ASSERT_NE(GetObjectW(bitmap, sizeof bm, &bm), 0);
+    EXPECT_EQ(bm.bmWidth, 100);
+    EXPECT_EQ(bm.bmHeight, 50);
+    HDC memory = CreateCompatibleDC(nullptr);
+    HGDIOBJ before = SelectObject(memory, bitmap);
+    EXPECT_EQ(GetPixel(memory, 10, 5), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(memory, 10, 45), RGB(0, 0, 255));
+    SelectObject(memory, before);
+    DeleteDC(memory);
     picture->Release();
+    EXPECT_EQ(GetObjectW(bitmap, sizeof bm, &bm), 0);
 
     // Not a picture, and no file.
     std::string junk = Write("junk.png", "not a picture at all");
@@ -541,7 +496,7 @@ TEST_F(GdiPictures, PictureSizeIsHimetricAndRendersUprightFromAFlippedSource) {
     EXPECT_EQ(LoadImageW(nullptr, u"/no/such/file.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
     HBITMAP loaded = static_cast<HBITMAP>(LoadImageW(nullptr, wide.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
     ASSERT_NE(loaded, nullptr);
-    BITMAP bm{};
+    bm = BITMAP{};
     GetObjectW(loaded, sizeof(bm), &bm);
     EXPECT_EQ(bm.bmWidth, 100);
     EXPECT_EQ(bm.bmHeight, 50);

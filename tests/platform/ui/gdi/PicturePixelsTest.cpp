@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "TestGif.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Picture.h"
 
@@ -91,45 +92,10 @@ std::vector<uint32_t> DecodedPixels(const std::string& bytes, int width, int hei
     return out;
 }
 
-// A GIF of four colours whose last is transparent, each pixel's index given;
-// coded without compression (a clear code before the code width would grow).
+// A GIF of four colours whose last is transparent, each pixel's index given.
 std::string Gif(int width, int height, const std::vector<uint8_t>& indices) {
-    std::string g = "GIF89a";
-    auto le16 = [&](int v) {
-        g += static_cast<char>(v & 0xFF);
-        g += static_cast<char>((v >> 8) & 0xFF);
-    };
-    le16(width);
-    le16(height);
-    g += std::string{'\x81', 0, 0};  // a global table of 4 entries
-    g += std::string("\xFF\x00\x00\x00\x80\x00\x10\x20\xF0\x00\x00\x00", 12);
-    g += std::string("\x21\xF9\x04\x01\x00\x00\x03\x00", 8);  // index 3 is transparent
-    g += '\x2C';
-    le16(0);
-    le16(0);
-    le16(width);
-    le16(height);
-    g += std::string{0, 2};  // minimum code size 2: clear 4, end 5, 3-bit codes
-    std::string data;
-    uint32_t acc = 0;
-    int bits = 0;
-    auto put = [&](int code) {
-        acc |= static_cast<uint32_t>(code) << bits;
-        for (bits += 3; bits >= 8; bits -= 8, acc >>= 8) data += static_cast<char>(acc & 0xFF);
-    };
-    for (size_t i = 0; i < indices.size(); ++i) {
-        if (i % 2 == 0) put(4);
-        put(indices[i]);
-    }
-    put(5);
-    if (bits) data += static_cast<char>(acc & 0xFF);
-    for (size_t at = 0; at < data.size(); at += 255) {
-        size_t n = std::min<size_t>(255, data.size() - at);
-        g += static_cast<char>(n);
-        g += data.substr(at, n);
-    }
-    g += std::string{0, '\x3B'};
-    return g;
+    return gdi_test::TestGif(width, height, {0xFF, 0x00, 0x00, 0x00, 0x80, 0x00, 0x10, 0x20, 0xF0},
+                             {{0, 0, width, height, indices, 0, 0, 3}});
 }
 
 }  // namespace
