@@ -356,8 +356,3 @@ bool ReadPackage(std::string_view bytes, Package& out, std::string& why) {
 }
 
 }  // namespace zuvo::setup
-
-extern "C" __attribute__((visibility("default"))) bool ZuvoReadPackage(const char* bytes, size_t size,
-                                                                       zuvo::setup::Package* out, std::string* why) {
-    return zuvo::setup::ReadPackage(std::string_view(bytes, size), *out, *why);
-}

@@ -44,19 +44,6 @@ const std::string* FirstFileNotAsListed(const Package& package);
 // At most this many threads digest the files.
 constexpr unsigned kMaxDigestThreads = 4;
 
-}  // namespace zuvo::setup
-
-// The reader as the runner finds it in its library "libSetupPackage.so",
-// which it loads (with libarchive and what that brings) only for a run that
-// reads a package: ReadPackage over the bytes.
-#define ZUVO_PACKAGE_READER_LIBRARY "libSetupPackage.so"
-extern "C" {
-bool ZuvoReadPackage(const char* bytes, size_t size, zuvo::setup::Package* out, std::string* why);
-using ZuvoReadPackageFn = bool (*)(const char*, size_t, zuvo::setup::Package*, std::string*);
-}
-
-namespace zuvo::setup {
-
 // The lower-case hex MD5 digest of the bytes.
 std::string Md5Hex(std::string_view bytes);
 
