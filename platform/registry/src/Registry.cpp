@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -801,8 +802,14 @@ public:
     // Makes sure the connections are to the current root's databases.
     LONG Connect() {
         if (m_inMemory) return m_machine.IsOpen() ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
+        // Every registry call comes here: the variables are compared where
+        // they lie, and a new signature is made only when one changed.
+        if (!m_signature.empty() && m_machine.IsOpen() && SameSignature()) {
+            m_machine.RenewView();
+            return m_machine.IsOpen() ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
+        }
         std::string signature;
-        for (const char* var : {"ZUVO_ROOT", "XDG_STATE_HOME", "HOME"}) {
+        for (const char* var : kRootVariables) {
             const char* v = std::getenv(var);
             signature += v ? v : "";
             signature += '\n';
@@ -916,6 +923,22 @@ public:
 private:
     static void MergeAtExit();
 
+    // The variables that choose the machine root, and whether each still
+    // reads as the signature of the connection's root has it (each value
+    // followed by a line end).
+    static constexpr const char* kRootVariables[] = {"ZUVO_ROOT", "XDG_STATE_HOME", "HOME"};
+    bool SameSignature() const {
+        std::string_view rest = m_signature;
+        for (const char* var : kRootVariables) {
+            const char* v = std::getenv(var);
+            std::string_view value = v ? v : "";
+            if (rest.size() <= value.size() || rest.compare(0, value.size(), value) != 0 || rest[value.size()] != '\n')
+                return false;
+            rest.remove_prefix(value.size() + 1);
+        }
+        return rest.empty();
+    }
+
     Db m_machine;
     Db m_user;
     std::string m_userRoot;
@@ -972,12 +995,30 @@ LONG SplitSubKey(LPCWSTR subKey, std::vector<std::string>& names) {
     return ERROR_SUCCESS;
 }
 
-std::string Spelled(std::string path, const std::vector<std::string>& names) {
-    for (const auto& n : names) {
-        path += '\\';
-        path += n;
+// The folded path and the spelling of `subKey` below `parent`, checked as
+// SplitSubKey checks it, without making a string of each name: a key is
+// opened far more often than it is made.
+LONG JoinSubKey(const std::string& parentPath, const std::string& parentSpelled, LPCWSTR subKey, std::string& path,
+                std::string& spelled) {
+    path = parentPath;
+    spelled = parentSpelled;
+    if (!subKey || !*subKey) return ERROR_SUCCESS;
+    std::u16string_view p(subKey);
+    if (p.back() == u'\\') p.remove_suffix(1);
+    size_t i = 0;
+    while (i <= p.size()) {
+        size_t j = p.find(u'\\', i);
+        if (j == p.npos) j = p.size();
+        if (j == i) return ERROR_BAD_PATHNAME;
+        if (j - i > kMaxKeyNameChars) return ERROR_INVALID_PARAMETER;
+        i = j + 1;
     }
-    return path;
+    const std::string utf8 = zuvo::text::ToUtf8(p);
+    spelled += '\\';
+    spelled += utf8;
+    path += '\\';
+    for (char c : utf8) path += zuvo::text::FoldLower(c);
+    return ERROR_SUCCESS;
 }
 
 std::string JoinFolded(std::string path, const std::vector<std::string>& names) {
@@ -1132,11 +1173,10 @@ LONG RegCreateKeyExW(HKEY hKey, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM acc
     if (err != ERROR_SUCCESS) return err;
     Db& db = r.Of(parent->hive);
     if (subKey[0] == u'\\') return ERROR_BAD_PATHNAME;
-    std::vector<std::string> names;
-    if ((err = SplitSubKey(subKey, names)) != ERROR_SUCCESS) return err;
+    std::string path, spelled;
+    if ((err = JoinSubKey(parent->path, parent->spelled, subKey, path, spelled)) != ERROR_SUCCESS) return err;
     REGSAM granted;
     if ((err = Grant(db, access, granted)) != ERROR_SUCCESS) return err;
-    std::string path = JoinFolded(parent->path, names);
     // A key this process has seen is opened from memory: a read through the
     // new handle is then the only question to the database.
     int64_t id = db.Remembered(path);
@@ -1145,6 +1185,8 @@ LONG RegCreateKeyExW(HKEY hKey, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM acc
     bool created = false;
     if (!id) {
         if (!(parent->granted & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+        std::vector<std::string> names;
+        if ((err = SplitSubKey(subKey, names)) != ERROR_SUCCESS) return err;
         if ((err = db.Begin()) != ERROR_SUCCESS) return err;
         int64_t parentId = parent->id;
         // A parent opened from memory may be gone: made again first.
@@ -1156,7 +1198,7 @@ LONG RegCreateKeyExW(HKEY hKey, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM acc
     }
     db.Remember(path, id);
     auto key = std::make_shared<OpenKey>(
-        OpenKey{id, path, granted, r.Generation(), parent->hive, remembered, Spelled(parent->spelled, names)});
+        OpenKey{id, std::move(path), granted, r.Generation(), parent->hive, remembered, std::move(spelled)});
     *result = r.Insert(std::move(key));
     if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     return ERROR_SUCCESS;
@@ -1171,16 +1213,16 @@ LONG RegOpenKeyExW(HKEY hKey, LPCWSTR subKey, DWORD, REGSAM access, PHKEY result
     if (err != ERROR_SUCCESS) return err;
     Db& db = r.Of(parent->hive);
     if (subKey && subKey[0] == u'\\') return ERROR_BAD_PATHNAME;
-    std::vector<std::string> names;
-    if ((err = SplitSubKey(subKey, names)) != ERROR_SUCCESS) return err;
+    std::string path, spelled;
+    if ((err = JoinSubKey(parent->path, parent->spelled, subKey, path, spelled)) != ERROR_SUCCESS) return err;
     REGSAM granted;
     if ((err = Grant(db, access, granted)) != ERROR_SUCCESS) return err;
-    std::string path = JoinFolded(parent->path, names);
-    int64_t id = names.empty() ? parent->id : db.Find(path);
+    const bool itself = !subKey || !*subKey;
+    int64_t id = itself ? parent->id : db.Find(path);
     if (!id) return ERROR_FILE_NOT_FOUND;
     db.Remember(path, id);
-    auto key = std::make_shared<OpenKey>(OpenKey{id, path, granted, r.Generation(), parent->hive,
-                                                 parent->remembered && names.empty(), Spelled(parent->spelled, names)});
+    auto key = std::make_shared<OpenKey>(OpenKey{id, std::move(path), granted, r.Generation(), parent->hive,
+                                                 parent->remembered && itself, std::move(spelled)});
     *result = r.Insert(std::move(key));
     return ERROR_SUCCESS;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -195,6 +196,84 @@ TEST_F(Registry, EnumerationAndKeyInformation) {
     EXPECT_EQ(size, 26u);
     chars = 64;
     EXPECT_EQ(RegEnumValueW(key, 2, name, &chars, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+    RegCloseKey(key);
+}
+
+TEST_F(Registry, SubkeyPathsOpenAndMakeTheKeysTheyName) {
+    HKEY base = Create(HKEY_CURRENT_USER, u"Software\\Paths");
+    ASSERT_EQ(SetDword(base, u"here", 1), ERROR_SUCCESS);
+    HKEY made = Create(base, u"Caf\u00e9\\Inner");
+    ASSERT_EQ(SetDword(made, u"inner", 2), ERROR_SUCCESS);
+    RegCloseKey(made);
+    const std::u16string longest(255, u'n'), tooLong(256, u'n');
+    RegCloseKey(Create(base, longest.c_str()));
+    struct Case {
+        std::u16string subKey;
+        LONG opened;
+        LONG created;
+        const char16_t* value;  // read through the key opened, when it is
+    } cases[] = {
+        {u"", ERROR_SUCCESS, ERROR_SUCCESS, u"here"},  // the key itself
+        {u"Caf\u00e9\\Inner", ERROR_SUCCESS, ERROR_SUCCESS, u"inner"},
+        {u"CAF\u00e9\\inner\\", ERROR_SUCCESS, ERROR_SUCCESS, u"inner"},      // ASCII folded, one trailing separator
+        {u"Caf\u00c9\\Inner", ERROR_FILE_NOT_FOUND, ERROR_SUCCESS, nullptr},  // only ASCII letters fold
+        {longest, ERROR_SUCCESS, ERROR_SUCCESS, nullptr},
+        {tooLong, ERROR_INVALID_PARAMETER, ERROR_INVALID_PARAMETER, nullptr},
+        {u"Caf\u00e9\\\\Inner", ERROR_BAD_PATHNAME, ERROR_BAD_PATHNAME, nullptr},
+        {u"\\Caf\u00e9", ERROR_BAD_PATHNAME, ERROR_BAD_PATHNAME, nullptr},
+        {u"Caf\u00e9\\\\", ERROR_BAD_PATHNAME, ERROR_BAD_PATHNAME, nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string label(c.subKey.begin(), c.subKey.begin() + std::min<size_t>(c.subKey.size(), 20));
+        for (bool create : {false, true}) {
+            HKEY key = nullptr;
+            LONG err = create ? RegCreateKeyExW(base, c.subKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                                nullptr)
+                              : RegOpenKeyExW(base, c.subKey.c_str(), 0, KEY_READ, &key);
+            EXPECT_EQ(err, create ? c.created : c.opened) << label << (create ? " made" : " opened");
+            if (err != ERROR_SUCCESS) continue;
+            if (c.value) {
+                DWORD v = 0, size = sizeof v;
+                EXPECT_EQ(RegQueryValueExW(key, c.value, nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size),
+                          ERROR_SUCCESS)
+                    << label;
+            }
+            RegCloseKey(key);
+        }
+    }
+    // The spelling a key was first made with is the one its parent lists.
+    std::vector<std::u16string> names;
+    for (DWORD i = 0;; ++i) {
+        WCHAR name[300];
+        DWORD chars = 300;
+        if (RegEnumKeyExW(base, i, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        names.emplace_back(name);
+    }
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"Caf\u00c9", u"Caf\u00e9", longest}));
+    RegCloseKey(base);
+}
+
+TEST_F(Registry, EachCallUsesTheMachineRootTheEnvironmentNamesThen) {
+    HKEY key = Create(HKEY_LOCAL_MACHINE, u"Software\\Where");
+    ASSERT_EQ(SetDword(key, u"root", 1), ERROR_SUCCESS);
+    DWORD v = 0, size = sizeof v;
+    {
+        zuvo::test::MachineRoot other;  // a root whose path is as long as the first one's
+        ASSERT_EQ(other.Path().size(), m_root.Path().size());
+        HKEY there = nullptr;
+        EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Where", 0, KEY_READ, &there), ERROR_FILE_NOT_FOUND);
+        // A handle of the other root's registry names no key of this one.
+        EXPECT_EQ(RegQueryValueExW(key, u"root", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size),
+                  ERROR_KEY_DELETED);
+        there = Create(HKEY_LOCAL_MACHINE, u"Software\\Where");
+        ASSERT_EQ(SetDword(there, u"root", 2), ERROR_SUCCESS);
+        RegCloseKey(there);
+    }
+    RegCloseKey(key);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Where", 0, KEY_READ, &key), ERROR_SUCCESS);
+    size = sizeof v;
+    EXPECT_EQ(RegQueryValueExW(key, u"root", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size), ERROR_SUCCESS);
+    EXPECT_EQ(v, 1u);
     RegCloseKey(key);
 }
 

@@ -38,6 +38,7 @@
 #include "ScopedEnv.h"
 #include "SecondUsersFixture.h"
 #include "SigningKey.h"
+#include "SilentInstall.h"
 #include "WardenServiceState.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
@@ -49,11 +50,11 @@ extern char** environ;
 namespace {
 
 namespace fsys = std::filesystem;
+using zuvo::test::SetRegistryString;
 using zuvo::text::FromUtf8;
 using zuvo::text::ToUtf8;
 
 constexpr const char* kDestinationSwitch = "/P=C:\\Program Files\\Zuvo\"";  // as the wizard's line arrives
-constexpr const char16_t* kDestination = u"C:\\Program Files\\Zuvo\\";
 
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -205,17 +206,6 @@ std::string RegistryListing() {
     return out;
 }
 
-bool SetString(HKEY hive, const char16_t* path, const char16_t* name, const std::u16string& text) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(hive, path, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS) return false;
-    std::u16string data = text;
-    data.push_back(u'\0');
-    const bool ok = RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.data()),
-                                   static_cast<DWORD>(data.size() * 2)) == ERROR_SUCCESS;
-    RegCloseKey(key);
-    return ok;
-}
-
 std::u16string GetString(HKEY hive, const char16_t* path, const char16_t* name) {
     HKEY key = nullptr;
     if (RegOpenKeyExW(hive, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return u"(no key)";
@@ -311,21 +301,10 @@ public:
         m_ok = m_ok && !m_work.empty() && mkdir(m_pkg.c_str(), 0755) == 0 && mkdir(m_config.c_str(), 0700) == 0 &&
                chmod(m_work.c_str(), 0755) == 0;
         WriteText(m_work + "/SetupWizard.txt", "");
-        for (const char* name : {"Setup", "Zuvo.deb", "Zuvo.deb.sig", "libHelper.so", "libHelper.so.sig"}) {
-            const std::string from = std::string(ZUVO_BUILD_BIN) + "/" + name, to = m_pkg + "/" + name;
-            if (link(from.c_str(), to.c_str()) != 0) {
-                std::error_code ec;
-                m_ok = m_ok && fsys::copy_file(from, to, ec);
-            }
-        }
-        // The build's key is the machine's publisher's; the wizard has
-        // written where the product goes.
-        m_ok = m_ok &&
-               SetString(HKEY_LOCAL_MACHINE, u"Software\\Telvora\\Zuvo", u"Publisher Key",
-                         FromUtf8(ReadText(ZUVO_PUBLISHER_PEM))) &&
-               SetString(HKEY_CURRENT_USER, u"Software\\Telvora\\Zuvo", u"DestFolder", kDestination) &&
-               SetString(HKEY_LOCAL_MACHINE, u"System\\CurrentControlSet\\Control\\Session Manager\\Environment",
-                         u"Path", u"C:\\Windows\\system32;C:\\Windows");
+        // The package's files linked (every change below goes through
+        // WriteText, which never writes through the old name).
+        m_ok = m_ok && zuvo::test::PrepareSilentInstall(ZUVO_BUILD_BIN, ZUVO_PUBLISHER_PEM, m_pkg,
+                                                        zuvo::test::SilentInstallFiles::Link);
         std::string host;
         zuvo::fs::ToHostPath(u"C:\\Program Files\\Zuvo", host);
         m_dest = host;
@@ -373,8 +352,8 @@ public:
         WriteText(m_pkg + "/Zuvo.deb", deb);
         WriteText(m_pkg + "/Zuvo.deb.sig", sig);
         WriteText(m_pkg + "/libHelper.so.sig", helperSig);
-        ASSERT_TRUE(SetString(HKEY_LOCAL_MACHINE, u"Software\\Telvora\\Zuvo", u"Publisher Key",
-                              FromUtf8(ReadText(ZUVO_PUBLISHER_PEM))));
+        ASSERT_TRUE(SetRegistryString(HKEY_LOCAL_MACHINE, u"Software\\Telvora\\Zuvo", u"Publisher Key",
+                                      FromUtf8(ReadText(ZUVO_PUBLISHER_PEM))));
     }
 
     // What a failed run must leave as it was (Warden's state once it has
@@ -389,7 +368,7 @@ public:
 
     // Signs the package's files with `key` and makes it the machine's publisher.
     void TrustAndSign(const zuvo::test::SigningKey& key, const std::string& deb) const {
-        SetString(HKEY_LOCAL_MACHINE, u"Software\\Telvora\\Zuvo", u"Publisher Key", FromUtf8(key.PublicPem()));
+        SetRegistryString(HKEY_LOCAL_MACHINE, u"Software\\Telvora\\Zuvo", u"Publisher Key", FromUtf8(key.PublicPem()));
         WriteText(m_pkg + "/Zuvo.deb", deb);
         WriteText(m_pkg + "/Zuvo.deb.sig", key.Sign(deb));
         WriteText(m_pkg + "/libHelper.so.sig", key.Sign(ReadText(m_pkg + "/libHelper.so")));
