@@ -31,7 +31,9 @@ public:
     // armed timer. Nothing happens after Terminate.
     void SetConductorTimer(DWORD timerId, DWORD milliseconds);
     void KillConductorTimer(DWORD timerId);
-    void SetConductorExiting() { m_exiting = true; }
+    // The program ends after marking; clearing serves only tests that share
+    // one process and must leave the mark as they found it.
+    void SetConductorExiting(bool exiting = true) { m_exiting = exiting; }
     bool IsConductorExiting() const { return m_exiting; }
     void SetAskGotoOptMode(bool value);
     bool GetAskGotoOptMode() const { return m_askGotoOpt; }

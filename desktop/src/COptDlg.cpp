@@ -6,6 +6,7 @@
 #include "CInsiderApiSingleton.h"
 #include "DesktopDialogs.h"
 #include "NResMan.h"
+#include "platform/Registry.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/afx/CWaitCursor.h"
@@ -51,6 +52,8 @@ BOOL COptDlg::OnInitDialog() {
 }
 
 void COptDlg::CreateForms() {
+    // The pages read some forty values as they are made and first drawn.
+    const zuvo::registry::ReadingTogether together;
     CBaseForm* pages[4] = {&m_GenView, &m_AcctView, &m_NotifView, &m_AdvView};
     for (CBaseForm* page : pages) {
         page->Create(this, m_FormRect);

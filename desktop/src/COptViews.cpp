@@ -120,13 +120,17 @@ void COptGenView::OnDraw(CDC* dc) {
     SubClass(m_DetectCredentials, DETECT_CREDENTIALS_ID);
     SubClass(m_StoreCredentials, STORE_CREDENTIALS_ID);
 
-    CRegCheckBox::Load({&m_Start, &m_MinToTray, &m_CheckVersion, &m_Friend, &m_Browser}, 1);
-    m_AutoOther.Load(Flag(CConfiguration::GetDefAutoConnectToOther()));
-    m_AutoAccept.Load(Flag(CConfiguration::GetDefAutoConnectToAccept()));
-    m_AutoCredentials.Load(Flag(CConfiguration::GetDefAutoConnectToCredentials()));
-    m_DetectAccept.Load(Flag(CConfiguration::GetDefAutoDetectAccept()));
-    m_DetectCredentials.Load(Flag(CConfiguration::GetDefAutoDetectCredentials()));
-    m_StoreCredentials.Load(0);
+    CRegCheckBox::Load({{&m_Start, 1},
+                        {&m_MinToTray, 1},
+                        {&m_CheckVersion, 1},
+                        {&m_Friend, 1},
+                        {&m_Browser, 1},
+                        {&m_AutoOther, Flag(CConfiguration::GetDefAutoConnectToOther())},
+                        {&m_AutoAccept, Flag(CConfiguration::GetDefAutoConnectToAccept())},
+                        {&m_AutoCredentials, Flag(CConfiguration::GetDefAutoConnectToCredentials())},
+                        {&m_DetectAccept, Flag(CConfiguration::GetDefAutoDetectAccept())},
+                        {&m_DetectCredentials, Flag(CConfiguration::GetDefAutoDetectCredentials())},
+                        {&m_StoreCredentials, 0}});
 
     OnDetectAccept();
     OnDetectCredentials();

@@ -51,6 +51,7 @@ public:
     // before it when `backward`), so that Tab leaves the page as it entered.
     void LeaveByTab(bool backward);
     bool IsFirstDraw() const { return m_bFirstDraw; }
+    // The page's tooltip control: made with its first tip (no window before).
     CToolTipCtrl& ToolTip() { return m_ToolTip; }
 
     // The page stores its input.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <utility>
 
 #include "CCheckButton.h"
 #include "platform/ui/afx/CString.h"
@@ -21,6 +22,8 @@ public:
     bool Load(DWORD def);
     // Each box as by `Load(def)`, in order, the user's key opened once.
     static void Load(std::initializer_list<CRegCheckBox*> boxes, DWORD def);
+    // Each box as by `Load` with its own default, in order, the user's key opened once.
+    static void Load(std::initializer_list<std::pair<CRegCheckBox*, DWORD>> boxes);
     // Writes the check state (its opposite when inverted); what was written.
     bool Save();
     // Writes `value` unchanged.
@@ -28,6 +31,7 @@ public:
 
 protected:
     bool Show(DWORD value);
+    static void LoadEach(const std::pair<CRegCheckBox*, DWORD>* boxes, size_t count);
 
     CString m_ValueName;
     CString m_Path;

@@ -46,12 +46,9 @@ CBaseForm::~CBaseForm() = default;
 
 BOOL CBaseForm::Create(CWnd* parent, const CRect& rc) {
     if (!m_lpszTemplateName || !parent || !parent->GetSafeHwnd() || !IsChildTemplate(m_lpszTemplateName)) return FALSE;
-    if (!CResizeForm::Create(nullptr, nullptr, WS_CHILD, rc, parent, 0, nullptr)) return FALSE;
-    if (m_ToolTip.Create(this)) {
-        m_ToolTip.Activate(TRUE);
-        m_ToolTip.SetMaxTipWidth(MAX_TIP_WIDTH);
-    }
-    return TRUE;
+    // The tooltip control is made with the page's first tip: most pages have
+    // none, and a dialog of several pages would make a window for each.
+    return CResizeForm::Create(nullptr, nullptr, WS_CHILD, rc, parent, 0, nullptr);
 }
 
 void CBaseForm::SetBackColor(COLORREF colour) { m_BackColor = colour; }
@@ -71,7 +68,13 @@ void CBaseForm::SubClass(CWnd& ctrl, UINT ctrlId) {
 }
 
 void CBaseForm::SetToolTipText(CWnd& ctrl, const WCHAR* text) {
-    if (m_ToolTip.m_hWnd && ctrl.m_hWnd) m_ToolTip.AddTool(&ctrl, text);
+    if (!m_hWnd || !ctrl.m_hWnd) return;
+    if (!m_ToolTip.m_hWnd) {
+        if (!m_ToolTip.Create(this)) return;
+        m_ToolTip.Activate(TRUE);
+        m_ToolTip.SetMaxTipWidth(MAX_TIP_WIDTH);
+    }
+    m_ToolTip.AddTool(&ctrl, text);
 }
 
 void CBaseForm::SetToolTipText(CWnd& ctrl, UINT stringId) {

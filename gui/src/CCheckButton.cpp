@@ -65,15 +65,18 @@ void CCheckButton::PreSubclassWindow() {
     GetClientRect(&client);
     m_Label.SetBounds(CSize(client.Width() - (m_pImages[0].Width() + LABEL_GAP), client.Height()));
     m_NormalColor = m_Props.GetTextColor();
+    // The properties first: the text is then laid out once, in its own font.
+    m_Label.SetProps(m_Props, true);
     CString text;
     GetWindowText(text);
     m_Label.SetText(text.GetString());
-    m_Label.SetProps(m_Props, true);
 }
 
 void CCheckButton::DrawItem(LPDRAWITEMSTRUCT item) {
     if (!item || !m_pImages) return;
-    CSmartMemDC memory(item, true);
+    // The fill covers the whole item, so the parent's background is not
+    // drawn behind it first.
+    CSmartMemDC memory(item, false);
     const CRect rc(0, 0, item->rcItem.right - item->rcItem.left, item->rcItem.bottom - item->rcItem.top);
     memory.FillSolidRect(&rc, m_FillColor);
     const int index = ((item->itemState & ODS_SELECTED) ? 2 : 0) + (m_Checked ? 1 : 0);

@@ -132,7 +132,14 @@ void CODText::SetBounds(const CSize& bounds) {
 void CODText::SetProps(const CTextProps& props, bool now) {
     if (!(props != m_Props)) return;
     const bool sameFont = m_Props.IsSameFont(props);
+    // Only the colour changed (a control's hover or disabled colour, at each
+    // paint): the text lies where it lay.
+    const bool sameLayout = sameFont && props.m_TextAlign == m_Props.m_TextAlign &&
+                            props.m_VerticalCenter == m_Props.m_VerticalCenter &&
+                            props.m_DisableWordWrap == m_Props.m_DisableWordWrap &&
+                            props.m_ExpandTabs == m_Props.m_ExpandTabs;
     m_Props = props;
+    if (sameLayout) return;
     if (!now) {
         m_DeferredRender = true;
         return;

@@ -1,5 +1,7 @@
 #include "CRegCheckBox.h"
 
+#include <vector>
+
 #include "CProperty.h"
 #include "NRegEntries.h"
 #include "platform/Registry.h"
@@ -49,11 +51,24 @@ bool CRegCheckBox::Load(DWORD def) {
 }
 
 void CRegCheckBox::Load(std::initializer_list<CRegCheckBox*> boxes, DWORD def) {
+    std::vector<std::pair<CRegCheckBox*, DWORD>> each;
+    each.reserve(boxes.size());
+    for (CRegCheckBox* box : boxes) each.emplace_back(box, def);
+    LoadEach(each.data(), each.size());
+}
+
+void CRegCheckBox::Load(std::initializer_list<std::pair<CRegCheckBox*, DWORD>> boxes) {
+    LoadEach(boxes.begin(), boxes.size());
+}
+
+void CRegCheckBox::LoadEach(const std::pair<CRegCheckBox*, DWORD>* boxes, size_t count) {
     // A page's boxes share the user's key: it is opened once for all of them
     // rather than once per box.
     const std::u16string userKey = NRegEntries::PropUserId();
     HKEY key = nullptr;
-    for (CRegCheckBox* box : boxes) {
+    for (size_t i = 0; i < count; ++i) {
+        CRegCheckBox* box = boxes[i].first;
+        const DWORD def = boxes[i].second;
         // Opened again after a default was written while it was missing: the
         // write has made it.
         if (!key && RegOpenKeyExW(HKEY_CURRENT_USER, userKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)

@@ -548,35 +548,48 @@ TEST_F(RegistryCheckBoxDefault, BoxesLoadedTogetherShowAndDefaultEachValueAsAlon
         const char* name;
         bool keyMissing;
         Stored stored[4];
-        DWORD def;
+        DWORD def[4];
         bool checked[4];
         DWORD after[4];
     };
+    // A row whose boxes have one default loads them with it; others give each box its own.
     const Row rows[] = {
         {"noKey",
          true,
          {Stored::Missing, Stored::Missing, Stored::Missing, Stored::Missing},
-         1,
+         {1, 1, 1, 1},
          {true, true, true, true},
          {1, 1, 1, 1}},
         {"noKeyDefaultZero",
          true,
          {Stored::Missing, Stored::Missing, Stored::Missing, Stored::Missing},
-         0,
+         {0, 0, 0, 0},
          {false, false, false, false},
          {0, 0, 0, 0}},
         {"mixed",
          false,
          {Stored::One, Stored::Text, Stored::Zero, Stored::Missing},
-         1,
+         {1, 1, 1, 1},
          {true, true, false, true},
          {1, 1, 0, 1}},
         {"mixedDefaultZero",
          false,
          {Stored::Missing, Stored::One, Stored::Text, Stored::Zero},
-         0,
+         {0, 0, 0, 0},
          {false, true, false, false},
          {0, 1, 0, 0}},
+        {"noKeyOwnDefaults",
+         true,
+         {Stored::Missing, Stored::Missing, Stored::Missing, Stored::Missing},
+         {0, 1, 0, 1},
+         {false, true, false, true},
+         {0, 1, 0, 1}},
+        {"mixedOwnDefaults",
+         false,
+         {Stored::Text, Stored::Missing, Stored::Zero, Stored::Text},
+         {1, 0, 1, 0},
+         {true, false, false, false},
+         {1, 0, 0, 0}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -603,7 +616,9 @@ TEST_F(RegistryCheckBoxDefault, BoxesLoadedTogetherShowAndDefaultEachValueAsAlon
         for (int i = 0; i < 4; ++i)
             ASSERT_TRUE(boxes[i]->Create(u"", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX,
                                          CRect(10, 10 + 20 * i, 200, 30 + 20 * i), &host_, 410 + i));
-        CRegCheckBox::Load({&a, &b, &c, &d}, row.def);
+        if (row.def[0] == row.def[1] && row.def[1] == row.def[2] && row.def[2] == row.def[3])
+            CRegCheckBox::Load({&a, &b, &c, &d}, row.def[0]);
+        else CRegCheckBox::Load({{&a, row.def[0]}, {&b, row.def[1]}, {&c, row.def[2]}, {&d, row.def[3]}});
         ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, userKey.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
         for (int i = 0; i < 4; ++i) {
             SCOPED_TRACE(i);

@@ -31,15 +31,26 @@ inline bool SetRegistryString(HKEY hive, const char16_t* path, const char16_t* n
     return ok;
 }
 
-// Copies the package's files from the build's `binFolder` into the existing
+// How the package's files reach the download folder: copies, or hard links
+// where the file system allows (copies elsewhere). A test given links must
+// never write through a file's old name: it would change the build's file.
+enum class SilentInstallFiles { Copy, Link };
+
+// Puts the package's files from the build's `binFolder` into the existing
 // `folder`, and sets the machine as the wizard has it before the run: the
 // build's key (`publisherPem`, a file) as the publisher's, where the product
 // goes, and the system's path. False when a step fails.
 inline bool PrepareSilentInstall(const std::string& binFolder, const std::string& publisherPem,
-                                 const std::string& folder) {
+                                 const std::string& folder, SilentInstallFiles files = SilentInstallFiles::Copy) {
     std::error_code ec;
-    for (const char* name : kSilentInstallFiles)
-        if (!std::filesystem::copy_file(binFolder + "/" + name, folder + "/" + name, ec)) return false;
+    for (const char* name : kSilentInstallFiles) {
+        const std::string from = binFolder + "/" + name, to = folder + "/" + name;
+        if (files == SilentInstallFiles::Link) {
+            std::filesystem::create_hard_link(from, to, ec);
+            if (!ec) continue;
+        }
+        if (!std::filesystem::copy_file(from, to, ec)) return false;
+    }
     std::ifstream in(publisherPem, std::ios::binary);
     const std::string pem((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return !pem.empty() &&

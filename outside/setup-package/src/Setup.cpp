@@ -39,6 +39,7 @@
 
 #include "BuiltInKey.h"
 #include "Deb.h"
+#include "PackageLibrary.h"
 #include "Journal.h"
 #include "PreinstallerWindow.h"
 #include "platform/CommandLine.h"
@@ -264,6 +265,35 @@ std::string TrustedKey() {
     return zuvo::setup::kBuiltInPublisherKey;
 }
 
+// The runner's library of the package's checks, loaded by the first check
+// or read of a file and kept to the end (the package's contents may lie in
+// memory it made); its functions are null when it cannot be loaded, the
+// reason in `error`.
+struct PackageChecks {
+    ZuvoReadPackageFn readPackage = nullptr;
+    ZuvoVerifySignatureFn verifySignature = nullptr;
+    std::string error;
+};
+
+const PackageChecks& Checks() {
+    static const PackageChecks loaded = [] {
+        PackageChecks l;
+        void* library = dlopen(ZUVO_PACKAGE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (library) {
+            l.readPackage = reinterpret_cast<ZuvoReadPackageFn>(dlsym(library, "ZuvoReadPackage"));
+            l.verifySignature = reinterpret_cast<ZuvoVerifySignatureFn>(dlsym(library, "ZuvoVerifySignature"));
+        }
+        if (!l.readPackage || !l.verifySignature) {
+            const char* error = dlerror();
+            l = {};
+            l.error = std::string("the runner's library ") + ZUVO_PACKAGE_LIBRARY +
+                      " cannot be loaded: " + (error ? error : "unknown error");
+        }
+        return l;
+    }();
+    return loaded;
+}
+
 // Checks the content of `name` of the folder against "<name>.sig".
 bool SignedByPublisher(const std::string& folder, const std::string& name, std::string_view content,
                        const std::string& pem, Failure& failure) {
@@ -274,8 +304,12 @@ bool SignedByPublisher(const std::string& folder, const std::string& name, std::
         failure = {missing ? kNotTrusted : kUnsafeFolder, why};
         return false;
     }
-    const LONG rc = zuvo::shell::VerifyDetachedSignatureBytes(content.data(), content.size(), signature->data(),
-                                                              signature->size(), pem);
+    if (!Checks().verifySignature) {
+        failure = {kStepFailed, name + " cannot be checked: " + Checks().error};
+        return false;
+    }
+    const long rc = Checks().verifySignature(content.data(), content.size(), signature->data(), signature->size(),
+                                             pem.c_str());
     if (rc != 0) {
         char code[16];
         std::snprintf(code, sizeof code, "0x%08x", static_cast<unsigned>(rc));
@@ -1059,15 +1093,26 @@ int main(int argc, char** argv) {
     std::string script;
     zuvo::setup::Package package;
     if (!SafeFolder(ownFolder, why)) return Fail({kUnsafeFolder, why});
-    // The key is read from the machine's registry only when a file is to be
-    // checked: a removal that never calls the plug-in checks nothing.
+    // The package's library loads while the key is read from the machine's
+    // registry (a fresh root's registry is made then, and waits for the disk).
+    std::thread loading;
+    if (!remove) loading = std::thread([] { Checks(); });
+    struct JoinAtEnd {
+        std::thread& thread;
+        ~JoinAtEnd() {
+            if (thread.joinable()) thread.join();
+        }
+    } joinLoading{loading};
+    // The key is read only when a file is to be checked: a removal that
+    // never calls the plug-in checks nothing.
     const std::string pem = remove ? std::string() : TrustedKey();
     Failure failure{kDone, {}};
     if (!remove) {
         package.memory = std::make_unique<zuvo::setup::PackageMemory>(zuvo::setup::kMaxPackageMemory);
         std::optional<std::string_view> deb = ReadSignedInto(ownFolder, "Zuvo.deb", pem, *package.memory, failure);
         if (!deb) return Fail(failure);
-        if (!zuvo::setup::ReadPackage(*deb, package, why)) return Fail({kBadPackage, why});
+        if (!Checks().readPackage) return Fail({kStepFailed, Checks().error});
+        if (!Checks().readPackage(deb->data(), deb->size(), &package, &why)) return Fail({kBadPackage, why});
     }
     if (const char* override = std::getenv("ZUVO_SETUP_SCRIPT"); override && *override) {
         bool absent = false;

@@ -396,6 +396,9 @@ public:
     LONG Begin() {
         if (!m_db) return ERROR_REGISTRY_IO_FAILED;
         if (m_readOnly) return ERROR_ACCESS_DENIED;
+        // What was read together ends first: the write then sees every
+        // commit before it, and the reads after it see the write.
+        EndReading();
         int rc = Exec("BEGIN IMMEDIATE");
         return rc == SQLITE_OK ? ERROR_SUCCESS : FromSqlite(rc);
     }
@@ -410,6 +413,18 @@ public:
     LONG Rollback(LONG error) {
         Exec("ROLLBACK");
         return error;
+    }
+
+    // Reads from now on share one read of the database (one snapshot, one
+    // taking and leaving of its locks) until EndReading or the next write.
+    void ReadTogether() {
+        if (m_reading || !m_db || sqlite3_get_autocommit(m_db) == 0) return;
+        m_reading = Exec("BEGIN") == SQLITE_OK;
+    }
+    void EndReading() {
+        if (!m_reading) return;
+        m_reading = false;
+        if (m_db && sqlite3_get_autocommit(m_db) == 0) Exec("COMMIT");
     }
 
     // The id of a key by its folded path; 0 when absent.
@@ -587,6 +602,7 @@ public:
     // Merges the log into the database file as far as other processes'
     // readers allow, and closes.
     void Close() {
+        EndReading();
         for (auto& [sql, s] : m_stmts) sqlite3_finalize(s);
         m_stmts.clear();
         if (m_db) {
@@ -778,6 +794,7 @@ private:
     }
 
     sqlite3* m_db = nullptr;
+    bool m_reading = false;  // a transaction of ReadTogether is open
     std::string m_path;
     std::string m_view;
     ino_t m_viewIno = 0;
@@ -890,6 +907,13 @@ public:
     }
 
     uint64_t Generation() const { return m_generation; }
+
+    // How many ReadingTogether scopes of the process are open.
+    int reading = 0;
+    void EndReading() {
+        m_machine.EndReading();
+        m_user.EndReading();
+    }
 
     // Handles of open keys: never reused within a process.
     HKEY Insert(std::shared_ptr<OpenKey> key) {
@@ -1158,6 +1182,9 @@ LONG Enter(Registry& r, HKEY h, DWORD access, std::shared_ptr<OpenKey>& key) {
     Prepare(r);
     LONG err = Resolve(r, h, key);
     if (err != ERROR_SUCCESS) return err;
+    // A write ends the reads together first (see Db::Begin); a read joins them.
+    if (access & KEY_SET_VALUE) r.Of(key->hive).EndReading();
+    else if (r.reading > 0) r.Of(key->hive).ReadTogether();
     return (key->granted & access) == access ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
@@ -1443,6 +1470,18 @@ LONG DeleteKeyTree(HKEY hKey, LPCWSTR subKey) {
     if (rc != SQLITE_DONE) return db.Rollback(FromSqlite(rc));
     db.ForgetKeys();
     return db.Commit();
+}
+
+ReadingTogether::ReadingTogether() {
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> g(r.lock);
+    ++r.reading;
+}
+
+ReadingTogether::~ReadingTogether() {
+    Registry& r = TheRegistry();
+    std::lock_guard<std::mutex> g(r.lock);
+    if (--r.reading == 0) r.EndReading();
 }
 
 }  // namespace zuvo::registry

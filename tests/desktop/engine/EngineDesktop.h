@@ -113,6 +113,18 @@ inline bool JoinAndLogIn() {
     if (!ZuvoConnectByBSSID(kNetwork, kNetworkKey)) return failed("the connection is asked for");
     if (!Eventually([] { return CConductorDatabase::GetInstance().GetIsInternet(); }, std::chrono::seconds(60)))
         return failed("the internet is reached");
+    // The guest's login that the desktop's start asked for is answered once
+    // the network is joined; the user logs in after that answer. A login
+    // queued before it makes the engine log in twice (the start's request
+    // then names the user too), and the second login ends the community
+    // session of the first while the test's next steps use it.
+    if (!Eventually(
+            [] {
+                const CConductorDatabase& model = CConductorDatabase::GetInstance();
+                return model.IsClientLoggedIn() && CUserPrefs::IsGuest(model.GetLastUserName().c_str());
+            },
+            std::chrono::seconds(60)))
+        return failed("the guest's login is answered");
     if (!CZuvoApp::Queue().Login(kUserName, u"annpass1")) return failed("the login is queued");
     // The answer to this login: the engine's last login names the user. The
     // guest's login that the desktop's start asked for may be answered

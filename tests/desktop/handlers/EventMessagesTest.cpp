@@ -66,7 +66,13 @@ TEST_F(EventMessages, AMessageOfNoSlotIsDeletedOnceAndReachesNothing) {
 TEST_F(EventMessages, WhileTheProgramClosesDownEveryMessageIsFreedUnhandled) {
     CMainDlg& dlg = Open(false);
     const int results = dlg.GetLoginResults();
-    CConductorMan::GetInstance().SetConductorExiting();
+    // The mark lives as long as the process: put back on the way out,
+    // whatever this test's end, for the tests run after it in the process.
+    struct ExitingMark {
+        const bool before = CConductorMan::GetInstance().IsConductorExiting();
+        ExitingMark() { CConductorMan::GetInstance().SetConductorExiting(); }
+        ~ExitingMark() { CConductorMan::GetInstance().SetConductorExiting(before); }
+    } exiting;
 
     int c2aDeaths = 0, reportDeaths = 0, responseDeaths = 0;
     // A password result would open a box; a login result would be counted.

@@ -16,6 +16,7 @@
 #include "CListDlg.h"
 #include "CODEdit.h"
 #include "DialogTestSupport.h"
+#include "Eventually.h"
 #include "PictureCompare.h"
 #include "platform/Text.h"
 #include "platform/ui/WindowDump.h"
@@ -206,6 +207,32 @@ TEST_F(FormPages, ControlsAreSwitchedTogetherButOneAndAFreeSpotDragsTheHolder) {
     const CRect after = WindowRect(holder.m_hWnd);
     EXPECT_EQ(after.left - before.left, 30);
     EXPECT_EQ(after.top - before.top, 20);
+}
+
+TEST_F(FormPages, ATipShowsOverItsControlAndAPageWithoutTipsHasNoTooltipWindow) {
+    CBaseForm form(kEditsPage);
+    ASSERT_TRUE(form.Create(&holder, CRect(10, 10, 260, 130)));
+    form.ShowWindow(SW_SHOW);
+    hl::DispatchPending();
+    EXPECT_EQ(form.ToolTip().m_hWnd, nullptr);
+    CWnd* edit = form.GetDlgItem(1101);
+    ASSERT_NE(edit, nullptr);
+    // Moving over a control of a page without tips shows nothing, and fails nothing.
+    MSG hover{edit->m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(3, 3), 0, POINT{}};
+    form.PreTranslateMessage(&hover);
+    EXPECT_EQ(form.ToolTip().m_hWnd, nullptr);
+
+    form.SetToolTipText(*edit, u"The edit's tip");
+    ASSERT_NE(form.ToolTip().m_hWnd, nullptr);
+    EXPECT_EQ(form.ToolTip().GetToolCount(), 1);
+    form.SetToolTipText(*form.GetDlgItem(1102), u"Another tip");
+    EXPECT_EQ(form.ToolTip().GetToolCount(), 2) << "one tooltip control for the page";
+    EXPECT_EQ(form.ToolTip().SetMaxTipWidth(500), 500) << "the width it was given";
+    form.PreTranslateMessage(&hover);
+    EXPECT_TRUE(zuvo::test::Eventually([&] {
+        hl::DispatchPending();
+        return form.ToolTip().IsWindowVisible() != FALSE;
+    }));
 }
 
 TEST_F(FormPages, BadTemplatesMakeNoFormAndTheObjectOutlivesItsWindow) {

@@ -439,6 +439,57 @@ TEST_F(RegistryProcesses, AKeyDeletedByAnotherProcessIsMadeAgainByTheNextWrite) 
     EXPECT_EQ(out, "Child\\\nAfter\tREG_DWORD\t2\n");
 }
 
+TEST_F(RegistryProcesses, ReadsTogetherShareOneSnapshotThatAWriteOrTheScopesEndRenews) {
+    struct Row {
+        HKEY hive;
+        const char* key;
+    };
+    for (const Row& row : {Row{HKEY_CURRENT_USER, "HKCU\\Software\\Telvora\\Zuvo"},
+                           Row{HKEY_LOCAL_MACHINE, "HKLM\\Software\\Telvora\\Zuvo"}}) {
+        SCOPED_TRACE(row.key);
+        auto set = [](HKEY key, const char16_t* name, DWORD v) {
+            return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+        };
+        auto get = [](HKEY key, const char16_t* name) {
+            DWORD v = 0, size = sizeof v;
+            return RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size) == ERROR_SUCCESS
+                       ? static_cast<int>(v)
+                       : -1;
+        };
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(row.hive, kAppKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(set(key, u"Theirs", 1), ERROR_SUCCESS);
+        std::string out;
+        {
+            const zuvo::registry::ReadingTogether outer;
+            EXPECT_EQ(get(key, u"Theirs"), 1);
+            ASSERT_EQ(RunTool({"set", row.key, "Theirs", "REG_DWORD", "2"}, out), 0);
+            {
+                const zuvo::registry::ReadingTogether inner;
+                EXPECT_EQ(get(key, u"Theirs"), 1) << "one snapshot for the reads together";
+            }
+            EXPECT_EQ(get(key, u"Theirs"), 1) << "an inner scope's end keeps the outer's reads together";
+            // This process's write: it sees their commit, and reads after it see both.
+            ASSERT_EQ(set(key, u"Ours", 5), ERROR_SUCCESS);
+            EXPECT_EQ(get(key, u"Ours"), 5);
+            EXPECT_EQ(get(key, u"Theirs"), 2);
+            HKEY made = nullptr;
+            ASSERT_EQ(RegCreateKeyExW(key, u"Made", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &made, nullptr),
+                      ERROR_SUCCESS);
+            EXPECT_EQ(set(made, u"Inner", 7), ERROR_SUCCESS);
+            EXPECT_EQ(get(made, u"Inner"), 7);
+            RegCloseKey(made);
+            ASSERT_EQ(RunTool({"set", row.key, "Theirs", "REG_DWORD", "3"}, out), 0);
+            EXPECT_EQ(get(key, u"Theirs"), 2);
+        }
+        EXPECT_EQ(get(key, u"Theirs"), 3) << "seen once the reads together end";
+        ASSERT_EQ(RunTool({"get", row.key, "Ours"}, out), 0);
+        EXPECT_EQ(out, "5\n");
+        RegCloseKey(key);
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -38,6 +38,7 @@
 #include "ScopedEnv.h"
 #include "SecondUsersFixture.h"
 #include "SigningKey.h"
+#include "SilentInstall.h"
 #include "WardenServiceState.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
@@ -49,11 +50,11 @@ extern char** environ;
 namespace {
 
 namespace fsys = std::filesystem;
+using zuvo::test::SetRegistryString;
 using zuvo::text::FromUtf8;
 using zuvo::text::ToUtf8;
 
 constexpr const char* kDestinationSwitch = "/P=C:\\Program Files\\Zuvo\"";  // as the wizard's line arrives
-constexpr const char16_t* kDestination = u"C:\\Program Files\\Zuvo\\";
 
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -205,17 +206,6 @@ std::string RegistryListing() {
     return out;
 }
 
-bool SetString(HKEY hive, const char16_t* path, const char16_t* name, const std::u16string& text) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(hive, path, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS) return false;
-    std::u16string data = text;
-    data.push_back(u'\0');
-    const bool ok = RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.data()),
-                                   static_cast<DWORD>(data.size() * 2)) == ERROR_SUCCESS;
-    RegCloseKey(key);
-    return ok;
-}
-
 std::u16string GetString(HKEY hive, const char16_t* path, const char16_t* name) {
     HKEY key = nullptr;
     if (RegOpenKeyExW(hive, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return u"(no key)";
@@ -311,21 +301,10 @@ public:
         m_ok = m_ok && !m_work.empty() && mkdir(m_pkg.c_str(), 0755) == 0 && mkdir(m_config.c_str(), 0700) == 0 &&
                chmod(m_work.c_str(), 0755) == 0;
         WriteText(m_work + "/SetupWizard.txt", "");
-        for (const char* name : {"Setup", "Zuvo.deb", "Zuvo.deb.sig", "libHelper.so", "libHelper.so.sig"}) {
-            const std::string from = std::string(ZUVO_BUILD_BIN) + "/" + name, to = m_pkg + "/" + name;
-            if (link(from.c_str(), to.c_str()) != 0) {
-                std::error_code ec;
-                m_ok = m_ok && fsys::copy_file(from, to, ec);
-            }
-        }
-        // The build's key is the machine's publisher's; the wizard has
-        // written where the product goes.
-        m_ok = m_ok &&
-               SetString(HKEY_LOCAL_MACHINE, u"Software\\Telvora\\Zuvo", u"Publisher Key",
-                         FromUtf8(ReadText(ZUVO_PUBLISHER_PEM))) &&
-               SetString(HKEY_CURRENT_USER, u"Software\\Telvora\\Zuvo", u"DestFolder", kDestination) &&
-               SetString(HKEY_LOCAL_MACHINE, u"System\\CurrentControlSet\\Control\\Session Manager\\Environment",
-                         u"Path", u"C:\\Windows\\system32;C:\\Windows");
+        // The package's files linked (every change below goes through
+        // WriteText, which never writes through the old name).
+        m_ok = m_ok && zuvo::test::PrepareSilentInstall(ZUVO_BUILD_BIN, ZUVO_PUBLISHER_PEM, m_pkg,
+                                                        zuvo::test::SilentInstallFiles::Link);
         std::string host;
         zuvo::fs::ToHostPath(u"C:\\Program Files\\Zuvo", host);
         m_dest = host;
@@ -373,8 +352,8 @@ public:
         WriteText(m_pkg + "/Zuvo.deb", deb);
         WriteText(m_pkg + "/Zuvo.deb.sig", sig);
         WriteText(m_pkg + "/libHelper.so.sig", helperSig);
-        ASSERT_TRUE(SetString(HKEY_LOCAL_MACHINE, u"Software\\Telvora\\Zuvo", u"Publisher Key",
-                              FromUtf8(ReadText(ZUVO_PUBLISHER_PEM))));
+        ASSERT_TRUE(SetRegistryString(HKEY_LOCAL_MACHINE, u"Software\\Telvora\\Zuvo", u"Publisher Key",
+                                      FromUtf8(ReadText(ZUVO_PUBLISHER_PEM))));
     }
 
     // What a failed run must leave as it was (Warden's state once it has
@@ -389,7 +368,7 @@ public:
 
     // Signs the package's files with `key` and makes it the machine's publisher.
     void TrustAndSign(const zuvo::test::SigningKey& key, const std::string& deb) const {
-        SetString(HKEY_LOCAL_MACHINE, u"Software\\Telvora\\Zuvo", u"Publisher Key", FromUtf8(key.PublicPem()));
+        SetRegistryString(HKEY_LOCAL_MACHINE, u"Software\\Telvora\\Zuvo", u"Publisher Key", FromUtf8(key.PublicPem()));
         WriteText(m_pkg + "/Zuvo.deb", deb);
         WriteText(m_pkg + "/Zuvo.deb.sig", key.Sign(deb));
         WriteText(m_pkg + "/libHelper.so.sig", key.Sign(ReadText(m_pkg + "/libHelper.so")));
@@ -1038,6 +1017,46 @@ TEST_F(PackageRun, TheUninstallEntryRemovesTheProductAndKeepsTheData) {
     EXPECT_TRUE(hit) << "no uninstall hit reached the web host";
     EXPECT_EQ(GetString(HKEY_LOCAL_MACHINE, u"Software\\Telvora\\Zuvo", u"Publisher Key"),
               FromUtf8(ReadText(ZUVO_PUBLISHER_PEM)));
+}
+
+// The runner loads its own two libraries only for the runs that need them,
+// as it loads its platform libraries: a runner whose package library is
+// missing cannot check or read a package, and one whose window library is
+// missing cannot run a script that calls the plug-in; either fails with its
+// reason and leaves the installation as it was.
+TEST_F(PackageRun, WithoutItsOwnLibrariesTheRunnerFailsAndChangesNothing) {
+    PackageRoot r;
+    ASSERT_TRUE(r.Ok());
+    const ChildResult install = r.Install();
+    ASSERT_EQ(install.exitCode, 0) << install.output;
+
+    // An upgrade by a runner beside the package without libSetupPackage.so
+    // (the installed runner and its libraries, the package and the plug-in).
+    const std::string runner = r.Work() + "/runner";
+    ASSERT_EQ(mkdir(runner.c_str(), 0755), 0);
+    for (const auto& e : fsys::directory_iterator(r.Dest())) {
+        const std::string name = e.path().filename().string();
+        if (name == "Setup" ||
+            (name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0 && name != "libSetupPackage.so"))
+            fsys::copy_file(e.path(), runner + "/" + name);
+    }
+    for (const char* name : {"Zuvo.deb", "Zuvo.deb.sig", "libHelper.so", "libHelper.so.sig"})
+        fsys::copy_file(r.Pkg() + "/" + name, runner + "/" + name, fsys::copy_options::overwrite_existing);
+    const std::string before = r.State();
+    const ChildResult upgrade = RunChild({runner + "/Setup", "/S", kDestinationSwitch}, nullptr, false, r.Work());
+    EXPECT_EQ(upgrade.exitCode, 8) << upgrade.output;
+    EXPECT_NE(upgrade.output.find("libSetupPackage.so cannot be loaded"), std::string::npos) << upgrade.output;
+    EXPECT_EQ(r.State(), before);
+
+    // The installed runner without libSetupWindow.so: the removal's script
+    // calls the plug-in, whose first message finds no window.
+    ASSERT_EQ(unlink((r.Dest() + "/libSetupWindow.so").c_str()), 0);
+    const std::string installed = r.State();
+    const ChildResult removal = RunChild({r.Dest() + "/Setup", "/S", "/U"}, nullptr, false, r.Work());
+    EXPECT_EQ(removal.exitCode, 8) << removal.output;
+    EXPECT_NE(removal.output.find("the pre-installer window could not be made"), std::string::npos) << removal.output;
+    EXPECT_NE(removal.output.find("the run was rolled back"), std::string::npos) << removal.output;
+    EXPECT_EQ(r.State(), installed);
 }
 
 // A removal killed half way (its files moved aside, the entry not yet

@@ -112,4 +112,19 @@ sqlite3* UseMemoryMachineHive();
 // delete of a key); ERROR_FILE_NOT_FOUND when it does not exist. A hive's
 // root cannot be deleted.
 LONG DeleteKeyTree(HKEY hKey, LPCWSTR subKey);
+
+// While one of these lives, the process's registry reads share one read of
+// each hive's database: a window that reads many values as it opens takes
+// and leaves the database's locks once instead of once per value. A write
+// (of any thread) first ends the shared read, so it sees every commit before
+// it and later reads see it; what other processes commit meanwhile is seen
+// by reads after the write or after the last scope ends. Keep it short: the
+// hive's log is not merged past the shared read while it lasts.
+class ReadingTogether {
+public:
+    ReadingTogether();
+    ~ReadingTogether();
+    ReadingTogether(const ReadingTogether&) = delete;
+    ReadingTogether& operator=(const ReadingTogether&) = delete;
+};
 }  // namespace zuvo::registry

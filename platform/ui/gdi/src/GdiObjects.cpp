@@ -5,6 +5,7 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -71,6 +72,81 @@ PixelView::PixelView(cairo_surface_t* s) : surface(s) {
 
 cairo_surface_t* NewSurface(int width, int height) {
     return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(width, 1), std::max(height, 1));
+}
+
+namespace {
+
+const cairo_user_data_key_t kOwnPixels{};
+
+// A surface over pixels of ours, left for the caller to write whole (the
+// drawing library clears a new image before anyone writes it: a window's or
+// a bitmap's first colour, or a copy, written over that cost every new
+// surface twice); null when the memory is not there.
+cairo_surface_t* UnwrittenSurface(int width, int height, uint32_t*& pixels) {
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+    if (stride <= 0) return nullptr;
+    pixels = static_cast<uint32_t*>(std::malloc(static_cast<size_t>(stride) * static_cast<size_t>(height)));
+    if (!pixels) return nullptr;
+    cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels),
+                                                             CAIRO_FORMAT_ARGB32, width, height, stride);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(s, &kOwnPixels, pixels, std::free) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        std::free(pixels);
+        return nullptr;
+    }
+    return s;
+}
+
+}  // namespace
+
+cairo_surface_t* NewFilledSurface(int width, int height, uint32_t pixel) {
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    uint32_t* pixels = nullptr;
+    cairo_surface_t* s = UnwrittenSurface(width, height, pixels);
+    if (!s) {
+        s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+            PixelView v(s);
+            for (int y = 0; y < v.height; ++y) std::fill_n(v.Row(y), v.width, pixel);
+            v.Done();
+        }
+        return s;
+    }
+    const size_t count = static_cast<size_t>(cairo_image_surface_get_stride(s) / 4) * static_cast<size_t>(height);
+    if ((pixel & 0xFF) == (pixel >> 8 & 0xFF) && (pixel & 0xFFFF) == pixel >> 16)
+        std::memset(pixels, static_cast<int>(pixel & 0xFF), count * sizeof(uint32_t));
+    else std::fill_n(pixels, count, pixel);
+    cairo_surface_mark_dirty(s);
+    return s;
+}
+
+cairo_surface_t* CopySurface(cairo_surface_t* source) {
+    const int width = cairo_image_surface_get_width(source), height = cairo_image_surface_get_height(source);
+    uint32_t* pixels = nullptr;
+    cairo_surface_t* copy = cairo_image_surface_get_format(source) == CAIRO_FORMAT_ARGB32 && width > 0 && height > 0
+                                ? UnwrittenSurface(width, height, pixels)
+                                : nullptr;
+    if (!copy) {
+        copy = NewSurface(width, height);
+        cairo_t* cr = cairo_create(copy);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, source, 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        return copy;
+    }
+    cairo_surface_flush(source);
+    const unsigned char* from = cairo_image_surface_get_data(source);
+    const int fromStride = cairo_image_surface_get_stride(source);
+    const int toStride = cairo_image_surface_get_stride(copy);
+    auto* to = reinterpret_cast<unsigned char*>(pixels);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(to + static_cast<size_t>(y) * toStride, from + static_cast<ptrdiff_t>(y) * fromStride,
+                    static_cast<size_t>(width) * 4);
+    cairo_surface_mark_dirty(copy);
+    return copy;
 }
 
 cairo_surface_t* TargetOf(Dc* dc) {
@@ -555,15 +631,14 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
     b->height = height;
     b->bitsPixel = static_cast<int>(bitsPerPixel);
     b->monochrome = bitsPerPixel == 1;
-    b->surface = NewSurface(width, height);
+    // A new bitmap is black, opaque.
+    b->surface = NewFilledSurface(width, height, 0xFF000000u);
     if (cairo_surface_status(b->surface) != CAIRO_STATUS_SUCCESS) {
         delete b;
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    // A new bitmap is black, opaque.
     PixelView v(b->surface);
-    FillPixels(v, 0, 0, v.width, v.height, 0xFF000000u);
     if (bits) {
         // Rows of the given depth, each padded to 16 bits, top-down.
         const auto* src = static_cast<const uint8_t*>(bits);

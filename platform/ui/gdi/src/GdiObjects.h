@@ -51,6 +51,21 @@ private:
     std::unordered_map<std::string, Entry> m_map;
 };
 
+// What the caches keep and hand out: one reference of the drawing
+// libraries' objects, released when its holder goes.
+struct ReleaseObject {
+    void operator()(void* object) const { g_object_unref(object); }
+};
+struct ReleaseSurface {
+    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+struct ReleaseDescription {
+    void operator()(PangoFontDescription* description) const { pango_font_description_free(description); }
+};
+using HeldLayout = std::unique_ptr<PangoLayout, ReleaseObject>;
+using HeldSurface = std::unique_ptr<cairo_surface_t, ReleaseSurface>;
+using HeldDescription = std::unique_ptr<PangoFontDescription, ReleaseDescription>;
+
 struct Object {
     explicit Object(Kind k) : kind(k) {}
     virtual ~Object() = default;
@@ -220,6 +235,10 @@ Bitmap* StockBitmap();
 Brush* SysBrush(const void* handle);
 
 cairo_surface_t* NewSurface(int width, int height);
+// A new surface whose every pixel is `pixel` (premultiplied ARGB32).
+cairo_surface_t* NewFilledSurface(int width, int height, uint32_t pixel);
+// A new ARGB32 surface with the pixels of an image surface.
+cairo_surface_t* CopySurface(cairo_surface_t* source);
 
 // Fonts (GdiText.cpp).
 PangoContext* TextContext();

@@ -129,17 +129,8 @@ int LayoutWidth(PangoLayout* layout) {
 // reference of its own. Under the text lock.
 // A line shaped in one font, holding a reference to its layout.
 struct ShapedLine {
-    explicit ShapedLine(PangoLayout* l) : layout(l), width(LayoutWidth(l)) {}
-    ShapedLine(PangoLayout* l, int w) : layout(static_cast<PangoLayout*>(g_object_ref(l))), width(w) {}
-    ShapedLine(ShapedLine&& other) noexcept : layout(std::exchange(other.layout, nullptr)), width(other.width) {}
-    ShapedLine(const ShapedLine&) = delete;
-    ShapedLine& operator=(const ShapedLine&) = delete;
-    ShapedLine& operator=(ShapedLine&&) = delete;
-    ~ShapedLine() {
-        if (layout) g_object_unref(layout);
-    }
-    PangoLayout* layout;
-    int width;
+    HeldLayout layout;
+    int width = 0;
 };
 
 // Enough for every label of a few windows at once.
@@ -159,10 +150,11 @@ std::string TextKey(const Font* font, std::u16string_view text, int extra = 0) {
 ShapedLine Shaped(Font* font, const std::u16string& line) {
     static Recent<ShapedLine> lines(kShapedLines);
     const std::string key = TextKey(font, line);
-    if (const ShapedLine* kept = lines.Find(key)) return ShapedLine(kept->layout, kept->width);
-    ShapedLine made(NewLayout(font, line));
-    ShapedLine out(made.layout, made.width);
-    lines.Keep(key, std::move(made));
+    auto another = [](PangoLayout* layout) { return HeldLayout(static_cast<PangoLayout*>(g_object_ref(layout))); };
+    if (const ShapedLine* kept = lines.Find(key)) return ShapedLine{another(kept->layout.get()), kept->width};
+    HeldLayout made(NewLayout(font, line));
+    ShapedLine out{another(made.get()), LayoutWidth(made.get())};
+    lines.Keep(key, ShapedLine{std::move(made), out.width});
     return out;
 }
 
@@ -321,12 +313,10 @@ void LayOut(Font* font, const std::u16string& raw, const RECT& rect, UINT format
         if (!line.empty()) {
             ShapedLine shaped = Shaped(font, line);
             if ((format & DT_END_ELLIPSIS) && shaped.width > width && width > 0) {
-                line = Ellipsized(font, shaped.layout, line, width);
-                ShapedLine cut = Shaped(font, line);
-                std::swap(shaped.layout, cut.layout);
-                shaped.width = cut.width;
+                line = Ellipsized(font, shaped.layout.get(), line, width);
+                shaped = Shaped(font, line);
             }
-            layout = std::exchange(shaped.layout, nullptr);
+            layout = shaped.layout.release();
             w = shaped.width;
         }
         out.layouts.push_back(layout);
@@ -359,27 +349,7 @@ namespace {
 // What a font resolved to, kept for the next font made alike (windows make
 // their fonts anew, and finding a cell height measures up to a dozen sizes).
 struct ResolvedFont {
-    explicit ResolvedFont(const Font& f)
-        : description(pango_font_description_copy(f.description)),
-          ascent(f.ascent),
-          descent(f.descent),
-          emHeight(f.emHeight),
-          averageWidth(f.averageWidth),
-          maxWidth(f.maxWidth) {}
-    ResolvedFont(ResolvedFont&& other) noexcept
-        : description(std::exchange(other.description, nullptr)),
-          ascent(other.ascent),
-          descent(other.descent),
-          emHeight(other.emHeight),
-          averageWidth(other.averageWidth),
-          maxWidth(other.maxWidth) {}
-    ResolvedFont(const ResolvedFont&) = delete;
-    ResolvedFont& operator=(const ResolvedFont&) = delete;
-    ResolvedFont& operator=(ResolvedFont&&) = delete;
-    ~ResolvedFont() {
-        if (description) pango_font_description_free(description);
-    }
-    PangoFontDescription* description;
+    HeldDescription description;
     int ascent, descent, emHeight, averageWidth, maxWidth;
 };
 
@@ -413,7 +383,7 @@ void ResolveFont(Font* font) {
     static Recent<ResolvedFont> resolved(kResolvedFonts);
     font->textKey = FontKey(font->logFont);
     if (const ResolvedFont* known = resolved.Find(font->textKey)) {
-        font->description = pango_font_description_copy(known->description);
+        font->description = pango_font_description_copy(known->description.get());
         font->ascent = known->ascent;
         font->descent = known->descent;
         font->emHeight = known->emHeight;
@@ -470,7 +440,9 @@ void ResolveFont(Font* font) {
     pango_layout_get_pixel_extents(probe, nullptr, &logical);
     font->maxWidth = logical.width;
     g_object_unref(probe);
-    resolved.Keep(font->textKey, ResolvedFont(*font));
+    resolved.Keep(font->textKey,
+                  ResolvedFont{HeldDescription(pango_font_description_copy(font->description)), font->ascent,
+                               font->descent, font->emHeight, font->averageWidth, font->maxWidth});
 }
 
 Font::~Font() {
@@ -609,7 +581,7 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR 
         if (d->state.bkMode == OPAQUE)
             FillBackground(cr, d->state.bkColor, x + o.x, y + o.y, shaped.width, font->ascent + font->descent);
         SetSourceColor(cr, d->state.textColor);
-        ShowLayout(cr, shaped.layout, x + o.x, y + o.y);
+        ShowLayout(cr, shaped.layout.get(), x + o.x, y + o.y);
     }
     cairo_destroy(cr);
     return TRUE;

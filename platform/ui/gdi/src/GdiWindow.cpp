@@ -43,6 +43,8 @@ size_t g_purgeAt = 64;
 // pixels for this much of itself only.
 constexpr LONG kMaxPixels = 32767;
 
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+
 int PixelSize(LONG v) { return static_cast<int>(std::clamp<LONG>(v, 0, kMaxPixels)); }
 
 // Pixels of windows that are gone are dropped now and then.
@@ -109,12 +111,7 @@ cairo_surface_t* FrameSurface(HWND hwnd, RECT& area) {
     WindowPixels& pixels = g_frames[hwnd];
     if (!pixels.surface || pixels.width != w || pixels.height != h) {
         if (pixels.surface) cairo_surface_destroy(pixels.surface);
-        cairo_surface_t* surface = NewSurface(w, h);
-        cairo_t* cr = cairo_create(surface);
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        pixels = WindowPixels{surface, w, h};
+        pixels = WindowPixels{NewFilledSurface(w, h, kWhite), w, h};
     }
     area = RECT{0, 0, w, h};
     return cairo_surface_reference(pixels.surface);
@@ -299,16 +296,14 @@ cairo_surface_t* WindowSurface(HWND hwnd, RECT& area) {
     if (!pixels.surface || pixels.width != w || pixels.height != h) {
         // A new or resized client area starts white; what was drawn stays
         // where it still fits.
-        cairo_surface_t* s = NewSurface(w, h);
-        cairo_t* cr = cairo_create(s);
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
+        cairo_surface_t* s = NewFilledSurface(w, h, kWhite);
         if (pixels.surface) {
+            cairo_t* cr = cairo_create(s);
             cairo_set_source_surface(cr, pixels.surface, 0, 0);
             cairo_paint(cr);
+            cairo_destroy(cr);
             cairo_surface_destroy(pixels.surface);
         }
-        cairo_destroy(cr);
         pixels = WindowPixels{s, w, h};
     }
     area = RECT{0, 0, w, h};

@@ -217,48 +217,26 @@ bool ImageBytes(HINSTANCE module, LPCWSTR name, UINT type, UINT flags, std::stri
 // Windows decode the same skin pictures each time one opens: the last
 // pictures decoded are kept, by their very bytes and the size asked of an
 // icon, and each caller gets its own copy of the pixels.
-struct DecodedPicture {
-    explicit DecodedPicture(cairo_surface_t* s) : surface(s) {}
-    DecodedPicture(DecodedPicture&& other) noexcept : surface(std::exchange(other.surface, nullptr)) {}
-    DecodedPicture(const DecodedPicture&) = delete;
-    DecodedPicture& operator=(const DecodedPicture&) = delete;
-    DecodedPicture& operator=(DecodedPicture&&) = delete;
-    ~DecodedPicture() {
-        if (surface) cairo_surface_destroy(surface);
-    }
-    cairo_surface_t* surface;
-};
-
 constexpr size_t kDecodedPictures = 256;
 // Larger pictures (a banner, a user's photo) are decoded each time.
 constexpr size_t kLargestKeptPicture = 256 * 1024;
-
-cairo_surface_t* CopyOf(cairo_surface_t* surface) {
-    cairo_surface_t* copy = NewSurface(cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface));
-    cairo_t* cr = cairo_create(copy);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, surface, 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    return copy;
-}
 
 // A reference to the decoded pixels, which stay as they are: the caller
 // copies them before anything changes them or keeps them.
 cairo_surface_t* DecodeKept(const std::string& bytes, int want) {
     static std::mutex lock;
-    static Recent<DecodedPicture> decoded(kDecodedPictures);
+    static Recent<HeldSurface> decoded(kDecodedPictures);
     if (bytes.size() > kLargestKeptPicture) return DecodeSurface(bytes.data(), bytes.size(), want);
     std::string key(reinterpret_cast<const char*>(&want), sizeof want);
     key += bytes;
     {
         std::lock_guard hold(lock);
-        if (const DecodedPicture* kept = decoded.Find(key)) return cairo_surface_reference(kept->surface);
+        if (const HeldSurface* kept = decoded.Find(key)) return cairo_surface_reference(kept->get());
     }
     cairo_surface_t* surface = DecodeSurface(bytes.data(), bytes.size(), want);
     if (!surface) return nullptr;
     std::lock_guard hold(lock);
-    decoded.Keep(key, DecodedPicture(cairo_surface_reference(surface)));
+    decoded.Keep(key, HeldSurface(cairo_surface_reference(surface)));
     return surface;
 }
 
@@ -344,7 +322,7 @@ HANDLE LoadImageW(HINSTANCE module, LPCWSTR name, UINT type, int width, int heig
     }
     if (type == IMAGE_ICON) {
         auto* icon = new Icon;
-        icon->surface = CopyOf(surface);
+        icon->surface = CopySurface(surface);
         cairo_surface_destroy(surface);
         icon->width = w;
         icon->height = h;

@@ -315,12 +315,7 @@ Bitmap* BitmapFromSurface(cairo_surface_t* surface) {
     auto* b = new Bitmap;
     b->width = cairo_image_surface_get_width(surface);
     b->height = cairo_image_surface_get_height(surface);
-    b->surface = NewSurface(b->width, b->height);
-    cairo_t* cr = cairo_create(b->surface);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, surface, 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
+    b->surface = CopySurface(surface);
     Register(b);
     return b;
 }

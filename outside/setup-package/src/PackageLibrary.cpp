@@ -1,0 +1,14 @@
+#include "PackageLibrary.h"
+
+#include "platform/Trust.h"
+
+extern "C" __attribute__((visibility("default"))) bool ZuvoReadPackage(const char* bytes, size_t size,
+                                                                       zuvo::setup::Package* out, std::string* why) {
+    return zuvo::setup::ReadPackage(std::string_view(bytes, size), *out, *why);
+}
+
+extern "C" __attribute__((visibility("default"))) long ZuvoVerifySignature(const void* content, size_t size,
+                                                                           const void* signature, size_t signatureSize,
+                                                                           const char* pem) {
+    return zuvo::shell::VerifyDetachedSignatureBytes(content, size, signature, signatureSize, std::string(pem));
+}
