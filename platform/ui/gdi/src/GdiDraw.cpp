@@ -452,11 +452,20 @@ BOOL GradientFill(HDC hdc, TRIVERTEX* vertices, ULONG vertexCount, void* meshes,
         PixelView v(target);
         for (int k = 0; k < rects.count; ++k) {
             cairo_rectangle_int_t r = rects[k];
-            for (int py = r.y; py < r.y + r.height; ++py) {
-                uint32_t* row = v.Row(py);
-                if (mode == GRADIENT_FILL_RECT_H) std::copy_n(colors.data() + (r.x - dev.left), r.width, row + r.x);
-                else std::fill_n(row + r.x, r.width, colors[py - dev.top]);
+            if (mode == GRADIENT_FILL_RECT_V) {
+                // Rows of one colour come in runs (a page's background
+                // changes colour every few rows): each run is filled whole.
+                for (int py = r.y; py < r.y + r.height;) {
+                    const uint32_t color = colors[py - dev.top];
+                    int end = py + 1;
+                    while (end < r.y + r.height && colors[end - dev.top] == color) ++end;
+                    FillPixels(v, r.x, py, r.width, end - py, color);
+                    py = end;
+                }
+                continue;
             }
+            for (int py = r.y; py < r.y + r.height; ++py)
+                std::copy_n(colors.data() + (r.x - dev.left), r.width, v.Row(py) + r.x);
         }
         v.Done();
     }

@@ -206,9 +206,6 @@ cairo_t* CairoFor(Dc* dc) {
     return cr;
 }
 
-namespace {
-
-// Fills a rectangle of the view's pixels, a whole rectangle per call.
 void FillPixels(const PixelView& v, int x, int y, int width, int height, uint32_t pixel) {
     if (width <= 0 || height <= 0) return;
     if (v.stride % 4 == 0 &&
@@ -216,8 +213,6 @@ void FillPixels(const PixelView& v, int x, int y, int width, int height, uint32_
         return;
     for (int row = y; row < y + height; ++row) std::fill_n(v.Row(row) + x, width, pixel);
 }
-
-}  // namespace
 
 void FillRegionPixels(cairo_surface_t* s, cairo_region_t* region, uint32_t pixel) {
     PixelView v(s);

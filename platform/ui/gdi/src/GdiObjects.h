@@ -222,6 +222,8 @@ RECT ToDevice(Dc* dc, const RECT& r);
 // device coordinates; null when there is nothing to draw on.
 cairo_t* CairoFor(Dc* dc);
 
+// Fills a rectangle of the view's pixels, a whole rectangle per call.
+void FillPixels(const PixelView& v, int x, int y, int width, int height, uint32_t pixel);
 // Fills device rectangles of a region with an opaque colour.
 void FillRegionPixels(cairo_surface_t* s, cairo_region_t* region, uint32_t pixel);
 

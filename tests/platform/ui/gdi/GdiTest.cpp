@@ -62,6 +62,44 @@ std::u16string Wide(const std::string& s) { return zuvo::text::FromUtf8(s); }
 
 }  // namespace
 
+// Gradients whose colour changes only every few rows or columns, clipped to
+// a frame: each pixel inside the frame has its row's (column's) colour, the
+// hole and the outside keep theirs.
+TEST(GdiScene, GradientsOfSlowColoursFillEveryPixelOfTheirClip) {
+    struct Case {
+        const char* name;
+        ULONG mode;
+        COLOR16 from, to;  // of the green component
+    };
+    const Case cases[] = {
+        {"vertical, a colour every few rows", GRADIENT_FILL_RECT_V, 0x4000, 0x4C00},
+        {"vertical, one colour", GRADIENT_FILL_RECT_V, 0x8000, 0x80FF},
+        {"vertical, a colour every row", GRADIENT_FILL_RECT_V, 0x0000, 0xFF00},
+        {"horizontal, a colour every few columns", GRADIENT_FILL_RECT_H, 0x4000, 0x4C00},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Canvas c(60, 50);
+        c.Fill(RECT{0, 0, 60, 50}, RGB(0, 0, 200));
+        IntersectClipRect(c.dc, 5, 4, 55, 46);
+        ExcludeClipRect(c.dc, 20, 15, 30, 35);
+        TRIVERTEX v[2] = {{0, 2, 0, k.from, 0, 0}, {60, 48, 0, k.to, 0, 0}};
+        GRADIENT_RECT mesh{0, 1};
+        ASSERT_TRUE(GradientFill(c.dc, v, 2, &mesh, 1, k.mode));
+        SelectClipRgn(c.dc, nullptr);
+        for (int y = 0; y < 50; ++y) {
+            for (int x = 0; x < 60; ++x) {
+                const bool inside = x >= 5 && x < 55 && y >= 4 && y < 46 && !(x >= 20 && x < 30 && y >= 15 && y < 35);
+                const int at = k.mode == GRADIENT_FILL_RECT_V ? y - 2 : x,
+                          span = k.mode == GRADIENT_FILL_RECT_V ? 46 : 60;
+                const int green = (k.from + (k.to - k.from) * at / span) >> 8;
+                const COLORREF want = inside ? RGB(0, green, 0) : RGB(0, 0, 200);
+                ASSERT_EQ(GetPixel(c.dc, x, y), want) << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(GdiScene, PixelsOfBlitsMasksAlphaGradientsAndClipping) {
     Canvas c(100, 60);
     c.Fill(RECT{0, 0, 100, 60}, RGB(40, 80, 120));
