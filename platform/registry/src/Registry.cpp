@@ -424,15 +424,23 @@ public:
     void EndReading() {
         if (!m_reading) return;
         m_reading = false;
+        m_found.clear();
         if (m_db && sqlite3_get_autocommit(m_db) == 0) Exec("COMMIT");
     }
 
-    // The id of a key by its folded path; 0 when absent.
+    // The id of a key by its folded path; 0 when absent. Reads together see
+    // one snapshot, so what they found (a key, or none: a window's look-up of
+    // a setting nobody wrote, repeated by each of its controls) is kept until
+    // they end, which every write of this process makes them do first.
     int64_t Find(const std::string& path) {
+        if (m_reading)
+            if (auto it = m_found.find(path); it != m_found.end()) return it->second;
         Stmt s = Prepare("SELECT id FROM keys WHERE path = ?1");
         if (!s.Ok()) return 0;
         s.Bind(1, path);
-        return s.Step() == SQLITE_ROW ? s.Int(0) : 0;
+        const int64_t id = s.Step() == SQLITE_ROW ? s.Int(0) : 0;
+        if (m_reading && m_found.size() < kMaxRemembered) m_found.emplace(path, id);
+        return id;
     }
 
     // Creates the key `path` + components inside a transaction that the
@@ -802,6 +810,7 @@ private:
     std::unordered_map<const char*, sqlite3_stmt*> m_stmts;
     std::unordered_map<std::string, int64_t> m_roots;
     std::unordered_map<std::string, int64_t> m_keyIds;
+    std::unordered_map<std::string, int64_t> m_found;  // Find's answers while reading together
     static constexpr size_t kMaxRemembered = 4096;
 };
 

@@ -490,6 +490,45 @@ TEST_F(RegistryProcesses, ReadsTogetherShareOneSnapshotThatAWriteOrTheScopesEndR
     }
 }
 
+// Keys looked up while reading together (found, or found missing) follow the
+// snapshot, and this process's own key writes and deletes at once.
+TEST_F(RegistryProcesses, KeysOpenedWhileReadingTogetherFollowTheSnapshotAndThisProcesssWrites) {
+    for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        const std::string name = hive == HKEY_CURRENT_USER ? "HKCU\\Software\\Telvora\\Zuvo"
+                                                           : "HKLM\\Software\\Telvora\\Zuvo";
+        SCOPED_TRACE(name);
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(hive, kAppKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), ERROR_SUCCESS);
+        auto opens = [&](const char16_t* sub) {
+            HKEY found = nullptr;
+            const LONG err = RegOpenKeyExW(key, sub, 0, KEY_READ, &found);
+            if (err == ERROR_SUCCESS) RegCloseKey(found);
+            return err == ERROR_SUCCESS;
+        };
+        std::string out;
+        {
+            const zuvo::registry::ReadingTogether together;
+            EXPECT_FALSE(opens(u"Theirs"));
+            ASSERT_EQ(RunTool({"set", name + "\\Theirs", "V", "REG_DWORD", "1"}, out), 0);
+            EXPECT_FALSE(opens(u"Theirs")) << "their key is not in the snapshot";
+            EXPECT_FALSE(opens(u"Ours"));
+            HKEY made = nullptr;
+            ASSERT_EQ(RegCreateKeyExW(key, u"Ours", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &made, nullptr),
+                      ERROR_SUCCESS);
+            RegCloseKey(made);
+            EXPECT_TRUE(opens(u"Ours")) << "made by this process";
+            EXPECT_TRUE(opens(u"Theirs")) << "seen after this process's write";
+            ASSERT_EQ(zuvo::registry::DeleteKeyTree(key, u"Ours"), ERROR_SUCCESS);
+            EXPECT_FALSE(opens(u"Ours")) << "deleted by this process";
+            EXPECT_TRUE(opens(u"Theirs"));
+            ASSERT_EQ(RunTool({"delete", name + "\\Theirs"}, out), 0);
+            EXPECT_TRUE(opens(u"Theirs")) << "their delete is not in the snapshot";
+        }
+        EXPECT_FALSE(opens(u"Theirs")) << "their delete seen once the reads together end";
+        RegCloseKey(key);
+    }
+}
+
 }  // namespace
 
 namespace {
