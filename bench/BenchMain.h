@@ -128,6 +128,8 @@ inline constexpr BaselinePair kBaselines[] = {
     {"BM_BrowserDlgOpenToServicePage", "BM_Baseline_HostAloneToServicePage"},
     {"BM_UpdateUsersFirstFill", "BM_Baseline_RebuildAndPlainListFill"},
     {"BM_UpdateUsersSteady", "BM_Baseline_RebuildAndPlainListRefill"},
+    {"BM_OptionsDialogToFirstPaint", "BM_Baseline_PlainOptionTemplates"},
+    {"BM_MainMenuInitPopup", "BM_Baseline_DirectMenuCalls"},
 };
 
 // The console's report, and the ratios once every case has run.

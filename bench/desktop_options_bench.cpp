@@ -13,8 +13,19 @@
 // CheckMenuRadioItem calls on the same popups directly (goal: at most 1.5
 // times).
 //
+// The heap: every case allocates through the same malloc, which is told at
+// start to keep what is freed (no trimming, no fresh mappings for large
+// blocks). Left to its defaults it gives the top of the heap back to the
+// system whenever the windows' pixels freed together (dead windows' pixels
+// are dropped many at once) leave enough free there, and has every page of
+// it faulted in again, zeroed, by the next case's windows: which case pays
+// depends on where its last blocks happen to lie, so one case or the other
+// ran two to four times slower, its repetitions bimodal, for nothing either
+// one does.
+//
 //   bench_desktop_options --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <optional>
 #include <vector>
@@ -157,4 +168,13 @@ BENCHMARK(BM_Baseline_DirectMenuCalls)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-ZUVO_BENCH_MAIN();
+int main(int argc, char** argv) {
+    // Freed memory stays with malloc: see the heap note at the top.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    zuvo::bench::RunBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
