@@ -352,6 +352,25 @@ LRESULT ChatWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+// A hidden top-level window of this process titled "Zuvo", as the desktop's
+// main window is, of a class of its own.
+HWND HiddenWindow(WNDPROC procedure, LPCWSTR className) {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = procedure;
+    windowClass.lpszClassName = className;
+    RegisterClassW(&windowClass);
+    return CreateWindowExW(0, className, u"Zuvo", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr, nullptr,
+                           nullptr);
+}
+
+// The password, the first line of the standard input (never an argument,
+// which every user of the machine may read); false, with the usage, without it.
+bool ReadPassword(std::string& password, const char* usage) {
+    if (std::getline(std::cin, password) && !password.empty()) return true;
+    std::fprintf(stderr, "zuvo-conductor-demo: the password is the first line of the standard input\n%s", usage);
+    return false;
+}
+
 int RunChat(int argc, char** argv) {
     const char* usage =
         "usage: zuvo-conductor-demo chat --user NAME --id N --nick NICK --to NICK --to-id N --say TEXT [--seconds N] "
@@ -385,10 +404,7 @@ int RunChat(int argc, char** argv) {
         return 2;
     }
     std::string password;
-    if (!std::getline(std::cin, password) || password.empty()) {
-        std::fprintf(stderr, "zuvo-conductor-demo: the password is the first line of the standard input\n%s", usage);
-        return 2;
-    }
+    if (!ReadPassword(password, usage)) return 2;
 
     CLogger::GetInstance().Config(false);
     // The user's profile as the login left it: name, user number, nick
@@ -405,12 +421,7 @@ int RunChat(int argc, char** argv) {
     g_chat.partner = CCapMan::CreateFriendJabberName(CCapMan::ConvertNameZuvoToJabber(to), toId);
     g_chat.line = zuvo::text::FromUtf8(say);
 
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = ChatWindowProc;
-    windowClass.lpszClassName = u"ZuvoConductorDemoChat";
-    RegisterClassW(&windowClass);
-    HWND window = CreateWindowExW(0, u"ZuvoConductorDemoChat", u"Zuvo", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
-                                  nullptr, nullptr, nullptr);
+    HWND window = HiddenWindow(ChatWindowProc, u"ZuvoConductorDemoChat");
     CCapMan& chat = CCapMan::GetInstance();
     const bool bound = window && chat.SetHandle(window);
     if (bound) {
@@ -475,10 +486,7 @@ int main(int argc, char** argv) {
         }
     }
     std::string password;
-    if (!std::getline(std::cin, password) || password.empty()) {
-        std::fprintf(stderr, "zuvo-conductor-demo: the password is the first line of the standard input\n%s", usage);
-        return 2;
-    }
+    if (!ReadPassword(password, usage)) return 2;
 
     // Start-up, as the desktop's: the trace logger, the start time, both SDK
     // sessions (the internal one opens its own on first use), then the
@@ -493,13 +501,7 @@ int main(int argc, char** argv) {
     if (sdks) CC2AMsgManager::GetInstance().Init();
 
     // The main window: hidden, top level, this process's.
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = DemoWindowProc;
-    windowClass.lpszClassName = u"ZuvoConductorDemo";
-    RegisterClassW(&windowClass);
-    HWND window = sdks ? CreateWindowExW(0, u"ZuvoConductorDemo", u"Zuvo", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
-                                         nullptr, nullptr, nullptr)
-                       : nullptr;
+    HWND window = sdks ? HiddenWindow(DemoWindowProc, u"ZuvoConductorDemo") : nullptr;
     bool bound = false;
     if (window) {
         bound = CC2AMsgManager::GetInstance().SetHandle(window);

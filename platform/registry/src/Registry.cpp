@@ -1008,24 +1008,29 @@ bool IsPredefined(HKEY h) {
     return v == 0x80000000u || v == 0x80000001u || v == 0x80000002u;
 }
 
-// Splits a subkey path into UTF-8 names. A leading separator or an empty
-// component is a bad path; one trailing separator is ignored.
-LONG SplitSubKey(LPCWSTR subKey, std::vector<std::string>& names) {
-    names.clear();
-    if (!subKey || !*subKey) return ERROR_SUCCESS;
-    std::u16string_view p(subKey);
+// Calls `each` with every name of a subkey path, the trailing separator
+// dropped. A leading separator or an empty component is a bad path, a name
+// longer than a key name may be an invalid one.
+template <typename Each>
+LONG EachSubKeyName(std::u16string_view p, Each&& each) {
     if (p.back() == u'\\') p.remove_suffix(1);
     size_t i = 0;
     while (i <= p.size()) {
         size_t j = p.find(u'\\', i);
         if (j == p.npos) j = p.size();
-        std::u16string_view part = p.substr(i, j - i);
-        if (part.empty()) return ERROR_BAD_PATHNAME;
-        if (part.size() > kMaxKeyNameChars) return ERROR_INVALID_PARAMETER;
-        names.push_back(zuvo::text::ToUtf8(part));
+        if (j == i) return ERROR_BAD_PATHNAME;
+        if (j - i > kMaxKeyNameChars) return ERROR_INVALID_PARAMETER;
+        each(p.substr(i, j - i));
         i = j + 1;
     }
     return ERROR_SUCCESS;
+}
+
+// Splits a subkey path into UTF-8 names.
+LONG SplitSubKey(LPCWSTR subKey, std::vector<std::string>& names) {
+    names.clear();
+    if (!subKey || !*subKey) return ERROR_SUCCESS;
+    return EachSubKeyName(subKey, [&](std::u16string_view name) { names.push_back(zuvo::text::ToUtf8(name)); });
 }
 
 // The folded path and the spelling of `subKey` below `parent`, checked as
@@ -1037,15 +1042,8 @@ LONG JoinSubKey(const std::string& parentPath, const std::string& parentSpelled,
     spelled = parentSpelled;
     if (!subKey || !*subKey) return ERROR_SUCCESS;
     std::u16string_view p(subKey);
+    if (LONG err = EachSubKeyName(p, [](std::u16string_view) {}); err != ERROR_SUCCESS) return err;
     if (p.back() == u'\\') p.remove_suffix(1);
-    size_t i = 0;
-    while (i <= p.size()) {
-        size_t j = p.find(u'\\', i);
-        if (j == p.npos) j = p.size();
-        if (j == i) return ERROR_BAD_PATHNAME;
-        if (j - i > kMaxKeyNameChars) return ERROR_INVALID_PARAMETER;
-        i = j + 1;
-    }
     const std::string utf8 = zuvo::text::ToUtf8(p);
     spelled += '\\';
     spelled += utf8;
