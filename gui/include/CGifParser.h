@@ -37,11 +37,23 @@ struct GifFrameBlock {
 class GUI_API CGifParser {
 public:
     static constexpr uint32_t kNoDelay = 0xFFFFFFFFu;
-    // A logical screen the off-screen bitmap can hold.
+    // A logical screen the off-screen bitmap can hold. The fuzzing tree's
+    // is smaller (512 by 512), as its picture decoder's limit is: the bitmap
+    // is made and filled when the picture loads, so an input stating a
+    // screen of millions of pixels is all page faults and fills.
     static constexpr int kMaxSide = 32767;
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    static constexpr int64_t kMaxPixels = int64_t{1} << 18;
+#else
     static constexpr int64_t kMaxPixels = 16'000'000;
-    // Frames beyond this many are dropped.
+#endif
+    // Frames beyond this many are dropped. Each frame is decoded on a canvas
+    // of the whole screen, so the fuzzing tree keeps fewer.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    static constexpr int kMaxFrames = 64;
+#else
     static constexpr int kMaxFrames = 1024;
+#endif
     // Header and logical screen descriptor.
     static constexpr size_t kHeaderSize = 13;
 

@@ -35,6 +35,10 @@ protected:
     // hovered, focused or disabled while their dialog is open).
     void Render();
     void PrepareStatePictures(UINT itemState) override;
+    // The skin's three parts of the face whose left part is `first`, loaded
+    // when that face is first composed (the normal face's as the button is
+    // made).
+    void LoadParts(int first);
     // Grows the window to the text around its centre.
     void ResizeToContent();
     LRESULT OnSetText(WPARAM wParam, LPARAM lParam);
@@ -43,7 +47,7 @@ protected:
     int m_TextHeight = 0;
     CTextProps m_Props;
     // Face by face (normal, disabled, hover, pressed, focus), each left,
-    // middle, right.
+    // middle, right; a face's parts are loaded with it.
     CBaseBitmap m_Parts[15];
     CBaseBitmap m_Icon;
     bool m_IconAtRight = false;

@@ -16,7 +16,8 @@ constexpr int kDisabledFace = 3;
 constexpr int kHoverFace = 6;
 constexpr int kPressedFace = 9;
 constexpr int kFocusFace = 12;
-constexpr int kNormalRight = 2;
+// A face's right part, after its left and middle.
+constexpr int kRightPart = 2;
 // A text needs this much room besides its own width.
 constexpr int kTextRoom = 5;
 constexpr int kResizeRoom = 10;
@@ -34,9 +35,13 @@ CGraphicButton::~CGraphicButton() = default;
 
 void CGraphicButton::PreSubclassWindow() {
     CODButton::PreSubclassWindow();
-    if (!m_Parts[kNormalRight].IsValid())
-        for (int i = 0; i < 15; ++i) m_Parts[i].LoadBitmapW(kPartIds[i]);
+    LoadParts(kNormalFace);
     Render();
+}
+
+void CGraphicButton::LoadParts(int first) {
+    if (m_Parts[first + kRightPart].IsValid()) return;
+    for (int i = first; i < first + 3; ++i) m_Parts[i].LoadBitmapW(kPartIds[i]);
 }
 
 void CGraphicButton::Render() {
@@ -82,6 +87,7 @@ void CGraphicButton::PrepareStatePictures(UINT itemState) {
     for (int i = 0; i < 4; ++i) {
         if (!wanted[i] || !m_FacePending[i] || !m_FaceText || !m_NormalBmp.IsValid() || targets[i]->IsValid()) continue;
         m_FacePending[i] = false;
+        LoadParts(firsts[i]);
         const CRect face(0, 0, m_NormalBmp.Width(), m_NormalBmp.Height());
         targets[i]->CreateBitmap(face, m_Parts[firsts[i]], m_Parts[firsts[i] + 1], m_Parts[firsts[i] + 2],
                                  m_FaceText.get(), &m_Icon, m_IconAtRight);

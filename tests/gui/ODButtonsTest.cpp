@@ -14,6 +14,7 @@
 #include "SkinnedControlsSupport.h"
 #include "platform/Registry.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/Gdi.h"
 #include "platform/ui/Menu.h"
 
 namespace {
@@ -406,6 +407,26 @@ TEST_F(TextButtons, EachStatesFaceShowsTheTextTheButtonHasWhenItShows) {
         }
         EXPECT_TRUE(shown[0] == shown[1]);
     }
+}
+
+// A button holds the skin's parts of the faces it has shown: the normal
+// face's as it is made, a state's three with that state's face.
+TEST_F(TextButtons, AStatesSkinPartsAreLoadedWithItsFace) {
+    ProbeGraphicButton b;
+    b.SetFadeEnable(false);
+    const size_t before = zuvo::gdi::LiveObjectCount(OBJ_BITMAP);
+    ASSERT_TRUE(zuvo::test::SubclassNew(b, u"Button", u"OK", BS_PUSHBUTTON, RECT{200, 100, 280, 124}, 304, host_));
+    PumpSkinned();
+    const size_t shown = zuvo::gdi::LiveObjectCount(OBJ_BITMAP);
+    EXPECT_EQ(shown - before, 4u) << "three parts and the normal face";
+    b.SetState(TRUE);
+    PumpSkinned();
+    EXPECT_EQ(zuvo::gdi::LiveObjectCount(OBJ_BITMAP) - shown, 4u) << "the pressed face and its three parts";
+    b.SetState(FALSE);
+    b.SetState(TRUE);
+    PumpSkinned();
+    EXPECT_EQ(zuvo::gdi::LiveObjectCount(OBJ_BITMAP) - shown, 4u) << "loaded once";
+    b.DestroyWindow();
 }
 
 TEST_F(TextButtons, ATenThousandCharacterCaptionStaysWithinThePicturesLimits) {

@@ -20,13 +20,14 @@ namespace zuvo::gdi {
 namespace {
 
 // Pictures larger than this many pixels are refused before decoding. The
-// fuzzing tree refuses them from a million: a few header bytes can state a
-// picture of sixteen million, whose making (a zero-filled canvas, then its
-// conversion) is all such an input does, and a run that finds a few spends
-// its time there instead of in the readers. The decoding of a large picture
-// is the same code as a small one's, and refusing stays reached.
+// fuzzing tree refuses them from a quarter of a million (512 by 512): a few
+// header bytes can state a picture of sixteen million, whose making (a
+// zero-filled canvas, then its conversion) is all such an input does, and a
+// run that finds a few spends its time there instead of in the readers. The
+// decoding of a large picture is the same code as a small one's, and
+// refusing stays reached.
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-constexpr int64_t kMaxPixels = int64_t(1) << 20;
+constexpr int64_t kMaxPixels = int64_t(1) << 18;
 #else
 constexpr int64_t kMaxPixels = int64_t(1) << 24;
 #endif
