@@ -5,6 +5,7 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -243,15 +244,31 @@ inline void InitializeInterleaved(int argc, char** argv, int repetitions) {
     benchmark::Initialize(&count, args.data());
 }
 
+// A benchmark program's work once main has begun: the command line's
+// choice of cases run, their report and ratios.
+inline int RunMain(int argc, char** argv) {
+    ::benchmark::Initialize(&argc, argv);
+    if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RunBenchmarks();
+    ::benchmark::Shutdown();
+    return 0;
+}
+
 }  // namespace zuvo::bench
 
 // A benchmark program's main, in place of BENCHMARK_MAIN().
-#define ZUVO_BENCH_MAIN()                                                   \
-    int main(int argc, char** argv) {                                       \
-        ::benchmark::Initialize(&argc, argv);                               \
-        if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1; \
-        ::zuvo::bench::RunBenchmarks();                                     \
-        ::benchmark::Shutdown();                                            \
-        return 0;                                                           \
-    }                                                                       \
+#define ZUVO_BENCH_MAIN()                                                          \
+    int main(int argc, char** argv) { return ::zuvo::bench::RunMain(argc, argv); } \
+    static_assert(true)
+
+// The same, with freed memory kept by malloc for the whole run (its heap
+// top never given back to the system), for a program whose cases make and
+// free large blocks: glibc's trimming would otherwise make some repetitions
+// fault every page in again and others not, whichever case runs.
+#define ZUVO_BENCH_MAIN_KEEPING_FREED_MEMORY()     \
+    int main(int argc, char** argv) {              \
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);        \
+        mallopt(M_MMAP_THRESHOLD, 1 << 30);        \
+        return ::zuvo::bench::RunMain(argc, argv); \
+    }                                              \
     static_assert(true)

@@ -25,7 +25,6 @@
 //
 //   bench_desktop_options --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <optional>
 #include <vector>
@@ -168,13 +167,5 @@ BENCHMARK(BM_Baseline_DirectMenuCalls)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // Freed memory stays with malloc: see the heap note at the top.
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    zuvo::bench::RunBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+// Freed memory stays with malloc: see the heap note at the top.
+ZUVO_BENCH_MAIN_KEEPING_FREED_MEMORY();

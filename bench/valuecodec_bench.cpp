@@ -15,8 +15,6 @@
 //   bench_valuecodec --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -395,13 +393,5 @@ BENCHMARK(BM_MinimalCodecOfTheSameBytes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // Freed memory stays with malloc: see the heap note at the top.
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    zuvo::bench::RunBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+// Freed memory stays with malloc: see the heap note at the top.
+ZUVO_BENCH_MAIN_KEEPING_FREED_MEMORY();

@@ -352,6 +352,17 @@ LRESULT ChatWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+// The end of a run once its managers stopped: the trace logger closed, the
+// window's queue drained and the window destroyed; the threads still left.
+unsigned CloseDown(HWND window) {
+    CLogger::GetInstance().PrepareToClose();
+    if (window) {
+        DrainQueue();
+        DestroyWindow(window);
+    }
+    return CThreadsMan::GetInstance().GetThreadsLeft();
+}
+
 // A hidden top-level window of this process titled "Zuvo", as the desktop's
 // main window is, of a class of its own.
 HWND HiddenWindow(WNDPROC procedure, LPCWSTR className) {
@@ -436,12 +447,7 @@ int RunChat(int argc, char** argv) {
     CThreadsMan::GetInstance().Terminate();
     CCapLogic::GetInstance().Terminate();
     chat.Terminate();
-    CLogger::GetInstance().PrepareToClose();
-    if (window) {
-        DrainQueue();
-        DestroyWindow(window);
-    }
-    const unsigned threadsLeft = CThreadsMan::GetInstance().GetThreadsLeft();
+    const unsigned threadsLeft = CloseDown(window);
 
     std::vector<std::string> missing;
     if (!bound) missing.push_back("the window's binding");
@@ -543,12 +549,7 @@ int main(int argc, char** argv) {
     CUsersMan::GetInstance().Terminate();
     CAPsMan::GetInstance().Terminate();
     CCapMan::GetInstance().Terminate();
-    CLogger::GetInstance().PrepareToClose();
-    if (window) {
-        DrainQueue();
-        DestroyWindow(window);
-    }
-    const unsigned threadsLeft = CThreadsMan::GetInstance().GetThreadsLeft();
+    const unsigned threadsLeft = CloseDown(window);
 
     std::vector<std::string> missing;
     if (!sdks) missing.push_back("the SDK sessions");
