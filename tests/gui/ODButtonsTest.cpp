@@ -320,6 +320,14 @@ TEST_F(ButtonPictures, AMaskShowsTheParentWhereItIsWhite) {
 
 // ---- The text button ----
 
+// The pixels of a rectangle of a picture, row by row.
+std::vector<uint32_t> AreaOf(const zuvo::test::TestPicture& p, const RECT& r) {
+    std::vector<uint32_t> out;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) out.push_back(p.At(x, y));
+    return out;
+}
+
 class ProbeGraphicButton : public CGraphicButton {
 public:
     int TextWidth() const { return m_TextWidth; }
@@ -506,6 +514,55 @@ TEST_P(RegistryCheckBox, LoadShowsTheValueAndSaveWritesTheState) {
     EXPECT_EQ(box.Save(), c.saved != 0);
     DWORD value = 99, type = 0;
     ASSERT_TRUE(ReadStored(kBoxKey, value, type));
+// ---- Check boxes ----
+
+class CheckBoxes : public zuvo::test::SkinnedControlsTest {};
+
+// Check boxes paint through one off-screen picture kept between paints: a
+// box painted after larger ones, in other colours and states, shows exactly
+// what it shows painted first.
+TEST_F(CheckBoxes, ABoxPaintedAfterLargerOnesShowsWhatItShowsAlone) {
+    struct Box {
+        const char16_t* text;
+        RECT rect;
+        COLORREF fill;
+        bool checked;
+        bool disabled;
+    };
+    const Box small{u"Remember", {20, 20, 140, 38}, RGB(235, 245, 244), false, false};
+    const Box others[] = {
+        {u"A much longer label that wraps onto a second line", {20, 60, 300, 100}, RGB(40, 40, 200), true, false},
+        {u"Wide", {20, 110, 320, 126}, RGB(200, 30, 30), true, true},
+        {u"Tall", {200, 10, 260, 140}, RGB(0, 0, 0), false, false},
+    };
+    auto make = [this](CCheckButton& b, const Box& box, UINT id) {
+        b.SetFillColor(box.fill);
+        b.SetFadeEnable(false);
+        ASSERT_TRUE(zuvo::test::SubclassNew(b, u"Button", box.text, BS_AUTOCHECKBOX, box.rect, id, host_));
+        if (box.checked) b.Check();
+        if (box.disabled) b.EnableWindow(FALSE);
+    };
+    std::vector<uint32_t> alone;
+    {
+        CCheckButton b;
+        make(b, small, 601);
+        PumpSkinned();
+        alone = AreaOf(zuvo::test::PictureOfWindow(host_.GetSafeHwnd(), "check-alone"), small.rect);
+        b.DestroyWindow();
+        PumpSkinned();
+    }
+    ASSERT_FALSE(alone.empty());
+    CCheckButton larger[3];
+    for (int i = 0; i < 3; ++i) make(larger[i], others[i], 602 + i);
+    PumpSkinned();
+    CCheckButton b;
+    make(b, small, 601);
+    PumpSkinned();
+    EXPECT_TRUE(AreaOf(zuvo::test::PictureOfWindow(host_.GetSafeHwnd(), "check-after"), small.rect) == alone);
+    for (auto& other : larger) other.DestroyWindow();
+    b.DestroyWindow();
+}
+
     EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
     EXPECT_EQ(value, c.saved);
 }
