@@ -5,6 +5,7 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -117,15 +118,21 @@ cairo_surface_t* NewFilledSurface(int width, int height, uint32_t pixel) {
         s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
         if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
             PixelView v(s);
-            for (int y = 0; y < v.height; ++y) std::fill_n(v.Row(y), v.width, pixel);
+            FillPixels(v, 0, 0, v.width, v.height, pixel);
             v.Done();
         }
         return s;
     }
     const size_t count = static_cast<size_t>(cairo_image_surface_get_stride(s) / 4) * static_cast<size_t>(height);
+    // The rows lie end to end, so the buffer is filled as one run: a plain
+    // loop of 32-bit stores is several times slower than the pixel library's
+    // wide stores (every bitmap made without bits starts black this way), and
+    // a fill row by row pays its start-up once per row of a small bitmap.
     if ((pixel & 0xFF) == (pixel >> 8 & 0xFF) && (pixel & 0xFFFF) == pixel >> 16)
         std::memset(pixels, static_cast<int>(pixel & 0xFF), count * sizeof(uint32_t));
-    else std::fill_n(pixels, count, pixel);
+    else if (count > static_cast<size_t>(INT_MAX) ||
+             !pixman_fill(pixels, static_cast<int>(count), 32, 0, 0, static_cast<int>(count), 1, pixel))
+        std::fill_n(pixels, count, pixel);
     cairo_surface_mark_dirty(s);
     return s;
 }
