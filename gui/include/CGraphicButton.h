@@ -30,14 +30,19 @@ public:
 
 protected:
     void PreSubclassWindow() override;
-    // Measures the text and composes the normal face; the other four are
-    // composed as a paint first needs them (most buttons are never pressed,
-    // hovered, focused or disabled while their dialog is open).
+    // Measures the text (growing the button to it) and forgets the faces:
+    // each face, the normal one too, is composed when a paint first shows it
+    // (most buttons are never pressed, hovered, focused or disabled while
+    // their dialog is open, and a button on a hidden page never paints).
     void Render();
+    // Composes the face this paint shows, falling back as the paint's choice
+    // does when a face cannot be made.
     void PrepareStatePictures(UINT itemState) override;
+    // The face whose skin parts start at `first` into `target`, once after
+    // each Render.
+    void ComposeFace(int index, int first, CBaseBitmap& target);
     // The skin's three parts of the face whose left part is `first`, loaded
-    // when that face is first composed (the normal face's as the button is
-    // made).
+    // when that face is first composed.
     void LoadParts(int first);
     // Grows the window to the text around its centre.
     void ResizeToContent();
@@ -51,10 +56,12 @@ protected:
     CBaseBitmap m_Parts[15];
     CBaseBitmap m_Icon;
     bool m_IconAtRight = false;
-    // The text as the last Render measured it, for the faces composed later,
-    // and the faces still to compose (pressed, hover, focus, disabled).
+    // The text as the last Render measured it and the faces' size, for the
+    // faces composed later, and the faces still to compose (disabled,
+    // pressed, hover, focus, normal: the order in which a paint chooses).
     std::unique_ptr<CODText> m_FaceText;
-    bool m_FacePending[4] = {};
+    CSize m_FaceSize;
+    bool m_FacePending[5] = {};
     COLORREF m_TextColor = 0;
     COLORREF m_Value = 0xFFFFFF;
 

@@ -15,7 +15,9 @@ public:
     void DeInit();
 
 protected:
-    void InternalInit(CDC* dc);
+    // Draws into `kept` when given (the caller keeps it, and it is at least
+    // the DC's size), else into a bitmap of its own.
+    void InternalInit(CDC* dc, CBitmap* kept = nullptr);
 
     bool m_bInit = false;
     int m_Width = 0;

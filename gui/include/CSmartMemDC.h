@@ -16,6 +16,11 @@ public:
     // painted first, so transparent parts show the parent.
     CSmartMemDC(const RECT& rc, CDC* dc, CWnd* wnd, bool redrawParent);
     CSmartMemDC(DRAWITEMSTRUCT* item, bool redrawParent);
+    // Draws into `kept`, a bitmap at least the item's size that the caller
+    // keeps between paints, instead of one made for this paint: for a paint
+    // that covers every pixel it copies, what an earlier paint left there
+    // never shows. A null `kept` makes one.
+    CSmartMemDC(DRAWITEMSTRUCT* item, CBitmap* kept);
     ~CSmartMemDC() override;
 
     // Copies the drawing to the target; later calls do nothing.

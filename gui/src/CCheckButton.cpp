@@ -24,6 +24,61 @@ void LoadSet(CBaseBitmap (&set)[4], const UINT (&ids)[4]) {
     for (int i = 0; i < 4; ++i) set[i].LoadBitmapW(ids[i]);
 }
 
+// The off-screen picture every check button paints in, grown to the largest
+// item painted and kept while any check button lives: a paint fills its
+// whole item first, so nothing an earlier paint left shows, and a page's
+// boxes share one picture instead of each paint making, filling and freeing
+// its own. GUI thread only.
+struct SharedPicture {
+    CBitmap bitmap;
+    int width = 0;
+    int height = 0;
+    int buttons = 0;
+    bool inUse = false;
+
+    // The picture, grown to hold the item; null when it is in use or cannot
+    // be made (the paint then makes one of its own).
+    CBitmap* Take(const DRAWITEMSTRUCT& item) {
+        const int w = item.rcItem.right - item.rcItem.left;
+        const int h = item.rcItem.bottom - item.rcItem.top;
+        if (inUse || w <= 0 || h <= 0) return nullptr;
+        if (w > width || h > height || !bitmap.GetSafeHandle()) {
+            const int grownWidth = w > width ? w : width;
+            const int grownHeight = h > height ? h : height;
+            Free();
+            if (!bitmap.CreateCompatibleBitmap(CDC::FromHandle(item.hDC), grownWidth, grownHeight)) return nullptr;
+            width = grownWidth;
+            height = grownHeight;
+        }
+        inUse = true;
+        return &bitmap;
+    }
+    void Free() {
+        bitmap.DeleteObject();
+        width = height = 0;
+    }
+};
+
+SharedPicture& Shared() {
+    static SharedPicture picture;
+    return picture;
+}
+
+// Gives the shared picture back when the paint ends.
+class PictureLoan {
+public:
+    explicit PictureLoan(const DRAWITEMSTRUCT& item) : m_bitmap(Shared().Take(item)) {}
+    ~PictureLoan() {
+        if (m_bitmap) Shared().inUse = false;
+    }
+    PictureLoan(const PictureLoan&) = delete;
+    PictureLoan& operator=(const PictureLoan&) = delete;
+    CBitmap* Bitmap() const { return m_bitmap; }
+
+private:
+    CBitmap* m_bitmap;
+};
+
 }  // namespace
 
 CBaseBitmap CCheckButton::m_CheckBmpGreen[4];
@@ -36,9 +91,11 @@ BEGIN_MESSAGE_MAP(CCheckButton, CODButton)
     ON_MESSAGE(WM_SETTEXT, &CCheckButton::OnSetText)
 END_MESSAGE_MAP()
 
-CCheckButton::CCheckButton() : m_Props(NTextProps::CheckBoxProps) {}
+CCheckButton::CCheckButton() : m_Props(NTextProps::CheckBoxProps) { ++Shared().buttons; }
 
-CCheckButton::~CCheckButton() = default;
+CCheckButton::~CCheckButton() {
+    if (--Shared().buttons == 0) Shared().Free();
+}
 
 void CCheckButton::SetProps(const CTextProps& props) { m_Props = props; }
 
@@ -75,8 +132,10 @@ void CCheckButton::PreSubclassWindow() {
 void CCheckButton::DrawItem(LPDRAWITEMSTRUCT item) {
     if (!item || !m_pImages) return;
     // The fill covers the whole item, so the parent's background is not
-    // drawn behind it first.
-    CSmartMemDC memory(item, false);
+    // drawn behind it first, and the shared picture's earlier content never
+    // shows.
+    const PictureLoan picture(*item);
+    CSmartMemDC memory(item, picture.Bitmap());
     const CRect rc(0, 0, item->rcItem.right - item->rcItem.left, item->rcItem.bottom - item->rcItem.top);
     memory.FillSolidRect(&rc, m_FillColor);
     const int index = ((item->itemState & ODS_SELECTED) ? 2 : 0) + (m_Checked ? 1 : 0);

@@ -35,7 +35,6 @@ CGraphicButton::~CGraphicButton() = default;
 
 void CGraphicButton::PreSubclassWindow() {
     CODButton::PreSubclassWindow();
-    LoadParts(kNormalFace);
     Render();
 }
 
@@ -70,28 +69,32 @@ void CGraphicButton::Render() {
         m_TextHeight = size.cy;
     }
     SetImages(0, 0, 0, 0, 0, 0);
-    std::fill(std::begin(m_FacePending), std::end(m_FacePending), false);
-    const CRect face(0, 0, client.Width(), client.Height());
-    if (face.IsRectEmpty()) return;
-    m_NormalBmp.CreateBitmap(face, m_Parts[kNormalFace], m_Parts[kNormalFace + 1], m_Parts[kNormalFace + 2], &text,
-                             &m_Icon, m_IconAtRight);
-    std::fill(std::begin(m_FacePending), std::end(m_FacePending), true);
+    m_FaceSize = client.Size();
+    const bool faces = !CRect(0, 0, client.Width(), client.Height()).IsRectEmpty();
+    std::fill(std::begin(m_FacePending), std::end(m_FacePending), faces);
 }
 
 void CGraphicButton::PrepareStatePictures(UINT itemState) {
-    // The faces the paint's choice may fall on, in the order of its tests.
-    const bool wanted[4] = {(itemState & ODS_SELECTED) || m_Checked, m_Hover, (itemState & ODS_FOCUS) != 0,
-                            (itemState & ODS_DISABLED) != 0};
-    CBaseBitmap* targets[4] = {&m_PressedBmp, &m_HoverBmp, &m_FocusBmp, &m_DisabledBmp};
-    const int firsts[4] = {kPressedFace, kHoverFace, kFocusFace, kDisabledFace};
-    for (int i = 0; i < 4; ++i) {
-        if (!wanted[i] || !m_FacePending[i] || !m_FaceText || !m_NormalBmp.IsValid() || targets[i]->IsValid()) continue;
-        m_FacePending[i] = false;
-        LoadParts(firsts[i]);
-        const CRect face(0, 0, m_NormalBmp.Width(), m_NormalBmp.Height());
-        targets[i]->CreateBitmap(face, m_Parts[firsts[i]], m_Parts[firsts[i] + 1], m_Parts[firsts[i] + 2],
-                                 m_FaceText.get(), &m_Icon, m_IconAtRight);
+    // The paint's choice, in the order of its tests; a face that cannot be
+    // made lets the choice fall to the next, the normal face last (the grey
+    // disabled picture is made from it).
+    const bool wanted[5] = {(itemState & ODS_DISABLED) != 0, (itemState & ODS_SELECTED) || m_Checked, m_Hover,
+                            (itemState & ODS_FOCUS) != 0, true};
+    CBaseBitmap* targets[5] = {&m_DisabledBmp, &m_PressedBmp, &m_HoverBmp, &m_FocusBmp, &m_NormalBmp};
+    const int firsts[5] = {kDisabledFace, kPressedFace, kHoverFace, kFocusFace, kNormalFace};
+    for (int i = 0; i < 5; ++i) {
+        if (!wanted[i]) continue;
+        ComposeFace(i, firsts[i], *targets[i]);
+        if (targets[i]->IsValid()) return;
     }
+}
+
+void CGraphicButton::ComposeFace(int index, int first, CBaseBitmap& target) {
+    if (!m_FacePending[index] || !m_FaceText || target.IsValid()) return;
+    m_FacePending[index] = false;
+    LoadParts(first);
+    target.CreateBitmap(CRect(CPoint(0, 0), m_FaceSize), m_Parts[first], m_Parts[first + 1], m_Parts[first + 2],
+                        m_FaceText.get(), &m_Icon, m_IconAtRight);
 }
 
 void CGraphicButton::ResizeToContent() {

@@ -10,11 +10,12 @@ CMyMemDC::~CMyMemDC() {
     DeleteDC();
 }
 
-void CMyMemDC::InternalInit(CDC* dc) {
+void CMyMemDC::InternalInit(CDC* dc, CBitmap* kept) {
     CreateCompatibleDC(dc);
     // A size the drawing layer refuses leaves the DC on its own small
     // bitmap: what is drawn then goes nowhere, and nothing fails.
-    if (dc && m_Bitmap.CreateCompatibleBitmap(dc, m_Width, m_Height)) m_pOldBitmap = SelectObject(&m_Bitmap);
+    if (kept && kept->GetSafeHandle()) m_pOldBitmap = SelectObject(kept);
+    else if (dc && m_Bitmap.CreateCompatibleBitmap(dc, m_Width, m_Height)) m_pOldBitmap = SelectObject(&m_Bitmap);
     m_bInit = true;
 }
 

@@ -15,6 +15,13 @@ CSmartMemDC::CSmartMemDC(const RECT& rc, CDC* dc, CWnd* wnd, bool redrawParent) 
 CSmartMemDC::CSmartMemDC(DRAWITEMSTRUCT* item, bool redrawParent)
     : CSmartMemDC(item->rcItem, CDC::FromHandle(item->hDC), CWnd::FromHandle(item->hwndItem), redrawParent) {}
 
+CSmartMemDC::CSmartMemDC(DRAWITEMSTRUCT* item, CBitmap* kept)
+    : m_pTargetDC(CDC::FromHandle(item->hDC)), m_Rect(item->rcItem) {
+    m_Width = m_Rect.right - m_Rect.left;
+    m_Height = m_Rect.bottom - m_Rect.top;
+    InternalInit(m_pTargetDC, kept);
+}
+
 CSmartMemDC::~CSmartMemDC() {
     if (!m_bFlipped) Flip();
 }

@@ -320,10 +320,22 @@ TEST_F(ButtonPictures, AMaskShowsTheParentWhereItIsWhite) {
 
 // ---- The text button ----
 
+// The pixels of a rectangle of a picture, row by row.
+std::vector<uint32_t> AreaOf(const zuvo::test::TestPicture& p, const RECT& r) {
+    std::vector<uint32_t> out;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) out.push_back(p.At(x, y));
+    return out;
+}
+
 class ProbeGraphicButton : public CGraphicButton {
 public:
     int TextWidth() const { return m_TextWidth; }
-    CBaseBitmap& Face() { return m_NormalBmp; }
+    // The normal face, composed as the button's first normal paint does.
+    CBaseBitmap& Face() {
+        PrepareStatePictures(0);
+        return m_NormalBmp;
+    }
 };
 
 class TextButtons : public zuvo::test::SkinnedControlsTest {};
@@ -361,6 +373,7 @@ TEST_F(TextButtons, EachStatesFaceShowsTheTextTheButtonHasWhenItShows) {
             m_Hover = true;
             Invalidate();
         }
+        void Unhover() { m_Hover = false; }
     };
     enum class State { Pressed, Hover, Focus, Disabled };
     const struct {
@@ -376,6 +389,15 @@ TEST_F(TextButtons, EachStatesFaceShowsTheTextTheButtonHasWhenItShows) {
         case State::Disabled: b.EnableWindow(FALSE); break;
         }
     };
+    auto leave = [this](StateButton& b, State state) {
+        switch (state) {
+        case State::Pressed: b.SetState(FALSE); break;
+        case State::Hover: b.Unhover(); break;
+        case State::Focus: host_.SetFocus(); break;
+        case State::Disabled: b.EnableWindow(TRUE); break;
+        }
+        b.Invalidate();
+    };
     auto area = [](const zuvo::test::TestPicture& p, const RECT& r) {
         std::vector<uint32_t> out;
         for (int y = r.top; y < r.bottom; ++y)
@@ -383,6 +405,17 @@ TEST_F(TextButtons, EachStatesFaceShowsTheTextTheButtonHasWhenItShows) {
         return out;
     };
     const RECT place{100, 100, 220, 124};
+    // The normal face of a button that was never in another state.
+    std::vector<uint32_t> normal;
+    {
+        StateButton b;
+        b.SetFadeEnable(false);
+        ASSERT_TRUE(zuvo::test::SubclassNew(b, u"Button", u"After", BS_PUSHBUTTON, place, 303, host_));
+        zuvo::test::PumpSkinned();
+        normal = area(zuvo::test::PictureOfWindow(host_.GetSafeHwnd(), "button-normal"), place);
+        b.DestroyWindow();
+        zuvo::test::PumpSkinned();
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint32_t> shown[2];
@@ -402,6 +435,12 @@ TEST_F(TextButtons, EachStatesFaceShowsTheTextTheButtonHasWhenItShows) {
             zuvo::test::PumpSkinned();
             shown[changedAfter] = area(zuvo::test::PictureOfWindow(host_.GetSafeHwnd(), "button-state"), place);
             ASSERT_FALSE(shown[changedAfter].empty());
+            // Shown first in the state (before any normal paint) or after
+            // it, the button's normal face is right once the state ends.
+            leave(b, c.state);
+            zuvo::test::PumpSkinned();
+            EXPECT_TRUE(area(zuvo::test::PictureOfWindow(host_.GetSafeHwnd(), "button-left"), place) == normal)
+                << (changedAfter ? "entered before the first paint" : "entered after it");
             b.DestroyWindow();
             zuvo::test::PumpSkinned();
         }
@@ -429,6 +468,38 @@ TEST_F(TextButtons, AStatesSkinPartsAreLoadedWithItsFace) {
     b.DestroyWindow();
 }
 
+// A button on a hidden page loads and composes nothing until it first
+// shows, and then shows what a button made visible shows.
+TEST_F(TextButtons, AHiddenButtonComposesNothingUntilItShows) {
+    const RECT place{200, 100, 280, 124};
+    std::vector<uint32_t> made;
+    {
+        ProbeGraphicButton b;
+        b.SetFadeEnable(false);
+        ASSERT_TRUE(zuvo::test::SubclassNew(b, u"Button", u"Defaults", BS_PUSHBUTTON, place, 305, host_));
+        PumpSkinned();
+        made = AreaOf(zuvo::test::PictureOfWindow(host_.GetSafeHwnd(), "button-made-shown"), place);
+        b.DestroyWindow();
+        PumpSkinned();
+    }
+    ProbeGraphicButton b;
+    b.SetFadeEnable(false);
+    const size_t before = zuvo::gdi::LiveObjectCount(OBJ_BITMAP);
+    HWND hidden = CreateWindowExW(0, u"Button", u"Defaults", WS_CHILD | BS_PUSHBUTTON, place.left, place.top,
+                                  place.right - place.left, place.bottom - place.top, host_.GetSafeHwnd(),
+                                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(305)), nullptr, nullptr);
+    ASSERT_NE(hidden, nullptr);
+    ASSERT_TRUE(b.SubclassWindow(hidden));
+    host_.Invalidate();
+    PumpSkinned();
+    EXPECT_EQ(zuvo::gdi::LiveObjectCount(OBJ_BITMAP), before) << "no skin part and no face while hidden";
+    b.ShowWindow(SW_SHOW);
+    PumpSkinned();
+    EXPECT_EQ(zuvo::gdi::LiveObjectCount(OBJ_BITMAP) - before, 4u) << "three parts and the normal face";
+    EXPECT_TRUE(AreaOf(zuvo::test::PictureOfWindow(host_.GetSafeHwnd(), "button-shown-later"), place) == made);
+    b.DestroyWindow();
+}
+
 TEST_F(TextButtons, ATenThousandCharacterCaptionStaysWithinThePicturesLimits) {
     ProbeGraphicButton b;
     ASSERT_TRUE(zuvo::test::SubclassNew(b, u"Button", u"OK", BS_PUSHBUTTON, RECT{200, 100, 280, 124}, 302, host_));
@@ -441,6 +512,55 @@ TEST_F(TextButtons, ATenThousandCharacterCaptionStaysWithinThePicturesLimits) {
     EXPECT_LE(b.Face().Width(), CGraphicButton::MAX_FACE_WIDTH);
     b.Invalidate();
     PumpSkinned();
+}
+
+// ---- Check boxes ----
+
+class CheckBoxes : public zuvo::test::SkinnedControlsTest {};
+
+// Check boxes paint through one off-screen picture kept between paints: a
+// box painted after larger ones, in other colours and states, shows exactly
+// what it shows painted first.
+TEST_F(CheckBoxes, ABoxPaintedAfterLargerOnesShowsWhatItShowsAlone) {
+    struct Box {
+        const char16_t* text;
+        RECT rect;
+        COLORREF fill;
+        bool checked;
+        bool disabled;
+    };
+    const Box small{u"Remember", {20, 20, 140, 38}, RGB(235, 245, 244), false, false};
+    const Box others[] = {
+        {u"A much longer label that wraps onto a second line", {20, 60, 300, 100}, RGB(40, 40, 200), true, false},
+        {u"Wide", {20, 110, 320, 126}, RGB(200, 30, 30), true, true},
+        {u"Tall", {200, 10, 260, 140}, RGB(0, 0, 0), false, false},
+    };
+    auto make = [this](CCheckButton& b, const Box& box, UINT id) {
+        b.SetFillColor(box.fill);
+        b.SetFadeEnable(false);
+        ASSERT_TRUE(zuvo::test::SubclassNew(b, u"Button", box.text, BS_AUTOCHECKBOX, box.rect, id, host_));
+        if (box.checked) b.Check();
+        if (box.disabled) b.EnableWindow(FALSE);
+    };
+    std::vector<uint32_t> alone;
+    {
+        CCheckButton b;
+        make(b, small, 601);
+        PumpSkinned();
+        alone = AreaOf(zuvo::test::PictureOfWindow(host_.GetSafeHwnd(), "check-alone"), small.rect);
+        b.DestroyWindow();
+        PumpSkinned();
+    }
+    ASSERT_FALSE(alone.empty());
+    CCheckButton larger[3];
+    for (int i = 0; i < 3; ++i) make(larger[i], others[i], 602 + i);
+    PumpSkinned();
+    CCheckButton b;
+    make(b, small, 601);
+    PumpSkinned();
+    EXPECT_TRUE(AreaOf(zuvo::test::PictureOfWindow(host_.GetSafeHwnd(), "check-after"), small.rect) == alone);
+    for (auto& other : larger) other.DestroyWindow();
+    b.DestroyWindow();
 }
 
 // ---- The registry check box ----

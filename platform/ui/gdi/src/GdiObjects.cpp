@@ -27,18 +27,26 @@ std::unordered_set<const void*>& Table() {
     static auto* t = new std::unordered_set<const void*>;
     return *t;
 }
+// The DCs among them: a deleted pen, brush or font is looked for in these
+// alone, not in every object of the process.
+std::unordered_set<Dc*>& Dcs() {
+    static auto* d = new std::unordered_set<Dc*>;
+    return *d;
+}
 
 }  // namespace
 
 void Register(Object* object) {
     std::lock_guard lock(TableLock());
     Table().insert(object);
+    if (object->kind == Kind::Dc) Dcs().insert(static_cast<Dc*>(object));
 }
 
 bool Unregister(Object* object) {
     {
         std::lock_guard lock(TableLock());
         if (Table().erase(object) == 0) return false;
+        if (object->kind == Kind::Dc) Dcs().erase(static_cast<Dc*>(object));
     }
     delete object;
     return true;
@@ -360,10 +368,7 @@ void ForgetInDcs(Object* object) {
         if (st.font == object) st.font = font;
     };
     std::lock_guard lock(TableLock());
-    for (const void* h : Table()) {
-        auto* o = static_cast<Object*>(const_cast<void*>(h));
-        if (o->kind != Kind::Dc) continue;
-        auto* dc = static_cast<Dc*>(o);
+    for (Dc* dc : Dcs()) {
         forget(dc->state);
         for (auto& saved : dc->saved) forget(saved);
     }
