@@ -38,6 +38,7 @@ struct Wnd {
     DWORD exStyle = 0;
     HWND parent = nullptr;       // child windows only
     HWND owner = nullptr;        // top-level windows only
+    int ownedWindows = 0;        // windows whose owner this one is (spares a walk of every window)
     std::vector<HWND> children;  // z-order, top first
     RECT rect{};                 // window rectangle in the parent's client coordinates (screen for top-level)
     RECT client{};               // client rectangle in the same coordinates
@@ -60,9 +61,9 @@ struct Wnd {
     BYTE layeredAlpha = 255;
     DWORD layeredFlags = 0;
     bool destroying = false;
-    bool created = false;  // WM_NCCREATE answered
-    bool messageOnly = false;
-    HICON icons[2] = {nullptr, nullptr};  // WM_SETICON: small, big  // made with HWND_MESSAGE: never shown or listed
+    bool created = false;                 // WM_NCCREATE answered
+    bool messageOnly = false;             // made with HWND_MESSAGE: never shown or listed
+    HICON icons[2] = {nullptr, nullptr};  // WM_SETICON: small, big
 };
 
 // A message one thread sent to a window of another, or work to run there.

@@ -122,8 +122,10 @@ void RemoveRecord(HWND hwnd) {
             auto& tm = t->timers;
             tm.erase(std::remove_if(tm.begin(), tm.end(), [hwnd](const Timer& x) { return x.hwnd == hwnd; }), tm.end());
         }
-        for (auto& [h, o] : s.windows)
-            if (o->owner == hwnd) o->owner = nullptr;
+        if (Wnd* o = Find(w->owner)) --o->ownedWindows;
+        if (w->ownedWindows > 0)
+            for (auto& [h, o] : s.windows)
+                if (o->owner == hwnd) o->owner = nullptr;
         s.windows.erase(hwnd);
     }
     zuvo::msg::DestroyWindowHandle(hwnd);
@@ -225,6 +227,14 @@ HWND Root(HWND hwnd) {
         w = p;
     }
     return w ? w->hwnd : nullptr;
+}
+
+// Gives a window another owner (or none), keeping the owners' counts true.
+void SetOwnerLocked(Wnd& w, HWND owner) {
+    if (w.owner == owner) return;
+    if (Wnd* old = Find(w.owner)) --old->ownedWindows;
+    w.owner = owner;
+    if (Wnd* now = Find(owner)) ++now->ownedWindows;
 }
 
 bool IsDescendant(HWND ancestor, HWND hwnd) {
@@ -394,7 +404,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         w->style = style & ~(WS_VISIBLE | WS_MINIMIZE | WS_MAXIMIZE);
         w->exStyle = exStyle;
         w->parent = parent;
-        w->owner = owner;
+        SetOwnerLocked(*w, owner);
         w->messageOnly = messageOnly;
         w->rect = RECT{x, y, x + width, y + height};
         w->client = w->rect;
@@ -511,8 +521,9 @@ BOOL DestroyWindow(HWND hwnd) {
         if (w->destroying) return TRUE;
         MarkDestroying(w);
         child = (w->style & WS_CHILD) != 0;
-        for (auto& [h, o] : S().windows)
-            if (o->owner == hwnd && !o->destroying) owned.push_back(h);
+        if (w->ownedWindows > 0)
+            for (auto& [h, o] : S().windows)
+                if (o->owner == hwnd && !o->destroying) owned.push_back(h);
     }
     if (child) ParentNotify(hwnd, WM_DESTROY);
     for (HWND o : owned)
@@ -621,7 +632,7 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
             return 0;
         }
         old = reinterpret_cast<LONG_PTR>(w->owner);
-        w->owner = Find(reinterpret_cast<HWND>(value)) ? Root(reinterpret_cast<HWND>(value)) : nullptr;
+        SetOwnerLocked(*w, Find(reinterpret_cast<HWND>(value)) ? Root(reinterpret_cast<HWND>(value)) : nullptr);
         return old;
     case GWLP_ID:
         old = w->id;
@@ -757,7 +768,7 @@ HWND SetParent(HWND child, HWND newParent) {
         from.erase(std::remove(from.begin(), from.end(), child), from.end());
         w->parent = newParent;
         if (newParent) {
-            w->owner = nullptr;
+            SetOwnerLocked(*w, nullptr);
             Find(newParent)->children.insert(Find(newParent)->children.begin(), child);
         } else {
             S().topLevel.insert(S().topLevel.begin(), child);

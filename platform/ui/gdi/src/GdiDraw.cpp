@@ -161,6 +161,19 @@ BOOL Blit(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int 
     Dc* d = AsDc(dest);
     if (!d) return FALSE;
     uint8_t code = RopCode(rop);
+    if (code == 0xCC && width > 0 && height > 0 && srcWidth == width && srcHeight == height) {
+        // A plain copy from wholly inside a colour surface: CopyUnscaled below
+        // writes every pixel it may draw in (a copy within one bitmap has
+        // reached it as the source here).
+        Dc* s = AsDc(src);
+        cairo_surface_t* from = s ? TargetOf(s) : nullptr;
+        if (from && !TargetIsMono(d) && !TargetIsMono(s)) {
+            const int sx = srcX + s->state.origin.x, sy = srcY + s->state.origin.y;
+            if (sx >= 0 && sy >= 0 && sx + width <= cairo_image_surface_get_width(from) &&
+                sy + height <= cairo_image_surface_get_height(from))
+                WillCover(d, ToDevice(d, RECT{x, y, x + width, y + height}));
+        }
+    }
     cairo_surface_t* target = TargetOf(d);
     if (!target) return TRUE;
     bool usesSource = UsesSource(code);
@@ -249,6 +262,7 @@ BOOL SmoothStretch(Dc* d, int x, int y, int width, int height, Dc* s, int srcX, 
 }
 
 void FillDeviceRegion(Dc* d, const RECT& logical, uint32_t pixel) {
+    WillCover(d, ToDevice(d, logical));
     cairo_surface_t* target = TargetOf(d);
     if (!target) return;
     if (TargetIsMono(d)) pixel = ToMono(pixel);

@@ -27,18 +27,26 @@ std::unordered_set<const void*>& Table() {
     static auto* t = new std::unordered_set<const void*>;
     return *t;
 }
+// The DCs among them: a deleted pen, brush or font is looked for in these
+// alone, not in every object of the process.
+std::unordered_set<Dc*>& Dcs() {
+    static auto* d = new std::unordered_set<Dc*>;
+    return *d;
+}
 
 }  // namespace
 
 void Register(Object* object) {
     std::lock_guard lock(TableLock());
     Table().insert(object);
+    if (object->kind == Kind::Dc) Dcs().insert(static_cast<Dc*>(object));
 }
 
 bool Unregister(Object* object) {
     {
         std::lock_guard lock(TableLock());
         if (Table().erase(object) == 0) return false;
+        if (object->kind == Kind::Dc) Dcs().erase(static_cast<Dc*>(object));
     }
     delete object;
     return true;
@@ -51,7 +59,7 @@ Object* Lookup(const void* handle) {
 }
 
 Bitmap::~Bitmap() {
-    if (surface) cairo_surface_destroy(surface);
+    if (surface_) cairo_surface_destroy(surface_);
     delete[] dibBits;
 }
 
@@ -99,34 +107,71 @@ cairo_surface_t* UnwrittenSurface(int width, int height, uint32_t*& pixels) {
     return s;
 }
 
-}  // namespace
-
-cairo_surface_t* NewFilledSurface(int width, int height, uint32_t pixel) {
-    width = std::max(width, 1);
-    height = std::max(height, 1);
-    uint32_t* pixels = nullptr;
-    cairo_surface_t* s = UnwrittenSurface(width, height, pixels);
-    if (!s) {
-        s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-        if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
-            PixelView v(s);
-            FillPixels(v, 0, 0, v.width, v.height, pixel);
-            v.Done();
-        }
-        return s;
+// Writes every pixel of a surface of ours (rows end to end) with `pixel`.
+void FillWhole(cairo_surface_t* s, uint32_t pixel) {
+    PixelView v(s);
+    if (!v.data) return;
+    if (v.stride != v.width * 4) {
+        FillPixels(v, 0, 0, v.width, v.height, pixel);
+        v.Done();
+        return;
     }
-    const size_t count = static_cast<size_t>(cairo_image_surface_get_stride(s) / 4) * static_cast<size_t>(height);
+    auto* pixels = reinterpret_cast<uint32_t*>(v.data);
+    const size_t count = static_cast<size_t>(v.width) * static_cast<size_t>(v.height);
     // The rows lie end to end, so the buffer is filled as one run: a plain
     // loop of 32-bit stores is several times slower than the pixel library's
-    // wide stores (every bitmap made without bits starts black this way), and
-    // a fill row by row pays its start-up once per row of a small bitmap.
+    // wide stores (every bitmap made without bits is black), and a fill row
+    // by row pays its start-up once per row of a small bitmap.
     if ((pixel & 0xFF) == (pixel >> 8 & 0xFF) && (pixel & 0xFFFF) == pixel >> 16)
         std::memset(pixels, static_cast<int>(pixel & 0xFF), count * sizeof(uint32_t));
     else if (count > static_cast<size_t>(INT_MAX) ||
              !pixman_fill(pixels, static_cast<int>(count), 32, 0, 0, static_cast<int>(count), 1, pixel))
         std::fill_n(pixels, count, pixel);
-    cairo_surface_mark_dirty(s);
+    v.Done();
+}
+
+}  // namespace
+
+cairo_surface_t* NewUnwrittenSurface(int width, int height) {
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    uint32_t* pixels = nullptr;
+    cairo_surface_t* s = UnwrittenSurface(width, height, pixels);
+    return s ? s : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+}
+
+cairo_surface_t* NewFilledSurface(int width, int height, uint32_t pixel) {
+    cairo_surface_t* s = NewUnwrittenSurface(width, height);
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) FillWhole(s, pixel);
     return s;
+}
+
+cairo_surface_t* Bitmap::Surface() {
+    if (unwritten_.load(std::memory_order_acquire)) {
+        static std::mutex lock;
+        std::lock_guard guard(lock);
+        if (unwritten_.load(std::memory_order_relaxed)) {
+            FillWhole(surface_, 0xFF000000u);
+            unwritten_.store(false, std::memory_order_release);
+        }
+    }
+    return surface_;
+}
+
+void Bitmap::SetSurface(cairo_surface_t* s, bool black) {
+    if (surface_) cairo_surface_destroy(surface_);
+    surface_ = s;
+    unwritten_.store(black, std::memory_order_release);
+}
+
+void WillCover(Dc* dc, const RECT& device) {
+    Bitmap* b = dc->windowSurface ? nullptr : dc->state.bitmap;
+    if (!b || b->stock || !b->unwritten_.load(std::memory_order_acquire) || dc->state.clip) return;
+    const int left = std::min(device.left, device.right), right = std::max(device.left, device.right);
+    const int top = std::min(device.top, device.bottom), bottom = std::max(device.top, device.bottom);
+    if (left <= 0 && top <= 0 && right >= cairo_image_surface_get_width(b->surface_) &&
+        bottom >= cairo_image_surface_get_height(b->surface_))
+        b->unwritten_.store(false, std::memory_order_release);
 }
 
 cairo_surface_t* CopySurface(cairo_surface_t* source) {
@@ -158,7 +203,7 @@ cairo_surface_t* CopySurface(cairo_surface_t* source) {
 
 cairo_surface_t* TargetOf(Dc* dc) {
     if (dc->windowSurface) return dc->windowSurface;
-    if (dc->state.bitmap && !dc->state.bitmap->stock) return dc->state.bitmap->surface;
+    if (dc->state.bitmap && !dc->state.bitmap->stock) return dc->state.bitmap->Surface();
     return nullptr;
 }
 
@@ -295,7 +340,7 @@ Bitmap* StockBitmap() {
         b->width = b->height = 1;
         b->bitsPixel = 1;
         b->monochrome = true;
-        b->surface = NewSurface(1, 1);
+        b->SetSurface(NewSurface(1, 1));
         return b;
     }();
     return bitmap;
@@ -323,10 +368,7 @@ void ForgetInDcs(Object* object) {
         if (st.font == object) st.font = font;
     };
     std::lock_guard lock(TableLock());
-    for (const void* h : Table()) {
-        auto* o = static_cast<Object*>(const_cast<void*>(h));
-        if (o->kind != Kind::Dc) continue;
-        auto* dc = static_cast<Dc*>(o);
+    for (Dc* dc : Dcs()) {
         forget(dc->state);
         for (auto& saved : dc->saved) forget(saved);
     }
@@ -633,15 +675,18 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
     b->height = height;
     b->bitsPixel = static_cast<int>(bitsPerPixel);
     b->monochrome = bitsPerPixel == 1;
-    // A new bitmap is black, opaque.
-    b->surface = NewFilledSurface(width, height, 0xFF000000u);
-    if (cairo_surface_status(b->surface) != CAIRO_STATUS_SUCCESS) {
+    // Given bits write every pixel; without them the bitmap is black, opaque,
+    // written so when first needed.
+    const bool written = bits && width > 0 && height > 0;
+    cairo_surface_t* surface = NewUnwrittenSurface(width, height);
+    b->SetSurface(surface, !written);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         delete b;
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    PixelView v(b->surface);
-    if (bits) {
+    if (written) {
+        PixelView v(b->Surface());
         // Rows of the given depth, each padded to 16 bits, top-down.
         const auto* src = static_cast<const uint8_t*>(bits);
         int rowBytes = ((width * static_cast<int>(bitsPerPixel) + 15) / 16) * 2;
@@ -657,8 +702,8 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
                 v.Row(y)[x] = p;
             }
         }
+        v.Done();
     }
-    v.Done();
     Register(b);
     return reinterpret_cast<HBITMAP>(b);
 }
@@ -684,9 +729,10 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, HANDLE,
     // The section's bits are the surface's own memory; bottom-up rows are a
     // negative stride from the last row.
     unsigned char* first = b->bottomUp ? b->dibBits + static_cast<size_t>(stride) * (height - 1) : b->dibBits;
-    b->surface = cairo_image_surface_create_for_data(first, CAIRO_FORMAT_ARGB32, width, height,
-                                                     b->bottomUp ? -stride : stride);
-    if (cairo_surface_status(b->surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(first, CAIRO_FORMAT_ARGB32, width, height,
+                                                                   b->bottomUp ? -stride : stride);
+    b->SetSurface(surface);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         delete b;
         return nullptr;
     }

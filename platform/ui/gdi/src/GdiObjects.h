@@ -5,6 +5,7 @@
 #include <cairo.h>
 #include <pango/pango.h>
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -76,10 +77,19 @@ struct Object {
 struct Dc;
 
 // A bitmap's pixels are one ARGB32 image surface (premultiplied alpha).
+// A bitmap made without bits is black, but its pixels are written black only
+// when something first needs them: its first drawing most often covers it
+// whole (a double buffer's background, a face's strip), and then nothing has
+// to be written twice (see WillCover).
 struct Bitmap : Object {
     Bitmap() : Object(Kind::Bitmap) {}
     ~Bitmap() override;
-    cairo_surface_t* surface = nullptr;
+    // The pixels, written black first if nothing has written them yet: every
+    // reader and every drawing reaches them through here.
+    cairo_surface_t* Surface();
+    // Takes a new surface: its pixels written, or, when `black`, none of them
+    // yet, read as black.
+    void SetSurface(cairo_surface_t* s, bool black = false);
     int width = 0;
     int height = 0;
     int bitsPixel = 32;          // what GetObject reports
@@ -87,6 +97,13 @@ struct Bitmap : Object {
     uint8_t* dibBits = nullptr;  // the caller-visible bits of a DIB section (owned)
     bool bottomUp = false;
     Dc* selectedInto = nullptr;
+
+private:
+    friend void WillCover(Dc* dc, const RECT& device);
+    cairo_surface_t* surface_ = nullptr;
+    // The pixels are still to be written black. Readers of one bitmap on
+    // several threads stay safe: the first writes it black under a lock.
+    std::atomic<bool> unwritten_{false};
 };
 
 struct Brush : Object {
@@ -216,6 +233,13 @@ cairo_surface_t* TargetOf(Dc* dc);
 // coordinates): the target's bounds, the window's area, and the clip region.
 // Every drawing call asks for them first: on a window DC they count as drawn.
 cairo_region_t* DrawableRegion(Dc* dc, const RECT& area);
+// Said by a drawing call just before it reaches the DC's target, when it
+// writes every pixel of `device` that the DC may draw in, with pixels that do
+// not depend on what was there (nothing may stop it between this call and
+// the writing): a bitmap whose pixels were never written, wholly inside
+// `device` and not clipped, need not be made black first. A drawing that
+// reads its own target reaches it (so has it written) before saying this.
+void WillCover(Dc* dc, const RECT& device);
 // Logical rectangle to device rectangle (viewport origin applied).
 RECT ToDevice(Dc* dc, const RECT& r);
 // A cairo context on the DC's target, clipped to its drawable region, in
@@ -237,6 +261,9 @@ Bitmap* StockBitmap();
 Brush* SysBrush(const void* handle);
 
 cairo_surface_t* NewSurface(int width, int height);
+// A new ARGB32 surface (at least 1 by 1) whose pixels are left for the caller
+// to write, every one of them, before anything reads them.
+cairo_surface_t* NewUnwrittenSurface(int width, int height);
 // A new surface whose every pixel is `pixel` (premultiplied ARGB32).
 cairo_surface_t* NewFilledSurface(int width, int height, uint32_t pixel);
 // A new ARGB32 surface with the pixels of an image surface.

@@ -566,6 +566,7 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR 
     std::lock_guard lock(TextLock());
     Font* font = FontOf(d);
     std::u16string line = text ? std::u16string(text, length) : std::u16string();
+    if (rect && (options & ETO_OPAQUE)) WillCover(d, ToDevice(d, *rect));
     cairo_t* cr = CairoFor(d);
     if (!cr) return TRUE;
     POINT o = d->state.origin;

@@ -32,8 +32,8 @@ IMAGELIST* Live(HIMAGELIST list) {
 // ILC_MASK keeps every pixel. 24-bit lists drop any alpha of the source.
 cairo_surface_t* CutImage(IMAGELIST* l, Bitmap* image, Bitmap* mask, bool keyed, COLORREF key, int index) {
     cairo_surface_t* out = NewSurface(l->width, l->height);
-    PixelView src(image->surface);
-    std::unique_ptr<PixelView> m = mask ? std::make_unique<PixelView>(mask->surface) : nullptr;
+    PixelView src(image->Surface());
+    std::unique_ptr<PixelView> m = mask ? std::make_unique<PixelView>(mask->Surface()) : nullptr;
     PixelView dst(out);
     bool masked = (l->flags & ILC_MASK) != 0;
     bool opaque = (l->flags & 0xFE) != ILC_COLOR32;

@@ -325,7 +325,7 @@ Bitmap* BitmapFromSurface(cairo_surface_t* surface) {
     auto* b = new Bitmap;
     b->width = cairo_image_surface_get_width(surface);
     b->height = cairo_image_surface_get_height(surface);
-    b->surface = CopySurface(surface);
+    b->SetSurface(CopySurface(surface));
     Register(b);
     return b;
 }

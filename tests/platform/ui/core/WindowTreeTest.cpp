@@ -45,6 +45,49 @@ TEST_F(WindowTreeTest, DestroyingAParentDestroysOwnedWindowsThenChildrenParentFi
     EXPECT_EQ(SendMessageW(child1, WM_USER, 0, 0), 0);
 }
 
+// Destroying a window takes with it exactly the windows it owns at that
+// moment, however their owners changed since they were made.
+TEST_F(WindowTreeTest, AnOwnerTakesWithItOnlyTheWindowsItOwnsWhenDestroyed) {
+    HWND a = Make(WS_OVERLAPPEDWINDOW, 0, 0, 200, 200);
+    HWND b = Make(WS_OVERLAPPEDWINDOW, 0, 0, 200, 200);
+    HWND aChild = Make(WS_CHILD, 0, 0, 50, 50, a);
+    HWND kept = Make(WS_POPUP, 0, 0, 20, 20, a);         // stays a's
+    HWND moved = Make(WS_POPUP, 0, 0, 20, 20, a);        // given to b
+    HWND freed = Make(WS_POPUP, 0, 0, 20, 20, a);        // given to nobody
+    HWND adopted = Make(WS_POPUP, 0, 0, 20, 20, b);      // given to a through a's child
+    HWND becameChild = Make(WS_POPUP, 0, 0, 20, 20, a);  // made a child of b
+    ASSERT_TRUE(a && b && aChild && kept && moved && freed && adopted && becameChild);
+    SetWindowLongPtrW(moved, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(b));
+    SetWindowLongPtrW(freed, GWLP_HWNDPARENT, 0);
+    SetWindowLongPtrW(adopted, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(aChild));
+    SetWindowLongPtrW(becameChild, GWL_STYLE, WS_CHILD);
+    SetParent(becameChild, b);
+    EXPECT_EQ(GetWindow(moved, GW_OWNER), b);
+    EXPECT_EQ(GetWindow(freed, GW_OWNER), nullptr);
+    EXPECT_EQ(GetWindow(adopted, GW_OWNER), a);  // the owner is always a top-level window
+    EXPECT_EQ(GetWindow(becameChild, GW_OWNER), nullptr);
+
+    ASSERT_TRUE(DestroyWindow(a));
+    const struct {
+        HWND hwnd;
+        bool alive;
+        const char* what;
+    } cases[] = {{aChild, false, "a's child"}, {kept, false, "kept by a"},       {adopted, false, "adopted by a"},
+                 {moved, true, "given to b"},  {freed, true, "given to nobody"}, {becameChild, true, "b's child now"}};
+    for (const auto& c : cases) EXPECT_EQ(IsWindow(c.hwnd) != FALSE, c.alive) << c.what;
+
+    ASSERT_TRUE(DestroyWindow(b));
+    EXPECT_FALSE(IsWindow(moved));
+    EXPECT_FALSE(IsWindow(becameChild));
+    EXPECT_TRUE(IsWindow(freed));
+
+    // A window that never owned anything until given one.
+    HWND c = Make(WS_OVERLAPPEDWINDOW, 0, 0, 200, 200);
+    SetWindowLongPtrW(freed, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(c));
+    ASSERT_TRUE(DestroyWindow(c));
+    EXPECT_FALSE(IsWindow(freed));
+}
+
 // Three procedures stacked on a window: each calls the one below it.
 std::vector<std::string>* g_calls;
 WNDPROC g_below[3];

@@ -60,6 +60,26 @@ bool Near(COLORREF a, COLORREF b, int tolerance) {
 
 std::u16string Wide(const std::string& s) { return zuvo::text::FromUtf8(s); }
 
+void FillWith(HDC dc, RECT r, COLORREF c) {
+    HBRUSH b = CreateSolidBrush(c);
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+}
+
+// Copies a w by h bitmap of one colour to the top left dw by dh pixels of a
+// DC, stretched or as it is (what the source lacks is then not drawn).
+void CopyColor(HDC dc, int w, int h, int dw, int dh, COLORREF c, bool stretch) {
+    HDC src = CreateCompatibleDC(nullptr);
+    HBITMAP b = CreateCompatibleBitmap(src, w, h);
+    HGDIOBJ old = SelectObject(src, b);
+    FillWith(src, RECT{0, 0, w, h}, c);
+    if (!stretch) BitBlt(dc, 0, 0, dw, dh, src, 0, 0, SRCCOPY);
+    else StretchBlt(dc, 0, 0, dw, dh, src, 0, 0, w, h, SRCCOPY);
+    SelectObject(src, old);
+    DeleteObject(b);
+    DeleteDC(src);
+}
+
 }  // namespace
 
 // Gradients whose colour changes only every few rows or columns, clipped to
@@ -851,6 +871,170 @@ TEST_F(GdiPictures, APictureLoadedAgainHasItsOwnPixelsAsTheFileHasThem) {
         DeleteDC(dc);
         DeleteObject(bitmap);
     }
+}
+
+// A bitmap made without bits is black wherever its first drawing did not
+// reach: the layer writes it black only when that drawing does not cover it
+// whole. The bitmap's memory held white just before, so pixels never written
+// would show; its pixels are read raw, through a copy to a DIB section.
+TEST(GdiScene, NewBitmapsAreBlackWhereTheirFirstDrawingDidNotReach) {
+    constexpr int kW = 40, kH = 30;
+    constexpr COLORREF kColor = RGB(20, 120, 220);
+    constexpr uint32_t kBlack = 0xFF000000u, kWhite = 0xFFFFFFFFu, kPainted = 0xFF1478DCu;
+    struct Case {
+        const char* what;
+        UINT bits;
+        void (*draw)(HDC dc);
+        RECT painted;    // pixels the drawing makes `paint`
+        uint32_t paint;  // raw pixel
+        RECT touched;    // pixels the drawing may change at all
+    };
+    const Case cases[] = {
+        {"nothing drawn", 32, [](HDC) {}, {}, 0, {}},
+        {"a solid fill of its left half",
+         32,
+         [](HDC dc) {
+             RECT r{0, 0, kW / 2, kH};
+             SetBkColor(dc, kColor);
+             ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+         },
+         {0, 0, kW / 2, kH},
+         kPainted,
+         {0, 0, kW / 2, kH}},
+        {"a brush fill from outside short of its right edge",
+         32,
+         [](HDC dc) {
+             FillWith(dc, RECT{-5, -5, kW - 1, kH + 5}, kColor);
+         },
+         {0, 0, kW - 1, kH},
+         kPainted,
+         {0, 0, kW - 1, kH}},
+        {"a whole fill, clipped",
+         32,
+         [](HDC dc) {
+             HRGN clip = CreateRectRgn(4, 5, 30, 20);
+             SelectClipRgn(dc, clip);
+             DeleteObject(clip);
+             FillWith(dc, RECT{0, 0, kW, kH}, kColor);
+             SelectClipRgn(dc, nullptr);
+         },
+         {4, 5, 30, 20},
+         kPainted,
+         {4, 5, 30, 20}},
+        {"a whole fill moved by the origin",
+         32,
+         [](HDC dc) {
+             SetViewportOrgEx(dc, 3, 2, nullptr);
+             FillWith(dc, RECT{0, 0, kW, kH}, kColor);
+             SetViewportOrgEx(dc, 0, 0, nullptr);
+         },
+         {3, 2, kW, kH},
+         kPainted,
+         {3, 2, kW, kH}},
+        {"a whole solid fill",
+         32,
+         [](HDC dc) {
+             RECT r{0, 0, kW, kH};
+             SetBkColor(dc, kColor);
+             ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+         },
+         {0, 0, kW, kH},
+         kPainted,
+         {0, 0, kW, kH}},
+        {"a whole copy from a smaller source",
+         32,
+         [](HDC dc) { CopyColor(dc, kW / 2, kH, kW, kH, kColor, false); },
+         {0, 0, kW / 2, kH},
+         kPainted,
+         {0, 0, kW / 2, kH}},
+        {"a whole copy from itself", 32, [](HDC dc) { BitBlt(dc, 0, 0, kW, kH, dc, 0, 0, SRCCOPY); }, {}, 0, {}},
+        {"a stretched copy over its left half",
+         32,
+         [](HDC dc) { CopyColor(dc, 5, 5, kW / 2, kH, kColor, true); },
+         {0, 0, kW / 2, kH},
+         kPainted,
+         {0, 0, kW / 2, kH}},
+        {"text on no background",
+         32,
+         [](HDC dc) {
+             SetBkMode(dc, TRANSPARENT);
+             SetTextColor(dc, kColor);
+             TextOutW(dc, 2, 2, u"W", 1);
+         },
+         {},
+         0,
+         {0, 0, kW * 3 / 4, kH}},
+        {"text in an opaque box over its top",
+         32,
+         [](HDC dc) {
+             RECT r{0, 0, kW, 10};
+             SetBkColor(dc, kColor);
+             ExtTextOutW(dc, 0, 0, ETO_OPAQUE | ETO_CLIPPED, &r, u"W", 1, nullptr);
+         },
+         {},
+         0,
+         {0, 0, kW, 10}},
+        {"a one-bit bitmap, its left half filled white",
+         1,
+         [](HDC dc) {
+             FillWith(dc, RECT{0, 0, kW / 2, kH}, RGB(255, 255, 255));
+         },
+         {0, 0, kW / 2, kH},
+         kWhite,
+         {0, 0, kW / 2, kH}},
+    };
+    auto inside = [](const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; };
+    // Leaves white in the memory the next bitmap of the size most likely gets.
+    auto whiteBefore = [] {
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP b = CreateBitmap(kW, kH, 1, 32, nullptr);
+        HGDIOBJ old = SelectObject(dc, b);
+        FillWith(dc, RECT{0, 0, kW, kH}, RGB(255, 255, 255));
+        SelectObject(dc, old);
+        DeleteObject(b);
+        DeleteDC(dc);
+    };
+    BITMAPINFO info{};
+    info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), kW, -kH, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(dib, nullptr);
+    HDC reader = CreateCompatibleDC(nullptr);
+    HGDIOBJ readerOld = SelectObject(reader, dib);
+    const auto* read = static_cast<const uint32_t*>(bits);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        whiteBefore();
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP b = CreateBitmap(kW, kH, 1, k.bits, nullptr);
+        HGDIOBJ old = SelectObject(dc, b);
+        k.draw(dc);
+        ASSERT_TRUE(BitBlt(reader, 0, 0, kW, kH, dc, 0, 0, SRCCOPY));
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const uint32_t got = read[y * kW + x];
+                if (inside(k.painted, x, y)) {
+                    ASSERT_EQ(got, k.paint) << x << "," << y;
+                } else if (!inside(k.touched, x, y)) {
+                    ASSERT_EQ(got, kBlack) << x << "," << y;
+                }
+            }
+        SelectObject(dc, old);
+        DeleteObject(b);
+        DeleteDC(dc);
+    }
+    // An image list reads a new bitmap as black too.
+    whiteBefore();
+    HBITMAP fresh = CreateCompatibleBitmap(reader, kW, kH);
+    HIMAGELIST list = ImageList_Create(kW, kH, ILC_COLOR32, 1, 1);
+    ASSERT_EQ(ImageList_Add(list, fresh, nullptr), 0);
+    ASSERT_TRUE(ImageList_Draw(list, 0, reader, 0, 0, ILD_NORMAL));
+    for (int i = 0; i < kW * kH; ++i) ASSERT_EQ(read[i], kBlack) << i;
+    ImageList_Destroy(list);
+    DeleteObject(fresh);
+    SelectObject(reader, readerOld);
+    DeleteObject(dib);
+    DeleteDC(reader);
 }
 
 // A plain copy of the same size takes each pixel the source has to the place
