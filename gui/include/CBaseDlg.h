@@ -49,6 +49,8 @@ public:
     static CBaseBitmap s_SimpleCaptionImg;
 
 protected:
+    // The dialog's tooltip control is made with its first tip: a dialog
+    // without tips has no tooltip window.
     void SetToolTipText(CWnd& ctrl, const WCHAR* text);
     void SetToolTipText(CWnd& ctrl, UINT stringId);
     // The control's window rectangle in this window's client coordinates.

@@ -79,7 +79,13 @@ void CBaseDlg::SubClass(CWnd& ctrl, UINT ctrlId) {
 }
 
 void CBaseDlg::SetToolTipText(CWnd& ctrl, const WCHAR* text) {
-    if (m_ToolTip.m_hWnd && ctrl.m_hWnd) m_ToolTip.AddTool(&ctrl, text);
+    if (!m_hWnd || !ctrl.m_hWnd) return;
+    if (!m_ToolTip.m_hWnd) {
+        if (!m_ToolTip.Create(this)) return;
+        m_ToolTip.Activate(TRUE);
+        m_ToolTip.SetMaxTipWidth(kToolTipWidth);
+    }
+    m_ToolTip.AddTool(&ctrl, text);
 }
 
 void CBaseDlg::SetToolTipText(CWnd& ctrl, UINT stringId) {
@@ -144,10 +150,6 @@ void CBaseDlg::ResizeWindow() {
 
 BOOL CBaseDlg::OnInitDialog() {
     CResizeDlg::OnInitDialog();
-    if (m_ToolTip.Create(this)) {
-        m_ToolTip.Activate(TRUE);
-        m_ToolTip.SetMaxTipWidth(kToolTipWidth);
-    }
     if (m_bHasIcon) {
         CResizeDlg::SetIcon(m_hIcon, TRUE);
         CResizeDlg::SetIcon(m_hIcon, FALSE);
@@ -163,11 +165,9 @@ BOOL CBaseDlg::OnInitDialog() {
 }
 
 BOOL CBaseDlg::PreTranslateMessage(MSG* msg) {
-    if (m_ToolTip.m_hWnd) {
-        m_ToolTip.RelayEvent(msg);
-        // A disabled dialog takes no keys, also not through its controls.
-        if (msg && msg->message == WM_KEYDOWN && !IsWindowEnabled()) return TRUE;
-    }
+    if (m_ToolTip.m_hWnd) m_ToolTip.RelayEvent(msg);
+    // A disabled dialog takes no keys, also not through its controls.
+    if (msg && msg->message == WM_KEYDOWN && m_hWnd && !IsWindowEnabled()) return TRUE;
     return CResizeDlg::PreTranslateMessage(msg);
 }
 

@@ -110,6 +110,7 @@ TEST_F(SkinnedDialog, DraggingByTheCaptionBandOrAFreeSpotWithTheLeftButton) {
 TEST_F(SkinnedDialog, KeysAreDroppedWhileDisabledAndAHoverShowsTheTip) {
     SkinProbe dlg(true, true);
     ASSERT_TRUE(dlg.Create(kSkinTemplate));
+    EXPECT_EQ(dlg.Tip().m_hWnd, nullptr) << "no tooltip window before the first tip";
     HWND edit = ::GetDlgItem(dlg.m_hWnd, 201);
     ::SetFocus(edit);
     auto typeA = [&] {
