@@ -1,7 +1,8 @@
 // Lays out and paints one text of an owner-drawn control. The text is
-// measured when it, its properties or its bounds change, into a rectangle
-// relative to the bounds' top-left corner; painting only offsets that
-// rectangle. Texts whose font matches a preset share one font object of the
+// measured after it or its properties change, into a rectangle relative to
+// the bounds' top-left corner, when the rectangle is first asked for or
+// painted (a control on a page never shown never measures its text);
+// painting only offsets that rectangle. Texts whose font matches a preset share one font object of the
 // process; any other text has a font of its own. GUI thread only.
 #pragma once
 
@@ -23,11 +24,12 @@ public:
     // `measureRect` that rectangle is taken as the text's measured size.
     bool SetText(const WCHAR* text, const CRect* measureRect = nullptr);
     const CString& GetText() const { return m_Text; }
-    const CRect& GetTextRect() const { return m_TextRect; }
-    CSize GetTextSize() const { return m_TextRect.Size(); }
+    const CRect& GetTextRect() const;
+    CSize GetTextSize() const { return GetTextRect().Size(); }
     // The measured size of a single-line text; 0 by 0 for wrapping text.
     CSize MeasureTextSize() const;
-    // At least 2 by 2; takes effect at the next measuring.
+    // At least 2 by 2; takes effect at the next measuring (a text set before
+    // keeps the measure of the bounds it was set with).
     void SetBounds(const CSize& bounds);
     // Nothing when the properties are the current ones. With `now` the font
     // and the measuring follow at once, else at the next Draw.
@@ -48,18 +50,22 @@ public:
     void Draw(CDC* dc, const CRect& area, int y);
 
 private:
-    CFont* GetFont();
-    void CreateFonts();
+    CFont* GetFont() const;
+    void CreateFonts() const;
     static void CreateStaticFonts();
-    void DestroyFonts();
-    void RenderText(const CRect* measureRect);
+    void DestroyFonts() const;
+    void RenderText(const CRect* measureRect) const;
+    // Measures a text set and not measured yet.
+    void Settle() const;
 
     CString m_Text;
     int m_BoundsWidth = 20;
     int m_BoundsHeight = 20;
-    CRect m_TextRect;
+    // Measured when first needed: kept by the const accessors too.
+    mutable CRect m_TextRect;
+    mutable bool m_Unmeasured = false;
     bool m_DeferredRender = false;
-    CFont m_Font;
+    mutable CFont m_Font;
     CTextProps m_Props;
 
     static CFont m_StaticFont;

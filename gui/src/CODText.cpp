@@ -47,7 +47,7 @@ void CODText::CreateStaticFonts() {
 }
 
 // First match wins.
-CFont* CODText::GetFont() {
+CFont* CODText::GetFont() const {
     if (m_Props.IsSameFont(NTextProps::TextButtonProps)) return &m_TextButtonFont;
     if (m_Props.IsSameFont(NTextProps::CheckBoxProps)) return &m_CheckBoxFont;
     if (m_Props.IsSameFont(NTextProps::GroupBoxProps)) return &m_GroupBoxFont;
@@ -59,14 +59,15 @@ CFont* CODText::GetFont() {
     return &m_Font;
 }
 
-void CODText::CreateFonts() {
+void CODText::CreateFonts() const {
     m_Font.DeleteObject();
     if (GetFont() == &m_Font) MakeFont(m_Font, m_Props);
 }
 
-void CODText::DestroyFonts() { m_Font.DeleteObject(); }
+void CODText::DestroyFonts() const { m_Font.DeleteObject(); }
 
-void CODText::RenderText(const CRect* measureRect) {
+void CODText::RenderText(const CRect* measureRect) const {
+    m_Unmeasured = false;
     CFont* font = GetFont();
     if (!font->GetSafeHandle()) {
         CreateFonts();
@@ -118,13 +119,24 @@ bool CODText::SetText(const WCHAR* text, const CRect* measureRect) {
         DestroyFonts();
         m_DeferredRender = false;
     }
-    RenderText(measureRect);
+    if (measureRect) RenderText(measureRect);
+    else m_Unmeasured = true;
     return true;
 }
 
-CSize CODText::MeasureTextSize() const { return m_Props.m_DisableWordWrap ? m_TextRect.Size() : CSize(0, 0); }
+void CODText::Settle() const {
+    if (m_Unmeasured) RenderText(nullptr);
+}
+
+const CRect& CODText::GetTextRect() const {
+    Settle();
+    return m_TextRect;
+}
+
+CSize CODText::MeasureTextSize() const { return m_Props.m_DisableWordWrap ? GetTextSize() : CSize(0, 0); }
 
 void CODText::SetBounds(const CSize& bounds) {
+    Settle();
     m_BoundsWidth = bounds.cx < kMinBounds ? kMinBounds : bounds.cx;
     m_BoundsHeight = bounds.cy < kMinBounds ? kMinBounds : bounds.cy;
 }
@@ -138,27 +150,37 @@ void CODText::SetProps(const CTextProps& props, bool now) {
                             props.m_VerticalCenter == m_Props.m_VerticalCenter &&
                             props.m_DisableWordWrap == m_Props.m_DisableWordWrap &&
                             props.m_ExpandTabs == m_Props.m_ExpandTabs;
-    m_Props = props;
-    if (sameLayout) return;
+    if (sameLayout) {
+        // The colour plays no part in the measure.
+        m_Props = props;
+        return;
+    }
     if (!now) {
+        // Until the next draw the text keeps the measure of its properties
+        // before.
+        Settle();
+        m_Props = props;
         m_DeferredRender = true;
         return;
     }
+    m_Props = props;
     if (!sameFont) CreateFonts();
-    if (!m_Text.IsEmpty()) RenderText(nullptr);
+    if (!m_Text.IsEmpty()) m_Unmeasured = true;
 }
 
 void CODText::SetProps(const CODText& other, bool now) { SetProps(other.m_Props, now); }
 
 void CODText::SetWordWrap(bool wrap, bool now) {
-    m_Props.m_DisableWordWrap = !wrap;
     if (!now) {
         // Applied by the next Draw, as a deferred change of the properties is.
+        Settle();
+        m_Props.m_DisableWordWrap = !wrap;
         m_DeferredRender = true;
         return;
     }
+    m_Props.m_DisableWordWrap = !wrap;
     CreateFonts();
-    if (!m_Text.IsEmpty()) RenderText(nullptr);
+    if (!m_Text.IsEmpty()) m_Unmeasured = true;
 }
 
 COLORREF CODText::SetTextColor(COLORREF color) {
@@ -176,6 +198,7 @@ void CODText::Draw(CDC* dc, const CPoint& origin) {
         RenderText(nullptr);
         m_DeferredRender = false;
     }
+    Settle();
     CFont* font = GetFont();
     if (!font->GetSafeHandle()) {
         CreateFonts();
@@ -195,6 +218,7 @@ void CODText::Draw(CDC* dc, const CPoint& origin) {
 void CODText::Draw(CDC* dc, int x, int y) { Draw(dc, CPoint(x, y)); }
 
 void CODText::Draw(CDC* dc, const CRect& area, int y) {
+    Settle();
     if (m_Props.m_TextAlign == 1) {
         const int textWidth = m_TextRect.Width();
         m_TextRect = CRect(0, 0, textWidth, area.bottom);

@@ -157,6 +157,49 @@ TEST_F(TextRendering, ADeferredChangeIsMeasuredAtTheNextDraw) {
     EXPECT_EQ(text.MeasureTextSize(), text.GetTextSize()) << "the wrap change applied by the draw";
 }
 
+// A text is measured when its rectangle is first asked for or drawn, yet
+// as it was set: with the bounds and the properties it had then, whatever
+// changed after it without a draw.
+TEST_F(TextRendering, ATextKeepsTheMeasureOfWhatItWasSetWithUntilTheNextDraw) {
+    const std::u16string words = u"Connect to the strongest open network when the current one fades";
+    const CSize wide = MeasureLikeTheRenderer(NTextProps::StaticProps, words, false, 300);
+    ASSERT_NE(wide, MeasureLikeTheRenderer(NTextProps::StaticProps, words, false, 60)) << "the bounds matter";
+
+    CODText bounds;
+    bounds.SetBounds(CSize(300, 50));
+    bounds.SetProps(NTextProps::StaticProps, true);
+    ASSERT_TRUE(bounds.SetText(words.c_str()));
+    bounds.SetBounds(CSize(60, 50));
+    EXPECT_EQ(bounds.GetTextSize(), wide) << "new bounds wait for the next measuring";
+    bounds.ReRender();
+    EXPECT_EQ(bounds.GetTextSize(), MeasureLikeTheRenderer(NTextProps::StaticProps, words, false, 60));
+
+    CODText props;
+    props.SetBounds(CSize(300, 50));
+    props.SetProps(NTextProps::StaticProps, true);
+    ASSERT_TRUE(props.SetText(u"Connected"));
+    props.SetProps(Aligned(1), false);
+    EXPECT_EQ(props.GetTextRect().left, 0) << "a deferred alignment waits for the draw";
+
+    CODText wrap;
+    wrap.SetBounds(CSize(300, 50));
+    wrap.SetProps(NTextProps::StaticProps, true);
+    ASSERT_TRUE(wrap.SetText(words.c_str()));
+    wrap.SetWordWrap(false, false);
+    EXPECT_EQ(wrap.GetTextSize(), wide) << "a deferred wrap change waits for the draw";
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    wrap.Draw(&dc, 0, 0);
+    EXPECT_EQ(wrap.GetTextSize(), MeasureLikeTheRenderer(NTextProps::StaticProps, words, true, 300));
+
+    CODText now;
+    now.SetBounds(CSize(300, 50));
+    now.SetProps(NTextProps::StaticProps, true);
+    ASSERT_TRUE(now.SetText(u"Connected"));
+    now.SetProps(Aligned(2), true);
+    EXPECT_EQ(now.GetTextRect().right, 295) << "properties set now are measured with the text";
+}
+
 CTextProps WithColour(CTextProps p, COLORREF colour) {
     p.SetTextColor(colour);
     return p;
