@@ -41,6 +41,8 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/Resources.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/afx/CMenu.h"
+#include "platform/ui/afx/CWnd.h"
 #include "zuvo/resources/LangIds.h"
 
 namespace {
@@ -62,6 +64,19 @@ LPCDLGTEMPLATEW Template(UINT id) {
     return found ? static_cast<LPCDLGTEMPLATEW>(LockResource(LoadResource(bundle, found))) : nullptr;
 }
 
+// What the application's message loop does when it next idles, as it does
+// between two openings of a dialog: the framework's temporary wrappers of
+// the windows, menus, DCs and drawing objects met meanwhile are freed.
+// Without it every iteration's wrappers pile up (thousands after a second)
+// and each look-up among them grows slower: the product never holds more
+// than what one opening makes.
+void IdleCleanUp() {
+    CWnd::DeleteTempMap();
+    CMenu::DeleteTempMap();
+    CDC::DeleteTempMap();
+    CGdiObject::DeleteTempMap();
+}
+
 void BM_OptionsDialogToFirstPaint(benchmark::State& state) {
     Root();
     for (auto _ : state) {
@@ -74,6 +89,7 @@ void BM_OptionsDialogToFirstPaint(benchmark::State& state) {
         dlg->ShowWindow(SW_SHOW);
         zuvo::ui::headless::DispatchPending();
         dlg->DestroyWindow();
+        IdleCleanUp();
     }
     zuvo::ui::headless::DispatchPending();
 }
@@ -100,6 +116,7 @@ void BM_Baseline_PlainOptionTemplates(benchmark::State& state) {
         ShowWindow(window, SW_SHOW);
         zuvo::ui::headless::DispatchPending();
         DestroyWindow(window);
+        IdleCleanUp();
     }
     zuvo::ui::headless::DispatchPending();
 }

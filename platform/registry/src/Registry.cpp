@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <thread>
@@ -425,6 +426,8 @@ public:
         if (!m_reading) return;
         m_reading = false;
         m_found.clear();
+        m_values.clear();
+        m_valueBytes = 0;
         if (m_db && sqlite3_get_autocommit(m_db) == 0) Exec("COMMIT");
     }
 
@@ -441,6 +444,44 @@ public:
         const int64_t id = s.Step() == SQLITE_ROW ? s.Int(0) : 0;
         if (m_reading && m_found.size() < kMaxRemembered) m_found.emplace(path, id);
         return id;
+    }
+
+    // A value as read.
+    struct Value {
+        DWORD type = 0;
+        std::string data;
+    };
+    using Values = std::unordered_map<std::string, Value>;  // by folded name
+
+    // The values of key `id` while reads are together: all of them are read
+    // with the key's first value asked for (a window's controls ask for many
+    // values of one key, one after another) and kept, like Find's answers,
+    // until the reads end; null when the reads are not together or the key's
+    // values are too large to keep (they are then read one at a time).
+    const Values* ValuesOf(int64_t id) {
+        if (!m_reading) return nullptr;
+        if (auto it = m_values.find(id); it != m_values.end()) return it->second ? &*it->second : nullptr;
+        if (m_values.size() >= kMaxRemembered) return nullptr;
+        std::optional<Values> values(std::in_place);
+        Stmt s = Prepare("SELECT fold, type, data FROM vals WHERE key = ?1");
+        if (!s.Ok()) return nullptr;
+        s.Bind(1, id);
+        int rc;
+        size_t bytes = 0;
+        while ((rc = s.Step()) == SQLITE_ROW) {
+            const DWORD size = s.Bytes(2);
+            bytes += size;
+            if (m_valueBytes + bytes > kMaxValueBytes) {
+                values.reset();
+                break;
+            }
+            const auto* data = static_cast<const char*>(s.Blob(2));
+            (*values)[s.Text(0)] = Value{static_cast<DWORD>(s.Int(1)), std::string(data ? data : "", size)};
+        }
+        if (values && rc != SQLITE_DONE) return nullptr;  // an error: asked again, one value at a time
+        m_valueBytes += values ? bytes : 0;
+        auto& kept = m_values[id] = std::move(values);
+        return kept ? &*kept : nullptr;
     }
 
     // Creates the key `path` + components inside a transaction that the
@@ -810,8 +851,11 @@ private:
     std::unordered_map<const char*, sqlite3_stmt*> m_stmts;
     std::unordered_map<std::string, int64_t> m_roots;
     std::unordered_map<std::string, int64_t> m_keyIds;
-    std::unordered_map<std::string, int64_t> m_found;  // Find's answers while reading together
+    std::unordered_map<std::string, int64_t> m_found;             // Find's answers while reading together
+    std::unordered_map<int64_t, std::optional<Values>> m_values;  // ValuesOf's, nullopt: too large
+    size_t m_valueBytes = 0;
     static constexpr size_t kMaxRemembered = 4096;
+    static constexpr size_t kMaxValueBytes = 1 << 20;
 };
 
 enum Hive : int { kMachineHive = 0, kUserHive = 1 };
@@ -1278,6 +1322,12 @@ LONG RegQueryValueExW(HKEY hKey, LPCWSTR name, LPDWORD reserved, LPDWORD type, L
     Db& db = r.Of(key->hive);
     std::string n;
     if (!ValueName(name, n)) return ERROR_FILE_NOT_FOUND;
+    if (const Db::Values* values = db.ValuesOf(key->id)) {
+        auto it = values->find(Fold(n));
+        if (it == values->end()) return ERROR_FILE_NOT_FOUND;
+        if (type) *type = it->second.type;
+        return CopyData(it->second.data.data(), static_cast<DWORD>(it->second.data.size()), data, size);
+    }
     Stmt s = db.Prepare("SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2");
     if (!s.Ok()) return ERROR_REGISTRY_IO_FAILED;
     s.Bind(1, key->id).Bind(2, Fold(n));

@@ -87,6 +87,67 @@ TEST_F(Registry, QueryFollowsTheSizeRules) {
     RegCloseKey(key);
 }
 
+// Values read together (many of one key, one after another) are answered as
+// each would be read alone: every size rule, names in any case, the default
+// value, an empty value, a value too large to keep with the others, and at
+// once what this process writes or deletes meanwhile.
+TEST_F(Registry, ValuesReadTogetherAnswerAsTheyAreReadAlone) {
+    HKEY key = Create(HKEY_CURRENT_USER, u"Software\\Together");
+    ASSERT_EQ(SetString(key, u"Text", u"abc"), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(key, u"Number", 7), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key, nullptr, u"dflt"), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key, u"Empty", 0, REG_BINARY, nullptr, 0), ERROR_SUCCESS);
+    HKEY large = Create(HKEY_CURRENT_USER, u"Software\\Together\\Large");
+    const std::string big((1 << 20) + 1, 'x');  // more than the reads together keep
+    ASSERT_EQ(RegSetValueExW(large, u"Big", 0, REG_BINARY, reinterpret_cast<const BYTE*>(big.data()),
+                             static_cast<DWORD>(big.size())),
+              ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(large, u"Small", 3), ERROR_SUCCESS);
+    struct Ask {
+        HKEY key;
+        const char16_t* name;
+        bool buffer;
+        DWORD size;
+    };
+    const Ask asks[] = {{key, u"Text", true, 64},    {key, u"TEXT", true, 64},  {key, u"Text", true, 4},
+                        {key, u"Text", false, 0},    {key, u"Number", true, 4}, {key, u"number", true, 3},
+                        {key, nullptr, true, 64},    {key, u"", true, 64},      {key, u"Empty", true, 8},
+                        {key, u"Missing", true, 8},  {large, u"Big", false, 0}, {large, u"Small", true, 4},
+                        {large, u"Missing", true, 4}};
+    struct Answer {
+        LONG err;
+        DWORD type, size;
+        std::string data;
+        bool operator==(const Answer&) const = default;
+    };
+    auto ask = [](const Ask& a) {
+        std::string buf(64, '\0');
+        Answer r{0, 0, a.size, {}};
+        r.err = RegQueryValueExW(a.key, a.name, nullptr, &r.type,
+                                 a.buffer ? reinterpret_cast<BYTE*>(buf.data()) : nullptr, &r.size);
+        if (r.err == ERROR_SUCCESS && a.buffer) r.data = buf.substr(0, r.size);
+        return r;
+    };
+    std::vector<Answer> alone;
+    for (const Ask& a : asks) alone.push_back(ask(a));
+    EXPECT_EQ(alone[0].data.size(), 8u);
+    EXPECT_EQ(alone[2].err, ERROR_MORE_DATA);
+    EXPECT_EQ(alone[9].err, ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(alone[10].size, big.size());
+    {
+        const zuvo::registry::ReadingTogether together;
+        for (size_t i = 0; i < std::size(asks); ++i) EXPECT_EQ(ask(asks[i]), alone[i]) << "ask " << i;
+        ASSERT_EQ(SetDword(key, u"Number", 8), ERROR_SUCCESS);
+        ASSERT_EQ(RegDeleteValueW(key, u"Text"), ERROR_SUCCESS);
+        ASSERT_EQ(SetDword(key, u"Missing", 9), ERROR_SUCCESS);
+        EXPECT_EQ(ask({key, u"Number", true, 4}).data, std::string("\x08\0\0\0", 4));
+        EXPECT_EQ(ask({key, u"Text", true, 64}).err, ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(ask({key, u"missing", true, 4}).data, std::string("\x09\0\0\0", 4));
+    }
+    RegCloseKey(large);
+    RegCloseKey(key);
+}
+
 TEST_F(Registry, EveryTypeRoundTrips) {
     HKEY key = Create(HKEY_LOCAL_MACHINE, u"Software\\Types");
     struct Case {
