@@ -8,6 +8,9 @@
 // its window's end does not delete it.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "CBaseBitmap.h"
 #include "CResizeForm.h"
 #include "GuiApi.h"
@@ -51,8 +54,13 @@ public:
     // before it when `backward`), so that Tab leaves the page as it entered.
     void LeaveByTab(bool backward);
     bool IsFirstDraw() const { return m_bFirstDraw; }
-    // The page's tooltip control: made with its first tip (no window before).
-    CToolTipCtrl& ToolTip() { return m_ToolTip; }
+    // The page's tooltip control: a page with tips makes its window when it
+    // is first asked for or the mouse first moves over the page (a page never
+    // shown makes none); a page without tips has no window.
+    CToolTipCtrl& ToolTip() {
+        MakeToolTip();
+        return m_ToolTip;
+    }
 
     // The page stores its input.
     virtual void SaveChanges();
@@ -70,12 +78,16 @@ protected:
     void PostNcDestroy() override;
     // Tells the holder that Enter was pressed.
     void OnEnterPressed();
+    // The tooltip window with the tips given so far, once there is a tip.
+    void MakeToolTip();
 
     bool m_bFirstDraw = true;
     CBaseBitmap m_BottomBitmap;
     COLORREF m_BackColor;
     COLORREF m_GradColor = 0;
     CToolTipCtrl m_ToolTip;
+    // The tips given before the tooltip window is made, in their order.
+    std::vector<std::pair<HWND, CString>> m_PendingTips;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -69,12 +69,18 @@ void CBaseForm::SubClass(CWnd& ctrl, UINT ctrlId) {
 
 void CBaseForm::SetToolTipText(CWnd& ctrl, const WCHAR* text) {
     if (!m_hWnd || !ctrl.m_hWnd) return;
-    if (!m_ToolTip.m_hWnd) {
-        if (!m_ToolTip.Create(this)) return;
-        m_ToolTip.Activate(TRUE);
-        m_ToolTip.SetMaxTipWidth(MAX_TIP_WIDTH);
-    }
-    m_ToolTip.AddTool(&ctrl, text);
+    if (m_ToolTip.m_hWnd) m_ToolTip.AddTool(&ctrl, text);
+    else m_PendingTips.emplace_back(ctrl.m_hWnd, CString(text));
+}
+
+void CBaseForm::MakeToolTip() {
+    if (m_ToolTip.m_hWnd || m_PendingTips.empty() || !m_hWnd) return;
+    if (!m_ToolTip.Create(this)) return;
+    m_ToolTip.Activate(TRUE);
+    m_ToolTip.SetMaxTipWidth(MAX_TIP_WIDTH);
+    for (const auto& [ctrl, text] : m_PendingTips)
+        if (::IsWindow(ctrl)) m_ToolTip.AddTool(CWnd::FromHandle(ctrl), text.GetString());
+    m_PendingTips.clear();
 }
 
 void CBaseForm::SetToolTipText(CWnd& ctrl, UINT stringId) {
@@ -148,6 +154,8 @@ void CBaseForm::OnDraw(CDC* dc) {
 
 BOOL CBaseForm::PreTranslateMessage(MSG* msg) {
     if (!msg) return FALSE;
+    // A tip can show only once the mouse is over the page.
+    if (msg->message >= WM_MOUSEFIRST && msg->message <= WM_MOUSELAST) MakeToolTip();
     if (m_ToolTip.m_hWnd) m_ToolTip.RelayEvent(msg);
     // Keys reach a page only while it is shown and enabled.
     const bool live = m_hWnd && ::IsWindowVisible(m_hWnd) && ::IsWindowEnabled(m_hWnd);
@@ -176,4 +184,4 @@ BOOL CBaseForm::PreTranslateMessage(MSG* msg) {
     return CResizeForm::PreTranslateMessage(msg);
 }
 
-void CBaseForm::PostNcDestroy() {}
+void CBaseForm::PostNcDestroy() { m_PendingTips.clear(); }

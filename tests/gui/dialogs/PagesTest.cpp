@@ -21,7 +21,9 @@
 #include "platform/Text.h"
 #include "platform/ui/WindowDump.h"
 #include "platform/ui/CDC.h"
+#include "platform/ui/CommonControls.h"
 #include "platform/ui/Input.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/afx/AfxResources.h"
@@ -223,6 +225,8 @@ TEST_F(FormPages, ATipShowsOverItsControlAndAPageWithoutTipsHasNoTooltipWindow) 
     EXPECT_EQ(form.ToolTip().m_hWnd, nullptr);
 
     form.SetToolTipText(*edit, u"The edit's tip");
+    EXPECT_EQ(::FindWindowExW(nullptr, nullptr, TOOLTIPS_CLASSW, nullptr), nullptr)
+        << "no window before the mouse comes or the control is asked for";
     ASSERT_NE(form.ToolTip().m_hWnd, nullptr);
     EXPECT_EQ(form.ToolTip().GetToolCount(), 1);
     form.SetToolTipText(*form.GetDlgItem(1102), u"Another tip");
