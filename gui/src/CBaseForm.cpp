@@ -22,9 +22,10 @@ bool IsChildTemplate(LPCWSTR name) {
     if (!found) return false;
     const DWORD size = ::SizeofResource(instance, found);
     const auto* bytes = static_cast<const BYTE*>(::LockResource(::LoadResource(instance, found)));
-    zuvo::ui::DialogLayout layout;
-    if (!bytes || !zuvo::ui::ReadDialogTemplate(bytes, size, layout)) return false;
-    return (layout.style & WS_CHILD) != 0 && (layout.style & WS_POPUP) == 0;
+    // The header is enough here; the whole template is checked where it is made.
+    DWORD style = 0;
+    if (!bytes || !zuvo::ui::ReadDialogTemplateStyle(bytes, size, style)) return false;
+    return (style & WS_CHILD) != 0 && (style & WS_POPUP) == 0;
 }
 
 }  // namespace

@@ -79,6 +79,20 @@ const char16_t* const kAtomClasses[] = {u"Button", u"Edit", u"Static", u"ListBox
 
 }  // namespace
 
+bool ReadDialogTemplateStyle(const void* data, size_t size, DWORD& style) {
+    style = 0;
+    if (!data) return false;
+    Reader r(static_cast<const BYTE*>(data), size);
+    WORD version = 0, signature = 0;
+    if (!r.Word(version) || !r.Word(signature)) return false;
+    if (version == 1 && signature == 0xffff) {
+        DWORD help = 0, exStyle = 0;
+        return r.Dword(help) && r.Dword(exStyle) && r.Dword(style);
+    }
+    style = static_cast<DWORD>(version) | static_cast<DWORD>(signature) << 16;
+    return true;
+}
+
 bool ReadDialogTemplate(const void* data, size_t size, DialogLayout& out) {
     out = DialogLayout{};
     if (!data) return false;

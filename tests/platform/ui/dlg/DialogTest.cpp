@@ -171,8 +171,19 @@ TEST_F(DialogTest, BrokenTemplatesFailAndLeaveNoWindow) {
     zuvo::ui::DialogLayout layout;
     EXPECT_TRUE(zuvo::ui::ReadDialogTemplate(bytes.data(), bytes.size(), layout));
     EXPECT_EQ(layout.items.size(), 3u);
+    const DWORD wholeStyle = layout.style;
     for (size_t cut = 0; cut < bytes.size(); cut += 7)
         EXPECT_FALSE(zuvo::ui::ReadDialogTemplate(bytes.data(), cut, layout)) << cut;
+    // The style alone comes from the header: the same as the whole reading's,
+    // refused while the header is cut.
+    DWORD style = 0;
+    EXPECT_TRUE(zuvo::ui::ReadDialogTemplateStyle(bytes.data(), bytes.size(), style));
+    EXPECT_EQ(style, wholeStyle);
+    const bool extended = bytes.size() >= 4 && bytes[0] == 1 && bytes[1] == 0 && bytes.substr(2, 2) == "\xff\xff";
+    for (size_t cut = 0; cut < (extended ? 16u : 4u); ++cut)
+        EXPECT_FALSE(zuvo::ui::ReadDialogTemplateStyle(bytes.data(), cut, style)) << cut;
+    EXPECT_TRUE(zuvo::ui::ReadDialogTemplateStyle(bytes.data(), extended ? 16 : 4, style));
+    EXPECT_EQ(style, wholeStyle);
     EXPECT_EQ(WindowCount(), before);
     HWND plain = CreateWindowExW(0, u"ZuvoTestScript", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     EXPECT_FALSE(EndDialog(plain, IDOK));

@@ -197,5 +197,8 @@ struct DialogLayout {
     std::vector<DialogItem> items;
 };
 bool ReadDialogTemplate(const void* data, size_t size, DialogLayout& out);
+// The style of a template (plain or extended) from its header alone; false
+// when the bytes do not hold one. What the template makes is not checked.
+bool ReadDialogTemplateStyle(const void* data, size_t size, DWORD& style);
 
 }  // namespace zuvo::ui
