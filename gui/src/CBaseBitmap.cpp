@@ -30,6 +30,9 @@ constexpr int kStripTextTop = 5;
 constexpr int kStripIconRightGap = 5;
 constexpr int kStripIconTop = 3;
 constexpr COLORREF kStripBackground = 0xFFFFFF;
+// A fill of at least this many tiles is first laid out in a strip of its
+// own.
+constexpr int kStripTiles = 8;
 
 void TraceStretchFailed(int what, int cx, int cy) {
     CLogger& log = CLogger::GetInstance();
@@ -45,6 +48,37 @@ void ScreenFormat(UINT& planes, UINT& bitsPerPixel) {
     planes = static_cast<UINT>(screen.GetDeviceCaps(PLANES));
     bitsPerPixel = static_cast<UINT>(screen.GetDeviceCaps(BITSPIXEL));
     screen.DeleteDC();
+}
+
+// The tile (selected into `tile`, of `size`) repeated over `rect`, across
+// or down, as the tile by tile loop draws it (going down, the last tile
+// whole against the bottom edge), but laid out in a strip by doubling what
+// is already there and copied to the target once: a long frame side or face
+// takes a few copies instead of one per tile. False, drawing nothing, for a
+// fill too short to gain or a strip that cannot be made.
+bool DrawTiledStrip(CDC* dc, CDC& tile, const CSize& size, const CRect& rect, bool across) {
+    const int length = across ? rect.Width() : rect.Height();
+    const int period = across ? size.cx : size.cy;
+    if (length < kStripTiles * period) return false;
+    const int width = across ? length : size.cx;
+    const int height = across ? size.cy : length;
+    CBitmap strip;
+    if (!strip.CreateCompatibleBitmap(dc, width, height)) return false;
+    CDC memory;
+    memory.CreateCompatibleDC(dc);
+    CBitmap* previous = memory.SelectObject(&strip);
+    memory.BitBlt(0, 0, size.cx, size.cy, &tile, 0, 0, SRCCOPY);
+    for (int filled = period; filled < length;) {
+        const int more = filled < length - filled ? filled : length - filled;
+        if (across) memory.BitBlt(filled, 0, more, height, &memory, 0, 0, SRCCOPY);
+        else memory.BitBlt(0, filled, width, more, &memory, 0, 0, SRCCOPY);
+        filled += more;
+    }
+    if (!across) memory.BitBlt(0, length - period, size.cx, size.cy, &tile, 0, 0, SRCCOPY);
+    dc->BitBlt(rect.left, rect.top, width, height, &memory, 0, 0, SRCCOPY);
+    memory.SelectObject(previous);
+    memory.DeleteDC();
+    return true;
 }
 
 }  // namespace
@@ -273,10 +307,11 @@ void CBaseBitmap::DrawHorizFill(CDC* dc, const CRect& rect) {
     CDC memory;
     memory.CreateCompatibleDC(dc);
     CBitmap* previous = memory.SelectObject(this);
-    for (int x = rect.left; x < rect.right; x += m_Size.cx) {
-        const int width = rect.right - x < m_Size.cx ? rect.right - x : m_Size.cx;
-        dc->BitBlt(x, rect.top, width, m_Size.cy, &memory, 0, 0, SRCCOPY);
-    }
+    if (!DrawTiledStrip(dc, memory, m_Size, rect, true))
+        for (int x = rect.left; x < rect.right; x += m_Size.cx) {
+            const int width = rect.right - x < m_Size.cx ? rect.right - x : m_Size.cx;
+            dc->BitBlt(x, rect.top, width, m_Size.cy, &memory, 0, 0, SRCCOPY);
+        }
     memory.SelectObject(previous);
     memory.DeleteDC();
 }
@@ -289,11 +324,12 @@ void CBaseBitmap::DrawVertFill(CDC* dc, const CRect& rect) {
         memory.CreateCompatibleDC(dc);
         previous = memory.SelectObject(this);
     }
-    for (int y = rect.top; y < rect.bottom; y += m_Size.cy) {
-        const int top = y + m_Size.cy > rect.bottom ? rect.bottom - m_Size.cy : y;
-        if (m_bPictureMode) RenderPicture(dc, rect.left, top, m_Size.cx, m_Size.cy);
-        else dc->BitBlt(rect.left, top, m_Size.cx, m_Size.cy, &memory, 0, 0, SRCCOPY);
-    }
+    if (m_bPictureMode || !DrawTiledStrip(dc, memory, m_Size, rect, false))
+        for (int y = rect.top; y < rect.bottom; y += m_Size.cy) {
+            const int top = y + m_Size.cy > rect.bottom ? rect.bottom - m_Size.cy : y;
+            if (m_bPictureMode) RenderPicture(dc, rect.left, top, m_Size.cx, m_Size.cy);
+            else dc->BitBlt(rect.left, top, m_Size.cx, m_Size.cy, &memory, 0, 0, SRCCOPY);
+        }
     if (!m_bPictureMode) {
         memory.SelectObject(previous);
         memory.DeleteDC();

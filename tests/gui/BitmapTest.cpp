@@ -172,6 +172,45 @@ TEST_F(SkinBitmaps, FillsTileWholeTilesAndCutOrShiftTheLast) {
     EXPECT_TRUE(AllOf(none.Part(0, 0, 10, 10), kUntouchedPixel));
 }
 
+// Long fills (a list's frame sides, a wide face's middle) are laid out
+// apart and copied at once, tile for tile as the short ones.
+TEST_F(SkinBitmaps, LongFillsTileAsShortOnes) {
+    zuvo::test::TestSkin skin;
+    CBaseBitmap tile;
+    tile.LoadBitmapW(zuvo::test::kTestCapId);  // 12 x 20
+    ASSERT_EQ(tile.Size(), CSize(12, 20));
+    const TestPicture t = PictureOfBitmap(static_cast<HBITMAP>(tile.GetSafeHandle()));
+    for (int tiles : {7, 8, 9, 16, 33}) {
+        for (int rest : {0, 1, 5, 11}) {
+            SCOPED_TRACE(testing::Message() << tiles << " tiles and " << rest);
+            const int across = tiles * 12 + rest;
+            CanvasDc wide(across + 10, 24);
+            tile.DrawHorizFill(&wide.dc, CRect(3, 2, 3 + across, 22));
+            for (int k = 0; k < tiles; ++k) ASSERT_EQ(wide.Part(3 + 12 * k, 2, 12, 20).pixels, t.pixels) << k;
+            if (rest) {
+                EXPECT_EQ(wide.Part(3 + 12 * tiles, 2, rest, 20).pixels, Crop(t, 0, 0, rest, 20).pixels);
+            }
+            EXPECT_TRUE(AllOf(wide.Part(3 + across, 0, 7, 24), kUntouchedPixel));
+            EXPECT_TRUE(AllOf(wide.Part(0, 0, 3, 24), kUntouchedPixel));
+            EXPECT_TRUE(AllOf(wide.Part(0, 22, across + 10, 2), kUntouchedPixel));
+
+            const int down = tiles * 20 + rest;
+            CanvasDc tall(16, down + 10);
+            tile.DrawVertFill(&tall.dc, CRect(2, 4, 14, 4 + down));
+            // Whole tiles from the top; the last one whole against the bottom
+            // edge, over the tile before it but for its first `rest` rows.
+            for (int k = 0; k < tiles - 1; ++k) ASSERT_EQ(tall.Part(2, 4 + 20 * k, 12, 20).pixels, t.pixels) << k;
+            if (rest) {
+                EXPECT_EQ(tall.Part(2, 4 + 20 * (tiles - 1), 12, rest).pixels, Crop(t, 0, 0, 12, rest).pixels);
+            }
+            EXPECT_EQ(tall.Part(2, 4 + down - 20, 12, 20).pixels, t.pixels) << "the last tile ends at the bottom edge";
+            EXPECT_TRUE(AllOf(tall.Part(0, 4 + down, 16, 6), kUntouchedPixel));
+            EXPECT_TRUE(AllOf(tall.Part(0, 0, 16, 4), kUntouchedPixel));
+            EXPECT_TRUE(AllOf(tall.Part(14, 0, 2, down + 10), kUntouchedPixel));
+        }
+    }
+}
+
 TEST_F(SkinBitmaps, AKeptHandleOutlivesTheObjectAndAnAdoptedOneDoesNot) {
     HBITMAP kept = CreateBitmap(4, 4, 1, 32, nullptr);
     HBITMAP adopted = CreateBitmap(4, 4, 1, 32, nullptr);
