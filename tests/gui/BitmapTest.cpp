@@ -75,6 +75,12 @@ std::string SkinBytes(UINT id, const char16_t* type) {
 class SkinBitmaps : public zuvo::test::MachineRootTest {
 protected:
     void SetUp() override { zuvo::ui::headless::SetScreen(1024, 768, RECT{0, 0, 1024, 738}); }
+    // The test skin's 12 x 20 cap loaded into `tile`, and its pixels.
+    static TestPicture LoadCapTile(CBaseBitmap& tile) {
+        tile.LoadBitmapW(zuvo::test::kTestCapId);
+        EXPECT_EQ(tile.Size(), CSize(12, 20));
+        return PictureOfBitmap(static_cast<HBITMAP>(tile.GetSafeHandle()));
+    }
 };
 
 TEST_F(SkinBitmaps, ASkinBitmapHasItsSizeAndIdZeroLeavesTheObjectEmpty) {
@@ -146,9 +152,8 @@ TEST_F(SkinBitmaps, StretchingStartsFromTheSkinPictureAsLoadedAndKeepsThePicture
 TEST_F(SkinBitmaps, FillsTileWholeTilesAndCutOrShiftTheLast) {
     zuvo::test::TestSkin skin;
     CBaseBitmap tile;
-    tile.LoadBitmapW(zuvo::test::kTestCapId);  // 12 x 20
+    const TestPicture t = LoadCapTile(tile);
     ASSERT_EQ(tile.Size(), CSize(12, 20));
-    const TestPicture t = PictureOfBitmap(static_cast<HBITMAP>(tile.GetSafeHandle()));
 
     CanvasDc across(40, 20);
     tile.DrawHorizFill(&across.dc, CRect(0, 0, 34, 20));  // two tiles and 10 pixels
@@ -177,9 +182,8 @@ TEST_F(SkinBitmaps, FillsTileWholeTilesAndCutOrShiftTheLast) {
 TEST_F(SkinBitmaps, LongFillsTileAsShortOnes) {
     zuvo::test::TestSkin skin;
     CBaseBitmap tile;
-    tile.LoadBitmapW(zuvo::test::kTestCapId);  // 12 x 20
+    const TestPicture t = LoadCapTile(tile);
     ASSERT_EQ(tile.Size(), CSize(12, 20));
-    const TestPicture t = PictureOfBitmap(static_cast<HBITMAP>(tile.GetSafeHandle()));
     for (int tiles : {7, 8, 9, 16, 33}) {
         for (int rest : {0, 1, 5, 11}) {
             SCOPED_TRACE(testing::Message() << tiles << " tiles and " << rest);
