@@ -5,9 +5,12 @@
 #include <libdeflate.h>
 #include <openssl/evp.h>
 #include <sched.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -44,37 +47,88 @@ Reader OpenMemory(std::string_view bytes, bool ar) {
     return a;
 }
 
+// The inflated size of a gzip member, stream after stream, counted without
+// keeping what is inflated, every stream's checksum and stated size checked;
+// false when it is damaged or inflates to more than `most` bytes.
+bool CountGzip(std::string_view member, size_t most, size_t& total) {
+    total = 0;
+    z_stream z{};
+    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return false;
+    std::unique_ptr<z_stream, int (*)(z_stream*)> end(&z, inflateEnd);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(member.data()));
+    z.avail_in = static_cast<uInt>(std::min(member.size(), size_t{UINT32_MAX}));
+    size_t left = member.size() - z.avail_in;
+    static thread_local char scratch[1 << 16];
+    for (;;) {
+        z.next_out = reinterpret_cast<Bytef*>(scratch);
+        z.avail_out = sizeof scratch;
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        total += sizeof scratch - z.avail_out;
+        if (total > most) return false;
+        if (z.avail_in == 0 && left > 0) {
+            z.avail_in = static_cast<uInt>(std::min(left, size_t{UINT32_MAX}));
+            left -= z.avail_in;
+        }
+        if (rc == Z_STREAM_END) {
+            if (z.avail_in == 0 && left == 0) return true;
+            if (inflateReset(&z) != Z_OK) return false;  // the next stream
+            continue;
+        }
+        if (rc != Z_OK) return false;
+    }
+}
+
 // A gzip member, inflated whole into the package's memory stream by stream
 // in one pass each (several times faster than unpacking it piece by piece
 // through a stream), every stream's checksum and size checked. Not a gzip
 // member: false with `damaged` false, and the streaming reader takes it
-// (another compression or none).
+// (another compression or none). The memory it fills is bounded by the
+// size the member states before a byte is inflated: a member that inflates
+// to more than it says is refused having taken no more than it said.
 bool InflateGzip(std::string_view member, PackageMemory& memory, std::string_view& out, bool& damaged) {
     damaged = false;
     if (member.size() < 2 || static_cast<unsigned char>(member[0]) != 0x1f ||
         static_cast<unsigned char>(member[1]) != 0x8b)
         return false;
     damaged = true;
-    // Room for the biggest member there may be; what is not used goes back.
-    const size_t room = std::min(static_cast<size_t>(kMaxSize), memory.Left());
-    char* into = memory.Take(room);
-    if (!into) return false;
+    if (member.size() < 18) return false;  // no room for a header and a trailer
+    const size_t most = std::min(static_cast<size_t>(kMaxSize), memory.Left());
+    // The last stream's trailer states its inflated size (modulo 4 GiB). A
+    // member of one stream, as packages are made, inflates to exactly that;
+    // one of several streams, or one that lies, is counted first.
+    const auto* trailer = reinterpret_cast<const unsigned char*>(member.data() + member.size() - 4);
+    size_t room = trailer[0] | trailer[1] << 8 | trailer[2] << 16 | static_cast<size_t>(trailer[3]) << 24;
+    if (room > most) return false;
     std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
         libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
-    size_t at = 0, made = 0;
-    while (inflater && at < member.size()) {
-        size_t used = 0, got = 0;
-        if (libdeflate_gzip_decompress_ex(inflater.get(), member.data() + at, member.size() - at, into + made,
-                                          room - made, &used, &got) != LIBDEFLATE_SUCCESS)
-            break;
-        at += used;
-        made += got;
+    if (!inflater) return false;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        char* into = memory.Take(room);
+        if (!into && room > 0) return false;
+        size_t at = 0, made = 0;
+        libdeflate_result rc = LIBDEFLATE_SUCCESS;
+        while (at < member.size()) {
+            size_t used = 0, got = 0;
+            rc = libdeflate_gzip_decompress_ex(inflater.get(), member.data() + at, member.size() - at, into + made,
+                                               room - made, &used, &got);
+            if (rc != LIBDEFLATE_SUCCESS) break;
+            at += used;
+            made += got;
+        }
+        if (rc == LIBDEFLATE_SUCCESS && at == member.size()) {
+            memory.GiveBack(into, made);
+            damaged = false;
+            out = std::string_view(into, made);
+            return true;
+        }
+        memory.GiveBack(into, 0);
+        if (rc != LIBDEFLATE_INSUFFICIENT_SPACE || attempt > 0) return false;
+        // More than the last stream states: several streams, or a lie. The
+        // count decides (each stream's own trailer checked) before any
+        // more memory is filled.
+        if (!CountGzip(member, most, room)) return false;
     }
-    memory.GiveBack(into, made);
-    if (!inflater || at != member.size()) return false;
-    damaged = false;
-    out = std::string_view(into, made);
-    return true;
+    return false;
 }
 
 // A reader of a tar member of the package: a gzip member inflated into the

@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "platform/Services.h"
 #include "platform/Text.h"
@@ -222,6 +225,7 @@ bool Journal::Exists() const { return PathExists(Path()); }
 
 bool Journal::Create(const std::vector<std::string>& lines) {
     if (m_fd >= 0) close(m_fd);
+    BeforeChange();
     m_fd = open(Path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0600);
     if (m_fd < 0) return false;
     std::string all;
@@ -242,6 +246,7 @@ bool Journal::Create(const std::vector<std::string>& lines) {
 
 bool Journal::Append(const std::string& lines, long count) {
     if (m_fd < 0) return false;
+    BeforeChange();
     if (write(m_fd, lines.data(), lines.size()) != static_cast<ssize_t>(lines.size()) || fdatasync(m_fd) != 0)
         return false;
     (void)count;
@@ -304,68 +309,180 @@ bool Journal::ReadLines(std::vector<std::string>& lines) const {
     return true;
 }
 
-bool Journal::RollBack(std::string& why) {
+namespace {
+
+// A name of the program folder: relative, without empty, "." or ".." parts.
+bool InsideName(const std::string& rel) {
+    if (rel.empty() || rel[0] == '/') return false;
+    size_t i = 0;
+    while (i <= rel.size()) {
+        size_t slash = rel.find('/', i);
+        if (slash == std::string::npos) slash = rel.size();
+        const std::string part = rel.substr(i, slash - i);
+        if (part.empty() || part == "." || part == "..") return false;
+        i = slash + 1;
+    }
+    return true;
+}
+
+char16_t Folded(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+// `path` is `key` or one of its parents (registry names ignore case).
+bool KeyOrParent(const std::u16string& path, const std::u16string& key) {
+    if (path.empty() || path.size() > key.size()) return false;
+    for (size_t i = 0; i < path.size(); ++i)
+        if (Folded(path[i]) != Folded(key[i])) return false;
+    return path.size() == key.size() || key[path.size()] == u'\\';
+}
+
+bool StopService(const std::u16string& name) {
+    // A start under way is let to finish first: a service that is starting
+    // takes no stop, and would run on from the files the roll-back removes.
+    bool asked = false;
+    for (int i = 0; i < 3000; ++i) {
+        const DWORD state = ServiceState(name);
+        if (state == 0 || state == SERVICE_STOPPED) return true;
+        if (state != SERVICE_START_PENDING && state != SERVICE_STOP_PENDING && !asked) {
+            BeforeChange();
+            SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+            SC_HANDLE svc = scm ? OpenServiceW(scm, name.c_str(), SERVICE_ALL_ACCESS) : nullptr;
+            SERVICE_STATUS st{};
+            asked = svc && ControlService(svc, SERVICE_CONTROL_STOP, &st);
+            if (svc) CloseServiceHandle(svc);
+            if (scm) CloseServiceHandle(scm);
+        }
+        usleep(10000);
+    }
+    return false;
+}
+
+bool StartService(const std::u16string& name) {
+    const DWORD now = ServiceState(name);
+    if (now == SERVICE_RUNNING || now == SERVICE_START_PENDING) return true;
+    BeforeChange();
+    SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE svc = scm ? OpenServiceW(scm, name.c_str(), SERVICE_ALL_ACCESS) : nullptr;
+    const bool ok = svc && StartServiceW(svc, 0, nullptr);
+    if (svc) CloseServiceHandle(svc);
+    if (scm) CloseServiceHandle(scm);
+    return ok || ServiceState(name) == SERVICE_RUNNING || ServiceState(name) == SERVICE_START_PENDING;
+}
+
+}  // namespace
+
+bool Journal::Check(const std::vector<std::string>& lines, std::string& why) const {
+    auto among = [](const auto& list, const auto& item) {
+        return std::find(list.begin(), list.end(), item) != list.end();
+    };
+    for (const std::string& line : lines) {
+        const std::vector<std::string> f = Fields(line);
+        std::string a, b;
+        bool ok = false;
+        if (f[0] == "commit") {
+            ok = f.size() == 1;
+        } else if ((f[0] == "new" || f[0] == "moved" || f[0] == "drop") && f.size() == 2 && Unhex(f[1], a)) {
+            ok = InsideName(a);
+        } else if (f[0] == "folder" && f.size() == 2 && Unhex(f[1], a)) {
+            // The folder itself, one of its own, or a folder that leads to it.
+            ok = a == m_folder || (a.rfind(m_folder + "/", 0) == 0 && InsideName(a.substr(m_folder.size() + 1))) ||
+                 (!a.empty() && a[0] == '/' && m_folder.rfind(a + "/", 0) == 0 && a.find("/..") == std::string::npos);
+        } else if (f[0] == "key" && f.size() == 4 && (f[1] == "M" || f[1] == "U") && Unhex(f[2], a) &&
+                   a.size() % 2 == 0 && Unhex(f[3], b)) {
+            KeyState state;
+            size_t at = 0;
+            const std::u16string path = Chars(a);
+            const auto& keys = f[1] == "M" ? m_bounds.machineKeys : m_bounds.userKeys;
+            ok = Decode(b, at, state) &&
+                 std::any_of(keys.begin(), keys.end(), [&](const std::u16string& k) { return KeyOrParent(path, k); });
+        } else if (f[0] == "outside" && f.size() == 4 && Unhex(f[1], a) && Unhex(f[3], b)) {
+            ok = (f[2] == "0" || f[2] == "1") && among(m_bounds.outsideFiles, a);
+        } else if ((f[0] == "running" || f[0] == "stopped") && f.size() == 2 && Unhex(f[1], a) && a.size() % 2 == 0) {
+            ok = among(m_bounds.services, Chars(a));
+        }
+        if (!ok) {
+            why = "the journal holds a record that is not the runner's or names what the run may not change: " +
+                  line.substr(0, 80);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Journal::RollBack(std::string& why, bool& completed) {
+    completed = false;
     std::vector<std::string> lines;
     if (!ReadLines(lines)) {
         why = "the journal cannot be read";
         return false;
     }
     if (m_fd >= 0) close(m_fd), m_fd = -1;
-    std::vector<std::string> folders;  // undone last: the journal lives in the innermost
+    if (!Check(lines, why)) return false;
+    if (std::find(lines.begin(), lines.end(), "commit") != lines.end()) {
+        completed = true;
+        return Complete(lines, why);
+    }
+    return Undo(lines, why);
+}
+
+bool Journal::Undo(const std::vector<std::string>& lines, std::string& why) {
+    std::vector<std::string> folders;          // undone last: the journal lives in the innermost
+    std::vector<std::u16string> startAtEnd;    // services that ran before the run
+    std::vector<std::u16string> seenServices;  // in the order their records are undone
     bool ok = true;
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
         const std::vector<std::string> f = Fields(*it);
         std::string a, b;
-        // A key record: "key <hive> <path> <state>"; every other record's
-        // first field is its name or path.
-        const bool key = f[0] == "key";
-        if (f.size() < 2 || !Unhex(key && f.size() > 2 ? f[2] : f[1], a)) {
-            why = "the journal holds a record it cannot read";
-            return false;
-        }
+        Unhex(f[0] == "key" ? f[2] : f[1], a);
         const std::string full = m_folder + "/" + a;
         if (f[0] == "new") {
-            if (unlink(full.c_str()) != 0 && errno != ENOENT) ok = false, why = "cannot remove " + full;
+            if (PathExists(full)) {
+                BeforeChange();
+                if (unlink(full.c_str()) != 0 && errno != ENOENT) ok = false, why = "cannot remove " + full;
+            }
         } else if (f[0] == "moved") {
             const std::string aside = full + kMovedAside;
-            // Not moved yet when there is nothing aside: the file is the old one.
             if (PathExists(aside)) {
+                BeforeChange();
                 unlink(full.c_str());
+                BeforeChange();
                 if (rename(aside.c_str(), full.c_str()) != 0) ok = false, why = "cannot put back " + full;
+            } else if (!PathExists(full)) {
+                // Neither moved aside nor in its place: the file is lost, and
+                // the state before the run cannot be reached.
+                ok = false, why = full + " is gone (it was neither in its place nor moved aside)";
             }
         } else if (f[0] == "folder") {
             folders.push_back(a);
-        } else if (key && f.size() == 4 && (f[1] == "M" || f[1] == "U") && Unhex(f[3], b)) {
+        } else if (f[0] == "key") {
+            Unhex(f[3], b);
             KeyState state;
             size_t at = 0;
-            if (!Decode(b, at, state)) {
-                why = "the journal holds a registry state it cannot read";
-                return false;
-            }
+            Decode(b, at, state);
+            BeforeChange();
             if (RestoreKeyState(HiveOf(f[1][0]), Chars(a), state) != ERROR_SUCCESS)
                 ok = false, why = "cannot put back the registry key " + text::ToUtf8(Chars(a));
-        } else if (f[0] == "outside" && f.size() == 4 && Unhex(f[3], b)) {
+        } else if (f[0] == "outside") {
+            Unhex(f[3], b);
+            BeforeChange();
             if (f[2] == "1" ? !WriteFileBytes(a, b) : (unlink(a.c_str()) != 0 && errno != ENOENT))
                 ok = false, why = "cannot put back " + a;
         } else if (f[0] == "running" || f[0] == "stopped") {
+            // Whatever the run left running of the service stops before the
+            // files and keys it ran on go back; the state the service had
+            // before the run (its earliest record) is restored at the end.
             const std::u16string name = Chars(a);
-            SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
-            SC_HANDLE svc = scm ? OpenServiceW(scm, name.c_str(), SERVICE_ALL_ACCESS) : nullptr;
-            SERVICE_STATUS st{};
-            if (svc && f[0] == "running" && ServiceState(name) == SERVICE_STOPPED) StartServiceW(svc, 0, nullptr);
-            if (svc && f[0] == "stopped" && ServiceState(name) != SERVICE_STOPPED) {
-                ControlService(svc, SERVICE_CONTROL_STOP, &st);
-                // The old files go back only once the new program has let go.
-                for (int i = 0; i < 3000 && ServiceState(name) != SERVICE_STOPPED; ++i) usleep(10000);
-            }
-            if (svc) CloseServiceHandle(svc);
-            if (scm) CloseServiceHandle(scm);
-        } else {
-            why = "the journal holds a record it cannot read";
-            return false;
+            if (!StopService(name)) ok = false, why = "cannot stop " + text::ToUtf8(name);
+            startAtEnd.erase(std::remove(startAtEnd.begin(), startAtEnd.end(), name), startAtEnd.end());
+            if (f[0] == "running") startAtEnd.push_back(name);
         }
     }
     if (!ok) return false;
+    for (const std::u16string& name : startAtEnd)
+        if (!StartService(name)) {
+            why = "cannot start " + text::ToUtf8(name) + " again";
+            return false;
+        }
+    BeforeChange();
     if (unlink(Path().c_str()) != 0 && errno != ENOENT) {
         why = "cannot remove the journal";
         return false;
@@ -375,23 +492,79 @@ bool Journal::RollBack(std::string& why) {
     return true;
 }
 
-bool Journal::Commit(std::string& why) {
+bool Journal::Complete(const std::vector<std::string>& lines, std::string& why) {
+    // The moved-aside files, then the runner's own files, then the folders
+    // they leave empty (deepest first), the journal, and the program folder
+    // when nothing else is in it. Each step may be repeated: a kill here
+    // leaves the journal, and the next run completes it again.
+    std::vector<std::string> removed;
+    for (const std::string kind : {"moved", "drop"}) {
+        for (const std::string& line : lines) {
+            const std::vector<std::string> f = Fields(line);
+            std::string rel;
+            if (f[0] != kind || !Unhex(f[1], rel)) continue;
+            const std::string full = m_folder + "/" + rel + (kind == "moved" ? kMovedAside : "");
+            if (PathExists(full)) {
+                BeforeChange();
+                if (unlink(full.c_str()) != 0 && errno != ENOENT) {
+                    why = "cannot remove " + full + ": " + std::strerror(errno);
+                    return false;
+                }
+            }
+            removed.push_back(rel);
+        }
+    }
+    std::set<std::string> unique;
+    for (const std::string& rel : removed)
+        for (size_t slash = rel.rfind('/'); slash != std::string::npos && slash > 0; slash = rel.rfind('/', slash - 1))
+            unique.insert(rel.substr(0, slash));
+    std::vector<std::string> folders(unique.begin(), unique.end());
+    std::stable_sort(folders.begin(), folders.end(),
+                     [](const std::string& x, const std::string& y) { return x.size() > y.size(); });
+    for (const std::string& folder : folders) {
+        const std::string full = m_folder + "/" + folder;
+        if (PathExists(full)) {
+            BeforeChange();
+            rmdir(full.c_str());
+        }
+    }
+    if (m_fd >= 0) close(m_fd), m_fd = -1;
+    BeforeChange();
+    if (unlink(Path().c_str()) != 0 && errno != ENOENT) {
+        why = "cannot remove the journal";
+        return false;
+    }
+    if (!removed.empty()) rmdir(m_folder.c_str());
+    return true;
+}
+
+bool Journal::Commit(std::string& why, const std::vector<std::string>& last, bool& committed) {
+    // The commit record is the point of no return: written and flushed
+    // whole (with the runner's own files to delete after it), or not at all.
+    std::string records;
+    for (const std::string& rel : last) records += "drop " + Hex(rel) + "\n";
+    records += "commit\n";
+    committed = false;
+    if (!Append(records, static_cast<long>(last.size()) + 1)) {
+        why = "cannot write the journal's commit record";
+        return false;
+    }
+    committed = true;
     std::vector<std::string> lines;
     if (!ReadLines(lines)) {
         why = "the journal cannot be read";
         return false;
     }
-    for (const std::string& line : lines) {
-        const std::vector<std::string> f = Fields(line);
-        std::string rel;
-        if (f.size() >= 2 && f[0] == "moved" && Unhex(f[1], rel)) unlink((m_folder + "/" + rel + kMovedAside).c_str());
-    }
-    if (m_fd >= 0) close(m_fd), m_fd = -1;
-    if (unlink(Path().c_str()) != 0) {
-        why = "cannot remove the journal";
-        return false;
-    }
-    return true;
+    return Complete(lines, why);
+}
+
+void BeforeChange() {
+    static const long killAt = [] {
+        const char* at = std::getenv("ZUVO_SETUP_KILL_AT");
+        return at ? std::atol(at) : 0L;
+    }();
+    static long changes = 0;
+    if (killAt > 0 && ++changes == killAt) kill(getpid(), SIGKILL);
 }
 
 }  // namespace zuvo::setup

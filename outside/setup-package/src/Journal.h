@@ -1,6 +1,10 @@
 // The run's journal: every change the runner is about to make, written to
 // the program folder and flushed before the change, so that a failed run is
-// undone in reverse and a killed run is undone by the next one.
+// undone in reverse and a killed run is undone by the next one. A finished
+// run writes its commit record first: from then on the journal is completed
+// (the moved-aside files and the runner's own files deleted, the emptied
+// folders removed) instead of undone, so every kill leaves a journal from
+// which the next run reaches the state before the run or the state after it.
 #pragma once
 
 #include <string>
@@ -12,6 +16,23 @@ namespace zuvo::setup {
 
 inline constexpr const char* kJournalName = "Setup.journal";
 inline constexpr const char* kMovedAside = ".zuvo-old";
+inline constexpr const char* kWrittenAside = ".zuvo-new";
+
+// Counts the runner's changes to files, the registry and the services; with
+// ZUVO_SETUP_KILL_AT=K in its environment the runner kills itself right
+// before its K-th change (the tests' sweep of every point a kill may hit).
+void BeforeChange();
+
+// What a journal may name: the program folder's own files (relative names
+// without "." or ".." parts), the folders that lead to it, and these
+// registry keys (or the missing parents a write made), files outside the
+// folder and services. A journal that names anything else is not undone.
+struct JournalBounds {
+    std::vector<std::u16string> machineKeys;
+    std::vector<std::u16string> userKeys;
+    std::vector<std::string> outsideFiles;
+    std::vector<std::u16string> services;
+};
 
 // A registry key with its values and subkeys, as it was; `existed` false
 // when there was none.
@@ -60,19 +81,30 @@ public:
     static std::string MovedLine(const std::string& rel);
     static std::string FolderLine(const std::string& hostPath);
 
-    // Undoes every record in reverse and removes the journal. False with
-    // `why` when something could not be put back (the journal then stays).
-    bool RollBack(std::string& why);
-    // A finished run: removes the moved-aside files and the journal.
-    bool Commit(std::string& why);
+    void Limit(JournalBounds bounds) { m_bounds = std::move(bounds); }
+
+    // Undoes every record in reverse and removes the journal; a committed
+    // journal is completed instead (`completed` then true). False with `why`
+    // when neither the state before nor the state after can be reached (the
+    // journal then stays).
+    bool RollBack(std::string& why, bool& completed);
+    // A finished run: writes the commit record (with `last`, files of the
+    // program folder deleted after the moved-aside ones: the runner's own),
+    // then completes it. `committed` tells whether the record was written:
+    // when not, nothing was completed and the run is still to be undone.
+    bool Commit(std::string& why, const std::vector<std::string>& last, bool& committed);
 
 private:
     bool Append(const std::string& lines, long count);
     bool ReadLines(std::vector<std::string>& lines) const;
+    bool Complete(const std::vector<std::string>& lines, std::string& why);
+    bool Undo(const std::vector<std::string>& lines, std::string& why);
+    bool Check(const std::vector<std::string>& lines, std::string& why) const;
     std::string Path() const { return m_folder + "/" + kJournalName; }
 
     std::string m_folder;
     int m_fd = -1;
+    JournalBounds m_bounds;
 };
 
 }  // namespace zuvo::setup

@@ -82,6 +82,7 @@ enum ExitCode : int {
 constexpr const char16_t* kService = u"Warden";
 constexpr const char16_t* kUninstallKey = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zuvo";
 constexpr const char16_t* kAppKey = u"Software\\Telvora\\Zuvo";
+constexpr const char16_t* kVersionValue = u"ZuvoVersion";  // the wizard's, in the machine's kAppKey
 constexpr const char16_t* kEnvironmentKey = u"System\\CurrentControlSet\\Control\\Session Manager\\Environment";
 constexpr const char* kInstallScript = "install.script";
 constexpr const char* kRemoveScript = "uninstall.script";
@@ -226,11 +227,20 @@ std::optional<std::string> ReadSafeFile(const std::string& path, std::string& wh
 // The same read straight into the package's memory, for the package itself:
 // a file that grew since its status was read is not taken.
 std::optional<std::string_view> ReadSafeFileInto(const std::string& path, zuvo::setup::PackageMemory& memory,
-                                                 std::string& why, bool& missing) {
+                                                 std::string& why, bool& missing, bool& tooBig) {
     struct stat st {};
+    tooBig = false;
     const int fd = OpenSafeFile(path, st, why, missing);
     if (fd < 0) return std::nullopt;
     const size_t size = static_cast<size_t>(st.st_size);
+    // Bigger than any package of ours may be unpacked: not ours, whoever
+    // signed it, and refused before a byte of it is read.
+    if (size >= memory.Left()) {
+        close(fd);
+        tooBig = true;
+        why = path + " is too big for a package (" + std::to_string(size) + " bytes)";
+        return std::nullopt;
+    }
     char* into = memory.Take(size + 1);
     const ssize_t n = into ? ReadInto(fd, into, size + 1) : -1;
     close(fd);
@@ -338,10 +348,10 @@ std::optional<std::string_view> ReadSignedInto(const std::string& folder, const 
                                                const std::string& pem, zuvo::setup::PackageMemory& memory,
                                                Failure& failure) {
     std::string why;
-    bool missing = false;
-    std::optional<std::string_view> content = ReadSafeFileInto(folder + "/" + name, memory, why, missing);
+    bool missing = false, tooBig = false;
+    std::optional<std::string_view> content = ReadSafeFileInto(folder + "/" + name, memory, why, missing, tooBig);
     if (!content) {
-        failure = {missing ? kNotTrusted : kUnsafeFolder, why};
+        failure = {tooBig ? kBadPackage : missing ? kNotTrusted : kUnsafeFolder, why};
         return std::nullopt;
     }
     if (!SignedByPublisher(folder, name, *content, pem, failure)) return std::nullopt;
@@ -558,6 +568,7 @@ public:
             // For tests that kill a run half way: it stops itself before the
             // first step of this verb, its journal written so far.
             if (const char* stop = std::getenv("ZUVO_SETUP_STOP_BEFORE"); stop && args[0] == stop) raise(SIGSTOP);
+            zuvo::setup::BeforeChange();
             if (std::optional<Failure> f = Step(args)) {
                 f->why = "step '" + line + "' failed: " + f->why;
                 return f;
@@ -574,6 +585,8 @@ private:
         if (verb == "run" && a.size() >= 2) return RunProgram(a);
         if (verb == "extract" && a.size() == 1) return Extract();
         if (verb == "keep-start-type" && a.size() == 2) {
+            // Only Warden: a roll-back puts back no other service's entry.
+            if (FromUtf8(a[1]) != kService) return Failure{kStepFailed, "only Warden's start type can be kept"};
             m_keepName = FromUtf8(a[1]);
             DWORD start = 0;
             m_keepStartType = ServiceState(m_keepName, &start) != 0 && start != 0;
@@ -582,14 +595,7 @@ private:
         }
         if (verb == "boot-unit" && a.size() == 1) return BootUnit();
         if (verb == "uninstall-entry" && a.size() == 1) return UninstallEntry();
-        if (verb == "remove-uninstall-entry" && a.size() == 1) {
-            if (!m_journal.Key(HKEY_LOCAL_MACHINE, kUninstallKey))
-                return Failure{kWriteFailed, "cannot write the journal"};
-            const LONG rc = zuvo::registry::DeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey);
-            if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
-                return Failure{kStepFailed, "the uninstall entry cannot be removed (error " + std::to_string(rc) + ")"};
-            return std::nullopt;
-        }
+        if (verb == "remove-uninstall-entry" && a.size() == 1) return RemoveUninstallEntry();
         if (verb == "remove-files" && a.size() == 1) return RemoveFiles();
         return Failure{kStepFailed, "unknown step or wrong number of arguments"};
     }
@@ -598,6 +604,7 @@ private:
         DWORD now = 0;
         if (ServiceState(m_keepName, &now) != 0 && now != m_keepStart) {
             m_journal.Key(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Services\\" + m_keepName);
+            zuvo::setup::BeforeChange();
             if (SetStartType(m_keepName, m_keepStart))
                 Log("the start type of " + ToUtf8(m_keepName) + " is kept: " + std::to_string(m_keepStart));
             else Log("the start type of " + ToUtf8(m_keepName) + " could not be set back");
@@ -610,18 +617,24 @@ private:
         return Failure{kWriteFailed, "cannot write the journal"};
     }
 
+    // Warden's state before a step that may start or stop it: a roll-back
+    // stops whatever the run left running and, once the files and keys are
+    // back, starts Warden again when it ran before the run.
+    std::optional<Failure> JournalService() {
+        const DWORD state = ServiceState(kService);
+        if (state == 0) return std::nullopt;  // not registered: nothing to start or stop
+        const bool running = state != SERVICE_STOPPED && state != SERVICE_STOP_PENDING;
+        return Journaled(running ? m_journal.ServiceWasRunning(kService) : m_journal.ServiceWasStopped(kService));
+    }
+
     std::optional<Failure> Call(const std::vector<std::string>& a) {
         const std::string& name = a[1];
         if (!m_plugin) return Failure{kStepFailed, "no plug-in is loaded"};
         FARPROC proc = GetProcAddress(m_plugin, name.c_str());
         if (!proc) return Failure{kStepFailed, "the plug-in has no export " + name};
         // What the export may change, journaled before it runs.
-        const bool wardenRunning = ServiceState(kService) == SERVICE_RUNNING;
-        if ((name == "CloseZuvoGracefully" || name == "StopZuvoService") && wardenRunning) {
-            if (auto f = Journaled(m_journal.ServiceWasRunning(kService))) return f;
-        }
-        if (name == "StartZuvoService" && ServiceState(kService) == SERVICE_STOPPED) {
-            if (auto f = Journaled(m_journal.ServiceWasStopped(kService))) return f;
+        if (name == "CloseZuvoGracefully" || name == "StopZuvoService" || name == "StartZuvoService") {
+            if (auto f = JournalService()) return f;
         }
         if (name == "CloseZuvoBrutally" || name == "ParseFileName" || name == "ReadCookies") {
             if (auto f = Journaled(m_journal.Key(HKEY_CURRENT_USER, kAppKey))) return f;
@@ -689,6 +702,8 @@ private:
         if (lstat(program.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & 0100))
             return Failure{kStepFailed, program + " is not a program"};
         if (name == "warden") {
+            // Registering stops a running Warden before it writes the entry anew.
+            if (auto f = JournalService()) return f;
             for (const char16_t* key : kWardenKeys)
                 if (auto f = Journaled(m_journal.Key(HKEY_LOCAL_MACHINE, key))) return f;
         }
@@ -696,6 +711,12 @@ private:
         args.insert(args.end(), a.begin() + 2, a.end());
         int code = 0;
         if (auto f = RunAndWait(program, std::move(args), code)) return f;
+        // The product's programs exit with the failure's code, a system error
+        // or an HRESULT, of which the exit status keeps the low byte: 112 is
+        // a full disk (ERROR_DISK_FULL, also as HRESULT 0x80070070).
+        if (code == ERROR_DISK_FULL)
+            return Failure{kWriteFailed,
+                           program + " failed: the disk is full (exit code " + std::to_string(code) + ")"};
         if (code != 0) return Failure{kStepFailed, program + " failed (exit code " + std::to_string(code) + ")"};
         return std::nullopt;
     }
@@ -706,10 +727,11 @@ private:
         const std::string full = m_dest + "/" + rel;
         if (FileExists(full)) {
             const std::string aside = full + zuvo::setup::kMovedAside;
-            unlink(aside.c_str());
+            zuvo::setup::BeforeChange();
             if (rename(full.c_str(), aside.c_str()) != 0)
                 return Failure{kWriteFailed, "cannot move " + full + " aside: " + std::strerror(errno)};
         }
+        zuvo::setup::BeforeChange();
         const int fd = open(full.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) return Failure{kWriteFailed, "cannot make " + full + ": " + std::strerror(errno)};
         size_t done = 0;
@@ -737,7 +759,16 @@ private:
         if (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))
             return Failure{kBadDestination,
                            full + " is in the way (a link, or not a " + (folder ? "folder)" : "file)")};
-        if (!folder) lines.push_back(Journal::MovedLine(rel));
+        if (!folder) {
+            // An earlier file left aside goes before the journal names the
+            // place: a roll-back puts back only what this run moved there.
+            const std::string aside = full + zuvo::setup::kMovedAside;
+            if (FileExists(aside)) {
+                zuvo::setup::BeforeChange();
+                unlink(aside.c_str());
+            }
+            lines.push_back(Journal::MovedLine(rel));
+        }
         return std::nullopt;
     }
 
@@ -755,6 +786,7 @@ private:
         for (const auto& e : m_package->entries) {
             const std::string full = m_dest + "/" + e.path;
             if (e.folder) {
+                zuvo::setup::BeforeChange();
                 if (mkdir(full.c_str(), 0755) != 0 && errno != EEXIST)
                     return Failure{kWriteFailed, "cannot make " + full + ": " + std::strerror(errno)};
                 // Exactly the package's mode: nothing inherited from the folder above.
@@ -805,6 +837,7 @@ private:
 
     std::optional<Failure> UninstallEntry() {
         if (!m_journal.Key(HKEY_LOCAL_MACHINE, kUninstallKey)) return Failure{kWriteFailed, "cannot write the journal"};
+        zuvo::setup::BeforeChange();
         HKEY key = nullptr;
         LONG rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
         if (rc != ERROR_SUCCESS)
@@ -825,6 +858,33 @@ private:
         RegCloseKey(key);
         if (rc != ERROR_SUCCESS)
             return Failure{kStepFailed, "the uninstall entry cannot be written (error " + std::to_string(rc) + ")"};
+        return std::nullopt;
+    }
+
+    // The uninstall entry, and the installed version the wizard recorded
+    // beside the machine's values: a machine without the product names no
+    // version of it (a wizard would refuse to install an older one).
+    std::optional<Failure> RemoveUninstallEntry() {
+        if (!m_journal.Key(HKEY_LOCAL_MACHINE, kUninstallKey)) return Failure{kWriteFailed, "cannot write the journal"};
+        zuvo::setup::BeforeChange();
+        LONG rc = zuvo::registry::DeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey);
+        if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
+            return Failure{kStepFailed, "the uninstall entry cannot be removed (error " + std::to_string(rc) + ")"};
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kAppKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+        DWORD type = 0, size = 0;
+        const bool recorded = RegQueryValueExW(key, kVersionValue, nullptr, &type, nullptr, &size) == ERROR_SUCCESS;
+        RegCloseKey(key);
+        if (!recorded) return std::nullopt;
+        if (!m_journal.Key(HKEY_LOCAL_MACHINE, kAppKey)) return Failure{kWriteFailed, "cannot write the journal"};
+        zuvo::setup::BeforeChange();
+        rc = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kAppKey, 0, KEY_WRITE, &key);
+        if (rc == ERROR_SUCCESS) {
+            rc = RegDeleteValueW(key, kVersionValue);
+            RegCloseKey(key);
+        }
+        if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
+            return Failure{kStepFailed, "the installed version cannot be removed (error " + std::to_string(rc) + ")"};
         return std::nullopt;
     }
 
@@ -868,7 +928,10 @@ private:
             }
             // An earlier file left aside goes before the journal names the
             // place: a roll-back puts back only what this run moved there.
-            unlink((full + zuvo::setup::kMovedAside).c_str());
+            if (FileExists(full + zuvo::setup::kMovedAside)) {
+                zuvo::setup::BeforeChange();
+                unlink((full + zuvo::setup::kMovedAside).c_str());
+            }
             moving.push_back(rel);
             lines.push_back(Journal::MovedLine(rel));
         }
@@ -876,39 +939,22 @@ private:
         if (!lines.empty() && !m_journal.Batch(lines)) return Failure{kWriteFailed, "cannot write the journal"};
         for (const std::string& rel : moving) {
             const std::string full = m_dest + "/" + rel;
+            zuvo::setup::BeforeChange();
             if (rename(full.c_str(), (full + zuvo::setup::kMovedAside).c_str()) != 0)
                 return Failure{kWriteFailed, "cannot remove " + full + ": " + std::strerror(errno)};
-            m_removed.push_back(rel);
         }
         return std::nullopt;
     }
 
 public:
-    // After a committed removal: the files this process runs on, the
-    // runner's own last.
-    void RemoveRunner() {
-        std::stable_partition(m_removeLast.begin(), m_removeLast.end(),
-                              [](const std::string& rel) { return rel != kRunnerName; });
-        for (const std::string& rel : m_removeLast) {
-            if (unlink((m_dest + "/" + rel).c_str()) == 0) m_removed.push_back(rel);
-            else Log(m_dest + "/" + rel + " cannot be removed: " + std::strerror(errno));
-        }
-    }
-
-    // After a removal: the folders the removed files leave empty, deepest
-    // first, and the destination itself when nothing else is in it.
-    void RemoveEmptyFolders() {
-        // Each folder once (most files share theirs), deepest first.
-        std::set<std::string> unique;
-        for (const std::string& rel : m_removed)
-            for (size_t slash = rel.rfind('/'); slash != std::string::npos && slash > 0;
-                 slash = rel.rfind('/', slash - 1))
-                unique.insert(rel.substr(0, slash));
-        std::vector<std::string> folders(unique.begin(), unique.end());
-        std::stable_sort(folders.begin(), folders.end(),
-                         [](const std::string& x, const std::string& y) { return x.size() > y.size(); });
-        for (const std::string& f : folders) rmdir((m_dest + "/" + f).c_str());
-        if (!m_removed.empty()) rmdir(m_dest.c_str());
+    // The files this process runs on (the runner's own last): a removal
+    // deletes them once it is committed, after the moved-aside files, so a
+    // kill before leaves the runner whole and a kill after leaves a
+    // committed journal that any runner completes.
+    std::vector<std::string> RunnersOwnFiles() const {
+        std::vector<std::string> files = m_removeLast;
+        std::stable_partition(files.begin(), files.end(), [](const std::string& rel) { return rel != kRunnerName; });
+        return files;
     }
 
 private:
@@ -920,7 +966,6 @@ private:
     bool m_keepStartType = false;
     std::u16string m_keepName;
     DWORD m_keepStart = 0;
-    std::vector<std::string> m_removed;
     std::vector<std::string> m_removeLast;
 };
 
@@ -1001,6 +1046,18 @@ int DownloadAndRun(const std::string& ownFolder) {
     return exitCode;
 }
 
+// What the runner's journal may name beside the program folder: the keys,
+// the outside file and the service its steps change.
+zuvo::setup::JournalBounds Bounds() {
+    zuvo::setup::JournalBounds b;
+    b.machineKeys = {kUninstallKey, kEnvironmentKey, kAppKey};
+    b.machineKeys.insert(b.machineKeys.end(), std::begin(kWardenKeys), std::end(kWardenKeys));
+    b.userKeys = {kAppKey};
+    b.outsideFiles = {AutostartEntry()};
+    b.services = {kService};
+    return b;
+}
+
 // Whether a step of the script calls the plug-in.
 bool CallsThePlugin(const std::string& script) {
     size_t i = 0;
@@ -1014,15 +1071,38 @@ bool CallsThePlugin(const std::string& script) {
     return false;
 }
 
+constexpr const char* kUsage =
+    "usage: Setup /S /P=<folder>      install into the folder\n"
+    "       Setup /S /U               remove the installation this program belongs to\n"
+    "       Setup /S /R /P=<folder>   roll back an unfinished run in the folder (or complete\n"
+    "                                 one that was committed)\n"
+    "       Setup /S /W               download a fresh set-up program and run it\n"
+    "       Setup --help              this text\n"
+    "Exit codes: 0 done, 1 bad usage, 2 another run, 3 not root or the machine root's owner,\n"
+    "4 a signature check failed, 5 the package's folder or files may be changed by others,\n"
+    "6 the destination is refused, 7 the package's content is wrong, 8 a step failed,\n"
+    "9 a write failed (a full disk), 10 an unfinished run could not be rolled back,\n"
+    "11 no whole, signed set-up program could be downloaded.\n";
+
 int Usage(const std::string& why) {
     Log(why);
-    std::fputs(
-        "usage: Setup /S /P=<folder>      install into the folder\n"
-        "       Setup /S /U               remove the installation this program belongs to\n"
-        "       Setup /S /R /P=<folder>   roll back an unfinished run in the folder\n"
-        "       Setup /S /W               download a fresh set-up program and run it\n",
-        stderr);
+    std::fputs(kUsage, stderr);
     return kBadUsage;
+}
+
+// Names of the program folder the runner writes itself: its journal, the
+// installed files' list, the start-up unit, and files moved or written aside.
+bool RunnersOwnName(const std::string& rel) {
+    if (rel == zuvo::setup::kJournalName || rel == kFileList || rel == kBootUnit) return true;
+    for (const std::string suffix : {zuvo::setup::kMovedAside, zuvo::setup::kWrittenAside}) {
+        for (size_t end = rel.find('/');; end = rel.find('/', end + 1)) {
+            const std::string part = rel.substr(0, end == std::string::npos ? rel.size() : end);
+            if (part.size() >= suffix.size() && part.compare(part.size() - suffix.size(), suffix.size(), suffix) == 0)
+                return true;
+            if (end == std::string::npos) break;
+        }
+    }
+    return false;
 }
 
 int Fail(const Failure& f) {
@@ -1039,6 +1119,10 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         const std::string lower = Lower(arg);
         if (lower == "/s") continue;  // every run is silent
+        if (lower == "--help" || lower == "-h" || lower == "/?") {
+            std::fputs(kUsage, stdout);
+            return kDone;
+        }
         if (lower == "/u") remove = true;
         else if (lower == "/r") rollBackOnly = true;
         else if (lower == "/w") download = true;
@@ -1076,13 +1160,21 @@ int main(int argc, char** argv) {
     std::vector<std::string> missing;
     if (!CheckDestination(destination, dest, missing, why)) return Fail({kBadDestination, why});
     Journal journal(dest);
+    journal.Limit(Bounds());
     if (missing.empty() && journal.Exists()) {
         Log("an unfinished run left its journal in " + dest + ": rolling it back");
-        if (!journal.RollBack(why)) return Fail({kRollBackFailed, "the roll-back failed: " + why});
-        Log("the unfinished run was rolled back");
-        // Rolling back may remove the destination the run had made.
+        bool completed = false;
+        if (!journal.RollBack(why, completed)) return Fail({kRollBackFailed, "the roll-back failed: " + why});
+        Log(completed ? "the unfinished run had been committed: it was completed"
+                      : "the unfinished run was rolled back");
+        // Rolling back may remove the destination the run had made, and
+        // completing a removal removes it.
         missing.clear();
         if (!CheckDestination(destination, dest, missing, why)) return Fail({kBadDestination, why});
+        if (remove && !missing.empty() && !rollBackOnly) {
+            Log(dest + ": the removal is complete, nothing is left to remove");
+            return kDone;
+        }
     }
     if (rollBackOnly) {
         Log(dest + ": nothing is left to roll back");
@@ -1113,6 +1205,13 @@ int main(int argc, char** argv) {
         if (!deb) return Fail(failure);
         if (!Checks().readPackage) return Fail({kStepFailed, Checks().error});
         if (!Checks().readPackage(deb->data(), deb->size(), &package, &why)) return Fail({kBadPackage, why});
+        // The names the runner writes beside the package's files are its
+        // own: a package file in their place would replace the journal or
+        // what the journal names.
+        for (const auto& e : package.entries)
+            if (RunnersOwnName(e.path))
+                return Fail({kBadPackage,
+                             "the package's data holds opt/zuvo/" + e.path + ", a name the runner keeps for itself"});
     }
     if (const char* override = std::getenv("ZUVO_SETUP_SCRIPT"); override && *override) {
         bool absent = false;
@@ -1137,6 +1236,7 @@ int main(int argc, char** argv) {
     // The destination's missing folders, then the journal in it, which
     // records them first.
     for (const std::string& folder : missing) {
+        zuvo::setup::BeforeChange();
         if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
             return Fail({errno == ENOSPC ? kWriteFailed : kBadDestination,
                          "cannot make " + folder + ": " + std::strerror(errno)});
@@ -1167,22 +1267,29 @@ int main(int argc, char** argv) {
         run.SetPackage(remove ? nullptr : &package, helper);
         result = run.Script(script);
         if (!result) {
-            if (!journal.Commit(why)) {
-                Log("the run is done, but " + why);
+            bool committed = false;
+            if (journal.Commit(why, run.RunnersOwnFiles(), committed)) {
+                Log(remove ? "removed from " + dest : "installed into " + dest);
+                return kDone;
+            }
+            if (committed) {
+                Log("the run is done, but " + why + "; run Setup /S /R /P=... again to complete it");
                 return kWriteFailed;
             }
-            if (remove) {
-                run.RemoveRunner();
-                run.RemoveEmptyFolders();
-            }
-            Log(remove ? "removed from " + dest : "installed into " + dest);
-            return kDone;
+            // Not committed: the run is undone as a failed one.
+            result = Failure{kWriteFailed, why};
         }
     }
     Log(result->why);
     Log("rolling the run back");
-    if (!journal.RollBack(why))
+    bool completed = false;
+    if (!journal.RollBack(why, completed))
         return Fail({kRollBackFailed, "the roll-back failed: " + why + "; run Setup /S /R /P=... again"});
+    if (completed) {
+        // The commit record reached the disk after all: the run is done.
+        Log(remove ? "removed from " + dest : "installed into " + dest);
+        return kDone;
+    }
     Log("the run was rolled back: nothing was changed");
     return result->code;
 }

@@ -13,6 +13,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -31,6 +32,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <zlib.h>
 
 #include "ArchiveWriter.h"
 #include "EngineScenario.h"
@@ -78,12 +81,13 @@ void WriteText(const std::string& path, const std::string& text, mode_t mode = 0
 struct ChildResult {
     int exitCode = -1;   // -2: killed after the deadline
     std::string output;  // standard output and errors
+    long maxRssKiB = 0;  // the most memory the program held at once
 };
 
 // Runs a program with this process's environment, its output collected;
 // one that runs past a generous deadline is killed.
 ChildResult RunChild(const std::vector<std::string>& args, const char* stopBefore = nullptr, bool killStopped = false,
-                     const std::string& folder = {}) {
+                     const std::string& folder = {}, const std::vector<std::string>& extraEnv = {}) {
     int pipefd[2];
     if (pipe2(pipefd, O_CLOEXEC) != 0) return {};
     posix_spawn_file_actions_t actions;
@@ -95,6 +99,7 @@ ChildResult RunChild(const std::vector<std::string>& args, const char* stopBefor
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
     if (stopBefore) env.push_back(std::string("ZUVO_SETUP_STOP_BEFORE=") + stopBefore);
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> argv, envp;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -124,7 +129,9 @@ ChildResult RunChild(const std::vector<std::string>& args, const char* stopBefor
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        const pid_t done = waitpid(pid, &status, WNOHANG | (killStopped ? WUNTRACED : 0));
+        struct rusage usage {};
+        const pid_t done = wait4(pid, &status, WNOHANG | (killStopped ? WUNTRACED : 0), &usage);
+        if (done == pid) result.maxRssKiB = usage.ru_maxrss;
         if (done == pid && killStopped && WIFSTOPPED(status)) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
@@ -230,6 +237,7 @@ struct CraftedEntry {
     int type;
     std::string content;
     std::string target;
+    bool program = false;  // mode 0755 (so is every file whose name holds "prog")
 };
 
 // A Debian package of the given data entries; md5sums lists each regular
@@ -240,7 +248,7 @@ std::string CraftPackage(const std::vector<CraftedEntry>& entries, bool lie) {
     bool first = true;
     for (const auto& e : entries) {
         data.Add(e.name, e.type, e.content, e.target,
-                 e.type == AE_IFREG && e.name.find("prog") != std::string::npos ? 0755 : 0644);
+                 e.type == AE_IFREG && (e.program || e.name.find("prog") != std::string::npos) ? 0755 : 0644);
         if (e.type == AE_IFREG) {
             std::string name = e.name.rfind("./", 0) == 0 ? e.name.substr(2) : e.name;
             unsigned char digest[16];
@@ -330,6 +338,11 @@ public:
         return RunChild(args, stopBefore, stopBefore != nullptr, m_work);
     }
     ChildResult Install() const { return Setup({"/S", kDestinationSwitch}); }
+    // A run of the package's runner with more environment (a kill point, a script).
+    ChildResult SetupWith(std::vector<std::string> args, const std::vector<std::string>& env) const {
+        args.insert(args.begin(), m_pkg + "/Setup");
+        return RunChild(args, nullptr, false, m_work, env);
+    }
 
     // Whether the plug-in's log says an export the script called is not
     // built yet (its failure then fails the run by design).
@@ -570,6 +583,47 @@ TEST_F(PackageRun, AFailedRunLeavesTheDestinationTheRegistryAndTheServicesAsThey
          7,
          "neither a file nor a folder"},
         {"a device", crafted({{"./opt/zuvo/d", AE_IFCHR, {}, {}}}, false), {}, 7, "neither a file nor a folder"},
+        // The names the runner writes itself: its journal (which the file
+        // would replace), its list of the installed files, the start-up unit
+        // and files moved aside.
+        {"a file named as the runner's journal",
+         crafted({{"./opt/zuvo/Setup.journal", AE_IFREG, "new 2e2e\n", {}}}, false),
+         {},
+         7,
+         "opt/zuvo/Setup.journal, a name the runner keeps for itself"},
+        {"a file named as the installed files' list",
+         crafted({{"./opt/zuvo/Zuvo.md5sums", AE_IFREG, "x", {}}}, false),
+         {},
+         7,
+         "a name the runner keeps for itself"},
+        {"a folder named as a file moved aside",
+         crafted({{"./opt/zuvo/prog.zuvo-old/", AE_IFDIR, {}, {}}, {"./opt/zuvo/prog.zuvo-old/x", AE_IFREG, "x", {}}},
+                 false),
+         {},
+         7,
+         "a name the runner keeps for itself"},
+        {"a program that finds the disk full",
+         [&trusted](const PackageRoot& r) {
+             // The product's programs exit with the failure's code: ERROR_DISK_FULL.
+             std::vector<CraftedEntry> entries = SmallPackage("x\n", "extract\nrun full\n");
+             entries.push_back({"./opt/zuvo/full", AE_IFREG, "#!/bin/sh\nexit 112\n", {}, true});
+             r.TrustAndSign(trusted, CraftPackage(entries, false));
+         },
+         {},
+         9,
+         "the disk is full"},
+        {"a package of 4 GiB",
+         [](const PackageRoot& r) {
+             const std::string path = r.Pkg() + "/Zuvo.deb";
+             unlink(path.c_str());
+             const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+             if (fd < 0 || ftruncate(fd, off_t{4} << 30) != 0)
+                 ADD_FAILURE() << "the sparse package: " << std::strerror(errno);
+             if (fd >= 0) close(fd);
+         },
+         {},
+         7,
+         "is too big for a package"},
         {"the group may write the package's folder",
          [](const PackageRoot& r) { chmod(r.Pkg().c_str(), 0775); },
          {},
@@ -1154,7 +1208,8 @@ TEST_F(PackageRun, DownloadAndRunUpgradesWithASignedSetupProgramOnly) {
 // what that step leaves: the upgrade keeps the installation whole (new
 // files, Warden running from them, the values the wizard wrote), the
 // removal takes every part of the product away and keeps the user's data
-// and the machine's values that are not the product's files or entries.
+// and the machine's values that are not the product's files or entries
+// (the installed version the wizard recorded is the product's).
 TEST_F(PackageRun, TheWizardsInstallationIsUpgradedAndThenRemovedWhole) {
     PackageRoot r;
     ASSERT_TRUE(r.Ok());
@@ -1225,8 +1280,344 @@ TEST_F(PackageRun, TheWizardsInstallationIsUpgradedAndThenRemovedWhole) {
     EXPECT_TRUE(hit) << "no uninstall hit reached the web host";
     EXPECT_EQ(ReadText(data), "the user's data");
     EXPECT_EQ(machineValue(u"Channel ID"), "12");
-    EXPECT_EQ(machineValue(u"ZuvoVersion"), version);
+    // The installed version goes with the product: a wizard would otherwise
+    // refuse an older one as if a newer were installed.
+    EXPECT_EQ(machineValue(u"ZuvoVersion"), "(none)");
     EndProgram(r.Dest() + "/zuvo");
+}
+
+}  // namespace
+
+namespace {
+
+// The kill sweep. An install into the folder the wizard made, an upgrade,
+// and a removal by the installed runner (which deletes the files it runs
+// on), each killed right before each of its changes in turn, from the first
+// to the last; after each kill the roll-back (/R), and after the same kill
+// again the same run again, reach exactly the state before the killed run
+// or the state after it: the destination's files with their modes and
+// contents, the whole registry and the service table. The packages are small
+// ones of the runner's own steps (extraction, a program, the start-up unit,
+// the uninstall entry), so the sweep is quick.
+constexpr int kKilled = 128 + SIGKILL;
+constexpr const char* kSweepScript = "extract\nrun prog\nboot-unit\nuninstall-entry\n";
+constexpr const char* kSweepRemoval = "remove-files\nremove-uninstall-entry\n";
+
+// The build's runner and the libraries of the build it links, as files of
+// a package: the removal by the installed runner deletes what it runs on.
+std::vector<CraftedEntry> RunnerFiles() {
+    const std::string setup = std::string(ZUVO_BUILD_BIN) + "/Setup";
+    std::vector<CraftedEntry> out{{"./opt/zuvo/Setup", AE_IFREG, ReadText(setup), {}, true}};
+    const std::string loaded = zuvo::test::RunProgram({"/usr/bin/env", "LD_TRACE_LOADED_OBJECTS=1", setup}).output;
+    std::istringstream lines(loaded);
+    const std::string from = std::string("=> ") + ZUVO_BUILD_BIN + "/";
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find(from);
+        if (at == std::string::npos) continue;
+        const std::string path = line.substr(at + 3, line.find(' ', at + 3) - at - 3);
+        out.push_back({"./opt/zuvo/" + fsys::path(path).filename().string(), AE_IFREG, ReadText(path), {}});
+    }
+    return out;
+}
+
+struct SweepCase {
+    const char* what;
+    std::function<void(const PackageRoot&)> reset;  // brings the root to the state before
+    std::function<ChildResult(const PackageRoot&, const std::vector<std::string>&)> run;
+};
+
+TEST(KillSweep, EveryKillOfAnInstallAnUpgradeAndARemovalEndsBeforeOrAfterIt) {
+    PackageRoot r;
+    ASSERT_TRUE(r.Ok());
+    const zuvo::test::SigningKey key;
+    const std::vector<CraftedEntry> runner = RunnerFiles();
+    ASSERT_GE(runner.size(), 2u);
+    auto package = [&runner](const std::string& data, bool more) {
+        std::vector<CraftedEntry> entries = SmallPackage(data, kSweepScript);
+        if (more) entries.push_back({"./opt/zuvo/sub/more.txt", AE_IFREG, "more\n", {}});
+        entries.insert(entries.end(), runner.begin(), runner.end());
+        return CraftPackage(entries, false);
+    };
+    const std::string v1 = package("old\n", false), v2 = package("new\n", true);
+    const std::string removal = r.Work() + "/removal.script";
+    WriteText(removal, kSweepRemoval);
+    const std::vector<std::string> removalEnv{"ZUVO_SETUP_SCRIPT=" + removal};
+    auto install = [&key](const PackageRoot& root, const std::string& deb) {
+        root.TrustAndSign(key, deb);
+        const ChildResult run = root.Install();
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+    };
+    // Nothing installed: the package's runner removes what is there.
+    auto removeAll = [&removalEnv](const PackageRoot& root) {
+        root.SetupWith({"/S", "/U", kDestinationSwitch}, removalEnv);
+        std::error_code ec;
+        fsys::remove_all(root.Dest(), ec);
+    };
+    const SweepCase cases[] = {
+        {"an install into the folder the wizard made",
+         [&](const PackageRoot& root) {
+             removeAll(root);
+             fsys::create_directories(root.Dest());
+             root.TrustAndSign(key, v1);
+         },
+         [](const PackageRoot& root, const std::vector<std::string>& env) {
+             return root.SetupWith({"/S", kDestinationSwitch}, env);
+         }},
+        {"an upgrade",
+         [&](const PackageRoot& root) {
+             removeAll(root);
+             install(root, v1);
+             root.TrustAndSign(key, v2);
+         },
+         [](const PackageRoot& root, const std::vector<std::string>& env) {
+             return root.SetupWith({"/S", kDestinationSwitch}, env);
+         }},
+        {"a removal by the installed runner",
+         [&](const PackageRoot& root) {
+             removeAll(root);
+             install(root, v1);
+         },
+         [&removalEnv](const PackageRoot& root, const std::vector<std::string>& env) {
+             std::vector<std::string> all = removalEnv;
+             all.insert(all.end(), env.begin(), env.end());
+             // The installed runner while it is there (a removal killed after
+             // its commit may have deleted it), else the package's.
+             if (fsys::exists(root.Dest() + "/Setup"))
+                 return RunChild({root.Dest() + "/Setup", "/S", "/U"}, nullptr, false, root.Work(), all);
+             return root.SetupWith({"/S", "/U", kDestinationSwitch}, all);
+         }},
+    };
+    for (const SweepCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.reset(r);
+        const ChildResult whole = c.run(r, {});
+        ASSERT_EQ(whole.exitCode, 0) << whole.output;
+        const std::string after = r.State();
+        c.reset(r);
+        const std::string before = r.State();
+        ASSERT_NE(before, after);
+        // The first kill point that fails ends this case's sweep (the state
+        // it leaves spoils the rest); the other cases still run.
+        auto failures = [] {
+            return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+        };
+        const int failedBefore = failures();
+        bool finished = false;
+        for (int k = 1; k <= 400 && !finished && failures() == failedBefore; ++k) {
+            SCOPED_TRACE("killed before its change " + std::to_string(k));
+            const std::vector<std::string> killAt{"ZUVO_SETUP_KILL_AT=" + std::to_string(k)};
+            ChildResult killed = c.run(r, killAt);
+            if (killed.exitCode != kKilled) {
+                // The run ended before its k-th change: every point was swept.
+                EXPECT_EQ(killed.exitCode, 0) << killed.output;
+                EXPECT_EQ(r.State(), after);
+                EXPECT_GT(k, 10) << "the run makes fewer changes than it should";
+                finished = true;
+                break;
+            }
+            const ChildResult rolled = r.Setup({"/S", "/R", kDestinationSwitch});
+            EXPECT_EQ(rolled.exitCode, 0) << killed.output << rolled.output;
+            const std::string once = r.State();
+            EXPECT_TRUE(once == before || once == after) << killed.output << rolled.output << "before:\n"
+                                                         << before << "now:\n"
+                                                         << once << "after:\n"
+                                                         << after;
+            c.reset(r);
+            killed = c.run(r, killAt);
+            EXPECT_EQ(killed.exitCode, kKilled) << killed.output;
+            const ChildResult again = c.run(r, {});
+            EXPECT_EQ(again.exitCode, 0) << killed.output << again.output;
+            EXPECT_EQ(r.State(), after) << killed.output << again.output;
+            c.reset(r);
+        }
+        EXPECT_TRUE(finished);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A run that fails after it started Warden (an upgrade of a running
+// installation whose last step fails): the roll-back stops the Warden the
+// run started from the new files, puts the old files and entries back and
+// starts Warden again from them, as it ran before.
+TEST_F(PackageRun, ARunFailingAfterItStartedWardenRunsTheOldWardenAgain) {
+    PackageRoot r;
+    ASSERT_TRUE(r.Ok());
+    const ChildResult first = r.Install();
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    ASSERT_EQ(SettledWardenState(), static_cast<DWORD>(SERVICE_RUNNING));
+    // The files, Warden's state and the keys the run writes (Warden itself
+    // writes values of its own as it stops and starts).
+    auto installation = [&r] {
+        std::string out;
+        for (const auto& [rel, what] : Listing(r.Dest())) out += rel + " " + what + "\n";
+        out += "warden " + std::to_string(SettledWardenState()) + "\n";
+        std::vector<std::string> keys;
+        for (const char16_t* key : {u"SYSTEM\\CurrentControlSet\\Services\\Warden", u"Software\\Classes",
+                                    u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
+                                    u"System\\CurrentControlSet\\Control\\Session Manager\\Environment"})
+            DumpKey(HKEY_LOCAL_MACHINE, key, keys);
+        for (const auto& k : keys) out += k + "\n";
+        return out;
+    };
+    const std::string before = installation();
+    const std::string script = r.Work() + "/failing-upgrade.script";
+    WriteText(script, ReadText(r.Dest() + "/install.script") + "no-such-step\n");
+    zuvo::test::ScopedEnv failing("ZUVO_SETUP_SCRIPT", script);
+    const ChildResult run = r.Install();
+    EXPECT_EQ(run.exitCode, 8) << run.output;
+    EXPECT_NE(run.output.find("step: call StartZuvoService"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("the run was rolled back"), std::string::npos) << run.output;
+    EXPECT_EQ(installation(), before);
+    ASSERT_EQ(SettledWardenState(), static_cast<DWORD>(SERVICE_RUNNING));
+    char exe[4096] = {};
+    const std::string link = "/proc/" + std::to_string(zuvo::test::WardenStatus().dwProcessId) + "/exe";
+    EXPECT_GT(readlink(link.c_str(), exe, sizeof exe - 1), 0);
+    EXPECT_EQ(std::string(exe), r.Dest() + "/warden");  // not "... (deleted)"
+    EndProgram(r.Dest() + "/zuvo");
+}
+
+std::string HexOf(const std::string& bytes) {
+    std::string out;
+    char two[3];
+    for (unsigned char c : bytes) std::snprintf(two, sizeof two, "%02x", c), out += two;
+    return out;
+}
+
+std::string Utf16Bytes(const std::u16string& s) {
+    return std::string(reinterpret_cast<const char*>(s.data()), s.size() * 2);
+}
+
+// A journal that names what no run of the runner changes (a file outside
+// the program folder, another outside file, another registry key): the
+// roll-back touches nothing, fails with exit 10 and keeps the journal.
+TEST_F(PackageRun, ARollBackTouchesNothingOutsideWhatARunMayChange) {
+    PackageRoot r;
+    ASSERT_TRUE(r.Ok());
+    const std::string victim = fsys::path(r.Dest()).parent_path().string() + "/victim.txt";
+    const char16_t* victimKey = u"Software\\Victim";
+    const std::string noKey = "00" + HexOf(std::string(8, '\0'));  // "did not exist": no values, no subkeys
+    const struct {
+        const char* what;
+        std::string record;
+    } rows[] = {
+        {"a name with ..", "new " + HexOf("../victim.txt")},
+        {"an absolute name", "moved " + HexOf(victim)},
+        {"another outside file", "outside " + HexOf(victim) + " 0 -"},
+        {"another registry key", "key M " + HexOf(Utf16Bytes(victimKey)) + " " + noKey},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        fsys::create_directories(r.Dest());
+        WriteText(r.Dest() + "/prog", "#!/bin/sh\n", 0755);
+        WriteText(victim, "not the product's\n");
+        ASSERT_TRUE(SetRegistryString(HKEY_LOCAL_MACHINE, victimKey, u"Kept", u"yes"));
+        WriteText(r.Dest() + "/Setup.journal", "new " + HexOf("prog") + "\n" + row.record + "\n", 0600);
+        const std::string before = r.State();
+        const ChildResult rolled = r.Setup({"/S", "/R", kDestinationSwitch});
+        EXPECT_EQ(rolled.exitCode, 10) << rolled.output;
+        EXPECT_NE(rolled.output.find("names what the run may not change"), std::string::npos) << rolled.output;
+        EXPECT_EQ(ReadText(victim), "not the product's\n");
+        EXPECT_EQ(GetString(HKEY_LOCAL_MACHINE, victimKey, u"Kept"), u"yes");
+        EXPECT_EQ(r.State(), before);
+        unlink((r.Dest() + "/Setup.journal").c_str());
+    }
+}
+
+// A gzip member of `size` bytes that inflate to a tar entry "opt/zuvo/bomb"
+// announcing `size` - 512 bytes of zeros, its trailer stating `stated`
+// bytes; made a mebibyte at a time (each compressed alike after a full flush).
+std::string GzipBomb(size_t size, uint32_t stated) {
+    std::string first(1 << 20, '\0');
+    std::snprintf(first.data(), 100, "./opt/zuvo/bomb");
+    std::snprintf(first.data() + 100, 8, "%07o", 0644);
+    std::snprintf(first.data() + 108, 8, "%07o", 0);
+    std::snprintf(first.data() + 116, 8, "%07o", 0);
+    std::snprintf(first.data() + 124, 12, "%011llo", static_cast<unsigned long long>(size - 512));
+    std::snprintf(first.data() + 136, 12, "%011o", 0);
+    first[156] = '0';
+    std::memcpy(first.data() + 257,
+                "ustar\0"
+                "00",
+                8);
+    std::memset(first.data() + 148, ' ', 8);
+    unsigned sum = 0;
+    for (int i = 0; i < 512; ++i) sum += static_cast<unsigned char>(first[i]);
+    std::snprintf(first.data() + 148, 8, "%06o", sum);
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+    auto pack = [&z](const std::string& in, int flush) {
+        std::string out(deflateBound(&z, in.size()) + 64, '\0');
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+        z.avail_in = static_cast<uInt>(in.size());
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        deflate(&z, flush);
+        out.resize(out.size() - z.avail_out);
+        return out;
+    };
+    std::string gz("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
+    gz += pack(first, Z_FULL_FLUSH);
+    const std::string zeros(1 << 20, '\0'), packedZeros = pack(zeros, Z_FULL_FLUSH);
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(first.data()), static_cast<uInt>(first.size()));
+    const uLong zeroCrc = crc32(0, reinterpret_cast<const Bytef*>(zeros.data()), static_cast<uInt>(zeros.size()));
+    for (size_t made = first.size(); made < size; made += zeros.size()) {
+        gz += packedZeros;
+        crc = crc32_combine(crc, zeroCrc, static_cast<z_off_t>(zeros.size()));
+    }
+    gz += pack(std::string(), Z_FINISH);
+    deflateEnd(&z);
+    for (uint32_t v : {static_cast<uint32_t>(crc), stated})
+        for (int i = 0; i < 4; ++i) gz.push_back(static_cast<char>(v >> (8 * i)));
+    return gz;
+}
+
+// A signed package whose data inflates far beyond what it states: refused
+// as damaged, and the runner never holds much more memory than the package
+// states (its trailer), neither when the trailer lies nor when it states
+// more than a package may unpack.
+TEST_F(PackageRun, ATarBombIsRefusedBeforeItFillsMemory) {
+    const zuvo::test::SigningKey key;
+    const struct {
+        const char* what;
+        size_t size;
+        uint32_t stated;
+    } rows[] = {
+        {"a trailer that says 1 MiB of 512 MiB", size_t{512} << 20, 1u << 20},
+        {"a trailer that says 1.25 GiB", size_t{1280} << 20, 1280u << 20},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        PackageRoot r;
+        ASSERT_TRUE(r.Ok());
+        ArchiveWriter control(false);
+        control.Add("./control", AE_IFREG, "Package: zuvo\nVersion: 3.9.3.0\n");
+        control.Add("./md5sums", AE_IFREG, std::string(32, '0') + "  opt/zuvo/bomb\n");
+        ArchiveWriter deb(true);
+        deb.Add("debian-binary", AE_IFREG, "2.0\n");
+        deb.Add("control.tar.gz", AE_IFREG, control.Finish());
+        deb.Add("data.tar.gz", AE_IFREG, GzipBomb(row.size, row.stated));
+        r.TrustAndSign(key, deb.Finish());
+        const std::string before = r.State();
+        const ChildResult run = r.Install();
+        EXPECT_EQ(run.exitCode, 7) << run.output;
+        EXPECT_NE(run.output.find("its compressed data is damaged"), std::string::npos) << run.output;
+        EXPECT_LT(run.maxRssKiB, 128 * 1024) << "the runner held " << run.maxRssKiB << " KiB";
+        EXPECT_EQ(r.State(), before);
+    }
+}
+
+// "Setup --help" (and -h, /?) prints the usage on standard output and ends well.
+TEST(PackageRunner, HelpPrintsTheUsage) {
+    for (const char* help : {"--help", "-h", "/?"}) {
+        SCOPED_TRACE(help);
+        const ChildResult run = RunChild({std::string(ZUVO_BUILD_BIN) + "/Setup", help});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.output.rfind("usage: Setup /S /P=<folder>", 0), 0u) << run.output;
+        EXPECT_NE(run.output.find("Exit codes: 0 done"), std::string::npos) << run.output;
+    }
 }
 
 }  // namespace
