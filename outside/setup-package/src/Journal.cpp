@@ -504,12 +504,10 @@ bool Journal::Complete(const std::vector<std::string>& lines, std::string& why) 
             std::string rel;
             if (f[0] != kind || !Unhex(f[1], rel)) continue;
             const std::string full = m_folder + "/" + rel + (kind == "moved" ? kMovedAside : "");
-            if (PathExists(full)) {
-                BeforeChange();
-                if (unlink(full.c_str()) != 0 && errno != ENOENT) {
-                    why = "cannot remove " + full + ": " + std::strerror(errno);
-                    return false;
-                }
+            BeforeChange();
+            if (unlink(full.c_str()) != 0 && errno != ENOENT) {
+                why = "cannot remove " + full + ": " + std::strerror(errno);
+                return false;
             }
             removed.push_back(rel);
         }
@@ -522,11 +520,8 @@ bool Journal::Complete(const std::vector<std::string>& lines, std::string& why) 
     std::stable_sort(folders.begin(), folders.end(),
                      [](const std::string& x, const std::string& y) { return x.size() > y.size(); });
     for (const std::string& folder : folders) {
-        const std::string full = m_folder + "/" + folder;
-        if (PathExists(full)) {
-            BeforeChange();
-            rmdir(full.c_str());
-        }
+        BeforeChange();
+        rmdir((m_folder + "/" + folder).c_str());
     }
     if (m_fd >= 0) close(m_fd), m_fd = -1;
     BeforeChange();
