@@ -287,8 +287,21 @@ bool Journal::Key(HKEY hive, const std::u16string& path) {
 bool Journal::OutsideFile(const std::string& hostPath) {
     std::string content;
     const bool had = ReadFileBytes(hostPath, content);
-    return Append("outside " + Hex(hostPath) + " " + (had ? "1 " + Hex(content) : std::string("0 -")) + "\n", 1);
+    // The missing folders above the file, outermost first.
+    std::vector<std::string> missing;
+    for (size_t slash = hostPath.rfind('/'); slash != std::string::npos && slash > 0;
+         slash = hostPath.rfind('/', slash - 1)) {
+        const std::string folder = hostPath.substr(0, slash);
+        if (PathExists(folder)) break;
+        missing.insert(missing.begin(), folder);
+    }
+    std::string records;
+    for (const std::string& folder : missing) records += "outfolder " + Hex(folder) + "\n";
+    records += "outside " + Hex(hostPath) + " " + (had ? "1 " + Hex(content) : std::string("0 -")) + "\n";
+    return Append(records, static_cast<long>(missing.size()) + 1);
 }
+
+bool Journal::OutsideFolderRemoved(const std::string& hostPath) { return Append("outgone " + Hex(hostPath) + "\n", 1); }
 
 bool Journal::ServiceWasRunning(const std::u16string& name) { return Append("running " + Hex(Bytes(name)) + "\n", 1); }
 
@@ -396,6 +409,10 @@ bool Journal::Check(const std::vector<std::string>& lines, std::string& why) con
                  std::any_of(keys.begin(), keys.end(), [&](const std::u16string& k) { return KeyOrParent(path, k); });
         } else if (f[0] == "outside" && f.size() == 4 && Unhex(f[1], a) && Unhex(f[3], b)) {
             ok = (f[2] == "0" || f[2] == "1") && among(m_bounds.outsideFiles, a);
+        } else if ((f[0] == "outfolder" || f[0] == "outgone") && f.size() == 2 && Unhex(f[1], a)) {
+            ok = !a.empty() && a[0] == '/' && a.find("/..") == std::string::npos &&
+                 std::any_of(m_bounds.outsideFiles.begin(), m_bounds.outsideFiles.end(),
+                             [&a](const std::string& file) { return file.rfind(a + "/", 0) == 0; });
         } else if ((f[0] == "running" || f[0] == "stopped") && f.size() == 2 && Unhex(f[1], a) && a.size() % 2 == 0) {
             ok = among(m_bounds.services, Chars(a));
         }
@@ -461,6 +478,17 @@ bool Journal::Undo(const std::vector<std::string>& lines, std::string& why) {
             BeforeChange();
             if (RestoreKeyState(HiveOf(f[1][0]), Chars(a), state) != ERROR_SUCCESS)
                 ok = false, why = "cannot put back the registry key " + text::ToUtf8(Chars(a));
+        } else if (f[0] == "outfolder") {
+            // Made for the outside file, which is gone again: removed when empty.
+            if (PathExists(a)) {
+                BeforeChange();
+                rmdir(a.c_str());
+            }
+        } else if (f[0] == "outgone") {
+            if (!PathExists(a)) {
+                BeforeChange();
+                if (mkdir(a.c_str(), 0755) != 0 && errno != EEXIST) ok = false, why = "cannot make " + a + " again";
+            }
         } else if (f[0] == "outside") {
             Unhex(f[3], b);
             BeforeChange();

@@ -72,7 +72,11 @@ public:
     bool FileNew(const std::string& rel);          // a file that was not there
     bool FileMoved(const std::string& rel);        // an existing file moved aside as "<rel>.zuvo-old"
     bool Key(HKEY hive, const std::u16string& path);
-    bool OutsideFile(const std::string& hostPath);  // a file outside the folder, with its content
+    // A file outside the folder, with its content, and the folders above it
+    // that are missing (the change may make them; a roll-back removes them).
+    bool OutsideFile(const std::string& hostPath);
+    // An empty folder above an outside file, about to be removed.
+    bool OutsideFolderRemoved(const std::string& hostPath);
     bool ServiceWasRunning(const std::u16string& name);
     bool ServiceWasStopped(const std::u16string& name);
     // Several records with one flush: the plan of the extraction.

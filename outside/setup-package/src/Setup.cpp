@@ -10,6 +10,7 @@
 //   Setup /S /W            download a fresh set-up program and run it
 //
 // The exit codes are listed in ExitCode below.
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -463,6 +464,19 @@ std::string AutostartEntry() {
     return folder + "/autostart/ZuvoStartup.desktop";
 }
 
+// A folder (not a link) with nothing in it.
+bool EmptyFolder(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    DIR* dir = opendir(path.c_str());
+    if (!dir) return false;
+    bool empty = true;
+    while (const dirent* e = readdir(dir))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) empty = false;
+    closedir(dir);
+    return empty;
+}
+
 bool FileExists(const std::string& path) {
     struct stat st {};
     return lstat(path.c_str(), &st) == 0;
@@ -683,6 +697,16 @@ private:
             return Failure{kStepFailed, "no logon task was made"};
         if (name == "RemoveStartupTask" && FileExists(AutostartEntry()))
             return Failure{kStepFailed, "the logon task is still there"};
+        if (name == "RemoveStartupTask") {
+            // The logon tasks' folder the installation made goes with its
+            // task once nothing else is in it.
+            const std::string folder = AutostartEntry().substr(0, AutostartEntry().rfind('/'));
+            if (EmptyFolder(folder)) {
+                if (auto f = Journaled(m_journal.OutsideFolderRemoved(folder))) return f;
+                zuvo::setup::BeforeChange();
+                rmdir(folder.c_str());
+            }
+        }
         if (name == "CloseZuvoBrutally") {
             DWORD status = 0;
             if (!ReadDword(HKEY_CURRENT_USER, kAppKey, u"RemovalStatus", status))
@@ -718,6 +742,33 @@ private:
             return Failure{kWriteFailed,
                            program + " failed: the disk is full (exit code " + std::to_string(code) + ")"};
         if (code != 0) return Failure{kStepFailed, program + " failed (exit code " + std::to_string(code) + ")"};
+        if (name == "warden" && a.size() == 3 && Lower(a[2]) == "-unregserver")
+            for (const char16_t* key : kWardenKeys)
+                if (auto f = PruneEmptyParents(key)) return f;
+        return std::nullopt;
+    }
+
+    // After a removal's step: the machine's keys above `path` that the step
+    // left empty, up to the first that holds anything (never a hive's top
+    // key), each journaled before it goes.
+    std::optional<Failure> PruneEmptyParents(std::u16string path) {
+        for (size_t cut = path.rfind(u'\\'); cut != std::u16string::npos; cut = path.rfind(u'\\')) {
+            path.resize(cut);
+            if (path.find(u'\\') == std::u16string::npos) break;
+            HKEY key = nullptr;
+            if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) continue;
+            WCHAR name[260];
+            DWORD chars = 260, valueChars = 260;
+            const bool empty = RegEnumKeyExW(key, 0, name, &chars, nullptr, nullptr, nullptr, nullptr) !=
+                                   ERROR_SUCCESS &&
+                               RegEnumValueW(key, 0, name, &valueChars, nullptr, nullptr, nullptr, nullptr) !=
+                                   ERROR_SUCCESS;
+            RegCloseKey(key);
+            if (!empty) break;
+            if (!m_journal.Key(HKEY_LOCAL_MACHINE, path)) return Failure{kWriteFailed, "cannot write the journal"};
+            zuvo::setup::BeforeChange();
+            zuvo::registry::DeleteKeyTree(HKEY_LOCAL_MACHINE, path.c_str());
+        }
         return std::nullopt;
     }
 
@@ -870,6 +921,7 @@ private:
         LONG rc = zuvo::registry::DeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey);
         if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
             return Failure{kStepFailed, "the uninstall entry cannot be removed (error " + std::to_string(rc) + ")"};
+        if (auto f = PruneEmptyParents(kUninstallKey)) return f;
         HKEY key = nullptr;
         if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kAppKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
         DWORD type = 0, size = 0;

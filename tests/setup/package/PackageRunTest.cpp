@@ -28,6 +28,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -1607,6 +1608,62 @@ TEST_F(PackageRun, ATarBombIsRefusedBeforeItFillsMemory) {
         EXPECT_LT(run.maxRssKiB, 128 * 1024) << "the runner held " << run.maxRssKiB << " KiB";
         EXPECT_EQ(r.State(), before);
     }
+}
+
+// The keys of the machine's hive without a value or a subkey, and the
+// folders of the user's configuration without an entry.
+std::set<std::string> EmptyKeysAndFolders(const PackageRoot& r) {
+    std::set<std::string> out;
+    std::function<void(const std::u16string&)> walk = [&](const std::u16string& path) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.empty() ? nullptr : path.c_str(), 0, KEY_READ, &key) !=
+            ERROR_SUCCESS)
+            return;
+        WCHAR name[260];
+        DWORD chars = 260;
+        const bool values = RegEnumValueW(key, 0, name, &chars, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+        std::vector<std::u16string> subs;
+        for (DWORD i = 0;; ++i) {
+            chars = 260;
+            if (RegEnumKeyExW(key, i, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+            subs.emplace_back(name, chars);
+        }
+        RegCloseKey(key);
+        if (!values && subs.empty() && !path.empty()) out.insert("key " + Lower(ToUtf8(path)));
+        for (const auto& sub : subs) walk(path.empty() ? sub : path + u"\\" + sub);
+    };
+    walk(u"");
+    std::error_code ec;
+    for (auto it = fsys::recursive_directory_iterator(r.Work() + "/config", ec);
+         !ec && it != fsys::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_directory() && fsys::is_empty(it->path())) out.insert("folder " + it->path().string());
+    return out;
+}
+
+// A failed installation into a fresh root and an installation removed again
+// leave no empty key or folder of theirs: the keys above the uninstall entry
+// and Warden's, the logon tasks' folder.
+TEST_F(PackageRun, AFailedInstallationAndARemovalLeaveNoEmptyKeyOrFolder) {
+    PackageRoot r;
+    ASSERT_TRUE(r.Ok());
+    const std::set<std::string> fresh = EmptyKeysAndFolders(r);
+    const std::string script = r.Work() + "/failing-install.script";
+    WriteText(script,
+              "call CloseZuvoGracefully\nextract\nkeep-start-type Warden\nrun warden -Service\ncall "
+              "RegisterZuvoPath\ncall AddStartupTask\ncall StartZuvoService\nboot-unit\nuninstall-entry\n"
+              "no-such-step\n");
+    {
+        zuvo::test::ScopedEnv failing("ZUVO_SETUP_SCRIPT", script);
+        const ChildResult failed = r.Install();
+        EXPECT_EQ(failed.exitCode, 8) << failed.output;
+        EXPECT_NE(failed.output.find("step: call AddStartupTask"), std::string::npos) << failed.output;
+    }
+    EXPECT_EQ(EmptyKeysAndFolders(r), fresh);
+    const ChildResult install = r.Install();
+    ASSERT_EQ(install.exitCode, 0) << install.output;
+    const ChildResult removal = RunChild({r.Dest() + "/Setup", "/S", "/U"}, nullptr, false, r.Work());
+    ASSERT_EQ(removal.exitCode, 0) << removal.output;
+    EXPECT_EQ(EmptyKeysAndFolders(r), fresh);
 }
 
 // "Setup --help" (and -h, /?) prints the usage on standard output and ends well.
