@@ -10,6 +10,7 @@
 #include "CClassFactory.h"
 #include "CEventsManager.h"
 #include "CMachineProperty.h"
+#include "CModuleInformation.h"
 #include "CSoftwareUpdateParams.h"
 #include "CThreadNamer.h"
 #include "CThreadsMan.h"
@@ -23,8 +24,10 @@
 #include "NRegEntries.h"
 #include "NSystemFunc.h"
 #include "NTriggers.h"
+#include "platform/FileApi.h"
 #include "platform/NetWaits.h"
 #include "platform/ProgramStart.h"
+#include "platform/VersionRecord.h"
 
 using namespace NDownloadPieces;
 
@@ -66,10 +69,62 @@ bool IsSigned(const CZuvoString& path) {
            NDigitalSignature::VerifyEmbeddedSignature(path.c_str()) == 0;
 }
 
+// The description the one-file set-up program's version record gives.
+constexpr const WCHAR* SETUP_PROGRAM_DESCRIPTION = u"Zuvo Setup";
+
+UINT64 Version64(const WORD v[4]) {
+    return (static_cast<UINT64>(v[0]) << 48) | (static_cast<UINT64>(v[1]) << 32) | (static_cast<UINT64>(v[2]) << 16) |
+           v[3];
+}
+
+// The installed version: the record of the program the engine runs in.
+// Unknown, it is taken as the highest, so that nothing is newer.
+UINT64 InstalledVersion() {
+    WCHAR own[MAX_PATH + 1] = {};
+    const DWORD n = GetModuleFileNameW(nullptr, own, MAX_PATH);
+    CModuleInformation info;
+    WORD v[4] = {};
+    if (n == 0 || n >= MAX_PATH || !info.Init(own) || !info.GetFileVersion(v)) return ~UINT64{0};
+    return Version64(v);
+}
+
+// Whether the signed file at `path` is what the update runs: its own
+// version record (inside the signed bytes) names the set-up program, of a
+// version newer than the installed one. Another program the publisher
+// signed, or an older set-up program, is no installer; `why` tells which.
+bool IsNewerSetupProgram(const CZuvoString& path, std::u16string& why) {
+    CModuleInformation info;
+    WORD v[4] = {};
+    DWORD type = 0;
+    WCHAR description[CModuleInformation::kTextChars] = {};
+    if (!info.Init(path.c_str()) || !info.GetFileVersion(v) || !info.GetFileType(type)) {
+        why = u"it carries no version record";
+        return false;
+    }
+    if (!info.GetFileDescription(description, CModuleInformation::kTextChars)) description[0] = 0;
+    if (type != VFT_APP || std::u16string(description) != SETUP_PROGRAM_DESCRIPTION) {
+        why = u"it is [" + std::u16string(description) + u"], not the set-up program";
+        return false;
+    }
+    if (Version64(v) <= InstalledVersion()) {
+        why = u"it is not newer than the installed version";
+        return false;
+    }
+    return true;
+}
+
+// A signed installer that is the newer set-up program.
+bool IsTrustedInstaller(const CZuvoString& path) {
+    std::u16string why;
+    return IsSigned(path) && IsNewerSetupProgram(path, why);
+}
+
 // The installer at its place becomes a program the desktop application may
 // start (0750: the product's group runs it), and only once its signature
 // verifies there: a file that fails the check is never made executable.
-bool MakeRunnable(const CZuvoString& path) { return IsSigned(path) && zuvo::fs::MakeProgramFile(path.c_str()); }
+bool MakeRunnable(const CZuvoString& path) {
+    return IsTrustedInstaller(path) && zuvo::fs::MakeProgramFile(path.c_str());
+}
 
 UINT64 PendingVersion() {
     return CMachineProperty(NRegEntries::PROP_PENDING_VERSION, NRegEntries::APP_PROP_PATH).Get64();
@@ -151,7 +206,7 @@ bool CSoftwareUpdateManager::isInstallerReady() {
         if (!names.names[i] || !NDownloadFileUrl::IsInstallerFileName(names.names[i])) continue;
         CZuvoString path = m_updateFolder;
         path += names.names[i];
-        if (!IsSigned(path)) continue;
+        if (!IsTrustedInstaller(path)) continue;
         CAutoLock hold(m_pLock);
         m_installerPath = path;
         return true;
@@ -165,7 +220,7 @@ void CSoftwareUpdateManager::GetInstallerPath(CZuvoString& out) {
         CAutoLock hold(m_pLock);
         path = m_installerPath;
     }
-    out = IsSigned(path) ? path : CZuvoString();
+    out = IsTrustedInstaller(path) ? path : CZuvoString();
 }
 
 void CSoftwareUpdateManager::SoftwareUpdateThread(void* self) {
@@ -298,7 +353,12 @@ void CSoftwareUpdateManager::RunDownload() {
         if (result == eHTTPSuccess) {
             const LONG code = NDigitalSignature::VerifyEmbeddedSignature(m_downloadFile.c_str());
             ReportDownload(u"SW: Verified digital signature of [%s]. Error code [%ld]", m_downloadFile.c_str(), code);
-            if (code == 0) {
+            std::u16string refused;
+            if (code == 0 && !IsNewerSetupProgram(m_downloadFile, refused)) {
+                // Signed, but not what the update runs: handled as a file
+                // that fails its check.
+                ReportDownload(u"SW: The download is not run: %s", refused.c_str());
+            } else if (code == 0) {
                 ReportDownload(u"SW: Download completed successfully");
                 delete http;
                 CMachineProperty(NRegEntries::PROP_PENDING_VERSION, NRegEntries::APP_PROP_PATH).Set64(m_params.version);
@@ -336,7 +396,7 @@ void CSoftwareUpdateManager::RunDownload() {
         }
     }
     threads.ThreadExitting(key);
-    NotifyDownloadComplete(ok && IsSigned(installerPath));
+    NotifyDownloadComplete(ok && IsTrustedInstaller(installerPath));
 }
 
 void CSoftwareUpdateManager::NotifyDownloadComplete(bool ok) {

@@ -28,6 +28,7 @@
 #include "HessianPeer.h"
 #include "NCommonExports.h"
 #include "NRegEntries.h"
+#include "ProgramImage.h"
 #include "PartnerApi.h"
 #include "RunProgram.h"
 #include "ServerPeerControl.h"
@@ -376,7 +377,8 @@ TEST(InsiderApiCallbacks, TheServersEventsReachTheirCallbacksWithTheEnginesAnswe
     zuvo::test::SigningKey key;
     ASSERT_TRUE(key.Valid());
     zuvo::test::TrustAsPublisher(key);
-    const std::string installer = std::string(16 * 1024, 'i') + "critical installer";
+    // The set-up program of a version newer than the build's: what the update runs.
+    const std::string installer = zuvo::test::NewerSetupProgramImage(16 * 1024);
     WriteFile(scenario.WebFilesFolder() + "/upd/ZuvoSetup.exe", installer);
     WriteFile(scenario.WebFilesFolder() + "/upd/ZuvoSetup.exe.sig", key.Sign(installer));
     zuvo::test::ServerPeerControl control;

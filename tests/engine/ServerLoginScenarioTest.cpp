@@ -48,6 +48,7 @@
 #include "SAPInfo.h"
 #include "EngineHold.h"
 #include "ServerPeerControl.h"
+#include "ProgramImage.h"
 #include "PublisherKey.h"
 #include "platform/MachineModel.h"
 #include "platform/Paths.h"
@@ -165,7 +166,8 @@ TEST(ServerLoginScenario, AFirstConnectionRunsTheWholeLoginSequenceAndAppliesEve
     zuvo::test::SigningKey key;
     ASSERT_TRUE(key.Valid());
     zuvo::test::TrustAsPublisher(key);
-    const std::string installer = std::string(200 * 1024, 'z') + "installer";
+    // The set-up program of a version newer than the build's, as the update runs only that.
+    const std::string installer = zuvo::test::NewerSetupProgramImage(200 * 1024);
     download_test::WriteBytes(scenario.WebFilesFolder() + "/upd/ZuvoSetup.exe", installer);
     download_test::WriteBytes(scenario.WebFilesFolder() + "/upd/ZuvoSetup.exe.sig", key.Sign(installer));
     std::ofstream(Host(CSendCaptiveInfo::GetCaptiveDumpFile()), std::ios::binary) << "[Page]\r\nurl=x\r\n";

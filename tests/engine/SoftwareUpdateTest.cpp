@@ -16,6 +16,7 @@
 #include "DownloadTestSupport.h"
 #include "EngineScenario.h"
 #include "NRegEntries.h"
+#include "ProgramImage.h"
 #include "PublisherKey.h"
 
 namespace software_update_test {
@@ -26,7 +27,8 @@ using zuvo_data_layer::SVerUpdateParams;
 // The client event of C2A 6 (its number in the event's name).
 constexpr int kVersionUpdateEvent = 12;
 constexpr uint64_t kVersion = 0x0003000900040000ull;
-const std::string kInstallerBytes = std::string(300 * 1024, 'z') + "installer";
+// The set-up program of a version newer than the build's: what the update runs.
+const std::string kInstallerBytes = zuvo::test::NewerSetupProgramImage(300 * 1024);
 
 SVerUpdateParams Notice(const std::u16string& path, int32_t kind = CSoftwareUpdateParams::UPDATE_OPTIONAL) {
     SVerUpdateParams p;
@@ -364,5 +366,64 @@ TEST(SoftwareUpdate, AnInstallerThatFailsItsSignatureCheckIsErasedBeforeThePause
     CThreadsMan::GetInstance().Terminate();
     EXPECT_EQ(CThreadsMan::GetInstance().GetThreadsLeft(), 0u);
 }
+
+// A file the publisher signed is still no installer unless its own version
+// record names the set-up program of a version newer than the installed
+// one: another signed program of ours, an older or the same set-up
+// program, or a file without a record is handled as a file that fails its
+// check, and never moved into Update nor announced.
+struct NotAnUpdateCase {
+    const char* what;
+    std::string bytes;
+    const char* why;
+};
+
+class SoftwareUpdateRefuses : public testing::TestWithParam<int> {};
+
+const std::vector<NotAnUpdateCase>& NotAnUpdateCases() {
+    static const std::vector<NotAnUpdateCase> cases = {
+        {"the runner", zuvo::test::ProgramImage(u"Setup", 99, 0, 0, 0, 4096), "not the set-up program"},
+        {"the partner's pre-installer", zuvo::test::ProgramImage(u"OfferPreInstaller", 99, 0, 0, 0, 4096),
+         "not the set-up program"},
+        {"an older set-up program", zuvo::test::ProgramImage(zuvo::test::kSetupProgramDescription, 3, 8, 0, 0, 4096),
+         "not newer than the installed version"},
+        {"the installed version's set-up program",
+         zuvo::test::ProgramImage(zuvo::test::kSetupProgramDescription, 3, 9, 3, 0, 4096),
+         "not newer than the installed version"},
+        {"a file without a version record", std::string(4096, 'z'), "no version record"},
+    };
+    return cases;
+}
+
+TEST_P(SoftwareUpdateRefuses, ASignedFileThatIsNotANewerSetupProgram) {
+    const NotAnUpdateCase& c = NotAnUpdateCases().at(static_cast<size_t>(GetParam()));
+    SCOPED_TRACE(c.what);
+    zuvo::test::EngineScenario scenario;
+    scenario.TimeScale(1000);
+    if (!scenario.RunBody()) return;
+    zuvo::test::SigningKey key;
+    zuvo::test::TrustAsPublisher(key);
+    const std::string served = scenario.WebFilesFolder() + "/upd/ZuvoSetup.exe";
+    download_test::WriteBytes(served, c.bytes);
+    download_test::WriteBytes(served + ".sig", key.Sign(c.bytes));
+    zuvo::test::ClientEvents desktop("desktop", true);
+    DownloadLines lines;
+    Offer(Notice(u"/upd/ZuvoSetup.exe", CSoftwareUpdateParams::UPDATE_CRITICAL));
+    ASSERT_TRUE(lines.WaitFor("giving up after [11] attempts", 1, 60000)) << lines.Text();
+    EXPECT_EQ(lines.Count("SW: The download is not run: "), 11u) << lines.Text();
+    EXPECT_GE(lines.Count(c.why), 1u) << lines.Text();
+    EXPECT_EQ(lines.Count("Download completed successfully"), 0u) << lines.Text();
+    EXPECT_EQ(desktop.Count(kVersionUpdateEvent), 0u);
+    EXPECT_TRUE(download_test::FilesUnder(download_test::DataPath(u"Update")).empty());
+    EXPECT_FALSE(download_test::Exists(download_test::DataPath(u"Download\\ZuvoSetup.exe")));
+    EXPECT_NE(PendingVersion(), kVersion);
+    // Planted in Update as if an earlier run had kept it, it is not ready either.
+    download_test::WriteBytes(Update("ZuvoSetup.exe"), c.bytes);
+    download_test::WriteBytes(Update("ZuvoSetup.exe.sig"), key.Sign(c.bytes));
+    EXPECT_FALSE(CSoftwareUpdateManager::GetInstance().isInstallerReady());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, SoftwareUpdateRefuses,
+                         testing::Range(0, static_cast<int>(NotAnUpdateCases().size())));
 
 }  // namespace software_update_test

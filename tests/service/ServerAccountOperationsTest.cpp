@@ -28,6 +28,7 @@
 #include "Eventually.h"
 #include "HessianPeer.h"
 #include "NRegEntries.h"
+#include "ProgramImage.h"
 #include "NucleusEngine.h"
 #include "ServerPeerControl.h"
 #include "ServerWaits.h"
@@ -296,7 +297,8 @@ TEST(ServerAccountOperations, ACriticalOfferDownloadedFromTheWebFixtureIsReadyWi
     zuvo::test::SigningKey key;
     ASSERT_TRUE(key.Valid());
     zuvo::test::TrustAsPublisher(key);
-    const std::string installer = std::string(64 * 1024, 'i') + "critical installer";
+    // The set-up program of a version newer than the build's: what the update runs.
+    const std::string installer = zuvo::test::NewerSetupProgramImage(64 * 1024);
     download_test::WriteBytes(scenario.WebFilesFolder() + "/upd/ZuvoSetup.exe", installer);
     download_test::WriteBytes(scenario.WebFilesFolder() + "/upd/ZuvoSetup.exe.sig", key.Sign(installer));
     zuvo::test::ServerPeerControl control;

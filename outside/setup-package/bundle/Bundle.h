@@ -1,6 +1,7 @@
 // The one-file set-up program's layout: the stub program, then the payload
-// (a gzip tar of the wizard's folder), then the payload's signature (the raw
-// signature of its SHA-256 digest), then this trailer at the file's end.
+// (a gzip tar of the wizard's folder), then the signature of both (the raw
+// signature of the SHA-256 digest of the file's bytes before it: the stub
+// and the payload), then this trailer at the file's end.
 #pragma once
 
 #include <cstdint>

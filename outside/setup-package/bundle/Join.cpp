@@ -1,6 +1,8 @@
-// Build tool: joins the stub, the payload and its signature into the
-// one-file set-up program and appends the trailer.
+// Build tool: joins the stub, the payload and their signature into the
+// one-file set-up program and appends the trailer; with --signed-part,
+// writes the bytes that signature covers (the stub and the payload).
 //   zuvo-bundle-join <stub> <payload> <signature> <output>
+//   zuvo-bundle-join --signed-part <stub> <payload> <output>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -20,8 +22,22 @@ bool Read(const char* path, std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The bytes the signature covers: the stub and the payload, joined.
+    if (argc == 5 && std::string(argv[1]) == "--signed-part") {
+        std::string stub, payload;
+        if (!Read(argv[2], stub) || !Read(argv[3], payload)) {
+            std::fprintf(stderr, "zuvo-bundle-join: an input cannot be read\n");
+            return 1;
+        }
+        std::ofstream o(argv[4], std::ios::binary | std::ios::trunc);
+        o.write(stub.data(), static_cast<std::streamsize>(stub.size()));
+        o.write(payload.data(), static_cast<std::streamsize>(payload.size()));
+        return o ? 0 : 1;
+    }
     if (argc != 5) {
-        std::fprintf(stderr, "usage: zuvo-bundle-join STUB PAYLOAD SIGNATURE OUTPUT\n");
+        std::fprintf(stderr,
+                     "usage: zuvo-bundle-join STUB PAYLOAD SIGNATURE OUTPUT\n"
+                     "       zuvo-bundle-join --signed-part STUB PAYLOAD OUTPUT\n");
         return 2;
     }
     std::string stub, payload, signature;

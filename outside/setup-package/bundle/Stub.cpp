@@ -1,5 +1,5 @@
-// The one-file set-up program "ZuvoSetup.exe": a stub that checks the
-// payload appended to itself against the publisher key built into it,
+// The one-file set-up program "ZuvoSetup.exe": a stub that checks itself
+// and the payload appended to it against the publisher key built into it,
 // unpacks it (the wizard's folder) into a fresh folder of its own, runs the
 // wizard there under its own file name with its own arguments, and removes
 // the folder afterwards. It links only the C library, OpenSSL's crypto and
@@ -37,6 +37,9 @@ namespace {
 constexpr int kFailed = 6;  // the wizard's "package failed"
 constexpr uint64_t kMaxUnpacked = 1ull << 30;
 constexpr uint64_t kMaxSignature = 4096;
+// The stub is a small program; a trailer that puts the payload further in
+// describes some other file.
+constexpr uint64_t kMaxStub = 64ull << 20;
 constexpr const char* kWizard = "SetupWizard";
 
 volatile sig_atomic_t g_child = 0;
@@ -98,15 +101,21 @@ private:
     char* m_data = nullptr;
 };
 
-bool Verified(const PayloadCopy& payload, const std::string& signature) {
+// The signature covers the whole program up to it: the stub (this program's
+// own code and its version record) and the payload, as a download's
+// signature covers the whole file. `stub` is this program's own copy of
+// its first bytes.
+bool Verified(const std::string& stub, const PayloadCopy& payload, const std::string& signature) {
     BIO* bio = BIO_new_mem_buf(zuvo::setup::kBuiltInPublisherKey, -1);
     EVP_PKEY* key = bio ? PEM_read_bio_PUBKEY(bio, nullptr, nullptr, nullptr) : nullptr;
     BIO_free(bio);
     if (!key) return false;
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     const bool ok = ctx && EVP_DigestVerifyInit(ctx, nullptr, EVP_sha256(), nullptr, key) == 1 &&
-                    EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
-                                     reinterpret_cast<const unsigned char*>(payload.data()), payload.size()) == 1;
+                    EVP_DigestVerifyUpdate(ctx, stub.data(), stub.size()) == 1 &&
+                    EVP_DigestVerifyUpdate(ctx, payload.data(), payload.size()) == 1 &&
+                    EVP_DigestVerifyFinal(ctx, reinterpret_cast<const unsigned char*>(signature.data()),
+                                          signature.size()) == 1;
     EVP_MD_CTX_free(ctx);
     EVP_PKEY_free(key);
     return ok;
@@ -251,13 +260,15 @@ int main(int argc, char** argv) {
         return Fail("this program's trailer does not fit the file");
     PayloadCopy payload(static_cast<size_t>(t.payloadSize));
     std::string signature(t.signatureSize, '\0');
+    if (t.payloadOffset > kMaxStub) return Fail("this program's trailer does not fit the file");
+    std::string stub(static_cast<size_t>(t.payloadOffset), '\0');
     if (!payload.data()) return Fail("no memory for the payload");
-    if (!ReadAt(self, payload.data(), payload.size(), t.payloadOffset) ||
+    if (!ReadAt(self, stub.data(), stub.size(), 0) || !ReadAt(self, payload.data(), payload.size(), t.payloadOffset) ||
         !ReadAt(self, signature.data(), signature.size(), t.payloadOffset + t.payloadSize))
         return Fail("this program cannot read its payload");
     close(self);
     // Only the key built in: a key file beside a downloaded program is no trust.
-    if (!Verified(payload, signature)) return Fail("the payload fails its signature check");
+    if (!Verified(stub, payload, signature)) return Fail("this program fails its signature check");
 
     const char* tmp = std::getenv("TMPDIR");
     std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/zuvo-setup-XXXXXX";

@@ -10,6 +10,8 @@
 
 #include "Deb.h"
 
+struct ZuvoVersionRecord;
+
 // The library's file, found as the runner's other libraries are.
 #define ZUVO_PACKAGE_LIBRARY "libSetupPackage.so"
 
@@ -22,4 +24,8 @@ using ZuvoReadPackageFn = bool (*)(const char*, size_t, zuvo::setup::Package*, s
 long ZuvoVerifySignature(const void* content, size_t size, const void* signature, size_t signatureSize,
                          const char* pem);
 using ZuvoVerifySignatureFn = long (*)(const void*, size_t, const void*, size_t, const char*);
+// The version record of a program image in memory (platform/Version.h):
+// false when the bytes carry none.
+bool ZuvoReadVersionRecord(const void* image, size_t size, ZuvoVersionRecord* out);
+using ZuvoReadVersionRecordFn = bool (*)(const void*, size_t, ZuvoVersionRecord*);
 }

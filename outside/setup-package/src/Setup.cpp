@@ -43,6 +43,7 @@
 #include "PackageLibrary.h"
 #include "Journal.h"
 #include "PreinstallerWindow.h"
+#include "SetupProgram.h"
 #include "platform/CommandLine.h"
 #include "platform/MachineRoot.h"
 #include "platform/Messages.h"
@@ -283,6 +284,7 @@ std::string TrustedKey() {
 struct PackageChecks {
     ZuvoReadPackageFn readPackage = nullptr;
     ZuvoVerifySignatureFn verifySignature = nullptr;
+    ZuvoReadVersionRecordFn readVersionRecord = nullptr;
     std::string error;
 };
 
@@ -293,8 +295,9 @@ const PackageChecks& Checks() {
         if (library) {
             l.readPackage = reinterpret_cast<ZuvoReadPackageFn>(dlsym(library, "ZuvoReadPackage"));
             l.verifySignature = reinterpret_cast<ZuvoVerifySignatureFn>(dlsym(library, "ZuvoVerifySignature"));
+            l.readVersionRecord = reinterpret_cast<ZuvoReadVersionRecordFn>(dlsym(library, "ZuvoReadVersionRecord"));
         }
-        if (!l.readPackage || !l.verifySignature) {
+        if (!l.readPackage || !l.verifySignature || !l.readVersionRecord) {
             const char* error = dlerror();
             l = {};
             l.error = std::string("the runner's library ") + ZUVO_PACKAGE_LIBRARY +
@@ -659,6 +662,9 @@ private:
         if (name == "AddStartupTask" || name == "RemoveStartupTask") {
             if (auto f = Journaled(m_journal.OutsideFile(AutostartEntry()))) return f;
         }
+        if (name == "AddStartupTask") {
+            if (auto f = NameTheDestinationForTheLogonTask()) return f;
+        }
         long result = 0;
         if (name == "ExecuteProcess" || name == "ExecuteProcessEx" || name == "ExecuteProcessRepair") {
             if (a.size() != 5) return Failure{kStepFailed, name + " takes a file, parameters and a show mode"};
@@ -714,6 +720,41 @@ private:
             if (status != 1)
                 Log("a program of the product could not be ended (removal status " + std::to_string(status) + ")");
         }
+        return std::nullopt;
+    }
+
+    // The logon task runs the program of the user's "DestFolder", which the
+    // wizard writes before it runs the package. A run of the package alone
+    // (Setup /S /P=...) names its own destination there, journaled, so that
+    // the task it makes starts this installation.
+    std::optional<Failure> NameTheDestinationForTheLogonTask() {
+        constexpr const char16_t* kDestFolder = u"DestFolder";
+        std::u16string named;
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, kAppKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+            DWORD type = 0, size = 0;
+            if (RegQueryValueExW(key, kDestFolder, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ &&
+                size > 0 && size < 65536) {
+                std::u16string text(size / 2 + 1, u'\0');
+                if (RegQueryValueExW(key, kDestFolder, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size) ==
+                    ERROR_SUCCESS)
+                    named = text.c_str();
+            }
+            RegCloseKey(key);
+        }
+        if (zuvo::text::EqualsNoCase(named, m_destWindows)) return std::nullopt;
+        if (auto f = Journaled(m_journal.Key(HKEY_CURRENT_USER, kAppKey))) return f;
+        LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, kAppKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+        if (rc == ERROR_SUCCESS) {
+            std::u16string data = m_destWindows;
+            data.push_back(u'\0');
+            rc = RegSetValueExW(key, kDestFolder, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.data()),
+                                static_cast<DWORD>(data.size() * 2));
+            RegCloseKey(key);
+        }
+        if (rc != ERROR_SUCCESS)
+            return Failure{kStepFailed, "the logon task's folder cannot be written (error " + std::to_string(rc) + ")"};
+        Log("the logon task's folder is the destination");
         return std::nullopt;
     }
 
@@ -857,29 +898,35 @@ private:
         const std::string root = zuvo::machine::RootPath();
         for (const std::string& s : {root, m_dest})
             if (s.find('\n') != std::string::npos) return Failure{kStepFailed, "a path holds a line break"};
-        const std::string unit = "# Starts the automatic services of the Zuvo machine root " + root +
-                                 " when the host starts.\n"
-                                 "# Link and enable it as root: systemctl link <this file>; systemctl enable " +
-                                 kBootUnit +
-                                 "\n"
-                                 "[Unit]\n"
-                                 "Description=Zuvo: the machine's automatic services\n"
-                                 "After=network.target\n"
-                                 "\n"
-                                 "[Service]\n"
-                                 "Type=oneshot\n"
-                                 "User=" +
-                                 std::string(pw->pw_name) +
-                                 "\n"
-                                 "Environment=" +
-                                 UnitQuoted("ZUVO_ROOT=" + root) +
-                                 "\n"
-                                 "ExecStart=" +
-                                 UnitQuoted(m_dest + "/zuvo-sc") +
-                                 " boot --once\n"
-                                 "\n"
-                                 "[Install]\n"
-                                 "WantedBy=multi-user.target\n";
+        const std::string unit =
+            "# Starts the automatic services of the Zuvo machine root " + root +
+            " when the host starts.\n"
+            // This file lies in a folder of the root's owner, who may
+            // rewrite it (its User= among the rest): what systemd runs
+            // as root must be a copy only root changes.
+            "# This file is the root owner's to change: never link it in place. As root, read it,\n"
+            "# then install a copy only root can change and enable that:\n"
+            "#   install -o root -g root -m 0644 <this file> /etc/systemd/system/" +
+            kBootUnit + "\n# systemctl enable " + kBootUnit +
+            "\n"
+            "[Unit]\n"
+            "Description=Zuvo: the machine's automatic services\n"
+            "After=network.target\n"
+            "\n"
+            "[Service]\n"
+            "Type=oneshot\n"
+            "User=" +
+            std::string(pw->pw_name) +
+            "\n"
+            "Environment=" +
+            UnitQuoted("ZUVO_ROOT=" + root) +
+            "\n"
+            "ExecStart=" +
+            UnitQuoted(m_dest + "/zuvo-sc") +
+            " boot --once\n"
+            "\n"
+            "[Install]\n"
+            "WantedBy=multi-user.target\n";
         std::vector<std::string> lines;
         if (auto f = Plan(kBootUnit, false, lines)) return f;
         if (!m_journal.Batch(lines)) return Failure{kWriteFailed, "cannot write the journal"};
@@ -1029,6 +1076,32 @@ private:
 // runner of its own.
 int Fail(const Failure& f);
 
+// Why the downloaded program (open as `fd`) is not to be run; nothing when
+// it is the set-up program, newer than this installation. The plug-in put
+// it in place only once these bytes verified against the publisher's key,
+// and only the caller or root may change it since (checked by the caller).
+std::optional<std::string> CheckedSetupProgram(int fd, const struct stat& st) {
+    // The largest file the plug-in takes as a download.
+    constexpr uint64_t kLargestProgram = 1ull << 30;
+    if (static_cast<uint64_t>(st.st_size) > kLargestProgram) return "it is larger than any set-up program";
+    std::string bytes(static_cast<size_t>(st.st_size), '\0');
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return "it cannot be read whole";
+        done += static_cast<size_t>(n);
+    }
+    if (!Checks().readVersionRecord) return Checks().error;
+    ZuvoVersionRecord record{};
+    const bool hasRecord = Checks().readVersionRecord(bytes.data(), bytes.size(), &record);
+    std::string why;
+    if (!zuvo::setup::IsNewerSetupProgram(hasRecord ? &record : nullptr, zuvo::setup::DottedVersion(ZUVO_FILE_VERSION),
+                                          why))
+        return why;
+    return std::nullopt;
+}
+
 int DownloadAndRun(const std::string& ownFolder) {
     std::string why;
     if (!SafeFolder(ownFolder, why)) return Fail({kUnsafeFolder, why});
@@ -1084,6 +1157,14 @@ int DownloadAndRun(const std::string& ownFolder) {
             if (programFd >= 0) close(programFd);
             return Fail({kDownloadFailed,
                          program + " is not the downloaded program (missing, a link, or changeable by others)"});
+        }
+        // The bytes of that descriptor (the signed bytes) carry their own
+        // version record, which must name the set-up program of a version
+        // newer than this installation's. Another program the publisher
+        // signed, or an older set-up program, is not run.
+        if (auto refused = CheckedSetupProgram(programFd, st)) {
+            close(programFd);
+            return Fail({kDownloadFailed, program + " is not run: " + *refused});
         }
         std::vector<std::string> argv{program};
         argv.insert(argv.end(), args.begin() + 1, args.end());

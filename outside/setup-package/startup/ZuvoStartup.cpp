@@ -4,6 +4,7 @@
 // start (a member is refused, silently), then the desktop program beside it.
 #include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -13,7 +14,24 @@
 #include "platform/ProgramStart.h"
 #include "platform/Services.h"
 
-int main() {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: ZuvoStartup\n"
+    "The logon task's program: starts the machine root's automatic services once per host start\n"
+    "(ZUVO_ROOT names the root), then the desktop program beside it. It takes no arguments.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The logon task starts it without arguments: any argument is a person
+    // asking, who gets the usage and nothing started.
+    if (argc > 1) {
+        const std::string arg = argv[1];
+        const bool asked = argc == 2 && (arg == "--help" || arg == "-h" || arg == "/?");
+        std::fputs(kUsage, asked ? stdout : stderr);
+        return asked ? 0 : 2;
+    }
     zuvo::services::StartAutomaticServices(true);
     char path[4096] = {};
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);

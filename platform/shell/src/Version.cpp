@@ -35,8 +35,36 @@ bool ReadAt(int fd, uint64_t offset, void* out, size_t size, uint64_t fileSize) 
     return true;
 }
 
-// Finds our record in a 64-bit little-endian ELF file; every offset and count
-// is checked against the file's size before it is read.
+// Finds our record in a 64-bit little-endian ELF image of `size` bytes that
+// `read(offset, out, n)` reads; every offset and count is checked against
+// the size before it is read.
+template <class Read>
+bool FindRecord(const Read& read, uint64_t size, ZuvoVersionRecord& rec) {
+    Elf64_Ehdr eh{};
+    if (!read(0, &eh, sizeof eh) || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 ||
+        eh.e_ident[EI_CLASS] != ELFCLASS64 || eh.e_ident[EI_DATA] != ELFDATA2LSB ||
+        eh.e_shentsize != sizeof(Elf64_Shdr) || eh.e_shnum == 0 || eh.e_shnum >= kMaxSectionHeaders ||
+        eh.e_shstrndx >= eh.e_shnum)
+        return false;
+    if (eh.e_shoff > size || uint64_t{eh.e_shnum} * sizeof(Elf64_Shdr) > size - eh.e_shoff) return false;
+    std::vector<Elf64_Shdr> sh(eh.e_shnum);
+    if (!read(eh.e_shoff, sh.data(), sh.size() * sizeof(Elf64_Shdr))) return false;
+    const Elf64_Shdr& names = sh[eh.e_shstrndx];
+    for (const Elf64_Shdr& s : sh) {
+        char name[sizeof kSection] = {};
+        if (s.sh_size != sizeof rec || s.sh_type != SHT_PROGBITS) continue;
+        if (s.sh_name >= names.sh_size || names.sh_size - s.sh_name < sizeof kSection) continue;
+        if (names.sh_offset > UINT64_MAX - s.sh_name) continue;
+        if (!read(names.sh_offset + s.sh_name, name, sizeof name)) continue;
+        if (std::memcmp(name, kSection, sizeof kSection) != 0) continue;
+        if (read(s.sh_offset, &rec, sizeof rec) && std::memcmp(rec.magic, kVersionMagic, sizeof kVersionMagic) == 0 &&
+            rec.fixed.dwSignature == VS_FFI_SIGNATURE)
+            return true;
+    }
+    return false;
+}
+
+// Finds our record in a 64-bit little-endian ELF file.
 bool LoadRecord(LPCWSTR file, ZuvoVersionRecord& rec) {
     // A library our platform provides in-process, named without a folder,
     // carries its version in its registration.
@@ -70,31 +98,9 @@ bool LoadRecord(LPCWSTR file, ZuvoVersionRecord& rec) {
     }
     struct stat st {};
     bool found = false;
-    Elf64_Ehdr eh{};
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        uint64_t size = static_cast<uint64_t>(st.st_size);
-        if (ReadAt(fd, 0, &eh, sizeof eh, size) && std::memcmp(eh.e_ident, ELFMAG, SELFMAG) == 0 &&
-            eh.e_ident[EI_CLASS] == ELFCLASS64 && eh.e_ident[EI_DATA] == ELFDATA2LSB &&
-            eh.e_shentsize == sizeof(Elf64_Shdr) && eh.e_shnum > 0 && eh.e_shnum < kMaxSectionHeaders &&
-            eh.e_shstrndx < eh.e_shnum) {
-            std::vector<Elf64_Shdr> sh(eh.e_shnum);
-            if (ReadAt(fd, eh.e_shoff, sh.data(), sh.size() * sizeof(Elf64_Shdr), size)) {
-                const Elf64_Shdr& names = sh[eh.e_shstrndx];
-                for (const Elf64_Shdr& s : sh) {
-                    char name[sizeof kSection] = {};
-                    if (s.sh_size != sizeof rec || s.sh_type != SHT_PROGBITS) continue;
-                    if (s.sh_name >= names.sh_size || names.sh_size - s.sh_name < sizeof kSection) continue;
-                    if (!ReadAt(fd, names.sh_offset + s.sh_name, name, sizeof name, size)) continue;
-                    if (std::memcmp(name, kSection, sizeof kSection) != 0) continue;
-                    if (ReadAt(fd, s.sh_offset, &rec, sizeof rec, size) &&
-                        std::memcmp(rec.magic, kVersionMagic, sizeof kVersionMagic) == 0 &&
-                        rec.fixed.dwSignature == VS_FFI_SIGNATURE) {
-                        found = true;
-                        break;
-                    }
-                }
-            }
-        }
+        const uint64_t size = static_cast<uint64_t>(st.st_size);
+        found = FindRecord([&](uint64_t at, void* out, size_t n) { return ReadAt(fd, at, out, n, size); }, size, rec);
     }
     close(fd);
     // A file without our record has no version resource at all.
@@ -174,3 +180,19 @@ BOOL VerQueryValueW(LPCVOID block, LPCWSTR subBlock, LPVOID* buffer, UINT* lengt
     }
     return FALSE;
 }
+
+namespace zuvo::shell {
+
+bool ReadVersionRecord(const void* image, size_t size, ZuvoVersionRecord& rec) {
+    if (!image) return false;
+    const auto* bytes = static_cast<const unsigned char*>(image);
+    return FindRecord(
+        [&](uint64_t at, void* out, size_t n) {
+            if (at > size || n > size - at) return false;
+            std::memcpy(out, bytes + at, n);
+            return true;
+        },
+        size, rec);
+}
+
+}  // namespace zuvo::shell

@@ -161,6 +161,11 @@ public:
     CPictureEx& Animation() { return m_animation; }
     // Hides the disclaimer and moves on to the finish page.
     void GoToFinishPage();
+    // Cancel or close: ends the sheet (IDCANCEL) at once when the package
+    // run is over; during the run, as soon as it ends (a run is never left
+    // half way).
+    void RequestClose();
+    bool CloseRequested() const { return m_closeRequested; }
 
 private:
     LRESULT OnLockButtons(WPARAM, LPARAM);
@@ -174,6 +179,7 @@ private:
     bool m_installing = false;
     bool m_failed = false;
     bool m_disclaimerShown = false;
+    bool m_closeRequested = false;
 
     DECLARE_MESSAGE_MAP()
 };
@@ -187,16 +193,26 @@ public:
     BOOL OnWizardFinish() override;
     // Whether the local page replaced the report page.
     bool LocalPageShown() const { return m_localShown; }
+    // Whether the report page's wait ran out before the page answered.
+    bool ReportTimedOut() const { return m_timedOut; }
+    // Cancel or close: the report page's wait ends and the sheet with it.
+    void RequestClose();
+    // The longest wait for the report page, in milliseconds: the limit of
+    // the wizard's other fetches (tests shorten it).
+    static void SetReportWaitMs(UINT ms);
 
 private:
     void OnNavigateComplete2(LPDISPATCH source, VARIANT* url);
     void OnNavigateError(LPDISPATCH source, VARIANT* url, VARIANT* frame, VARIANT* status, BOOL* cancel);
+    void OnTimer(UINT_PTR id);
     void ShowLocalPage();
     void EndWait();
+    void StopReportWait();
 
     CWebBrowser m_browser;
     bool m_waiting = false;
     bool m_localShown = false;
+    bool m_timedOut = false;
 
     DECLARE_MESSAGE_MAP()
     DECLARE_EVENTSINK_MAP()

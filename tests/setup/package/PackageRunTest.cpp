@@ -41,6 +41,7 @@
 #include "RunProgram.h"
 #include "ScopedEnv.h"
 #include "SecondUsersFixture.h"
+#include "SetupProgramOfVersion.h"
 #include "SigningKey.h"
 #include "SilentInstall.h"
 #include "WardenServiceState.h"
@@ -493,6 +494,12 @@ TEST_F(PackageRun, ARealInstallPlacesThePackageAndRegistersAndStartsWarden) {
     const std::string unit = ReadText(root.Dest() + "/zuvo-boot.service");
     EXPECT_NE(unit.find("ExecStart=\"" + root.Dest() + "/zuvo-sc\" boot --once"), std::string::npos) << unit;
     EXPECT_NE(unit.find("Environment=\"ZUVO_ROOT=" + std::string(std::getenv("ZUVO_ROOT"))), std::string::npos) << unit;
+    // The unit lies in a folder of the root's owner: the administrator is
+    // told to enable a copy only root can change, never to link this file.
+    EXPECT_EQ(unit.find("systemctl link"), std::string::npos) << unit;
+    EXPECT_NE(unit.find("install -o root -g root -m 0644 <this file> /etc/systemd/system/zuvo-boot.service"),
+              std::string::npos)
+        << unit;
 
     // The installed programs load no library of ours from anywhere else.
     for (const char* program : {"warden", "zuvo-sc", "ZuvoStartup", "Setup"}) {
@@ -976,14 +983,29 @@ ChildResult RunWithOutputFile(const PackageRoot& r, std::vector<std::string> arg
     return run;
 }
 
-// Setup /S /W of the installation while the web host serves the build's
-// one-file set-up program with `signature`.
-ChildResult DownloadAndRun(const PackageRoot& r, const std::string& signature) {
+// Setup /S /W of the installation while the web host serves `program` as
+// the one-file set-up program with `signature`.
+ChildResult DownloadAndRun(const PackageRoot& r, const std::string& program, const std::string& signature) {
     const std::string served = r.Scenario().WebFilesFolder() + "/download/client";
     fsys::create_directories(served);
-    WriteText(served + "/ZuvoSetup.exe", ReadText(std::string(ZUVO_BUILD_BIN) + "/ZuvoSetup.exe"), 0755);
+    WriteText(served + "/ZuvoSetup.exe", program, 0755);
     WriteText(served + "/ZuvoSetup.exe.sig", signature);
     return RunWithOutputFile(r, {r.Dest() + "/Setup", "/S", "/W"});
+}
+
+// The build's one-file set-up program as version a.b.c.d, signed as the
+// build signs it: {the file, its signature}.
+std::pair<std::string, std::string> SetupProgramOfVersion(const PackageRoot& r, uint16_t a, uint16_t b, uint16_t c,
+                                                          uint16_t d) {
+    const std::string out = r.Work() + "/ZuvoSetup-" + std::to_string(a) + "." + std::to_string(b) + "." +
+                            std::to_string(c) + "." + std::to_string(d) + ".exe";
+    if (!zuvo::test::WriteSetupProgramOfVersion(ZUVO_BUNDLE_WORK, ZUVO_SIGNING_KEY_FILE, out, a, b, c, d)) return {};
+    return {ReadText(out), ReadText(out + ".sig")};
+}
+
+// A set-up program of a version past the build's (the installation's).
+std::pair<std::string, std::string> NewerSetupProgram(const PackageRoot& r) {
+    return SetupProgramOfVersion(r, 3, 9, 4, 0);
 }
 
 // Ends every process that runs `program` (the desktop program an
@@ -1174,7 +1196,7 @@ TEST_F(PackageRun, DownloadAndRunUpgradesWithASignedSetupProgramOnly) {
     ASSERT_EQ(stat((r.Dest() + "/warden").c_str(), &before), 0);
     {
         zuvo::test::ScopedEnv scale("ZUVO_TIME_SCALE", "20");
-        const ChildResult refused = DownloadAndRun(r, stranger.Sign(program));
+        const ChildResult refused = DownloadAndRun(r, program, stranger.Sign(program));
         EXPECT_EQ(refused.exitCode, 11) << refused.output;
     }
     EXPECT_FALSE(fsys::exists(fsys::symlink_status(windows + "/ZuvoSetup.exe")));
@@ -1182,10 +1204,13 @@ TEST_F(PackageRun, DownloadAndRunUpgradesWithASignedSetupProgramOnly) {
     ASSERT_EQ(stat((r.Dest() + "/warden").c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
 
-    // The publisher's signature: the program runs and installs anew.
-    const ChildResult upgraded = DownloadAndRun(r, ReadText(std::string(ZUVO_BUILD_BIN) + "/ZuvoSetup.exe.sig"));
+    // The publisher's signature on a newer set-up program: it runs and
+    // installs anew.
+    const auto [newer, newerSignature] = NewerSetupProgram(r);
+    ASSERT_FALSE(newer.empty());
+    const ChildResult upgraded = DownloadAndRun(r, newer, newerSignature);
     EXPECT_EQ(upgraded.exitCode, 0) << upgraded.output;
-    EXPECT_EQ(ReadText(windows + "/ZuvoSetup.exe"), program);
+    EXPECT_EQ(ReadText(windows + "/ZuvoSetup.exe"), newer);
     ASSERT_EQ(stat((r.Dest() + "/warden").c_str(), &after), 0);
     EXPECT_NE(after.st_ino, before.st_ino);
     EXPECT_EQ(GetString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Zuvo",
@@ -1201,6 +1226,50 @@ TEST_F(PackageRun, DownloadAndRunUpgradesWithASignedSetupProgramOnly) {
     EXPECT_NE(std::find(targets.begin(), targets.end(), "/download/client/ZuvoSetup.exe"), targets.end());
     // The desktop program the upgrade started ends with the test.
     EndProgram(r.Dest() + "/zuvo");
+}
+
+// Setup /S /W runs only what its own version record (inside the signed
+// bytes) names the set-up program, newer than the installation: another
+// program the publisher signed (the partner's pre-installer, the runner
+// itself), an older set-up program or the installed version's own is
+// refused with 11 and the reason, and nothing of the installation changes.
+TEST_F(PackageRun, DownloadAndRunRefusesASignedProgramThatIsNotANewerSetupProgram) {
+    PackageRoot r;
+    ASSERT_TRUE(r.Ok());
+    const ChildResult install = r.Install();
+    ASSERT_EQ(install.exitCode, 0) << install.output;
+    const std::string bin = ZUVO_BUILD_BIN;
+    const auto older = SetupProgramOfVersion(r, 3, 8, 0, 0);
+    ASSERT_FALSE(older.first.empty());
+    const std::string runner = ReadText(bin + "/Setup");
+    struct Case {
+        const char* what;
+        std::string program, signature;
+        const char* why;
+    } cases[] = {
+        {"the partner's pre-installer", ReadText(bin + "/OfferPreInstaller"), ReadText(bin + "/OfferPreInstaller.sig"),
+         "\"OfferPreInstaller\", not the set-up program"},
+        {"the runner", runner, zuvo::test::SignWithKeyFile(ZUVO_SIGNING_KEY_FILE, runner),
+         "\"Setup\", not the set-up program"},
+        {"an older set-up program", older.first, older.second,
+         "the set-up program of 3.8.0.0, not newer than the installed 3.9.3.0"},
+        {"the installed version's set-up program", ReadText(bin + "/ZuvoSetup.exe"),
+         ReadText(bin + "/ZuvoSetup.exe.sig"), "the set-up program of 3.9.3.0, not newer than the installed 3.9.3.0"},
+    };
+    struct stat before {};
+    ASSERT_EQ(stat((r.Dest() + "/warden").c_str(), &before), 0);
+    zuvo::test::ScopedEnv scale("ZUVO_TIME_SCALE", "20");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.program.empty() || c.signature.empty());
+        const ChildResult refused = DownloadAndRun(r, c.program, c.signature);
+        EXPECT_EQ(refused.exitCode, 11) << refused.output;
+        EXPECT_NE(refused.output.find(std::string("is not run: it is ") + c.why), std::string::npos) << refused.output;
+        struct stat after {};
+        ASSERT_EQ(stat((r.Dest() + "/warden").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(SettledWardenState(), static_cast<DWORD>(SERVICE_RUNNING));
+    }
 }
 
 // The product's life as a user meets it: the wizard installs it silently,
@@ -1249,7 +1318,9 @@ TEST_F(PackageRun, TheWizardsInstallationIsUpgradedAndThenRemovedWhole) {
     fsys::create_directories(fsys::path(data).parent_path());
     WriteText(data, "the user's data");
 
-    const ChildResult upgrade = DownloadAndRun(r, ReadText(std::string(ZUVO_BUILD_BIN) + "/ZuvoSetup.exe.sig"));
+    const auto [newer, newerSignature] = NewerSetupProgram(r);
+    ASSERT_FALSE(newer.empty());
+    const ChildResult upgrade = DownloadAndRun(r, newer, newerSignature);
     ASSERT_EQ(upgrade.exitCode, 0) << upgrade.output;
     EXPECT_EQ(RemovalState(r), installed);
     struct stat second {};

@@ -29,6 +29,7 @@
 #include "PartnerApi.h"
 #include "RunProgram.h"
 #include "ServerPeerControl.h"
+#include "SetupProgramOfVersion.h"
 #include "SilentInstall.h"
 #include "WardenServiceState.h"
 #include "platform/Paths.h"
@@ -149,10 +150,12 @@ TEST(UpdatePath, TheOfferedOneFileProgramStartedAsTheDesktopStartsItUpgradesTheI
     }
     // Every connect reply offers a critical update: the build's one-file
     // program and its signature on the download host.
+    // The update runs only a set-up program newer than the installation:
+    // the build's, as version 3.9.4.0.
     const std::string offered = scenario.WebFilesFolder() + "/upd";
     fsys::create_directories(offered);
-    fsys::copy_file(std::string(ZUVO_BUILD_BIN) + "/ZuvoSetup.exe", offered + "/ZuvoSetup.exe");
-    fsys::copy_file(std::string(ZUVO_BUILD_BIN) + "/ZuvoSetup.exe.sig", offered + "/ZuvoSetup.exe.sig");
+    ASSERT_TRUE(zuvo::test::WriteSetupProgramOfVersion(ZUVO_BUNDLE_WORK, ZUVO_SIGNING_KEY_FILE,
+                                                       offered + "/ZuvoSetup.exe", 3, 9, 4, 0));
     zuvo::test::ServerPeerControl control;
     control.ConnectValue("updateHost", "download.zuvo.example");
     control.ConnectValue("updatePath", "/upd/ZuvoSetup.exe");
@@ -160,8 +163,7 @@ TEST(UpdatePath, TheOfferedOneFileProgramStartedAsTheDesktopStartsItUpgradesTheI
     control.ConnectValue("updateVersion", std::to_string(0x0009000000000000ull));
     control.ConnectValue("updateFlags", "2");
     // The offer names the installer's size, which bounds the download.
-    control.ConnectValue("updateKbytes",
-                         std::to_string(fsys::file_size(std::string(ZUVO_BUILD_BIN) + "/ZuvoSetup.exe") / 1024 + 1));
+    control.ConnectValue("updateKbytes", std::to_string(fsys::file_size(offered + "/ZuvoSetup.exe") / 1024 + 1));
 
     // The open network is joined without asking the user first.
     ASSERT_TRUE(SetDword(HKEY_LOCAL_MACHINE, u"Auto other", 1));
@@ -191,7 +193,7 @@ TEST(UpdatePath, TheOfferedOneFileProgramStartedAsTheDesktopStartsItUpgradesTheI
     std::string host;
     ASSERT_TRUE(zuvo::fs::ToHostPath(zuvo::text::FromUtf8(path).c_str(), host)) << path;
     EXPECT_EQ(fsys::path(host).parent_path().filename(), "Update") << host;
-    EXPECT_EQ(FileText(host), FileText(std::string(ZUVO_BUILD_BIN) + "/ZuvoSetup.exe"));
+    EXPECT_EQ(FileText(host), FileText(offered + "/ZuvoSetup.exe"));
     struct stat st {};
     ASSERT_EQ(lstat(host.c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));

@@ -1,5 +1,6 @@
 // The one-file set-up program: bundles made by the test from the build's
-// stub and payload, good and bad; each bad one exits 6 leaving nothing in
+// stub and payload, good and bad; each bad one (a changed stub among them:
+// the signature covers the stub and the payload) exits 6 leaving nothing in
 // the temporary folder and nothing installed.
 #include <archive.h>
 #include <archive_entry.h>
@@ -109,7 +110,18 @@ TEST(OneFileSetup, BadBundlesExitSixAndLeaveNothingBehind) {
              changed[changed.size() / 2] ^= 1;
              return Join(st, changed, s);
          }},
-        {"a payload signed by another key", [&](auto& st, auto& p, auto&) { return Join(st, p, other.Sign(p)); }},
+        {"a payload signed by another key", [&](auto& st, auto& p, auto&) { return Join(st, p, other.Sign(st + p)); }},
+        {"a signature of the payload alone", [](auto& st, auto& p, auto&) { return Join(st, p, SignWithBuildKey(p)); }},
+        {"one byte of the stub changed (its version record's description)",
+         [](auto& st, auto& p, auto& s) {
+             std::string changed = st;
+             const size_t record = changed.find(std::string("ZUVOVER\0", 8));
+             if (record == std::string::npos) return std::string();
+             // The first character of the description, a UTF-16 text after
+             // the magic, the fixed part, the language and the company name.
+             changed[record + 8 + 52 + 4 + 2 * 64] ^= 1;
+             return Join(changed, p, s);
+         }},
         {"the file cut before its end",
          [](auto& st, auto& p, auto& s) { return Join(st, p, s).substr(0, st.size() + p.size() / 2); }},
         {"the file cut in its trailer",
@@ -123,17 +135,17 @@ TEST(OneFileSetup, BadBundlesExitSixAndLeaveNothingBehind) {
         {"a payload holding ../x",
          [](auto& st, auto&, auto&) {
              const std::string p = CraftPayload("../x", AE_IFREG, 3);
-             return Join(st, p, SignWithBuildKey(p));
+             return Join(st, p, SignWithBuildKey(st + p));
          }},
         {"a payload holding a link",
          [](auto& st, auto&, auto&) {
              const std::string p = CraftPayload("SetupWizard", AE_IFLNK, 0);
-             return Join(st, p, SignWithBuildKey(p));
+             return Join(st, p, SignWithBuildKey(st + p));
          }},
         {"a payload entry over the limit",
          [](auto& st, auto&, auto&) {
              const std::string p = CraftPayload("big", AE_IFREG, (int64_t{1} << 30) + 1);
-             return Join(st, p, SignWithBuildKey(p));
+             return Join(st, p, SignWithBuildKey(st + p));
          }},
         {"an unwritable temporary folder", [](auto& st, auto& p, auto& s) { return Join(st, p, s); }, true},
     };

@@ -322,6 +322,11 @@ TEST_F(WizardRunFailures, ASecondWizardWhileOneInstallsFailsAtOnceWritingNothing
                                                           world.Environment(), work2);
     EXPECT_EQ(second.exitCode, 7) << second.output;
     EXPECT_TRUE(LogHas(zuvo::test::wizard::LogLines(work2 + "/SetupWizard.txt"), "Another installation runs"));
+    // The silent run says why on the terminal too, not only in its UTF-16 log.
+    EXPECT_NE(second.output.find("SetupWizard: the installation failed before the package ran (exit 7): "),
+              std::string::npos)
+        << second.output;
+    EXPECT_NE(second.output.find("Another installation runs"), std::string::npos) << second.output;
     std::ofstream(release) << "go\n";
     installing.join();
     EXPECT_EQ(first.exitCode, 6);

@@ -465,13 +465,12 @@ TEST(WizardWalk, ACustomInstallationWithTheOfferEndsOnTheFinishPageAndRunsTheOff
     bool closedWhileInstalling = false;
     steps.push_back([&](CZuvoWizard& s) {
         if (wz::ActivePage(s) != 5 || !s.InstallingPage().Installing()) return false;
-        // Locked: no Cancel, Back or Next; Finish there but disabled; the
-        // close command does nothing.
+        // Locked: no Cancel, Back or Next; Finish there but disabled (a
+        // close here ends the sheet after the run: the walk of
+        // TheLastPagesEndWhenTheReportHostNeverAnswersAndOnCancelOrClose).
         for (int id : {IDCANCEL, ID_WIZBACK, ID_WIZNEXT}) EXPECT_FALSE(wz::ItemVisible(s.m_hWnd, id)) << id;
         EXPECT_TRUE(wz::ItemVisible(s.m_hWnd, ID_WIZFINISH));
         EXPECT_FALSE(wz::ItemEnabled(s.m_hWnd, ID_WIZFINISH));
-        s.PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
-        s.PostMessage(WM_COMMAND, IDCANCEL, 0);
         closedWhileInstalling = true;
         return true;
     });
@@ -717,6 +716,114 @@ TEST(WizardWalk, TheDisclaimerTheFinishPageAndTheLaunchFollowTheMachineAndTheUse
         }
         EXPECT_EQ(started, c.launch ? hostDestination + "zuvo\n" : "");
         CStatisticsModule::Instance().Stop();
+        setupwizard::CloseLog();
+        return;
+    }
+}
+
+// The pages after the package run end too: a report page whose host never
+// answers gives way to the local page once the wait of the wizard's
+// fetches has run out, and Finish works; Cancel and the close box end the
+// sheet on the finish page at once, on the installing page once the run is
+// over (a run is never left half way), and while the disclaimer waits.
+struct EndingCase {
+    const char* name;
+    enum Kind { kFinishAfterTheWait, kCloseOnFinish, kCancelOnFinish, kCloseWhileInstalling, kCloseOnDisclaimer } kind;
+    INT_PTR result;
+};
+
+TEST(WizardWalk, TheLastPagesEndWhenTheReportHostNeverAnswersAndOnCancelOrClose) {
+    const EndingCase cases[] = {
+        {"Finish once the report page's wait ran out", EndingCase::kFinishAfterTheWait, ID_WIZFINISH},
+        {"the close box on the finish page", EndingCase::kCloseOnFinish, IDCANCEL},
+        {"Cancel (Escape) on the finish page", EndingCase::kCancelOnFinish, IDCANCEL},
+        {"the close box while the package runs", EndingCase::kCloseWhileInstalling, IDCANCEL},
+        {"the close box while the disclaimer waits", EndingCase::kCloseOnDisclaimer, IDCANCEL},
+    };
+    for (size_t index = 0; index < std::size(cases); ++index) {
+        const EndingCase& c = cases[index];
+        SCOPED_TRACE(c.name);
+        if (!zuvo::test::EngineScenario::InChild()) {
+            setenv("ZUVO_SHEET_CASE", std::to_string(index).c_str(), 1);
+        } else if (std::to_string(index) != getenv("ZUVO_SHEET_CASE")) {
+            continue;
+        }
+        zuvo::test::EngineScenario scenario;
+        scenario.BesideTheProgram("ending.txt", "a folder of the wizard's own");
+        if (!scenario.RunBody()) continue;
+        SheetBody body(scenario);
+        const std::string folder = wz::ProgramFolder();
+        for (const char* name : {"Setup", "Setup.sig"}) std::filesystem::remove(folder + name);
+        std::filesystem::copy_file(ZUVO_FAKE_PACKAGE, folder + "Setup");
+        std::filesystem::copy_file(std::string(ZUVO_FAKE_PACKAGE) + ".sig", folder + "Setup.sig");
+        const std::string gate = scenario.Root() + "/package-may-end";
+        setenv("ZUVO_FAKE_PACKAGE", c.kind == EndingCase::kCloseWhileInstalling ? ("2 0 0 " + gate).c_str() : "2 0 0",
+               1);
+        setenv("ZUVO_FAKE_PACKAGE_UTILS", ZUVO_BUILD_BIN "/libUtils.so", 1);
+        if (c.kind != EndingCase::kCloseOnDisclaimer) {
+            ASSERT_TRUE(wz::SetAppDword(true, u"ConfirmationNotRequired", 1));
+        }
+        CCommandLineParser::Instance().Parse(u"Z:\\x\\SetupWizard.exe", true, u"/h /t /o");
+        body.host.AddPageThatNeverAnswers(ToUtf8(BuildReportUrl().GetString()));
+        // Only the case that waits for it sees the wait run out.
+        CZuvoWizardFinishPage::SetReportWaitMs(c.kind == EndingCase::kFinishAfterTheWait ? 500 : 600000);
+
+        CZuvoWizard sheet;
+        sheet.SetSkipToolbarPage(true);
+        sheet.SetNoOffer(true);
+        std::vector<wz::SheetStep> steps;
+        steps.push_back(TickAccept());
+        steps.push_back(Press(1, PSBTN_NEXT));
+        switch (c.kind) {
+        case EndingCase::kFinishAfterTheWait:
+            steps.push_back([](CZuvoWizard& s) {
+                if (wz::ActivePage(s) != 15 || !wz::ItemEnabled(s.m_hWnd, ID_WIZFINISH)) return false;
+                EXPECT_TRUE(s.FinishPage().ReportTimedOut());
+                EXPECT_TRUE(s.FinishPage().LocalPageShown());
+                s.PressButton(PSBTN_FINISH);
+                return true;
+            });
+            break;
+        case EndingCase::kCloseOnFinish:
+        case EndingCase::kCancelOnFinish:
+            steps.push_back([&c](CZuvoWizard& s) {
+                if (wz::ActivePage(s) != 15) return false;
+                // The report page still loads: Finish waits for it.
+                EXPECT_FALSE(wz::ItemEnabled(s.m_hWnd, ID_WIZFINISH));
+                if (c.kind == EndingCase::kCloseOnFinish) s.PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+                else s.PostMessage(WM_COMMAND, IDCANCEL, 0);
+                return true;
+            });
+            break;
+        case EndingCase::kCloseWhileInstalling:
+            steps.push_back([](CZuvoWizard& s) {
+                if (wz::ActivePage(s) != 5 || !s.InstallingPage().Installing()) return false;
+                s.PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+                return true;
+            });
+            steps.push_back([&gate](CZuvoWizard& s) {
+                if (!s.InstallingPage().CloseRequested()) return false;
+                // Still there while the package runs; it may end now.
+                EXPECT_EQ(wz::ActivePage(s), 5);
+                std::ofstream(gate) << "end";
+                return true;
+            });
+            break;
+        case EndingCase::kCloseOnDisclaimer:
+            steps.push_back([](CZuvoWizard& s) {
+                if (!s.InstallingPage().DisclaimerShown()) return false;
+                s.PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+                return true;
+            });
+            break;
+        }
+        EXPECT_EQ(wz::RunSheet(sheet, std::move(steps), std::chrono::seconds(60)), c.result);
+        // The package ran whole in every case.
+        EXPECT_TRUE(std::filesystem::exists(scenario.Root() + "/c/Program Files/Zuvo/file2.txt"));
+        if (c.kind == EndingCase::kCloseOnDisclaimer) {
+            EXPECT_NE(wz::AppValue(true, u"ConfirmationNotRequired"), "1");
+        }
+        CZuvoWizardFinishPage::SetReportWaitMs(16000);
         setupwizard::CloseLog();
         return;
     }

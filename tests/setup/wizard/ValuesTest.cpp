@@ -149,7 +149,7 @@ TEST_F(WizardPieces, TheVerificationReadsTheModulesVersionRecord) {
     }
 }
 
-TEST_F(WizardPieces, TheLogFollowsNoLinkAndCutsALongLine) {
+TEST_F(WizardPieces, TheLogFollowsNoLinkNorHardLinkAndCutsALongLine) {
     const std::string target = m_folder + "/target";
     std::ofstream(target) << "unchanged";
     std::filesystem::create_symlink(target, m_folder + "/SetupWizard.txt");
@@ -157,6 +157,14 @@ TEST_F(WizardPieces, TheLogFollowsNoLinkAndCutsALongLine) {
     setupwizard::CloseLog();
     std::ifstream in(target);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "unchanged");
+    // Nor a second name of another file (a hard link): that file is
+    // neither emptied nor written.
+    std::filesystem::remove(m_folder + "/SetupWizard.txt");
+    std::filesystem::create_hard_link(target, m_folder + "/SetupWizard.txt");
+    LogMessage(u"through the hard link %d", 2);
+    setupwizard::CloseLog();
+    std::ifstream again(target);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), "unchanged");
 
     std::filesystem::remove(m_folder + "/SetupWizard.txt");
     const std::u16string longText(2000, u'a');

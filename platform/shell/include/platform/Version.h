@@ -2,7 +2,11 @@
 // binary (platform/VersionRecord.h), read through the Windows calls.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/WinTypes.h"
+
+struct ZuvoVersionRecord;
 
 #define ERROR_RESOURCE_DATA_NOT_FOUND 1812u
 #define ERROR_RESOURCE_TYPE_NOT_FOUND 1813u
@@ -20,3 +24,10 @@ BOOL GetFileVersionInfoW(LPCWSTR file, DWORD handle, DWORD size, LPVOID data);
 // terminator); our records hold the one table "040904e4". FALSE with
 // ERROR_RESOURCE_TYPE_NOT_FOUND when the block is absent.
 BOOL VerQueryValueW(LPCVOID block, LPCWSTR subBlock, LPVOID* buffer, UINT* length);
+
+namespace zuvo::shell {
+// The version record of a program image held in memory (the bytes a
+// signature check has just verified), read as GetFileVersionInfoW reads a
+// file's: false when the bytes carry none.
+bool ReadVersionRecord(const void* image, size_t size, ZuvoVersionRecord& rec);
+}  // namespace zuvo::shell

@@ -19,6 +19,7 @@ namespace {
 struct Page {
     std::string cookie;
     unsigned errorStatus = 0;
+    bool neverAnswers = false;
 };
 
 enum class Pending { TopLevel, Frame, Window };
@@ -89,6 +90,9 @@ struct ScriptedWebHost::State {
     // Loads a page into the top-level document. Called with `lock` held.
     void Load(ScriptedConnection& c, const std::string& url) {
         auto it = pages.find(url);
+        // A server that takes the connection and never answers: no event
+        // of the navigation ever comes.
+        if (it != pages.end() && it->second.neverAnswers) return;
         if (it == pages.end() || it->second.errorStatus != 0) {
             unsigned status = it == pages.end() ? kStatusNotFound : it->second.errorStatus;
             c.Send(RecordWriter(static_cast<uint8_t>(Event::NavigateError)).Text(url).Number(status).Frame());
@@ -200,6 +204,11 @@ ScriptedWebHost::~ScriptedWebHost() {
 void ScriptedWebHost::AddPage(const std::string& url, const std::string& cookie, unsigned errorStatus) {
     std::lock_guard<std::mutex> hold(m_state->lock);
     m_state->pages[url] = Page{cookie, errorStatus};
+}
+
+void ScriptedWebHost::AddPageThatNeverAnswers(const std::string& url) {
+    std::lock_guard<std::mutex> hold(m_state->lock);
+    m_state->pages[url] = Page{{}, 0, true};
 }
 
 void ScriptedWebHost::FollowLink(const std::string& url, const std::string& frameDocument) {

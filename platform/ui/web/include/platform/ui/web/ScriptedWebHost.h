@@ -29,6 +29,8 @@ public:
     // A page: its cookie as the document sees it once loaded, or an error
     // status (non-zero: the navigation fails with it).
     void AddPage(const std::string& url, const std::string& cookie, unsigned errorStatus = 0);
+    // A page whose navigation never ends: neither completes nor fails.
+    void AddPageThatNeverAnswers(const std::string& url);
 
     // What the current page does (each waits until a control is connected):
     // a link followed in the top-level document (or in a frame whose
