@@ -14,6 +14,7 @@
 #include "ClientApiScenario.h"
 #include "EngineScenario.h"
 #include "SecondUsersFixture.h"
+#include "platform/Registry.h"
 
 namespace insiderapi_rights_test {
 
@@ -108,6 +109,69 @@ TEST_F(InsiderApiRights, StoredPasswordsAreAnsweredToRootAloneWhileMembersStoreR
     // Removed by root: nothing answered.
     EXPECT_TRUE(sdk.RemoveAutoLoginCred("", u"RootNet"));
     EXPECT_FALSE(sdk.GetAutoLoginCred("", u"RootNet", user, password, shared));
+    EXPECT_TRUE(CInsiderApiSingleton::Terminate());
+}
+
+// The nine time-outs of a preferences record, in the SDK's order.
+struct Timeouts {
+    int values[9];
+};
+bool SendPreferences(const Timeouts& t) {
+    const int* v = t.values;
+    return CInsiderApiSingleton::GetInstance().SetPreferences(true, true, false, true, true, false, v[0], v[1], v[2],
+                                                              v[3], v[4], v[5], v[6], v[7], v[8]);
+}
+constexpr Timeouts kAccepted = {{40, 91, 6, 31, 11, 21, 61, 121, 999}};
+
+// As member args[0]: a preferences record with any time-out out of 1 to 999
+// seconds is refused whole; one within the range is taken.
+ZUVO_CHILD_ROLE(insiderapi_member_preferences) {
+    if (!zuvo::test::BecomeUser(args.at(0))) return 100;
+    CLIENTAPI_CHECK(CInsiderApiSingleton::IsInitialized(), 10);
+    const int outOfRange[] = {0, -5, 1000, 2000000000};
+    int code = 11;
+    for (int slot = 0; slot < 9; ++slot) {
+        for (int bad : outOfRange) {
+            Timeouts t = kAccepted;
+            t.values[slot] = bad;
+            CLIENTAPI_CHECK(!SendPreferences(t), code);
+        }
+        ++code;
+    }
+    if (args.at(1) == "then-accepted") CLIENTAPI_CHECK(SendPreferences(kAccepted), 30);
+    CLIENTAPI_CHECK(CInsiderApiSingleton::Terminate(), 31);
+    return 0;
+}
+
+DWORD MachineSetting(const char16_t* name) {
+    HKEY key = nullptr;
+    DWORD value = 0, size = sizeof value, type = 0;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Telvora\\Zuvo", 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS) value = 0;
+    RegCloseKey(key);
+    return value;
+}
+
+TEST_F(InsiderApiRights, AMembersPreferencesWithATimeOutOutOfRangeAreRefusedAndChangeNothing) {
+    ASSERT_TRUE(PrepareHere());
+    cs::WardenService warden;
+    ASSERT_TRUE(warden.Up());
+    const char16_t* const names[] = {
+        u"Manual connect timeout",   u"Manual obtain timeout",      u"Auto connect timeout",
+        u"Auto obtain timeout",      u"Disconnect timeout",         u"Auto http detect first timeout",
+        u"Auto http detect timeout", u"Manual http detect timeout", u"Http delay timeout"};
+    // Root's own record first: what the refused ones must leave.
+    ASSERT_TRUE(CInsiderApiSingleton::IsInitialized());
+    const Timeouts before = {{30, 90, 5, 30, 10, 20, 60, 120, 5}};
+    ASSERT_TRUE(SendPreferences(before));
+    for (const char* then : {"alone", "then-accepted"}) {
+        SCOPED_TRACE(then);
+        EXPECT_EQ(zuvo::test::RunRoleBounded("insiderapi_member_preferences", {s_supplementary, then}), 0);
+        const Timeouts& stored = std::string(then) == "alone" ? before : kAccepted;
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(MachineSetting(names[i]), static_cast<DWORD>(stored.values[i]))
+                << std::string(names[i], names[i] + 12);
+    }
     EXPECT_TRUE(CInsiderApiSingleton::Terminate());
 }
 

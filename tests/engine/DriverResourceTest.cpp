@@ -244,9 +244,10 @@ INSTANTIATE_TEST_SUITE_P(
         // States 1, 2, 3; the profile written with the key stays, marked
         // like any profile the attempt wrote.
         ConnectCase{"Wpa2WithItsKey", "02:00:00:00:02:01", "correct horse", true, 0, {1, 2, 3}, 1, 1, 1, 1, true, true},
-        // The machine reports the association before its key check: the
-        // address never comes. The written profile holds the key: kept.
-        ConnectCase{"Wpa2WrongKey", "02:00:00:00:02:01", "wrong horse", true, 1, {1, 2, 4}, 1, 1, 1, 0, true, false},
+        // The key is refused while joining: no association is reported,
+        // so the association phase fails at its time-out and no address
+        // phase follows. The written profile holds the key: kept.
+        ConnectCase{"Wpa2WrongKey", "02:00:00:00:02:01", "wrong horse", true, 55, {1, 4}, 1, 0, 0, 0, true, false},
         // The profile this attempt wrote for an open network goes again.
         ConnectCase{"OpenWithoutAddress", "02:00:00:00:05:01", "", true, 1, {1, 2, 4}, 1, 1, 1, 0, false, false},
         ConnectCase{"OpenJoined", "02:00:00:00:01:01", "", true, 0, {1, 2, 3}, 1, 1, 1, 1, true, true},
@@ -303,8 +304,8 @@ TEST(DriverResource, ManualModeForgetsTheTypedKeyWhateverTheOutcome) {
     SAPInfo* ap = session.Find("02:00:00:00:02:01");
     ASSERT_NE(ap, nullptr);
     CDatabaseManager::GetInstance().SetManualAP(ap, false);
-    // The wrong key's address phase waits its manual time-out: a short one.
-    CRuntimeDatabase::GetInstance().SetManualObtainTimeout(10);
+    // The wrong key's association waits its manual time-out: a short one.
+    CRuntimeDatabase::GetInstance().SetManualConnectTimeout(10);
     ASSERT_TRUE(CDatabaseManager::GetInstance().IsManualMode());
     for (const char* key : {"wrong horse", "correct horse"}) {
         ap->m_runtime.SetPassKey(Key(key));

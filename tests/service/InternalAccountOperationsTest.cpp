@@ -81,6 +81,23 @@ TEST(InternalAccountOperations, LoginRequestStateUpdateAndRecords) {
         const CA2CLoginReq kept = CDatabaseManagerGeneric::GetInstance().GetLoginReqInfo();
         EXPECT_EQ(Field(kept.m_user, CA2CLoginReq::USER_SIZE), Padded(std::string(64, 'e'), CA2CLoginReq::USER_SIZE));
         EXPECT_TRUE(engine.Traces().Seen(TraceKey{0, 220, 805, std::vector<std::string>{"IntLogin"}}));
+
+        // A guest login takes the machine's guest password, which members
+        // do not read, whatever the caller sent.
+        HKEY app = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Telvora\\Zuvo", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, &app, nullptr),
+                  ERROR_SUCCESS);
+        const char16_t machineGuest[] = u"guestMachine1";
+        ASSERT_EQ(RegSetValueExW(app, u"GuestPassword", 0, REG_SZ, reinterpret_cast<const BYTE*>(machineGuest),
+                                 sizeof machineGuest),
+                  ERROR_SUCCESS);
+        RegCloseKey(app);
+        ze::CErrorCode guestOut;
+        ASSERT_TRUE(core.IntLogin(Login(own, "guest@guest.zuvo.example", "pinkorchards"), &guestOut));
+        const CA2CLoginReq guest = CDatabaseManagerGeneric::GetInstance().GetLoginReqInfo();
+        EXPECT_EQ(Field(guest.m_password, CA2CLoginReq::PASSWORD_SIZE),
+                  Padded("guestMachine1", CA2CLoginReq::PASSWORD_SIZE));
     }
 
     // The login state from the last login's status and the last user name.

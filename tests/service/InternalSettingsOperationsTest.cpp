@@ -310,7 +310,7 @@ TEST(InternalSettingsOperations, CredentialsProfilesPreferencesAndReports) {
         EXPECT_TRUE(MachineHasProfile(u"Newnet"));
     }
 
-    // Preferences: all fifteen in their registry values; absent time-outs store 0.
+    // Preferences: all fifteen in their registry values; absent time-outs are refused.
     {
         ze::CPreferences prefs;
         prefs.SetIntKey(own);
@@ -348,11 +348,15 @@ TEST(InternalSettingsOperations, CredentialsProfilesPreferencesAndReports) {
                                                               {u"Http delay timeout", 19}};
         for (const auto& [name, value] : expected) EXPECT_EQ(Setting(name), value) << std::string(name, name + 4);
 
+        // Absent time-outs read 0, out of range: the whole record is
+        // refused and nothing changes (see the range test).
         ze::CPreferences flagsOnly;
         flagsOnly.SetIntKey(own);
-        flagsOnly.SetAutoAccept(true);
-        ASSERT_TRUE(core.IntSetPreferences(flagsOnly, &out));
-        for (size_t i = 6; i < std::size(expected); ++i) EXPECT_EQ(Setting(expected[i].first), 0u) << i;
+        flagsOnly.SetAutoAccept(false);
+        ze::CErrorCode refused;
+        EXPECT_FALSE(core.IntSetPreferences(flagsOnly, &refused));
+        EXPECT_EQ(refused.GetErrorCode(), ze::ERROR_CODE_INVALID_INPUT);
+        for (const auto& [name, value] : expected) EXPECT_EQ(Setting(name), value) << std::string(name, name + 4);
     }
 
     // The engine's questions: confirmation, premium notifications.

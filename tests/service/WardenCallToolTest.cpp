@@ -2,9 +2,11 @@
 // Warden its first call starts the service, says so and waits for the
 // engine inside; it prints every status field's value; it lists, joins and
 // leaves networks through the public SDK; a network the engine does not see
-// is refused in words.
+// is refused in words; a wrong key is told as such, at the association, and
+// only the outcome of the call's own request is taken as its answer.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,71 @@ TEST(WardenCallTool, StartsAStoppedServiceThenListsJoinsAndLeavesThroughThePubli
         EXPECT_EQ(absent.exitCode, 3) << absent.output;
         EXPECT_NE(absent.output.find("sees no network named \"Nowhere\""), std::string::npos) << absent.output;
         EXPECT_EQ(Tool("zuvo-warden-call", {"connect", "CoffeeShop", "secret-key"}).exitCode, 2);
+    }
+    EXPECT_EQ(Tool("zuvo-sc", {"stop", "Warden"}).exitCode, 0);
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    return static_cast<bool>(out << text);
+}
+
+// One Wi-Fi adapter and one WPA2 network with the key "correct horse".
+constexpr const char* kOneSecuredNetwork = R"({
+  "delays": {"scanMs": 20, "associationMs": 20, "dhcpMs": 20},
+  "adapters": [
+    {"guid": "{6F1C2A3B-1D2E-4F50-8A9B-0C1D2E3F4A5B}", "kind": "wifi",
+     "description": "Simulated 802.11n Wireless Adapter", "mac": "00:1b:77:10:20:30"}
+  ],
+  "accessPoints": [
+    {"ssid": "Office", "bssid": "02:00:00:00:02:01", "rssi": -48, "auth": "wpa2-psk", "cipher": "ccmp",
+     "key": "correct horse", "world": "internet"}
+  ],
+  "services": [{"name": "Dhcp", "display": "DHCP Client"}, {"name": "Wlansvc", "display": "WLAN AutoConfig"}]
+})";
+
+TEST(WardenCallTool, AWrongKeyFailsAtTheAssociationAndTheRightKeyThenJoins) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(kOneSecuredNetwork);
+    if (!scenario.RunBody()) return;
+    ASSERT_EQ(Tool("warden", {"-Service"}).exitCode, 0);
+    std::string listed;
+    ASSERT_TRUE(zuvo::test::Eventually([&] {
+        listed = Tool("zuvo-warden-call", {"list"}).output;
+        return listed.find("Office\t02:00:00:00:02:01\tWPA2") != std::string::npos;
+    })) << listed;
+    const std::string wrong = scenario.Root() + "/wrong.key";
+    const std::string right = scenario.Root() + "/right.key";
+    ASSERT_TRUE(WriteText(wrong, "wrong horse\n"));
+    ASSERT_TRUE(WriteText(right, "correct horse\n"));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        {
+            SCOPED_TRACE("the wrong key: the engine gives up at the association, within the call's wait");
+            const auto failed = Tool("zuvo-warden-call", {"connect", "--key-file", wrong, "Office"});
+            EXPECT_EQ(failed.exitCode, 4) << failed.output;
+            EXPECT_NE(failed.output.find("could not join \"Office\": no association"), std::string::npos)
+                << failed.output;
+        }
+        if (round == 1) {
+            SCOPED_TRACE("the engine repeats the attempt in manual mode; disconnect stops it");
+            const auto stopped = Tool("zuvo-warden-call", {"disconnect"});
+            EXPECT_EQ(stopped.exitCode, 0) << stopped.output;
+            EXPECT_NE(stopped.output.find("stopped joining Office"), std::string::npos) << stopped.output;
+        }
+        {
+            SCOPED_TRACE("right after it the right key joins, and the list says so at once");
+            const auto joined = Tool("zuvo-warden-call", {"connect", "--key-file", right, "Office"});
+            EXPECT_EQ(joined.exitCode, 0) << joined.output;
+            EXPECT_NE(joined.output.find("joined Office 02:00:00:00:02:01"), std::string::npos) << joined.output;
+            const auto list = Tool("zuvo-warden-call", {"list"});
+            const size_t line = list.output.find("Office\t02:00:00:00:02:01\tWPA2\t");
+            ASSERT_NE(line, std::string::npos) << list.output;
+            EXPECT_NE(list.output.substr(line, list.output.find('\n', line) - line).find("\tjoined"), std::string::npos)
+                << list.output;
+        }
+        const auto left = Tool("zuvo-warden-call", {"disconnect"});
+        EXPECT_EQ(left.exitCode, 0) << left.output;
     }
     EXPECT_EQ(Tool("zuvo-sc", {"stop", "Warden"}).exitCode, 0);
 }

@@ -136,6 +136,36 @@ TEST(ZuvoEngObject, EveryMethodAnswersAlikeByVtableAndByDispatchId) {
     ZUVO_ENG_OPERATIONS(ZUVO_ENG_OBJECT_ROW)
 #undef ZUVO_ENG_OBJECT_ROW
 
+    // Preferences with a time-out out of the options dialog's range are the
+    // caller's bad argument; within it they are taken.
+    {
+        const std::string internal = sc::OpenInternalSession();
+        for (LONG manualConnect : {0L, 1000L, 999L}) {
+            ze::CPreferences prefs;
+            prefs.SetIntKey(internal);
+            prefs.SetManualConnectTimeout(manualConnect);
+            prefs.SetManualObtainTimeout(90);
+            prefs.SetAutoConnectTimeout(5);
+            prefs.SetAutoObtainTimeout(30);
+            prefs.SetDisconnectTimeout(10);
+            prefs.SetAutoHttpDetectFirstTimeout(20);
+            prefs.SetAutoHttpDetectTimeout(60);
+            prefs.SetManualHttpDetectTimeout(120);
+            prefs.SetHttpDelayTimeout(5);
+            CComVariant request, reply;
+            ASSERT_TRUE(ze::CZuvoEngParser::PreferencesToVariant(prefs, &request));
+            const HRESULT hr = object->IntSetPreferences(request, &reply);
+            ze::CErrorCode answer;
+            EXPECT_TRUE(ze::CZuvoEngParser::ErrorCodeFromVariant(reply, &answer));
+            if (manualConnect == 999) {
+                EXPECT_EQ(hr, S_OK);
+            } else {
+                EXPECT_EQ(hr, E_INVALIDARG) << manualConnect;
+                EXPECT_EQ(answer.GetErrorCode(), ze::ERROR_CODE_INVALID_INPUT) << manualConnect;
+            }
+        }
+    }
+
     // The session opened above works on, and closes.
     CComVariant closed;
     EXPECT_EQ(object->DeInit(keyVariant, &closed), S_OK);

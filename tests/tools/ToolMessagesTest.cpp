@@ -11,6 +11,7 @@
 #include <string>
 
 #include "MachineRootFixture.h"
+#include "ScopedEnv.h"
 #include "ToolRun.h"
 
 namespace {
@@ -71,24 +72,41 @@ TEST_F(ToolMessages, TheWifiWalkNamesWhatFailedAtTheFailingStepAndSkipsWhatFollo
     struct Case {
         const char* ssid;
         std::string key;
-        const char* failedAt;  // the step that fails, with its reason
-        bool skipsRest;
+        const char* failedAt;     // the step that fails, with its reason
+        const char* failingStep;  // as the last line names it
     };
     const Case cases[] = {
-        {"Nowhere", "", "\"Nowhere\" is not among them", false},
-        {"HomeNet", "wrong horse\n", "the access point refused the key", true},
+        {"Nowhere", "", "\"Nowhere\" is not among them", "target"},
+        // The key is refused while the adapter joins: the association
+        // fails at its time-out (the walk's 15 s, quicker on a faster
+        // clock), and the walk ends there.
+        {"HomeNet", "wrong horse\n", "the access point refused the key", "associate"},
     };
+    const zuvo::test::ScopedEnv fasterClock("ZUVO_TIME_SCALE", "20");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ssid);
         const ToolResult r = RunTool(ZUVO_WLAN_DEMO_PROGRAM, {"--", c.ssid}, &c.key);
         EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
         EXPECT_NE(r.out.find(c.failedAt), std::string::npos) << r.out;
-        if (c.skipsRest) {
-            EXPECT_NE(r.out.find("current         skipped"), std::string::npos) << r.out;
-            EXPECT_NE(r.out.find("disconnect      skipped"), std::string::npos) << r.out;
-            // Only the failing step is named in the last line.
-            EXPECT_NE(r.out.find("zuvo-wlan-demo: FAILED: lease\n"), std::string::npos) << r.out;
-        }
+        // Only the failing step is named in the last line.
+        EXPECT_NE(r.out.find(std::string("zuvo-wlan-demo: FAILED: ") + c.failingStep + "\n"), std::string::npos)
+            << r.out;
+    }
+    {
+        SCOPED_TRACE("joined, but no address: the steps after the lease are skipped");
+        const std::string quiet = m_root.Path() + "/quiet-scenario.json";
+        std::ofstream(quiet) << R"({"adapters": [{"guid": "{6F1C2A3B-1D2E-4F50-8A9B-0C1D2E3F4A5B}", "kind": "wifi",
+                          "mac": "00:1b:77:10:20:30"}],
+            "accessPoints": [{"ssid": "Quiet", "bssid": "02:00:00:00:09:01", "auth": "open", "cipher": "none",
+                              "dhcp": {"never": true}}],
+            "services": [{"name": "Dhcp"}, {"name": "Wlansvc"}]})";
+        LoadSample(quiet);
+        const std::string none;
+        const ToolResult r = RunTool(ZUVO_WLAN_DEMO_PROGRAM, {"--", "Quiet"}, &none);
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        EXPECT_NE(r.out.find("current         skipped"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("disconnect      skipped"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("zuvo-wlan-demo: FAILED: lease\n"), std::string::npos) << r.out;
     }
 }
 

@@ -17,6 +17,7 @@
 // call failed (told in words), 4 connect: the engine could not join.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -201,7 +202,13 @@ struct Outcome {
     bool failed = false;
     bool disconnected = false;
     bool listed = false;
-    eZuvoConnectionStatus failure = ZUVO_CONNECTION_STATUS_IDLE;
+    // The engine's connection states of the network a connect asked for,
+    // as its state-change snapshots named them since the request (the
+    // highest stage reached, 0 when none was seen), and whether one of them
+    // said that the attempt failed.
+    std::string asked;
+    int furthest = 0;
+    bool askedFailed = false;
 };
 Outcome g_outcome;
 
@@ -210,10 +217,21 @@ void OnConnected() {
     g_outcome.connected = true;
     g_outcome.changed.notify_all();
 }
-void OnConnectionFailed(eZuvoConnectionStatus status) {
+void OnConnectionFailed(eZuvoConnectionStatus) {
     std::lock_guard<std::mutex> hold(g_outcome.lock);
     g_outcome.failed = true;
-    g_outcome.failure = status;
+    g_outcome.changed.notify_all();
+}
+// Each change of the engine's connection state, with the access point it
+// concerns: the stages of an attempt on the asked network are kept, so
+// that a failure is told with the stage it reached even when the engine has
+// moved on by the time the failure is read.
+void OnConnectionStatus(eZuvoConnectionStatus status, const ZuvoApInfo& ap) {
+    std::lock_guard<std::mutex> hold(g_outcome.lock);
+    if (g_outcome.asked.empty() || g_outcome.asked != ap.ssid) return;
+    if (status == ZUVO_CONNECTION_STATUS_FAILED_TO_CONNECT) g_outcome.askedFailed = g_outcome.furthest > 0;
+    else if (status >= ZUVO_CONNECTION_STATUS_ASSOCIATED && status <= ZUVO_CONNECTION_STATUS_INTERNET)
+        g_outcome.furthest = std::max(g_outcome.furthest, static_cast<int>(status));
     g_outcome.changed.notify_all();
 }
 void OnListRefreshed() {
@@ -300,13 +318,22 @@ bool ReadKey(FILE* in, std::string& key) {
     return !std::ferror(in);
 }
 
-const char* FailureText(eZuvoConnectionStatus status) {
-    switch (status) {
-    case ZUVO_CONNECTION_STATUS_IDLE: return "no association (wrong key, or the network is out of range)";
-    case ZUVO_CONNECTION_STATUS_ASSOCIATED: return "associated, but no address was leased";
-    case ZUVO_CONNECTION_STATUS_IP: return "an address was leased, but the internet was not reached";
-    default: return "the engine gave up joining it (a wrong key, or the network out of reach)";
+// The stage an attempt reached, by the engine's connection state of the
+// network (1 associating, 2 obtaining an address, 3 joined), as the reason
+// it failed.
+const char* FailureText(int furthest) {
+    switch (furthest) {
+    case ZUVO_CONNECTION_STATUS_IP: return "associated, but no address was leased";
+    case ZUVO_CONNECTION_STATUS_INTERNET: return "an address was leased, but the internet was not reached";
+    default: return "no association (wrong key, or the network is out of range)";
     }
+}
+
+// The engine's attempt on `ssid` as it stands: its connection state, when
+// the access point it is connecting to is of that network.
+bool AttemptOn(const std::string& ssid, eZuvoConnectionStatus& status) {
+    ZuvoApInfo roam{};
+    return ZuvoGetRoamAp(&roam) && ssid == roam.ssid && ZuvoGetConnectionStatus(&status);
 }
 
 int Connect(const std::string& ssid, const std::string& key, int seconds) {
@@ -319,26 +346,85 @@ int Connect(const std::string& ssid, const std::string& key, int seconds) {
         std::printf("already joined %s %s\n", Printable(ssid.c_str()).c_str(), Bssid(ap.bssid).c_str());
         return 0;
     }
+    // An earlier attempt on this network (one still running, which this
+    // request stops, or one that failed) may still be told after the
+    // request: its outcome is not this request's. When there is one, only
+    // a failure after this request's own attempt was seen under way counts.
+    eZuvoConnectionStatus before = ZUVO_CONNECTION_STATUS_IDLE;
+    const bool earlier = AttemptOn(ssid, before) && before != ZUVO_CONNECTION_STATUS_IDLE &&
+                         before != ZUVO_CONNECTION_STATUS_CONNECTED;
+    {
+        std::lock_guard<std::mutex> hold(g_outcome.lock);
+        g_outcome.asked = ssid;
+        g_outcome.furthest = 0;
+        g_outcome.askedFailed = false;
+        g_outcome.connected = g_outcome.failed = false;
+    }
     if (!ZuvoConnectBySSID(ssid.c_str(), key.c_str())) return Failed("the engine refused to connect");
-    std::unique_lock<std::mutex> hold(g_outcome.lock);
-    if (!g_outcome.changed.wait_for(hold, std::chrono::seconds(seconds),
-                                    [] { return g_outcome.connected || g_outcome.failed; })) {
-        std::fprintf(stderr, "%s: no outcome within %d seconds (the engine may still be joining)\n", kTool, seconds);
-        return 3;
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        // Joined: the engine names the asked network as the one it is on.
+        ZuvoApInfo now{};
+        if (ZuvoGetConnectedAp(&now) && ssid == now.ssid) {
+            std::printf("joined %s %s\n", Printable(ssid.c_str()).c_str(), Bssid(now.bssid).c_str());
+            return 0;
+        }
+        int furthest;
+        bool failed;
+        {
+            std::unique_lock<std::mutex> hold(g_outcome.lock);
+            // The callbacks wake the wait; the engine is also read again
+            // now and then, as a change told between two reads merges
+            // into one callback.
+            g_outcome.changed.wait_for(hold, std::chrono::milliseconds(250),
+                                       [] { return g_outcome.connected || g_outcome.failed || g_outcome.askedFailed; });
+            g_outcome.connected = g_outcome.failed = false;
+            furthest = g_outcome.furthest;
+            failed = g_outcome.askedFailed;
+        }
+        eZuvoConnectionStatus status = ZUVO_CONNECTION_STATUS_IDLE;
+        if (!failed && AttemptOn(ssid, status) && status == ZUVO_CONNECTION_STATUS_FAILED_TO_CONNECT)
+            failed = furthest > 0 || !earlier;
+        if (failed) {
+            std::fprintf(stderr, "%s: could not join \"%s\": %s\n", kTool, Printable(ssid.c_str()).c_str(),
+                         FailureText(furthest));
+            return 4;
+        }
+        if (Clock::now() >= deadline) {
+            std::fprintf(stderr, "%s: no outcome within %d seconds (the engine may still be joining)\n", kTool,
+                         seconds);
+            return 3;
+        }
     }
-    if (g_outcome.failed) {
-        std::fprintf(stderr, "%s: could not join \"%s\": %s\n", kTool, Printable(ssid.c_str()).c_str(),
-                     FailureText(g_outcome.failure));
-        return 4;
-    }
-    std::printf("joined %s %s\n", Printable(ssid.c_str()).c_str(), Bssid(ap.bssid).c_str());
-    return 0;
 }
 
 int Disconnect(int seconds) {
     ZuvoApInfo joined{};
     if (!ZuvoGetConnectedAp(&joined) || !joined.ssid[0]) {
-        std::puts("not joined to any network");
+        // Not joined, but perhaps joining: an attempt under way, or one
+        // that failed and that the engine repeats (it does so in manual
+        // mode until told otherwise). Disconnecting stops it.
+        ZuvoApInfo roam{};
+        eZuvoConnectionStatus status = ZUVO_CONNECTION_STATUS_IDLE;
+        eZuvoConnectionMode mode = ZUVO_CONNECTION_MODE_DISCONNECTED;
+        const bool joining = ZuvoGetRoamAp(&roam) && roam.ssid[0] && ZuvoGetConnectionStatus(&status) &&
+                             (status == ZUVO_CONNECTION_STATUS_ASSOCIATED || status == ZUVO_CONNECTION_STATUS_IP ||
+                              status == ZUVO_CONNECTION_STATUS_FAILED_TO_CONNECT) &&
+                             ZuvoGetConnectionMode(&mode) && mode != ZUVO_CONNECTION_MODE_DISCONNECTED;
+        if (!joining) {
+            std::puts("not joined to any network");
+            return 0;
+        }
+        if (!ZuvoDisconnect()) return Failed("the engine refused to disconnect");
+        const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+        while (!ZuvoGetConnectionMode(&mode) || mode != ZUVO_CONNECTION_MODE_DISCONNECTED) {
+            if (Clock::now() >= deadline) {
+                std::fprintf(stderr, "%s: the engine did not stop joining within %d seconds\n", kTool, seconds);
+                return 3;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        std::printf("stopped joining %s\n", Printable(roam.ssid).c_str());
         return 0;
     }
     if (!ZuvoDisconnect()) return Failed("the engine refused to disconnect");
@@ -408,6 +494,7 @@ int RunSdkVerb(const Request& request, bool started) {
     }
     ZuvoSetConnectedCallback(&OnConnected);
     ZuvoSetConnectionFailedCallback(&OnConnectionFailed);
+    ZuvoSetConnectionStatusChangedCallback(&OnConnectionStatus);
     ZuvoSetDisconnectedCallback(&OnDisconnected);
     ZuvoSetListRefreshedCallback(&OnListRefreshed);
     if (!ZuvoInit(kTool)) return Failed("the public SDK could not open a session with the engine");

@@ -246,8 +246,8 @@ int main(int argc, char** argv) {
 
     BYTE bssid[8] = {}, gateway[8] = {}, mask[8] = {}, ip[8] = {};
     std::memcpy(bssid, target->m_bssid, 6);
-    // The key is checked while the adapter joins: a wrong one shows here,
-    // when no address comes.
+    // The key was checked while the adapter joined (a wrong one failed the
+    // association above); what is left to fail is the address.
     walk.Waiting("lease", "F3Dhcp: waiting up to " + std::to_string(kLeaseMs / 1000) +
                               " s for the join to end and an address to be leased");
     status = wifi->F3Dhcp(bssid, gateway, mask, ip, kLeaseMs);

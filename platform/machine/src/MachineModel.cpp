@@ -1729,8 +1729,10 @@ void CompleteAssociation(Model& m, Adapter& a) {
         AddEvent(m, e);
         return;
     }
-    // The radio associates before the key is checked.
-    AddEvent(m, EventOf(a, kSourceMsm, kMsmAssociated));
+    // The key is checked during the join, before the association is told:
+    // a refused key ends the attempt as not associated, so that whoever
+    // waits for the association learns of it within its own time-out
+    // rather than waiting for an address that cannot come.
     if (!KeyAccepted(*ap, f)) {
         Event e = EventOf(a, kSourceAcm, kAcmConnectionComplete, kReasonPskMismatch);
         a.state = 0;
@@ -1738,6 +1740,7 @@ void CompleteAssociation(Model& m, Adapter& a) {
         AddEvent(m, e);
         return;
     }
+    AddEvent(m, EventOf(a, kSourceMsm, kMsmAssociated));
     a.state = 3;
     AddEvent(m, EventOf(a, kSourceAcm, kAcmConnectionComplete, 0));
     // A DHCP server that never answers leaves the adapter joined without an

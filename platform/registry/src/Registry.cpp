@@ -151,6 +151,18 @@ private:
     sqlite3_stmt* m_s;
 };
 
+// The values of the machine hive that members do not read, by their folded
+// names: the FTP account's password, the pass phrase of the service's own
+// encrypted files, the guest account's password and the free Wi-Fi
+// account's password. Their readers are the service (the engine) and the
+// machine root's owner; a member's desktop asks the engine for a guest login
+// without the guest password. The per-user files' pass phrase
+// ("UserPrefsPassPhrase") stays readable: each member's desktop encrypts its
+// own preference files in its own folder with it.
+constexpr const char* kMembersDoNotRead =
+    "PRAGMA secure_delete = ON;"
+    "DELETE FROM vals WHERE fold IN ('ftp password', 'preffilespassphrase', 'guestpassword', 'freewifipassword');";
+
 // The machine hive as members of the product's group read it. They may not
 // write the hive, and they get no access to its log and log index either
 // (0600): whoever can open the index can hold a lock on it that stalls every
@@ -244,6 +256,25 @@ public:
         if (sqlite3_backup* b = ok ? sqlite3_backup_init(m_image, "main", m_source, "main") : nullptr) {
             ok = sqlite3_backup_step(b, -1) == SQLITE_DONE;
             ok = sqlite3_backup_finish(b) == SQLITE_OK && ok;
+        }
+        // The secrets stay the writers': the copy is made a plain database
+        // (its header's two format bytes; a copy with a log cannot change
+        // in memory) in a buffer of its own, the secrets are deleted and
+        // the pages they were on zeroed, so that no byte of them reaches
+        // the members' copy.
+        if (ok) {
+            sqlite3_int64 plainSize = 0;
+            unsigned char* plain = sqlite3_serialize(m_image, "main", &plainSize, 0);
+            ok = plain && plainSize >= 100;
+            if (ok) {
+                plain[18] = plain[19] = 1;
+                // The buffer is the copy's from here on, also when this fails.
+                ok = sqlite3_deserialize(m_image, "main", plain, plainSize, plainSize,
+                                         SQLITE_DESERIALIZE_RESIZEABLE | SQLITE_DESERIALIZE_FREEONCLOSE) == SQLITE_OK;
+            } else {
+                sqlite3_free(plain);
+            }
+            ok = ok && sqlite3_exec(m_image, kMembersDoNotRead, nullptr, nullptr, nullptr) == SQLITE_OK;
         }
         // The copy's own bytes, not copied again (it lives in memory).
         sqlite3_int64 size = 0;

@@ -60,6 +60,14 @@ void FillField(char* field, size_t size, const std::string& text) {
     std::memcpy(field, text.data(), std::min(size, text.size()));
 }
 
+bool IsGuestName(const std::string& email) {
+    const WCHAR* guest = CUserPrefs::GUEST_USER_NAME;
+    size_t i = 0;
+    for (; guest[i] && i < email.size(); ++i)
+        if (static_cast<unsigned char>(email[i]) != guest[i]) return false;
+    return !guest[i] && i == email.size();
+}
+
 }  // namespace
 
 // ---- Account ----
@@ -70,6 +78,15 @@ bool CZuvoEngInt::IntLogin(const CUserInfo& in, CErrorCode* out) {
     CA2CLoginReq request;
     FillField(request.m_user, CA2CLoginReq::USER_SIZE, in.GetEmail());
     FillField(request.m_password, CA2CLoginReq::PASSWORD_SIZE, in.GetPassword());
+    // The guest account's password is the machine's setting, which members
+    // do not read: a guest login takes it here, whatever the caller sent.
+    if (IsGuestName(in.GetEmail())) {
+        const CZuvoString guest = CUserPrefs::GuestPassword();
+        std::string narrow;
+        for (const WCHAR* c = guest.c_str(); *c; ++c) narrow += static_cast<char>(*c & 0xFF);
+        FillField(request.m_password, CA2CLoginReq::PASSWORD_SIZE, narrow);
+        std::fill(narrow.begin(), narrow.end(), '\0');
+    }
     request.m_passwordEnd = 0;
     request.m_loginFlag = true;
     request.m_number = 0;

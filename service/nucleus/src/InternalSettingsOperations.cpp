@@ -264,6 +264,21 @@ bool CZuvoEngInt::IntRemoveProfiles(const CSsidVec& in, CStatus* out) {
 bool CZuvoEngInt::IntSetPreferences(const CPreferences& in, CErrorCode* out) {
     CCall call(*this);
     if (!Admit("IntSetPreferences", call.Started(), in.GetIntKey(), out, true)) return false;
+    // Every time-out is checked before anything is stored: one out of the
+    // options dialog's range (a client other than the dialog may send any
+    // number) is refused, and the engine's settings stay as they were.
+    const int32_t timeouts[] = {
+        in.GetManualConnectTimeout(),  in.GetManualObtainTimeout(),     in.GetAutoConnectTimeout(),
+        in.GetAutoObtainTimeout(),     in.GetDisconnectTimeout(),       in.GetAutoHttpDetectFirstTimeout(),
+        in.GetAutoHttpDetectTimeout(), in.GetManualHttpDetectTimeout(), in.GetHttpDelayTimeout(),
+    };
+    for (int32_t seconds : timeouts) {
+        if (!CRuntimeDatabase::IsPrefTimeoutInRange(seconds)) {
+            INTERNAL_TRACE(LOG_LEVEL_ERROR, trace::INPUT_REFUSED, "%s|", "IntSetPreferences");
+            out->SetErrorCode(ERROR_CODE_INVALID_INPUT);
+            return false;
+        }
+    }
     CRuntimeDatabase& runtime = CRuntimeDatabase::GetInstance();
     runtime.SetAutoAccept(in.GetAutoAccept());
     runtime.SetAutoCredentials(in.GetAutoCredentials());

@@ -108,7 +108,14 @@ public:
     void SetDetectCredentials(bool value) { m_detectCredentials = value; }
     bool GetStoreCredentials() const { return m_storeCredentials; }
     void SetStoreCredentials(bool value) { m_storeCredentials = value; }
-    // Time-outs in seconds.
+    // Time-outs in seconds. A stored time-out is taken from 1 to 999
+    // seconds, the options dialog's range; one outside it reads as its
+    // default.
+    static constexpr LONG MIN_PREF_TIMEOUT = 1;
+    static constexpr LONG MAX_PREF_TIMEOUT = 999;
+    static bool IsPrefTimeoutInRange(LONG seconds) {
+        return seconds >= MIN_PREF_TIMEOUT && seconds <= MAX_PREF_TIMEOUT;
+    }
     LONG GetManualConnectTimeout() const { return m_manualConnectTimeout; }
     void SetManualConnectTimeout(LONG value) { m_manualConnectTimeout = value; }
     LONG GetManualObtainTimeout() const { return m_manualObtainTimeout; }

@@ -133,6 +133,10 @@ void CRuntimeDatabase::LoadPrefSetting() {
     DWORD values[PREF_COUNT];
     for (int i = 0; i < PREF_COUNT; ++i)
         values[i] = CMachineProperty(PREF_NAMES[i], defaults[i], false, NRegEntries::APP_PROP_PATH);
+    // A time-out out of its range (0 would stop every connection; a huge
+    // one would never end a wait) is not used: it reads as its default.
+    for (int i = MANUAL_CONNECT; i < PREF_COUNT; ++i)
+        if (!IsPrefTimeoutInRange(static_cast<LONG>(values[i]))) values[i] = defaults[i];
     // A flag is on only for exactly 1.
     m_autoOther = values[AUTO_OTHER] == 1;
     m_autoAccept = values[AUTO_ACCEPT] == 1;

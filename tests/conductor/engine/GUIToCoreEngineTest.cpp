@@ -328,8 +328,8 @@ ZUVO_CHILD_ROLE(conductor_queue_engine) {
         {[&] { return queue.SetIsToolbarInstalled(true); }, 0, nullptr},
         {[&] { return queue.SetTechWinState(true); }, 0, nullptr},
         {[&] {
-             return queue.SetPreferences(true, false, true, false, true, false, 7001, 7002, 7003, 7004, 7005, 7006,
-                                         7007, 7008, 7009);
+             return queue.SetPreferences(true, false, true, false, true, false, 701, 702, 703, 704, 705, 706, 707, 708,
+                                         709);
          },
          0, nullptr},
         {[&] { return queue.SetConfirmation("02000000e004", 1, false); }, 113, nullptr},
@@ -354,7 +354,7 @@ ZUVO_CHILD_ROLE(conductor_queue_engine) {
     CLIENTAPI_CHECK(SameList(from.Payloads(kInternalFile, kNoSuchAp), unknown), 71);
     CLIENTAPI_CHECK(SameList(from.Payloads(kA2CFile, kA2CRequest), requests), 72);
     // The preferences in the machine hive, in the order given.
-    const std::vector<DWORD> preferences = {1, 0, 1, 0, 1, 0, 7001, 7002, 7003, 7004, 7005, 7006, 7007, 7008, 7009};
+    const std::vector<DWORD> preferences = {1, 0, 1, 0, 1, 0, 701, 702, 703, 704, 705, 706, 707, 708, 709};
     CLIENTAPI_CHECK(Eventually([&] { return Preferences() == preferences; }), 73);
     // The providers' credentials as the machine stores them: the removed
     // ones gone by the provider's name alone (the BSSID travels empty), the

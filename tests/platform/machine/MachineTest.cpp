@@ -199,13 +199,15 @@ TEST_F(MachineTest, RightKeyAssociatesThenCompletesAndGetsALeaseThatTheToolCanTa
         ERROR_INVALID_STATE);
 }
 
-TEST_F(MachineTest, WrongKeyAssociatesButFailsWithoutALease) {
+TEST_F(MachineTest, WrongKeyIsRefusedBeforeAnyAssociationIsReported) {
     Open();
     ASSERT_EQ(Connect("HomeNet", "WPA2PSK", "AES", "wrong horse"), ERROR_SUCCESS);
     Seen complete{};
     ASSERT_TRUE(m_recorder.WaitFor(WLAN_NOTIFICATION_SOURCE_ACM, wlan_notification_acm_connection_complete, &complete));
     EXPECT_NE(complete.reason, WLAN_REASON_CODE_SUCCESS);
-    EXPECT_GE(m_recorder.IndexOf(WLAN_NOTIFICATION_SOURCE_MSM, wlan_notification_msm_associated), 0);
+    // A client that waits for the association hears of none: it gives up at
+    // its own time-out instead of waiting for an address.
+    EXPECT_LT(m_recorder.IndexOf(WLAN_NOTIFICATION_SOURCE_MSM, wlan_notification_msm_associated), 0);
     EXPECT_EQ(WifiAddress(), "0.0.0.0");
     Model m = Load();
     EXPECT_FALSE(FindAdapter(m, kWifiGuid)->haveLease);

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -198,6 +200,55 @@ TEST_F(HiveWriters, AWriterKeepsTheIndexMarkedInUseWhileItHasTheHiveOpen) {
     EXPECT_TRUE(HiveIndexInUse(m_root.Path() + "/registry.db-shm"));
     close(open(done.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
     EXPECT_EQ(holder.Wait(), 0);
+}
+
+TEST_F(HiveWriters, AMemberReadsNoneOfTheMachinesSecretsButEverythingElse) {
+    const std::string app = "HKLM\\Software\\Telvora\\Zuvo";
+    struct SValue {
+        const char* name;
+        const char* data;
+        bool membersRead;
+    } const values[] = {
+        {"FTP Password", "ftp-secret-31", false},
+        {"PrefFilesPassPhrase", "files-secret-32", false},
+        {"GuestPassword", "guest-secret-33", false},
+        {"FreeWifiPassword", "wifi-secret-34", false},
+        // Each member's desktop encrypts its own files with it.
+        {"UserPrefsPassPhrase", "user-phrase-35", true},
+        {"Diag Mode Note", "plain-36", true},
+    };
+    for (const SValue& v : values)
+        ASSERT_EQ(zuvo::test::RunProgram({ZUVO_REG_TOOL, "set", app, v.name, "REG_SZ", v.data}).exitCode, 0);
+    for (const std::string& member : Members()) {
+        SCOPED_TRACE(member);
+        for (const SValue& v : values) {
+            SCOPED_TRACE(v.name);
+            zuvo::test::ProgramResult got;
+            // A member may read a burst's last value a little late.
+            const bool asExpected = zuvo::test::Eventually([&] {
+                got = zuvo::test::RunProgram({"/usr/bin/setpriv", "--reuid=" + member, "--regid=" + s_group,
+                                              "--init-groups", "--", ZUVO_REG_TOOL, "get", app, v.name},
+                                             true);
+                return v.membersRead ? got.output == std::string(v.data) + "\n" : got.exitCode == 1;
+            });
+            EXPECT_TRUE(asExpected) << got.exitCode << " " << got.output;
+        }
+    }
+    // Root reads them all, and the members' copy holds no byte of a secret.
+    std::string view;
+    {
+        std::ifstream in(m_root.Path() + "/registry-view.db", std::ios::binary);
+        view.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_FALSE(view.empty());
+    for (const SValue& v : values) {
+        const auto got = zuvo::test::RunProgram({ZUVO_REG_TOOL, "get", app, v.name}, true);
+        EXPECT_EQ(got.output, std::string(v.data) + "\n") << v.name;
+        // A string value's data is UTF-16LE.
+        std::string wide;
+        for (const char* c = v.data; *c; ++c) wide += {*c, '\0'};
+        EXPECT_EQ(view.find(wide) != std::string::npos, v.membersRead) << v.name;
+    }
 }
 
 TEST_F(HiveWriters, RootTheOwnerAndAMemberLoseNothingWhileTheToolOpensTheHiveAHundredTimes) {

@@ -85,13 +85,25 @@ TEST_F(RuntimeDatabase, StoredValuesWinAndOnlyOneIsAFlag) {
     WriteDword(u"Store credentials", 1);
     WriteDword(u"Disconnect timeout", 0);
     WriteDword(u"Http delay timeout", 77);
+    // Time-outs out of 1 to 999 s (0 stops every connection) read as their
+    // defaults; the range's ends are taken.
+    WriteDword(u"Manual obtain timeout", 2000000000);
+    WriteDword(u"Auto connect timeout", 0xFFFFFFFFu);  // -1
+    WriteDword(u"Auto obtain timeout", 999);
+    WriteDword(u"Manual http detect timeout", 1000);
+    WriteDword(u"Auto http detect timeout", 1);
     CRuntimeDatabase& db = CRuntimeDatabase::GetInstance();
     db.LoadPrefSetting();
     EXPECT_FALSE(db.GetAutoOther());
     EXPECT_FALSE(db.GetDetectCredentials());
     EXPECT_TRUE(db.GetStoreCredentials());
-    EXPECT_EQ(db.GetDisconnectTimeout(), 0);
+    EXPECT_EQ(db.GetDisconnectTimeout(), 10);
     EXPECT_EQ(db.GetHttpDelayTimeout(), 77);
+    EXPECT_EQ(db.GetManualObtainTimeout(), 90);
+    EXPECT_EQ(db.GetAutoConnectTimeout(), 5);
+    EXPECT_EQ(db.GetAutoObtainTimeout(), 999);
+    EXPECT_EQ(db.GetManualHttpDetectTimeout(), 120);
+    EXPECT_EQ(db.GetAutoHttpDetectTimeout(), 1);
     DWORD kept = 0;
     ASSERT_TRUE(ReadDword(u"Auto other", kept));
     EXPECT_EQ(kept, 2u);  // a present value is never replaced by the default
