@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -20,8 +21,15 @@ bool Read(const char* path, std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* usage =
+        "usage: zuvo-bundle-join STUB PAYLOAD SIGNATURE OUTPUT\n"
+        "Joins the stub, the payload and its signature into the one-file set-up program OUTPUT.\n";
+    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
     if (argc != 5) {
-        std::fprintf(stderr, "usage: zuvo-bundle-join STUB PAYLOAD SIGNATURE OUTPUT\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     std::string stub, payload, signature;
