@@ -88,6 +88,17 @@ shot() {
   if proot "$bin/zuvo-screen-grab" "$file" > /dev/null; then shots+=("$file"); return 0; fi
   return 1
 }
+# shot_after NAME EARLIER: NAME's screenshot once the screen differs from
+# the screenshot EARLIER (the window and the tray redraw a moment after the
+# product's state changed), within 15 s; else as it is.
+shot_after() {
+  local earlier=$screens/$2.png file=$screens/$1.png deadline=$((SECONDS + 15))
+  while proot "$bin/zuvo-screen-grab" "$file" > /dev/null; do
+    if ! cmp -s "$file" "$earlier" || [ $SECONDS -ge $deadline ]; then shots+=("$file"); return 0; fi
+    sleep 0.5
+  done
+  return 1
+}
 # until_true SECONDS CMD...: polls CMD every 0.2 s until it succeeds.
 until_true() {
   local limit=$1; shift
@@ -275,7 +286,8 @@ else
       shot 03-join-failed
       fail "join wpa2" "the engine did not join HomeNet after the key was typed: $(engine_list | paste -sd';' -)"
     else
-      sleep 2
+      # At once: the window shows HomeNet joined while the engine still
+      # verifies the internet behind it (step internet's screenshot).
       shot 03-homenet-joined
       step "join wpa2" "HomeNet's row, its connect button and the key typed into the key dialog: the engine joined HomeNet ($(engine_list | grep '^HomeNet' | grep joined | cut -f2))"
       joined_home=yes
@@ -304,8 +316,7 @@ else
   elif ! until_true 30 tray_says "Connected to HomeNet"; then
     fail "internet" "the tray does not say \"Connected to HomeNet\": \"$(tray_tip)\""
   else
-    sleep 1
-    shot 04-internet-verified
+    shot_after 04-internet-verified 03-homenet-joined
     step "internet" "the engine verified the internet behind HomeNet (status: internet_connected 1, measured_internet $(engine_status | sed -n 's/^measured_internet //p')); the tray says \"$(tray_tip)\""
   fi
 fi
@@ -548,6 +559,9 @@ else
   if [ -z "$why" ] && ! until_true 60 joined CornerCafe; then
     why="root does not see CornerCafe joined: $(engine_list | paste -sd';' -)"
   fi
+  # At once, while root's window shows CornerCafe joined and the hotspot's
+  # login is still to come (step desktop wispr's screenshot).
+  [ -z "$why" ] && shot 12-member-joined-cornercafe
   if [ -z "$why" ] && ! as_member "$second" "$bin/zuvo-warden-call" list 2>&1 | grep -q '^CornerCafe.*joined'; then
     why="$second does not see CornerCafe joined"
   fi
@@ -566,8 +580,6 @@ else
     folders+="${folders:+, }$f"
   done
   if [ -z "$why" ]; then
-    sleep 2
-    shot 12-member-joined-cornercafe
     step "several users" "members $first and $second of group $demo_group each run a desktop of their own beside root's (published windows), see the engine's networks and may not stop Warden (access denied, error 5); $first joined CornerCafe through the engine, which root and $second see joined; their files stay in $folders (0700)"
   else
     shot 12-several-users-failed
@@ -584,8 +596,7 @@ else
     elif ! until_true 30 tray_says "Connected to CornerCafe"; then
       fail "desktop wispr" "the tray does not say \"Connected to CornerCafe\": \"$(tray_tip)\""
     else
-      sleep 2
-      shot 13-wispr-logged-in
+      shot_after 13-wispr-logged-in 12-member-joined-cornercafe
       step "desktop wispr" "CornerCafe's hotspot led to its WISPr login page; the engine logged in with the credentials stored for it (the gateway got the login) and found the internet; the tray says \"$(tray_tip)\""
     fi
   else
