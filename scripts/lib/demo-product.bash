@@ -19,6 +19,23 @@ home_ap=02:00:00:00:02:01
 home_sibling=02:00:00:00:02:02
 adapter='{6F1C2A3B-1D2E-4F50-8A9B-0C1D2E3F4A5B}'
 shots=()
+# The display: DISPLAY when one answers there (a person sees the windows),
+# else a private one (display_start: scripts/with-display, Xvfb and a window
+# manager) that the demo's clean-up ends. Without a display no product step
+# can run: each says so.
+product_steps=(install "desktop start" "join wpa2" internet login "users page" chat technician roam "out of range"
+               "several users" "desktop wispr" uninstall)
+demo_private_display=no
+if [ -n "${DISPLAY:-}" ] && xdpyinfo > /dev/null 2>&1; then
+  step "display" "the product's windows show on the display $DISPLAY"
+elif display_start "$work"; then
+  demo_private_display=yes
+  step "display" "a private display $DISPLAY (scripts/with-display: Xvfb and openbox), ended with the demo"
+else
+  fail "display" "$display_why"
+  for s in "${product_steps[@]}"; do skip "$s" "no X display to show the product on (step display)"; done
+  return 0
+fi
 rm -rf "$screens" "$product_root" "$product_config"
 mkdir -p "$screens" "$product_root/machine" "$product_config" "$work/product-run"
 
@@ -27,7 +44,11 @@ mkdir -p "$screens" "$product_root/machine" "$product_config" "$work/product-run
 # a desktop beside root's in step "several users".
 demo_group=
 demo_members=()
-if [ "$(id -u)" = 0 ] && command -v useradd > /dev/null && command -v setpriv > /dev/null; then
+members_why="the demo runs as an ordinary user: the root's second user is a member account that only root can make (run scripts/demo as root for this step)"
+if [ "$(id -u)" = 0 ] && ! { command -v useradd > /dev/null && command -v setpriv > /dev/null; }; then
+  members_why="useradd or setpriv is missing: the root's second user cannot be made"
+elif [ "$(id -u)" = 0 ]; then
+  members_why="the demo's group and its two member accounts could not be made (groupadd, useradd)"
   demo_group=zuvodemo$$
   if groupadd "$demo_group" 2> /dev/null &&
      useradd -M -N -s /usr/sbin/nologin -g "$demo_group" "${demo_group}a" 2> /dev/null &&
@@ -52,26 +73,6 @@ as_member() {
   setpriv --reuid="$uid" --regid="$gid" --init-groups -- env ZUVO_ROOT="$product_root" HOME=/nonexistent "$@"
 }
 
-# The display: DISPLAY when one answers there (a person sees the windows),
-# else a private one from scripts/with-display (Xvfb and a window manager),
-# held open by a sleeping child until the demo's clean-up ends it.
-demo_private_display=no
-if [ -n "${DISPLAY:-}" ] && xdpyinfo > /dev/null 2>&1; then
-  :
-else
-  rm -f "$work/display"
-  scripts/with-display sh -c 'echo "$DISPLAY $$" > "$1"; exec sleep infinity' sh "$work/display" > "$work/display.log" 2>&1 &
-  display_pid=$!
-  for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
-  if read -r private_display display_holder < "$work/display" 2>/dev/null; then
-    export DISPLAY=$private_display
-    demo_private_display=yes
-    pids+=("$display_holder")
-  else
-    kill "$display_pid" 2>/dev/null
-  fi
-fi
-
 proot() { ZUVO_ROOT=$product_root XDG_CONFIG_HOME=$product_config "$@" 2>&1; }
 # The product's processes on this root (by the root in their environment).
 product_pids() {
@@ -85,6 +86,17 @@ product_pids() {
 shot() {
   local file=$screens/$1.png
   if proot "$bin/zuvo-screen-grab" "$file" > /dev/null; then shots+=("$file"); return 0; fi
+  return 1
+}
+# shot_after NAME EARLIER: NAME's screenshot once the screen differs from
+# the screenshot EARLIER (the window and the tray redraw a moment after the
+# product's state changed), within 15 s; else as it is.
+shot_after() {
+  local earlier=$screens/$2.png file=$screens/$1.png deadline=$((SECONDS + 15))
+  while proot "$bin/zuvo-screen-grab" "$file" > /dev/null; do
+    if ! cmp -s "$file" "$earlier" || [ $SECONDS -ge $deadline ]; then shots+=("$file"); return 0; fi
+    sleep 0.5
+  done
   return 1
 }
 # until_true SECONDS CMD...: polls CMD every 0.2 s until it succeeds.
@@ -211,7 +223,9 @@ if [ "$installed" = yes ] && [ "${demo_private_display:-no}" = yes ] && command 
   trayer --edge bottom --align right --widthtype request --height 24 > "$work/product-run/trayer.log" 2>&1 &
   pids+=("$!")
 fi
-if [ "$installed" = yes ]; then
+if [ "$installed" != yes ]; then
+  skip "desktop start" "the product is not installed (step install)"
+else
   cap_control 'guest 1' > /dev/null 2>&1
   exec_line=$(sed -n 's/^Exec=//p' "$logon" | head -n 1)
   exec_args=()
@@ -256,7 +270,9 @@ key_dialog() {
 # "Other", below CornerCafe, with no stored profile) opened by a click, its
 # connect button clicked, the key typed into the key dialog.
 joined_home=no
-if [ "$desktop_up" = yes ]; then
+if [ "$desktop_up" != yes ]; then
+  skip "join wpa2" "no main window to drive (step desktop start)"
+else
   click 71 336; sleep 1; click 511 387
   if ! until_true 30 key_dialog > /dev/null || ! kid=$(key_dialog); then
     shot 02-no-key-dialog
@@ -270,7 +286,8 @@ if [ "$desktop_up" = yes ]; then
       shot 03-join-failed
       fail "join wpa2" "the engine did not join HomeNet after the key was typed: $(engine_list | paste -sd';' -)"
     else
-      sleep 2
+      # At once: the window shows HomeNet joined while the engine still
+      # verifies the internet behind it (step internet's screenshot).
       shot 03-homenet-joined
       step "join wpa2" "HomeNet's row, its connect button and the key typed into the key dialog: the engine joined HomeNet ($(engine_list | grep '^HomeNet' | grep joined | cut -f2))"
       joined_home=yes
@@ -291,14 +308,15 @@ tray_tip() {
 }
 tray_says() { [ "$(tray_tip)" = "$1" ]; }
 # 4. The internet verified behind HomeNet: the engine's status, the window and the tray.
-if [ "$joined_home" = yes ]; then
+if [ "$joined_home" != yes ]; then
+  skip "internet" "HomeNet was not joined (step join wpa2)"
+else
   if ! until_true 60 status_says 'internet_connected 1'; then
     fail "internet" "the engine's status never said internet_connected 1: $(engine_status | paste -sd';' -)"
   elif ! until_true 30 tray_says "Connected to HomeNet"; then
     fail "internet" "the tray does not say \"Connected to HomeNet\": \"$(tray_tip)\""
   else
-    sleep 1
-    shot 04-internet-verified
+    shot_after 04-internet-verified 03-homenet-joined
     step "internet" "the engine verified the internet behind HomeNet (status: internet_connected 1, measured_internet $(engine_status | sed -n 's/^measured_internet //p')); the tray says \"$(tray_tip)\""
   fi
 fi
@@ -308,7 +326,9 @@ fi
 community_requests() { cap_control requests 2>/dev/null; }
 user_connected() { community_requests | tail -n +$((requests_before + 1)) | grep -q '^8022|client=[0-9]*|user=8|session=[0-9]*$'; }
 logged_in=no
-if [ "$joined_home" = yes ]; then
+if [ "$joined_home" != yes ]; then
+  skip "login" "HomeNet was not joined (step join wpa2)"
+else
   cap_control 'guest 0' > /dev/null 2>&1
   requests_before=$(community_requests | grep -c .)
   click 87 58
@@ -328,7 +348,9 @@ if [ "$joined_home" = yes ]; then
   fi
 fi
 # The community's users list: the users page's tab.
-if [ "$logged_in" = yes ]; then
+if [ "$logged_in" != yes ]; then
+  skip "users page" "the user is not logged in (step login)"
+else
   # The open profile header moved the page tabs down.
   click 163 177
   sleep 3
@@ -356,7 +378,11 @@ tray_window() {
   xwininfo -root -tree 2>/dev/null |
     sed -n 's/^ *\(0x[0-9a-f]*\) "\(Connected to [^"]*\|Zuvo - not connected\|Connecting\.\.\.\)".*/\1/p' | head -n 1
 }
-if [ "$logged_in" = yes ] && [ ${#demo_members[@]} -eq 2 ]; then
+if [ ${#demo_members[@]} -ne 2 ]; then
+  skip "chat" "$members_why"
+elif [ "$logged_in" != yes ]; then
+  skip "chat" "the user is not logged in (step login)"
+else
   chatter=${demo_members[0]}
   bea_password=bea-demo-1
   hello="Hello Nick, Bea here, on this machine too"
@@ -428,7 +454,9 @@ tech_window() {
   done
   return 1
 }
-if [ "$desktop_up" = yes ]; then
+if [ "$desktop_up" != yes ]; then
+  skip "technician" "no main window to drive (step desktop start)"
+else
   xdotool keydown ctrl keydown shift
   click 492 56
   xdotool keyup shift keyup ctrl
@@ -458,7 +486,10 @@ fi
 # 7. A roam to HomeNet's sibling access point as the first one fades, then the
 # network leaving range.
 joined_bssid() { engine_list | awk -F'\t' -v s="$1" '$1 == s && /joined/ { print $2 }'; }
-if [ "$joined_home" = yes ]; then
+if [ "$joined_home" != yes ]; then
+  skip "roam" "HomeNet was not joined (step join wpa2)"
+  skip "out of range" "HomeNet was not joined (step join wpa2)"
+else
   proot "$bin/zuvo-machine" ap-signal "$home_sibling" -45 > /dev/null
   proot "$bin/zuvo-machine" ap-signal "$home_ap" -88 > /dev/null
   proot "$bin/zuvo-machine" roam "$adapter" "$home_sibling" > /dev/null
@@ -489,7 +520,13 @@ fi
 # networks; the first joins CornerCafe through the engine, which root's
 # window and the second member see; neither may stop Warden, and each one's
 # files stay in its own folder (0700).
-if [ "$desktop_up" = yes ] && [ ${#demo_members[@]} -eq 2 ]; then
+if [ ${#demo_members[@]} -ne 2 ]; then
+  skip "several users" "$members_why"
+  skip "desktop wispr" "$members_why (the hotspot's login follows a member's join)"
+elif [ "$desktop_up" != yes ]; then
+  skip "several users" "no desktop of root's runs (step desktop start)"
+  skip "desktop wispr" "no desktop of root's runs (step desktop start)"
+else
   member_pids=()
   for m in "${demo_members[@]}"; do
     (cd / && exec setpriv --reuid="$(id -u "$m")" --regid="$(id -g "$m")" --init-groups -- \
@@ -522,6 +559,9 @@ if [ "$desktop_up" = yes ] && [ ${#demo_members[@]} -eq 2 ]; then
   if [ -z "$why" ] && ! until_true 60 joined CornerCafe; then
     why="root does not see CornerCafe joined: $(engine_list | paste -sd';' -)"
   fi
+  # At once, while root's window shows CornerCafe joined and the hotspot's
+  # login is still to come (step desktop wispr's screenshot).
+  [ -z "$why" ] && shot 12-member-joined-cornercafe
   if [ -z "$why" ] && ! as_member "$second" "$bin/zuvo-warden-call" list 2>&1 | grep -q '^CornerCafe.*joined'; then
     why="$second does not see CornerCafe joined"
   fi
@@ -540,8 +580,6 @@ if [ "$desktop_up" = yes ] && [ ${#demo_members[@]} -eq 2 ]; then
     folders+="${folders:+, }$f"
   done
   if [ -z "$why" ]; then
-    sleep 2
-    shot 12-member-joined-cornercafe
     step "several users" "members $first and $second of group $demo_group each run a desktop of their own beside root's (published windows), see the engine's networks and may not stop Warden (access denied, error 5); $first joined CornerCafe through the engine, which root and $second see joined; their files stay in $folders (0700)"
   else
     shot 12-several-users-failed
@@ -558,10 +596,11 @@ if [ "$desktop_up" = yes ] && [ ${#demo_members[@]} -eq 2 ]; then
     elif ! until_true 30 tray_says "Connected to CornerCafe"; then
       fail "desktop wispr" "the tray does not say \"Connected to CornerCafe\": \"$(tray_tip)\""
     else
-      sleep 2
-      shot 13-wispr-logged-in
+      shot_after 13-wispr-logged-in 12-member-joined-cornercafe
       step "desktop wispr" "CornerCafe's hotspot led to its WISPr login page; the engine logged in with the credentials stored for it (the gateway got the login) and found the internet; the tray says \"$(tray_tip)\""
     fi
+  else
+    skip "desktop wispr" "the member's join of CornerCafe did not pass (step several users)"
   fi
   for p in "${member_pids[@]}"; do kill -TERM "$p" 2> /dev/null; done
   for p in "${member_pids[@]}"; do wait "$p" 2> /dev/null; done
@@ -571,7 +610,9 @@ fi
 # folder's runner) while the desktop runs. It ends the product's programs,
 # stops and unregisters Warden and removes the program files, the entry and
 # the logon entry; the data folder and the user's folder stay.
-if [ "$installed" = yes ]; then
+if [ "$installed" != yes ]; then
+  skip "uninstall" "the product is not installed (step install)"
+else
   uninstaller=$(proot "$bin/zuvo-reg" list "$uninstall_key" | sed -n 's/^UninstallString\tREG_SZ\t"\(.*\)" .*$/\1/p')
   runner="$program_folder/Setup"
   (cd "$work/product-run" && proot "$runner" /S /U > "$work/product-run/uninstall.out")

@@ -121,6 +121,12 @@ def bound(figure, first_high):
     return 0
 
 
+def number(value):
+    """A figure as a person reads it: whole numbers whole (never 1.38365e+06),
+    a median between two a half."""
+    return f"{value:.0f}" if value == int(value) else f"{value:.1f}"
+
+
 def report(args):
     rows = []
     with open(args.samples) as f:
@@ -168,8 +174,8 @@ def report(args):
         limit = bound(figure, max(a))
         flat = mb <= max(a) + limit
         verdicts.setdefault(proc, []).append(flat)
-        table.append((proc, figure, f"{ma:g}", f"{min(a)}-{max(a)}", f"{mb:g}", f"{min(b)}-{max(b)}",
-                      f"+{limit:g}", "flat" if flat else "GROWING"))
+        table.append((proc, figure, number(ma), f"{min(a)}-{max(a)}", number(mb), f"{min(b)}-{max(b)}",
+                      f"+{number(limit)}", "flat" if flat else "GROWING"))
     print("| " + " | ".join(header) + " |")
     print("|" + "---|" * len(header))
     for row in table:

@@ -88,6 +88,17 @@ class Report(unittest.TestCase):
         code, out = run_report(rows[:120] + root_rows(range(120)), hours=2)
         self.assertEqual((code, verdict_of(out, 'warden')), (1, 'GROWING'), out)
 
+    def test_figures_are_written_whole(self):
+        # A trace log of 1,383,650 bytes once read 1.38365e+06 in the table.
+        rows = (process_rows(THREE_HOURS, rss=lambda m: 1234567 + (m % 2))
+                + root_rows(THREE_HOURS, log=lambda m: 1383650))
+        code, out = run_report(rows)
+        self.assertEqual(code, 0, out)
+        self.assertNotIn('e+', out)
+        self.assertIn('| machine root | trace log bytes | 1383650 | 1383650-1383650 | 1383650 |', out)
+        self.assertIn('| warden | resident kB | 1234567.5 |', out)
+        self.assertIn('| +138365 |', out)
+
     def test_a_process_not_sampled_in_the_last_hour_is_not_flat(self):
         rows = process_rows(range(0, 100)) + process_rows(THREE_HOURS, role='zuvo', pid=200) + root_rows(THREE_HOURS)
         code, out = run_report(rows)

@@ -55,6 +55,39 @@ TEST_F(ToolUsage, HelpPrintsTheUsageOnStandardOutputAndDoesNothingElse) {
     }
 }
 
+// The build's helpers and the tests' stand-ins in build/bin are run by hand
+// too: a request for help prints the usage and acts on nothing (the
+// extension packer once wrote an archive named "--help").
+TEST_F(ToolUsage, TheBuildHelpersAndTestStandInsPrintTheirUsageAndActOnNothing) {
+    const Tool helpers[] = {
+        {"OfferPreInstaller", ZUVO_OFFER_PRE_INSTALLER_PROGRAM},
+        {"ZuvoToolBarInstaller", ZUVO_TOOLBAR_INSTALLER_PROGRAM},
+        {"zuvo-toolbar-xpi", ZUVO_TOOLBAR_XPI_PROGRAM},
+        {"ZuvoSetup.exe", ZUVO_SETUP_STUB_PROGRAM},
+        {"zuvo-bundle-join", ZUVO_BUNDLE_JOIN_PROGRAM},
+        {"AdapCtrlUtil", ZUVO_ADAPCTRL_PROGRAM},
+    };
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(m_root.Path());
+    // The stand-ins write their arguments where these name, when set.
+    const std::string argsFile = m_root.Path() + "/args";
+    setenv("ZUVO_OFFER_ARGS", argsFile.c_str(), 1);
+    setenv("ZUVO_TOOLBAR_ARGS", argsFile.c_str(), 1);
+    for (const auto& tool : helpers) {
+        for (const char* flag : {"--help", "-h"}) {
+            SCOPED_TRACE(std::string(tool.name) + " " + flag);
+            ToolResult r = RunTool(tool.program, {flag});
+            EXPECT_EQ(r.exitCode, 0);
+            EXPECT_EQ(r.out.rfind(std::string("usage: ") + tool.name, 0), 0u) << r.out;
+            EXPECT_EQ(r.err, "");
+            EXPECT_TRUE(IsEmptyFolder(m_root.Path()));
+        }
+    }
+    unsetenv("ZUVO_OFFER_ARGS");
+    unsetenv("ZUVO_TOOLBAR_ARGS");
+    std::filesystem::current_path(before);
+}
+
 TEST_F(ToolUsage, AnUnknownOptionIsBadUsageNamedOnStandardError) {
     for (const auto& tool : kTools) {
         SCOPED_TRACE(tool.name);

@@ -14,6 +14,13 @@
 #include "platform/Text.h"
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        std::fputs(
+            "usage: AdapCtrlUtil Indirect disable|enable <PnP instance id>\n"
+            "Disables or enables the adapter with that instance id through Network Connections.\n",
+            stdout);
+        return 0;
+    }
     if (argc != 4 || std::strcmp(argv[1], "Indirect") != 0 ||
         (std::strcmp(argv[2], "disable") != 0 && std::strcmp(argv[2], "enable") != 0)) {
         std::fputs("usage: AdapCtrlUtil Indirect disable|enable <PnP instance id>\n", stderr);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -22,6 +23,15 @@ bool Read(const char* path, std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* usage =
+        "usage: zuvo-bundle-join STUB PAYLOAD SIGNATURE OUTPUT\n"
+        "       zuvo-bundle-join --signed-part STUB PAYLOAD OUTPUT\n"
+        "Joins the stub, the payload and its signature into the one-file set-up program OUTPUT;\n"
+        "--signed-part writes the bytes the signature covers (the stub and the payload, joined).\n";
+    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
     // The bytes the signature covers: the stub and the payload, joined.
     if (argc == 5 && std::string(argv[1]) == "--signed-part") {
         std::string stub, payload;
@@ -35,9 +45,7 @@ int main(int argc, char** argv) {
         return o ? 0 : 1;
     }
     if (argc != 5) {
-        std::fprintf(stderr,
-                     "usage: zuvo-bundle-join STUB PAYLOAD SIGNATURE OUTPUT\n"
-                     "       zuvo-bundle-join --signed-part STUB PAYLOAD OUTPUT\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     std::string stub, payload, signature;

@@ -251,8 +251,19 @@ int main(int argc, char** argv) {
     const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
     zuvo::bundle::Trailer t{};
     if (fileSize < sizeof t || !ReadAt(self, &t, sizeof t, fileSize - sizeof t) ||
-        std::memcmp(t.magic, zuvo::bundle::kMagic, sizeof t.magic) != 0)
+        std::memcmp(t.magic, zuvo::bundle::kMagic, sizeof t.magic) != 0) {
+        // The bare stub (no payload: the build's zuvo-setup-stub) tells what it
+        // is; with a payload every argument is the wizard's.
+        if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+            std::fputs(
+                "usage: ZuvoSetup.exe [wizard switches...]\n"
+                "The one-file set-up program's stub: the build appends the wizard's folder to it\n"
+                "(zuvo-bundle-join); this copy carries none, so it only prints this.\n",
+                stdout);
+            return 0;
+        }
         return Fail("this program carries no payload");
+    }
     const uint64_t end = fileSize - sizeof t;
     if (t.signatureSize == 0 || t.signatureSize > kMaxSignature || t.payloadSize == 0 || t.payloadSize > kMaxUnpacked ||
         t.payloadOffset == 0 || t.payloadOffset > end || t.payloadSize > end - t.payloadOffset ||

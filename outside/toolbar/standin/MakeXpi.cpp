@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -30,8 +31,16 @@ constexpr uint32_t kDosDate = ((2009 - 1980) << 9) | (1 << 5) | 1;
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: zuvo-toolbar-xpi <output file>\n");
+    const char* usage =
+        "usage: zuvo-toolbar-xpi <output file>\n"
+        "Writes the toolbar extension's test stand-in, a ZIP archive, to <output file>.\n";
+    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    // An output file named like an option is a mistyped option, not a name.
+    if (argc != 2 || argv[1][0] == '-') {
+        std::fputs(usage, stderr);
         return 2;
     }
     const std::vector<std::pair<std::string, std::string>> files = {

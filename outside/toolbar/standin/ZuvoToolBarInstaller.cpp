@@ -16,6 +16,17 @@
 #include "platform/Registry.h"
 
 int main(int argc, char** argv) {
+    // The real installer's switches begin with "/" or "-silent"-style words:
+    // a request for help is never one of them.
+    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        std::fputs(
+            "usage: ZuvoToolBarInstaller [/S] [-silent] [-StartPage=TRUE|FALSE] [-DefaultSearch=TRUE|FALSE]\n"
+            "The toolbar's silent installer, a test stand-in: writes its arguments to the file\n"
+            "ZUVO_TOOLBAR_ARGS names, runs until ended when ZUVO_TOOLBAR_HANG is 1, ends with the\n"
+            "code ZUVO_TOOLBAR_EXIT gives (0: the toolbar's key is made in the machine hive).\n",
+            stdout);
+        return 0;
+    }
     if (const char* out = std::getenv("ZUVO_TOOLBAR_ARGS"); out && *out) {
         // Whole or not at all: a reader never sees half of the list.
         const std::string temporary = std::string(out) + ".tmp";

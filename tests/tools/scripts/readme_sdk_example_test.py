@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""The README's SDK example builds with the README's own command and, on a
-machine root without the engine's service, stops with a line saying why."""
+"""The SDK page's example (docs/sdk.md) builds with the page's own command
+and, on a machine root without the engine's service, stops with a line
+saying why."""
 import os
 import re
 import shlex
@@ -14,13 +15,13 @@ BIN_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(SOURCE_DIR, 'bu
 
 
 def readme_blocks():
-    with open(os.path.join(SOURCE_DIR, 'README.md'), encoding='utf-8') as f:
+    with open(os.path.join(SOURCE_DIR, 'docs', 'sdk.md'), encoding='utf-8') as f:
         text = f.read()
-    section = text[text.index('## Using the SDK'):]
-    section = section[:section.index('\n## ', 4)]
-    code = re.search(r'```cpp\n(.*?)```', section, re.S).group(1)
-    command = re.search(r'```sh\n(.*?)```', section, re.S).group(1)
-    return code, command.replace('\\\n', ' ')
+    code = re.search(r'```cpp\n(.*?)```', text, re.S).group(1)
+    commands = re.search(r'```sh\n(.*?)```', text, re.S).group(1).replace('\\\n', ' ')
+    # The compiler's command among the page's commands.
+    command = next(line for line in commands.split('\n') if line.startswith('g++ '))
+    return code, command
 
 
 class ReadmeSdkExample(unittest.TestCase):
