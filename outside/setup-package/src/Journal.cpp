@@ -223,10 +223,11 @@ Journal::~Journal() {
 
 bool Journal::Exists() const { return PathExists(Path()); }
 
-bool Journal::Create(const std::vector<std::string>& lines) {
+bool Journal::Create(const std::vector<std::string>& lines, const std::string& in) {
     if (m_fd >= 0) close(m_fd);
+    const std::string path = in.empty() ? Path() : in + "/" + kJournalName;
     BeforeChange();
-    m_fd = open(Path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0600);
+    m_fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0600);
     if (m_fd < 0) return false;
     std::string all;
     for (const auto& l : lines) all += l;
@@ -239,7 +240,7 @@ bool Journal::Create(const std::vector<std::string>& lines) {
     // Nothing it records was undone by it: the caller removes the folders.
     const int err = errno;
     close(m_fd), m_fd = -1;
-    unlink(Path().c_str());
+    unlink(path.c_str());
     errno = err;
     return false;
 }
