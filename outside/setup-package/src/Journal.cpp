@@ -1,5 +1,6 @@
 #include "Journal.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -511,13 +512,61 @@ bool Journal::Undo(const std::vector<std::string>& lines, std::string& why) {
             why = "cannot start " + text::ToUtf8(name) + " again";
             return false;
         }
+    // Folders the run made, innermost first (they were journaled outermost
+    // first): those in the program folder, then the journal with the folders
+    // the run made for it.
+    std::vector<std::string> chain;
+    for (const std::string& folder : folders) {
+        if (folder.rfind(m_folder + "/", 0) == 0) {
+            BeforeChange();
+            rmdir(folder.c_str());
+        } else {
+            chain.push_back(folder);
+        }
+    }
+    return RemoveJournal(chain, why);
+}
+
+// The folder's only entry is `entry` (or it has none).
+static bool OnlyEntry(const std::string& folder, const std::string& entry) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return false;
+    bool only = true;
+    while (const dirent* e = readdir(dir))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0 && e->d_name != entry) only = false;
+    closedir(dir);
+    return only;
+}
+
+bool Journal::RemoveJournal(const std::vector<std::string>& chain, std::string& why) {
+    if (m_fd >= 0) close(m_fd), m_fd = -1;
+    // `chain`: the program folder and the folders above it that go with the
+    // journal, innermost first. When they hold nothing but each other and the
+    // journal, the outermost is first renamed to its staging name: a kill
+    // then leaves only that staging folder, which the next run removes,
+    // never an empty program folder without its journal.
+    bool alone = !chain.empty() && chain.front() == m_folder;
+    for (size_t i = 0; alone && i < chain.size(); ++i)
+        alone = OnlyEntry(chain[i], i == 0 ? std::string(kJournalName) : chain[i - 1].substr(chain[i].size() + 1));
+    std::string journal = Path();
+    std::vector<std::string> gone = chain;
+    if (alone) {
+        const std::string staging = chain.back() + kWrittenAside;
+        BeforeChange();
+        if (rename(chain.back().c_str(), staging.c_str()) == 0) {
+            for (std::string& folder : gone) folder = staging + folder.substr(chain.back().size());
+            journal = gone.front() + "/" + kJournalName;
+        }
+    }
     BeforeChange();
-    if (unlink(Path().c_str()) != 0 && errno != ENOENT) {
+    if (unlink(journal.c_str()) != 0 && errno != ENOENT) {
         why = "cannot remove the journal";
         return false;
     }
-    // Folders the run made, innermost first (they were journaled outermost first).
-    for (const std::string& folder : folders) rmdir(folder.c_str());
+    for (const std::string& folder : gone) {
+        BeforeChange();
+        rmdir(folder.c_str());
+    }
     return true;
 }
 
@@ -552,14 +601,9 @@ bool Journal::Complete(const std::vector<std::string>& lines, std::string& why) 
         BeforeChange();
         rmdir((m_folder + "/" + folder).c_str());
     }
-    if (m_fd >= 0) close(m_fd), m_fd = -1;
-    BeforeChange();
-    if (unlink(Path().c_str()) != 0 && errno != ENOENT) {
-        why = "cannot remove the journal";
-        return false;
-    }
-    if (!removed.empty()) rmdir(m_folder.c_str());
-    return true;
+    // A removal leaves no program folder: it goes with the journal when
+    // nothing else is in it.
+    return RemoveJournal(removed.empty() ? std::vector<std::string>{} : std::vector<std::string>{m_folder}, why);
 }
 
 bool Journal::Commit(std::string& why, const std::vector<std::string>& last, bool& committed) {

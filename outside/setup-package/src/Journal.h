@@ -105,6 +105,7 @@ private:
     bool Complete(const std::vector<std::string>& lines, std::string& why);
     bool Undo(const std::vector<std::string>& lines, std::string& why);
     bool Check(const std::vector<std::string>& lines, std::string& why) const;
+    bool RemoveJournal(const std::vector<std::string>& chain, std::string& why);
     std::string Path() const { return m_folder + "/" + kJournalName; }
 
     std::string m_folder;

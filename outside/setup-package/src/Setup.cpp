@@ -1109,10 +1109,12 @@ std::vector<std::string> StagedFolders(const std::vector<std::string>& missing) 
 
 // What a run killed while it made the destination's folders left: the
 // staging folder with those folders and the journal, and nothing else.
-void RemoveStaging(const std::vector<std::string>& missing) {
+// Also what a run killed while it removed the journal and those folders
+// left. True when there was such a folder.
+bool RemoveStaging(const std::vector<std::string>& missing) {
     const std::vector<std::string> staged = StagedFolders(missing);
     struct stat st {};
-    if (lstat(staged.front().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !TrustedOwner(st.st_uid)) return;
+    if (lstat(staged.front().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !TrustedOwner(st.st_uid)) return false;
     Log("an unfinished run left " + staged.front() + ": removing it");
     const std::string journal = staged.back() + "/" + zuvo::setup::kJournalName;
     if (lstat(journal.c_str(), &st) == 0) {
@@ -1123,6 +1125,7 @@ void RemoveStaging(const std::vector<std::string>& missing) {
         zuvo::setup::BeforeChange();
         rmdir(it->c_str());
     }
+    return true;
 }
 
 // What the runner's journal may name beside the program folder: the keys,
@@ -1240,7 +1243,10 @@ int main(int argc, char** argv) {
     if (!CheckDestination(destination, dest, missing, why)) return Fail({kBadDestination, why});
     Journal journal(dest);
     journal.Limit(Bounds());
-    if (!missing.empty()) RemoveStaging(missing);
+    if (!missing.empty() && RemoveStaging(missing) && remove && !rollBackOnly) {
+        Log(dest + ": the removal is complete, nothing is left to remove");
+        return kDone;
+    }
     if (missing.empty() && journal.Exists()) {
         Log("an unfinished run left its journal in " + dest + ": rolling it back");
         bool completed = false;
