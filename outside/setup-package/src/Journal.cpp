@@ -444,9 +444,8 @@ bool Journal::RollBack(std::string& why, bool& completed) {
 }
 
 bool Journal::Undo(const std::vector<std::string>& lines, std::string& why) {
-    std::vector<std::string> folders;          // undone last: the journal lives in the innermost
-    std::vector<std::u16string> startAtEnd;    // services that ran before the run
-    std::vector<std::u16string> seenServices;  // in the order their records are undone
+    std::vector<std::string> folders;        // undone last: the journal lives in the innermost
+    std::vector<std::u16string> startAtEnd;  // services that ran before the run
     bool ok = true;
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
         const std::vector<std::string> f = Fields(*it);
