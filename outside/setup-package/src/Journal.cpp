@@ -1,5 +1,6 @@
 #include "Journal.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -223,10 +224,11 @@ Journal::~Journal() {
 
 bool Journal::Exists() const { return PathExists(Path()); }
 
-bool Journal::Create(const std::vector<std::string>& lines) {
+bool Journal::Create(const std::vector<std::string>& lines, const std::string& in) {
     if (m_fd >= 0) close(m_fd);
+    const std::string path = in.empty() ? Path() : in + "/" + kJournalName;
     BeforeChange();
-    m_fd = open(Path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0600);
+    m_fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0600);
     if (m_fd < 0) return false;
     std::string all;
     for (const auto& l : lines) all += l;
@@ -239,7 +241,7 @@ bool Journal::Create(const std::vector<std::string>& lines) {
     // Nothing it records was undone by it: the caller removes the folders.
     const int err = errno;
     close(m_fd), m_fd = -1;
-    unlink(Path().c_str());
+    unlink(path.c_str());
     errno = err;
     return false;
 }
@@ -442,9 +444,8 @@ bool Journal::RollBack(std::string& why, bool& completed) {
 }
 
 bool Journal::Undo(const std::vector<std::string>& lines, std::string& why) {
-    std::vector<std::string> folders;          // undone last: the journal lives in the innermost
-    std::vector<std::u16string> startAtEnd;    // services that ran before the run
-    std::vector<std::u16string> seenServices;  // in the order their records are undone
+    std::vector<std::string> folders;        // undone last: the journal lives in the innermost
+    std::vector<std::u16string> startAtEnd;  // services that ran before the run
     bool ok = true;
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
         const std::vector<std::string> f = Fields(*it);
@@ -510,13 +511,61 @@ bool Journal::Undo(const std::vector<std::string>& lines, std::string& why) {
             why = "cannot start " + text::ToUtf8(name) + " again";
             return false;
         }
+    // Folders the run made, innermost first (they were journaled outermost
+    // first): those in the program folder, then the journal with the folders
+    // the run made for it.
+    std::vector<std::string> chain;
+    for (const std::string& folder : folders) {
+        if (folder.rfind(m_folder + "/", 0) == 0) {
+            BeforeChange();
+            rmdir(folder.c_str());
+        } else {
+            chain.push_back(folder);
+        }
+    }
+    return RemoveJournal(chain, why);
+}
+
+// The folder's only entry is `entry` (or it has none).
+static bool OnlyEntry(const std::string& folder, const std::string& entry) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return false;
+    bool only = true;
+    while (const dirent* e = readdir(dir))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0 && e->d_name != entry) only = false;
+    closedir(dir);
+    return only;
+}
+
+bool Journal::RemoveJournal(const std::vector<std::string>& chain, std::string& why) {
+    if (m_fd >= 0) close(m_fd), m_fd = -1;
+    // `chain`: the program folder and the folders above it that go with the
+    // journal, innermost first. When they hold nothing but each other and the
+    // journal, the outermost is first renamed to its staging name: a kill
+    // then leaves only that staging folder, which the next run removes,
+    // never an empty program folder without its journal.
+    bool alone = !chain.empty() && chain.front() == m_folder;
+    for (size_t i = 0; alone && i < chain.size(); ++i)
+        alone = OnlyEntry(chain[i], i == 0 ? std::string(kJournalName) : chain[i - 1].substr(chain[i].size() + 1));
+    std::string journal = Path();
+    std::vector<std::string> gone = chain;
+    if (alone) {
+        const std::string staging = chain.back() + kWrittenAside;
+        BeforeChange();
+        if (rename(chain.back().c_str(), staging.c_str()) == 0) {
+            for (std::string& folder : gone) folder = staging + folder.substr(chain.back().size());
+            journal = gone.front() + "/" + kJournalName;
+        }
+    }
     BeforeChange();
-    if (unlink(Path().c_str()) != 0 && errno != ENOENT) {
+    if (unlink(journal.c_str()) != 0 && errno != ENOENT) {
         why = "cannot remove the journal";
         return false;
     }
-    // Folders the run made, innermost first (they were journaled outermost first).
-    for (const std::string& folder : folders) rmdir(folder.c_str());
+    for (const std::string& folder : gone) {
+        BeforeChange();
+        rmdir(folder.c_str());
+    }
     return true;
 }
 
@@ -551,14 +600,9 @@ bool Journal::Complete(const std::vector<std::string>& lines, std::string& why) 
         BeforeChange();
         rmdir((m_folder + "/" + folder).c_str());
     }
-    if (m_fd >= 0) close(m_fd), m_fd = -1;
-    BeforeChange();
-    if (unlink(Path().c_str()) != 0 && errno != ENOENT) {
-        why = "cannot remove the journal";
-        return false;
-    }
-    if (!removed.empty()) rmdir(m_folder.c_str());
-    return true;
+    // A removal leaves no program folder: it goes with the journal when
+    // nothing else is in it.
+    return RemoveJournal(removed.empty() ? std::vector<std::string>{} : std::vector<std::string>{m_folder}, why);
 }
 
 bool Journal::Commit(std::string& why, const std::vector<std::string>& last, bool& committed) {

@@ -63,8 +63,9 @@ public:
     bool Exists() const;
     // Starts a new journal holding `lines` (the folders the run made for
     // it), flushed once when there are any; false, and no journal left, when
-    // it cannot be made.
-    bool Create(const std::vector<std::string>& lines = {});
+    // it cannot be made. `in` is the folder it is made in when that is not
+    // yet the program folder's place (its folders are renamed there next).
+    bool Create(const std::vector<std::string>& lines = {}, const std::string& in = {});
 
     // Each records one change before it is made; false when the record
     // could not be written and flushed (the change must then not be made).
@@ -104,6 +105,7 @@ private:
     bool Complete(const std::vector<std::string>& lines, std::string& why);
     bool Undo(const std::vector<std::string>& lines, std::string& why);
     bool Check(const std::vector<std::string>& lines, std::string& why) const;
+    bool RemoveJournal(const std::vector<std::string>& chain, std::string& why);
     std::string Path() const { return m_folder + "/" + kJournalName; }
 
     std::string m_folder;

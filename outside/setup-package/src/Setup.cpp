@@ -1179,6 +1179,36 @@ int DownloadAndRun(const std::string& ownFolder) {
     return exitCode;
 }
 
+// The destination's missing folders (outermost first) under the staging
+// name of the outermost, where a run makes them before they are in place.
+std::vector<std::string> StagedFolders(const std::vector<std::string>& missing) {
+    const std::string staging = missing.front() + zuvo::setup::kWrittenAside;
+    std::vector<std::string> staged;
+    for (const std::string& folder : missing) staged.push_back(staging + folder.substr(missing.front().size()));
+    return staged;
+}
+
+// What a run killed while it made the destination's folders left: the
+// staging folder with those folders and the journal, and nothing else.
+// Also what a run killed while it removed the journal and those folders
+// left. True when there was such a folder.
+bool RemoveStaging(const std::vector<std::string>& missing) {
+    const std::vector<std::string> staged = StagedFolders(missing);
+    struct stat st {};
+    if (lstat(staged.front().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !TrustedOwner(st.st_uid)) return false;
+    Log("an unfinished run left " + staged.front() + ": removing it");
+    const std::string journal = staged.back() + "/" + zuvo::setup::kJournalName;
+    if (lstat(journal.c_str(), &st) == 0) {
+        zuvo::setup::BeforeChange();
+        unlink(journal.c_str());
+    }
+    for (auto it = staged.rbegin(); it != staged.rend(); ++it) {
+        zuvo::setup::BeforeChange();
+        rmdir(it->c_str());
+    }
+    return true;
+}
+
 // What the runner's journal may name beside the program folder: the keys,
 // the outside file and the service its steps change.
 zuvo::setup::JournalBounds Bounds() {
@@ -1294,6 +1324,10 @@ int main(int argc, char** argv) {
     if (!CheckDestination(destination, dest, missing, why)) return Fail({kBadDestination, why});
     Journal journal(dest);
     journal.Limit(Bounds());
+    if (!missing.empty() && RemoveStaging(missing) && remove && !rollBackOnly) {
+        Log(dest + ": the removal is complete, nothing is left to remove");
+        return kDone;
+    }
     if (missing.empty() && journal.Exists()) {
         Log("an unfinished run left its journal in " + dest + ": rolling it back");
         bool completed = false;
@@ -1366,23 +1400,40 @@ int main(int argc, char** argv) {
     const bool calls = CallsThePlugin(script);
     if (calls && !ReadSigned(ownFolder, "libHelper.so", remove ? TrustedKey() : pem, failure)) return Fail(failure);
 
-    // The destination's missing folders, then the journal in it, which
-    // records them first.
-    for (const std::string& folder : missing) {
+    // The destination's missing folders are made under the staging name of
+    // the outermost, with the journal that records them, and only then put
+    // in place with one rename: a run killed before leaves nothing but the
+    // staging folder, which the next run removes.
+    if (!missing.empty()) {
+        const std::vector<std::string> staged = StagedFolders(missing);
+        auto undoStaged = [&staged] {
+            for (auto it = staged.rbegin(); it != staged.rend(); ++it) rmdir(it->c_str());
+        };
+        for (const std::string& folder : staged) {
+            zuvo::setup::BeforeChange();
+            if (mkdir(folder.c_str(), 0755) != 0) {
+                const int err = errno;
+                undoStaged();
+                return Fail({err == ENOSPC ? kWriteFailed : kBadDestination,
+                             "cannot make " + folder + ": " + std::strerror(err)});
+            }
+        }
+        std::vector<std::string> folderLines;
+        for (const std::string& folder : missing) folderLines.push_back(Journal::FolderLine(folder));
+        if (!journal.Create(folderLines, staged.back())) {
+            const int err = errno;
+            undoStaged();
+            return Fail({err == ENOSPC ? kWriteFailed : kBadDestination, "cannot write the journal in " + dest});
+        }
         zuvo::setup::BeforeChange();
-        if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
-            return Fail({errno == ENOSPC ? kWriteFailed : kBadDestination,
-                         "cannot make " + folder + ": " + std::strerror(errno)});
-    }
-    auto undoFolders = [&] {
-        for (auto it = missing.rbegin(); it != missing.rend(); ++it) rmdir(it->c_str());
-    };
-    std::vector<std::string> folderLines;
-    for (const std::string& folder : missing) folderLines.push_back(Journal::FolderLine(folder));
-    if (!journal.Create(folderLines)) {
-        const int err = errno;
-        undoFolders();
-        return Fail({err == ENOSPC ? kWriteFailed : kBadDestination, "cannot write the journal in " + dest});
+        if (rename(staged.front().c_str(), missing.front().c_str()) != 0) {
+            const int err = errno;
+            unlink((staged.back() + "/" + zuvo::setup::kJournalName).c_str());
+            undoStaged();
+            return Fail({kBadDestination, "cannot make " + missing.front() + ": " + std::strerror(err)});
+        }
+    } else if (!journal.Create()) {
+        return Fail({errno == ENOSPC ? kWriteFailed : kBadDestination, "cannot write the journal in " + dest});
     }
 
     // The plug-in is loaded from the file that was checked: its folder is

@@ -375,7 +375,11 @@ public:
     // settled).
     std::string State() const {
         SettledWardenState();
+        // The destination and the folder above it themselves (an empty one
+        // lists as a missing one).
         std::string out;
+        for (const fsys::path& folder : {fsys::path(m_dest), fsys::path(m_dest).parent_path()})
+            out += folder.string() + (fsys::exists(fsys::symlink_status(folder)) ? " there\n" : " gone\n");
         for (const auto& [rel, what] : Listing(m_dest)) out += rel + " " + what + "\n";
         out += "warden " + std::to_string(zuvo::test::WardenState()) + "\n";
         return out + RegistryListing() + ReadText(m_config + "/autostart/ZuvoStartup.desktop");
@@ -1362,7 +1366,8 @@ TEST_F(PackageRun, TheWizardsInstallationIsUpgradedAndThenRemovedWhole) {
 
 namespace {
 
-// The kill sweep. An install into the folder the wizard made, an upgrade,
+// The kill sweep. An install into a fresh root (its folders made), one into
+// the folder the wizard made, an upgrade,
 // and a removal by the installed runner (which deletes the files it runs
 // on), each killed right before each of its changes in turn, from the first
 // to the last; after each kill the roll-back (/R), and after the same kill
@@ -1426,6 +1431,16 @@ TEST(KillSweep, EveryKillOfAnInstallAnUpgradeAndARemovalEndsBeforeOrAfterIt) {
         fsys::remove_all(root.Dest(), ec);
     };
     const SweepCase cases[] = {
+        {"an install that makes the destination and the folder above it",
+         [&](const PackageRoot& root) {
+             removeAll(root);
+             std::error_code ec;
+             fsys::remove_all(fsys::path(root.Dest()).parent_path(), ec);
+             root.TrustAndSign(key, v1);
+         },
+         [](const PackageRoot& root, const std::vector<std::string>& env) {
+             return root.SetupWith({"/S", kDestinationSwitch}, env);
+         }},
         {"an install into the folder the wizard made",
          [&](const PackageRoot& root) {
              removeAll(root);
