@@ -76,9 +76,10 @@ struct World {
         if (ec) benchfs::copy_file(from, programs / name, ec);
     }
     std::vector<std::string> Environment() const {
-        // Product time runs ten times as fast: the wizard's fixed waits (the
-        // hidden report page's ten seconds) are waits, not work, and the
-        // package's two-minute limit still leaves a loaded machine 12 s.
+        // Product time runs ten times as fast: the wizard's waits (the
+        // hidden report page's, up to ten seconds when its host is slow) are
+        // waits, not work, and the package's two-minute limit still leaves
+        // a loaded machine 12 s.
         return {"ZUVO_ROOT=" + root.string(), "ZUVO_TIME_SCALE=10", "ZUVO_UI_BACKEND=headless",
                 "XDG_CONFIG_HOME=" + config.string(), "LD_LIBRARY_PATH=" ZUVO_BUILD_BIN};
     }
