@@ -169,11 +169,15 @@ struct OneFile {
         if (ec) return false;
         payload = folder / "payload.tar.gz";
         const std::string sig = (folder / "payload.sig").string();
+        // The signature covers the stub and the payload, as the build signs them.
+        const std::string signedPart = (folder / "signed-part").string();
         program = folder / "ZuvoSetup.exe";
         return zuvo::bench::RunProgram({"tar", "--owner=0", "--group=0", "--numeric-owner", "--sort=name", "-czf",
                                         payload.string(), "-C", stage.string(), "."}) == 0 &&
-               zuvo::bench::RunProgram({"openssl", "dgst", "-sha256", "-sign", ZUVO_SIGNING_KEY_FILE, "-out", sig,
-                                        payload.string()}) == 0 &&
+               zuvo::bench::RunProgram({ZUVO_BUILD_BIN "/zuvo-bundle-join", "--signed-part", ZUVO_BUNDLE_WORK "/stub",
+                                        payload.string(), signedPart}) == 0 &&
+               zuvo::bench::RunProgram(
+                   {"openssl", "dgst", "-sha256", "-sign", ZUVO_SIGNING_KEY_FILE, "-out", sig, signedPart}) == 0 &&
                zuvo::bench::RunProgram({ZUVO_BUILD_BIN "/zuvo-bundle-join", ZUVO_BUNDLE_WORK "/stub", payload.string(),
                                         sig, program.string()}) == 0;
     }
