@@ -76,9 +76,10 @@ struct World {
         if (ec) benchfs::copy_file(from, programs / name, ec);
     }
     std::vector<std::string> Environment() const {
-        // Product time runs ten times as fast: the wizard's fixed waits (the
-        // hidden report page's ten seconds) are waits, not work, and the
-        // package's two-minute limit still leaves a loaded machine 12 s.
+        // Product time runs ten times as fast: the wizard's waits (the
+        // hidden report page's, up to ten seconds when its host is slow) are
+        // waits, not work, and the package's two-minute limit still leaves
+        // a loaded machine 12 s.
         return {"ZUVO_ROOT=" + root.string(), "ZUVO_TIME_SCALE=10", "ZUVO_UI_BACKEND=headless",
                 "XDG_CONFIG_HOME=" + config.string(), "LD_LIBRARY_PATH=" ZUVO_BUILD_BIN};
     }
@@ -168,11 +169,15 @@ struct OneFile {
         if (ec) return false;
         payload = folder / "payload.tar.gz";
         const std::string sig = (folder / "payload.sig").string();
+        // The signature covers the stub and the payload, as the build signs them.
+        const std::string signedPart = (folder / "signed-part").string();
         program = folder / "ZuvoSetup.exe";
         return zuvo::bench::RunProgram({"tar", "--owner=0", "--group=0", "--numeric-owner", "--sort=name", "-czf",
                                         payload.string(), "-C", stage.string(), "."}) == 0 &&
-               zuvo::bench::RunProgram({"openssl", "dgst", "-sha256", "-sign", ZUVO_SIGNING_KEY_FILE, "-out", sig,
-                                        payload.string()}) == 0 &&
+               zuvo::bench::RunProgram({ZUVO_BUILD_BIN "/zuvo-bundle-join", "--signed-part", ZUVO_BUNDLE_WORK "/stub",
+                                        payload.string(), signedPart}) == 0 &&
+               zuvo::bench::RunProgram(
+                   {"openssl", "dgst", "-sha256", "-sign", ZUVO_SIGNING_KEY_FILE, "-out", sig, signedPart}) == 0 &&
                zuvo::bench::RunProgram({ZUVO_BUILD_BIN "/zuvo-bundle-join", ZUVO_BUNDLE_WORK "/stub", payload.string(),
                                         sig, program.string()}) == 0;
     }

@@ -12,8 +12,11 @@ constexpr DWORD kReportPageMs = 10000;
 }
 
 // There is no browser program to start hidden: a hidden browser control of
-// the wizard's own loads the page, and its end after 10 s ends its web
-// host. Cookies the page sets stay in the user's browser data.
+// the wizard's own loads the page, and its end ends its web host. The page
+// gets up to 10 s; once it has loaded (or failed) nothing is left for the
+// host to do, so the wizard does not sit out the rest (that wait was most
+// of a silent installation's time). Cookies the page sets stay in the
+// user's browser data.
 void OpenReportPageHidden() {
     const CString url = BuildReportUrl();
     CWnd holder;
@@ -30,8 +33,10 @@ void OpenReportPageHidden() {
     }
     browser.SetSilent(TRUE);
     browser.Navigate(url.GetString(), nullptr, nullptr, nullptr, nullptr);
-    // The page loads while this thread serves its messages.
+    // The page loads while this thread serves its messages; the control is
+    // busy until its document completes, fails or its host ends.
     const ULONGLONG deadline = GetTickCount64() + kReportPageMs;
+    bool loaded = false;
     for (;;) {
         const ULONGLONG now = GetTickCount64();
         if (now >= deadline) break;
@@ -41,7 +46,13 @@ void OpenReportPageHidden() {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
+        if (!browser.GetBusy()) {
+            loaded = true;
+            break;
+        }
     }
+    if (loaded) LogMessage(u"OpenReportPageHidden(). The report page is done before its %u ms", kReportPageMs);
+    else LogMessage(u"OpenReportPageHidden(). The report page took its whole %u ms", kReportPageMs);
     browser.DestroyWindow();
     holder.DestroyWindow();
 }

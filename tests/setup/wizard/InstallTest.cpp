@@ -97,7 +97,9 @@ TEST(WizardSilentInstall, InstallsTheBuildsPackageWritesTheValuesAndStartsThePro
               "HKCU DelayToolbar=(none)\nHKCU DelayOther=(none)\n");
     EXPECT_TRUE(std::filesystem::exists(world.Destination() + "/libUtils.so"));
     EXPECT_EQ(zuvo::test::WardenState(), static_cast<DWORD>(SERVICE_RUNNING));
-    // The report page was loaded; without the hits bit no step hit went out.
+    // The report page was loaded, and the wizard ended once it was (not
+    // after the page's whole time); without the hits bit no step hit went out.
+    EXPECT_TRUE(LogHas(log, "OpenReportPageHidden(). The report page is done before its 10000 ms")) << Joined(log);
     EXPECT_TRUE(world.Scenario().WaitForWebRequest(
         "/ctlClient/?id=75&cm=34&ch=12&ky=7&cr=0&s=1&t=0&f=0&o=0&maj=6&min=1&sp=Service%20Pack%201&langId=1033"));
     EXPECT_FALSE(world.Scenario().WaitForWebRequest("InstallStep.php", 1));
