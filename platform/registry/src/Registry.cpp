@@ -349,6 +349,10 @@ private:
             return false;
         }
         sqlite3_busy_timeout(m_source, kBusyTimeoutMs);
+        // Copies a writer killed while it made them left behind (its pid in
+        // the name) go; a live writer's are left alone.
+        const size_t slash = database.rfind('/');
+        if (slash != std::string::npos) zuvo::safeopen::SweepTemporaries(database.substr(0, slash), "registry-view.db");
         m_sourcePath = database;
         m_sourceDev = st.st_dev;
         m_sourceIno = st.st_ino;
