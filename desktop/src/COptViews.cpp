@@ -18,6 +18,7 @@
 #include "NResMan.h"
 #include "NZuvoWeb.h"
 #include "zuvo/resources/LangIds.h"
+#include "platform/Registry.h"
 
 namespace {
 
@@ -453,6 +454,9 @@ void COptAdvView::CommitTimeouts() {
 
 void COptAdvView::SaveChanges() {
     if (m_bFirstDraw || !m_bChanged) return;
+    // The nine are saved as one transaction: a kill leaves the earlier set.
+    zuvo::registry::WritingTogether save(HKEY_CURRENT_USER);
     for (int i = 0; i < TIMEOUTS; ++i) CProperty(NAMES[i], static_cast<DWORD>(m_Values[i]), true, u"");
+    save.Commit();
     m_bChanged = false;
 }

@@ -243,6 +243,36 @@ TEST(PartnerApiService, InitFailsAndClosesItsSessionWhenItsCallbacksCannotBeRegi
     EXPECT_TRUE(cs::WaitForState(SERVICE_STOPPED));
 }
 
+// A second ZuvoInit in one process closes the session of the first: the
+// engine then holds one session of the process, the new one, and the old
+// key is no longer valid.
+ZUVO_CHILD_ROLE(clientapi_init_twice) {
+    namespace ze = zuvo::zuvoeng;
+    CLIENTAPI_CHECK(ZuvoInit("sdk-first"), 10);
+    const std::string first = CPartnerApiSingleton::GetInstance().SessionKey();
+    CLIENTAPI_CHECK(ZuvoInit("sdk-second"), 11);
+    const std::string second = CPartnerApiSingleton::GetInstance().SessionKey();
+    CLIENTAPI_CHECK(!first.empty() && second != first, 12);
+    ze::CIntKey key;
+    key.SetIntKey(second);
+    ze::CGeneralInfo info;
+    CLIENTAPI_CHECK(ze::CZuvoEngInt::GetInstance().GetGeneralInfo(key, &info), 13);
+    CLIENTAPI_CHECK(info.GetNumOfClients() == 1, 14);
+    key.SetIntKey(first);
+    ze::CErrorCode alive;
+    CLIENTAPI_CHECK(!ze::CZuvoEngInt::GetInstance().KeepAlive(key, &alive), 15);
+    CLIENTAPI_CHECK(alive.GetErrorCode() == ze::ERROR_CODE_KEY_NOT_VALID, 16);
+    CLIENTAPI_CHECK(ZuvoTerminate(), 17);
+    return 0;
+}
+
+TEST(PartnerApiService, ASecondInitInOneProcessClosesTheFirstSession) {
+    cs::WardenTest test(std::nullopt);
+    if (!test.Begin()) return;
+    EXPECT_EQ(cs::RunClient("clientapi_init_twice"), 0);
+    EXPECT_TRUE(cs::WaitForState(SERVICE_STOPPED));
+}
+
 ZUVO_CHILD_ROLE(clientapi_threads_through_restarts) {
     CLIENTAPI_CHECK(ZuvoInit("sdk-threads-client"), 10);
     std::atomic<bool> stop{false};

@@ -117,7 +117,10 @@ TEST(ClientSessions, OpenCheckRegisterAndCloseOnARunningEngine) {
     size_t internalOps = 0;
     for (const sc::SOutcome& o : sc::CallEvery(internal, true, &internalOnly)) {
         ++internalOps;
-        EXPECT_EQ(o.code, ze::ERROR_CODE_NONE) << o.name;
+        // Empty preferences pass the session's check and are then refused
+        // for their absent (0) time-outs.
+        const bool preferences = std::string(o.name) == "IntSetPreferences";
+        EXPECT_EQ(o.code, preferences ? ze::ERROR_CODE_INVALID_INPUT : ze::ERROR_CODE_NONE) << o.name;
     }
     EXPECT_EQ(internalOps, 39u);
     // A public session gets the key refusal from each of them.

@@ -3,6 +3,7 @@
 // in a plug the control embeds (or, without a display of the control's, on a
 // private virtual display, sending snapshots of the page) and ends when the
 // control quits or goes away.
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -15,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +24,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "WebHost.h"
 
@@ -107,6 +110,37 @@ bool OnPath(const char* program) {
     return false;
 }
 
+// The scratch folders of hosts run as this user, "/tmp/zuvo-webhost-<pid>-"
+// and six more characters, carry their host's process id: a host that was
+// killed leaves its folder, and the next host of the user removes those
+// whose host is gone. A folder of a live host (or of any process with that
+// id), of another user, or not named so, is left alone.
+constexpr const char* kScratchPrefix = "zuvo-webhost-";
+
+void SweepDeadScratch() {
+    DIR* tmp = opendir("/tmp");
+    if (!tmp) return;
+    const std::string prefix = kScratchPrefix;
+    while (dirent* entry = readdir(tmp)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const size_t dash = name.find('-', prefix.size());
+        const std::string digits = name.substr(prefix.size(), dash == std::string::npos ? 0 : dash - prefix.size());
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos ||
+            name.size() != dash + 7)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::atol(digits.c_str()));
+        if (pid <= 0 || pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
+        struct stat st {};
+        const std::string path = "/tmp/" + name;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) continue;
+        // Links inside are removed, never followed.
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    closedir(tmp);
+}
+
 // Pages from the network never run with root's rights: a host started by
 // root becomes the unprivileged user ZUVO_WEBHOST_USER (default "nobody")
 // before anything else. That user may not enter the machine root, so such a
@@ -138,13 +172,16 @@ bool LeaveRoot(std::string& data, std::string& scratch) {
         std::fprintf(stderr, "zuvo-webhost: cannot become the user \"%s\": %s\n", name.c_str(), std::strerror(errno));
         return false;
     }
-    char folder[] = "/tmp/zuvo-webhost-XXXXXX";
-    if (!mkdtemp(folder)) {
+    SweepDeadScratch();
+    std::string pattern = std::string("/tmp/") + kScratchPrefix + std::to_string(getpid()) + "-XXXXXX";
+    std::vector<char> folder(pattern.begin(), pattern.end());
+    folder.push_back('\0');
+    if (!mkdtemp(folder.data())) {
         std::fprintf(stderr, "zuvo-webhost: no folder of its own: %s\n", std::strerror(errno));
         return false;
     }
-    scratch = folder;
-    setenv("HOME", folder, 1);
+    scratch = folder.data();
+    setenv("HOME", scratch.c_str(), 1);
     const std::string runtime = scratch + "/run";
     if (PrivateFolder(runtime)) setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     for (const char* n : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) unsetenv(n);

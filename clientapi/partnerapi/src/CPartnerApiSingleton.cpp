@@ -88,6 +88,10 @@ CPartnerApiSingleton::CPartnerApiSingleton()
 CPartnerApiSingleton::~CPartnerApiSingleton() { TerminateOnce(); }
 
 bool CPartnerApiSingleton::Init(const char* clientKey) {
+    // The process has one session: one it opened before is closed first,
+    // rather than left open (and counted against the connection's and the
+    // user's sessions) until the connection closes.
+    if (m_session->IsInitialized()) m_session->EndSession();
     m_session->SetClientKey(clientKey);
     if (!ze::CZuvoEngInt::StartZuvoEngService(kStartTimeoutMs)) return false;
     return m_session->InitEngine();

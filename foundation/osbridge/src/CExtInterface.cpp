@@ -79,7 +79,6 @@ bool CExtInterface::Register(const CZuvoString& name, bool firstFlag, bool inter
     if (!record) return false;
     record->m_firstFlag = firstFlag;
     record->m_internal = internal;
-    bool all = true;
     for (int kind : kCreationOrder) {
         if (kKinds[kind].internalOnly && !internal) continue;
         CZuvoString eventName(u"ZUVO_CALLBACK");
@@ -89,19 +88,16 @@ bool CExtInterface::Register(const CZuvoString& name, bool firstFlag, bool inter
         record->m_events[kind] = user == kAnyUser ? CreateEventW(nullptr, FALSE, FALSE, eventName.c_str())
                                                   : CreateEventForUserW(nullptr, FALSE, FALSE, eventName.c_str(), user);
         if (!record->m_events[kind]) {
-            // A name another user made first would carry that user's
-            // signals to the client: no registration at all.
-            if (user != kAnyUser && GetLastError() == ERROR_ACCESS_DENIED) {
-                delete record;
-                return false;
-            }
-            // Such a client is never signalled; the events made so far stay
-            // open until it is unregistered.
-            all = false;
-            break;
+            // Whatever the reason (a name another user made first would
+            // carry that user's signals to the client; the process's
+            // descriptors spent), a client without all its events would
+            // never be signalled: no registration at all, and the events
+            // made so far are closed again.
+            delete record;
+            return false;
         }
     }
-    record->m_registered = all;
+    record->m_registered = true;
     m_ExtInterfaceEvents[name] = record;
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 
 #include "ProfileXml.h"
 #include "platform/MachineModel.h"
+#include "platform/MachineRoot.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "platform/TimeScale.h"
@@ -608,6 +610,18 @@ DWORD WlanGetProfileList(HANDLE client, const GUID* iface, PVOID reserved, WLAN_
     return ERROR_SUCCESS;
 }
 
+namespace {
+// Whether the caller gets a profile's key in clear when it asks for it: the
+// system gives it to its administrators only (everyone else gets the
+// protected form); here they are root and the machine root's owner, who run
+// the service.
+bool MayReadPlainKeys() {
+    if (geteuid() == 0) return true;
+    struct stat st {};
+    return stat(zuvo::machine::RootPath().c_str(), &st) == 0 && st.st_uid == geteuid();
+}
+}  // namespace
+
 DWORD WlanGetProfile(HANDLE client, const GUID* iface, LPCWSTR name, PVOID reserved, LPWSTR* xml, DWORD* flags,
                      DWORD* access) {
     if (!Lookup(client)) return ERROR_INVALID_HANDLE;
@@ -620,7 +634,7 @@ DWORD WlanGetProfile(HANDLE client, const GUID* iface, LPCWSTR name, PVOID reser
     if (!a) return ERROR_INVALID_PARAMETER;
     const Profile* p = FindProfile(m, a->guid, name);
     if (!p) return ERROR_NOT_FOUND;
-    bool plain = flags && (*flags & WLAN_PROFILE_GET_PLAINTEXT_KEY);
+    bool plain = flags && (*flags & WLAN_PROFILE_GET_PLAINTEXT_KEY) && MayReadPlainKeys();
     std::u16string text = zuvo::text::FromUtf8(plain ? p->xml : ProtectKey(p->xml));
     auto* out = static_cast<WCHAR*>(std::calloc(text.size() + 1, sizeof(WCHAR)));
     if (!out) return ERROR_NOT_ENOUGH_MEMORY;

@@ -349,6 +349,10 @@ private:
             return false;
         }
         sqlite3_busy_timeout(m_source, kBusyTimeoutMs);
+        // Copies a writer killed while it made them left behind (its pid in
+        // the name) go; a live writer's are left alone.
+        const size_t slash = database.rfind('/');
+        if (slash != std::string::npos) zuvo::safeopen::SweepTemporaries(database.substr(0, slash), "registry-view.db");
         m_sourcePath = database;
         m_sourceDev = st.st_dev;
         m_sourceIno = st.st_ino;
@@ -428,6 +432,8 @@ public:
     LONG Begin() {
         if (!m_db) return ERROR_REGISTRY_IO_FAILED;
         if (m_readOnly) return ERROR_ACCESS_DENIED;
+        // Inside a WritingTogether transaction, every change joins it.
+        if (m_together) return ERROR_SUCCESS;
         // What was read together ends first: the write then sees every
         // commit before it, and the reads after it see the write.
         EndReading();
@@ -435,6 +441,7 @@ public:
         return rc == SQLITE_OK ? ERROR_SUCCESS : FromSqlite(rc);
     }
     LONG Commit() {
+        if (m_together) return ERROR_SUCCESS;
         int rc = Exec("COMMIT");
         if (rc != SQLITE_OK) {
             Exec("ROLLBACK");
@@ -443,8 +450,28 @@ public:
         return ERROR_SUCCESS;
     }
     LONG Rollback(LONG error) {
-        Exec("ROLLBACK");
+        // A failed change inside a WritingTogether transaction fails it whole.
+        if (m_together) m_togetherFailed = true;
+        else Exec("ROLLBACK");
         return error;
+    }
+
+    // A WritingTogether transaction: begun with the write lock at once,
+    // ended by its commit (nothing of it kept when a change in it failed)
+    // or by its rollback.
+    LONG BeginTogether() {
+        LONG err = Begin();
+        if (err != ERROR_SUCCESS) return err;
+        m_together = true;
+        m_togetherFailed = false;
+        return ERROR_SUCCESS;
+    }
+    LONG EndTogether(bool commit) {
+        if (!m_together) return ERROR_SUCCESS;
+        m_together = false;
+        if (commit && !m_togetherFailed) return Commit();
+        Exec("ROLLBACK");
+        return commit ? ERROR_REGISTRY_IO_FAILED : ERROR_SUCCESS;
     }
 
     // Reads from now on share one read of the database (one snapshot, one
@@ -882,6 +909,8 @@ private:
     std::unordered_map<const char*, sqlite3_stmt*> m_stmts;
     std::unordered_map<std::string, int64_t> m_roots;
     std::unordered_map<std::string, int64_t> m_keyIds;
+    bool m_together = false;
+    bool m_togetherFailed = false;
     std::unordered_map<std::string, int64_t> m_found;             // Find's answers while reading together
     std::unordered_map<int64_t, std::optional<Values>> m_values;  // ValuesOf's, nullopt: too large
     size_t m_valueBytes = 0;
@@ -898,7 +927,9 @@ enum Hive : int { kMachineHive = 0, kUserHive = 1 };
 // keys. One lock guards all.
 class Registry {
 public:
-    std::mutex lock;
+    // Recursive: a WritingTogether scope holds it for its thread while
+    // that thread's registry calls take it again.
+    std::recursive_mutex lock;
 
     // Makes sure the connections are to the current root's databases.
     LONG Connect() {
@@ -1068,7 +1099,7 @@ Registry& TheRegistry() {
 // log, and the next process to leave merges it).
 void Registry::MergeAtExit() {
     Registry& r = TheRegistry();
-    std::unique_lock<std::mutex> g(r.lock, std::try_to_lock);
+    std::unique_lock<std::recursive_mutex> g(r.lock, std::try_to_lock);
     // The members' view gets the last commits before the process is gone;
     // first, so that no copy is reading while the log is merged.
     ViewPublisher::Get().Flush();
@@ -1276,7 +1307,7 @@ LONG RegCreateKeyExW(HKEY hKey, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM acc
                      LPDWORD disposition) {
     if (!result || !subKey) return ERROR_INVALID_PARAMETER;
     Registry& r = TheRegistry();
-    std::unique_lock<std::mutex> g(r.lock);
+    std::unique_lock<std::recursive_mutex> g(r.lock);
     std::shared_ptr<OpenKey> parent;
     LONG err = Enter(r, hKey, 0, parent);
     if (err != ERROR_SUCCESS) return err;
@@ -1316,7 +1347,7 @@ LONG RegCreateKeyExW(HKEY hKey, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM acc
 LONG RegOpenKeyExW(HKEY hKey, LPCWSTR subKey, DWORD, REGSAM access, PHKEY result) {
     if (!result) return ERROR_INVALID_PARAMETER;
     Registry& r = TheRegistry();
-    std::unique_lock<std::mutex> g(r.lock);
+    std::unique_lock<std::recursive_mutex> g(r.lock);
     std::shared_ptr<OpenKey> parent;
     LONG err = Enter(r, hKey, 0, parent);
     if (err != ERROR_SUCCESS) return err;
@@ -1339,14 +1370,14 @@ LONG RegOpenKeyExW(HKEY hKey, LPCWSTR subKey, DWORD, REGSAM access, PHKEY result
 LONG RegCloseKey(HKEY hKey) {
     if (IsPredefined(hKey)) return ERROR_SUCCESS;
     Registry& r = TheRegistry();
-    std::lock_guard<std::mutex> g(r.lock);
+    std::lock_guard<std::recursive_mutex> g(r.lock);
     return r.Remove(hKey) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
 LONG RegQueryValueExW(HKEY hKey, LPCWSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size) {
     if (reserved || (data && !size)) return ERROR_INVALID_PARAMETER;
     Registry& r = TheRegistry();
-    std::unique_lock<std::mutex> g(r.lock);
+    std::unique_lock<std::recursive_mutex> g(r.lock);
     std::shared_ptr<OpenKey> key;
     LONG err = Enter(r, hKey, KEY_QUERY_VALUE, key);
     if (err != ERROR_SUCCESS) return err;
@@ -1372,7 +1403,7 @@ LONG RegQueryValueExW(HKEY hKey, LPCWSTR name, LPDWORD reserved, LPDWORD type, L
 LONG RegSetValueExW(HKEY hKey, LPCWSTR name, DWORD, DWORD type, const BYTE* data, DWORD size) {
     if (!data && size) return ERROR_INVALID_PARAMETER;
     Registry& r = TheRegistry();
-    std::unique_lock<std::mutex> g(r.lock);
+    std::unique_lock<std::recursive_mutex> g(r.lock);
     std::shared_ptr<OpenKey> key;
     LONG err = Enter(r, hKey, KEY_SET_VALUE, key);
     if (err != ERROR_SUCCESS) return err;
@@ -1410,7 +1441,7 @@ LONG RegSetValueExW(HKEY hKey, LPCWSTR name, DWORD, DWORD type, const BYTE* data
 
 LONG RegDeleteValueW(HKEY hKey, LPCWSTR name) {
     Registry& r = TheRegistry();
-    std::unique_lock<std::mutex> g(r.lock);
+    std::unique_lock<std::recursive_mutex> g(r.lock);
     std::shared_ptr<OpenKey> key;
     LONG err = Enter(r, hKey, KEY_SET_VALUE, key);
     if (err != ERROR_SUCCESS) return err;
@@ -1434,7 +1465,7 @@ LONG RegDeleteValueW(HKEY hKey, LPCWSTR name) {
 LONG RegEnumKeyExW(HKEY hKey, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD, LPWSTR keyClass, LPDWORD classChars,
                    LPFILETIME lastWrite) {
     Registry& r = TheRegistry();
-    std::unique_lock<std::mutex> g(r.lock);
+    std::unique_lock<std::recursive_mutex> g(r.lock);
     std::shared_ptr<OpenKey> key;
     LONG err = Enter(r, hKey, KEY_ENUMERATE_SUB_KEYS, key);
     if (err != ERROR_SUCCESS) return err;
@@ -1459,7 +1490,7 @@ LONG RegEnumValueW(HKEY hKey, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWO
                    LPDWORD size) {
     if (reserved) return ERROR_INVALID_PARAMETER;
     Registry& r = TheRegistry();
-    std::unique_lock<std::mutex> g(r.lock);
+    std::unique_lock<std::recursive_mutex> g(r.lock);
     std::shared_ptr<OpenKey> key;
     LONG err = Enter(r, hKey, KEY_QUERY_VALUE, key);
     if (err != ERROR_SUCCESS) return err;
@@ -1479,7 +1510,7 @@ LONG RegQueryInfoKeyW(HKEY hKey, LPWSTR keyClass, LPDWORD classChars, LPDWORD, L
                       LPDWORD maxClassChars, LPDWORD values, LPDWORD maxValueNameChars, LPDWORD maxValueBytes,
                       LPDWORD securityDescriptorBytes, LPFILETIME lastWrite) {
     Registry& r = TheRegistry();
-    std::unique_lock<std::mutex> g(r.lock);
+    std::unique_lock<std::recursive_mutex> g(r.lock);
     std::shared_ptr<OpenKey> key;
     LONG err = Enter(r, hKey, KEY_QUERY_VALUE, key);
     if (err != ERROR_SUCCESS) return err;
@@ -1526,19 +1557,19 @@ namespace zuvo::registry {
 
 std::string DatabasePath() {
     Registry& r = TheRegistry();
-    std::lock_guard<std::mutex> g(r.lock);
+    std::lock_guard<std::recursive_mutex> g(r.lock);
     return r.Path();
 }
 
 sqlite3* UseMemoryMachineHive() {
     Registry& r = TheRegistry();
-    std::lock_guard<std::mutex> g(r.lock);
+    std::lock_guard<std::recursive_mutex> g(r.lock);
     return r.UseMemory();
 }
 
 LONG DeleteKeyTree(HKEY hKey, LPCWSTR subKey) {
     Registry& r = TheRegistry();
-    std::unique_lock<std::mutex> g(r.lock);
+    std::unique_lock<std::recursive_mutex> g(r.lock);
     std::shared_ptr<OpenKey> parent;
     LONG err = Enter(r, hKey, 0, parent);
     if (err != ERROR_SUCCESS) return err;
@@ -1560,15 +1591,48 @@ LONG DeleteKeyTree(HKEY hKey, LPCWSTR subKey) {
     return db.Commit();
 }
 
+WritingTogether::WritingTogether(HKEY hive) {
+    Registry& r = TheRegistry();
+    r.lock.lock();
+    Prepare(r);
+    std::shared_ptr<OpenKey> root;
+    m_error = Resolve(r, hive, root);
+    if (m_error == ERROR_SUCCESS) {
+        m_hive = root->hive;
+        r.Of(m_hive).EndReading();
+        m_error = r.Of(m_hive).BeginTogether();
+    }
+    if (m_error != ERROR_SUCCESS) {
+        m_hive = -1;
+        r.lock.unlock();
+    }
+}
+
+LONG WritingTogether::Commit() {
+    if (m_hive < 0) return m_error;
+    Registry& r = TheRegistry();
+    m_error = r.Of(m_hive).EndTogether(true);
+    m_hive = -1;
+    r.lock.unlock();
+    return m_error;
+}
+
+WritingTogether::~WritingTogether() {
+    if (m_hive < 0) return;
+    Registry& r = TheRegistry();
+    r.Of(m_hive).EndTogether(false);
+    r.lock.unlock();
+}
+
 ReadingTogether::ReadingTogether() {
     Registry& r = TheRegistry();
-    std::lock_guard<std::mutex> g(r.lock);
+    std::lock_guard<std::recursive_mutex> g(r.lock);
     ++r.reading;
 }
 
 ReadingTogether::~ReadingTogether() {
     Registry& r = TheRegistry();
-    std::lock_guard<std::mutex> g(r.lock);
+    std::lock_guard<std::recursive_mutex> g(r.lock);
     if (--r.reading == 0) r.EndReading();
 }
 

@@ -1,5 +1,7 @@
 #include "CRuntimeDatabase.h"
 
+#include "platform/Registry.h"
+
 #include "CConfiguration.h"
 #include "CCoreInit.h"
 #include "CLogger.h"
@@ -173,7 +175,11 @@ void CRuntimeDatabase::SetPrefSetting() {
         static_cast<DWORD>(m_manualHttpDetectTimeout.load()),
         static_cast<DWORD>(m_httpDelayTimeout.load()),
     };
+    // One save is one transaction: a process killed during it leaves the
+    // earlier set whole, never part of each.
+    zuvo::registry::WritingTogether save(HKEY_LOCAL_MACHINE);
     for (int i = 0; i < PREF_COUNT; ++i) CMachineProperty(PREF_NAMES[i], values[i], true, NRegEntries::APP_PROP_PATH);
+    save.Commit();
 }
 
 const char* CRuntimeDatabase::GetReqPassUserName() const {

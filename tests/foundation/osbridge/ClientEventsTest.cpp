@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/resource.h>
 
 #include <memory>
 #include <set>
@@ -110,15 +112,57 @@ TEST_F(ExtInterfaceTest, InternalClientConnectedFollowsRegistrations) {
     channel->UnRegisterExtInterface(u"Ordinary");
 }
 
-TEST_F(ExtInterfaceTest, AClientWhoseEventsCannotBeMadeIsKeptButNeverSignalled) {
+TEST_F(ExtInterfaceTest, AClientWhoseEventsCannotBeMadeIsRefused) {
     auto channel = MakeChannel();
     // A name too long for any event: the first event already fails.
     std::u16string huge(400, u'k');
-    EXPECT_TRUE(channel->RegisterExtInterface(huge.c_str(), false, true));
-    EXPECT_TRUE(channel->IsInternalClientConnected());
-    channel->SetEvent(EXT_EVENT_PREMIUM_NOTIFICATION);  // nothing to set, nothing breaks
-    EXPECT_TRUE(channel->UnRegisterExtInterface(huge.c_str()));
+    EXPECT_FALSE(channel->RegisterExtInterface(huge.c_str(), false, true));
     EXPECT_FALSE(channel->IsInternalClientConnected());
+    channel->SetEvent(EXT_EVENT_PREMIUM_NOTIFICATION);  // nothing to set, nothing breaks
+    EXPECT_FALSE(channel->UnRegisterExtInterface(huge.c_str()));
+}
+
+// The descriptors this process has open.
+int DescriptorsOpenNow() {
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.') ++count;
+        closedir(dir);
+    }
+    return count - 1;  // the listing's own
+}
+
+// With the process's descriptors nearly spent, an internal client (17
+// events) cannot have all its events: it is refused, and the events made
+// before the limit was reached are closed again. Once descriptors are free,
+// the same client registers whole.
+ZUVO_CHILD_ROLE(register_with_few_descriptors) {
+    auto channel = MakeChannel();
+    // The channel's own first use, before the count.
+    if (!channel->RegisterExtInterface(u"Warm", false, false) || !channel->UnRegisterExtInterface(u"Warm")) return 2;
+    const int before = DescriptorsOpenNow();
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 3;
+    rlimit few = limit;
+    few.rlim_cur = static_cast<rlim_t>(before + 6);
+    if (setrlimit(RLIMIT_NOFILE, &few) != 0) return 4;
+    const bool registered = channel->RegisterExtInterface(u"Starved", false, true);
+    const int after = DescriptorsOpenNow();
+    const bool connected = channel->IsInternalClientConnected();
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 5;
+    if (registered) return 6;
+    if (after != before) return 7;
+    if (connected) return 8;
+    if (!ExistingEvents(u"Starved").empty()) return 9;
+    if (!channel->RegisterExtInterface(u"Starved", false, true)) return 10;
+    if (ExistingEvents(u"Starved") != kInternalEvents) return 11;
+    return channel->UnRegisterExtInterface(u"Starved") ? 0 : 12;
+}
+
+TEST_F(ExtInterfaceTest, AClientRegisteredWhileDescriptorsAreSpentIsRefusedAndLeavesNothingOpen) {
+    zuvo::test::ChildProcess child("register_with_few_descriptors");
+    EXPECT_EQ(child.Wait(), 0);
 }
 
 // Terminate runs once per process, so it is tried in a process of its own.

@@ -13,7 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "MachineRootFixture.h"
+#include "SecondUsersFixture.h"
 #include "RunProgram.h"
 #include "platform/IpHelper.h"
 #include "platform/MachineModel.h"
@@ -687,6 +689,50 @@ TEST(ScenarioTest, AWorldNamesOneServerOrAnHttpsServerApart) {
         ASSERT_TRUE(ParseScenario(text, again, error)) << text << " -> " << error;
         EXPECT_EQ(again.worlds, m.worlds) << text;
         EXPECT_EQ(text.find(R"("https")") != std::string::npos, !c.wispr.https.empty()) << text;
+    }
+}
+
+// The user args[0] asks for the stored profile's key in clear: 0 when it
+// gets the protected form, 5 when the key itself.
+ZUVO_CHILD_ROLE(machine_profile_reader) {
+    if (!zuvo::test::BecomeUser(args.at(0))) return 100;
+    HANDLE client = nullptr;
+    DWORD version = 0;
+    if (WlanOpenHandle(2, nullptr, &version, &client) != ERROR_SUCCESS) return 2;
+    GUID iface{};
+    if (!ParseGuid(kWifiGuid, iface)) return 3;
+    LPWSTR xml = nullptr;
+    DWORD flags = WLAN_PROFILE_GET_PLAINTEXT_KEY;
+    if (WlanGetProfile(client, &iface, u"HomeNet", nullptr, &xml, &flags, nullptr) != ERROR_SUCCESS) return 4;
+    const std::string doc = zuvo::text::ToUtf8(xml);
+    WlanFreeMemory(xml);
+    WlanCloseHandle(client, nullptr);
+    if (doc.find("correct horse") != std::string::npos) return 5;
+    return doc.find("<protected>true</protected>") != std::string::npos ? 0 : 6;
+}
+
+class MachineMembers : public zuvo::test::SecondUsersOf<zuvo::test::MachineRootTest> {};
+
+TEST_F(MachineMembers, AProfilesKeyInClearIsForRootAndTheRootsOwnerAloneOthersGetItProtected) {
+    std::string error;
+    ASSERT_TRUE(LoadScenario(ZUVO_SAMPLE_SCENARIO, error)) << error;
+    HANDLE client = nullptr;
+    DWORD version = 0, reason = 0;
+    ASSERT_EQ(WlanOpenHandle(2, nullptr, &version, &client), ERROR_SUCCESS);
+    GUID iface{};
+    ASSERT_TRUE(ParseGuid(kWifiGuid, iface));
+    const std::u16string home = ProfileXml("HomeNet", "WPA2PSK", "AES", "correct horse", false);
+    ASSERT_EQ(WlanSetProfile(client, &iface, 0, home.c_str(), nullptr, TRUE, nullptr, &reason), ERROR_SUCCESS);
+    LPWSTR xml = nullptr;
+    DWORD flags = WLAN_PROFILE_GET_PLAINTEXT_KEY;
+    ASSERT_EQ(WlanGetProfile(client, &iface, u"HomeNet", nullptr, &xml, &flags, nullptr), ERROR_SUCCESS);
+    EXPECT_NE(zuvo::text::ToUtf8(xml).find("<keyMaterial>correct horse</keyMaterial>"), std::string::npos);
+    WlanFreeMemory(xml);
+    WlanCloseHandle(client, nullptr);
+    for (const std::string& member : Members()) {
+        SCOPED_TRACE(member);
+        zuvo::test::ChildProcess reader("machine_profile_reader", {member});
+        EXPECT_EQ(reader.Wait(), 0);
     }
 }
 

@@ -395,6 +395,24 @@ namespace {
 
 // This process remembers the keys it has opened; another process deleting
 // one must still leave the create-then-read-or-write pattern working.
+TEST_F(RegistryProcesses, AViewCopyAKilledWriterLeftIsSweptAndALiveWritersIsNot) {
+    // A writer gone (a child that has ended and been reaped) and one alive
+    // (this process's parent), each with a copy under way.
+    pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string deadCopy = m_root.Path() + "/registry-view.db.tmp." + std::to_string(gone);
+    const std::string liveCopy = m_root.Path() + "/registry-view.db.tmp." + std::to_string(getppid());
+    for (const std::string& path : {deadCopy, liveCopy}) std::ofstream(path) << "half a copy";
+    // The next writer to open the hive for its copies sweeps.
+    std::string out;
+    EXPECT_EQ(RunTool({"set", "HKLM\\Software\\Telvora\\Zuvo", "Swept", "REG_DWORD", "1"}, out), 0);
+    EXPECT_NE(access(deadCopy.c_str(), F_OK), 0);
+    EXPECT_EQ(access(liveCopy.c_str(), F_OK), 0);
+    unlink(liveCopy.c_str());
+}
+
 TEST_F(RegistryProcesses, AKeyDeletedByAnotherProcessIsMadeAgainByTheNextWrite) {
     const char16_t* kChild = u"Software\\Telvora\\Zuvo\\Child";
     auto create = [](const char16_t* path) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -7,6 +9,8 @@
 #include "CConfiguration.h"
 #include "CCoreInit.h"
 #include "CRuntimeDatabase.h"
+#include "ChildProcess.h"
+#include "Eventually.h"
 #include "MachineRootFixture.h"
 #include "platform/Registry.h"
 
@@ -188,6 +192,58 @@ TEST(RuntimeDatabaseRecord, ReadersDuringWritesSeeWholeValues) {
     }
     writer.join();
     EXPECT_TRUE(whole);
+}
+
+// Saves the preferences again and again, the nine time-outs all 101, then
+// all 202, until it is killed.
+ZUVO_CHILD_ROLE(runtime_preferences_saver) {
+    CRuntimeDatabase& db = CRuntimeDatabase::GetInstance();
+    for (LONG v = 101;; v = v == 101 ? 202 : 101) {
+        db.SetManualConnectTimeout(v);
+        db.SetManualObtainTimeout(v);
+        db.SetAutoConnectTimeout(v);
+        db.SetAutoObtainTimeout(v);
+        db.SetDisconnectTimeout(v);
+        db.SetAutoHttpDetectFirstTimeout(v);
+        db.SetAutoHttpDetectTimeout(v);
+        db.SetManualHttpDetectTimeout(v);
+        db.SetHttpDelayTimeout(v);
+        db.SetPrefSetting();
+    }
+    return 0;
+}
+
+TEST_F(RuntimeDatabase, ASaveKilledAtAnyMomentLeavesTheEarlierOrTheLaterSetWhole) {
+    const char16_t* const names[] = {
+        u"Manual connect timeout",   u"Manual obtain timeout",      u"Auto connect timeout",
+        u"Auto obtain timeout",      u"Disconnect timeout",         u"Auto http detect first timeout",
+        u"Auto http detect timeout", u"Manual http detect timeout", u"Http delay timeout"};
+    std::mt19937 random(20261217);
+    std::uniform_int_distribution<int> moment(0, 3000);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        // The earlier set, all 7.
+        for (const char16_t* name : names) WriteDword(name, 7);
+        zuvo::test::ChildProcess saver("runtime_preferences_saver");
+        // Killed once it has saved (the first round: a save of its own).
+        ASSERT_TRUE(zuvo::test::Eventually([&] {
+            DWORD v = 0;
+            return ReadDword(names[0], v) && (v == 101 || v == 202);
+        }));
+        // At an arbitrary moment of its saves.
+        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        saver.Kill(SIGKILL);
+        saver.Wait();
+        std::vector<DWORD> stored;
+        for (const char16_t* name : names) {
+            DWORD v = 0;
+            ASSERT_TRUE(ReadDword(name, v));
+            stored.push_back(v);
+        }
+        EXPECT_TRUE(stored == std::vector<DWORD>(9, 7) || stored == std::vector<DWORD>(9, 101) ||
+                    stored == std::vector<DWORD>(9, 202))
+            << stored[0] << " " << stored[4] << " " << stored[8];
+    }
 }
 
 }  // namespace

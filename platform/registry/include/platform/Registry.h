@@ -127,4 +127,26 @@ public:
     ReadingTogether(const ReadingTogether&) = delete;
     ReadingTogether& operator=(const ReadingTogether&) = delete;
 };
+
+// One transaction of the process's changes to one hive (HKEY_LOCAL_MACHINE or
+// HKEY_CURRENT_USER), for a set of values that belongs together: from its
+// making to Commit, every change this thread makes to that hive joins it, and
+// other threads' registry calls wait; Commit makes them all durable at once,
+// and a scope ended without Commit (or a process killed before it) leaves
+// none of them. Keep it short: the hive's write lock is held throughout.
+class WritingTogether {
+public:
+    explicit WritingTogether(HKEY hive);
+    ~WritingTogether();
+    // ERROR_SUCCESS once the changes are committed; otherwise none is kept.
+    LONG Commit();
+    // Whether the transaction began (ERROR_SUCCESS), or why not.
+    LONG Error() const { return m_error; }
+    WritingTogether(const WritingTogether&) = delete;
+    WritingTogether& operator=(const WritingTogether&) = delete;
+
+private:
+    int m_hive = -1;
+    LONG m_error = ERROR_SUCCESS;
+};
 }  // namespace zuvo::registry

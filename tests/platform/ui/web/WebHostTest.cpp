@@ -155,6 +155,18 @@ ZUVO_CHILD_ROLE(member_reads_browser_data) {
     return 0;
 }
 
+// The scratch folder of the host with that process id: its name carries the
+// id ("" when there is none).
+std::string ScratchOf(int pid) {
+    const std::string prefix = "zuvo-webhost-" + std::to_string(pid) + "-";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/tmp", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0) return entry.path().string();
+    }
+    return {};
+}
+
 class WebHost : public WebBrowserTest {
 protected:
     void SetUp() override {
@@ -428,6 +440,11 @@ TEST_F(WebHost, KillingTheHostMidLoadGivesNavigateErrorAndANewNavigationWorks) {
     ASSERT_TRUE(PumpWebUntil([&] { return !server.Requests().empty(); }, 30000));
     int pid = zuvo::web::HostProcessOf(dlg_.GetDlgItem(1657)->m_hWnd);
     ASSERT_GT(pid, 0);
+    // A host started by root works in a scratch folder of its own (its HOME).
+    const std::string killedScratch = geteuid() == 0 ? ScratchOf(pid) : std::string();
+    if (geteuid() == 0) {
+        ASSERT_FALSE(killedScratch.empty()) << "no scratch folder of host " << pid;
+    }
     kill(pid, SIGKILL);
     ASSERT_TRUE(WaitFor("error " + slow)) << ::testing::PrintToString(dlg_.events);
     EXPECT_TRUE(Saw("error " + slow + " 0x800C0007"));
@@ -438,6 +455,12 @@ TEST_F(WebHost, KillingTheHostMidLoadGivesNavigateErrorAndANewNavigationWorks) {
     int second = zuvo::web::HostProcessOf(dlg_.GetDlgItem(1657)->m_hWnd);
     EXPECT_GT(second, 0);
     EXPECT_NE(second, pid);
+    if (geteuid() == 0) {
+        // The killed host's folder is swept by the next host; the live
+        // one's stays.
+        EXPECT_NE(access(killedScratch.c_str(), F_OK), 0) << killedScratch;
+        EXPECT_FALSE(ScratchOf(second).empty()) << "no scratch folder of host " << second;
+    }
 }
 
 TEST_F(WebHost, ThePageRunsSandboxedAndTheHostTakesNothingOfTheControlButItsSocket) {
