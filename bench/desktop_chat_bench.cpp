@@ -1,8 +1,12 @@
 // Speed goal of the chat view's arrivals: ReceiveMessage of 1,000 messages
 // into one conversation shown on screen (the history kept, shown and
-// scrolled to its end after each, the view painted), against the same
-// growing text set with SetWindowTextW into a plain multi-line edit, scrolled
-// to its end and painted after each message (goal at most 1.5x).
+// scrolled to its end after each, the view painted), against the same lines
+// appended to the end of a plain multi-line edit (EM_SETSEL to its end and
+// EM_REPLACESEL), scrolled to its end and painted after each message: the
+// fastest honest way to show a growing text (goal at most 1.5x). The
+// argument is the history before the first message: 0 empty, 1 at the
+// view's bound of 256 K characters (the baseline's edit holds as many), so
+// that a line's cost is seen not to grow with the history.
 // Run with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
 #include <benchmark/benchmark.h>
 
@@ -40,11 +44,22 @@ std::u16string MessageText(int n) {
     return u"message " + std::u16string(60, u'm') + u" " + std::u16string(1, static_cast<char16_t>(u'0' + n % 10));
 }
 
+// The history the argument asks for before the first timed message: at the
+// bound, lines of the same kind up to 256 K characters.
+constexpr int kHistoryBound = 256 * 1024;
+std::u16string Prefill(int64_t atBound) {
+    std::u16string history;
+    for (int i = 0; atBound && static_cast<int>(history.size()) < kHistoryBound - 100; ++i)
+        history += u"  12:00:00 PM   Bob:\r\n  " + MessageText(i) + u"\r\n\r\n";
+    return history;
+}
+
 void BM_ChatReceive1000(benchmark::State& state) {
     Root();
     CRefCountPtr<SGuiUserInfo> partner(new SGuiUserInfo);
     partner->m_nickName = CZuvoString(u"Bob");
     partner->m_userId = 41;
+    const std::u16string before = Prefill(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         CChatView view(partner);
@@ -54,6 +69,14 @@ void BM_ChatReceive1000(benchmark::State& state) {
         InstantMessaging::MsgInfo_t msg;
         msg.from = "bob^41@chat.zuvo.example/Zuvo";
         std::u16string text;
+        if (!before.empty()) {
+            // One long line that brings the history to its bound.
+            text = before;
+            msg.text = text.data();
+            view.ReceiveMessage(&msg);
+            view.UpdateWindow();
+            zuvo::ui::headless::DispatchPending();
+        }
         state.ResumeTiming();
         for (int i = 0; i < kMessages; ++i) {
             text = MessageText(i);
@@ -70,20 +93,28 @@ void BM_ChatReceive1000(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
 
-void BM_Baseline_EditSetText1000(benchmark::State& state) {
+void BM_Baseline_EditAppend1000(benchmark::State& state) {
     Root();
+    const std::u16string before = Prefill(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         HWND host = ::CreateWindowExW(0, u"Static", u"", WS_POPUP | WS_VISIBLE, 20, 20, 460, 360, nullptr, nullptr,
                                       nullptr, nullptr);
         HWND edit = ::CreateWindowExW(0, u"Edit", u"", kEditStyle, 6, 80, 440, 180, host, nullptr, nullptr, nullptr);
         zuvo::ui::headless::DispatchPending();
-        std::u16string history;
+        ::SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
+        ::SetWindowTextW(edit, before.c_str());
+        ::SendMessageW(edit, WM_VSCROLL, SB_BOTTOM, 0);
+        ::UpdateWindow(host);
+        zuvo::ui::headless::DispatchPending();
+        std::u16string line;
         state.ResumeTiming();
         for (int i = 0; i < kMessages; ++i) {
             // The same line as the view's: time, name and text.
-            history += u"  12:00:00 PM   Bob:\r\n  " + MessageText(i) + u"\r\n\r\n";
-            ::SetWindowTextW(edit, history.c_str());
+            line = u"  12:00:00 PM   Bob:\r\n  " + MessageText(i) + u"\r\n\r\n";
+            const LRESULT end = ::SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0);
+            ::SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(end), end);
+            ::SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(line.c_str()));
             ::SendMessageW(edit, WM_VSCROLL, SB_BOTTOM, 0);
             ::UpdateWindow(host);
             zuvo::ui::headless::DispatchPending();
@@ -96,8 +127,8 @@ void BM_Baseline_EditSetText1000(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kMessages);
 }
 
-BENCHMARK(BM_ChatReceive1000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Baseline_EditSetText1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ChatReceive1000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Baseline_EditAppend1000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -175,6 +175,15 @@ constexpr int kFloodAps = 500;
 // sending, receiving, finished.
 constexpr unsigned kCcmpStates[] = {0, 1, 2, 3, 5};
 
+// A WM_QUIT left in the thread's queue by an earlier case (a main window
+// that ended posts one) stops every later DispatchPending at once: a case
+// after it would time its posting alone.
+void DropLeftoverQuit() {
+    MSG m;
+    while (::PeekMessageW(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+}
+
 void PostFlood(HWND main, const CAPListReport& aps) {
     for (int i = 0; i < kWebLines; ++i) {
         auto* message = new CC2AHTTPReportMsg();
@@ -213,6 +222,7 @@ void BM_ReportFlood(benchmark::State& state) {
     hl::DispatchPending();
     main.OpenTechWindow();
     const CAPListReport aps = ApList(kFloodAps);
+    DropLeftoverQuit();
     for (auto _ : state) {
         PostFlood(main.m_hWnd, aps);
         hl::DispatchPending();
@@ -235,6 +245,9 @@ struct SPlainLists {
     std::vector<std::vector<std::u16string>> apTexts;
 };
 SPlainLists* g_plain = nullptr;
+// The bare objects the plain window has handled.
+int g_handled = 0;
+constexpr int kFloodObjects = kWebLines + kDriverEvents + kCcmpEvents + 2;
 
 void Append(CListCtrl& list, int limit, const std::vector<std::u16string>& texts) {
     if (list.GetItemCount() >= limit) list.DeleteItem(0);
@@ -272,6 +285,7 @@ LRESULT PlainReportProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     }
     delete object;
+    ++g_handled;
     return 0;
 }
 
@@ -298,7 +312,9 @@ void BM_Baseline_BareObjectsToPlainLists(benchmark::State& state) {
     plain.general->Create(WS_CHILD | ES_MULTILINE, RECT{0, 0, 500, 300}, CWnd::FromHandle(window), 5);
     g_plain = &plain;
     const std::u16string generalText(900, u'g');
+    DropLeftoverQuit();
     for (auto _ : state) {
+        g_handled = 0;
         for (int i = 0; i < kWebLines; ++i)
             ::PostMessageW(window, WM_USER + 10,
                            reinterpret_cast<WPARAM>(new SBareObject{
@@ -319,6 +335,12 @@ void BM_Baseline_BareObjectsToPlainLists(benchmark::State& state) {
         ::PostMessageW(window, WM_USER + 10, reinterpret_cast<WPARAM>(new SBareObject{3, {generalText}}), 0);
         ::PostMessageW(window, WM_USER + 10, reinterpret_cast<WPARAM>(new SBareObject{4, {}}), 0);
         hl::DispatchPending();
+        if (g_handled != kFloodObjects) {
+            state.SkipWithError(("the plain window handled " + std::to_string(g_handled) + " of " +
+                                 std::to_string(kFloodObjects) + " objects")
+                                    .c_str());
+            break;
+        }
     }
     g_plain = nullptr;
     plain = SPlainLists();

@@ -325,19 +325,42 @@ CString CChatView::GetInputText() {
     return text;
 }
 
-void CChatView::AppendToHistory(CString& history, const CString& line) {
+int CChatView::AppendToHistory(CString& history, const CString& line) {
     history += line;
-    if (history.GetLength() <= HISTORY_KEEP_CHARS + HISTORY_KEEP_CHARS / 4) return;
+    if (history.GetLength() <= HISTORY_KEEP_CHARS + HISTORY_KEEP_CHARS / 4) return 0;
     // The oldest lines go whole: the cut ends after a line break.
     const int from = history.GetLength() - HISTORY_KEEP_CHARS;
     int cut = from;
     while (cut > 0 && !(history.GetAt(cut - 1) == u'\n')) --cut;
     history.Delete(0, cut);
+    return cut;
 }
 
 void CChatView::ShowHistory() {
     if (const SChatConversation* current = GetConversation(m_nCurrent); current && m_hWnd)
         SetDlgItemText(HISTORY_ID, current->history);
+}
+
+void CChatView::ShowAppendedLine(const CString& line, int cut) {
+    const SChatConversation* current = GetConversation(m_nCurrent);
+    CWnd* edit = m_hWnd ? GetDlgItem(HISTORY_ID) : nullptr;
+    if (!current || !edit) return;
+    // The edit shows the history as it was before the line: otherwise (never
+    // shown yet, or changed by someone else) it gets the whole history.
+    const int shown = edit->GetWindowTextLength();
+    if (shown + line.GetLength() - cut != current->history.GetLength() || shown < cut) {
+        ShowHistory();
+        return;
+    }
+    // The history's bound is the view's, not the edit's typing limit.
+    edit->SendMessage(EM_SETLIMITTEXT, 0, 0);
+    if (cut > 0) {
+        edit->SendMessage(EM_SETSEL, 0, cut);
+        edit->SendMessage(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(u""));
+    }
+    const int end = shown - cut;
+    edit->SendMessage(EM_SETSEL, end, end);
+    edit->SendMessage(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(line.GetString()));
 }
 
 void CChatView::SendCurrentMessage() {
@@ -362,9 +385,8 @@ void CChatView::SendCurrentMessage() {
         } else {
             SetDlgItemText(INPUT_ID, u"");
             // The user's own text goes in as an argument, never as a format.
-            AppendToHistory(current.history,
-                            u"  " + GetTimeText() + u"   " + m_OwnNickName + u":\r\n  " + text + u"\r\n\r\n");
-            ShowHistory();
+            const CString line = u"  " + GetTimeText() + u"   " + m_OwnNickName + u":\r\n  " + text + u"\r\n\r\n";
+            ShowAppendedLine(line, AppendToHistory(current.history, line));
         }
     }
     ScrollHistoryToEnd();
@@ -378,8 +400,8 @@ void CChatView::ReceiveMessage(const InstantMessaging::MsgInfo_t* msg) {
     for (int i = 0; i < GetConversationCount(); ++i) {
         SChatConversation& conversation = m_Conversations[static_cast<size_t>(i)];
         if (!conversation.partner || _wcsicmp(DisplayName(conversation.partner), sender) != 0) continue;
-        AppendToHistory(conversation.history, line);
-        if (i == m_nCurrent) ShowHistory();
+        const int cut = AppendToHistory(conversation.history, line);
+        if (i == m_nCurrent) ShowAppendedLine(line, cut);
         else if (m_Tabs.m_hWnd) m_Tabs.SetHighlight(i, true);
     }
     if (!m_hWnd) return;

@@ -129,8 +129,15 @@ protected:
     void ScrollHistoryToEnd();
     void RepaintPictures();
     void ShowHistory();
+    // Shows `line`, just appended to the current conversation's history of
+    // which `cut` characters went at its front, by appending it to the
+    // history edit: the cost of an arriving line does not grow with the
+    // history.
+    void ShowAppendedLine(const CString& line, int cut);
     CString GetInputText();
-    static void AppendToHistory(CString& history, const CString& line);
+    // Appends `line`; the characters cut at the front to keep the history
+    // within its bound are counted in the result.
+    static int AppendToHistory(CString& history, const CString& line);
 
     void OnTabChange(NMHDR* header, LRESULT* result);
     void OnShowWindow(BOOL show, UINT status);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "CBaseMsgBox.h"
 #include "CC2AMsgLogic.h"
@@ -33,7 +35,9 @@
 #include "NRegEntries.h"
 #include "RunningWindow.h"
 #include "SendHitUtil.h"
+#include "platform/MachineRoot.h"
 #include "platform/Registry.h"
+#include "platform/Services.h"
 #include "platform/Sync.h"
 #include "platform/WinError.h"
 #include "platform/ui/afx/AfxSock.h"
@@ -69,6 +73,41 @@ void Trace(LogTraceDebugLevel level, unsigned line, unsigned id, const char* for
 // A DWORD of the user's application key; a value of another type reads as
 // absent (0).
 DWORD UserValue(const WCHAR* name) { return static_cast<DWORD>(CProperty(name, NRegEntries::APP_PROP_PATH)); }
+
+// Why the engine's sessions could not be opened, as the service's state
+// tells it: a person who started the program reads it on standard error
+// (the program ends without a window, so nothing else would say it).
+std::string WhyNoEngine() {
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    if (manager == nullptr) {
+        const DWORD error = GetLastError();
+        return error == ERROR_ACCESS_DENIED
+                   ? "access denied to the machine root's services (error 5): this user is "
+                     "neither the root's owner nor a member of its group"
+                   : "the machine root's services cannot be read (error " + std::to_string(error) + ")";
+    }
+    std::string why;
+    SC_HANDLE service = OpenServiceW(manager, u"Warden", SERVICE_QUERY_STATUS);
+    SERVICE_STATUS status{};
+    if (service == nullptr) {
+        const DWORD error = GetLastError();
+        why = error == ERROR_SERVICE_DOES_NOT_EXIST
+                  ? "the engine's service Warden is not installed on this machine root (register it with 'warden "
+                    "-Service')"
+                  : "the engine's service Warden cannot be queried (error " + std::to_string(error) + ")";
+    } else if (!QueryServiceStatus(service, &status) || status.dwCurrentState != SERVICE_RUNNING) {
+        why =
+            "the engine's service Warden is not running and could not be started from here (root or the machine "
+            "root's owner starts it: 'zuvo-sc start Warden'; 'zuvo-sc query Warden' shows its last exit)";
+    } else {
+        why =
+            "the engine's service Warden runs but opened no session for this program (its engine may still be "
+            "starting; see the service's trace log)";
+    }
+    if (service != nullptr) CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+    return why;
+}
 
 }  // namespace
 
@@ -189,8 +228,12 @@ BOOL CZuvoApp::InitInstance() {
 
     if (OfferPendingUpgrade()) return FALSE;
     if (!m_bSdkInitialized) {
-        // No engine: no window, no tray icon, no message.
+        // No engine: no window, no tray icon, no message box; the reason
+        // goes to standard error and the exit code says the start failed.
         Trace(LOG_LEVEL_ERROR, __LINE__, kTraceSdkClosed, "%d|%d|", 0, 0);
+        std::fprintf(stderr, "zuvo: cannot start: %s; machine root %s\n", WhyNoEngine().c_str(),
+                     zuvo::machine::RootPath().c_str());
+        m_bNoEngine = true;
         return FALSE;
     }
 
@@ -326,7 +369,8 @@ int CZuvoApp::ExitInstance() {
     if (NConductorGlobals::SysEventsMan == &m_SysEvents) NConductorGlobals::SysEventsMan = nullptr;
     CProperty::Release();
     CMachineProperty::Release();
-    return CBaseApp::ExitInstance();
+    const int code = CBaseApp::ExitInstance();
+    return m_bNoEngine ? 1 : code;
 }
 
 void CZuvoApp::SetTrayState(int state) {

@@ -86,6 +86,8 @@ private:
     unsigned m_nCampaignId = 0;
     unsigned m_nChannelId = 0;
     bool m_bSdkInitialized = false;
+    // The start ended because the engine's sessions could not be opened.
+    bool m_bNoEngine = false;
     bool m_bActiveSyncRegistered = false;
     bool m_bCrashed = false;
     bool m_bHitsActive = false;

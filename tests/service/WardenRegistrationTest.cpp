@@ -88,6 +88,19 @@ TEST(WardenRegistration, SwitchesWriteAndRemoveTheKeysAndTheServiceEntry) {
     // A switch word followed by more text matches nothing: the program runs.
     EXPECT_EQ(Warden({"-Service", "extra"}), ERROR_FILE_NOT_FOUND);
     EXPECT_FALSE(KeyExists(kClassKey));
+    // An unknown switch is refused with the usage (exit 2) before anything
+    // is touched: it neither runs nor registers.
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"-Servce"}, {"--version"}, {"-Service-"}, {"-RegServer", "-x"}, {"--Service"}, {"-Embed"}}) {
+        std::vector<std::string> argv{std::string(ZUVO_BIN_DIR) + "/warden"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const zuvo::test::ProgramResult r = zuvo::test::RunProgram(argv, true);
+        EXPECT_EQ(r.exitCode, 2) << args.back() << ": " << r.output;
+        EXPECT_NE(r.output.find("unknown switch '" + args.back() + "'"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("usage: warden"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("Service started"), std::string::npos) << r.output;
+    }
+    EXPECT_FALSE(KeyExists(kClassKey));
 
     struct SRow {
         std::u16string key, name, value;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CZuvoEngParser.h"
@@ -137,6 +138,34 @@ TEST(WardenService, APlainLocalServerEndsWithItsLastClient) {
 
     engine.Release();
     EXPECT_TRUE(zuvo::test::Eventually([&] { return WardensOfRoot(root).empty(); }));
+}
+
+// Started by hand, the program serves the class as a plain local server and
+// says so; "Service started" is a service's alone.
+TEST(WardenService, AProgramStartedByHandSaysItIsAPlainLocalServerNotAService) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(service_scenario::kOneOpenNetwork);
+    if (!scenario.RunBody()) return;
+    ASSERT_EQ(zuvo::test::RunProgram({std::string(ZUVO_BIN_DIR) + "/warden", "-RegServer"}).exitCode, 0);
+    const char* root = std::getenv("ZUVO_ROOT");
+    ASSERT_NE(root, nullptr);
+    zuvo::test::ProgramResult byHand;
+    std::thread serving([&] { byHand = zuvo::test::RunProgram({std::string(ZUVO_BIN_DIR) + "/warden"}); });
+    const std::string socket = std::string(root) + "/services/com-F4F730A7-8BAD-4368-A446-C20B58270834.sock";
+    EXPECT_TRUE(zuvo::test::Eventually([&] { return access(socket.c_str(), F_OK) == 0; }));
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    zuvo::warden::RegisterZuvoEngProxy();
+    {
+        CComPtr<IZuvoEng> engine;
+        EXPECT_EQ(CoCreateInstance(CLSID_ZuvoEng, nullptr, CLSCTX_LOCAL_SERVER, IID_IZuvoEng,
+                                   reinterpret_cast<void**>(&engine)),
+                  S_OK);
+    }
+    // Its last client gone, the program ends.
+    serving.join();
+    EXPECT_EQ(byHand.exitCode, 0);
+    EXPECT_EQ(byHand.output.find("Service started"), std::string::npos) << byHand.output;
+    EXPECT_NE(byHand.output.find("plain local server"), std::string::npos) << byHand.output;
 }
 
 TEST(WardenService, AnActivatedServiceAnswersCallsAndStops) {

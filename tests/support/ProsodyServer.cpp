@@ -88,18 +88,28 @@ bool Alive(pid_t pid) {
     return close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'Z';
 }
 
-// Runs a program to its end with its output into `output` (appended);
-// its exit status, or -1.
-int RunToEnd(const std::vector<std::string>& argv, const std::string& output) {
+// Runs a program to its end with its output into `output` (appended) and
+// `input` as its standard input (none: /dev/null); its exit status, or -1.
+// Secrets go in `input`: a process's arguments are every user's to read in
+// /proc for as long as it runs.
+int RunToEnd(const std::vector<std::string>& argv, const std::string& output, const std::string* input = nullptr) {
     std::vector<std::string> store(argv);
     std::vector<char*> args;
     for (auto& a : store) args.push_back(a.data());
     args.push_back(nullptr);
+    int inPipe[2] = {-1, -1};
+    if (input && ::pipe2(inPipe, O_CLOEXEC) != 0) return -1;
     pid_t pid = ::fork();
-    if (pid < 0) return -1;
+    if (pid < 0) {
+        if (input) {
+            ::close(inPipe[0]);
+            ::close(inPipe[1]);
+        }
+        return -1;
+    }
     if (pid == 0) {
         int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        int in = input ? inPipe[0] : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         if (out >= 0) {
             ::dup2(out, STDOUT_FILENO);
             ::dup2(out, STDERR_FILENO);
@@ -107,6 +117,18 @@ int RunToEnd(const std::vector<std::string>& argv, const std::string& output) {
         if (in >= 0) ::dup2(in, STDIN_FILENO);
         ::execvp(args[0], args.data());
         ::_exit(127);
+    }
+    if (input) {
+        ::close(inPipe[0]);
+        // A few bytes, far below a pipe's buffer: written whole at once. A
+        // program that ends without reading them must not end this one.
+        struct sigaction ignore {
+        }, previous{};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGPIPE, &ignore, &previous);
+        [[maybe_unused]] ssize_t written = ::write(inPipe[1], input->data(), input->size());
+        ::sigaction(SIGPIPE, &previous, nullptr);
+        ::close(inPipe[1]);
     }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0)
@@ -266,8 +288,11 @@ std::string ProsodyServer::LogText() const {
 }
 
 void ProsodyServer::Register(const std::string& user, const std::string& password) const {
-    int rc = RunToEnd({"prosodyctl", "--config", m_config, "register", user, kDomain, password},
-                      m_dir + "/prosodyctl.out");
+    // Without the password among its arguments prosodyctl asks for it twice
+    // on its standard input.
+    const std::string typed = password + "\n" + password + "\n";
+    int rc = RunToEnd({"prosodyctl", "--config", m_config, "register", user, kDomain}, m_dir + "/prosodyctl.out",
+                      &typed);
     if (rc != 0) throw std::runtime_error("prosodyctl register " + user + " failed (" + std::to_string(rc) + ")");
 }
 

@@ -9,6 +9,8 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "MachineRootFixture.h"
 #include "ScopedEnv.h"
@@ -65,6 +67,61 @@ TEST_F(ToolMessages, ARootTheUserMayNotReadIsPermissionDeniedNotAnEmptyMachine) 
     EXPECT_NE(r.err.find("permission denied"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(m_root.Path()), std::string::npos) << r.err;
     EXPECT_EQ(r.out.find("empty"), std::string::npos) << r.out;
+}
+
+// A scenario that is not JSON, or names an adapter by something braced that
+// is no GUID, is told in the scenario's words, not the JSON reader's.
+TEST_F(ToolMessages, AFaultyScenarioIsToldInTheScenariosOwnWords) {
+    struct SCase {
+        const char* text;
+        const char* says;
+    };
+    const SCase cases[] = {
+        {"{\"adapters\": [", "the file is not JSON at line 1, column 15: the file ends before the scenario does"},
+        {"adapters: none", "the file is not JSON at line 1, column 1"},
+        {"[1, 2]", "not a scenario: a scenario is one JSON object"},
+        {"{\"adapters\": [{\"guid\": \"{6F1C2A3B-1D2E-4F50-8A9B-0C1D2E3F4AZZ}\", \"kind\": \"wifi\"}]}",
+         "adapter GUID {6F1C2A3B-1D2E-4F50-8A9B-0C1D2E3F4AZZ} is not a GUID"},
+        {"{\"adapters\": [{\"guid\": \"{6F1C2A3B}\", \"kind\": \"wifi\"}]}", "adapter GUID {6F1C2A3B} is not a GUID"},
+        {"{\"adapters\": [{\"guid\": \"6F1C2A3B-1D2E-4F50-8A9B-0C1D2E3F4A5B\", \"kind\": \"wifi\"}]}",
+         "adapter GUID must be braced"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string file = m_root.Path() + "/faulty.json";
+        std::ofstream(file) << c.text;
+        const ToolResult r = RunTool(ZUVO_MACHINE_PROGRAM, {"load", file});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("json.exception"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("parse error"), std::string::npos) << r.err;
+    }
+}
+
+// A user outside the root's owner and group is refused as such by the
+// service and registry tools (as by the engine's service), not told that
+// the service or key does not exist.
+TEST_F(ToolMessages, AUserOutsideTheRootIsDeniedAccessNotToldThatNothingExists) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run the tool as another user";
+    ASSERT_EQ(RunTool(ZUVO_SC_PROGRAM, {"create", "Svc", "/bin/true"}).exitCode, 0);
+    ASSERT_EQ(RunTool(ZUVO_REG_PROGRAM, {"set", "HKLM\\Software\\Telvora", "Seen", "REG_DWORD", "1"}).exitCode, 0);
+    const std::vector<std::pair<const char*, std::vector<std::string>>> calls{
+        {ZUVO_SC_PROGRAM, {"query", "Svc"}},
+        {ZUVO_SC_PROGRAM, {"boot"}},
+        {ZUVO_REG_PROGRAM, {"get", "HKLM\\Software\\Telvora", "Seen"}},
+        {ZUVO_REG_PROGRAM, {"list", "HKLM"}},
+    };
+    for (const auto& [program, args] : calls) {
+        SCOPED_TRACE(std::string(program) + " " + args[0]);
+        std::vector<std::string> argv{"--reuid=65534", "--regid=65534", "--clear-groups", "--", program};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const ToolResult r = RunTool("/usr/bin/setpriv", argv);
+        EXPECT_EQ(r.exitCode, 3) << r.out << r.err;
+        EXPECT_NE(r.err.find("access denied (error 5)"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(m_root.Path()), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("not found"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("no such service"), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(ToolMessages, TheWifiWalkNamesWhatFailedAtTheFailingStepAndSkipsWhatFollows) {

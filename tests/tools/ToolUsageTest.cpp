@@ -29,6 +29,7 @@ const Tool kTools[] = {
     {"zuvo-rc", ZUVO_RC_PROGRAM},
     {"zuvo-skin", ZUVO_SKIN_PROGRAM},
     {"zuvo-warden-call", ZUVO_WARDEN_CALL_PROGRAM},
+    {"warden", ZUVO_WARDEN_PROGRAM},
 };
 
 bool IsEmptyFolder(const std::string& path) {
@@ -97,6 +98,29 @@ TEST_F(ToolUsage, AnUnknownOptionIsBadUsageNamedOnStandardError) {
         EXPECT_EQ(r.out, "");
         EXPECT_TRUE(IsEmptyFolder(m_root.Path()));
     }
+}
+
+// The desktop program prints its usage for help and does not start; on a
+// root without the engine's service it says why it cannot start.
+TEST_F(ToolUsage, TheDesktopProgramPrintsItsUsageAndSaysWhyItCannotStart) {
+    for (const char* flag : {"--help", "-h"}) {
+        const ToolResult help = RunTool(ZUVO_DESKTOP_PROGRAM, {flag});
+        EXPECT_EQ(help.exitCode, 0) << flag;
+        EXPECT_EQ(help.out.rfind("usage: zuvo", 0), 0u) << help.out;
+        EXPECT_EQ(help.err, "") << flag;
+    }
+    const char* display = std::getenv("DISPLAY");
+    const std::string savedDisplay = display ? display : "";
+    unsetenv("DISPLAY");
+    setenv("ZUVO_UI_BACKEND", "headless", 1);
+    const ToolResult run = RunTool(ZUVO_DESKTOP_PROGRAM, {"-BringToFocus"});
+    unsetenv("ZUVO_UI_BACKEND");
+    if (display) setenv("DISPLAY", savedDisplay.c_str(), 1);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.rfind("zuvo: cannot start: the engine's service Warden is not installed on this machine root", 0),
+              0u)
+        << run.err;
+    EXPECT_NE(run.err.find(m_root.Path()), std::string::npos) << run.err;
 }
 
 TEST_F(ToolUsage, AHelpWordAfterDoubleDashIsAnOperand) {

@@ -34,8 +34,10 @@ inline std::string GroupName(gid_t gid) {
 }  // namespace detail
 
 // True when the root is usable and this user may read it and its machine
-// folder; otherwise one line on standard error, beginning with `tool`.
-inline bool RootReadable(const char* tool) {
+// folder; otherwise one line on standard error, beginning with `tool`, the
+// refusal told as `refusal` (the tools of the system's own calls say it as
+// those calls do, "access denied (error 5)").
+inline bool RootReadable(const char* tool, const char* refusal = "permission denied") {
     const std::string root = zuvo::machine::RootPath();
     if (root.empty()) {
         std::fprintf(stderr, "%s: the machine root cannot be used: %s\n", tool, zuvo::machine::RootError().c_str());
@@ -50,10 +52,11 @@ inline bool RootReadable(const char* tool) {
         }
         if (access(path.c_str(), R_OK | X_OK) != 0) {
             std::fprintf(stderr,
-                         "%s: permission denied: %s belongs to %s (group %s, mode %04o); %s is neither its owner "
+                         "%s: %s: %s belongs to %s (group %s, mode %04o); %s is neither its owner "
                          "nor a member of its group\n",
-                         tool, path.c_str(), detail::UserName(st.st_uid).c_str(), detail::GroupName(st.st_gid).c_str(),
-                         static_cast<unsigned>(st.st_mode & 07777), detail::UserName(geteuid()).c_str());
+                         tool, refusal, path.c_str(), detail::UserName(st.st_uid).c_str(),
+                         detail::GroupName(st.st_gid).c_str(), static_cast<unsigned>(st.st_mode & 07777),
+                         detail::UserName(geteuid()).c_str());
             return false;
         }
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "RootAccess.h"
 #include "ToolArgs.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
@@ -345,6 +346,9 @@ int main(int argc, char** argv) {
     HKEY hive;
     std::u16string sub;
     if (!SplitKey(keyText, hive, sub)) return BadUsage("KEY '" + keyText + "' does not begin with HKLM, HKCU or HKCR");
+    // A user outside the root's owner and group reads nothing of it: every
+    // key would read as not found.
+    if (!zuvo::tools::RootReadable("zuvo-reg", "access denied (error 5)")) return 3;
     std::string valueText = n > 2 ? ops[2] : "";
     std::u16string value = FromUtf8(valueText);
     std::string keyLabel = "key " + keyText;

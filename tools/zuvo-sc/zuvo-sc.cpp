@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "RootAccess.h"
 #include "ToolArgs.h"
 #include "platform/Registry.h"
 #include "platform/Services.h"
@@ -29,6 +30,8 @@
 #include "platform/MachineRoot.h"
 
 namespace {
+
+constexpr const char* kAccessDenied = "access denied (error 5)";
 
 using zuvo::text::FromUtf8;
 using zuvo::text::ToUtf8;
@@ -226,7 +229,10 @@ int Boot(int argc, char** argv) {
 int main(int argc, char** argv) {
     zuvo::machine::SayWhereTheDefaultRootIsMade("zuvo-sc");
     // "boot" has a switch of its own, which the shared option rules would call unknown.
-    if (argc >= 2 && std::strcmp(argv[1], "boot") == 0) return Boot(argc, argv);
+    // A user outside the root's owner and group reads nothing of it: the
+    // service table would look empty, and every service "does not exist".
+    if (argc >= 2 && std::strcmp(argv[1], "boot") == 0)
+        return zuvo::tools::RootReadable("zuvo-sc", kAccessDenied) ? Boot(argc, argv) : 3;
     if (int rc = zuvo::tools::PrepareToolArgs("zuvo-sc", argc, argv, {"--display", "--start", "--depend", "--binpath"},
                                               kUsage);
         rc >= 0)
@@ -254,6 +260,7 @@ int main(int argc, char** argv) {
     std::u16string name = FromUtf8(argv[2]);
     // Every error names the service it is about.
     const std::string label = verb + " " + argv[2];
+    if (!zuvo::tools::RootReadable("zuvo-sc", kAccessDenied)) return 3;
     SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
     if (!scm) return Fail("open the service manager");
     int rc;

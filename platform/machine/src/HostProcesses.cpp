@@ -147,33 +147,6 @@ bool UserOf(int pid, uid_t& uid) {
     return true;
 }
 
-// Parent and thread count from /proc/<pid>/stat; the name in parentheses
-// may hold anything, so the fields are counted from its closing one.
-bool ParseStat(const std::string& stat, DWORD& parent, DWORD& threads) {
-    size_t close = stat.rfind(')');
-    if (close == std::string::npos) return false;
-    const char* p = stat.c_str() + close + 1;
-    // Fields after the name: 3 state, 4 ppid, ..., 20 num_threads.
-    long fields[18] = {};
-    int n = 0;
-    while (*p && n < 18) {
-        while (*p == ' ') ++p;
-        if (n == 0) {
-            ++p;  // the state letter
-        } else {
-            char* end = nullptr;
-            fields[n] = std::strtol(p, &end, 10);
-            p = end;
-        }
-        while (*p && *p != ' ') ++p;
-        ++n;
-    }
-    if (n < 18) return false;
-    parent = static_cast<DWORD>(fields[1]);
-    threads = static_cast<DWORD>(fields[17]);
-    return true;
-}
-
 std::string ExePath(int pid) {
     char target[PATH_MAX];
     ssize_t n = readlink(ProcPath(pid, "exe").c_str(), target, sizeof target - 1);
@@ -282,6 +255,39 @@ constexpr uintptr_t kSimulatedProgramBase = 0x400000;
 }  // namespace
 
 namespace zuvo::hostproc {
+
+// Parent and thread count from /proc/<pid>/stat; the name in parentheses
+// may hold anything, so the fields are counted from its closing one. Every
+// step stays within the text: one that ends right after the name (or any
+// field) has too few fields.
+bool ParseStat(std::string_view stat, DWORD& parent, DWORD& threads) {
+    const size_t close = stat.rfind(')');
+    if (close == std::string_view::npos) return false;
+    const char* p = stat.data() + close + 1;
+    const char* const end = stat.data() + stat.size();
+    // Fields after the name: 3 state, 4 ppid, ..., 20 num_threads.
+    long fields[18] = {};
+    int n = 0;
+    while (p < end && n < 18) {
+        while (p < end && *p == ' ') ++p;
+        if (p == end) break;
+        const char* const word = p;
+        while (p < end && *p != ' ') ++p;
+        if (n > 0) {
+            // A number of at most 19 digits and a sign, read from a copy
+            // that ends: the text itself need not.
+            char digits[24] = {};
+            const size_t length = std::min(static_cast<size_t>(p - word), sizeof digits - 1);
+            std::memcpy(digits, word, length);
+            fields[n] = std::strtol(digits, nullptr, 10);
+        }
+        ++n;
+    }
+    if (n < 18) return false;
+    parent = static_cast<DWORD>(fields[1]);
+    threads = static_cast<DWORD>(fields[17]);
+    return true;
+}
 
 HMODULE SimulatedProgramModule() { return reinterpret_cast<HMODULE>(kSimulatedProgramBase); }
 
@@ -448,7 +454,7 @@ HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD) {
         entry.dwSize = sizeof entry;
         entry.th32ProcessID = static_cast<DWORD>(pid);
         if (!ReadSmallFile(ProcPath(static_cast<int>(pid), "stat").c_str(), stat, 4096) ||
-            !ParseStat(stat, entry.th32ParentProcessID, entry.cntThreads))
+            !zuvo::hostproc::ParseStat(stat, entry.th32ParentProcessID, entry.cntThreads))
             continue;
         std::string exe = ExePath(static_cast<int>(pid));
         if (exe.empty()) continue;

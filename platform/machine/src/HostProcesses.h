@@ -2,6 +2,8 @@
 // of Processes.cpp hand a host process's handle to these.
 #pragma once
 
+#include <string_view>
+
 #include "platform/ToolHelp.h"
 
 namespace zuvo::hostproc {
@@ -14,6 +16,11 @@ DWORD ModuleName(HANDLE process, HMODULE module, LPWSTR name, DWORD size, bool f
 BOOL Terminate(HANDLE process, UINT exitCode);
 BOOL ExitCode(HANDLE process, LPDWORD exitCode);
 BOOL Modules(HANDLE process, HMODULE* modules, DWORD bytes, LPDWORD needed);
+
+// The parent's id and the thread count of a process from the text of its
+// /proc/<pid>/stat (which need not end with a NUL); false when the text has
+// fewer fields than the thread count's.
+bool ParseStat(std::string_view stat, DWORD& parent, DWORD& threads);
 
 // The module handle that stands for a simulated program's file.
 HMODULE SimulatedProgramModule();

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -272,8 +273,16 @@ constexpr uint32_t kMaxCount = 1000000;
 
 std::string FoldedGuid(std::string guid, const std::string& where) {
     for (auto& c : guid) c = text::FoldUpper(c);
-    if (guid.size() != 38 || guid.front() != '{' || guid.back() != '}')
+    if (guid.empty() || guid.front() != '{' || guid.back() != '}')
         throw Bad(where, "adapter GUID must be braced: " + guid);
+    // {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}: hex digits with dashes after
+    // the 8th, 12th, 16th and 20th.
+    bool shaped = guid.size() == 38;
+    for (size_t i = 1; shaped && i < 37; ++i)
+        shaped = (i == 9 || i == 14 || i == 19 || i == 24) ? guid[i] == '-'
+                                                           : std::isxdigit(static_cast<unsigned char>(guid[i])) != 0;
+    if (!shaped)
+        throw Bad(where, "adapter GUID " + guid + " is not a GUID (8-4-4-4-12 hexadecimal digits between braces)");
     return guid;
 }
 
@@ -1524,11 +1533,35 @@ std::string StateFileText(const Model& model) {
 }
 
 bool ParseScenario(const std::string& text, Model& model, std::string& error) {
+    json j;
     try {
-        json j = json::parse(text);
-        if (!j.is_object()) throw std::runtime_error("a scenario is one JSON object");
+        j = json::parse(text);
+    } catch (const json::parse_error& e) {
+        // The reader's own text names its exception and its grammar's terms;
+        // a scenario's author needs where the text stops being JSON and what
+        // was found there.
+        const std::string raw = e.what();
+        std::string where = "at byte " + std::to_string(e.byte), found;
+        if (const size_t at = raw.find(" at line "), colon = raw.find(": ", at);
+            at != std::string::npos && colon != std::string::npos)
+            where = raw.substr(at + 1, colon - at - 1);
+        if (const size_t dash = raw.find(" - "); dash != std::string::npos) found = raw.substr(dash + 3);
+        if (found.rfind("unexpected end of input", 0) == 0) found = "the file ends before the scenario does";
+        else if (const size_t semi = found.find("; expected"); semi != std::string::npos) found.resize(semi);
+        error = "not a scenario: the file is not JSON " + where + (found.empty() ? std::string() : ": " + found);
+        return false;
+    }
+    try {
+        if (!j.is_object()) throw std::runtime_error("not a scenario: a scenario is one JSON object");
         model = FromJson(j);
         return true;
+    } catch (const json::exception& e) {
+        // A value of another JSON type than its key takes.
+        std::string raw = e.what();
+        if (const size_t close = raw.find("] "); raw.rfind("[json.exception", 0) == 0 && close != std::string::npos)
+            raw = raw.substr(close + 2);
+        error = "not a scenario: " + raw;
+        return false;
     } catch (const std::exception& e) {
         error = e.what();
         return false;

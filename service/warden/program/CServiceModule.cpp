@@ -357,7 +357,12 @@ void CServiceModule::Run() {
     }
     zuvo::zuvoeng::CZuvoEngInt::GetInstance();
     ReportStatus(SERVICE_RUNNING);
-    LogEvent(u"Service started");
+    // Only a service started: a program started by hand serves as the
+    // class's plain local server, and a person who started it reads that.
+    if (m_isService) LogEvent(u"Service started");
+    else
+        LogEvent(
+            u"Serving the engine's class as a plain local server (not as the service); it ends with its last client");
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
     RevokeClassObjects();
     zuvo::com::SetCallerGoneHandler(nullptr);

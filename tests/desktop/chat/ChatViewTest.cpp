@@ -304,6 +304,39 @@ TEST_F(ChatViewTest, AnArrivalShowsTheHistorysEndBeforeItsNextPaint) {
     EXPECT_GT(::SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
 }
 
+// The history edit's whole text set by anyone (WM_SETTEXT), counted.
+int g_historySets = 0;
+WNDPROC g_historyProc = nullptr;
+LRESULT CountingHistoryProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SETTEXT) ++g_historySets;
+    return ::CallWindowProcW(g_historyProc, hwnd, message, wParam, lParam);
+}
+
+// An arriving or sent line is appended to what the history shows: its cost
+// must not grow with the history, which setting the whole text again for
+// every line made it do. Also across the cuts that keep the history bounded.
+TEST_F(ChatViewTest, ALineIsAppendedToTheShownHistoryNotTheWholeHistorySetAgain) {
+    Open(Partner(u"Bob", 41));
+    HWND edit = Item(CChatView::HISTORY_ID);
+    g_historySets = 0;
+    g_historyProc = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingHistoryProc)));
+    for (int i = 0; i < 400; ++i) {
+        SArrival arrival("bob^41@chat.zuvo.example",
+                         u"line " + std::u16string(1000, u'l') + zuvo::text::FromUtf8(std::to_string(i)));
+        m_view->ReceiveMessage(&arrival.msg);
+    }
+    TypeAndEnter(u"my own line");
+    ::SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_historyProc));
+    EXPECT_EQ(g_historySets, 0);
+    const CString& kept = m_view->GetConversation(0)->history;
+    EXPECT_LE(kept.GetLength(), CChatView::HISTORY_KEEP_CHARS + CChatView::HISTORY_KEEP_CHARS / 4);
+    EXPECT_NE(kept.Str().find(u"  my own line\r\n\r\n"), std::u16string::npos);
+    EXPECT_EQ(History(), kept.Str());
+    // Its end is shown.
+    EXPECT_GT(::SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+}
+
 TEST_F(ChatViewTest, BadInputStaysShownAndTheHistoryStaysBounded) {
     Open(Partner(u"Bob", 41));
     // A long text arrives whole.

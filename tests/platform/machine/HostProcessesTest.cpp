@@ -12,10 +12,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "ChildProcess.h"
+#include "HostProcesses.h"
 #include "MachineRootFixture.h"
 #include "platform/Text.h"
 #include "platform/Threads.h"
@@ -220,3 +222,45 @@ TEST_F(HostProcesses, ASnapshotWhileProcessesComeAndGoListsEachOnce) {
 }
 
 }  // namespace
+
+namespace host_processes_stat_test {
+
+// A process's stat text gives its parent and thread count; the name may hold
+// blanks and parentheses, and a text that ends early (right after the name,
+// or within the fields) has too few fields: nothing past its end is read,
+// whatever lies there.
+TEST(HostProcessStat, ParentAndThreadsAreReadWithinTheTextAlone) {
+    const std::string fields = " S 77 1 1 0 -1 4194560 100 0 0 0 5 3 0 0 20 0 9 0 100 2000000 300";
+    struct SCase {
+        std::string text;
+        size_t viewed;  // the characters the reader is given (npos: all)
+        bool ok;
+        DWORD parent, threads;
+    };
+    const std::string tail = "12 (a) (b)" + fields;
+    const std::vector<SCase> cases{
+        {"12 (bash)" + fields, std::string::npos, true, 77, 9},
+        {tail, std::string::npos, true, 77, 9},   // the last ')' closes the name
+        {"12 (bash)" + fields, 9, false, 0, 0},   // ends right after the name
+        {"12 (bash)" + fields, 10, false, 0, 0},  // ... and a blank
+        {"12 (bash)" + fields, 11, false, 0, 0},  // ... and the state
+        {"12 (bash)" + fields, 40, false, 0, 0},  // within the fields
+        {"12 bash" + fields, std::string::npos, false, 0, 0},
+        {"", std::string::npos, false, 0, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, c.viewed));
+        // The text lies in a larger buffer that goes on with more fields, as
+        // a reader that runs past its end would find them.
+        const std::string buffer = c.text + fields + fields;
+        DWORD parent = 0, threads = 0;
+        const std::string_view view(buffer.data(), std::min(c.viewed, c.text.size()));
+        EXPECT_EQ(zuvo::hostproc::ParseStat(view, parent, threads), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(parent, c.parent);
+            EXPECT_EQ(threads, c.threads);
+        }
+    }
+}
+
+}  // namespace host_processes_stat_test
