@@ -184,6 +184,7 @@ UINT KeysymToVk(KeySym ks) {
         {XK_Meta_L, VK_MENU},
         {XK_Caps_Lock, VK_CAPITAL},
         {XK_Pause, VK_PAUSE},
+        {XK_Menu, VK_APPS},
         // Punctuation keys by their unshifted symbol (the US layout's keys).
         {XK_semicolon, 0xBA},
         {XK_equal, 0xBB},
