@@ -160,6 +160,7 @@ BEGIN_MESSAGE_MAP(CMainDlg, CFrameDlg)
     // Menus, commands, session and power events (CMainDlgCommands.cpp).
     ON_WM_INITMENUPOPUP()
     ON_WM_CLOSE()
+    ON_MESSAGE(CSpotsListBox::WM_DISCONNECT_SPOT, &CMainDlg::OnDisconnectSpot)
     ON_WM_ACTIVATEAPP()
     ON_WM_SETCURSOR()
     ON_WM_ENDSESSION()

@@ -341,6 +341,10 @@ protected:
     void OnInitMenuPopup(CMenu* menu, UINT index, BOOL sysMenu);
     void OnMenuCommand(UINT id);
     void OnClose();
+    // Escape hides the window as its close button does.
+    void OnCancel() override;
+    // The spots list's disconnect (its row button and menu item).
+    LRESULT OnDisconnectSpot(WPARAM, LPARAM);
     void OnActivateApp(BOOL active, DWORD threadId);
     BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
     void OnEndSession(BOOL ending);

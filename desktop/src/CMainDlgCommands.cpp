@@ -457,6 +457,18 @@ void CMainDlg::OnClose() {
     ShowWindow(SW_HIDE);
 }
 
+void CMainDlg::OnCancel() {
+    // The dialog's cancel (Escape) would end the modal loop, which is the
+    // program's run: only the exit command ends it.
+    SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+LRESULT CMainDlg::OnDisconnectSpot(WPARAM, LPARAM) {
+    // The spots view's disconnect command, as the main menu's.
+    m_SpotsView.SendMessage(WM_COMMAND, COptimizerView::CMD_DISCONNECT, 0);
+    return 0;
+}
+
 void CMainDlg::OnActivateApp(BOOL active, DWORD threadId) {
     CZuvoApp* app = GetZuvoApp();
     if (app && app->GetTrayState() == CZuvoApp::TRAY_EXITING) return;

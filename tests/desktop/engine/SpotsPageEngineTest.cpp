@@ -6,7 +6,8 @@
 // joins it while the panel follows the connection's steps; the tray turns
 // connected; the panel's disconnect leaves the machine disconnected in
 // manual mode; "Automatic" lets the engine choose again; "forget" removes
-// the machine's profile of a preferred spot.
+// the machine's profile of a preferred spot; the open row's disconnect
+// button leaves the machine disconnected.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -457,6 +458,50 @@ const std::vector<SStep>& Steps() {
                  },
                  std::chrono::seconds(60)));
              SPOTS_ENGINE_CHECK(Eventually([&] { return !MachineHasProfile(name); }, std::chrono::seconds(60)));
+             return true;
+         }},
+        {"the open row's disconnect button leaves the machine disconnected",
+         [](zuvo::test::DesktopRunner& d) {
+             std::string joined;
+             SPOTS_ENGINE_CHECK(
+                 Eventually([&] { return !(joined = MachineJoinedTo()).empty(); }, std::chrono::seconds(90)));
+             std::fprintf(stderr, "  disconnecting %s by its row's button\n", joined.c_str());
+             // The row opens once the list has the spot connected.
+             SPOTS_ENGINE_CHECK(Eventually(
+                 [&] {
+                     bool open = false;
+                     d.OnGuiThread([&] {
+                         CConductorDatabase& db = CConductorDatabase::GetInstance();
+                         CSpotsListBox& list = g_pMainDlg->SpotsView().List();
+                         const int row = RowOf(list, joined);
+                         CRefCountPtr<SGuiAPInfo> ap = row < 0 ? nullptr : db.GetAPByPointer(list.GetRowKey(row));
+                         if (!ap) return;
+                         {
+                             auto hold = db.Hold();
+                             if (ap->m_connectionState != 5) return;
+                         }
+                         if (list.GetCurSel() != row) {
+                             list.Select(row, TRUE);
+                             list.OnSelChange();
+                         }
+                         open = !list.GetConnectButtonRect(row).IsRectEmpty();
+                     });
+                     return open;
+                 },
+                 std::chrono::seconds(60)));
+             // A click on the button, as the mouse gives it.
+             SPOTS_ENGINE_CHECK(d.OnGuiThread([&] {
+                 CSpotsListBox& list = g_pMainDlg->SpotsView().List();
+                 const CPoint at = list.GetConnectButtonRect(list.GetCurSel()).CenterPoint();
+                 CPoint screen = at;
+                 list.ClientToScreen(&screen);
+                 ::SetCursorPos(screen.x, screen.y);
+                 list.PostMessage(WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+                 list.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+                 list.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+             }));
+             SPOTS_ENGINE_CHECK(Eventually(MachineDisconnected, std::chrono::seconds(60)));
+             SPOTS_ENGINE_CHECK(ManualMode(d));
              return true;
          }},
     };

@@ -4,8 +4,10 @@
 // of the spots list connects that spot.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "CConductorDatabase.h"
 #include "CMainDlg.h"
@@ -14,9 +16,11 @@
 #include "CUserPrefs.h"
 #include "CZuvoApp.h"
 #include "MainWindowOnX11.h"
+#include "RunProgram.h"
 #include "SGuiAPInfo.h"
 #include "SpotDrawing.h"
 #include "X11TestSupport.h"
+#include "platform/ui/afx/CWinApp.h"
 #include "zuvo/resources/LangIds.h"
 
 namespace {
@@ -88,6 +92,47 @@ TEST_F(MainWindowX11, ARealDoubleClickOnAnOpenNetworksRowConnectsIt) {
     EXPECT_EQ(recorder.connected[0], CString(u"Station Hall"));
     list.SetHost(nullptr);
     db.SetGuiApInfoList({});
+}
+
+TEST_F(MainWindowX11, EscapeHidesTheWindowAndItsLoopRunsOn) {
+    CConductorDatabase::GetInstance().SetClientLoggedIn(false);
+    CUserPrefs::GetInstance().SetGuestUser();
+    // The program's application, whose message filter gives the window its
+    // dialog keys.
+    CWinApp app(u"Zuvo");
+    m_dlg = std::make_unique<CMainDlg>();
+    g_pMainDlg = m_dlg.get();
+    app.m_pMainWnd = m_dlg.get();
+    // The user, from a thread of its own while the window's loop (the
+    // program's run) serves the window.
+    std::atomic<bool> ended{false}, placed{false}, hidden{false}, endedByEscape{false};
+    std::thread user([&] {
+        HWND hwnd = nullptr;
+        PollUntil([&] { return (hwnd = m_dlg->m_hWnd) != nullptr && ::IsWindowVisible(hwnd); }, 30000);
+        const uint64_t xid = hwnd ? PlacedXWindow(hwnd, false) : 0;
+        placed = xid != 0 && PollUntil([&] { return ActiveXWindow() == xid; });
+        if (placed) {
+            // The user clicks the spots page's button (which gives the spots
+            // list the focus), then presses Escape.
+            RECT button{};
+            ::GetWindowRect(::GetDlgItem(hwnd, IDC_1024), &button);
+            zuvo::test::ClickAt((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+            zuvo::test::RunProgram({"xdotool", "key", "Escape"});
+            hidden = PollUntil([&] { return ended || !::IsWindowVisible(hwnd); });
+            endedByEscape = ended.load();
+        }
+        // Ends the loop apart from the program's exit (which would mark
+        // this process as exiting).
+        if (hwnd) ::PostMessageW(hwnd, WM_COMMAND, IDOK, 0);
+    });
+    const INT_PTR result = m_dlg->DoModal();
+    ended = true;
+    user.join();
+    app.m_pMainWnd = nullptr;
+    ASSERT_TRUE(placed) << "the window manager never placed and focused the window";
+    EXPECT_TRUE(hidden) << "Escape left the window on the screen";
+    EXPECT_FALSE(endedByEscape) << "Escape ended the program's loop";
+    EXPECT_EQ(result, IDOK);
 }
 
 TEST_F(MainWindowX11, ARealClickOnTheCaptionBarExpandsTheHeaderAndTheScreenShowsTheDump) {

@@ -410,8 +410,9 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             r->spacePress = false;
             SetPushed(hwnd, r, false);
             Click(hwnd);
+            return 0;
         }
-        return 0;
+        break;  // the menu key's release still asks for a context menu
     case WM_CHAR: return 0;
     case WM_SETFOCUS:
         r->focused = true;

@@ -155,6 +155,20 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (HWND p = ParentOf(hwnd))
             if (LRESULT r = SendMessageW(p, WM_MOUSEACTIVATE, wParam, lParam)) return r;
         return MA_ACTIVATE;
+    case WM_RBUTTONUP: {
+        // The right button's release asks the window (and through it its
+        // parents) for a context menu at the screen point of the release.
+        POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ClientToScreen(hwnd, &p);
+        SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(p.x, p.y));
+        return 0;
+    }
+    case WM_NCRBUTTONUP: SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), lParam); return 0;
+    case WM_KEYUP:
+        // The menu key's release asks for the context menu from the
+        // keyboard: no point, (-1, -1).
+        if (wParam == VK_APPS) SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(-1, -1));
+        return 0;
     case WM_CONTEXTMENU:
     case WM_MOUSEWHEEL:
         if (HWND p = ParentOf(hwnd)) return SendMessageW(p, msg, wParam, lParam);
@@ -204,9 +218,13 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             SendMessageW(top, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
         return 0;
     case WM_SYSKEYDOWN:
-        if (wParam == VK_F10)
-            if (HWND top = GetAncestor(hwnd, GA_ROOT); top && GetMenu(top))
+        if (wParam == VK_F10) {
+            // Shift+F10 is the keyboard's context menu, F10 alone the menu bar.
+            if (GetKeyState(VK_SHIFT) & 0x8000)
+                SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(-1, -1));
+            else if (HWND top = GetAncestor(hwnd, GA_ROOT); top && GetMenu(top))
                 SendMessageW(top, WM_SYSCOMMAND, SC_KEYMENU, 0);
+        }
         return 0;
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_SETTEXT: {

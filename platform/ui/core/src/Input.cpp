@@ -742,7 +742,11 @@ HWND HitOnOwner(RawInput& ev, UINT msg, int* ht, bool* passed) {
     {
         Guard g(S().lock);
         capture = Find(S().capture) ? S().capture : nullptr;
-        if (!capture && !Find(target)) target = RectHit(S().topLevel, ev.pt, ev.skip);  // gone meanwhile
+        // Without a capture now, the window under the point now takes the
+        // event: the capture it was routed by when it came may be gone (a
+        // release this thread took after the event came, while the user
+        // already moved on and pressed again), or its window may be gone.
+        if (!capture) target = RectHit(S().topLevel, ev.pt, ev.skip);
         owner = OwnerLocked(capture ? capture : target);
     }
     if (capture) {
@@ -919,9 +923,12 @@ bool EarlierInputQueued() {
 // Under the thread's lock: whether the next event must wait. A key waits
 // until the keys and clicks before it have been taken from the queue, so its
 // target is the focus they leave (a Tab moves the focus before the letters
-// typed after it are given a window); what comes after it waits with it.
+// typed after it are given a window); a click or a move waits the same way,
+// so its window is the one the capture those left gives (a button's release
+// ends its capture only when the thread takes it); what comes after it
+// waits with it.
 bool InputHeld(ThreadUi& me) {
-    return !me.input.empty() && me.input.front().kind == RawInput::Kind::Key && EarlierInputQueued();
+    return !me.input.empty() && me.input.front().kind != RawInput::Kind::Wheel && EarlierInputQueued();
 }
 
 }  // namespace

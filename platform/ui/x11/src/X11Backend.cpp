@@ -147,6 +147,12 @@ int OnError(Display*, XErrorEvent*) {
     return 0;
 }
 
+// The events that carry the user's keyboard and pointer.
+bool IsUserInput(int type) {
+    return type == KeyPress || type == KeyRelease || type == ButtonPress || type == ButtonRelease ||
+           type == MotionNotify;
+}
+
 UINT KeysymToVk(KeySym ks) {
     if (ks >= XK_a && ks <= XK_z) return static_cast<UINT>('A' + (ks - XK_a));
     if (ks >= XK_A && ks <= XK_Z) return static_cast<UINT>('A' + (ks - XK_A));
@@ -184,6 +190,7 @@ UINT KeysymToVk(KeySym ks) {
         {XK_Meta_L, VK_MENU},
         {XK_Caps_Lock, VK_CAPITAL},
         {XK_Pause, VK_PAUSE},
+        {XK_Menu, VK_APPS},
         // Punctuation keys by their unshifted symbol (the US layout's keys).
         {XK_semicolon, 0xBA},
         {XK_equal, 0xBB},
@@ -677,6 +684,11 @@ private:
             m_saver = reinterpret_cast<XScreenSaverNotifyEvent*>(&e)->state == ScreenSaverOn;
             return;
         }
+        // Keys, clicks and moves that another client sent (XSendEvent) are
+        // not the user's: any program on the display could type into our
+        // dialogs or press their buttons. The window manager's client
+        // messages, always sent that way, are taken below.
+        if (e.xany.send_event && IsUserInput(e.type)) return;
         // The input method takes the keys of a dead key or a compose
         // sequence until it has the text they make.
         if (m_im && XFilterEvent(&e, None)) return;

@@ -8,6 +8,7 @@
 
 #include "DialogTemplate.h"
 #include "RunProgram.h"
+#include "X11TestClient.h"
 #include "X11TestSupport.h"
 #include "platform/Text.h"
 #include "platform/ui/Controls.h"
@@ -20,6 +21,16 @@ using zuvo::test::BuildDialogTemplate;
 
 INT_PTR KeyboardDialogProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG ? TRUE : FALSE; }
 
+// The buttons' commands the dialog was given (OK and Cancel, which the
+// window manager's close asks for).
+int g_keyboardOk = 0, g_keyboardCancel = 0;
+INT_PTR CountingDialogProc(HWND, UINT msg, WPARAM wParam, LPARAM) {
+    if (msg == WM_INITDIALOG) return TRUE;
+    if (msg == WM_COMMAND && LOWORD(wParam) == IDOK) return ++g_keyboardOk, TRUE;
+    if (msg == WM_COMMAND && LOWORD(wParam) == IDCANCEL) return ++g_keyboardCancel, TRUE;
+    return FALSE;
+}
+
 std::u16string EditText(HWND dlg, int id) {
     WCHAR text[128] = {};
     GetDlgItemTextW(dlg, id, text, 128);
@@ -30,7 +41,7 @@ class X11Keyboard : public zuvo::test::X11Test {
 protected:
     // A dialog of two edits (101, 102) and OK, shown and focused by the window
     // manager, its first edit holding the focus.
-    HWND ShowEditsDialog() {
+    HWND ShowEditsDialog(DLGPROC proc = &KeyboardDialogProc) {
         static const std::vector<WORD> t = BuildDialogTemplate(
             u"Keys", 200, 80,
             {
@@ -38,8 +49,7 @@ protected:
                 {0x81, u"", WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 10, 30, 120, 12, 102},
                 {0x80, u"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 143, 59, 50, 14, IDOK},
             });
-        HWND dlg = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(t.data()), nullptr,
-                                              &KeyboardDialogProc, 0);
+        HWND dlg = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(t.data()), nullptr, proc, 0);
         if (!dlg) return nullptr;
         ShowWindow(dlg, SW_SHOW);
         const uint64_t xid = MappedXWindow(dlg);
@@ -77,6 +87,28 @@ TEST_F(X11Keyboard, KeysTypedAheadGoToTheEditTheTabBeforeThemFocused) {
     EXPECT_TRUE(typed) << "second edit: \"" << zuvo::text::ToUtf8(EditText(dlg, 102)) << "\"";
     EXPECT_EQ(zuvo::text::ToUtf8(EditText(dlg, 101)), "me");
     EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 102));
+}
+
+TEST_F(X11Keyboard, KeysAndClicksAnotherClientSendsAreRefusedTheWindowManagersCloseIsTaken) {
+    g_keyboardOk = g_keyboardCancel = 0;
+    HWND dlg = ShowEditsDialog(&CountingDialogProc);
+    ASSERT_NE(dlg, nullptr) << "the window manager never focused the dialog";
+    const uint64_t xid = zuvo::ui::x11::XWindowOf(dlg);
+    RECT ok{};
+    ASSERT_TRUE(GetWindowRect(GetDlgItem(dlg, IDOK), &ok));
+    // Another program of the display types into the focused edit and
+    // presses OK; then the user types a letter.
+    zuvo::test::x11client::SendKeyAsOtherClient(xid, "x");
+    zuvo::test::x11client::SendClickAsOtherClient(xid, (ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2);
+    Tool({"xdotool", "key", "y"});
+    ASSERT_TRUE(zuvo::ui::x11::Sync());
+    EXPECT_TRUE(PumpDialogUntil(dlg, [&] { return EditText(dlg, 101).find(u'y') != std::u16string::npos; }));
+    EXPECT_EQ(zuvo::text::ToUtf8(EditText(dlg, 101)), "y");
+    EXPECT_EQ(g_keyboardOk, 0) << "another client's click pressed OK";
+    // The window manager's close button, always sent by another client, still asks.
+    zuvo::test::x11client::SendWmDelete(xid);
+    EXPECT_TRUE(PumpDialogUntil(dlg, [&] { return g_keyboardCancel == 1; }));
+    DestroyWindow(dlg);
 }
 
 // Sets the display's keyboard layout for one test and puts back the one it

@@ -98,6 +98,53 @@ void SendWmDelete(uint64_t xid) {
     XCloseDisplay(dpy);
 }
 
+void SendKeyAsOtherClient(uint64_t xid, const char* keysym) {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return;
+    const Window win = static_cast<Window>(xid);
+    for (int type : {KeyPress, KeyRelease}) {
+        XEvent e{};
+        e.xkey.type = type;
+        e.xkey.window = win;
+        e.xkey.root = DefaultRootWindow(dpy);
+        e.xkey.time = CurrentTime;
+        e.xkey.same_screen = True;
+        e.xkey.keycode = XKeysymToKeycode(dpy, XStringToKeysym(keysym));
+        XSendEvent(dpy, win, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+    }
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+}
+
+void SendClickAsOtherClient(uint64_t xid, int rootX, int rootY) {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return;
+    const Window win = static_cast<Window>(xid);
+    int wx = 0, wy = 0;
+    Window child;
+    XTranslateCoordinates(dpy, DefaultRootWindow(dpy), win, rootX, rootY, &wx, &wy, &child);
+    XEvent move{};
+    move.xmotion.type = MotionNotify;
+    move.xmotion.window = win;
+    move.xmotion.root = DefaultRootWindow(dpy);
+    move.xmotion.x = wx, move.xmotion.y = wy, move.xmotion.x_root = rootX, move.xmotion.y_root = rootY;
+    move.xmotion.same_screen = True;
+    XSendEvent(dpy, win, True, PointerMotionMask, &move);
+    for (int type : {ButtonPress, ButtonRelease}) {
+        XEvent e{};
+        e.xbutton.type = type;
+        e.xbutton.window = win;
+        e.xbutton.root = DefaultRootWindow(dpy);
+        e.xbutton.x = wx, e.xbutton.y = wy, e.xbutton.x_root = rootX, e.xbutton.y_root = rootY;
+        e.xbutton.button = Button1;
+        e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        e.xbutton.same_screen = True;
+        XSendEvent(dpy, win, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+    }
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+}
+
 std::optional<std::string> PasteText() {
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) return std::nullopt;

@@ -33,6 +33,13 @@ std::vector<uint32_t> FontCursorImage(FontCursor shape, int x, int y);
 // The window manager's close button: WM_DELETE_WINDOW to the window.
 void SendWmDelete(uint64_t xid);
 
+// Input that another program of the display sends to a window with
+// XSendEvent (the events carry the send_event mark): a key's press and
+// release (by its keysym's name, "x"), a move to a screen point and a left
+// click there.
+void SendKeyAsOtherClient(uint64_t xid, const char* keysym);
+void SendClickAsOtherClient(uint64_t xid, int rootX, int rootY);
+
 // Pastes the clipboard as UTF-8 text (nothing when no answer came in time).
 std::optional<std::string> PasteText();
 

@@ -386,6 +386,8 @@ private:
         }
         Icon* i = ByWindow(e.xany.window);
         if (!i) return;
+        // Clicks and moves another client sent (XSendEvent) are not the user's.
+        if (e.xany.send_event && (e.type == ButtonPress || e.type == ButtonRelease || e.type == MotionNotify)) return;
         const HWND owner = i->icon.owner;
         const UINT id = i->icon.id;
         switch (e.type) {

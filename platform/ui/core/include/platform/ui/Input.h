@@ -36,6 +36,7 @@
 #define VK_DOWN 0x28u
 #define VK_INSERT 0x2Du
 #define VK_DELETE 0x2Eu
+#define VK_APPS 0x5Du
 #define VK_F1 0x70u
 #define VK_F2 0x71u
 #define VK_F3 0x72u
