@@ -33,6 +33,10 @@ std::vector<uint32_t> FontCursorImage(FontCursor shape, int x, int y);
 // The window manager's close button: WM_DELETE_WINDOW to the window.
 void SendWmDelete(uint64_t xid);
 
+// Asks for a new size of a top-level window as another program would; the
+// window manager gives it (a ConfigureRequest it grants).
+void Resize(uint64_t xid, int width, int height);
+
 // Pastes the clipboard as UTF-8 text (nothing when no answer came in time).
 std::optional<std::string> PasteText();
 
