@@ -12,6 +12,7 @@
 #include "NCommonExports.h"
 #include "NFileOpers.h"
 #include "NResMan.h"
+#include "SpotDrawing.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Window.h"
@@ -158,10 +159,9 @@ BOOL CAutoLoginCredentialsDlg::OnInitDialog() {
     SubClass(m_Ok, IDOK);
     SubClass(m_Cancel, IDCANCEL);
 
-    const std::u16string name = Widen(m_NetworkName, true);
+    const std::u16string name = SsidText(m_NetworkName).Str();
     SetCaption(kCaptionText);
-    // The formats take the name as wide text here (the name is shown from
-    // its bytes, one character each).
+    // The formats take the name as wide text here.
     auto format = [&name](UINT id) {
         CString text = NResMan::LoadResString(id);
         text.Replace(u"%S", u"%s");

@@ -8,7 +8,11 @@ namespace {
 constexpr int kDefaultHeaderTextHeight = 14;
 }  // namespace
 
-CDefaultHeaderView::CDefaultHeaderView() : CBaseForm(IDD_588, 0, 0xFFFFFF) {}
+CDefaultHeaderView::CDefaultHeaderView() : CBaseForm(IDD_588, 0, 0xFFFFFF) {
+    // The header keeps its height when the main window grows: the page
+    // buttons and the views below it take the growth.
+    m_bFollowHeight = false;
+}
 
 CDefaultHeaderView::~CDefaultHeaderView() = default;
 

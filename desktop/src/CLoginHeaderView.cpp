@@ -79,6 +79,9 @@ CLoginHeaderView::CLoginHeaderView()
     : CBaseForm(IDD_587, 0, 0xFFFFFF),
       m_RememberPassword(kRememberPasswordValue, AppKey()),
       m_AutoLogin(kAutoLoginValue, AppKey()) {
+    // The header keeps its height when the main window grows: the page
+    // buttons and the views below it take the growth.
+    m_bFollowHeight = false;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, LOGIN_KEY_PATH, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &m_hLoginKey,
                         nullptr) != ERROR_SUCCESS)
         m_hLoginKey = nullptr;

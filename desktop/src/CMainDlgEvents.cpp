@@ -57,6 +57,7 @@
 #include "PremiumNotices.h"
 #include "SGuiAPInfo.h"
 #include "SGuiUserInfo.h"
+#include "SpotDrawing.h"
 #include "STrayNoticeLine.h"
 #include "platform/Text.h"
 #include "platform/ui/Sound.h"
@@ -167,15 +168,6 @@ std::u16string Shown(std::u16string text) {
     for (char16_t& c : text)
         if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0x2028 || c == 0x2029) c = u' ';
     return text;
-}
-
-// A network name's bytes as the lists show them.
-std::u16string SsidText(const CSsid& ssid) {
-    const std::string bytes = ssid.GetAsStdString();
-    std::u16string text;
-    text.reserve(bytes.size());
-    for (char b : bytes) text += static_cast<char16_t>(static_cast<unsigned char>(b));
-    return Shown(text);
 }
 
 // At most `chars` characters, never ending inside a surrogate pair.
@@ -468,7 +460,7 @@ void CMainDlg::ShowConnectionStageNotice(const CRefCountPtr<SGuiAPInfo>& ap) {
         state = ap->m_connectionState;
         apInfo = ap->m_availability;
         premium = ap->m_premium;
-        name = SsidText(ap->m_ssid);
+        name = SsidText(ap->m_ssid).Str();
     }
     const bool show = !model.IsLanConnected() && !m_bVisible && CClientPrefs::GetDefDisplayPopups();
     if (!show) {
@@ -525,7 +517,7 @@ void CMainDlg::ShowConnectedNotice(const CRefCountPtr<SGuiAPInfo>& ap) {
         if (!ap->m_displayFlag1) return;
         ap->m_displayFlag1 = false;
         premium = ap->m_premium;
-        name = SsidText(ap->m_ssid);
+        name = SsidText(ap->m_ssid).Str();
     }
     if (UserSetting(kVerifyInternetVal) != 1) return;
     const STrayNoticeLine first = premium ? Line(u"Connected to Zuvo Premium spot", true, false, true)

@@ -1,5 +1,6 @@
 #include "COptimizerView.h"
 
+#include <cstdlib>
 #include <optional>
 
 #include "CBaseMsgBox.h"
@@ -340,7 +341,8 @@ void COptimizerView::SetDetailsExpanded(bool headerCollapsed, const CRect& rc, i
         m_bDetailsExpanded = headerCollapsed;
         if (m_NoSpots.m_hWnd) m_NoSpots.SetBitmap(headerCollapsed ? IDB_386 : IDB_387, true, true);
     }
-    m_Place.OnHeader(*this, headerCollapsed, rc, headerHeight);
+    const int grown = m_Place.OnHeader(*this, headerCollapsed, rc, headerHeight);
+    if (grown != 0 && m_bInitialized) UpdateExpandCollapseResize(std::abs(grown), grown > 0);
     if (m_hWnd) Invalidate();
 }
 
@@ -349,7 +351,8 @@ void COptimizerView::SetBrowserShown(bool shown, const CRect& rc, int height) {
         m_bBrowserShown = shown;
         if (m_List.m_hWnd) m_List.ShowBackImg(!shown);
     }
-    m_Place.OnStrip(*this, shown, rc, height);
+    const int grown = m_Place.OnStrip(*this, shown, rc, height);
+    if (grown != 0 && m_bInitialized) UpdateShowIEControlResize(std::abs(grown), grown < 0);
     if (m_hWnd) Invalidate();
 }
 

@@ -22,7 +22,11 @@ constexpr UINT kRankPictures[CProfileHeaderView::MAX_RANK] = {IDB_295, IDB_296, 
 
 }  // namespace
 
-CProfileHeaderView::CProfileHeaderView() : CBaseForm(IDD_591, 0, 0xFFFFFF) {}
+CProfileHeaderView::CProfileHeaderView() : CBaseForm(IDD_591, 0, 0xFFFFFF) {
+    // The header keeps its height when the main window grows: the page
+    // buttons and the views below it take the growth.
+    m_bFollowHeight = false;
+}
 
 CProfileHeaderView::~CProfileHeaderView() = default;
 

@@ -6,6 +6,7 @@
 
 #include "CConductorDatabase.h"
 #include "CMainDlg.h"
+#include "COptimizerView.h"
 #include "CRefCountPtr.h"
 #include "CSysEventsMan.h"
 #include "CZuvoApp.h"
@@ -34,8 +35,6 @@ constexpr UINT kConnectingTip = 43;
 constexpr UINT kExitingTip = 67;
 constexpr UINT kEventsWord = 587;
 constexpr UINT kIdleTip = 677;
-constexpr UINT kConnectedTo = 585;
-constexpr int kConnectedState = 5;
 
 // The field lengths of the notify data, less their terminators.
 constexpr size_t kTipChars = 127;
@@ -63,22 +62,6 @@ void CopyCut(WCHAR* field, size_t chars, const WCHAR* text) {
         --length;
     if (length) std::memcpy(field, text, length * sizeof(WCHAR));
     field[length] = 0;
-}
-
-// The tooltip of a connected state: the connected spot's name after
-// string 585; empty when no spot has finished connecting.
-CString ConnectedSpotTip() {
-    CConductorDatabase& model = CConductorDatabase::GetInstance();
-    auto hold = model.Hold();
-    CRefCountPtr<SGuiAPInfo> ap = model.GetConnectedAP();
-    if (!ap || ap->m_connectionState != kConnectedState) return CString();
-    CString tip = NResMan::LoadResString(kConnectedTo);
-    // The name's bytes as 8-bit text, one character each; a control
-    // character shows as a blank.
-    std::u16string name;
-    for (unsigned char c : ap->m_ssid.GetAsStdString()) name += (c < 0x20 || c == 0x7F) ? u' ' : char16_t(c);
-    tip += CString(name.c_str());
-    return tip;
 }
 
 }  // namespace
@@ -164,7 +147,7 @@ CString CTray::StateTip(int state) {
     switch (state) {
     case CZuvoApp::TRAY_CONNECTING: return NResMan::LoadResString(kConnectingTip);
     case CZuvoApp::TRAY_CONNECTED:
-    case CZuvoApp::TRAY_NO_INTERNET: return ConnectedSpotTip();
+    case CZuvoApp::TRAY_NO_INTERNET: return CAPListView::GetConnectedSpotTip();
     case CZuvoApp::TRAY_EXITING: return NResMan::LoadResString(kExitingTip);
     default: return NResMan::LoadResString(kIdleTip);
     }

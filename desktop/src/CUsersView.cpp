@@ -1,6 +1,7 @@
 #include "CUsersView.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -450,7 +451,8 @@ CRefCountPtr<SGuiUserInfo> CUsersView::FindUserByNick(const WCHAR* name) { retur
 void CUsersView::OnHeaderCollapsed(bool collapsed, const CRect& rc, int headerHeight) {
     const bool changed = collapsed != m_bHeaderCollapsed;
     m_bHeaderCollapsed = collapsed;
-    m_Place.OnHeader(*this, collapsed, rc, headerHeight);
+    const int grown = m_Place.OnHeader(*this, collapsed, rc, headerHeight);
+    if (grown != 0 && m_bInitialized) UpdateExpandCollapseResize(std::abs(grown), grown > 0);
     if (changed) UpdateStatePicture(collapsed);
     LayoutChildren();
     if (m_hWnd) Invalidate();
@@ -461,7 +463,8 @@ void CUsersView::OnBrowserStripShown(bool shown, const CRect& rc) {
         m_bBrowserStripShown = shown;
         if (m_List.m_hWnd) m_List.ShowBackImg(!shown);
     }
-    m_Place.OnStrip(*this, shown, rc, MainDlg() ? MainDlg()->GetBannerGap() : 0);
+    const int grown = m_Place.OnStrip(*this, shown, rc, MainDlg() ? MainDlg()->GetBannerGap() : 0);
+    if (grown != 0 && m_bInitialized) UpdateShowIEControlResize(std::abs(grown), grown < 0);
     LayoutChildren();
     if (m_List.m_hWnd) m_List.Invalidate();
 }

@@ -10,6 +10,7 @@
 #include "NRegEntries.h"
 #include "NResMan.h"
 #include "SendHitUtil.h"
+#include "SpotDrawing.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
 
@@ -30,14 +31,6 @@ bool g_busy = false;
 std::set<CSsid>& Confirmed() {
     static std::set<CSsid> confirmed;
     return confirmed;
-}
-
-// The name from its bytes, one character each; control characters as blanks.
-std::u16string ShownName(const CSsid& ssid) {
-    const std::string bytes = ssid.GetAsStdString();
-    std::u16string out;
-    for (unsigned char c : bytes) out += c < 0x20 || c == 0x7F ? u' ' : static_cast<char16_t>(c);
-    return out;
 }
 
 }  // namespace
@@ -108,7 +101,7 @@ BOOL CZuvoConfirmConnectionDlg::OnInitDialog() {
     SetWindowText(kCaption);
     m_Question.SetProps(NTextProps::BoldStaticProps);
     m_Note.SetProps(NTextProps::StaticProps);
-    m_Question.SetWindowTextW(NResMan::FormatString(kQuestionFormat, ShownName(m_Ssid).c_str()).GetString());
+    m_Question.SetWindowTextW(NResMan::FormatString(kQuestionFormat, SsidText(m_Ssid).GetString()).GetString());
 
     SOpenConfirmDlg& open = SOpenConfirmDlg::Get();
     open.dialog = this;

@@ -10,24 +10,30 @@
 class CPlainViewPlace {
 public:
     // The view moves to rc with its top raised by delta when collapsed and
-    // lowered when expanded; nothing when the state is unchanged.
-    void OnHeader(CWnd& view, bool collapsed, CRect rc, int delta) {
-        if (m_bKnown && collapsed == m_bCollapsed) return;
+    // lowered when expanded; nothing when the state is unchanged. Returns
+    // how much taller the view became (negative: shorter), which the view's
+    // own size record must follow, or the next size the window is given
+    // would lay it out at its old height.
+    int OnHeader(CWnd& view, bool collapsed, CRect rc, int delta) {
+        if (m_bKnown && collapsed == m_bCollapsed) return 0;
         const bool first = !m_bKnown;
         m_bKnown = true;
         m_bCollapsed = collapsed;
         // The template's place is the expanded one: a first expansion moves nothing.
-        if (first && !collapsed) return;
+        if (first && !collapsed) return 0;
         rc.top += collapsed ? -delta : delta;
         Move(view, rc);
+        return collapsed ? delta : -delta;
     }
     // The view moves to rc with its bottom raised by delta while the strip
-    // shows and lowered otherwise; nothing when unchanged.
-    void OnStrip(CWnd& view, bool shown, CRect rc, int delta) {
-        if (shown == m_bStripShown) return;
+    // shows and lowered otherwise; nothing when unchanged. Returns how much
+    // taller the view became, as OnHeader.
+    int OnStrip(CWnd& view, bool shown, CRect rc, int delta) {
+        if (shown == m_bStripShown) return 0;
         m_bStripShown = shown;
         rc.bottom += shown ? -delta : delta;
         Move(view, rc);
+        return shown ? -delta : delta;
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "SpotDrawing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -195,8 +196,11 @@ CString DisplayText(const CString& text) {
     return CString(out.c_str());
 }
 
-CString SsidText(const CSsid& ssid) {
-    const std::string bytes = ssid.GetAsStdString();
+CString SsidText(const CSsid& ssid) { return SsidText(ssid.GetAsStdString()); }
+
+CString SsidText(const std::string& text) {
+    constexpr size_t kMaxSsidBytes = 32;
+    const std::string bytes = text.substr(0, std::min(text.find('\0'), kMaxSsidBytes));
     std::u16string wide = zuvo::text::FromUtf8(bytes);
     // Bytes that are no UTF-8 stand for themselves.
     if (wide.find(u'\uFFFD') != std::u16string::npos) wide = zuvo::text::Widen(bytes);

@@ -5,6 +5,8 @@
 // (CConductorDatabase::Hold) around the call.
 #pragma once
 
+#include <string>
+
 #include "platform/ui/afx/CString.h"
 #include "platform/WinTypes.h"
 
@@ -49,8 +51,12 @@ CString FormatSignal(float signal);
 float ClampSignal(float signal);
 
 // A network name as text: UTF-8 when it is that, else one character per
-// byte; control characters become blanks.
+// byte; control characters become blanks. Every window that shows a name
+// shows it so.
 CString SsidText(const CSsid& ssid);
+// The same for a name's bytes kept as text (a report's): up to the first
+// NUL and at most the 32 bytes a name has.
+CString SsidText(const std::string& bytes);
 // Text from the network or the community, fit to be drawn: control
 // characters become blanks.
 CString DisplayText(const CString& text);

@@ -29,6 +29,7 @@
 #include "platform/ui/web/ScriptedWebHost.h"
 #include "PictureCompare.h"
 #include "platform/Text.h"
+#include "platform/ui/Backend.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowDump.h"
@@ -409,6 +410,106 @@ TEST_F(MainWindow, TheBannerShowsOnlyAPageThatSaysItIsABanner) {
     }
     CConductorDatabase::GetInstance().SetIsInternet(false);
     NZuvoWeb::ReloadBaseAddress();
+}
+
+// What a layout puts where: the views, the spots list, the page buttons,
+// the strip and the header views, in the window's client coordinates.
+std::vector<std::string> MainWindowLayout(CMainDlg& dlg) {
+    std::vector<std::string> out;
+    auto add = [&](const char* name, HWND w) {
+        CRect r;
+        ::GetWindowRect(w, &r);
+        ::MapWindowPoints(nullptr, dlg.m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+        out.push_back(std::string(name) + " " + std::to_string(r.left) + "," + std::to_string(r.top) + " " +
+                      std::to_string(r.Width()) + "x" + std::to_string(r.Height()));
+    };
+    add("spots view", dlg.SpotsView().m_hWnd);
+    add("spots list", dlg.SpotsView().List().m_hWnd);
+    add("users view", dlg.UsersView().m_hWnd);
+    add("help view", dlg.HelpView().m_hWnd);
+    add("spots button", ::GetDlgItem(dlg.m_hWnd, IDC_1024));
+    add("users button", ::GetDlgItem(dlg.m_hWnd, IDC_1026));
+    add("strip", ::GetDlgItem(dlg.m_hWnd, IDC_1525));
+    add("default header", dlg.DefaultHeader().m_hWnd);
+    add("login header", dlg.LoginHeader().m_hWnd);
+    add("profile header", dlg.ProfileHeader().m_hWnd);
+    return out;
+}
+
+// On a small screen (the window fitted to the work area), any sequence of
+// header clicks and sizes the window manager gives lays the window out as a
+// fresh window given the same size and header; the spots list keeps its
+// height under the panel.
+TEST_F(MainWindow, AnySequenceOfExpandCollapseAndSizesLaysOutAsAFreshWindow) {
+    hl::SetScreen(800, 600, RECT{0, 0, 800, 570});
+    struct SState {
+        std::string after;
+        bool collapsed;
+        CRect window;
+        std::vector<std::string> layout;
+    };
+    std::vector<SState> states;
+    // A size the window manager gives: the window's bottom edge moved by dy
+    // (0: the size it has, given again).
+    auto give = [this](int dy) {
+        CRect window;
+        m_dlg->GetWindowRect(&window);
+        window.bottom += dy;
+        zuvo::ui::InputMoved(m_dlg->m_hWnd, window);
+        hl::DispatchPending();
+    };
+    CMainDlg& dlg = Open();
+    CRect list;
+    dlg.SpotsView().List().GetWindowRect(&list);
+    const int collapsedList = list.Height();
+    ASSERT_GT(collapsedList, 100);
+    CRect header;
+    dlg.DefaultHeader().GetWindowRect(&header);
+    const int headerHeight = header.Height();
+    const struct {
+        const char* what;
+        bool toggle;
+        int dy;
+    } steps[] = {
+        {"the size it has", false, 0},   {"expand", true, 0},         {"the size it has, expanded", false, 0},
+        {"taller, expanded", false, 60}, {"collapse", true, 0},       {"shorter", false, -60},
+        {"expand again", true, 0},       {"taller again", false, 25}, {"collapse again", true, 0},
+    };
+    for (const auto& step : steps) {
+        if (step.toggle) {
+            dlg.ToggleHeader();
+            hl::DispatchPending();
+        } else {
+            give(step.dy);
+        }
+        CRect window;
+        dlg.GetWindowRect(&window);
+        states.push_back({step.what, dlg.IsHeaderCollapsed(), window, MainWindowLayout(dlg)});
+    }
+    dlg.SpotsView().List().GetWindowRect(&list);
+    EXPECT_EQ(list.Height(), collapsedList + 25) << "the list takes the growth, collapsed as at the start";
+    // The headers keep their height: the page buttons below them stay uncovered.
+    for (CWnd* header : {static_cast<CWnd*>(&dlg.DefaultHeader()), static_cast<CWnd*>(&dlg.LoginHeader()),
+                         static_cast<CWnd*>(&dlg.ProfileHeader())}) {
+        CRect r;
+        header->GetWindowRect(&r);
+        EXPECT_EQ(r.Height(), headerHeight);
+    }
+    for (const SState& state : states) {
+        SCOPED_TRACE("after: " + state.after);
+        TearDown();
+        CMainDlg& fresh = Open();
+        if (!state.collapsed) {
+            fresh.ToggleHeader();
+            hl::DispatchPending();
+        }
+        CRect window;
+        fresh.GetWindowRect(&window);
+        give(state.window.Height() - window.Height());
+        fresh.GetWindowRect(&window);
+        ASSERT_EQ(window, state.window);
+        EXPECT_EQ(MainWindowLayout(fresh), state.layout);
+    }
 }
 
 }  // namespace

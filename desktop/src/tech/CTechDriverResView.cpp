@@ -23,9 +23,7 @@ enum EDriverState : unsigned {
 
 constexpr const WCHAR* kActionNames[] = {u"Scan", u"F1 Connect", u"F3 DHCP"};
 
-std::u16string SsidText(const CDrvResReport& report) {
-    return NTechPage::ShownBytes(report.GetSSID().GetAsStdString(), NTechPage::MAX_SSID);
-}
+std::u16string SsidText(const CDrvResReport& report) { return NTechPage::ShownSsid(report.GetSSID().GetAsStdString()); }
 
 std::u16string DetailsText(const CDrvResReport& report) { return NTechPage::Shown(report.GetDetails().c_str()); }
 

@@ -96,7 +96,7 @@ void CTechWinAPSView::UpdateApList(const CAPListReport* report) {
     const int count = static_cast<int>(sorted.size());
     for (int row = 0; row < count; ++row) {
         const SEntry& entry = sorted[static_cast<size_t>(row)];
-        const std::u16string ssid = NTechPage::ShownBytes(entry.ssid, NTechPage::MAX_SSID);
+        const std::u16string ssid = NTechPage::ShownSsid(entry.ssid);
         if (row >= m_List.GetItemCount()) m_List.InsertItem(row, ssid.c_str());
         FillRow(row, *entry.ap, ssid);
         if (remember && select < 0 && remembered.Str() == ssid) select = row;

@@ -30,7 +30,7 @@ void CTechWinAutoConnectView::UpdateAutoConnectList(const CAutoConnectListReport
     int select = -1;
     int row = 0;
     for (const std::string& name : report->m_list) {
-        const std::u16string shown = NTechPage::ShownBytes(name, NTechPage::MAX_SSID);
+        const std::u16string shown = NTechPage::ShownSsid(name);
         m_List.InsertItem(row, shown.c_str());
         if (remember && select < 0 && remembered.Str() == shown) select = row;
         ++row;

@@ -124,7 +124,7 @@ CString CTechWinView::BuildGeneralText(const CGeneralReport& report) {
             // The relay updates the record's fields in place on its thread.
             auto hold = model.Hold();
             mac = ap->m_bssid.ToString().c_str();
-            ssid = ShownBytes(ap->m_ssid.GetAsStdString(), NTechPage::MAX_SSID);
+            ssid = NTechPage::ShownSsid(ap->m_ssid.GetAsStdString());
             // Tenths, as the spots list shows the signal.
             const double tenths = static_cast<double>(ap->m_normalRssi) * 10.0;
             rssi = std::isfinite(tenths) && std::fabs(tenths) < 1e9 ? std::lround(tenths) : 0;

@@ -1,6 +1,7 @@
 #include "tech/TechPageSupport.h"
 
 #include "CBaseForm.h"
+#include "SpotDrawing.h"
 #include "platform/ui/CommonControls.h"
 #include "platform/ui/ScrollBar.h"
 #include "platform/ui/Window.h"
@@ -45,6 +46,8 @@ std::u16string ShownBytes(const std::string& text, size_t max) {
     }
     return out;
 }
+
+std::u16string ShownSsid(const std::string& bytes) { return SsidText(bytes).Str(); }
 
 CString NameOrNumber(const WCHAR* const* names, size_t count, unsigned value) {
     if (value < count && names[value]) return CString(names[value]);

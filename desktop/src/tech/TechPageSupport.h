@@ -40,6 +40,9 @@ std::u16string Shown(const std::u16string& text, size_t max = MAX_TEXT);
 // An 8-bit text (each byte its own code unit) the same way, up to its
 // first NUL.
 std::u16string ShownBytes(const std::string& text, size_t max = MAX_TEXT);
+// A network name's bytes as every other window shows them (UTF-8 when
+// they are that), up to its first NUL and at most MAX_SSID bytes.
+std::u16string ShownSsid(const std::string& bytes);
 
 // The table's entry for `value`, or the value as a number ("%u") when it
 // lies outside the table or the entry is null: nothing past a table is read.

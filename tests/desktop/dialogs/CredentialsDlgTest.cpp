@@ -11,6 +11,7 @@
 #include "CBaseMsgBox.h"
 #include "DialogsTestSupport.h"
 #include "SGuiAPInfo.h"
+#include "platform/Text.h"
 
 namespace credentials_dlg_test {
 
@@ -76,6 +77,23 @@ TEST_F(CredentialsDlg, ANewRequestStoresWhatTheUserTypedBracketedByTheOpenNotice
     EXPECT_TRUE(flashing);
     EXPECT_FALSE(CAutoLoginCredentialsDlg::IsOpenFor(m_ap->m_bssid));
     EXPECT_EQ(SdkCalls(), (std::vector<std::string>{Open(true), Stored("guest17", "pw 1", true), Open(false)}));
+}
+
+// A name from the air in UTF-8 (Chinese, emoji) reads as the spots list shows it.
+TEST_F(CredentialsDlg, TheHeadingShowsAUtf8NameAsTheSpotsListDoes) {
+    for (const std::u16string& name :
+         {std::u16string(u"\u5496\u5561\u9986"), std::u16string(u"Caf\u00e9 \u2615\U0001F600")}) {
+        m_ap->m_ssid.FromStdString(zuvo::text::ToUtf8(name));
+        std::u16string heading;
+        StartSteps({[&](CDialogBox& dlg) {
+            heading = Field(dlg, CAutoLoginCredentialsDlg::IDC_HEADING);
+            dlg.SendMessage(WM_COMMAND, IDCANCEL, 0);
+            return true;
+        }});
+        CAutoLoginCredentialsDlg::AskNew(m_ap);
+        StopSteps();
+        EXPECT_EQ(heading, u"Log in to the network " + name);
+    }
 }
 
 TEST_F(CredentialsDlg, OkWithoutAUserNameKeepsThePromptAndCancelStoresNothing) {

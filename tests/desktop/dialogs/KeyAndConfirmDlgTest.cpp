@@ -14,6 +14,7 @@
 #include "DialogsTestSupport.h"
 #include "NRegEntries.h"
 #include "NResMan.h"
+#include "platform/Text.h"
 #include "platform/ui/Input.h"
 
 namespace key_confirm_test {
@@ -195,6 +196,26 @@ TEST_F(ConfirmDlg, EachButtonGivesItsAnswerProceedFlagAndConfirmedSet) {
     const auto hits = WaitForHits(1);
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_NE(hits[0].find("UserBehavior17.php"), std::string::npos) << hits[0];
+}
+
+// A name from the air in UTF-8 (Chinese, emoji) reads in the question as
+// the spots list shows it.
+TEST_F(ConfirmDlg, TheQuestionShowsAUtf8NameAsTheSpotsListDoes) {
+    for (const std::u16string& name :
+         {std::u16string(u"\u5496\u5561\u9986"), std::u16string(u"Caf\u00e9 \u2615\U0001F600")}) {
+        const std::string bytes = zuvo::text::ToUtf8(name);
+        CSsid ssid;
+        ASSERT_TRUE(ssid.assign(bytes.data(), static_cast<unsigned>(bytes.size())));
+        std::u16string question;
+        StartSteps({[&](CDialogBox& dlg) {
+            question = ItemText(dlg, CZuvoConfirmConnectionDlg::IDC_QUESTION);
+            dlg.SendMessage(WM_COMMAND, MAKEWPARAM(CZuvoConfirmConnectionDlg::IDC_DECLINE, BN_CLICKED), 0);
+            return true;
+        }});
+        EXPECT_FALSE(CZuvoConfirmConnectionDlg::Ask("dd", ssid, false, false));
+        StopSteps();
+        EXPECT_EQ(question, u"You are about to connect to \"" + name + u"\".") << bytes;
+    }
 }
 
 TEST_F(ConfirmDlg, ASecondRequestWhileOneIsOpenIsRefusedWithoutAnAnswer) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/Text.h"
 #include "CC2AMsg.h"
 #include "CC2APremiumNotificationMsg.h"
 #include "CC2AVersionUpdateReqMsg.h"
@@ -177,6 +178,26 @@ TEST_F(NoticeHandlers, TheConnectionStagesUpdateOneNoticeThatEndsAsTheConnectedN
     hl::DispatchPending();
     EXPECT_FALSE(m_support->IsBusy());
     EXPECT_EQ(m_support->NoticesShown(), 1u);
+}
+
+// A name from the air in UTF-8 (Chinese, emoji) reads in the notice as the
+// spots list shows it.
+TEST_F(NoticeHandlers, TheConnectingNoticeShowsAUtf8NameAsTheSpotsListDoes) {
+    Open(false);
+    CConductorDatabase& model = CConductorDatabase::GetInstance();
+    for (const std::u16string& name :
+         {std::u16string(u"\u5496\u5561\u9986"), std::u16string(u"Caf\u00e9 \u2615\U0001F600")}) {
+        const std::string bytes = zuvo::text::ToUtf8(name);
+        SCOPED_TRACE(bytes);
+        const CRefCountPtr<SGuiAPInfo> spot = Spot(bytes.c_str(), "001a2b3c4d5e");
+        model.SetGuiApInfoList({spot});
+        const CRefCountPtr<SGuiAPInfo> listed = model.GetAPByPointer(spot->GetKey());
+        ASSERT_TRUE(listed);
+        Stage(listed, 1);
+        ASSERT_TRUE(NoticeShows(0));
+        EXPECT_TRUE(LineBecomes(1, name)) << zuvo::text::ToUtf8(LineText(1));
+        EndShownNotice();
+    }
 }
 
 TEST_F(NoticeHandlers, StagesShowNoNoticeWhileTheWindowIsVisibleOrTheUserDoesNotWantThem) {

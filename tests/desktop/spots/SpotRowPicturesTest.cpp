@@ -110,4 +110,21 @@ TEST_F(SpotRowPictures, ThePageShowsTheConnectedSpotsPanelTheListAndTheStrip) {
     EXPECT_TRUE(MatchesFixture(view, "spots-page"));
 }
 
+// Names in Chinese and with emoji (a single one, a joined sequence, a flag)
+// draw at their lines' size in the panel and the rows, covering nothing
+// below them.
+TEST_F(SpotRowPictures, ChineseAndEmojiNamesDrawAtTheSizeOfTheirLines) {
+    const int type = PublicType();
+    std::vector<CRefCountPtr<SGuiAPInfo>> records = {
+        MakeSpot({"\xE5\x92\x96\xE5\x95\xA1\xE9\xA6\x86 \xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 2, 8.6f, type}, 1),
+        MakeSpot({"Caf\xC3\xA9 \xE2\x98\x95 Net", 2, 7.8f, type}, 2),
+        MakeSpot({"Desk \xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB Hub", 2, 9.1f, type, 5}, 3),
+    };
+    Show(records);
+    view.StatusPanel().Refresh();
+    view.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    hl::DispatchPending();
+    EXPECT_TRUE(MatchesFixture(view, "spots-page-emoji"));
+}
+
 }  // namespace spots_test

@@ -10,6 +10,8 @@
 #include "CAPListReport.h"
 #include "CAutoConnectListReport.h"
 #include "CCMPReqStrings.h"
+#include "CGeneralReport.h"
+#include "SGuiAPInfo.h"
 #include "TechTestSupport.h"
 #include "tech/CTechDriverResView.h"
 #include "tech/CTechHTTPView.h"
@@ -19,6 +21,7 @@
 #include "tech/CTechWinCAPSView.h"
 #include "tech/CTechWinCCMPSView.h"
 #include "tech/CTechWinDownloadView.h"
+#include "tech/CTechWinView.h"
 
 namespace tech_pages_test {
 
@@ -288,8 +291,9 @@ TEST_F(TechPages, AnAccessPointListIsSortedByNameAndKeepsTheSelectedName) {
     EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 1);
     EXPECT_EQ(list.GetNextItem(1, LVNI_SELECTED), -1) << "one row selected";
 
-    // Names from the air: bytes above 127 after the letters, control
-    // characters blank, 32 bytes of a name without its terminator.
+    // Names from the air: bytes above 127 after the letters (UTF-8 read as
+    // such), control characters blank, 32 bytes of a name without its
+    // terminator.
     CAPListReport odd;
     odd.m_list.push_back(Ap("Tab\tNet\x1B"));
     odd.m_list.push_back(Ap(std::string(40, 'N')));
@@ -297,7 +301,7 @@ TEST_F(TechPages, AnAccessPointListIsSortedByNameAndKeepsTheSelectedName) {
     odd.m_list.push_back(Ap("Cafe"));
     dlg.AddApListReport(&odd);
     const std::vector<std::string> shown = names();
-    EXPECT_EQ(shown, (std::vector<std::string>{"Cafe", std::string(32, 'N'), "Tab Net ", "??t??"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"Cafe", std::string(32, 'N'), "Tab Net ", "?t?"}));
     EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 0) << "\"Cafe\" stays selected";
 
     CAPListReport none;
@@ -409,6 +413,44 @@ TEST_F(TechPages, TheAutoConnectListKeepsItsOrderAndTheSelectedName) {
     EXPECT_EQ(Cells(list, 1), (Rows{{"Home "}, {"Cafe"}, {"Home"}, {std::string(32, 'A')}}));
     EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 2);
     EXPECT_EQ(list.GetNextItem(2, LVNI_SELECTED), -1);
+}
+
+// Names from the air that are UTF-8 (Chinese, emoji) read on every page as
+// the spots list shows them, not as one character per byte.
+TEST_F(TechPages, NetworkNamesReadOnEveryPageAsTheSpotsListShowsThem) {
+    CTechWinDlg& dlg = Open();
+    for (const std::u16string& name :
+         {std::u16string(u"\u5496\u5561\u9986"), std::u16string(u"Caf\u00e9 \u2615\U0001F600")}) {
+        const std::string bytes = zuvo::text::ToUtf8(name);
+        SCOPED_TRACE(bytes);
+        CSsid ssid;
+        ASSERT_TRUE(ssid.assign(bytes.data(), static_cast<unsigned>(bytes.size())));
+
+        CAPListReport aps;
+        aps.m_list.push_back(Ap(bytes));
+        dlg.AddApListReport(&aps);
+        EXPECT_EQ(dlg.AccessPointsPage().List().GetItemText(0, 0).Str(), name) << "access points";
+
+        CAutoConnectListReport auto_connect;
+        auto_connect.m_list = {bytes};
+        dlg.AddAutoConnectReport(&auto_connect);
+        EXPECT_EQ(dlg.AutoConnectPage().List().GetItemText(0, 0).Str(), name) << "auto-connect list";
+
+        CDrvResReport driver(static_cast<EDrvResReportState>(0));
+        driver.SetAOID(1);
+        driver.SetSSID(ssid);
+        driver.SetTime(u"10:00:00");
+        dlg.AddReport(&driver);
+        CListCtrl& driverList = dlg.DriverResPage().List();
+        EXPECT_EQ(driverList.GetItemText(driverList.GetItemCount() - 1, 1).Str(), name) << "driver actions";
+
+        CRefCountPtr<SGuiAPInfo> ap(new SGuiAPInfo);
+        ap->m_ssid = ssid;
+        CConductorDatabase::GetInstance().SetConnectedAP(ap);
+        const std::u16string general = CTechWinView::BuildGeneralText(CGeneralReport()).Str();
+        CConductorDatabase::GetInstance().SetConnectedAP(CRefCountPtr<SGuiAPInfo>());
+        EXPECT_NE(general.find(u"SSID: " + name + u"\r\n"), std::u16string::npos) << "general page";
+    }
 }
 
 }  // namespace tech_pages_test

@@ -17,6 +17,8 @@
 #include "MachineRootFixture.h"
 #include "NConductorGlobals.h"
 #include "SGuiAPInfo.h"
+#include "SpotDrawing.h"
+#include "platform/Text.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Menu.h"
@@ -95,11 +97,16 @@ protected:
         for (int i = 0; i < count; ++i) ASSERT_TRUE(m_events->AddEvent(new SLoginTwiceInfo));
     }
 
-    void ConnectSpot(const char* name) {
+    // The spot connected under the name's bytes; its description as the
+    // spots list gives it.
+    std::u16string ConnectSpot(const std::string& name) {
         CRefCountPtr<SGuiAPInfo> ap(new SGuiAPInfo);
-        ap->m_ssid.assign(name, static_cast<unsigned>(std::string(name).size()));
+        ap->m_ssid.assign(name.data(), static_cast<unsigned>(name.size()));
         ap->m_connectionState = 5;
+        ap->m_availability = 2;
+        ap->m_normalRssi = 7.5f;
         CConductorDatabase::GetInstance().SetConnectedAP(ap);
+        return GetSpotDescription(*ap, true).Str();
     }
 
     CMainDlg& OpenMainWindow() {
@@ -125,7 +132,9 @@ TEST_F(TrayIcon, PicturesAndTipsFollowTheStateTheChatAndTheWaitingEvents) {
         std::vector<int> icons;  // the icon index of each tick
         std::u16string tip;
     };
-    const std::u16string connected = u"Connected to CafeNet";
+    // The connected spot's description after string 585.
+    const std::u16string connected = u"Connected to " + ConnectSpot("CafeNet");
+    ASSERT_EQ(connected.rfind(u"Connected to CafeNet | ", 0), 0u) << zuvo::text::ToUtf8(connected);
     const std::vector<SCase> cases = {
         {0, false, 0, {8, 9, 10, 11, 8}, u"Connecting..."},
         {0, true, 0, {4, 5, 6, 4, 5}, u"Connecting..."},
@@ -142,7 +151,6 @@ TEST_F(TrayIcon, PicturesAndTipsFollowTheStateTheChatAndTheWaitingEvents) {
         {3, false, 0, {3, 3, 3, 3, 3}, u"Zuvo is closing..."},
         {3, false, 2, {3, 3, 3, 3, 3}, u"Zuvo is closing..."},
     };
-    ConnectSpot("CafeNet");
     CTray& tray = MakeTray();
     // Every picture as the host keeps it: the animation's and the blink's
     // frames differ from each other and from the steady pictures.
@@ -173,6 +181,21 @@ TEST_F(TrayIcon, PicturesAndTipsFollowTheStateTheChatAndTheWaitingEvents) {
             EXPECT_EQ(HostPixels(), pictures[c.icons[tick]]) << "tick " << tick << ", index " << c.icons[tick];
         }
         EXPECT_EQ(HostTip(), c.tip);
+    }
+}
+
+// A name from the air in UTF-8 (Chinese, emoji) reads in the tip as the
+// spots list shows it.
+TEST_F(TrayIcon, TheConnectedTipShowsAUtf8NameAsTheSpotsListDoes) {
+    CTray& tray = MakeTray();
+    g_trayIconState = CZuvoApp::TRAY_CONNECTED;
+    for (const std::u16string& name :
+         {std::u16string(u"\u5496\u5561\u9986"), std::u16string(u"Caf\u00e9 \u2615\U0001F600")}) {
+        const std::string bytes = zuvo::text::ToUtf8(name);
+        const std::u16string description = ConnectSpot(bytes);
+        tray.OnTimer(CTray::TIMER_ID);
+        EXPECT_EQ(HostTip(), u"Connected to " + description) << bytes;
+        EXPECT_EQ(HostTip().rfind(u"Connected to " + name + u" | ", 0), 0u) << bytes;
     }
 }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,6 +21,7 @@
 #include "RunProgram.h"
 #include "SGuiAPInfo.h"
 #include "SpotDrawing.h"
+#include "X11TestClient.h"
 #include "X11TestSupport.h"
 #include "platform/ui/afx/CWinApp.h"
 #include "zuvo/resources/LangIds.h"
@@ -154,6 +157,61 @@ TEST_F(MainWindowX11, ARealClickOnTheCaptionBarExpandsTheHeaderAndTheScreenShows
     EXPECT_TRUE(PumpUntil([&] { return !m_dlg->IsHeaderCollapsed(); }));
     EXPECT_TRUE(m_dlg->DefaultHeader().IsWindowVisible());
     EXPECT_TRUE(ScreenShowsTheDump(m_dlg->m_hWnd, xid, m_root.Path() + "/main-expanded.png"));
+}
+
+// A size the window manager gives the window (taller than it was made)
+// goes to the spots list, with the header collapsed and after it was
+// expanded and collapsed again; the screen shows each layout.
+TEST_F(MainWindowX11, ASizeTheWindowManagerGivesGoesToTheSpotsListThroughExpandAndCollapse) {
+    // The engine's status of a machine whose Wi-Fi works: the spots page.
+    CConductorDatabase::GetInstance().SetDHCPServiceStarted(true);
+    ASSERT_TRUE(CreateMainWindow());
+    ShowMainWindow();
+    const uint64_t xid = PlacedXWindow(m_dlg->m_hWnd);
+    ASSERT_NE(xid, 0u);
+    auto listHeight = [&] {
+        CRect list;
+        m_dlg->SpotsView().List().GetWindowRect(&list);
+        return list.Height();
+    };
+    const int made = listHeight();
+    ASSERT_GT(made, 100);
+    CRect window;
+    m_dlg->GetWindowRect(&window);
+    constexpr int kTaller = 40;
+    zuvo::test::x11client::Resize(xid, window.Width(), window.Height() + kTaller);
+    ASSERT_TRUE(PumpUntil([&] {
+        CRect now;
+        m_dlg->GetWindowRect(&now);
+        return now.Height() == window.Height() + kTaller;
+    }));
+    EXPECT_EQ(listHeight(), made + kTaller);
+    EXPECT_TRUE(ScreenShowsTheDump(m_dlg->m_hWnd, xid, m_root.Path() + "/main-taller.png"));
+
+    const CRect bar = m_dlg->GetCaptionBarRect();
+    for (const int x : {bar.left + 40, bar.left + 80}) {
+        POINT at{x, bar.top + bar.Height() / 2};
+        ClientToScreen(m_dlg->m_hWnd, &at);
+        const bool collapsed = m_dlg->IsHeaderCollapsed();
+        ASSERT_TRUE(zuvo::test::ClickAt(at.x, at.y));
+        ASSERT_TRUE(PumpUntil([&] { return m_dlg->IsHeaderCollapsed() != collapsed; }));
+        EXPECT_EQ(listHeight(), made + kTaller - (collapsed ? CMainDlg::HEADER_HEIGHT : 0));
+        // The header keeps its height, above the page buttons.
+        CRect header, button;
+        m_dlg->DefaultHeader().GetWindowRect(&header);
+        ::GetWindowRect(::GetDlgItem(m_dlg->m_hWnd, IDC_1024), &button);
+        if (collapsed) {
+            EXPECT_LE(header.bottom, button.top);
+        }
+        EXPECT_TRUE(ScreenShowsTheDump(
+            m_dlg->m_hWnd, xid,
+            m_root.Path() + (collapsed ? "/main-taller-expanded.png" : "/main-taller-collapsed.png")));
+    }
+    if (const char* keep = std::getenv("ZUVO_MAIN_X11_PNG_DIR")) {
+        for (const char* name : {"main-taller.png", "main-taller-expanded.png", "main-taller-collapsed.png"})
+            std::filesystem::copy_file(m_root.Path() + "/" + name, std::string(keep) + "/" + name,
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
 }
 
 }  // namespace

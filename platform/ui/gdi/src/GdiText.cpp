@@ -27,7 +27,9 @@ namespace {
 // so a host with more of the family installed draws the same pixels.
 // Characters that family lacks (Chinese, Japanese, Korean, emoji: common in
 // network names) fall back to named font files, and to no other font the
-// same folders may hold.
+// same folders may hold. The colour emoji face has bitmaps of one large size
+// only: a face without outlines is scaled to the size asked for, or an
+// emoji sequence (joined, a flag) would draw at the bitmaps' own size.
 constexpr const char* kFontConfig = R"(<?xml version="1.0"?>
 <fontconfig>
   <dir>/usr/share/fonts/truetype/dejavu</dir>
@@ -64,6 +66,17 @@ constexpr const char* kFontConfig = R"(<?xml version="1.0"?>
       <times><name>matrix</name><matrix><double>1</double><double>0.2</double><double>0</double><double>1</double></matrix></times>
     </edit>
     <edit name="slant" mode="assign"><const>oblique</const></edit>
+  </match>
+  <match target="font">
+    <test name="outline" compare="eq"><bool>false</bool></test>
+    <edit name="pixelsizefixupfactor" mode="assign">
+      <divide><name target="pattern">pixelsize</name><name target="font">pixelsize</name></divide>
+    </edit>
+    <edit name="matrix" mode="assign">
+      <times><name>matrix</name>
+        <matrix><name>pixelsizefixupfactor</name><double>0</double><double>0</double><name>pixelsizefixupfactor</name></matrix>
+      </times>
+    </edit>
   </match>
   <match target="font">
     <test name="weight" compare="less_eq"><const>medium</const></test>

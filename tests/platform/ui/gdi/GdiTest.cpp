@@ -1087,3 +1087,65 @@ TEST(GdiScene, PlainCopiesTakeTheSourcesPixelsWhereTheClipAndTheSourceAllow) {
             }
     }
 }
+
+namespace {
+// The rows the ink of a line spans, drawn at the top of a canvas far taller
+// than any line.
+int InkRows(HDC dc, const std::u16string& text) {
+    constexpr int kWidth = 400, kHeight = 200;
+    RECT all{0, 0, kWidth, kHeight};
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(dc, &all, white);
+    DeleteObject(white);
+    RECT r{4, 4, kWidth - 4, kHeight - 4};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_SINGLELINE | DT_NOPREFIX);
+    int top = kHeight, bottom = -1;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            if (GetPixel(dc, x, y) != RGB(255, 255, 255)) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return bottom < 0 ? 0 : bottom - top + 1;
+}
+}  // namespace
+
+// The colour emoji face has only large bitmaps: every emoji, a single one
+// or a sequence (joined, a flag, a keycap, a skin tone), draws at the size
+// of the line it is in, in the fonts the spots list, its panel and the chat
+// use, so a name or a chat line never covers the rows below it.
+TEST(GdiText, EmojiDrawAtTheSizeOfTheirLine) {
+    Canvas c(400, 200);
+    SetBkMode(c.dc, TRANSPARENT);
+    const struct {
+        const char16_t* face;
+        int height;
+        int weight;
+    } fonts[] = {
+        {u"Tahoma", 13, FW_NORMAL},        {u"Tahoma", 13, FW_BOLD},    // the spots list's rows
+        {u"Tahoma", 16, FW_BOLD},          {u"Tahoma", 12, FW_NORMAL},  // the status panel
+        {u"MS Shell Dlg", -11, FW_NORMAL}, {u"Tahoma", 14, FW_NORMAL},  // the chat's history and lines
+    };
+    const std::u16string emoji[] = {
+        u"\U0001F600",           u"\u2615",        u"\U0001F469\u200D\U0001F4BB",
+        u"\U0001F1E9\U0001F1EA", u"1\uFE0F\u20E3", u"\U0001F44D\U0001F3FD",
+        u"\u2764\uFE0F",
+    };
+    for (const auto& f : fonts) {
+        HFONT font = CreateFontW(f.height, 0, 0, 0, f.weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, f.face);
+        HGDIOBJ old = SelectObject(c.dc, font);
+        TEXTMETRICW tm{};
+        ASSERT_TRUE(GetTextMetricsW(c.dc, &tm));
+        const int plain = InkRows(c.dc, u"Caf\u00e9 Net");
+        for (const std::u16string& e : emoji) {
+            const std::u16string line = u"Caf\u00e9 " + e + u" Net";
+            const int rows = InkRows(c.dc, line);
+            EXPECT_GE(rows, plain) << zuvo::text::ToUtf8(line) << " in " << zuvo::text::ToUtf8(f.face) << " "
+                                   << f.height;
+            EXPECT_LE(rows, tm.tmHeight + 2) << zuvo::text::ToUtf8(line) << " in " << zuvo::text::ToUtf8(f.face) << " "
+                                             << f.height << " (the line without it: " << plain << ")";
+        }
+        SelectObject(c.dc, old);
+        DeleteObject(font);
+    }
+}

@@ -145,6 +145,14 @@ void SendClickAsOtherClient(uint64_t xid, int rootX, int rootY) {
     XCloseDisplay(dpy);
 }
 
+void Resize(uint64_t xid, int width, int height) {
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) return;
+    XResizeWindow(dpy, static_cast<Window>(xid), static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+}
+
 std::optional<std::string> PasteText() {
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) return std::nullopt;

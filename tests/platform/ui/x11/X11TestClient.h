@@ -39,6 +39,9 @@ void SendWmDelete(uint64_t xid);
 // click there.
 void SendKeyAsOtherClient(uint64_t xid, const char* keysym);
 void SendClickAsOtherClient(uint64_t xid, int rootX, int rootY);
+// Asks for a new size of a top-level window as another program would; the
+// window manager gives it (a ConfigureRequest it grants).
+void Resize(uint64_t xid, int width, int height);
 
 // Pastes the clipboard as UTF-8 text (nothing when no answer came in time).
 std::optional<std::string> PasteText();
