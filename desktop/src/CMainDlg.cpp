@@ -49,7 +49,8 @@ namespace {
 
 constexpr unsigned kMainDlgFileId = 302;
 constexpr unsigned kTraceLoginControls = 792;
-constexpr unsigned kTraceVersionNotWritten = 793;
+constexpr unsigned kTraceVersionNotWritten = 779;
+constexpr unsigned kTraceTimer = 794;
 
 const WCHAR* const kGotBetterVal = u"Got Better";
 const WCHAR* const kZuvoVersionVal = u"ZuvoVersion";
@@ -853,6 +854,7 @@ void CMainDlg::OnDestroy() {
 }
 
 void CMainDlg::OnTimer(UINT_PTR id) {
+    Trace(LOG_LEVEL_TRACE, __LINE__, kTraceTimer, "%d|", static_cast<int>(id));
     if (id == TIMER_BANNER) NavigateBanner();
     else OnCommandTimer(id);
     CFrameDlg::OnTimer(id);

@@ -16,6 +16,7 @@
 #include "CGUIToCore.h"
 #include "CInsiderApiSingleton.h"
 #include "CKeepAliveWorker.h"
+#include "CLogger.h"
 #include "CMacAddr.h"
 #include "CMachineProperty.h"
 #include "CMainDlg.h"
@@ -49,6 +50,24 @@
 #include "platform/ui/afx/CWaitCursor.h"
 
 namespace {
+
+constexpr unsigned kCommandsFileId = 305;
+constexpr unsigned kTraceLoginCommand = 785;
+constexpr unsigned kTracePowerEvent = 787;
+constexpr unsigned kTraceBatteryLow = 789;
+constexpr unsigned kTraceOtherPowerEvent = 790;
+constexpr unsigned kTraceSessionEnd = 791;
+constexpr unsigned kTraceExit = 793;
+
+void Trace(unsigned line, unsigned id) {
+    CLogger& log = CLogger::GetInstance();
+    if (log.IsEnabled()) log.LogTrace(LOG_MODULE_GENERAL, kCommandsFileId, line, LOG_LEVEL_TRACE, id, "");
+}
+
+void Trace(unsigned line, unsigned id, int value) {
+    CLogger& log = CLogger::GetInstance();
+    if (log.IsEnabled()) log.LogTrace(LOG_MODULE_GENERAL, kCommandsFileId, line, LOG_LEVEL_TRACE, id, "%d|", value);
+}
 
 // The menu's commands.
 constexpr UINT kCmdExit = 32967;
@@ -235,7 +254,8 @@ void CMainDlg::OnMenuCommand(UINT id) {
     // the menu opened.
     switch (id) {
     case kCmdDisconnect:
-        if (model.IsConnectedAP()) CZuvoApp::Queue().DisconnectAP();
+        // The spots page's own disconnect: the mode buttons go to manual with it.
+        if (model.IsConnectedAP()) m_SpotsView.SendMessage(WM_COMMAND, COptimizerView::CMD_DISCONNECT, 0);
         break;
     case kCmdLogin: LoginOrLogout(); break;
     case kCmdProfile:
@@ -354,6 +374,7 @@ void CMainDlg::OnMenuCommand(UINT id) {
 }
 
 void CMainDlg::LoginOrLogout() {
+    Trace(__LINE__, kTraceLoginCommand);
     CConductorDatabase& model = CConductorDatabase::GetInstance();
     if (!model.IsCAPConnected()) {
         NMsgBox::ShowWarnMB(kNoCommunity, u"", false);
@@ -497,6 +518,7 @@ void CMainDlg::ExitProgram() {
     CConductorMan::GetInstance().SetConductorExiting();
     m_bExiting = true;
     CCapMan::GetInstance().CancelCall();
+    Trace(__LINE__, kTraceExit);
     CloseDown();
     // The window's modal loop is the program's main loop.
     EndDialog(IDCANCEL);
@@ -516,6 +538,7 @@ void CMainDlg::CloseDown() {
 void CMainDlg::OnEndSession(BOOL ending) {
     // A cancelled end leaves the program as it was.
     if (!ending) return;
+    Trace(__LINE__, kTraceSessionEnd);
     CConductorMan::GetInstance().SetConductorExiting();
     m_bExiting = true;
     CCapMan::GetInstance().CancelCall();
@@ -529,6 +552,13 @@ void CMainDlg::OnEndSession(BOOL ending) {
 // --- Power events, timers, the engine's session ------------------------------
 
 LRESULT CMainDlg::OnPowerBroadcast(WPARAM event, LPARAM) {
+    Trace(__LINE__, kTracePowerEvent, static_cast<int>(event));
+    if (event == PBT_APMBATTERYLOW) {
+        Trace(__LINE__, kTraceBatteryLow);
+    } else if (event != PBT_APMRESUMECRITICAL && event != PBT_APMRESUMESUSPEND && event != PBT_APMPOWERSTATUSCHANGE &&
+               event != PBT_APMQUERYSUSPEND && event != PBT_APMSUSPEND) {
+        Trace(__LINE__, kTraceOtherPowerEvent);
+    }
     if (event == PBT_APMRESUMECRITICAL || event == PBT_APMRESUMESUSPEND) {
         CConductorDatabase& model = CConductorDatabase::GetInstance();
         model.ResetRoamFailedCounter();

@@ -76,7 +76,7 @@ constexpr unsigned kTraceLoginDone = 756;
 constexpr unsigned kTraceRegistered = 22;
 constexpr unsigned kTraceRegExists = 771;
 constexpr unsigned kTraceRegFailed = 772;
-constexpr unsigned kTraceUrlRefused = 773;
+constexpr unsigned kTraceUrlRefused = 780;
 
 // The update check's values under the application key.
 const WCHAR* const kStartingDateVal = u"Starting Date";

@@ -511,13 +511,18 @@ void CSpotsListBox::DrawItemRow(LPDRAWITEMSTRUCT item) {
             if (ap->m_cnrId != 0) {
                 CRect page(m_SpotPageRect);
                 page.OffsetRect(row.right, row.top);
-                Picture(m_bSpotPageHover && hoverRow ? IDB_306 : IDB_305).Draw(dc, page.left, page.top);
+                const UINT image = PressedImage(key, AREA_SPOT_PAGE);
+                Picture(image ? image : m_bSpotPageHover && hoverRow ? IDB_306 : IDB_305).Draw(dc, page.left, page.top);
             }
             CRect connect(m_ConnectRect);
             connect.OffsetRect(row.right, row.top);
             const bool on = state == 5 || IsConnecting(*ap);
             const bool hover = m_bConnectHover && hoverRow;
-            Picture(on ? (hover ? IDB_317 : IDB_316) : (hover ? IDB_309 : IDB_308)).Draw(dc, connect.left, connect.top);
+            const UINT image = PressedImage(key, AREA_CONNECT);
+            Picture(image ? image
+                    : on  ? (hover ? IDB_317 : IDB_316)
+                          : (hover ? IDB_309 : IDB_308))
+                .Draw(dc, connect.left, connect.top);
         } else if (holder) {
             s_DefaultPicture.Draw(dc, picture);
         }
@@ -560,9 +565,29 @@ int CSpotsListBox::HitTestRowArea(int row, CPoint point) {
     return 0;
 }
 
-void CSpotsListBox::DrawButtonImage(int row, int area, UINT) {
+void CSpotsListBox::DrawButtonImage(int row, int area, UINT bitmap) {
+    // A pressed picture stays until the button comes up (the row's paint
+    // draws it); any other picture of that button ends it.
+    const bool pressed = bitmap == IDB_307 || bitmap == IDB_310 || bitmap == IDB_318;
+    if (pressed) {
+        m_PressedKey = GetRowKey(row);
+        m_nPressedArea = area;
+        m_nPressedImage = bitmap;
+    } else if (m_nPressedArea == area) {
+        m_PressedKey = 0;
+        m_nPressedArea = 0;
+        m_nPressedImage = 0;
+    }
     const CRect rect = area == AREA_SPOT_PAGE ? GetSpotPageButtonRect(row) : GetConnectButtonRect(row);
-    if (!rect.IsRectEmpty()) InvalidateRect(&rect, FALSE);
+    if (rect.IsRectEmpty()) return;
+    InvalidateRect(&rect, FALSE);
+    // Shown at once: the click's action (a connection, the spot's page)
+    // runs before the list paints again.
+    if (pressed) UpdateWindow();
+}
+
+UINT CSpotsListBox::PressedImage(LONG key, int area) const {
+    return m_nPressedArea == area && key != 0 && m_PressedKey == key ? m_nPressedImage : 0;
 }
 
 void CSpotsListBox::OnHoverAreas() {
@@ -678,6 +703,13 @@ void CSpotsListBox::OnLButtonUp(UINT flags, CPoint point) {
     if (row >= 0 && !IsPosCaption(row)) {
         const int area = HitTestRowArea(row, point);
         if (area == AREA_SPOT_PAGE || area == AREA_CONNECT) DrawButtonImage(row, area, 0);
+    }
+    // Released away from the button it pressed: that button is up again too.
+    if (m_nPressedArea != 0) {
+        m_PressedKey = 0;
+        m_nPressedArea = 0;
+        m_nPressedImage = 0;
+        Invalidate(FALSE);
     }
     CBaseSpotsList::OnLButtonUp(flags, point);
 }

@@ -172,6 +172,8 @@ private:
     void OnClickSelectedRow(int row, int area, bool& handled);
     void RefreshSpotPictures(const CRefCountPtr<SGuiAPInfo>& ap, SRow& row);
     void DrawButtonImage(int row, int area, UINT bitmap);
+    // The pressed picture of the row's button while it is held down, else 0.
+    UINT PressedImage(LONG key, int area) const;
     void OpenSpotPage(LONG key);
     void ForgetSpot(LONG key);
     CRefCountPtr<SGuiAPInfo> Record(LONG key) const;
@@ -184,6 +186,10 @@ private:
     bool m_bUseCategories = true;
     bool m_bSpotPageHover = false;
     bool m_bConnectHover = false;
+    // The button held down: its row's key, its hot area and its picture.
+    LONG m_PressedKey = 0;
+    int m_nPressedArea = 0;
+    UINT m_nPressedImage = 0;
     int m_nFailureX = 0;
     int m_nConnectedX = 0;
     int m_nStatusX = 0;

@@ -302,6 +302,13 @@ CRefCountPtr<SGuiUserInfo> CUsersListBox::FindUserByNick(const WCHAR* name) {
 
 CString CUsersListBox::GetDistanceText(const CRefCountPtr<SGuiUserInfo>& user) {
     if (!user) return CString();
+    // A record the community's list does not hold (a chat sender who is in
+    // no list) says nothing of the user's presence or place: no text and no
+    // icon, rather than "Offline" for someone who is writing.
+    if (Record(user->GetKey()) != user) {
+        m_nDirectionIcon = 0;
+        return CString();
+    }
     SUserLocation location = DescribeUserLocation(*user, m_nRotation);
     m_nDirectionIcon = location.icon;
     return location.text;

@@ -48,7 +48,7 @@ namespace {
 constexpr unsigned kZuvoAppFileId = 301;
 constexpr unsigned kTraceTrayState = 783;
 constexpr unsigned kTraceTrayStateFinal = 784;
-constexpr unsigned kTraceHiveWriteFailed = 785;
+constexpr unsigned kTraceHiveWriteFailed = 777;
 constexpr unsigned kTraceSdkClosed = 786;
 // How long a second start waits for its step hits before it ends (real time:
 // a hit's own network time-outs bound it well below this).

@@ -20,7 +20,7 @@
 namespace {
 
 constexpr unsigned kUpdateInstallerFileId = 303;
-constexpr unsigned kTraceInstallerRefused = 787;
+constexpr unsigned kTraceInstallerRefused = 778;
 constexpr unsigned kTraceInstallerStarted = 788;
 
 void Trace(LogTraceDebugLevel level, unsigned line, unsigned id, int reason, int detail) {

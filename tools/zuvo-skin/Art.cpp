@@ -498,6 +498,18 @@ Art FramePiece(const std::string& role, int w, int h) {
         Paint(c.cr(), kDialogTop);
         return c.Take();
     }
+    if (role == "compass bar: left end") {
+        // The compass disc stands on the view's white beside the bar: the
+        // bar's rounded end closes the piece, right of the disc's place.
+        constexpr int kEnd = 12;
+        Canvas c(w, h);
+        Paint(c.cr(), kWhite);
+        cairo_rectangle(c.cr(), w - kEnd, 0, kEnd, h);
+        cairo_clip(c.cr());
+        cairo_translate(c.cr(), w - kEnd, 0);
+        Band(c.cr(), 60, h, r.head);
+        return c.Take();
+    }
     if (StartsWith(role, "caption bar") || StartsWith(role, "compass bar") || StartsWith(role, "list row")) {
         // A band drawn whole 60 wide and cut: ends round, the middle repeats.
         const int whole = 60;

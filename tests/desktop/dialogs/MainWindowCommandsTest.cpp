@@ -30,6 +30,7 @@
 #include "CZuvoApp.h"
 #include "DialogsSupport.h"
 #include "Eventually.h"
+#include "LoggerProbe.h"
 #include "NRegEntries.h"
 #include "NResMan.h"
 #include "SGuiAPInfo.h"
@@ -357,6 +358,70 @@ TEST_F(MainWindowCommands, ExitStoresTheWindowsStateClosesDownOnceAndACancelledS
     CProperty(CFrameDlg::REG_SIZE_STATE_VAL, 2, true, NRegEntries::APP_PROP_PATH);
     m_dlg->CloseDown();
     EXPECT_EQ(static_cast<DWORD>(CProperty(CFrameDlg::REG_SIZE_STATE_VAL, NRegEntries::APP_PROP_PATH)), 2u);
+}
+
+// The records the window writes for its log-in command, power events, timers,
+// exit and the session's end: each under its own message id, with the event
+// or the timer's id where it has one.
+TEST_F(MainWindowCommands, CommandsPowerEventsTimersAndTheEndWriteTheirOwnTraceRecords) {
+    struct Case {
+        const char* what;
+        std::function<void(CMainDlg&)> act;
+        std::vector<std::pair<unsigned, std::string>> records;  // id and first payload field ("" none)
+    };
+    const Case cases[] = {
+        {"the log-in command without the community",
+         [](CMainDlg& dlg) {
+             BoxWatch watch(nullptr);
+             dlg.SendMessage(WM_COMMAND, 32974, 0);
+         },
+         {{785, ""}}},
+        {"a low battery",
+         [](CMainDlg& dlg) { dlg.SendMessage(WM_POWERBROADCAST, PBT_APMBATTERYLOW, 0); },
+         {{787, "9"}, {789, ""}}},
+        {"a suspend", [](CMainDlg& dlg) { dlg.SendMessage(WM_POWERBROADCAST, PBT_APMSUSPEND, 0); }, {{787, "4"}}},
+        {"an event of no name",
+         [](CMainDlg& dlg) { dlg.SendMessage(WM_POWERBROADCAST, 0x55, 0); },
+         {{787, "85"}, {790, ""}}},
+        {"a timer of no use", [](CMainDlg& dlg) { dlg.SendMessage(WM_TIMER, 4242, 0); }, {{794, "4242"}}},
+        {"the session's end", [](CMainDlg& dlg) { dlg.SendMessage(WM_ENDSESSION, TRUE, 0); }, {{791, ""}}},
+        {"the exit command", [](CMainDlg& dlg) { dlg.SendMessage(WM_COMMAND, 32967, 0); }, {{793, ""}}},
+    };
+    const std::vector<unsigned> named = {785, 787, 789, 790, 791, 793, 794};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMainDlg& dlg = Open();
+        CLoggerProbe::StartCapture();
+        c.act(dlg);
+        std::vector<std::pair<unsigned, std::string>> seen;
+        for (const std::string& record : CLoggerProbe::TakeRecords()) {
+            const SParsedRecord parsed = SParsedRecord::Parse(record);
+            if (std::find(named.begin(), named.end(), parsed.MessageId()) == named.end()) continue;
+            seen.emplace_back(parsed.MessageId(), parsed.payload.empty() ? std::string() : parsed.payload[0]);
+        }
+        CLoggerProbe::StopCapture();
+        EXPECT_EQ(seen, c.records);
+        if (m_dlg->m_hWnd) m_dlg->DestroyWindow();
+        hl::DispatchPending();
+        m_dlg.reset();
+        g_pMainDlg = nullptr;
+    }
+}
+
+TEST_F(MainWindowCommands, TheMenusDisconnectLeavesTheSpotsPageInManualMode) {
+    Open();
+    Apply(SState{"connected", false, false, false, true});
+    CConductorDatabase::GetInstance().SetManualMode(false);
+    ASSERT_TRUE(CConductorDatabase::GetInstance().IsConnectedAP());
+    COptimizerView& spots = m_dlg->SpotsView();
+    spots.SetModeButtons(true);
+    ASSERT_TRUE(spots.AutoButton().IsChecked());
+    Command(33052);
+    EXPECT_TRUE(spots.ManualButton().IsChecked());
+    EXPECT_FALSE(spots.ManualButton().IsWindowEnabled());
+    EXPECT_FALSE(spots.AutoButton().IsChecked());
+    EXPECT_TRUE(spots.AutoButton().IsWindowEnabled());
+    EXPECT_EQ(Settled(), std::vector<std::string>{"Disconnect"});
 }
 
 TEST_F(MainWindowCommands, TheSessionsEndClosesDownAndMarksACleanEnd) {

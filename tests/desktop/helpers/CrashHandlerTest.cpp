@@ -14,11 +14,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -293,6 +295,15 @@ TEST_F(DesktopCrashHandler, WritesTheReportAndTheDumpOfEachKindOfCrashAndEndsWit
         EXPECT_NE(report.find("\r\nBytes at CS:EIP:\r\n"), std::string::npos);
         ExpectStackLinesAligned(report, row.stackMayFail);
         EXPECT_NE(report.find("\r\nModule 1\r\n" + program + "\r\nImage Base: 0x"), std::string::npos);
+        // Each module's lines: its base and size, its checksum and time stamp
+        // (the file's last write), its file's size and time.
+        static const std::regex moduleLines(
+            "\r\nModule 1\r\n[^\r]*\r\nImage Base: 0x[0-9a-f]{16}  Image Size: 0x[0-9a-f]{16}\r\n"
+            "Checksum:   0x00000000  Time Stamp: 0x([0-9a-f]{8})\r\nFile Size:  ");
+        std::smatch lines;
+        ASSERT_TRUE(std::regex_search(report, lines, moduleLines))
+            << report.substr(std::min(report.find("Module 1"), report.size()), 300);
+        EXPECT_NE(lines[1].str(), "00000000");
         EXPECT_NE(report.find("Module 2\r\n"), std::string::npos);
         const std::string endLine = "\r\n===== [end of ERRORLOG.TXT] =====\r\n";
         ASSERT_GE(report.size(), endLine.size());

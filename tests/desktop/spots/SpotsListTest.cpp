@@ -262,4 +262,42 @@ TEST_F(SpotsListTest, ACaptionClickTogglesItsRowsAndTheOpenRowsButtonsConnect) {
     EXPECT_EQ(view.List().GetCurSel(), -1);
 }
 
+// A press on the open row's connect button shows its pressed picture (the
+// connect or the disconnect button's) until the button comes up, where the
+// picture under the mouse follows.
+TEST_F(SpotsListTest, AHeldButtonOfTheOpenRowShowsItsPressedPictureUntilItComesUp) {
+    struct Case {
+        const char* what;
+        int state;
+    } cases[] = {{"connect", 0}, {"disconnect (connected)", 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Show({MakeSpot({"Cafe", 2, 8, 2, c.state}, 1), MakeSpot({"Other", 2, 6, 2}, 2)});
+        ClickAt(RowPoint(RowOf("Cafe")));
+        const int open = RowOf("Cafe");
+        ASSERT_EQ(view.List().GetCurSel(), open);
+        const CRect button = view.List().GetConnectButtonRect(open);
+        ASSERT_FALSE(button.IsRectEmpty());
+        const auto crop = [&] {
+            const zuvo::test::TestPicture whole = PictureOf(view.List());
+            std::vector<uint32_t> out;
+            for (int y = button.top; y < button.bottom; ++y)
+                for (int x = button.left; x < button.right; ++x)
+                    if (x < whole.width && y < whole.height) out.push_back(whole.At(x, y));
+            return out;
+        };
+        const std::vector<uint32_t> up = crop();
+        const CPoint at = button.CenterPoint();
+        view.List().SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        const std::vector<uint32_t> held = crop();
+        view.List().SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+        hl::DispatchPending();
+        const std::vector<uint32_t> released = crop();
+        ASSERT_FALSE(up.empty());
+        EXPECT_TRUE(held != up) << "the pressed picture while held";
+        EXPECT_TRUE(held != released) << "up again after the release";
+        view.List().SetCurSel(-1);
+    }
+}
+
 }  // namespace spots_test

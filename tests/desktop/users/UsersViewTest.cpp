@@ -3,6 +3,7 @@
 // row open and its state pictures.
 #include <gtest/gtest.h>
 
+#include "CBaseBitmap.h"
 #include "CCapUserMessageReq.h"
 #include "CMessageQueue.h"
 #include "NConductorGlobals.h"
@@ -10,6 +11,7 @@
 #include "NResMan.h"
 #include "UsersTestSupport.h"
 #include "zuvo/resources/LangIds.h"
+#include "zuvo/resources/SkinIds.h"
 
 namespace users_test {
 
@@ -67,6 +69,42 @@ TEST_F(UsersView, TheCompassTurnsEveryArrowOfTheListAndThePageShowsTheOpenFriend
     view.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     EXPECT_TRUE(MatchesFixture(view, "users-view-open-friend"));
     CConductorDatabase::GetInstance().SetCAPConnected(false);
+}
+
+TEST_F(UsersView, AChatSenderInNoListHasNoLocationTextNorTheLastRowsIcon) {
+    Refresh({{60, "Nora", 1, true, true, 4, 3}, {62, "Pia", 0, false, false}});
+    CRefCountPtr<SGuiUserInfo> pia = UserOf("Pia");
+    ASSERT_TRUE(pia);
+    // A listed user who is away is "Offline", as her row says.
+    EXPECT_EQ(std::u16string(view.GetUserDistanceText(pia).GetString()), u"Offline");
+    EXPECT_EQ(view.GetUserDirectionIcon(pia), IDI_346);
+    // The record the main window makes for a sender it finds in no list.
+    CRefCountPtr<SGuiUserInfo> writer(new SGuiUserInfo);
+    writer->m_nickName = CZuvoString(u"Rita");
+    writer->m_userId = 70;
+    EXPECT_EQ(std::u16string(view.GetUserDistanceText(writer).GetString()), u"");
+    EXPECT_EQ(view.GetUserDirectionIcon(writer), 0u);
+}
+
+TEST_F(UsersView, TheCompassDiscStandsBesideTheBarsFrameWhichHoldsTheCaptionsThreeLines) {
+    CBaseBitmap left, middle, right, disc;
+    const std::pair<CBaseBitmap*, UINT> pictures[] = {
+        {&left, IDB_330}, {&middle, IDB_331}, {&right, IDB_332}, {&disc, IDB_336}};
+    for (const auto& [picture, id] : pictures) {
+        picture->LoadBitmapW(id);
+        ASSERT_TRUE(picture->IsValid()) << id;
+    }
+    // The bar is drawn at (2, 0) and its left end piece carries no frame but
+    // its rounded end at its right edge; the disc's picture covers x 10 to
+    // 10 + its width.
+    constexpr int kBarX = 2, kDiscX = 10, kRoundedEnd = 12;
+    EXPECT_LE(kDiscX + disc.Width(), kBarX + left.Width() - kRoundedEnd);
+    // The frame is as tall as the disc and holds the caption's lowest line
+    // (14 pixels high at y 38).
+    for (CBaseBitmap* piece : {&left, &middle, &right}) {
+        EXPECT_EQ(piece->Height(), disc.Height());
+        EXPECT_GE(piece->Height(), 38 + 14);
+    }
 }
 
 TEST_F(UsersView, TheAnimationPlaysFromTheSkinWhileConnectingAndStops) {
