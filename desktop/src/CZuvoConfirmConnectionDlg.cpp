@@ -1,5 +1,6 @@
 #include "CZuvoConfirmConnectionDlg.h"
 
+#include <algorithm>
 #include <set>
 
 #include "CGUIToCore.h"
@@ -108,6 +109,8 @@ BOOL CZuvoConfirmConnectionDlg::OnInitDialog() {
     open.ssid = m_Ssid;
     open.keepOpen = m_bKeepOpen;
 
+    FitQuestion();
+
     ModifyStyleEx(0, WS_EX_APPWINDOW);
     CenterWindow();
     ShowWindow(SW_SHOWNORMAL);
@@ -116,6 +119,38 @@ BOOL CZuvoConfirmConnectionDlg::OnInitDialog() {
     FLASHWINFO flash{sizeof(FLASHWINFO), m_hWnd, FLASHW_TRAY, kFlashCount, 0};
     FlashWindowEx(&flash);
     return TRUE;
+}
+
+void CZuvoConfirmConnectionDlg::FitQuestion() {
+    if (!m_Question.m_hWnd) return;
+    const auto childRect = [this](CWnd& child) {
+        CRect rect;
+        child.GetWindowRect(&rect);
+        ScreenToClient(&rect);
+        return rect;
+    };
+    // The text keeps the lines it was measured with in the template's box;
+    // the box grows to the lines' extent.
+    const CRect box = childRect(m_Question);
+    const CRect text = m_Question.GetTextRect();
+    const int dx = std::max(0, text.right - box.Width());
+    const int dy = std::max(0, text.bottom - box.Height());
+    if (dx == 0 && dy == 0) return;
+    const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+    m_Question.SetWindowPos(nullptr, 0, 0, box.Width() + dx, box.Height() + dy, flags | SWP_NOMOVE);
+    const CRect note = childRect(m_Note);
+    m_Note.SetWindowPos(nullptr, note.left, note.top + dy, note.Width() + dx, note.Height(), flags);
+    // The buttons keep their places at the left, in the middle and at the
+    // right.
+    const std::pair<CWnd*, int> buttons[] = {{&m_Decline, 0}, {&m_Confirm, dx / 2}, {&m_ConfirmAlways, dx}};
+    for (const auto& [button, shift] : buttons) {
+        if (!button->m_hWnd) continue;
+        const CRect at = childRect(*button);
+        button->SetWindowPos(nullptr, at.left + shift, at.top + dy, 0, 0, flags | SWP_NOSIZE);
+    }
+    CRect window;
+    GetWindowRect(&window);
+    SetWindowPos(nullptr, 0, 0, window.Width() + dx, window.Height() + dy, flags | SWP_NOMOVE);
 }
 
 void CZuvoConfirmConnectionDlg::OnDecline() {

@@ -63,6 +63,9 @@ public:
     void OnCancel() override;
 
 protected:
+    // Grows the question's box, and the dialog with it, until the question
+    // fits: a network name is one word that may be wider than the line.
+    void FitQuestion();
     void OnDecline();
     void OnConfirm();
     void OnConfirmAlways();

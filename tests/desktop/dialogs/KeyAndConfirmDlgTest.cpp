@@ -231,6 +231,60 @@ TEST_F(ConfirmDlg, ASecondRequestWhileOneIsOpenIsRefusedWithoutAnAnswer) {
     EXPECT_EQ(SdkCalls(), std::vector<std::string>{"SetConfirmationData:bb,2,1"});
 }
 
+// A name of 32 bytes is one word that may be wider than the question's line:
+// the box and the dialog grow until the question shows whole, and the note
+// and the buttons stay clear of it and inside the dialog.
+TEST_F(ConfirmDlg, TheQuestionShowsWholeForEveryNameOfUpTo32Bytes) {
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"short", "Mine"},
+        {"32 wide letters", std::string(32, 'W')},
+        {"words", "Airport Free WiFi Terminal 2 Gat"},
+        {"emoji",
+         "\xf0\x9f\x98\x80\xf0\x9f\x98\x80\xf0\x9f\x98\x80\xf0\x9f\x98\x80 Cafe "
+         "\xf0\x9f\x8d\xb5\xf0\x9f\x8d\xb5\xf0\x9f\x8d\xb5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSsid ssid;
+        ssid.FromStdString(c.bytes);
+        StartSteps({[&](CDialogBox& dlg) {
+            const auto rectOf = [&](UINT id) {
+                CRect rect;
+                ::GetWindowRect(::GetDlgItem(dlg.m_hWnd, static_cast<int>(id)), &rect);
+                dlg.ScreenToClient(&rect);
+                return rect;
+            };
+            auto* question = static_cast<CODStatic*>(CWnd::FromHandle(::GetDlgItem(dlg.m_hWnd, 1829)));
+            const CRect box = rectOf(1829);
+            const CRect text = question->GetTextRect();
+            EXPECT_LE(text.right, box.Width());
+            EXPECT_LE(text.bottom, box.Height());
+            EXPECT_GE(rectOf(1831).top, box.bottom);
+            CRect client;
+            dlg.GetClientRect(&client);
+            int left = 0;
+            for (UINT id : {1832u, 1830u, 1833u}) {
+                const CRect button = rectOf(id);
+                EXPECT_GE(button.top, rectOf(1831).bottom) << id;
+                EXPECT_GE(button.left, left) << id;
+                EXPECT_LE(button.right, client.right) << id;
+                EXPECT_LE(button.bottom, client.bottom) << id;
+                left = button.right;
+            }
+            if (std::string(c.what) == "32 wide letters") {
+                EXPECT_TRUE(MatchesFixture(dlg.m_hWnd, "confirm-connection-dialog-wide-name"));
+            }
+            dlg.SendMessage(WM_COMMAND, MAKEWPARAM(CZuvoConfirmConnectionDlg::IDC_CONFIRM, BN_CLICKED), 0);
+            return true;
+        }});
+        EXPECT_TRUE(CZuvoConfirmConnectionDlg::Ask("aa", ssid, true, false));
+        StopSteps();
+    }
+}
+
 TEST_F(ConfirmDlg, AStaleDialogClosesWithNoAnswer) {
     struct Case {
         const char* what;
