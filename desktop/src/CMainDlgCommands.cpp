@@ -235,7 +235,9 @@ void CMainDlg::OnMenuCommand(UINT id) {
     // the menu opened.
     switch (id) {
     case kCmdDisconnect:
-        if (model.IsConnectedAP()) CZuvoApp::Queue().DisconnectAP();
+        // The spots view's disconnect: the mode buttons show the manual mode.
+        if (model.IsConnectedAP() && m_SpotsView.m_hWnd)
+            m_SpotsView.SendMessage(WM_COMMAND, COptimizerView::CMD_DISCONNECT, 0);
         break;
     case kCmdLogin: LoginOrLogout(); break;
     case kCmdProfile:

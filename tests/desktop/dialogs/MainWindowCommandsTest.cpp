@@ -408,6 +408,22 @@ TEST_F(MainWindowCommands, NoticeResultsWriteThePremiumChoiceAndConnectToTheName
     CConductorDatabase::GetInstance().SetGuiApInfoList({});
 }
 
+// The menu's disconnect is the spots view's: the connected spot is left and
+// the mode buttons show the manual mode, as after the row's disconnect.
+TEST_F(MainWindowCommands, TheMenusDisconnectLeavesTheSpotAndShowsTheManualMode) {
+    CMainDlg& dlg = Open();
+    Apply(SState{"connected", false, false, false, true});
+    dlg.SpotsView().SetModeButtons(true);
+    ASSERT_FALSE(dlg.SpotsView().AutoButton().IsWindowEnabled());
+    const size_t before = Sent().size();
+    Command(33052);
+    const std::vector<std::string> sent = Settled();
+    ASSERT_EQ(sent.size(), before + 1);
+    EXPECT_EQ(sent.back(), "Disconnect");
+    EXPECT_TRUE(dlg.SpotsView().AutoButton().IsWindowEnabled());
+    EXPECT_FALSE(dlg.SpotsView().ManualButton().IsWindowEnabled());
+}
+
 TEST_F(MainWindowCommands, TheRegistrationCheckClearsBothValuesAndTheLogInPushesTheDefaultsToTheEngine) {
     CProperty(u"ShowRegisterationWizard", 1, true, NRegEntries::APP_PROP_PATH);
     CProperty(u"ZuvoUpgrade", 1, true, NRegEntries::APP_PROP_PATH);
