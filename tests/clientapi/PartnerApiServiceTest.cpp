@@ -9,7 +9,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -357,8 +359,15 @@ ZUVO_CHILD_ROLE(clientapi_init_while_warden_descriptors_are_spent) {
     ZuvoSetConnectionModeChangedCallback(&OnMode);
     rlimit limit{};
     CLIENTAPI_CHECK(prlimit(warden, RLIMIT_NOFILE, nullptr, &limit) == 0, 10);
+    // The fewest Warden held over a few looks: a file it had open for a
+    // moment would leave room for the whole session.
+    int held = DescriptorsOf(warden);
+    for (int look = 0; look < 10; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        held = std::min(held, DescriptorsOf(warden));
+    }
     rlimit few = limit;
-    few.rlim_cur = static_cast<rlim_t>(DescriptorsOf(warden) + 6);
+    few.rlim_cur = static_cast<rlim_t>(held + 6);
     CLIENTAPI_CHECK(prlimit(warden, RLIMIT_NOFILE, &few, nullptr) == 0, 11);
     const bool opened = ZuvoInit("sdk-starved");
     ze::CZuvoEngInt& proxy = ze::CZuvoEngInt::GetInstance();
