@@ -916,9 +916,8 @@ TEST(WizardPictures, TheOtherPagesAndTheDisclaimerOnceSettled) {
     CCommandLineParser::Instance().Parse(u"Z:\\x\\SetupWizard.exe", true, u"");
     const std::u16string reportUrl = BuildReportUrl().GetString();
     // The picture is of the report page as the web host draws it: its wait
-    // must not run out first. The wait is product time, which runs 20 times
-    // faster here (0.8 s), and a loaded machine's web host takes longer to
-    // draw; the wait's end is TheLastPagesEndWhenTheReportHostNeverAnswers...'s.
+    // (16 s) must not run out first, however loaded the machine; the wait's
+    // end is TheLastPagesEndWhenTheReportHostNeverAnswers...'s.
     CZuvoWizardFinishPage::SetReportWaitMs(600000);
     CZuvoWizard sheet;
     sheet.SetNoOffer(false);
