@@ -544,9 +544,22 @@ bool Journal::RemoveJournal(const std::vector<std::string>& chain, std::string& 
     // journal, the outermost is first renamed to its staging name: a kill
     // then leaves only that staging folder, which the next run removes,
     // never an empty program folder without its journal.
+    // Each folder of the chain must hold the one before it directly: a
+    // journal naming a folder twice or out of order is undone without the
+    // staging rename.
     bool alone = !chain.empty() && chain.front() == m_folder;
-    for (size_t i = 0; alone && i < chain.size(); ++i)
-        alone = OnlyEntry(chain[i], i == 0 ? std::string(kJournalName) : chain[i - 1].substr(chain[i].size() + 1));
+    for (size_t i = 0; alone && i < chain.size(); ++i) {
+        std::string entry = kJournalName;
+        if (i > 0) {
+            const std::string& inner = chain[i - 1];
+            const std::string prefix = chain[i] + "/";
+            alone = inner.size() > prefix.size() && inner.compare(0, prefix.size(), prefix) == 0 &&
+                    inner.find('/', prefix.size()) == std::string::npos;
+            if (!alone) break;
+            entry = inner.substr(prefix.size());
+        }
+        alone = OnlyEntry(chain[i], entry);
+    }
     std::string journal = Path();
     std::vector<std::string> gone = chain;
     if (alone) {

@@ -1613,6 +1613,32 @@ TEST_F(PackageRun, ARollBackTouchesNothingOutsideWhatARunMayChange) {
     }
 }
 
+// A journal whose folder records name the program folder twice (damaged,
+// or written by another hand) is still undone: the runner removes the file
+// and the folders it names and ends with 0 instead of aborting.
+TEST_F(PackageRun, ARollBackOfAJournalNamingItsFolderTwiceEnds) {
+    PackageRoot r;
+    ASSERT_TRUE(r.Ok());
+    const std::string above = fsys::path(r.Dest()).parent_path().string();
+    const std::string dest = "folder " + HexOf(r.Dest()) + "\n", parent = "folder " + HexOf(above) + "\n";
+    const struct {
+        const char* what;
+        std::string folders;
+    } rows[] = {
+        {"the program folder twice", dest + dest},
+        {"the program folder again after the folder above it", dest + parent + dest},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        fsys::create_directories(r.Dest());
+        WriteText(r.Dest() + "/prog", "#!/bin/sh\n", 0755);
+        WriteText(r.Dest() + "/Setup.journal", row.folders + "new " + HexOf("prog") + "\n", 0600);
+        const ChildResult rolled = r.Setup({"/S", "/R", kDestinationSwitch});
+        EXPECT_EQ(rolled.exitCode, 0) << rolled.output;
+        EXPECT_FALSE(fsys::exists(r.Dest()));
+    }
+}
+
 // A gzip member of `size` bytes that inflate to a tar entry "opt/zuvo/bomb"
 // announcing `size` - 512 bytes of zeros, its trailer stating `stated`
 // bytes; made a mebibyte at a time (each compressed alike after a full flush).

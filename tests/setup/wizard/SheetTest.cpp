@@ -915,6 +915,10 @@ TEST(WizardPictures, TheOtherPagesAndTheDisclaimerOnceSettled) {
     ASSERT_TRUE(wz::SetUserString(wizard_sheet_test::kAppKey, u"Debug Offer URL", offerUrl));
     CCommandLineParser::Instance().Parse(u"Z:\\x\\SetupWizard.exe", true, u"");
     const std::u16string reportUrl = BuildReportUrl().GetString();
+    // The picture is of the report page as the web host draws it: its wait
+    // (16 s) must not run out first, however loaded the machine; the wait's
+    // end is TheLastPagesEndWhenTheReportHostNeverAnswers...'s.
+    CZuvoWizardFinishPage::SetReportWaitMs(600000);
     CZuvoWizard sheet;
     sheet.SetNoOffer(false);
     const std::string out = scenario.Root();
@@ -952,6 +956,7 @@ TEST(WizardPictures, TheOtherPagesAndTheDisclaimerOnceSettled) {
         return true;
     });
     EXPECT_EQ(wz::RunSheet(sheet, std::move(steps), std::chrono::seconds(120)), IDCANCEL);
+    CZuvoWizardFinishPage::SetReportWaitMs(16000);
     setupwizard::CloseLog();
     ExpectPictures(out, taken, {"options-page", "offer-page", "disclaimer", "finish-page"});
 }
