@@ -254,8 +254,9 @@ void CMainDlg::OnMenuCommand(UINT id) {
     // the menu opened.
     switch (id) {
     case kCmdDisconnect:
-        // The spots page's own disconnect: the mode buttons go to manual with it.
-        if (model.IsConnectedAP()) m_SpotsView.SendMessage(WM_COMMAND, COptimizerView::CMD_DISCONNECT, 0);
+        // The spots view's disconnect: the mode buttons show the manual mode.
+        if (model.IsConnectedAP() && m_SpotsView.m_hWnd)
+            m_SpotsView.SendMessage(WM_COMMAND, COptimizerView::CMD_DISCONNECT, 0);
         break;
     case kCmdLogin: LoginOrLogout(); break;
     case kCmdProfile:

@@ -40,6 +40,8 @@ constexpr unsigned kTraceNoPassword = 768;
 constexpr unsigned kTraceNoProfile = 769;
 constexpr unsigned kTraceLoginUser = 770;
 constexpr int kGap = 5;
+// A record's connection status after its connection failed.
+constexpr int kFailedState = 4;
 constexpr int kPartitionPage = 14;
 constexpr int kPartitionPicturePage = 24;
 // Commands the view passes on to the main window.
@@ -382,6 +384,11 @@ void COptimizerView::RefreshSpots(bool force) {
     CSsid confirmName;
     const bool confirmOpen = CMainDlg::GetConfirmationSpotName(confirmName);
     bool confirmListed = false, connectedFound = false, connectingFound = false, anyConnected = false;
+    // The panel's spot whose connection failed stays the panel's spot, which
+    // then tells the failed step, until another spot is connected or being
+    // connected (or a forced refresh).
+    const CRefCountPtr<SGuiAPInfo> shown = db.GetConnectedAP();
+    bool failedShown = false;
     CSsid connectedName;
     for (const CRefCountPtr<SGuiAPInfo>& ap : records) {
         bool connected = false, connecting = false;
@@ -390,6 +397,7 @@ void COptimizerView::RefreshSpots(bool force) {
             if (confirmOpen && ap->m_ssid == confirmName) confirmListed = true;
             connected = ap->m_connectionState == 5;
             connecting = IsConnecting(*ap);
+            if (ap.Get() == shown.Get() && ap->m_connectionState == kFailedState) failedShown = true;
             if (connected) {
                 connectedName = ap->m_ssid;
                 anyConnected = true;
@@ -404,7 +412,7 @@ void COptimizerView::RefreshSpots(bool force) {
     m_bConnectedFound = connectedFound;
     m_bConnectingFound = connectingFound;
     if (confirmOpen) CMainDlg::CloseStaleConfirmation(anyConnected, connectedName, confirmListed);
-    if ((!connectedFound && !connectingFound) || force) ClearConnectedSpot();
+    if ((!connectedFound && !connectingFound && !failedShown) || force) ClearConnectedSpot();
     UpdateAppState();
     m_StatusPanel.Refresh();
     RedrawChangedCaptions();

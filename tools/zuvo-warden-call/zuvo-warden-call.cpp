@@ -7,7 +7,8 @@
 //   zuvo-warden-call connect SSID   joins SSID with the key read from the
 //                                   first line of standard input (or of
 //                                   --key-file FILE); waits for the outcome
-//   zuvo-warden-call disconnect     leaves the current network
+//   zuvo-warden-call disconnect     leaves the current network, or stops
+//                                   the engine's attempts to join one
 //
 // version and status go through the typed interface; list, connect and
 // disconnect through the public SDK, as a client program would. The service
@@ -54,7 +55,8 @@ const char kUsage[] =
     "               (empty for an open network), or of FILE with --key-file; it is\n"
     "               never taken from the command line. Waits up to N seconds\n"
     "               (default 90) for the engine to join or give up.\n"
-    "  disconnect   leaves the network the engine is joined to\n"
+    "  disconnect   leaves the network the engine is joined to, or stops its\n"
+    "               attempts to join one\n"
     "When the service is registered and stopped, the call starts it and says so.\n"
     "Exit codes: 0 done, 2 bad usage, 3 the call failed, 4 connect: the engine could not join.\n";
 

@@ -10,6 +10,8 @@
 #include "SGuiAPInfo.h"
 #include "platform/Locale.h"
 #include "platform/Time.h"
+#include "platform/ui/CDC.h"
+#include "platform/ui/Gdi.h"
 #include "tech/TechPageSupport.h"
 #include "zuvo/resources/LangIds.h"
 
@@ -73,7 +75,21 @@ void Partitions(CString& text, const WCHAR* title, const std::vector<CPartitionI
 
 }  // namespace
 
+BEGIN_MESSAGE_MAP(CTechWinView, CBaseForm)
+    ON_WM_CTLCOLOR()
+END_MESSAGE_MAP()
+
 CTechWinView::CTechWinView() : CBaseForm(IDD_594) {}
+
+HBRUSH CTechWinView::OnCtlColor(CDC* dc, CWnd* ctl, UINT ctlColor) {
+    // The read-only text is white, as the page and the other pages' lists
+    // are; a read-only edit would take the dialogs' grey.
+    if (ctl && ctl->m_hWnd && ctl->m_hWnd == m_Text.m_hWnd) {
+        dc->SetBkColor(RGB(255, 255, 255));
+        return static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+    }
+    return CBaseForm::OnCtlColor(dc, ctl, ctlColor);
+}
 
 CTechWinView::~CTechWinView() = default;
 

@@ -29,6 +29,10 @@ public:
     CEdit& TextControl() { return m_Text; }
     void OnDraw(CDC* dc) override;
 
+protected:
+    HBRUSH OnCtlColor(CDC* dc, CWnd* ctl, UINT ctlColor);
+    DECLARE_MESSAGE_MAP()
+
 private:
     CEdit m_Text;  // 1488
 };

@@ -440,7 +440,8 @@ void ApText(const AccessPoint& p, std::string& out) {
         .Field("infrastructure", p.infrastructure)
         .Field("authCode", p.auth)
         .Field("cipherCode", p.cipher)
-        .Field("keyHex", Hex(p.key))
+        // The key is kept apart, in the keys file (SecretsText).
+        .Field("keyHex", std::string())
         .Field("hidden", p.hidden)
         .Field("inRange", p.inRange)
         .Field("world", p.world)
@@ -609,7 +610,7 @@ void StateText(const Model& m, std::string& out) {
     j.End(']');
     j.Key("profiles").Begin('[');
     for (auto& p : m.profiles)
-        j.Begin('{').Field("iface", p.iface).Field("name", U8(p.name)).Field("xml", p.xml).End('}');
+        j.Begin('{').Field("iface", p.iface).Field("name", U8(p.name)).Field("xml", ProtectKey(p.xml)).End('}');
     j.End(']');
     j.Key("arp").Begin('{');
     for (auto& [ip, mac] : m.arp) j.Name(ip).Str(MacText(mac));
@@ -1148,6 +1149,82 @@ bool ReadState(const std::string& path, std::string& out, struct stat& st) {
     return ok;
 }
 
+// The machine's keys (the access points' keys and the stored profiles' key
+// material) are kept in "keys.json" beside the state file, readable by root
+// and the machine root's owner only; the state file, which members read,
+// holds every profile with its key protected and no access point's key.
+constexpr const char* kKeysFile = "/keys.json";
+
+bool WriteAll(int fd, const std::string& text);
+
+void SecretsText(const Model& m, std::string& out) {
+    out.clear();
+    JsonText j(out);
+    j.Begin('{').Key("accessPoints").Begin('[');
+    for (auto& ap : m.accessPoints)
+        if (!ap.key.empty()) j.Begin('{').Field("bssid", MacText(ap.bssid)).Field("keyHex", Hex(ap.key)).End('}');
+    j.End(']').Key("profiles").Begin('[');
+    for (auto& p : m.profiles)
+        j.Begin('{').Field("iface", p.iface).Field("name", U8(p.name)).Field("xml", p.xml).End('}');
+    j.End(']').End('}');
+}
+
+// The keys of the keys file into a model read from the state file; nothing
+// when this user may not read it (a member) or there is none (a state file
+// of an earlier machine holds its keys itself).
+void ApplySecrets(const std::string& dir, Model& m) {
+    std::string text;
+    struct stat st {};
+    if (!ReadState(dir + kKeysFile, text, st)) return;
+    try {
+        const json keys = json::parse(text);
+        for (auto& entry : keys.at("accessPoints")) {
+            std::string key;
+            if (!Unhex(entry.at("keyHex").get<std::string>(), key)) continue;
+            const std::string bssid = entry.at("bssid").get<std::string>();
+            for (auto& ap : m.accessPoints)
+                if (MacText(ap.bssid) == bssid) ap.key = key;
+        }
+        for (auto& entry : keys.at("profiles")) {
+            const std::string iface = entry.at("iface").get<std::string>();
+            const std::u16string name = zuvo::text::FromUtf8(entry.at("name").get<std::string>());
+            for (auto& p : m.profiles)
+                if (p.iface == iface && p.name == name) p.xml = entry.at("xml").get<std::string>();
+        }
+    } catch (const std::exception&) {
+        // A damaged keys file: the machine runs without its keys.
+    }
+}
+
+// Writes the keys file when its content changed: a fresh temporary (0600,
+// given to the machine root's owner when root writes it) renamed over it.
+bool WriteSecrets(const std::string& dir, const Model& m) {
+    thread_local std::string text;
+    thread_local std::string lastText, lastDir;
+    SecretsText(m, text);
+    struct stat existing {};
+    const std::string path = dir + kKeysFile;
+    if (text == lastText && dir == lastDir && stat(path.c_str(), &existing) == 0) return true;
+    const std::string tmp = path + ".tmp." + std::to_string(getpid());
+    unlink(tmp.c_str());
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, text);
+    if (geteuid() == 0) {
+        struct stat root {};
+        if (stat(zuvo::machine::RootPath().c_str(), &root) == 0) ok = fchown(fd, root.st_uid, root.st_gid) == 0 && ok;
+    }
+    ok = close(fd) == 0 && ok;
+    ok = ok && rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        unlink(tmp.c_str());
+        return false;
+    }
+    lastText = text;
+    lastDir = dir;
+    return true;
+}
+
 // The model as the state file holds it now, without doing due work. A
 // writer (`verify`) looks at the state file itself: it must not build on a
 // model its counter may not tell it is old (a folder made again).
@@ -1193,6 +1270,7 @@ std::shared_ptr<const Model> ReadSnapshot(const std::string& dir, bool verify = 
     if (ReadState(path, text, st)) {
         try {
             m = FromJson(json::parse(text));
+            ApplySecrets(dir, m);
             unreadable = false;
         } catch (const std::exception&) {
             m = Model{};
@@ -1244,6 +1322,8 @@ bool WriteState(const std::string& dir, Model&& m) {
     // One buffer per thread, kept between writes: a state file of a few
     // hundred access points is larger than what the allocator keeps, and
     // mapping and unmapping it on every change costs more than writing it.
+    // The keys first: a reader that finds the new state finds its keys.
+    if (!WriteSecrets(dir, m)) return false;
     thread_local std::string text;
     StateText(m, text);
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0640);

@@ -49,6 +49,38 @@ TEST_F(SpotsViewTest, ThePanelRepaintsOnlyWhenWhatItShowsChanged) {
     EXPECT_EQ(panel.GetSignalText().Str(), NResMan::LoadResString(IDS_1765).Str());
 }
 
+// A connection that fails (a wrong key: the address never comes) leaves
+// its spot in the panel, which tells the failed step in red, while the
+// application's state is not connected; another spot's connection then
+// takes the panel.
+TEST_F(SpotsViewTest, AFailedConnectionStaysInThePanelWithItsFailedStep) {
+    CRefCountPtr<SGuiAPInfo> spot = MakeSpot({"Office WPA2", 3, 7.0f, 2, 2}, 1);
+    CRefCountPtr<SGuiAPInfo> other = MakeSpot({"Harbour Cafe", 2, 6.0f, 2}, 2);
+    Show({spot, other});
+    ASSERT_EQ(CConductorDatabase::GetInstance().GetConnectedAP(), spot);
+    {
+        auto hold = CConductorDatabase::GetInstance().Hold();
+        spot->m_previousState = 2;
+        spot->m_connectionState = 4;
+    }
+    Show({spot, other});
+    EXPECT_EQ(CConductorDatabase::GetInstance().GetConnectedAP(), spot);
+    EXPECT_TRUE(MatchesFixture(view, "spots-page-failed-address"));
+    {
+        auto hold = CConductorDatabase::GetInstance().Hold();
+        other->m_connectionState = 1;
+    }
+    Show({spot, other});
+    EXPECT_EQ(CConductorDatabase::GetInstance().GetConnectedAP(), other);
+    // A forced refresh (the engine's disconnected notice) clears it.
+    {
+        auto hold = CConductorDatabase::GetInstance().Hold();
+        other->m_connectionState = 4;
+    }
+    Show({spot, other}, true);
+    EXPECT_FALSE(CConductorDatabase::GetInstance().GetConnectedAP());
+}
+
 TEST_F(SpotsViewTest, ThePanelsMenuOffersTheConnectedSpotsCommands) {
     struct Case {
         const char* what;

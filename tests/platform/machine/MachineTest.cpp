@@ -3,11 +3,13 @@
 // running client, list filtering, buffer probes and injected faults.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -729,6 +731,17 @@ TEST_F(MachineMembers, AProfilesKeyInClearIsForRootAndTheRootsOwnerAloneOthersGe
     EXPECT_NE(zuvo::text::ToUtf8(xml).find("<keyMaterial>correct horse</keyMaterial>"), std::string::npos);
     WlanFreeMemory(xml);
     WlanCloseHandle(client, nullptr);
+    // The keys are in a file of root and the root's owner alone; the state
+    // file the members read holds none (as text or as hex).
+    const std::string dir = m_root.Path() + "/machine";
+    struct stat keys {};
+    ASSERT_EQ(stat((dir + "/keys.json").c_str(), &keys), 0);
+    EXPECT_EQ(keys.st_mode & 0777, 0600u);
+    std::ifstream in(dir + "/state.json");
+    const std::string state((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(state.empty());
+    EXPECT_EQ(state.find("correct horse"), std::string::npos);
+    EXPECT_EQ(state.find("636f727265637420686f727365"), std::string::npos);
     for (const std::string& member : Members()) {
         SCOPED_TRACE(member);
         zuvo::test::ChildProcess reader("machine_profile_reader", {member});

@@ -148,6 +148,44 @@ TEST_F(Registry, ValuesReadTogetherAnswerAsTheyAreReadAlone) {
     RegCloseKey(key);
 }
 
+TEST_F(Registry, ChangesWrittenTogetherAreKeptAllOnTheirCommitAndNoneWithout) {
+    auto set = [](const char16_t* name, DWORD v) {
+        HKEY key = nullptr;
+        EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Together", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                  &key, nullptr),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v), ERROR_SUCCESS);
+        RegCloseKey(key);
+    };
+    auto get = [](const char16_t* name) -> long long {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Together", 0, KEY_READ, &key) != ERROR_SUCCESS) return -1;
+        DWORD v = 0, size = sizeof v;
+        const LONG err = RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size);
+        RegCloseKey(key);
+        return err == ERROR_SUCCESS ? static_cast<long long>(v) : -1;
+    };
+    {
+        zuvo::registry::WritingTogether save(HKEY_LOCAL_MACHINE);
+        ASSERT_EQ(save.Error(), ERROR_SUCCESS);
+        set(u"A", 1);
+        set(u"B", 1);
+    }  // ended without Commit: nothing of it, not even the key
+    EXPECT_EQ(get(u"A"), -1);
+    EXPECT_EQ(get(u"B"), -1);
+    {
+        zuvo::registry::WritingTogether save(HKEY_LOCAL_MACHINE);
+        set(u"A", 2);
+        set(u"B", 2);
+        EXPECT_EQ(save.Commit(), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(get(u"A"), 2);
+    EXPECT_EQ(get(u"B"), 2);
+    // Outside a scope every change is its own transaction, as before.
+    set(u"A", 3);
+    EXPECT_EQ(get(u"A"), 3);
+}
+
 TEST_F(Registry, EveryTypeRoundTrips) {
     HKEY key = Create(HKEY_LOCAL_MACHINE, u"Software\\Types");
     struct Case {

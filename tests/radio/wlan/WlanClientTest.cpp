@@ -11,6 +11,7 @@
 #include "CClassFactory.h"
 #include "CWlanClient.h"
 #include "CWlanProfileXml.h"
+#include "Eventually.h"
 #include "ITrigger.h"
 #include "MachineRootFixture.h"
 #include "NTriggers.h"
@@ -259,12 +260,20 @@ TEST_F(WlanClientTest, AssociationSignalsTheTableAndReportsTheCurrentNetwork) {
     EXPECT_EQ(m_client->Disconnect(m_iface), 0);
     EXPECT_NE(NTriggers::WaitForTrigger(disconnected.get(), 10000), nullptr);
 
-    // A connection that the key check refuses still told "associated".
+    // A connection that the key check refuses tells no "associated": once
+    // the machine has refused it, the connected event is not set.
     NTriggers::WaitForTrigger(connected.get(), 0);
     SWiFiApInfo home = Request("HomeNet", ENC_TYPE_AES, AUTH_MODE_RSNA_PSK);
     ASSERT_EQ(m_client->WriteProfile(m_iface, u"HomeNet", home, "wrong horse", false), 0);
     ASSERT_EQ(m_client->Connect(m_iface, u"HomeNet", home), 0);
-    EXPECT_NE(NTriggers::WaitForTrigger(connected.get(), 10000), nullptr);
+    constexpr uint32_t kSourceAcm = 8, kConnectionComplete = 10;
+    EXPECT_TRUE(zuvo::test::Eventually([&] {
+        const zuvo::sim::Model m = zuvo::sim::Load();
+        for (const auto& e : m.events)
+            if (e.source == kSourceAcm && e.code == kConnectionComplete && e.reason != 0) return true;
+        return false;
+    }));
+    EXPECT_EQ(NTriggers::WaitForTrigger(connected.get(), 0), nullptr);
 
     m_client.reset();
     CWlanClient::ClearEvent(CWlanClient::EVENT_CONNECTED, connected.get());
