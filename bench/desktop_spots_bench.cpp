@@ -206,8 +206,8 @@ void BM_Baseline_PlainListRefill(benchmark::State& state) {
 
 BENCHMARK(BM_RefreshSpotsFirstFill)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_PlainListFill)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RefreshSpotsSteady)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Baseline_PlainListRefill)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshSpotsSteady)->Arg(500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline_PlainListRefill)->Arg(500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

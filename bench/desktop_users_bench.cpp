@@ -349,8 +349,8 @@ void BM_Baseline_RebuildAndPlainListEmptied(benchmark::State& state) {
 
 BENCHMARK(BM_UpdateUsersFirstFill)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_RebuildAndPlainListFill)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UpdateUsersSteady)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Baseline_RebuildAndPlainListRefill)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateUsersSteady)->Arg(500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline_RebuildAndPlainListRefill)->Arg(500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateUsersMostLeave)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_RebuildAndPlainListEmptied)->Arg(5000)->Unit(benchmark::kMillisecond);
 

@@ -71,10 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     // A plain write (no flush to the disk): the reader only needs the bytes.
-    if (FILE* f = std::fopen(g_statisticsHostPath.c_str(), "wb")) {
-        std::fwrite(data + 1, 1, size - 1, f);
-        std::fclose(f);
-    }
+    zuvo::fuzz::FuzzRoot::WriteHostFile(g_statisticsHostPath, data + 1, size - 1);
     g_statistics->Load();
     g_statistics->GetSize();
     CStatisticsDatabaseProbe::Clear(*g_statistics);

@@ -11,13 +11,12 @@
 
 #include "platform/Text.h"
 #include "platform/Version.h"
+#include "support/FuzzRoot.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = "/tmp/zuvo-fuzz-version-" + std::to_string(getpid());
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    // In the target's own root, written in place (FuzzRoot::WriteHostFile).
+    static const std::string path = zuvo::fuzz::FuzzRoot::Path() + "/version-record";
+    zuvo::fuzz::FuzzRoot::WriteHostFile(path, data, size);
     std::u16string wide = zuvo::text::FromUtf8(path);
     DWORD handle = 0;
     DWORD bytes = GetFileVersionInfoSizeW(wide.c_str(), &handle);

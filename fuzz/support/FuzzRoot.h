@@ -5,6 +5,7 @@
 // anything else runs).
 #pragma once
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -28,11 +29,23 @@ public:
         return std::u16string(full.begin(), full.end());
     }
     static void WriteFile(const std::string& name, const uint8_t* data, size_t size) {
-        std::string full = Path() + "/" + name;
-        if (FILE* f = std::fopen(full.c_str(), "wb")) {
-            if (size) std::fwrite(data, 1, size, f);
-            std::fclose(f);
+        WriteHostFile(Path() + "/" + name, data, size);
+    }
+    // Replaces a file's content in place: written over, then cut to its
+    // size. A file emptied first ("wb") and closed makes ext4 write it back
+    // at once, which had each input wait for the disk (targets that wrote a
+    // file ran at a few hundred inputs a second of wall time).
+    static void WriteHostFile(const std::string& full, const uint8_t* data, size_t size) {
+        const int fd = ::open(full.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) return;
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::pwrite(fd, data + done, size - done, static_cast<off_t>(done));
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
         }
+        [[maybe_unused]] const int cut = ::ftruncate(fd, static_cast<off_t>(done));
+        ::close(fd);
     }
 
 private:

@@ -307,11 +307,14 @@ void CBaseBitmap::DrawHorizFill(CDC* dc, const CRect& rect) {
     CDC memory;
     memory.CreateCompatibleDC(dc);
     CBitmap* previous = memory.SelectObject(this);
-    if (!DrawTiledStrip(dc, memory, m_Size, rect, true))
-        for (int x = rect.left; x < rect.right; x += m_Size.cx) {
-            const int width = rect.right - x < m_Size.cx ? rect.right - x : m_Size.cx;
-            dc->BitBlt(x, rect.top, width, m_Size.cy, &memory, 0, 0, SRCCOPY);
-        }
+    // One copy per tile: a strip built by doubling (a new bitmap, its
+    // self-copies and one copy of the whole) cost four times these copies
+    // for a 600-pixel fill of an 8-pixel tile, and gained nothing for the
+    // wide buttons' faces.
+    for (int x = rect.left; x < rect.right; x += m_Size.cx) {
+        const int width = rect.right - x < m_Size.cx ? rect.right - x : m_Size.cx;
+        dc->BitBlt(x, rect.top, width, m_Size.cy, &memory, 0, 0, SRCCOPY);
+    }
     memory.SelectObject(previous);
     memory.DeleteDC();
 }

@@ -1,12 +1,17 @@
 // The public SDK against Warden running as the service of the test's
 // machine root: the service's start by ZuvoInit, a connection with a key in
 // a short buffer, callbacks, a killed and restarted service (also while a
-// callback is served), the last session's stop, and many threads calling
-// through restarts. Each SDK client is a separate process of this binary.
+// callback is served), the last session's stop, many threads calling
+// through restarts, and a start while Warden's descriptors are spent. Each
+// SDK client is a separate process of this binary.
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -328,6 +333,85 @@ TEST(PartnerApiService, EightThreadsCallThroughTwoRestarts) {
     cs::WardenTest test(std::nullopt);
     if (!test.Begin()) return;
     EXPECT_EQ(cs::RunClient("clientapi_threads_through_restarts"), 0);
+}
+
+// The descriptors a process has open, as its /proc folder lists them.
+int DescriptorsOf(pid_t pid) {
+    int count = 0;
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.') ++count;
+        closedir(dir);
+    }
+    return count;
+}
+
+// Warden's descriptors nearly spent (its limit a few above what it holds:
+// enough for this client's connection and calls, short of the session's
+// events): ZuvoInit answers false, and the engine's calls still work there,
+// so what failed is the events alone. With Warden's limit back, a new
+// ZuvoInit answers true, receives callbacks, and the engine holds no session
+// of the refused start.
+ZUVO_CHILD_ROLE(clientapi_init_while_warden_descriptors_are_spent) {
+    namespace ze = zuvo::zuvoeng;
+    const pid_t warden = static_cast<pid_t>(std::stol(args.at(0)));
+    ZuvoSetConnectionModeChangedCallback(&OnMode);
+    rlimit limit{};
+    CLIENTAPI_CHECK(prlimit(warden, RLIMIT_NOFILE, nullptr, &limit) == 0, 10);
+    // The fewest Warden held over a few looks: a file it had open for a
+    // moment would leave room for the whole session.
+    int held = DescriptorsOf(warden);
+    for (int look = 0; look < 10; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        held = std::min(held, DescriptorsOf(warden));
+    }
+    rlimit few = limit;
+    few.rlim_cur = static_cast<rlim_t>(held + 6);
+    CLIENTAPI_CHECK(prlimit(warden, RLIMIT_NOFILE, &few, nullptr) == 0, 11);
+    const bool opened = ZuvoInit("sdk-starved");
+    ze::CZuvoEngInt& proxy = ze::CZuvoEngInt::GetInstance();
+    ze::CIntKey in;
+    in.SetIntKey("sdk-starved-calls");
+    in.SetIsInternal(false);
+    ze::CIntKey calls;
+    const bool answered = proxy.Init(in, &calls);
+    ze::CIntKey key;
+    key.SetIntKey(calls.GetIntKey());
+    ze::CErrorCode closed;
+    const bool ended = answered && proxy.DeInit(key, &closed);
+    CLIENTAPI_CHECK(prlimit(warden, RLIMIT_NOFILE, &limit, nullptr) == 0, 12);
+    CLIENTAPI_CHECK(!opened, 13);
+    CLIENTAPI_CHECK(answered && ended, 14);
+    ZuvoStatus status{};
+    CLIENTAPI_CHECK(!ZuvoGetStatus(&status), 15);
+
+    CLIENTAPI_CHECK(ZuvoInit("sdk-starved"), 16);
+    key.SetIntKey(CPartnerApiSingleton::GetInstance().SessionKey());
+    ze::CGeneralInfo info;
+    CLIENTAPI_CHECK(proxy.GetGeneralInfo(key, &info), 17);
+    CLIENTAPI_CHECK(info.GetNumOfClients() == 2, 18);  // the test's and this one
+    const int before = g_modeChanges;
+    CLIENTAPI_CHECK(ZuvoActivateManualMode(), 19);
+    CLIENTAPI_CHECK(Eventually([&] { return g_modeChanges > before; }), 20);
+    CLIENTAPI_CHECK(ZuvoTerminate(), 21);
+    return 0;
+}
+
+TEST(PartnerApiService, InitAnswersFalseWhileWardenCannotMakeTheEventsAndTrueWithCallbacksOnceItCan) {
+    cs::WardenTest test(std::nullopt);
+    if (!test.Begin()) return;
+    // A session of the test's own keeps Warden running past the client's.
+    namespace ze = zuvo::zuvoeng;
+    ze::CIntKey in;
+    in.SetIntKey("another-program");
+    in.SetIsInternal(false);
+    ze::CIntKey opened;
+    ASSERT_TRUE(ze::CZuvoEngInt::GetInstance().Init(in, &opened));
+    const DWORD warden = cs::WardenStatus().dwProcessId;
+    ASSERT_NE(warden, 0u);
+    EXPECT_EQ(cs::RunClient("clientapi_init_while_warden_descriptors_are_spent", {std::to_string(warden)}), 0);
+    EXPECT_EQ(cs::WardenStatus().dwProcessId, warden);  // the same Warden all along
 }
 
 }  // namespace partnerapi_service_test

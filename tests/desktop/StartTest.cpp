@@ -1,5 +1,6 @@
 // The program's start where it cannot or must not run a window: without an
-// engine it ends at once, silently; a second start trusts only a published
+// engine it ends at once without a window, its exit code saying so (the
+// reason goes to standard error: tests/tools); a second start trusts only a published
 // window that is a main window of this very program.
 #include <gtest/gtest.h>
 
@@ -22,11 +23,11 @@ namespace {
 
 using DesktopStartWithoutEngine = zuvo::test::MachineRootTest;
 
-TEST_F(DesktopStartWithoutEngine, TheProgramEndsAtOnceWithoutAWindowAndWithCodeZero) {
+TEST_F(DesktopStartWithoutEngine, TheProgramEndsAtOnceWithoutAWindowAndWithCodeOne) {
     // No Warden on this machine: the SDKs cannot open their sessions.
     zuvo::test::ZuvoProgram program({}, {"ZUVO_UI_BACKEND=headless"});
     ASSERT_GT(program.Pid(), 0);
-    EXPECT_EQ(program.Wait(std::chrono::seconds(60)), 0);
+    EXPECT_EQ(program.Wait(std::chrono::seconds(60)), 1);
     // It published no window for a second start.
     CSharedMem shared;
     uint32_t published = 0;

@@ -123,7 +123,8 @@ TEST_F(DesktopMemberRun, WritesOnlyItsOwnFolderAndWithWardenStoppedEndsWithoutAW
     {
         SCOPED_TRACE("Warden stopped");
         ZuvoProgram program({}, {"ZUVO_UI_BACKEND=headless"}, AsMember(member));
-        EXPECT_EQ(program.Wait(std::chrono::seconds(120)), 0);
+        // The start failed (it says why on standard error).
+        EXPECT_EQ(program.Wait(std::chrono::seconds(120)), 1);
         EXPECT_EQ(zuvo::test::RunRoleBounded("desktop_member_window", {member, "none"}), 0) << "a main window";
         EXPECT_EQ(cs::WardenState(), static_cast<DWORD>(SERVICE_STOPPED));
     }

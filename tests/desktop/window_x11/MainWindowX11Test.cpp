@@ -113,13 +113,12 @@ TEST_F(MainWindowX11, EscapeHidesTheWindowAndItsLoopRunsOn) {
         HWND hwnd = nullptr;
         PollUntil([&] { return (hwnd = m_dlg->m_hWnd) != nullptr && ::IsWindowVisible(hwnd); }, 30000);
         const uint64_t xid = hwnd ? PlacedXWindow(hwnd, false) : 0;
-        placed = xid != 0 && PollUntil([&] { return ActiveXWindow() == xid; });
+        placed = xid != 0 && PollUntil([&] { return ActiveXWindow() == xid && ::GetForegroundWindow() == hwnd; });
         if (placed) {
-            // The user clicks the spots page's button (which gives the spots
-            // list the focus), then presses Escape.
-            RECT button{};
-            ::GetWindowRect(::GetDlgItem(hwnd, IDC_1024), &button);
-            zuvo::test::ClickAt((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+            // The focus on the spots page's button (as a click or Tab leaves
+            // it), then the user presses Escape.
+            const HWND spotsButton = ::GetDlgItem(hwnd, IDC_1024);
+            ::SendMessageW(hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(spotsButton), TRUE);
             zuvo::test::RunProgram({"xdotool", "key", "Escape"});
             hidden = PollUntil([&] { return ended || !::IsWindowVisible(hwnd); });
             endedByEscape = ended.load();

@@ -94,21 +94,23 @@ std::vector<BarItem> LayWindow(HWND hwnd, HMENU menu, RECT& wr) {
     return items;
 }
 
-void Open(HWND hwnd, HMENU menu, const BarItem& b, const RECT& wr) {
+void Open(HWND hwnd, HMENU menu, const BarItem& b, const RECT& wr, bool fromKeyboard) {
     if (!b.sub) {
         PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(b.id, 0), 0);
         return;
     }
     SendMessageW(hwnd, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
-    TrackPopupMenu(b.sub, TPM_LEFTALIGN | TPM_TOPALIGN, wr.left + b.rect.left, wr.top + b.rect.bottom, 0, hwnd,
-                   nullptr);
+    const int x = wr.left + b.rect.left, y = wr.top + b.rect.bottom;
+    // From the keyboard the first item is chosen at once, so Enter takes it.
+    if (fromKeyboard) TrackFromKeyboard(b.sub, TPM_LEFTALIGN | TPM_TOPALIGN, x, y, hwnd);
+    else TrackPopupMenu(b.sub, TPM_LEFTALIGN | TPM_TOPALIGN, x, y, 0, hwnd, nullptr);
 }
 
 bool KeyBar(HWND hwnd, HMENU menu, WCHAR ch) {
     RECT wr;
     for (const BarItem& b : LayWindow(hwnd, menu, wr)) {
         if (b.grayed || (ch != 0 && BarMnemonicOf(b.text) != BarUpper(ch))) continue;
-        Open(hwnd, menu, b, wr);
+        Open(hwnd, menu, b, wr, true);
         return true;
     }
     return false;
@@ -120,7 +122,7 @@ void PressBar(HWND hwnd, HMENU menu, POINT screen) {
     POINT at{screen.x - wr.left, screen.y - wr.top};
     for (const BarItem& b : items) {
         if (!PtInRect(&b.rect, at) || b.grayed) continue;
-        Open(hwnd, menu, b, wr);
+        Open(hwnd, menu, b, wr, false);
         return;
     }
 }

@@ -32,4 +32,8 @@ Menu* Find(HMENU handle);
 // of a position; `owner` gets the menu that holds it.
 Item* FindItem(HMENU handle, UINT item, UINT flags, Menu** owner = nullptr, size_t* index = nullptr);
 
+// TrackPopupMenuEx for a menu opened from the keyboard (the menu bar's
+// Alt+letter, F10): its first item is chosen at once, so Enter takes it.
+BOOL TrackFromKeyboard(HMENU menu, UINT flags, int x, int y, HWND owner);
+
 }  // namespace zuvo::ui::menu

@@ -384,7 +384,9 @@ bool Handle(Tracking& t, const MSG& msg) {
 
 }  // namespace
 
-BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, TPMPARAMS*) {
+namespace {
+
+BOOL Track(HMENU menu, UINT flags, int x, int y, HWND owner, bool fromKeyboard) {
     if (!IsMenu(menu)) {
         SetLastError(ERROR_INVALID_MENU_HANDLE);
         return FALSE;
@@ -407,6 +409,7 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, TPMPARAM
     t_tracking = &t;
     if (!(flags & TPM_NONOTIFY)) SendMessageW(owner, WM_ENTERMENULOOP, TRUE, 0);
     bool shown = Open(t, menu, POINT{x, y}, 0, (flags & TPM_RIGHTALIGN) != 0, (flags & TPM_BOTTOMALIGN) != 0);
+    if (shown && fromKeyboard) Move(t, 1);
     int quit = -1;
     while (shown && !t.done) {
         MSG msg;
@@ -434,6 +437,16 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, TPMPARAM
     if (t.chosen && IsWindow(owner) && !(flags & TPM_NONOTIFY))
         PostMessageW(owner, WM_COMMAND, MAKEWPARAM(t.chosen, 0), 0);
     return t.chosen ? TRUE : FALSE;
+}
+
+}  // namespace
+
+BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, TPMPARAMS*) {
+    return Track(menu, flags, x, y, owner, false);
+}
+
+BOOL zuvo::ui::menu::TrackFromKeyboard(HMENU menu, UINT flags, int x, int y, HWND owner) {
+    return Track(menu, flags, x, y, owner, true);
 }
 
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {

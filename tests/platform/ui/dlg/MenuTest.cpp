@@ -217,9 +217,10 @@ TEST_F(MenuTest, MenuBarTakesItsBandAndAPressOpensThePopup) {
     EXPECT_NE(std::find(seen.begin(), seen.end(), static_cast<UINT>(WM_INITMENUPOPUP)), seen.end());
     EXPECT_EQ(lastCommand, 33020u);
 
-    // From the keyboard: F10 opens the first popup, Alt+letter the item that marks it.
+    // From the keyboard: F10 opens the first popup with its first item
+    // chosen, Alt+letter the item that marks it.
     lastCommand = 0;
-    Script({[] { KeyPress(VK_DOWN); }, [] { KeyPress(VK_DOWN); }, [] { KeyPress(VK_RETURN); }});
+    Script({[] { KeyPress(VK_DOWN); }, [] { KeyPress(VK_RETURN); }});
     SetFocus(owner_);
     KeyPress(VK_F10);
     zuvo::ui::headless::DispatchPending();

@@ -1,9 +1,12 @@
 // The keyboard on a real X server: keys typed ahead of a busy window thread,
-// and the text of other keyboard layouts, dead keys and compose sequences.
+// keys another client sends, a menu opened by Alt and its letter, and the
+// text of other keyboard layouts, dead keys and compose sequences.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DialogTemplate.h"
@@ -13,6 +16,7 @@
 #include "platform/Text.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/X11.h"
 
 namespace {
@@ -109,6 +113,36 @@ TEST_F(X11Keyboard, KeysAndClicksAnotherClientSendsAreRefusedTheWindowManagersCl
     zuvo::test::x11client::SendWmDelete(xid);
     EXPECT_TRUE(PumpDialogUntil(dlg, [&] { return g_keyboardCancel == 1; }));
     DestroyWindow(dlg);
+}
+
+TEST_F(X11Keyboard, AltAndAMenusLetterOpensItWithTheFirstItemChosenWhichEnterTakes) {
+    HWND top = MakeWindow(WS_OVERLAPPEDWINDOW, 0, 150, 150, 300, 200);
+    ASSERT_NE(top, nullptr);
+    HMENU bar = CreateMenu(), file = CreatePopupMenu();
+    AppendMenuW(file, MF_STRING, 100, u"&Open");
+    AppendMenuW(file, MF_STRING, 101, u"E&xit");
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), u"&File");
+    ASSERT_TRUE(SetMenu(top, bar));
+    ShowWindow(top, SW_SHOW);
+    const uint64_t xid = PlacedXWindow(top);
+    ASSERT_NE(xid, 0u);
+    ASSERT_TRUE(PumpUntil([&] { return ActiveXWindow() == xid && GetForegroundWindow() == top; }));
+    // Typed while this thread waits: the menu opens when the thread takes
+    // Alt+F, and Enter comes to it then.
+    Tool({"xdotool", "key", "alt+f", "Return"});
+    ASSERT_TRUE(zuvo::ui::x11::Sync());
+    // A menu that Enter left open keeps this thread's loop: the user's
+    // Escape ends it then.
+    std::atomic<bool> back{false};
+    std::thread user([&] {
+        for (int attempt = 0; attempt < 3 && !PollUntil([&] { return back.load(); }, 10000); ++attempt)
+            zuvo::test::RunProgram({"xdotool", "key", "Escape"});
+    });
+    EXPECT_TRUE(PumpUntil([&] { return CountOf(top, WM_COMMAND, 100) == 1; })) << "Enter took no item";
+    back = true;
+    user.join();
+    EXPECT_FALSE(FindWindowW(u"#32768", nullptr)) << "the menu is still open";
+    DestroyWindow(top);
 }
 
 // Sets the display's keyboard layout for one test and puts back the one it
