@@ -29,6 +29,8 @@ constexpr COLORREF kBlack = 0;
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr int kIconSize = 16;
 constexpr int kKindSpacing = 35;
+// The least room between a count and the icon left of it.
+constexpr int kCountGap = 2;
 
 // What every panel of the process shares.
 struct SPanelShared {
@@ -545,15 +547,25 @@ void CSpotsSummaryPanel::Layout(const CRect& r) {
     m_PictureRect = CRect(m_Rect.left + 8, m_Rect.top + 37, m_Rect.left + 8 + m_PartitionPicture.Width(),
                           m_Rect.top + 37 + m_PartitionPicture.Height());
     const int b = m_Rect.bottom - 2;
-    int right = m_Rect.right - 4;
-    for (int i = 5; i >= 0; --i) {
-        m_IconRects[i] = CRect(right - kIconSize, b - kIconSize, right, b);
-        right -= kKindSpacing;
-    }
+    const int noCounts[6]{};
+    PlaceIcons(noCounts);
     m_MiddleArea = CRect(r.left, m_Rect.top + 38, r.right, b - kIconSize);
     m_CountsRow = CRect(r.left, b - kIconSize, r.right, r.bottom);
     const int mid = (r.left + r.right) / 2;
     m_TitleRect = CRect(mid - 50, m_Rect.top + 10, mid + 100, m_Rect.top + 30);
+}
+
+void CSpotsSummaryPanel::PlaceIcons(const int (&countWidths)[6]) {
+    // The icons stand 35 pixels apart from the right edge; a count wider than
+    // the gap left of its icon (four digits and more) pushes the icons to its
+    // left further out, so it never runs over its neighbour.
+    const int b = m_Rect.bottom - 2;
+    int left = m_Rect.right - 4 - kIconSize;
+    for (int i = 5; i >= 0; --i) {
+        m_IconRects[i] = CRect(left, b - kIconSize, left + kIconSize, b);
+        m_CountRects[i] = CRect(left - countWidths[i], b - kIconSize, left, b);
+        left = std::min(left - kKindSpacing, m_CountRects[i].left - kCountGap - kIconSize);
+    }
 }
 
 void CSpotsSummaryPanel::Paint(CDC* dc) {
@@ -579,14 +591,19 @@ void CSpotsSummaryPanel::Paint(CDC* dc) {
     dc->TextOut(m_TitleRect.left, m_TitleRect.top, Text(m_bAutomatic ? IDS_690 : IDS_691));
     dc->TextOut(r.left + 4, m_IconRects[0].top, Text(IDS_678));
     dc->SelectObject(&s.bold10);
+    CString counts[6];
+    int widths[6]{};
+    for (int i = 0; i < 6; ++i) {
+        counts[i].Format(u"%d ", m_Counts[i]);
+        widths[i] = dc->GetTextExtent(counts[i]).cx;
+    }
+    PlaceIcons(widths);
     for (int i = 0; i < 6; ++i) {
         if (i < 2 && !categories) continue;
         if (HICON icon = KindIcon(kKindIcons[i]))
             ::DrawIconEx(dc->GetSafeHdc(), m_IconRects[i].left, m_IconRects[i].top, icon, kIconSize, kIconSize, 0,
                          nullptr, DI_NORMAL);
-        CString count;
-        count.Format(u"%d ", m_Counts[i]);
-        dc->TextOut(m_IconRects[i].left - dc->GetTextExtent(count).cx, m_IconRects[0].top + 4, count);
+        dc->TextOut(m_CountRects[i].left, m_IconRects[0].top + 4, counts[i]);
     }
     dc->SelectObject(&s.font13);
     m_bLinkShown = m_nPartitionSize > 0;

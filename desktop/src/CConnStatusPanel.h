@@ -142,8 +142,13 @@ public:
     int GetClickAreaAt(CPoint point) const;
     bool IsLinkShown() const { return m_bLinkShown; }
     const CRect& GetLinkRect() const { return m_LinkRect; }
+    // Where the last paint put kind i's icon and its count.
+    const CRect& GetIconRect(int i) const { return m_IconRects[i]; }
+    const CRect& GetCountRect(int i) const { return m_CountRects[i]; }
 
 private:
+    void PlaceIcons(const int (&countWidths)[6]);
+
     CRect m_Rect;
     CWnd* m_pOwner = nullptr;
     bool m_bVisible = true;
@@ -156,6 +161,7 @@ private:
     CBaseBitmap m_PartitionPicture;
     CRect m_PictureRect;
     CRect m_IconRects[6];
+    CRect m_CountRects[6];
     CRect m_LinkRect;
     CRect m_CountsRow;
     CRect m_MiddleArea;

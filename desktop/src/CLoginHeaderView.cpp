@@ -216,6 +216,10 @@ bool CLoginHeaderView::Validate(bool showMessages) {
     UINT refusal = 0;
     if (m_Email.IsEmpty() || m_Password.IsEmpty()) refusal = IDS_60;
     else if (m_Email.GetLength() > MAX_EMAIL_CHARS) refusal = IDS_64;
+    // What registration and the forgotten-password link take for an address
+    // ("@", a domain): the server answers nothing the user would see to
+    // another one.
+    else if (!NConductorGlobals::IsValidEmailAddress(m_Email.GetString())) refusal = IDS_64;
     else if (m_Password.GetLength() > MAX_PASSWORD_CHARS) refusal = IDS_640;
     else if (!IsLatin1(m_Email) || !IsLatin1(m_Password)) refusal = IDS_640;
     if (refusal == 0) return true;

@@ -67,6 +67,10 @@ struct ChatParty::Impl {
     std::vector<PartyStanza> received;
     bool open = false;
     bool closed = false;
+    // The server sent the party's own presence back: it holds the party as
+    // available, so it routes a message to the bare address to it (before
+    // that the server refuses such a message, keeping none offline).
+    bool available = false;
 
     xmpp_ctx_t* ctx = nullptr;
     xmpp_conn_t* conn = nullptr;
@@ -102,7 +106,7 @@ struct ChatParty::Impl {
     static int OnPresence(xmpp_conn_t* c, xmpp_stanza_t* stanza, void* self) { return OnStanza(c, stanza, self); }
     static int OnIq(xmpp_conn_t* c, xmpp_stanza_t* stanza, void* self) { return OnStanza(c, stanza, self); }
 
-    static int OnStanza(xmpp_conn_t*, xmpp_stanza_t* stanza, void* self) {
+    static int OnStanza(xmpp_conn_t* conn, xmpp_stanza_t* stanza, void* self) {
         auto* p = static_cast<Impl*>(self);
         PartyStanza s;
         const char* name = xmpp_stanza_get_name(stanza);
@@ -119,6 +123,10 @@ struct ChatParty::Impl {
         }
         {
             std::lock_guard<std::mutex> g(p->lock);
+            // The address the server bound (a party given a bare one gets a
+            // resource of the server's choice).
+            const char* bound = xmpp_conn_get_bound_jid(conn);
+            if (s.name == "presence" && s.type.empty() && bound && s.from == bound) p->available = true;
             p->received.push_back(std::move(s));
         }
         p->changed.notify_all();
@@ -190,8 +198,9 @@ ChatParty::~ChatParty() {
 
 bool ChatParty::WaitOpen(std::chrono::milliseconds limit) {
     std::unique_lock<std::mutex> g(m_impl->lock);
-    m_impl->changed.wait_for(g, limit, [&] { return m_impl->open || m_impl->closed; });
-    return m_impl->open && !m_impl->closed;
+    const auto ready = [&] { return m_impl->open && (m_impl->available || !m_impl->announce); };
+    m_impl->changed.wait_for(g, limit, [&] { return ready() || m_impl->closed; });
+    return ready() && !m_impl->closed;
 }
 
 void ChatParty::SendXml(const std::string& xml) {

@@ -33,8 +33,9 @@ public:
     ChatParty(const ChatParty&) = delete;
     ChatParty& operator=(const ChatParty&) = delete;
 
-    // Waits until the session is open (presence sent); false when it closed
-    // or the time passed.
+    // Waits until the session is open and, for a party that announces its
+    // presence, the server has taken it (its own presence came back); false
+    // when it closed or the time passed.
     bool WaitOpen(std::chrono::milliseconds limit = std::chrono::seconds(30));
     const std::string& Jid() const { return m_jid; }
 

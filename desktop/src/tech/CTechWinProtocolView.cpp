@@ -2,6 +2,8 @@
 
 #include "CIPAddr.h"
 #include "CProtocolReport.h"
+#include "platform/ui/CDC.h"
+#include "platform/ui/Gdi.h"
 #include "tech/TechPageSupport.h"
 #include "zuvo/resources/LangIds.h"
 
@@ -61,7 +63,21 @@ std::u16string CookieText(const CProtocolReport& report) {
 
 }  // namespace
 
+BEGIN_MESSAGE_MAP(CTechWinProtocolView, CBaseForm)
+    ON_WM_CTLCOLOR()
+END_MESSAGE_MAP()
+
 CTechWinProtocolView::CTechWinProtocolView() : CBaseForm(IDD_605) {}
+
+HBRUSH CTechWinProtocolView::OnCtlColor(CDC* dc, CWnd* ctl, UINT ctlColor) {
+    // The read-only line above the list is white, as the page and its list
+    // are; a read-only edit would take the dialogs' grey.
+    if (ctl && ctl->m_hWnd && ctl->m_hWnd == m_Edit.m_hWnd) {
+        dc->SetBkColor(RGB(255, 255, 255));
+        return static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+    }
+    return CBaseForm::OnCtlColor(dc, ctl, ctlColor);
+}
 
 CTechWinProtocolView::~CTechWinProtocolView() = default;
 

@@ -27,7 +27,12 @@ public:
     CListCtrl& List() { return m_List; }
     DWORD GetBytesSent() const { return m_nBytesSent; }
     DWORD GetBytesReceived() const { return m_nBytesReceived; }
+    CEdit& LineControl() { return m_Edit; }
     void OnDraw(CDC* dc) override;
+
+protected:
+    HBRUSH OnCtlColor(CDC* dc, CWnd* ctl, UINT ctlColor);
+    DECLARE_MESSAGE_MAP()
 
 private:
     void SetCell(int row, int column, const std::u16string& text);

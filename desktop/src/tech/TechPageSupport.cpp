@@ -21,7 +21,14 @@ void SetupList(CBaseForm& form, CListCtrl& list, UINT ctrlId, const SColumn* col
     if (!list.m_hWnd) return;
     form.SetAutoWidthHeight(list);
     list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
-    for (int i = 0; i < count; ++i) list.InsertColumn(i, columns[i].title, LVCFMT_LEFT, columns[i].width);
+    for (int i = 0; i < count; ++i) {
+        list.InsertColumn(i, columns[i].title, LVCFMT_LEFT, columns[i].width);
+        // A column starts at least as wide as its title, so a page that has
+        // not yet auto-sized its columns (no exchange ended, no line yet)
+        // shows every title whole.
+        list.SetColumnWidth(i, LVSCW_AUTOSIZE_USEHEADER);
+        if (list.GetColumnWidth(i) < columns[i].width) list.SetColumnWidth(i, columns[i].width);
+    }
 }
 
 void AutoSize(CListCtrl& list, int count) {

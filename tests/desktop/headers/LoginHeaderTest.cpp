@@ -105,8 +105,13 @@ TEST_F(LoginHeaderTest, ValidateRefusesWhatTheServerCannotTakeWithItsBoxAndSends
         {"65 characters", at65, u"secret", IDS_64},
         {"13-character password", u"me@example.org", u"abcdefghijklm", 0},
         {"14-character password", u"me@example.org", u"abcdefghijklmn", IDS_640},
-        {"Latin-1 letters", u"m\u00e9@example.org", u"s\u00e9cret", 0},
-        {"address beyond Latin-1", u"m\u0101@example.org", u"secret", IDS_640},
+        {"Latin-1 letters in the password", u"me@example.org", u"s\u00e9cret", 0},
+        {"no at sign", u"me.example.org", u"secret", IDS_64},
+        {"nothing after the at sign", u"me@", u"secret", IDS_64},
+        {"no domain's dot", u"me@example", u"secret", IDS_64},
+        {"a blank in the address", u"me @example.org", u"secret", IDS_64},
+        {"Latin-1 letters in the address", u"m\u00e9@example.org", u"secret", IDS_64},
+        {"address beyond Latin-1", u"m\u0101@example.org", u"secret", IDS_64},
         {"password beyond Latin-1", u"me@example.org", u"\u03a9mega", IDS_640},
     };
     std::vector<std::string> expectedCalls;

@@ -4,6 +4,7 @@
 // tips by tool id.
 #include <gtest/gtest.h>
 
+#include "CConfiguration.h"
 #include "NResMan.h"
 #include "SpotsTestSupport.h"
 #include "platform/ui/afx/CMenu.h"
@@ -111,6 +112,42 @@ TEST_F(SpotsViewTest, TheStripCountsTheListedSpotsByKind) {
     for (int i = 0; i < 6; ++i) EXPECT_EQ(view.Summary().GetCount(i), expected[i]) << i;
     // The partition link shows only with a partition.
     EXPECT_FALSE(view.Summary().IsLinkShown());
+}
+
+TEST_F(SpotsViewTest, EveryCountOfTheStripStandsBetweenItsIconAndTheIconLeftOfIt) {
+    const struct {
+        const char* what;
+        int counts[6];
+    } cases[] = {
+        {"one digit", {1, 2, 3, 4, 5, 6}},
+        {"four digits", {1234, 2345, 3456, 4567, 5678, 6789}},
+        {"five digits beside one", {10000, 1, 10000, 1, 10000, 9999}},
+    };
+    const bool categories = CConfiguration::GetUseCategories();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Show({});
+        CSpotsSummaryPanel& strip = view.Summary();
+        strip.SetCounts(c.counts[0], c.counts[1], c.counts[2], c.counts[3], c.counts[4], c.counts[5]);
+        view.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        hl::DispatchPending();
+        const CRect& r = strip.GetRect();
+        EXPECT_EQ(strip.GetIconRect(5).right, r.right - 4);
+        for (int i = categories ? 0 : 2; i < 6; ++i) {
+            SCOPED_TRACE(i);
+            const CRect& count = strip.GetCountRect(i);
+            EXPECT_GT(count.Width(), 0);
+            EXPECT_EQ(count.right, strip.GetIconRect(i).left);
+            if (i == (categories ? 0 : 2)) continue;
+            const CRect& left = strip.GetIconRect(i - 1);
+            EXPECT_LT(left.right, count.left) << "the count runs over the icon left of it";
+            // Counts that fit keep the icons 35 pixels apart.
+            if (c.counts[i] < 10) {
+                EXPECT_EQ(strip.GetIconRect(i).left - left.left, 35);
+            }
+        }
+        EXPECT_GT(strip.GetCountRect(categories ? 0 : 2).left, r.left + 4);
+    }
 }
 
 TEST_F(SpotsViewTest, TheStripsTitleRepaintedForANewModeLooksAsAWholeRepaintOfTheNewMode) {

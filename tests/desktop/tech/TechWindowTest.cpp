@@ -10,7 +10,11 @@
 #include "CCMPReqStrings.h"
 #include "TechTestSupport.h"
 #include "platform/ui/Input.h"
+#include "tech/CTechDriverResView.h"
 #include "tech/CTechHTTPView.h"
+#include "tech/CTechServerResView.h"
+#include "tech/CTechWinAPSView.h"
+#include "tech/CTechWinCAPSView.h"
 #include "tech/CTechWinCCMPSView.h"
 #include "tech/CTechWinView.h"
 
@@ -134,6 +138,53 @@ TEST_F(TechWindow, TheProtocolPageAfterSixteenExchangesLooksAsExpected) {
     }
     ASSERT_EQ(dlg.CcmpPage().List().GetItemCount(), 15);
     EXPECT_TRUE(MatchesPicture("tech-window-protocol"));
+}
+
+// A page that has not sized its columns to its rows yet (no exchange ended,
+// no event yet) shows every column's title whole, the exchange pages under a
+// white line.
+TEST_F(TechWindow, EveryListPageShowsItsColumnTitlesWholeBeforeItsFirstRows) {
+    CTechWinDlg& dlg = Open(CTechWinDlg::PAGE_CCMP);
+    const std::vector<const char16_t*> exchange = {
+        u"ID",         u"State",          u"Result",  u"Connect Time",      u"Data Received Time", u"OverAll Time",
+        u"Bytes sent", u"Bytes received", u"Address", u"ReceivedSetCookie", u"Start Time"};
+    const struct {
+        const char* what;
+        CListCtrl& list;
+        std::vector<const char16_t*> titles;
+    } pages[] = {
+        {"service exchanges", dlg.CcmpPage().List(), exchange},
+        {"community exchanges", dlg.CapPage().List(), exchange},
+        {"access points",
+         dlg.AccessPointsPage().List(),
+         {u"SSID", u"MAC", u"CNR", u"Access", u"Enc", u"Type", u"Info", u"Category", u"Login", u"Cost", u"RSSI", u"F1",
+          u"F3", u"Aging", u"Selected", u"RoamIndex", u"AutoConnect", u"Lat", u"Long"}},
+        {"server resource",
+         dlg.ServerResPage().List(),
+         {u"Command", u"Time", u"Detail", u"Is Logged", u"Pas Flag", u"Status"}},
+        {"driver resource",
+         dlg.DriverResPage().List(),
+         {u"AO", u"SSID", u"Start Time", u"Overall Time", u"Status", u"Details"}},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.what);
+        ASSERT_TRUE(page.list.m_hWnd);
+        HDC dc = ::CreateCompatibleDC(nullptr);
+        HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(page.list.SendMessage(WM_GETFONT)));
+        for (size_t i = 0; i < page.titles.size(); ++i) {
+            SIZE extent{};
+            const std::u16string title = page.titles[i];
+            ::GetTextExtentPoint32W(dc, title.c_str(), static_cast<int>(title.size()), &extent);
+            const int width = page.list.GetColumnWidth(static_cast<int>(i));
+            // The header draws its title 6 pixels in from the left and cuts
+            // it 2 pixels before the right edge.
+            EXPECT_GE(width, extent.cx + 8) << tech_test::Narrow(title);
+            EXPECT_GE(width, 50) << tech_test::Narrow(title);
+        }
+        ::SelectObject(dc, old);
+        ::DeleteDC(dc);
+    }
+    EXPECT_TRUE(MatchesPicture("tech-window-protocol-empty"));
 }
 
 }  // namespace tech_window_test
