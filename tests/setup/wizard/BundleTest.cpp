@@ -5,8 +5,6 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -14,6 +12,7 @@
 #include <sstream>
 
 #include "Bundle.h"
+#include "SetupProgramOfVersion.h"
 #include "SigningKey.h"
 #include "WizardFixture.h"
 
@@ -32,23 +31,7 @@ std::string FileBytes(const std::string& path) {
 
 // A detached signature with the build's own signing key.
 std::string SignWithBuildKey(const std::string& data) {
-    std::string sig;
-    FILE* f = std::fopen(ZUVO_SIGNING_KEY_FILE, "r");
-    EVP_PKEY* key = f ? PEM_read_PrivateKey(f, nullptr, nullptr, nullptr) : nullptr;
-    if (f) std::fclose(f);
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    size_t len = 0;
-    if (key && ctx && EVP_DigestSignInit(ctx, nullptr, EVP_sha256(), nullptr, key) == 1 &&
-        EVP_DigestSign(ctx, nullptr, &len, reinterpret_cast<const unsigned char*>(data.data()), data.size()) == 1) {
-        sig.resize(len);
-        if (EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(sig.data()), &len,
-                           reinterpret_cast<const unsigned char*>(data.data()), data.size()) == 1)
-            sig.resize(len);
-        else sig.clear();
-    }
-    EVP_MD_CTX_free(ctx);
-    EVP_PKEY_free(key);
-    return sig;
+    return zuvo::test::SignWithKeyFile(ZUVO_SIGNING_KEY_FILE, data);
 }
 
 std::string Join(const std::string& stub, const std::string& payload, const std::string& signature, uint64_t offset = 0,
