@@ -177,7 +177,7 @@ void Layout(HWND hwnd, EditRecord& r, size_t from = 0) {
     } else {
         r.lines.clear();
     }
-    const int width = TextAreaWidth(hwnd);
+    const int width = wrap ? TextAreaWidth(hwnd) : 0;
     while (true) {
         size_t i = s;
         int x = 0;
@@ -194,7 +194,8 @@ void Layout(HWND hwnd, EditRecord& r, size_t from = 0) {
                 s = i + 1, broke = true;
                 break;
             }
-            x += UnitWidth(hwnd, r, i);
+            // Only a wrapping edit needs the widths here: the others break at line ends alone.
+            if (wrap) x += UnitWidth(hwnd, r, i);
             if (wrap && x > width && i > s) {
                 size_t at = lastSpace != std::u16string::npos ? lastSpace + 1 : Snap(t, i);
                 if (at <= s) at = NextPos(t, s);
