@@ -630,7 +630,7 @@ TEST(ScenarioTest, BadScenariosAreRefusedWithAReason) {
         const char* reason;
     };
     Case cases[] = {
-        {"{", "parse"},
+        {"{", "not JSON"},
         {"[]", "one JSON object"},
         {R"({"accessPoints":[{"ssid":"x","bssid":"nope"}]})", "bad MAC"},
         {R"({"accessPoints":[{"ssid":"x","bssid":"02:00:00:00:00:01","auth":"magic"}]})", "unknown auth"},

@@ -1701,6 +1701,18 @@ TEST_F(PackageRun, ATarBombIsRefusedBeforeItFillsMemory) {
         {"a trailer that says 1 MiB of 512 MiB", size_t{512} << 20, 1u << 20},
         {"a trailer that says 1.25 GiB", size_t{1280} << 20, 1280u << 20},
     };
+    // The bomb inflates to 512 MiB or more; a runner that stops at the stated
+    // size holds well under 128 MiB. The sanitizer's shadow memory and
+    // quarantine about double what a run holds, not what a bomb would add.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    constexpr long kBombBoundKiB = 256 * 1024;
+#else
+    constexpr long kBombBoundKiB = 128 * 1024;
+#endif
+#else
+    constexpr long kBombBoundKiB = 128 * 1024;
+#endif
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         PackageRoot r;
@@ -1717,7 +1729,7 @@ TEST_F(PackageRun, ATarBombIsRefusedBeforeItFillsMemory) {
         const ChildResult run = r.Install();
         EXPECT_EQ(run.exitCode, 7) << run.output;
         EXPECT_NE(run.output.find("its compressed data is damaged"), std::string::npos) << run.output;
-        EXPECT_LT(run.maxRssKiB, 128 * 1024) << "the runner held " << run.maxRssKiB << " KiB";
+        EXPECT_LT(run.maxRssKiB, kBombBoundKiB) << "the runner held " << run.maxRssKiB << " KiB";
         EXPECT_EQ(r.State(), before);
     }
 }
