@@ -314,6 +314,10 @@ public:
     // The tray notices' support ends (the close-down); once.
     void CloseDownTray();
 
+    // The window's handling; after what the logic posts and after commands
+    // the tray icon follows at once (CMainDlgTray.cpp).
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
 protected:
     // The tray notices (CMainDlgTray.cpp). A notice's result answers 1: the
     // network name it carries was taken (and freed) here.

@@ -10,6 +10,7 @@
 #include "CMainDlg.h"
 #include "CProperty.h"
 #include "CTrayNoticeWindow.h"
+#include "CTray.h"
 #include "CTraySupport.h"
 #include "CZuvoApp.h"
 #include "CBaseMsgBox.h"
@@ -150,3 +151,13 @@ LRESULT CMainDlg::OnModeChanged(WPARAM, LPARAM) {
 }
 
 void CMainDlg::CloseDownTray() { CTraySupport::GetInstance().Terminate(); }
+
+LRESULT CMainDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = CFrameDlg::WindowProc(message, wParam, lParam);
+    // The engine's and the community's news, the connection stages and the
+    // commands are what change the tray state, the connected spot's tip and
+    // the waiting events; the icon, which has no timer of its own while it
+    // is steady, follows them here (an unchanged icon is not touched).
+    if (message == WM_COMMAND || (message >= WM_USER && message < WM_USER + 0x100)) CTray::GetInstance().Refresh();
+    return result;
+}

@@ -68,6 +68,8 @@ void CopyCut(WCHAR* field, size_t chars, const WCHAR* text) {
 
 BEGIN_MESSAGE_MAP(CTray, CWnd)
     ON_MESSAGE(WM_TRAY_NOTIFY, &CTray::OnTrayNotify)
+    ON_MESSAGE(WM_TRAY_REFRESH, &CTray::OnRefresh)
+    ON_MESSAGE(WM_TASKBAR_CREATED, &CTray::OnTaskbarCreated)
     ON_WM_TIMER()
 END_MESSAGE_MAP()
 
@@ -94,6 +96,8 @@ BOOL CTray::Create() {
     m_data.uFlags = NIF_MESSAGE;
     m_data.uCallbackMessage = WM_TRAY_NOTIFY;
     Shell_NotifyIconW(NIM_ADD, &m_data);
+    // The first tick sets the picture; it runs on only while the picture
+    // animates.
     m_timer = SetTimer(TIMER_ID, TIMER_MS, nullptr);
     return TRUE;
 }
@@ -153,11 +157,25 @@ CString CTray::StateTip(int state) {
     }
 }
 
-void CTray::OnTimer(UINT_PTR id) {
-    if (id != TIMER_ID) {
-        Default();
-        return;
+bool CTray::Animates() const { return IsBlinking() || TrayState() == CZuvoApp::TRAY_CONNECTING; }
+
+CString CTray::Tip(int state, bool blink) const {
+    CString tip = StateTip(state);
+    if (blink && !m_bChatWaiting) {
+        CString withEvents;
+        withEvents.Format(u"%s\n%d %s", tip.GetString(), NConductorGlobals::SysEventsMan->GetNumMsgs(),
+                          NResMan::LoadResString(kEventsWord).GetString());
+        tip = withEvents;
     }
+    return tip;
+}
+
+void CTray::OnTimer(UINT_PTR id) {
+    if (id == TIMER_ID) Tick();
+    Default();
+}
+
+void CTray::Tick() {
     const int state = TrayState();
     const bool sysEventBlink = IsSysEventBlink();
     const bool blink = m_bChatWaiting || sysEventBlink;
@@ -171,17 +189,54 @@ void CTray::OnTimer(UINT_PTR id) {
         SetIcon(m_icons[kConnectingFirst + g_frameCounter % kConnectingFrames]);
         ++g_frameCounter;
     }
-    CString tip = StateTip(state);
-    if (blink && !m_bChatWaiting) {
-        CString withEvents;
-        withEvents.Format(u"%s\n%d %s", tip.GetString(), NConductorGlobals::SysEventsMan->GetNumMsgs(),
-                          NResMan::LoadResString(kEventsWord).GetString());
-        tip = withEvents;
-    }
-    SetTip(tip.GetString());
-    // The taskbar may have been re-created since the last tick.
+    SetTip(Tip(state, blink).GetString());
     AddIcon();
-    Default();
+    // A steady picture needs no more ticks: it changes with what it shows.
+    if (m_timer && !Animates()) {
+        KillTimer(m_timer);
+        m_timer = 0;
+    }
+}
+
+void CTray::Refresh() {
+    if (!m_hWnd) return;
+    if (::GetWindowThreadProcessId(m_hWnd, nullptr) != ::GetCurrentThreadId()) {
+        PostMessage(WM_TRAY_REFRESH, 0, 0);
+        return;
+    }
+    if (Animates()) {
+        // The next frame comes with the timer; a timer already running keeps
+        // its pace.
+        if (!m_timer) {
+            m_timer = SetTimer(TIMER_ID, TIMER_MS, nullptr);
+            Tick();
+        }
+        return;
+    }
+    if (m_timer) {
+        KillTimer(m_timer);
+        m_timer = 0;
+    }
+    const int state = TrayState();
+    HICON icon = state >= 0 && state < ICON_COUNT ? m_icons[state] : m_icons[CZuvoApp::TRAY_IDLE];
+    const CString tip = Tip(state, false);
+    WCHAR cut[128];
+    CopyCut(cut, kTipChars, tip.GetString());
+    // Only what changed goes to the tray: an unchanged icon costs nothing.
+    if (icon != m_data.hIcon) SetIcon(icon);
+    if (std::u16string(cut) != std::u16string(m_data.szTip)) SetTip(cut);
+    g_frameCounter = 0;
+}
+
+LRESULT CTray::OnRefresh(WPARAM, LPARAM) {
+    Refresh();
+    return 0;
+}
+
+LRESULT CTray::OnTaskbarCreated(WPARAM, LPARAM) {
+    AddIcon();
+    Refresh();
+    return 0;
 }
 
 LRESULT CTray::OnTrayNotify(WPARAM, LPARAM lParam) {

@@ -14,8 +14,13 @@ class CTray : public CWnd {
 public:
     // The icon's callback message and id.
     static constexpr UINT WM_TRAY_NOTIFY = WM_USER + 333;
+    // A refresh asked for from another thread.
+    static constexpr UINT WM_TRAY_REFRESH = WM_USER + 334;
     static constexpr UINT ICON_ID = 10;
-    // The refresh timer: picture, tooltip and the icon itself.
+    // The refresh timer: the connecting animation's and the blink's frames.
+    // It runs only while the picture changes by itself; otherwise the icon
+    // changes when what it shows does (Refresh) and comes back when the
+    // task bar does (WM_TASKBAR_CREATED).
     static constexpr UINT_PTR TIMER_ID = 10;
     static constexpr UINT TIMER_MS = 700;
     static constexpr int ICON_COUNT = 13;
@@ -55,14 +60,25 @@ public:
     void RemoveIcon();
 
     // A chat message waits: the icon blinks and a left click opens the chat.
-    void SetChatWaiting(bool waiting) { m_bChatWaiting = waiting; }
+    void SetChatWaiting(bool waiting) {
+        m_bChatWaiting = waiting;
+        Refresh();
+    }
     bool IsChatWaiting() const { return m_bChatWaiting; }
     // Whether a waiting system event makes the icon blink now.
     static bool IsSysEventBlink();
     // The chat or a system event waits.
     bool IsBlinking() const;
+    // The picture and the tooltip follow the tray state, the chat and the
+    // waiting events now; the refresh timer runs while they animate. Called
+    // on any thread (off the tray's own, it is posted there).
+    void Refresh();
+    // Whether the refresh timer is set.
+    bool IsTimerRunning() const { return m_timer != 0; }
 
     LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRefresh(WPARAM wParam, LPARAM lParam);
+    LRESULT OnTaskbarCreated(WPARAM wParam, LPARAM lParam);
     void OnTimer(UINT_PTR id);
     void OnDoubleClick();
     void ShowMenu();
@@ -83,6 +99,13 @@ public:
 protected:
     // The state's tooltip text.
     static CString StateTip(int state);
+    // The tooltip as the state and the waiting events make it.
+    CString Tip(int state, bool blink) const;
+    // Whether the icon animates or blinks now.
+    bool Animates() const;
+    // One frame: picture, tooltip, the icon added again; the timer ends
+    // once the picture is steady.
+    void Tick();
 
 private:
     HICON m_icons[ICON_COUNT] = {};

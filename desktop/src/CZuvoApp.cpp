@@ -380,4 +380,6 @@ void CZuvoApp::SetTrayState(int state) {
     }
     Trace(LOG_LEVEL_TRACE, __LINE__, kTraceTrayState, "%d|%d|", m_nTrayState, state);
     m_nTrayState = state;
+    // The icon has no timer while it is steady: it follows the state now.
+    CTray::GetInstance().Refresh();
 }

@@ -242,7 +242,7 @@ TEST_F(TrayIcon, ComesBackWithinOneTickAfterTheTaskbarIsRecreated) {
     tray.OnTimer(CTray::TIMER_ID);
     EXPECT_EQ(HostPixels(), before);
     EXPECT_EQ(HostTip(), u"Zuvo - not connected");
-    // The timer itself runs: the next tick comes from the tray's own timer.
+    // Without a tick: the tray that comes back tells the icon, which adds itself again.
     hl::TrayHostRestart();
     const DWORD start = GetTickCount();
     while (FindTrayIcon(hl::TrayIcons(), tray.m_hWnd) == nullptr && GetTickCount() - start < 60000) {

@@ -547,6 +547,15 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
     return hwnd ? (id ? id : 1) : id;
 }
 
+std::vector<zuvo::ui::ThreadTimer> zuvo::ui::ThreadTimers() {
+    std::vector<ThreadTimer> out;
+    ThreadUi* me = MeIfAny();
+    if (!me) return out;
+    Guard g(S().lock);
+    for (const Timer& t : me->timers) out.push_back(ThreadTimer{t.hwnd, t.id, t.periodMs});
+    return out;
+}
+
 BOOL KillTimer(HWND hwnd, UINT_PTR id) {
     ThreadUi* me = MeIfAny();
     Guard g(S().lock);

@@ -103,6 +103,8 @@ private:
 struct TrayState {
     std::mutex lock;
     std::vector<TrayIcon> icons;
+    // The owners whose icons went with the host, told when it comes back.
+    std::vector<HWND> dropped;
     std::shared_ptr<HeadlessTrayHost> headless = std::make_shared<HeadlessTrayHost>();
     std::shared_ptr<TrayHost> host = headless;
 };
@@ -232,10 +234,22 @@ bool TrayIconEvent(HWND owner, UINT id, UINT message) {
 
 void TrayHostGone() {
     std::lock_guard<std::mutex> g(T().lock);
+    for (const TrayIcon& i : T().icons)
+        if (std::find(T().dropped.begin(), T().dropped.end(), i.owner) == T().dropped.end())
+            T().dropped.push_back(i.owner);
     T().icons.clear();
 }
 
-void TrayHostBack() {}
+void TrayHostBack() {
+    std::vector<HWND> owners;
+    {
+        std::lock_guard<std::mutex> g(T().lock);
+        owners.swap(T().dropped);
+    }
+    // As a re-created task bar announces itself: the owners add their icons
+    // again when told, rather than trying on a timer.
+    for (HWND owner : owners) PostMessageW(owner, WM_TASKBAR_CREATED, 0, 0);
+}
 
 std::vector<TrayIcon> TrayIcons() {
     std::lock_guard<std::mutex> g(T().lock);

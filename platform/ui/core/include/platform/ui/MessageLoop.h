@@ -8,6 +8,8 @@
 // WM_TIMER for a timer that is due.
 #pragma once
 
+#include <vector>
+
 #include "platform/ui/UiTypes.h"
 #include "platform/ui/WindowMessages.h"
 
@@ -66,3 +68,18 @@ BOOL WaitMessage();
 DWORD GetQueueStatus(UINT flags);
 DWORD GetMessagePos();
 LONG GetMessageTime();
+
+namespace zuvo::ui {
+
+// One timer of a thread's table: its window (null: the thread's own), id
+// and period.
+struct ThreadTimer {
+    HWND hwnd = nullptr;
+    UINT_PTR id = 0;
+    UINT periodMs = 0;
+};
+// The timers the calling thread has set now, in the order they were set:
+// what wakes it while nothing else happens.
+std::vector<ThreadTimer> ThreadTimers();
+
+}  // namespace zuvo::ui

@@ -29,6 +29,11 @@
 #define NIN_BALLOONTIMEOUT (WM_USER + 4)
 #define NIN_BALLOONUSERCLICK (WM_USER + 5)
 
+// Posted to the owner of every icon the tray lost when the tray is back
+// (the task bar was re-created): the owner adds its icon again. A number
+// of the registered-message range, the same in every process.
+#define WM_TASKBAR_CREATED 0xC0F0u
+
 // The record in the Win32 field order. cbSize names how much of it the
 // caller filled: sizeof, or one of the Win32 record sizes of 32-bit
 // Windows (152: the tip of 64 characters only; 936: with the balloon; 952:

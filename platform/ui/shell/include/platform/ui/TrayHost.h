@@ -51,6 +51,8 @@ void SetTrayHost(std::shared_ptr<TrayHost> host);
 // What a host reports. The event is posted to the owner as its callback
 // message; false when there is no such icon or it has no callback message.
 bool TrayIconEvent(HWND owner, UINT id, UINT message);
+// Gone drops every icon; Back posts WM_TASKBAR_CREATED (ShellNotify.h) to
+// each owner whose icons were dropped.
 void TrayHostGone();
 void TrayHostBack();
 

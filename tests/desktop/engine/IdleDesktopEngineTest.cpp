@@ -1,0 +1,138 @@
+// An idle desktop against Warden: once the window is up and nothing
+// changes, the only timer of the GUI thread that fires within a minute is
+// the engine keep-alive's; the tray icon's timer runs only while its picture
+// animates, and the icon follows a change of what it shows at once. The
+// wake-ups are counted from the GUI thread's own timer table, not by
+// waiting a minute.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "CMainDlg.h"
+#include "CTray.h"
+#include "CZuvoApp.h"
+#include "ChildProcess.h"
+#include "DesktopRunner.h"
+#include "EngineDesktop.h"
+#include "EngineScenario.h"
+#include "Eventually.h"
+#include "NResMan.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/TrayHost.h"
+
+namespace idle_desktop_engine_test {
+
+using zuvo::test::Eventually;
+
+// A machine with one network in range that nobody joins.
+constexpr const char* kQuietMachine = R"({
+  "adapters": [
+    {"guid": "{6F1C2A3B-1D2E-4F50-8A9B-0C1D2E3F4A5B}", "kind": "wifi",
+     "description": "Simulated 802.11n Wireless Adapter", "mac": "00:1b:77:10:20:30"}
+  ],
+  "accessPoints": [
+    {"ssid": "Locked", "bssid": "02:00:00:00:0c:50", "rssi": -50, "auth": "wpa2-psk", "cipher": "ccmp",
+     "key": "locked-key-1", "world": "internet"}
+  ],
+  "services": [{"name": "Dhcp", "display": "DHCP Client"}, {"name": "Wlansvc", "display": "WLAN AutoConfig"}]
+})";
+
+constexpr unsigned kIdleMinuteMs = 60000;
+constexpr UINT kIdleTip = 677;
+
+struct SIdleSeen {
+    bool trayTimer = true;
+    // WM_TIMER messages the thread's timers make in a minute of nothing
+    // happening, and the timers that make them.
+    unsigned wakeUps = 0;
+    std::vector<UINT_PTR> ids;
+    std::u16string tip;
+    std::vector<uint32_t> pixels;
+};
+
+SIdleSeen ReadIdle(zuvo::test::DesktopRunner& desktop) {
+    SIdleSeen seen;
+    desktop.OnGuiThread([&] {
+        CTray& tray = CTray::GetInstance();
+        seen.trayTimer = tray.IsTimerRunning();
+        for (const zuvo::ui::ThreadTimer& t : zuvo::ui::ThreadTimers()) {
+            if (t.periodMs > kIdleMinuteMs) continue;
+            seen.wakeUps += kIdleMinuteMs / t.periodMs;
+            seen.ids.push_back(t.id);
+        }
+        for (const zuvo::ui::TrayIcon& icon : zuvo::ui::TrayIcons())
+            if (icon.owner == tray.m_hWnd) {
+                seen.tip = icon.tip;
+                seen.pixels = icon.pixels;
+            }
+    });
+    return seen;
+}
+
+void Report(const SIdleSeen& seen) {
+    std::fprintf(stderr, "  tray timer %s, %u wake-ups in an idle minute from timers",
+                 seen.trayTimer ? "set" : "not set", seen.wakeUps);
+    for (UINT_PTR id : seen.ids) std::fprintf(stderr, " %lu", static_cast<unsigned long>(id));
+    std::fprintf(stderr, "\n");
+}
+
+// Exit code: 0, or 20 + the number of the failed step.
+ZUVO_CHILD_ROLE(idle_desktop_engine) {
+    zuvo::test::DesktopRunner desktop;
+    desktop.Start();
+    const auto run = [&]() -> int {
+        const auto step = [](int number, const char* name) { std::fprintf(stderr, "step %d: %s\n", number, name); };
+        step(0, "the window opens against Warden");
+        if (!desktop.WaitForMainWindow() || !desktop.App()) return 20;
+
+        step(1, "idle: the tray's first tick set the picture and its timer ended; only the keep-alive wakes");
+        if (!Eventually([&] { return !ReadIdle(desktop).trayTimer; }, std::chrono::seconds(30))) {
+            Report(ReadIdle(desktop));
+            return 21;
+        }
+        const SIdleSeen idle = ReadIdle(desktop);
+        Report(idle);
+        if (idle.ids != std::vector<UINT_PTR>{CMainDlg::TIMER_KEEP_ALIVE} || idle.wakeUps != 6) return 21;
+        if (idle.tip != NResMan::LoadResString(kIdleTip).Str() || idle.pixels.empty()) return 21;
+
+        step(2, "connecting and a waiting chat animate the icon on the timer; back to idle it stops at once");
+        struct SChange {
+            int state;
+            bool chat;
+            bool animates;
+        };
+        const SChange changes[] = {
+            {CZuvoApp::TRAY_CONNECTING, false, true}, {CZuvoApp::TRAY_IDLE, false, false},
+            {CZuvoApp::TRAY_IDLE, true, true},        {CZuvoApp::TRAY_IDLE, false, false},
+            {CZuvoApp::TRAY_CONNECTED, false, false}, {CZuvoApp::TRAY_IDLE, false, false},
+        };
+        for (const SChange& c : changes) {
+            desktop.OnGuiThread([&] {
+                desktop.App()->SetTrayState(c.state);
+                CTray::GetInstance().SetChatWaiting(c.chat);
+            });
+            const SIdleSeen seen = ReadIdle(desktop);
+            Report(seen);
+            if (seen.trayTimer != c.animates) return 22;
+            if (!c.animates && c.state == CZuvoApp::TRAY_IDLE && (seen.tip != idle.tip || seen.pixels != idle.pixels))
+                return 22;
+            if (c.state == CZuvoApp::TRAY_CONNECTED && (seen.tip == idle.tip || seen.pixels == idle.pixels)) return 22;
+        }
+        if (ReadIdle(desktop).wakeUps != 6) return 22;
+        return 0;
+    };
+    const int code = run();
+    desktop.Exit();
+    return code;
+}
+
+TEST(IdleDesktopEngine, AnIdleMinuteWakesTheWindowOnlyForTheKeepAliveAndTheTrayAnimatesOnlyWhileItChanges) {
+    zuvo::test::EngineScenario scenario;
+    if (!engine_desktop::DesktopBody(scenario, kQuietMachine)) return;
+    EXPECT_EQ(engine_desktop::RunDesktopChild("idle_desktop_engine"), 0);
+}
+
+}  // namespace idle_desktop_engine_test
