@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -103,7 +104,7 @@ void RecordTrayX11Menu(HMENU menu) {
 // process as exiting): the tray's icon and the main window's loop, hidden
 // in the tray, while a second thread plays the user through the X server.
 // Exit codes: 0 the exit item ended the loop, 10 no X tray host, 11 no
-// icon, 12 the icon never showed docked, 13 the right click opened no menu,
+// icon, 12 the icon never showed docked, 13 the right click opened no menu, 16 away from the icon,
 // 14 the menu's items, 15 the loop ended without the program exiting, 20
 // the loop never ended.
 ZUVO_CHILD_ROLE(tray_x11_exit_from_menu) {
@@ -155,6 +156,12 @@ ZUVO_CHILD_ROLE(tray_x11_exit_from_menu) {
             }
             if (!opened) {
                 failed = 13;
+            } else if (std::abs(menu->right - cx) > 4 ||
+                       std::min(std::abs(menu->top - cy), std::abs(menu->bottom - cy)) > 4) {
+                // The menu opens at the click: its right edge at the pointer,
+                // its top (or its bottom, where the screen ends) there too.
+                failed = 16;
+                zuvo::test::ClickAt((menu->left + menu->right) / 2, menu->bottom - 6);
             } else {
                 // "Exit" is the menu's last item, at its bottom; a click the
                 // menu was not ready for leaves it open, and is given again.

@@ -984,6 +984,11 @@ void InputMouseMove(POINT pt) {
     FeedMouse(std::move(ev));
 }
 
+void InputCursorAt(POINT pt) {
+    Guard g(S().lock);
+    S().cursor = pt;
+}
+
 void InputMouseButton(MouseButton button, bool down, POINT pt) {
     static constexpr UINT kVk[] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
     const int b = static_cast<int>(button);

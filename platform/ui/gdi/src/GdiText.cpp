@@ -216,17 +216,23 @@ struct TextLines {
     std::vector<std::u16string> lines;
     std::vector<PangoLayout*> layouts;  // null for an empty line
     std::vector<int> widths;
+    std::vector<std::vector<size_t>> marked;  // per line, the places of its underlined characters
     int lineHeight = 0;
     int maxWidth = 0;
 };
 
-std::u16string WithoutPrefixes(const std::u16string& text) {
+// The text without its '&' marks; `marked` gets the place (in the text
+// returned) of each character a single '&' marks, which is drawn underlined.
+std::u16string WithoutPrefixes(const std::u16string& text, std::vector<size_t>* marked = nullptr) {
     std::u16string out;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == u'&') {
             if (i + 1 < text.size() && text[i + 1] == u'&') out += u'&';
             ++i;
-            if (i < text.size() && text[i] != u'&') out += text[i];
+            if (i < text.size() && text[i] != u'&') {
+                if (marked && text[i] != u'\r' && text[i] != u'\n') marked->push_back(out.size());
+                out += text[i];
+            }
             continue;
         }
         out += text[i];
@@ -269,39 +275,75 @@ std::u16string Ellipsized(Font* font, PangoLayout* layout, const std::u16string&
 
 void LayOut(Font* font, const std::u16string& raw, const RECT& rect, UINT format, TextLines& out) {
     out.lineHeight = font->ascent + font->descent;
-    std::u16string text = (format & DT_NOPREFIX) ? raw : WithoutPrefixes(raw);
+    // The letter after '&' is underlined unless the caller hides the marks.
+    std::vector<size_t> marks;
+    std::u16string text = (format & DT_NOPREFIX) ? raw
+                                                 : WithoutPrefixes(raw, (format & DT_HIDEPREFIX) ? nullptr : &marks);
     std::vector<std::u16string> paragraphs;
+    std::vector<std::vector<size_t>> paragraphMarks;  // places within each paragraph
+    auto markIn = [&](size_t from, size_t to, size_t shift) {
+        std::vector<size_t> in;
+        for (size_t m : marks)
+            if (m >= from && m < to) in.push_back(m - from - shift);
+        return in;
+    };
     if (format & DT_SINGLELINE) {
         std::u16string one;
-        for (char16_t c : text)
-            if (c != u'\r' && c != u'\n') one += c;
+        std::vector<size_t> oneMarks;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == u'\r' || text[i] == u'\n') continue;
+            if (std::find(marks.begin(), marks.end(), i) != marks.end()) oneMarks.push_back(one.size());
+            one += text[i];
+        }
         paragraphs.push_back(one);
+        paragraphMarks.push_back(oneMarks);
     } else if (!text.empty()) {
         std::u16string current;
+        size_t start = 0;
         for (size_t i = 0; i < text.size(); ++i) {
             if (text[i] == u'\r' || text[i] == u'\n') {
                 paragraphs.push_back(current);
+                paragraphMarks.push_back(markIn(start, i, 0));
                 current.clear();
                 if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+                start = i + 1;
             } else {
                 current += text[i];
             }
         }
         paragraphs.push_back(current);
+        paragraphMarks.push_back(markIn(start, text.size(), 0));
     }
     int width = rect.right - rect.left;
     bool wrap = (format & DT_WORDBREAK) && !(format & DT_SINGLELINE);
-    for (const auto& paragraph : paragraphs) {
+    for (size_t p = 0; p < paragraphs.size(); ++p) {
+        const auto& paragraph = paragraphs[p];
         if (!wrap || paragraph.empty()) {
             out.lines.push_back(paragraph);
+            out.marked.push_back(paragraphMarks[p]);
             continue;
         }
+        // A wrapped paragraph's marks go to the line that starts before them
+        // (its pieces keep their start; only spaces at a break are dropped).
+        auto markPieces = [&](const std::vector<std::u16string>& pieces) {
+            size_t start = 0;
+            for (const auto& piece : pieces) {
+                size_t at = paragraph.find(piece, start);
+                if (at == std::u16string::npos) at = start;
+                std::vector<size_t> in;
+                for (size_t m : paragraphMarks[p])
+                    if (m >= at && m < at + piece.size()) in.push_back(m - at);
+                out.marked.push_back(in);
+                start = at + piece.size();
+            }
+        };
         // Breaks fall between words; a word wider than the rectangle keeps its
         // own line and overhangs, and spaces at a break are not drawn.
         static Recent<std::vector<std::u16string>> wrapped(kWrappedParagraphs);
         const std::string key = TextKey(font, paragraph, std::max(width, 1));
         if (const std::vector<std::u16string>* pieces = wrapped.Find(key)) {
             out.lines.insert(out.lines.end(), pieces->begin(), pieces->end());
+            markPieces(*pieces);
             continue;
         }
         PangoLayout* layout = NewLayout(font, paragraph);
@@ -317,6 +359,7 @@ void LayOut(Font* font, const std::u16string& raw, const RECT& rect, UINT format
         }
         g_object_unref(layout);
         out.lines.insert(out.lines.end(), pieces.begin(), pieces.end());
+        markPieces(pieces);
         wrapped.Keep(key, std::move(pieces));
     }
     // Each line is shaped once, for measuring and drawing alike.
@@ -328,6 +371,8 @@ void LayOut(Font* font, const std::u16string& raw, const RECT& rect, UINT format
             if ((format & DT_END_ELLIPSIS) && shaped.width > width && width > 0) {
                 line = Ellipsized(font, shaped.layout.get(), line, width);
                 shaped = Shaped(font, line);
+                auto& m = out.marked[out.layouts.size()];
+                m.erase(std::remove_if(m.begin(), m.end(), [&](size_t at) { return at + 3 >= line.size(); }), m.end());
             }
             layout = shaped.layout.release();
             w = shaped.width;
@@ -564,7 +609,20 @@ int DrawTextW(HDC hdc, LPCWSTR text, int length, LPRECT rect, UINT format) {
             int y = top + static_cast<int>(i) * laid.lineHeight;
             if (d->state.bkMode == OPAQUE) FillBackground(cr, d->state.bkColor, x + o.x, y + o.y, w, laid.lineHeight);
             SetSourceColor(cr, d->state.textColor);
-            if (laid.layouts[i]) ShowLayout(cr, laid.layouts[i], x + o.x, y + o.y);
+            if (laid.layouts[i]) {
+                ShowLayout(cr, laid.layouts[i], x + o.x, y + o.y);
+                for (size_t at : laid.marked[i]) {
+                    // The mark's underline: one pixel under the baseline, as wide as its character.
+                    if (at >= laid.lines[i].size()) continue;
+                    int index = static_cast<int>(zuvo::text::ToUtf8(laid.lines[i].substr(0, at)).size());
+                    PangoRectangle pos;
+                    pango_layout_index_to_pos(laid.layouts[i], index, &pos);
+                    int left = PANGO_PIXELS(std::min(pos.x, pos.x + pos.width));
+                    int wide = std::max(1, PANGO_PIXELS(std::abs(pos.width)));
+                    cairo_rectangle(cr, x + o.x + left, y + o.y + font->ascent + 1, wide, 1);
+                    cairo_fill(cr);
+                }
+            }
         }
         cairo_destroy(cr);
     }

@@ -325,6 +325,65 @@ TEST(GdiText, CalcRectOfWrappedTextIsWhereTheSameCallDraws) {
     DeleteObject(font);
 }
 
+// The letter after a single '&' is underlined (the mark itself is not drawn);
+// "&&" draws one '&', DT_HIDEPREFIX and DT_NOPREFIX draw no underline.
+TEST(GdiText, TheLetterAfterAnAmpersandIsUnderlinedUnlessTheMarksAreHidden) {
+    HFONT font = CreateFontW(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Tahoma");
+    // Ink in the rows below the baseline, under each of the text's parts.
+    auto inkUnder = [&](const std::u16string& text, UINT format) {
+        Canvas c(200, 40);
+        SelectObject(c.dc, font);
+        SetBkMode(c.dc, TRANSPARENT);
+        TEXTMETRICW tm{};
+        GetTextMetricsW(c.dc, &tm);
+        RECT rc{10, 5, 190, 35};
+        DrawTextW(c.dc, text.c_str(), -1, &rc, format | DT_SINGLELINE);
+        std::vector<int> columns;
+        // Rows of the underline (one below the baseline), where "o", "p" and "e"
+        // of the lower-case words tested have no ink but for "p"'s stem.
+        int y = 5 + tm.tmAscent + 1;
+        for (int x = 0; x < 200; ++x)
+            if (GetPixel(c.dc, x, y) != RGB(255, 255, 255)) columns.push_back(x);
+        SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
+        return columns;
+    };
+    const auto plain = inkUnder(u"Sane", 0);
+    const auto marked = inkUnder(u"&Sane", 0);
+    const auto second = inkUnder(u"S&ane", 0);
+    EXPECT_TRUE(plain.empty());
+    ASSERT_GE(marked.size(), 5u) << "the S underlined";
+    ASSERT_GE(second.size(), 4u) << "the a underlined";
+    EXPECT_LT(marked.back(), second.front()) << "each under its own letter";
+    EXPECT_TRUE(inkUnder(u"&Sane", DT_HIDEPREFIX).empty());
+    EXPECT_TRUE(inkUnder(u"&Sane", DT_NOPREFIX).empty());
+    EXPECT_TRUE(inkUnder(u"Sa&&ne", 0).empty());
+    // Measured alike with and without the mark's line.
+    Canvas c(10, 10);
+    SelectObject(c.dc, font);
+    RECT a{0, 0, 0, 0}, b{0, 0, 0, 0};
+    DrawTextW(c.dc, u"&Sane", -1, &a, DT_SINGLELINE | DT_CALCRECT);
+    DrawTextW(c.dc, u"Sane", -1, &b, DT_SINGLELINE | DT_CALCRECT);
+    EXPECT_EQ(a.right, b.right);
+    // A marked letter of a wrapped paragraph's second line is underlined there.
+    Canvas w(200, 80);
+    SelectObject(w.dc, font);
+    SetBkMode(w.dc, TRANSPARENT);
+    TEXTMETRICW tm{};
+    GetTextMetricsW(w.dc, &tm);
+    RECT rc{0, 0, 60, 80};
+    DrawTextW(w.dc, u"Sane Sane &Sane", -1, &rc, DT_WORDBREAK);
+    int ink[3] = {0, 0, 0};
+    for (int line = 0; line < 3; ++line)
+        for (int x = 0; x < 60; ++x)
+            if (GetPixel(w.dc, x, line * tm.tmHeight + tm.tmAscent + 1) != RGB(255, 255, 255)) ++ink[line];
+    EXPECT_EQ(ink[0], 0);
+    EXPECT_EQ(ink[1], 0);
+    EXPECT_GE(ink[2], 5) << "the last line's S";
+    SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
+    SelectObject(w.dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(font);
+}
+
 TEST(GdiText, FontHeightsAndFacesResolveAlike) {
     Canvas c(10, 10);
     struct Case {

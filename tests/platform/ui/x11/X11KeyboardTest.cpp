@@ -145,6 +145,42 @@ TEST_F(X11Keyboard, AltAndAMenusLetterOpensItWithTheFirstItemChosenWhichEnterTak
     DestroyWindow(top);
 }
 
+// Enter with the focus on a check box presses the dialog's default button,
+// for a plain check box and for an owner-drawn one (a skinned check box
+// draws itself); a push button with the focus is pressed itself.
+TEST_F(X11Keyboard, EnterOnACheckBoxPressesTheDefaultButton) {
+    static const std::vector<WORD> t = BuildDialogTemplate(
+        u"Keys", 200, 80,
+        {
+            {0x80, u"&Show", BS_AUTOCHECKBOX | WS_TABSTOP, 10, 10, 120, 10, 201},
+            {0x80, u"S&kinned", BS_OWNERDRAW | WS_TABSTOP, 10, 25, 120, 10, 202},
+            {0x80, u"Other", BS_PUSHBUTTON | WS_TABSTOP, 80, 59, 50, 14, 203},
+            {0x80, u"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 143, 59, 50, 14, IDOK},
+        });
+    const struct {
+        int focus;
+        int okPresses;
+    } cases[] = {{201, 1}, {202, 1}, {203, 0}};
+    for (const auto& c : cases) {
+        g_keyboardOk = 0;
+        HWND dlg = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(t.data()), nullptr,
+                                              &CountingDialogProc, 0);
+        ASSERT_NE(dlg, nullptr);
+        ShowWindow(dlg, SW_SHOW);
+        const uint64_t xid = MappedXWindow(dlg);
+        ASSERT_TRUE(xid && PumpUntil([&] { return ActiveXWindow() == xid && GetForegroundWindow() == dlg; }));
+        SendMessageW(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dlg, c.focus)), TRUE);
+        ASSERT_EQ(GetFocus(), GetDlgItem(dlg, c.focus));
+        Tool({"xdotool", "key", "Return"});
+        ASSERT_TRUE(zuvo::ui::x11::Sync());
+        // The key is taken once the thread's queue is empty again.
+        PumpDialogUntil(dlg, [&] { return g_keyboardOk > 0; });
+        EXPECT_EQ(g_keyboardOk, c.okPresses) << "focus on " << c.focus;
+        EXPECT_EQ(SendDlgItemMessageW(dlg, 201, BM_GETCHECK, 0, 0), BST_UNCHECKED) << "Enter checked the box";
+        DestroyWindow(dlg);
+    }
+}
+
 // Sets the display's keyboard layout for one test and puts back the one it
 // had (the display is shared with the other window tests and may be the
 // user's own).

@@ -18,6 +18,7 @@
 
 #include "platform/Text.h"
 #include "platform/Threads.h"
+#include "platform/ui/Backend.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Paint.h"
@@ -390,6 +391,10 @@ private:
         if (e.xany.send_event && (e.type == ButtonPress || e.type == ButtonRelease || e.type == MotionNotify)) return;
         const HWND owner = i->icon.owner;
         const UINT id = i->icon.id;
+        // The owner asks GetCursorPos where the click was (its menu opens there).
+        if (e.type == MotionNotify) zuvo::ui::InputCursorAt(POINT{e.xmotion.x_root, e.xmotion.y_root});
+        if (e.type == ButtonPress || e.type == ButtonRelease)
+            zuvo::ui::InputCursorAt(POINT{e.xbutton.x_root, e.xbutton.y_root});
         switch (e.type) {
         case Expose:
         case MapNotify:

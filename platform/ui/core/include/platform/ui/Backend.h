@@ -96,6 +96,9 @@ enum class MouseButton { Left, Right, Middle };
 void InputMouseMove(POINT screen);
 void InputMouseButton(MouseButton button, bool down, POINT screen);
 void InputMouseWheel(int delta, POINT screen);
+// The pointer is at `screen` over a window of the display that is none of
+// ours (a tray icon's): the cursor's position follows, nothing is routed.
+void InputCursorAt(POINT screen);
 void InputKey(UINT virtualKey, bool down);
 // A key with the text the display's keyboard layout gives it (WM_CHAR takes
 // that text instead of the window system's own table).
