@@ -201,6 +201,7 @@ void CConnStatusPanel::DrawLine(CDC* dc, int y, UINT bitmap, COLORREF colour, UI
     if (picture) DrawOnPanel(dc, *picture, m_Rect.left + 4, y);
     dc->SetTextColor(colour);
     dc->TextOut(m_Rect.left + s.done.Width() + 8, y, Text(text));
+    m_PaintedSteps.push_back({text, bitmap == IDB_399});
 }
 
 void CConnStatusPanel::Paint(CDC* dc) {
@@ -225,6 +226,7 @@ void CConnStatusPanel::Paint(CDC* dc) {
         m_bBalanceShown = false;
     m_IconArea = m_UsersArea = m_NoSpotArea = m_MapArea = m_OfferArea = m_PremiumSpotArea = m_BalanceArea =
         m_RatingArea = m_BandwidthArea = CRect();
+    m_PaintedSteps.clear();
     const int wd = s.done.Width(), h = s.done.Height();
 
     CRefCountPtr<SGuiAPInfo> ap = db.GetConnectedAP();

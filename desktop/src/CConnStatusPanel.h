@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "CBaseBitmap.h"
 #include "CRefCountPtr.h"
@@ -74,6 +75,13 @@ public:
     void UseBalancePoller(CPremiumBalancePoller* poller) { m_pPoller = poller; }
     // How many times Refresh invalidated the panel.
     int InvalidationCount() const { return m_nInvalidations; }
+    // The progress lines of the last paint, top first: each line's text id
+    // and whether it was drawn as the failed step.
+    struct SStepLine {
+        UINT text = 0;
+        bool failed = false;
+    };
+    const std::vector<SStepLine>& PaintedSteps() const { return m_PaintedSteps; }
 
     // The bandwidth text of a measured bandwidth (bits per second).
     static CString BandwidthText(LONG bandwidth);
@@ -113,6 +121,7 @@ private:
     std::unique_ptr<CBrowserDlg> m_MapDlg;
     CPremiumBalancePoller* m_pPoller = nullptr;
     int m_nInvalidations = 0;
+    std::vector<SStepLine> m_PaintedSteps;
 };
 
 class CSpotsSummaryPanel {

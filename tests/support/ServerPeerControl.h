@@ -27,6 +27,12 @@ public:
     void Ccmp(const std::string& mode, int count) {
         Call("ccmpControl", {new hessian::wrappers::String(mode), new hessian::wrappers::Integer(count)});
     }
+    // A login account the service's server knows from now on (until a
+    // reset), with the user number its logins get: an account the
+    // community's server registered.
+    void AddUser(const std::string& user, int number) {
+        Call("addUser", {new hessian::wrappers::String(user), new hessian::wrappers::Integer(number)});
+    }
     // The status and description of the next typed reply (for a topology
     // reply: its header's session).
     void NextReply(int status, const std::string& text) {

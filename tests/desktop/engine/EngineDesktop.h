@@ -52,11 +52,16 @@ inline zuvo::test::SCapPeerScript NickScript() {
 }
 
 // The community's application server of this process and the binary's chat
-// server, where the user's chat account exists.
+// server, where the user's chat account exists. The service's login server
+// (the binary's Java peer) learns each account the community registers, as
+// the service's servers share their accounts; its logins get the user's
+// number, whose chat account exists.
 class Community {
 public:
     explicit Community(const zuvo::test::SCapPeerScript& script = NickScript()) {
         m_capPeer.SetScript(script);
+        m_capPeer.OnRegistered(
+            [](const std::string& user) { zuvo::test::ServerPeerControl().AddUser(user, static_cast<int>(kUserId)); });
         setenv("ZUVO_HOST_APP", ("127.0.0.3:" + std::to_string(m_capPeer.Port())).c_str(), 1);
         zuvo::test::ProsodyServer& chat = zuvo::test::SharedProsody();
         setenv("ZUVO_HOST_CHAT", ("127.0.0.1:" + std::to_string(chat.Port())).c_str(), 1);

@@ -1,14 +1,19 @@
 // A registration through the wizard against the real engine: the guest is
-// logged in once the network is joined, the user registers in the wizard
-// (an account the service's login server knows: the test's community and
-// login servers are separate peers), the community's server takes the
-// account and the main window logs the new user in. The login's answer is the new user's, not a refusal: no box says
-// the account is logged in elsewhere. Warden runs as the service of the
-// test's machine with the Java peer as the service's servers; the desktop
-// runs in a child of this binary on a GUI thread of its own.
+// logged in once the network is joined, the user registers a new address in
+// the wizard, the community's server takes the account and the main window
+// logs the new user in. The service's login server knows the account (the
+// service's servers share their accounts: the test's login peer learns each
+// one the community's peer registers), so the login's answer is the new
+// user's and no box says the account is logged in elsewhere. When the login
+// server refuses the new user, the refusal shows one box, however the
+// engine's answers (the refusal, then its login of the guest) arrive. Warden
+// runs as the service of the test's machine with the Java peer as the
+// service's servers; the desktop runs in a child of this binary on a GUI
+// thread of its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -29,6 +34,7 @@
 #include "PartnerApi.h"
 #include "ServerPeerControl.h"
 #include "SharedServerPeer.h"
+#include "platform/Text.h"
 #include "zuvo/resources/LangIds.h"
 
 namespace registration_engine_test {
@@ -66,8 +72,18 @@ const std::u16string& Refusal() {
     return text;
 }
 
+// The address and nick name registered, each new to the service.
+struct SNewUser {
+    const char16_t* email;
+    const char* narrowEmail;
+    const char16_t* nick;
+    const char16_t* welcome;
+};
+constexpr SNewUser kCleo = {u"cleo@example.org", "cleo@example.org", u"cleopatra", u"Welcome cleopatra!"};
+constexpr SNewUser kDora = {u"dora@example.org", "dora@example.org", u"dorothea", u"Welcome dorothea!"};
+
 // The user registers in the wizard the main menu's command opens.
-bool Register(zuvo::test::DesktopRunner& d) {
+bool Register(zuvo::test::DesktopRunner& d, const SNewUser& user) {
     bool opened = false;
     REG_CHECK(d.OnGuiThread([&] {
         constexpr UINT kCmdRegister = 33049;
@@ -76,24 +92,28 @@ bool Register(zuvo::test::DesktopRunner& d) {
         if (!wizard) return;
         opened = true;
         CRegUserStep1Dlg& page = wizard->Page1();
-        ::SetDlgItemTextW(page.m_hWnd, CRegUserStep1Dlg::IDC_EMAIL, engine_desktop::kUserName);
-        ::SetDlgItemTextW(page.m_hWnd, CRegUserStep1Dlg::IDC_NICK, u"annie");
+        ::SetDlgItemTextW(page.m_hWnd, CRegUserStep1Dlg::IDC_EMAIL, user.email);
+        ::SetDlgItemTextW(page.m_hWnd, CRegUserStep1Dlg::IDC_NICK, user.nick);
         ::SetDlgItemTextW(page.m_hWnd, CRegUserStep1Dlg::IDC_PASSWORD, u"annpass1");
         ::SetDlgItemTextW(page.m_hWnd, CRegUserStep1Dlg::IDC_CONFIRM, u"annpass1");
         for (int next = 0; next < 2; ++next) ::SendMessageW(wizard->m_hWnd, WM_COMMAND, CBaseWizard::IDC_NEXT, 0);
     }));
     REG_CHECK(opened);
     // The community's server's answer: the wizard tells the account made.
-    REG_CHECK(Eventually(
+    std::u16string title;
+    const bool welcomed = Eventually(
         [&] {
             bool registered = false;
             d.OnGuiThread([&] {
                 CRegUserWiz* wizard = CRegUserWiz::GetOpen();
-                registered = wizard && wizard->Page3().GetTitle().Str() == u"Welcome annie!";
+                if (wizard) title = wizard->Page3().GetTitle().Str();
+                registered = wizard && title == user.welcome;
             });
             return registered;
         },
-        std::chrono::seconds(60)));
+        std::chrono::seconds(60));
+    std::fprintf(stderr, "  the wizard's last page: \"%s\"\n", Narrow(title).c_str());
+    REG_CHECK(welcomed);
     return true;
 }
 
@@ -111,7 +131,7 @@ bool JoinTheNetwork() {
 // The new user's login answered and the community's connect done: the
 // profile is the new user's, and no box said the account is logged in
 // elsewhere.
-bool NewUserLoggedInWithoutARefusal(zuvo::test::DesktopRunner& d) {
+bool NewUserLoggedInWithoutARefusal(zuvo::test::DesktopRunner& d, const SNewUser& user) {
     std::u16string last, profile;
     bool loggingIn = true, communityUser = false;
     bool answered = Eventually(
@@ -123,8 +143,8 @@ bool NewUserLoggedInWithoutARefusal(zuvo::test::DesktopRunner& d) {
                 loggingIn = model.IsLoggingIn();
                 communityUser = !CCapLogic::GetInstance().IsGuestUser();
             });
-            return last == engine_desktop::kUserName && profile == engine_desktop::kUserName && !loggingIn &&
-                   communityUser && LoggedInAtTheServer(engine_desktop::kUser);
+            return last == user.email && profile == user.email && !loggingIn && communityUser &&
+                   LoggedInAtTheServer(user.narrowEmail);
         },
         std::chrono::seconds(60));
     std::fprintf(stderr, "  the engine's last user %s, the profile %s, logging in %d, the community's user %d\n",
@@ -139,6 +159,11 @@ bool NewUserLoggedInWithoutARefusal(zuvo::test::DesktopRunner& d) {
     return true;
 }
 
+bool GuestLoggedIn() {
+    const CConductorDatabase& model = CConductorDatabase::GetInstance();
+    return model.IsClientLoggedIn() && CUserPrefs::IsGuest(model.GetLastUserName().c_str());
+}
+
 // The steps: the registration once the guest's login was answered (the
 // community's server is known from the login's reply).
 std::vector<SStep> Steps() {
@@ -149,16 +174,12 @@ std::vector<SStep> Steps() {
                         }};
     const SStep join = {"the network is joined", [](zuvo::test::DesktopRunner&) { return JoinTheNetwork(); }};
     const SStep guest = {"the guest's login is answered", [](zuvo::test::DesktopRunner&) {
-                             return Eventually(
-                                 [] {
-                                     const CConductorDatabase& model = CConductorDatabase::GetInstance();
-                                     return model.IsClientLoggedIn() &&
-                                            CUserPrefs::IsGuest(model.GetLastUserName().c_str());
-                                 },
-                                 std::chrono::seconds(60));
+                             return Eventually(GuestLoggedIn, std::chrono::seconds(60));
                          }};
-    const SStep reg = {"the user registers in the wizard", &Register};
-    const SStep done = {"the new user is logged in, and no refusal's box opened", &NewUserLoggedInWithoutARefusal};
+    const SStep reg = {"the user registers a new address in the wizard",
+                       [](zuvo::test::DesktopRunner& d) { return Register(d, kCleo); }};
+    const SStep done = {"the new user is logged in, and no refusal's box opened",
+                        [](zuvo::test::DesktopRunner& d) { return NewUserLoggedInWithoutARefusal(d, kCleo); }};
     return {open, join, guest, reg, done};
 }
 
@@ -181,6 +202,114 @@ TEST(RegistrationEngine, ARegistrationThroughTheWizardLogsTheNewUserInWithoutARe
     const int code = engine_desktop::RunDesktopChild("desktop_registration");
     const std::vector<SStep> steps = Steps();
     SCOPED_TRACE(engine_desktop::StepOf(code, steps));
+    EXPECT_EQ(code, 0);
+}
+
+// --- A login server that refuses the new user ------------------------------------
+
+// The boxes stay open until the engine's answers to the refused login have
+// all reached the window: the refusal's box is open while the next answer
+// (the engine's login of the guest after the refusal) is handled, as it is
+// when the user reads the box.
+std::atomic<bool> g_answersIn{false};
+// Timer ticks since the refused login reached the login server: the
+// engine's answers (the refusal and what follows it) reach the window's
+// queue meanwhile, while a box is open.
+int g_ticksSinceAnswers = 0;
+void CloseBoxOnceAnswered(HWND window, UINT message, UINT_PTR id, DWORD time) {
+    if (!g_answersIn.load() || ++g_ticksSinceAnswers < 50) return;
+    engine_desktop::CloseShownBox(window, message, id, time);
+}
+
+// The CCMP logins the service's server received, by user, in order.
+std::vector<std::string> Logins() {
+    std::vector<std::string> users;
+    for (const auto& request : zuvo::test::ServerPeerControl().CcmpRequests())
+        if (request.type == kCcmpLogin && request.fields.count("user")) users.push_back(request.fields.at("user"));
+    return users;
+}
+
+bool RefusedThenGuest() {
+    // The new user's login reached the login server, which refused it.
+    const bool refused = Eventually(
+        [] {
+            const std::vector<std::string> users = Logins();
+            return std::find(users.begin(), users.end(), kDora.narrowEmail) != users.end();
+        },
+        std::chrono::seconds(60));
+    for (const std::string& user : Logins()) std::fprintf(stderr, "  login of %s\n", user.c_str());
+    g_answersIn.store(true);
+    return refused;
+}
+
+// One box tells the refusal; the guest's profile is current and the log-in
+// controls are enabled again.
+bool OneRefusalBox(zuvo::test::DesktopRunner& d) {
+    bool settled = Eventually(
+        [&] {
+            bool open = true, loggingIn = true;
+            d.OnGuiThread([&] {
+                open = false;
+                for (INT_PTR i = 0; i < CDialogBox::m_OpenDlgs.GetSize(); ++i) {
+                    auto* dialog = static_cast<CDialogBox*>(CDialogBox::m_OpenDlgs.GetAt(i));
+                    if (dialog && dialog->m_hWnd && dialog->GetDlgItem(1474)) open = true;
+                }
+                loggingIn = CConductorDatabase::GetInstance().IsLoggingIn();
+            });
+            return !open && !loggingIn && !engine_desktop::Boxes().empty();
+        },
+        std::chrono::seconds(60));
+    const std::vector<std::u16string> boxes = engine_desktop::Boxes();
+    for (const std::u16string& box : boxes) std::fprintf(stderr, "  box: %s\n", Narrow(box).c_str());
+    REG_CHECK(settled);
+    REG_CHECK(std::count(boxes.begin(), boxes.end(), Refusal()) == 1);
+    bool guestProfile = false;
+    d.OnGuiThread([&] { guestProfile = CUserPrefs::GetInstance().IsGuest(); });
+    REG_CHECK(guestProfile);
+    return true;
+}
+
+std::vector<SStep> RefusedSteps() {
+    const SStep open = {"the window opens", [](zuvo::test::DesktopRunner& d) {
+                            REG_CHECK(d.WaitForMainWindow() != nullptr);
+                            REG_CHECK(d.OnGuiThread([] { ::SetTimer(nullptr, 0, 20, &CloseBoxOnceAnswered); }));
+                            return true;
+                        }};
+    const SStep join = {"the network is joined", [](zuvo::test::DesktopRunner&) { return JoinTheNetwork(); }};
+    const SStep guest = {"the guest's login is answered", [](zuvo::test::DesktopRunner&) {
+                             return Eventually(GuestLoggedIn, std::chrono::seconds(60));
+                         }};
+    const SStep reg = {"the user registers a new address in the wizard",
+                       [](zuvo::test::DesktopRunner& d) { return Register(d, kDora); }};
+    const SStep refused = {"the login server refuses the new user",
+                           [](zuvo::test::DesktopRunner&) { return RefusedThenGuest(); }};
+    const SStep box = {"one box tells the refusal", &OneRefusalBox};
+    return {open, join, guest, reg, refused, box};
+}
+
+ZUVO_CHILD_ROLE(desktop_registration_refused) {
+    const std::vector<SStep> steps = RefusedSteps();
+    engine_desktop::Community community;
+    community.Peer().LearnIds();
+    // This login server does not learn the community's accounts.
+    community.Peer().OnRegistered(nullptr);
+    zuvo::test::DesktopRunner desktop;
+    desktop.Start();
+    return engine_desktop::RunSteps(
+        desktop, steps, [&](const SStep& step) { return step.run(desktop); },
+        [&] {
+            g_answersIn.store(true);
+            engine_desktop::CloseDialogs(desktop);
+        },
+        3);
+}
+
+TEST(RegistrationEngine, ALoginServerRefusingTheNewUserShowsOneRefusalBox) {
+    zuvo::test::EngineScenario scenario;
+    if (!engine_desktop::DesktopBody(scenario, cs::kMachine)) return;
+    engine_desktop::LoginsNameTheCommunity();
+    const int code = engine_desktop::RunDesktopChild("desktop_registration_refused");
+    SCOPED_TRACE(engine_desktop::StepOf(code, RefusedSteps()));
     EXPECT_EQ(code, 0);
 }
 

@@ -28,6 +28,7 @@
 #include "CMainDlg.h"
 #include "COptimizerView.h"
 #include "CSpotsListBox.h"
+#include "CZuvoPreferredSpotsDlg.h"
 #include "CZuvoApp.h"
 #include "ChildProcess.h"
 #include "ClientApiScenario.h"
@@ -42,6 +43,7 @@
 #include "platform/Text.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/Window.h"
+#include "zuvo/resources/LangIds.h"
 
 namespace spots_page_engine_test {
 
@@ -179,6 +181,8 @@ struct SSeen {
     // The connected spot's name and state as the panel reads them, each
     // change once.
     std::vector<std::pair<std::string, int>> states;
+    // The key typed into the key dialog.
+    std::string key = kLockedKey;
 };
 SSeen g_seen;
 
@@ -197,7 +201,11 @@ void WatchAndAnswer(HWND, UINT, UINT_PTR, DWORD) {
     CWnd* current = CDialogBox::sCurrDlg;
     if (!current || !current->m_hWnd || !::IsWindowVisible(current->m_hWnd)) return;
     if (auto* key = dynamic_cast<CEnterKeyDlg*>(current)) {
-        const std::u16string typed = zuvo::text::FromUtf8(kLockedKey);
+        std::u16string typed;
+        {
+            std::lock_guard<std::mutex> hold(g_seen.lock);
+            typed = zuvo::text::FromUtf8(g_seen.key);
+        }
         ::SendDlgItemMessageW(key->m_hWnd, CEnterKeyDlg::IDC_KEY, EM_SETSEL, 0, -1);
         ::SendDlgItemMessageW(key->m_hWnd, CEnterKeyDlg::IDC_KEY, EM_REPLACESEL, FALSE,
                               reinterpret_cast<LPARAM>(typed.c_str()));
@@ -531,6 +539,246 @@ TEST(SpotsPageEngine, TheUserWalksTheSpotsPageFromTheListToAKeyedConnectionDisco
     const int code = engine_desktop::RunDesktopChild("spots_page_engine");
     const std::vector<SStep>& steps = Steps();
     SCOPED_TRACE(engine_desktop::StepOf(code, steps));
+    EXPECT_EQ(code, 0);
+}
+
+// --- A wrong key, then the right one ---------------------------------------------
+
+// On the GUI thread: the status panel's progress lines, painted now (text id
+// and whether drawn as the failed step).
+std::vector<CConnStatusPanel::SStepLine> PanelSteps() {
+    COptimizerView& view = g_pMainDlg->SpotsView();
+    CConnStatusPanel& panel = view.StatusPanel();
+    {
+        CClientDC dc(&view);
+        panel.Paint(&dc);
+    }
+    return panel.PaintedSteps();
+}
+std::string StepsText(const std::vector<CConnStatusPanel::SStepLine>& steps) {
+    std::string text;
+    for (const auto& step : steps) text += " " + std::to_string(step.text) + (step.failed ? "(failed)" : "");
+    return text;
+}
+
+// The locked network's record as the list has it: its connection status
+// (-1 when not listed).
+int LockedState(zuvo::test::DesktopRunner& d) {
+    int state = -1;
+    d.OnGuiThread([&] {
+        CConductorDatabase& db = CConductorDatabase::GetInstance();
+        CSpotsListBox& list = g_pMainDlg->SpotsView().List();
+        const int row = RowOf(list, "Locked");
+        CRefCountPtr<SGuiAPInfo> ap = row < 0 ? nullptr : db.GetAPByPointer(list.GetRowKey(row));
+        if (!ap) return;
+        auto hold = db.Hold();
+        state = ap->m_connectionState;
+    });
+    return state;
+}
+
+// Known Spots as it opens now: its connected line and its rows.
+struct SKnownSpots {
+    std::string connected;
+    std::vector<std::string> rows;
+};
+SKnownSpots OpenKnownSpots(zuvo::test::DesktopRunner& d) {
+    SKnownSpots shown;
+    d.OnGuiThread([&] {
+        CZuvoPreferredSpotsDlg dialog;
+        if (!dialog.Create(nullptr)) return;
+        CString text;
+        dialog.GetDlgItemText(CZuvoPreferredSpotsDlg::CONNECTED_ID, text);
+        shown.connected = Narrow(text);
+        auto* list = static_cast<CListBox*>(dialog.GetDlgItem(CZuvoPreferredSpotsDlg::LIST_ID));
+        for (int i = 0; list && i < list->GetCount(); ++i) {
+            list->GetText(i, text);
+            shown.rows.push_back(Narrow(text));
+        }
+        dialog.DestroyWindow();
+    });
+    return shown;
+}
+
+int TrayState(zuvo::test::DesktopRunner& d) {
+    int tray = -1;
+    d.OnGuiThread([&] { tray = d.App() ? d.App()->GetTrayState() : -1; });
+    return tray;
+}
+
+const std::vector<SStep>& WrongKeySteps() {
+    static const std::vector<SStep> steps = {
+        {"the list shows the locked network",
+         [](zuvo::test::DesktopRunner& d) {
+             SPOTS_ENGINE_CHECK(d.WaitForMainWindow() != nullptr);
+             SPOTS_ENGINE_CHECK(d.OnGuiThread([] { ::SetTimer(nullptr, 0, 20, &WatchAndAnswer); }));
+             SPOTS_ENGINE_CHECK(Eventually([&] { return LockedState(d) >= 0; }, std::chrono::seconds(60)));
+             SPOTS_ENGINE_CHECK(Eventually(
+                 [] {
+                     ZuvoApInfo ap{};
+                     return ZuvoGetApByBSSID(kLockedBssid, &ap);
+                 },
+                 std::chrono::seconds(60)));
+             return true;
+         }},
+        {"a wrong key typed in the key dialog: the panel tells that the association failed, the tray and Known "
+         "Spots call nothing connected",
+         [](zuvo::test::DesktopRunner& d) {
+             {
+                 std::lock_guard<std::mutex> hold(g_seen.lock);
+                 g_seen.key = "wrong-key-9";
+             }
+             SPOTS_ENGINE_CHECK(DoubleClickRow(d, "Locked"));
+             std::vector<CConnStatusPanel::SStepLine> steps;
+             const bool failedShown = Eventually(
+                 [&] {
+                     int state = -1;
+                     d.OnGuiThread([&] {
+                         steps = PanelSteps();
+                         if (CRefCountPtr<SGuiAPInfo> ap = CConductorDatabase::GetInstance().GetConnectedAP()) {
+                             auto hold = CConductorDatabase::GetInstance().Hold();
+                             if (Narrow(SsidText(ap->m_ssid)) == "Locked") state = ap->m_connectionState;
+                         }
+                     });
+                     return state == 4 && !steps.empty() && steps[0].text == IDS_740 && steps[0].failed;
+                 },
+                 std::chrono::seconds(60));
+             std::fprintf(stderr, "  the panel's lines:%s\n", StepsText(steps).c_str());
+             SPOTS_ENGINE_CHECK(failedShown);
+             // Failed at the first step: the later steps pending, none failed.
+             SPOTS_ENGINE_CHECK(steps.size() == 3u);
+             SPOTS_ENGINE_CHECK(steps[1].text == IDS_735 && !steps[1].failed);
+             SPOTS_ENGINE_CHECK(steps[2].text == IDS_736 && !steps[2].failed);
+             SPOTS_ENGINE_CHECK(!MachineJoinedAny());
+             {
+                 std::lock_guard<std::mutex> hold(g_seen.lock);
+                 SPOTS_ENGINE_CHECK(g_seen.keyDialogs == 1);
+             }
+             const SKnownSpots known = OpenKnownSpots(d);
+             std::fprintf(stderr, "  Known Spots: \"%s\",", known.connected.c_str());
+             for (const std::string& row : known.rows) std::fprintf(stderr, " [%s]", row.c_str());
+             std::fprintf(stderr, "\n");
+             SPOTS_ENGINE_CHECK(known.connected.empty());
+             SPOTS_ENGINE_CHECK(Eventually([&] { return TrayState(d) != CZuvoApp::TRAY_CONNECTED; }));
+             return true;
+         }},
+        {"the row's stop button, while the engine tries again, stops the tries",
+         [](zuvo::test::DesktopRunner& d) {
+             // The engine tries the stored key again after a scan; the open
+             // row then shows its stop button.
+             bool open = false;
+             SPOTS_ENGINE_CHECK(Eventually(
+                 [&] {
+                     d.OnGuiThread([&] {
+                         CConductorDatabase& db = CConductorDatabase::GetInstance();
+                         CSpotsListBox& list = g_pMainDlg->SpotsView().List();
+                         const int row = RowOf(list, "Locked");
+                         CRefCountPtr<SGuiAPInfo> ap = row < 0 ? nullptr : db.GetAPByPointer(list.GetRowKey(row));
+                         if (!ap) return;
+                         {
+                             auto hold = db.Hold();
+                             if (ap->m_connectionState < 1 || ap->m_connectionState > 3) return;
+                         }
+                         if (list.GetCurSel() != row) {
+                             list.Select(row, TRUE);
+                             list.OnSelChange();
+                         }
+                         open = !list.GetConnectButtonRect(row).IsRectEmpty();
+                         if (!open) return;
+                         // A click on the button, as the mouse gives it.
+                         const CPoint at = list.GetConnectButtonRect(row).CenterPoint();
+                         CPoint screen = at;
+                         list.ClientToScreen(&screen);
+                         ::SetCursorPos(screen.x, screen.y);
+                         list.PostMessage(WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+                         list.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+                         list.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+                     });
+                     return open;
+                 },
+                 std::chrono::seconds(60)));
+             SPOTS_ENGINE_CHECK(Eventually([] { return CConductorDatabase::GetInstance().IsDisconnectedMode(); },
+                                           std::chrono::seconds(60)));
+             SPOTS_ENGINE_CHECK(Eventually(
+                 [&] {
+                     const int state = LockedState(d);
+                     return state != 1 && state != 2 && state != 3;
+                 },
+                 std::chrono::seconds(60)));
+             // No further try: the record stays out of the connecting states
+             // (many scans pass at the test's time scale).
+             SPOTS_ENGINE_CHECK(!Eventually(
+                 [&] {
+                     const int state = LockedState(d);
+                     return state >= 1 && state <= 3;
+                 },
+                 std::chrono::seconds(5)));
+             SPOTS_ENGINE_CHECK(!MachineJoinedAny());
+             SPOTS_ENGINE_CHECK(ManualMode(d));
+             // The panel and the tray follow: nothing being connected.
+             std::vector<CConnStatusPanel::SStepLine> steps;
+             d.OnGuiThread([&] { steps = PanelSteps(); });
+             std::fprintf(stderr, "  the panel's lines after the stop:%s\n", StepsText(steps).c_str());
+             SPOTS_ENGINE_CHECK(steps.empty());
+             SPOTS_ENGINE_CHECK(Eventually([&] { return TrayState(d) == CZuvoApp::TRAY_IDLE; }));
+             SPOTS_ENGINE_CHECK(OpenKnownSpots(d).connected.empty());
+             return true;
+         }},
+        {"the right key through the row menu's \"enter key\" joins the network, which the panel and Known Spots "
+         "call connected",
+         [](zuvo::test::DesktopRunner& d) {
+             {
+                 std::lock_guard<std::mutex> hold(g_seen.lock);
+                 g_seen.key = kLockedKey;
+             }
+             SPOTS_ENGINE_CHECK(d.OnGuiThread([] {
+                 CSpotsListBox& list = g_pMainDlg->SpotsView().List();
+                 const int row = RowOf(list, "Locked");
+                 if (row < 0) return;
+                 list.Select(row, TRUE);
+                 list.OnSelChange();
+                 list.PostMessage(WM_COMMAND, CSpotsListBox::CMD_ENTER_KEY, 0);
+             }));
+             SPOTS_ENGINE_CHECK(Eventually([] { return MachineJoined("Locked"); }, std::chrono::seconds(60)));
+             SPOTS_ENGINE_CHECK(Eventually([&] { return LockedState(d) == 5; }, std::chrono::seconds(60)));
+             std::vector<CConnStatusPanel::SStepLine> steps;
+             SPOTS_ENGINE_CHECK(Eventually(
+                 [&] {
+                     d.OnGuiThread([&] { steps = PanelSteps(); });
+                     for (const auto& step : steps)
+                         if (step.failed) return false;
+                     return CConductorDatabase::GetInstance().GetIsInternet();
+                 },
+                 std::chrono::seconds(60)));
+             {
+                 std::lock_guard<std::mutex> hold(g_seen.lock);
+                 SPOTS_ENGINE_CHECK(g_seen.keyDialogs == 2);
+             }
+             const SKnownSpots known = OpenKnownSpots(d);
+             std::fprintf(stderr, "  Known Spots: \"%s\"\n", known.connected.c_str());
+             SPOTS_ENGINE_CHECK(known.connected == "Locked (Currently connected)");
+             SPOTS_ENGINE_CHECK(
+                 Eventually([&] { return TrayState(d) == CZuvoApp::TRAY_CONNECTED; }, std::chrono::seconds(60)));
+             return true;
+         }},
+    };
+    return steps;
+}
+
+ZUVO_CHILD_ROLE(spots_page_wrong_key) {
+    engine_desktop::Community community;
+    zuvo::test::DesktopRunner desktop;
+    desktop.Start();
+    return engine_desktop::RunSteps(
+        desktop, WrongKeySteps(), [&](const SStep& step) { return step.run(desktop); },
+        [] { std::fprintf(stderr, "%s", MachineShow().c_str()); }, 30);
+}
+
+TEST(SpotsPageEngine, AWrongKeyIsToldAsTheFailedStepTheRowsStopEndsTheTriesAndTheRightKeyJoins) {
+    zuvo::test::EngineScenario scenario;
+    if (!engine_desktop::DesktopBody(scenario, kSpotsMachine)) return;
+    const int code = engine_desktop::RunDesktopChild("spots_page_wrong_key");
+    SCOPED_TRACE(engine_desktop::StepOf(code, WrongKeySteps()));
     EXPECT_EQ(code, 0);
 }
 

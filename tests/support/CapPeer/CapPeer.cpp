@@ -26,6 +26,8 @@ namespace hes = zuvo::test::hes;
 // The format as the server reads and writes it (its own copy of the
 // community format's table).
 constexpr size_t kHeaderSize = 42;
+// The registration request's type.
+constexpr uint16_t kRegisterUser = 8021;
 constexpr uint8_t kMark = 27;
 constexpr size_t kNick = 32;
 constexpr size_t kTagLine = 64;
@@ -699,6 +701,11 @@ void CapPeer::LearnIds() {
     m_learnIds = true;
 }
 
+void CapPeer::OnRegistered(std::function<void(const std::string&)> learn) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_onRegistered = std::move(learn);
+}
+
 void CapPeer::SetScript(const SCapPeerScript& script) {
     std::lock_guard<std::mutex> hold(m_lock);
     m_script = script;
@@ -886,6 +893,16 @@ void CapPeer::Handle(int fd) {
         }
         SAnswer answer = Answer(body);
         reply = answer.reply;
+        if (answer.request.fault.empty() && answer.request.type == kRegisterUser) {
+            std::function<void(const std::string&)> learn;
+            bool registered = false;
+            {
+                std::lock_guard<std::mutex> hold(m_lock);
+                learn = m_onRegistered;
+                registered = m_script.regSuccess;
+            }
+            if (learn && registered) learn(answer.request.Field("userName"));
+        }
         // A request the peer refused keeps its fault whatever the spoiling.
         if (!answer.request.fault.empty() && fault != EFault::HttpError) fault = EFault::None;
         switch (fault) {

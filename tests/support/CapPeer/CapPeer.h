@@ -27,6 +27,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -209,6 +210,10 @@ public:
     // client learns its ids from a login the peer does not see, as in the
     // demo).
     void LearnIds();
+    // Called with the user name of each registration answered as a success,
+    // before the answer goes out: the service's login server shares the
+    // community's accounts, and a test's login peer learns them here.
+    void OnRegistered(std::function<void(const std::string& userName)> learn);
     void SetScript(const SCapPeerScript& script);
     SCapPeerScript Script() const;
     // The next count replies to calls are spoiled; a call the peer refuses
@@ -264,6 +269,7 @@ private:
     uint32_t m_userId = 0;
     uint32_t m_sessionId = 0;
     bool m_learnIds = false;
+    std::function<void(const std::string&)> m_onRegistered;
     SCapPeerScript m_script;
     EFault m_fault = EFault::None;
     unsigned m_faultCount = 0;
