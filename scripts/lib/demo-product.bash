@@ -306,7 +306,12 @@ tray_tip() {
   xwininfo -root -tree 2>/dev/null |
     sed -n 's/^ *0x[0-9a-f]* "\(Connected to [^"]*\|Zuvo - not connected\|Connecting\.\.\.\)".*/\1/p' | head -n 1
 }
-tray_says() { [ "$(tray_tip)" = "$1" ]; }
+# The connected tip gives the spot's description after the name.
+tray_says() {
+  local tip
+  tip=$(tray_tip)
+  case "$tip" in "$1" | "$1 "*) return 0 ;; *) return 1 ;; esac
+}
 # 4. The internet verified behind HomeNet: the engine's status, the window and the tray.
 if [ "$joined_home" != yes ]; then
   skip "internet" "HomeNet was not joined (step join wpa2)"
