@@ -152,16 +152,18 @@ private:
 };
 
 // The values of the machine hive that members do not read, by their folded
-// names: the FTP account's password, the pass phrase of the service's own
-// encrypted files, the guest account's password and the free Wi-Fi
-// account's password. Their readers are the service (the engine) and the
-// machine root's owner; a member's desktop asks the engine for a guest login
-// without the guest password. The per-user files' pass phrase
-// ("UserPrefsPassPhrase") stays readable: each member's desktop encrypts its
-// own preference files in its own folder with it.
+// names: the pass phrase of the service's own encrypted files, the guest
+// account's password and the free Wi-Fi account's password. Their readers are
+// the service (the engine) and the machine root's owner; a member's desktop
+// asks the engine for a guest login without the guest password. Two secrets
+// stay readable because every member's desktop needs them itself: the
+// per-user files' pass phrase ("UserPrefsPassPhrase"), with which it encrypts
+// its own preference files, and the FTP account's password ("FTP Password"),
+// with which it uploads its own Wi-Fi help report and crash dump (FTP sends
+// the password itself, so whoever logs in must hold it).
 constexpr const char* kMembersDoNotRead =
     "PRAGMA secure_delete = ON;"
-    "DELETE FROM vals WHERE fold IN ('ftp password', 'preffilespassphrase', 'guestpassword', 'freewifipassword');";
+    "DELETE FROM vals WHERE fold IN ('preffilespassphrase', 'guestpassword', 'freewifipassword');";
 
 // The machine hive as members of the product's group read it. They may not
 // write the hive, and they get no access to its log and log index either

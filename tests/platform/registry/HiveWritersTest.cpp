@@ -202,19 +202,21 @@ TEST_F(HiveWriters, AWriterKeepsTheIndexMarkedInUseWhileItHasTheHiveOpen) {
     EXPECT_EQ(holder.Wait(), 0);
 }
 
-TEST_F(HiveWriters, AMemberReadsNoneOfTheMachinesSecretsButEverythingElse) {
+TEST_F(HiveWriters, AMemberReadsOnlyTheSecretsItsOwnDesktopNeedsAndEverythingElse) {
     const std::string app = "HKLM\\Software\\Telvora\\Zuvo";
     struct SValue {
         const char* name;
         const char* data;
         bool membersRead;
     } const values[] = {
-        {"FTP Password", "ftp-secret-31", false},
         {"PrefFilesPassPhrase", "files-secret-32", false},
         {"GuestPassword", "guest-secret-33", false},
         {"FreeWifiPassword", "wifi-secret-34", false},
         // Each member's desktop encrypts its own files with it.
         {"UserPrefsPassPhrase", "user-phrase-35", true},
+        // Each member's desktop uploads its own help report and crash dump
+        // with the FTP account, whose protocol sends the password itself.
+        {"FTP Password", "ftp-secret-31", true},
         {"Diag Mode Note", "plain-36", true},
     };
     for (const SValue& v : values)
