@@ -129,6 +129,9 @@ TEST(UpdatePath, TheOfferedOneFileProgramStartedAsTheDesktopStartsItUpgradesTheI
     const std::string work = tmpl, package = work + "/download";
     ASSERT_EQ(chmod(work.c_str(), 0755), 0);
     ASSERT_EQ(mkdir(package.c_str(), 0755), 0);
+    // The installation's logon task is an autostart entry of the user's:
+    // it goes into the test's folder, not the home of whoever runs it.
+    setenv("XDG_CONFIG_HOME", (work + "/config").c_str(), 1);
     std::string destination;
     ASSERT_TRUE(zuvo::fs::ToHostPath(u"C:\\Program Files\\Zuvo", destination));
     struct Cleanup {
