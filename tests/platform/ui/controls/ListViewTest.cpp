@@ -164,6 +164,14 @@ TEST_F(ListViewTest, ColumnsWiderThanTheListScrollSidewaysUnderABarOfItsOwn) {
     EXPECT_EQ(list.GetColumnWidth(0), 80);
     list.SendMessage(WM_HSCROLL, SB_LEFT, 0);
     EXPECT_EQ(rowLeft().left, 0);
+    // The right and left arrow keys scroll a step each way.
+    list.SetFocus();
+    zuvo::ui::headless::KeyPress(VK_RIGHT);
+    Pump();
+    EXPECT_EQ(rowLeft().left, -stepped);
+    zuvo::ui::headless::KeyPress(VK_LEFT);
+    Pump();
+    EXPECT_EQ(rowLeft().left, 0);
 
     // Scrolled, then narrowed until the columns fit: no bar, no offset.
     list.SendMessage(WM_HSCROLL, SB_RIGHT, 0);
