@@ -48,6 +48,11 @@
 namespace {
 
 constexpr unsigned kMainDlgFileId = 302;
+
+// A view the window shows: the views are shown and hidden among themselves
+// while the window itself may be hidden (at start, in the tray), so the
+// window's own visibility does not count.
+bool IsShownView(const CWnd& view) { return view.m_hWnd && (view.GetStyle() & WS_VISIBLE); }
 constexpr unsigned kTraceLoginControls = 792;
 constexpr unsigned kTraceVersionNotWritten = 779;
 constexpr unsigned kTraceTimer = 794;
@@ -485,7 +490,14 @@ void CMainDlg::ShowSpotsPage() {
     }
     if (m_UsersView.m_hWnd) m_UsersView.ShowWindow(SW_HIDE);
     if (m_SpotsView.m_hWnd) m_SpotsView.SetDetailsExpanded(m_bHeaderCollapsed, GetCtrlRect(m_SpotsView), HEADER_HEIGHT);
-    m_SpotsView.FocusList();
+    // The keys go to the shown page: the spots list, or the help view in
+    // the spots view's place.
+    if (IsShownView(m_HelpView)) {
+        m_HelpView.SetFocus();
+    } else if (IsShownView(m_SpotsView)) {
+        if (IsShownView(m_SpotsView.List())) m_SpotsView.List().SetFocus();
+        else m_SpotsView.SetFocus();
+    }
     if (m_HelpView.m_hWnd) m_HelpView.OnHeaderCollapsed(m_bHeaderCollapsed, GetCtrlRect(m_HelpView), HEADER_HEIGHT);
 }
 
@@ -516,8 +528,8 @@ void CMainDlg::ToggleHeader() {
     MoveCtrlBy(m_HiddenButton, dy);
     MoveCtrlBy(m_UsersButton, dy);
     LayoutViews();
-    if (m_HelpView.m_hWnd && m_HelpView.IsWindowVisible()) m_HelpView.SetFocus();
-    else if (m_SpotsView.m_hWnd && m_SpotsView.IsWindowVisible()) m_SpotsView.SetFocus();
+    if (IsShownView(m_HelpView)) m_HelpView.SetFocus();
+    else if (IsShownView(m_SpotsView)) m_SpotsView.SetFocus();
     else if (m_UsersView.m_hWnd) m_UsersView.SetFocus();
     UpdateHeader();
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);

@@ -10,6 +10,7 @@
 #include "DesktopDialogs.h"
 #include "NGuiGlobals.h"
 #include "NResMan.h"
+#include "platform/Text.h"
 #include "platform/ui/afx/CWaitCursor.h"
 
 namespace {
@@ -32,6 +33,8 @@ const WCHAR* const kWpaEncryptions[] = {u"AES", u"TKIP"};
 
 constexpr UINT kStaticIds[6] = {1891, 1892, 1893, 1894, 1895, 1897};
 constexpr UINT kAppIcon = 136;
+
+std::string NameBytes(const CString& name) { return zuvo::text::ToUtf8(name.Str()); }
 
 bool IsOpenOrShared(const CString& auth) { return auth == u"Open" || auth == u"Shared"; }
 bool IsPsk(const CString& auth) { return auth == u"WPA-PSK" || auth == u"WPA2-PSK"; }
@@ -138,10 +141,9 @@ void CZuvoHiddenSpotDlg::OnShowChars() {
 const WCHAR* CZuvoHiddenSpotDlg::CheckInput(const CString& name, const CString& key, const CString& confirmation,
                                             const CString& auth, const CString& enc, bool keyEnabled) {
     if (name.IsEmpty()) return u"Please enter network name";
-    if (name.GetLength() > MAX_NAME_CHARS) return u"Network name can be up to 32 characters";
-    // Names travel as one byte a character: another character would reach
-    // the engine as a different name.
-    if (!NDesktopDialogs::IsNarrowText(name)) return u"Network name can hold only Latin-1 characters";
+    // A network name is at most 32 bytes, taken as UTF-8 as the spots list
+    // reads them.
+    if (NameBytes(name).size() > MAX_NAME_BYTES) return u"Network name can be up to 32 characters";
     const bool encrypted = enc != u"Disabled";
     if (encrypted) {
         if (key.IsEmpty() && IsOpenOrShared(auth)) return u"Please enter encryption key";
@@ -176,8 +178,9 @@ void CZuvoHiddenSpotDlg::OnOK() {
         NMsgBox::ShowWarnMB(refusal);
         return;
     }
+    const std::string nameBytes = NameBytes(name);
     CSsid ssid;
-    ssid = name.GetString();
+    ssid.assign(nameBytes.data(), static_cast<unsigned>(nameBytes.size()));
     CEncKey encKey;
     if (keyEnabled) encKey = key.GetString();
     uint16_t status;

@@ -71,6 +71,9 @@ protected:
     COLORREF m_DisabledTextColor = 0x939393;
     CFont m_Font;
     CBrush m_Brush;
+    // The background of the edit while disabled, in the disable colour.
+    CBrush m_DisabledBrush;
+    COLORREF m_DisabledBrushColor = 0;
     bool m_SelectOnFocus = false;
     CODFrame m_Frame;
     bool m_FirstLayout = true;

@@ -277,6 +277,17 @@ HBRUSH CODEdit::CtlColor(CDC* dc, UINT ctlColor) {
             else if (readOnly) dc->SetBkColor(m_ReadOnlyColor);
         }
     }
+    // A disabled edit shows on its disable colour, so that an empty one
+    // does not look as if it took typing.
+    if (ctlColor == CTLCOLOR_STATIC && !IsWindowEnabled()) {
+        if (!m_DisabledBrush.GetSafeHandle() || m_DisabledBrushColor != m_ReadOnlyColor) {
+            m_DisabledBrush.DeleteObject();
+            m_DisabledBrush.CreateSolidBrush(m_ReadOnlyColor);
+            m_DisabledBrushColor = m_ReadOnlyColor;
+        }
+        if (dc) dc->SetBkColor(m_ReadOnlyColor);
+        return static_cast<HBRUSH>(m_DisabledBrush.GetSafeHandle());
+    }
     return static_cast<HBRUSH>(m_Brush.GetSafeHandle());
 }
 

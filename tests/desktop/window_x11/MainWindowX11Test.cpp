@@ -97,6 +97,54 @@ TEST_F(MainWindowX11, ARealDoubleClickOnAnOpenNetworksRowConnectsIt) {
     db.SetGuiApInfoList({});
 }
 
+// At start the keys go to the shown page: the first key a user types into a
+// fresh window moves the spots list's selection; with the Wi-Fi help in the
+// spots view's place the focus lies in the help view. The users list of the
+// hidden page never has it.
+TEST_F(MainWindowX11, AtStartTheKeysGoToTheShownPage) {
+    for (const bool help : {false, true}) {
+        SCOPED_TRACE(help ? "Wi-Fi help" : "spots page");
+        CConductorDatabase& db = CConductorDatabase::GetInstance();
+        // The engine's status of a machine whose Wi-Fi works, or not.
+        db.SetDHCPServiceStarted(!help);
+        db.SetManualMode(true);
+        db.SetConnectedAP(CRefCountPtr<SGuiAPInfo>());
+        db.SetGuiApInfoList({OpenSpot("Harbour Cafe", 8.0f, 1), OpenSpot("Station Hall", 6.0f, 2)});
+        ASSERT_TRUE(CreateMainWindow());
+        ConnectRecorder recorder;
+        CSpotsListBox& list = m_dlg->SpotsView().List();
+        list.SetHost(&recorder);
+        ShowMainWindow();
+        const uint64_t xid = PlacedXWindow(m_dlg->m_hWnd);
+        ASSERT_NE(xid, 0u);
+        ASSERT_TRUE(PumpUntil([&] { return ActiveXWindow() == xid && ::GetForegroundWindow() == m_dlg->m_hWnd; }));
+        const HWND users = m_dlg->UsersView().List().m_hWnd;
+        EXPECT_NE(::GetFocus(), users);
+        if (help) {
+            ASSERT_TRUE(m_dlg->HelpView().IsWindowVisible());
+            const HWND focus = ::GetFocus();
+            EXPECT_TRUE(focus == m_dlg->HelpView().m_hWnd || ::IsChild(m_dlg->HelpView().m_hWnd, focus))
+                << "the focus lies outside the help view";
+        } else {
+            ASSERT_TRUE(PumpUntil([&] {
+                m_dlg->SpotsView().RefreshSpots(false);
+                return list.GetCount() > 2;
+            }));
+            EXPECT_EQ(::GetFocus(), list.m_hWnd);
+            const int before = list.GetCurSel();
+            ASSERT_EQ(zuvo::test::RunProgram({"xdotool", "key", "Down"}).exitCode, 0);
+            EXPECT_TRUE(PumpUntil([&] { return list.GetCurSel() != before; })) << "the key went elsewhere";
+            EXPECT_TRUE(recorder.connected.empty());
+        }
+        EXPECT_NE(::GetFocus(), users);
+        list.SetHost(nullptr);
+        db.SetGuiApInfoList({});
+        m_dlg->DestroyWindow();
+        m_dlg.reset();
+        g_pMainDlg = nullptr;
+    }
+}
+
 TEST_F(MainWindowX11, EscapeHidesTheWindowAndItsLoopRunsOn) {
     CConductorDatabase::GetInstance().SetClientLoggedIn(false);
     CUserPrefs::GetInstance().SetGuestUser();

@@ -3,6 +3,8 @@
 // (selected, focused). State changes are told as LVN_ITEMCHANGED; clicks as
 // NM_CLICK and NM_DBLCLK. Columns auto-size to their widest text (and header);
 // a column's right edge in the header row can be dragged to resize it.
+// Columns wider than the list together scroll sideways under a horizontal
+// scroll bar that the list shows and hides itself.
 #include <algorithm>
 #include <vector>
 
@@ -15,6 +17,7 @@ namespace {
 
 constexpr int kCellPadding = 6;  // on each side of a cell's text
 constexpr int kEdgeReach = 4;    // how near a column's edge a press takes it
+constexpr int kSideStep = 16;    // pixels a line step scrolls sideways
 
 struct Column {
     std::u16string title;
@@ -31,6 +34,10 @@ struct ViewRecord {
     DWORD exStyle = 0;
     int mark = -1;
     int top = 0;
+    // How far the columns are scrolled to the left, in pixels.
+    int left = 0;
+    // Set while the list shows or hides its horizontal bar (which sizes it).
+    bool placingBar = false;
     HFONT font = nullptr;
     int rowHeight = 17;
     // The column whose edge is being dragged, where the drag began and its width then.
@@ -91,7 +98,38 @@ int VisibleRows(HWND hwnd, const ViewRecord& r) {
     return std::max(1, static_cast<int>((rc.bottom - HeaderHeight(hwnd, r)) / std::max(1, r.rowHeight)));
 }
 
-void UpdateScrollBar(HWND hwnd, const ViewRecord& r) {
+int ColumnsWidth(const ViewRecord& r) {
+    int width = 0;
+    for (const Column& c : r.columns) width += c.width;
+    return width;
+}
+
+// The horizontal bar is there exactly while the columns are wider than the
+// client area (whose width the bar does not change), and the columns'
+// offset stays within what the bar can reach.
+void UpdateSideBar(HWND hwnd, ViewRecord& r) {
+    if (r.placingBar) return;
+    RECT rc{};
+    GetClientRect(hwnd, &rc);
+    const int total = ColumnsWidth(r);
+    const bool wide = total > rc.right;
+    if (wide != ((StyleOf(hwnd) & WS_HSCROLL) != 0)) {
+        r.placingBar = true;
+        ShowScrollBar(hwnd, SB_HORZ, wide ? TRUE : FALSE);
+        r.placingBar = false;
+    }
+    const int left = std::clamp(r.left, 0, std::max(0, total - static_cast<int>(rc.right)));
+    if (left != r.left) {
+        r.left = left;
+        InvalidateRect(hwnd, nullptr, FALSE);
+    }
+    if (!wide) return;
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, total - 1, static_cast<UINT>(rc.right), r.left, 0};
+    SetScrollInfo(hwnd, SB_HORZ, &si, TRUE);
+}
+
+void UpdateScrollBar(HWND hwnd, ViewRecord& r) {
+    UpdateSideBar(hwnd, r);
     if (!(StyleOf(hwnd) & WS_VSCROLL)) return;
     SCROLLINFO si{sizeof si,
                   SIF_RANGE | SIF_PAGE | SIF_POS,
@@ -111,13 +149,19 @@ void SetTop(HWND hwnd, ViewRecord& r, int top) {
     InvalidateRect(hwnd, nullptr, TRUE);
 }
 
-RECT RowRect(HWND hwnd, const ViewRecord& r, int item) {
+void SetLeft(HWND hwnd, ViewRecord& r, int left) {
     RECT rc{};
     GetClientRect(hwnd, &rc);
-    int width = 0;
-    for (const Column& c : r.columns) width += c.width;
+    left = std::clamp(left, 0, std::max(0, ColumnsWidth(r) - static_cast<int>(rc.right)));
+    if (left == r.left) return;
+    r.left = left;
+    UpdateScrollBar(hwnd, r);
+    InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+RECT RowRect(HWND hwnd, const ViewRecord& r, int item) {
     const int y = HeaderHeight(hwnd, r) + (item - r.top) * r.rowHeight;
-    return RECT{0, y, width, y + r.rowHeight};
+    return RECT{-r.left, y, ColumnsWidth(r) - r.left, y + r.rowHeight};
 }
 
 void Paint(HWND hwnd, ViewRecord& r, HDC dc) {
@@ -127,7 +171,7 @@ void Paint(HWND hwnd, ViewRecord& r, HDC dc) {
     HGDIOBJ old = SelectObject(dc, FontOr(r.font));
     SetBkMode(dc, TRANSPARENT);
     const int header = HeaderHeight(hwnd, r);
-    int x = 0;
+    int x = -r.left;
     if (header) {
         for (const Column& c : r.columns) {
             RECT cell{x, 0, x + c.width, header};
@@ -146,7 +190,7 @@ void Paint(HWND hwnd, ViewRecord& r, HDC dc) {
         const Row& row = r.rows[static_cast<size_t>(i)];
         const RECT box = RowRect(hwnd, r, i);
         const bool selected = (row.state & LVIS_SELECTED) != 0;
-        x = 0;
+        x = box.left;
         for (size_t c = 0; c < r.columns.size(); ++c) {
             RECT cell{x, box.top, x + r.columns[c].width, box.bottom};
             const bool lit = selected && (full || c == 0);
@@ -177,7 +221,7 @@ int ItemAt(HWND hwnd, const ViewRecord& r, POINT p) {
 // (the rightmost one, so that a column dragged to no width can be widened again), or -1.
 int EdgeAt(HWND hwnd, const ViewRecord& r, POINT p) {
     if (p.y < 0 || p.y >= HeaderHeight(hwnd, r)) return -1;
-    int x = 0, found = -1;
+    int x = -r.left, found = -1;
     for (size_t i = 0; i < r.columns.size(); ++i) {
         x += r.columns[i].width;
         if (p.x >= x - kEdgeReach && p.x <= x + kEdgeReach) found = static_cast<int>(i);
@@ -242,6 +286,7 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         r.columns.insert(r.columns.begin() + at, c);
         for (Row& row : r.rows)
             if (static_cast<size_t>(at) <= row.texts.size()) row.texts.insert(row.texts.begin() + at, std::u16string());
+        UpdateSideBar(hwnd, r);
         InvalidateRect(hwnd, nullptr, TRUE);
         return at;
     }
@@ -251,6 +296,7 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         r.columns.erase(r.columns.begin() + at);
         for (Row& row : r.rows)
             if (static_cast<size_t>(at) < row.texts.size()) row.texts.erase(row.texts.begin() + at);
+        UpdateSideBar(hwnd, r);
         InvalidateRect(hwnd, nullptr, TRUE);
         return TRUE;
     }
@@ -279,6 +325,7 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             width = widest + 2 * kCellPadding;
         }
         r.columns[static_cast<size_t>(at)].width = std::max(0, width);
+        UpdateSideBar(hwnd, r);
         InvalidateRect(hwnd, nullptr, TRUE);
         return TRUE;
     }
@@ -405,6 +452,22 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     }
+    case WM_HSCROLL: {
+        RECT rc{};
+        GetClientRect(hwnd, &rc);
+        switch (LOWORD(wParam)) {
+        case SB_LINELEFT: SetLeft(hwnd, r, r.left - kSideStep); break;
+        case SB_LINERIGHT: SetLeft(hwnd, r, r.left + kSideStep); break;
+        case SB_PAGELEFT: SetLeft(hwnd, r, r.left - rc.right); break;
+        case SB_PAGERIGHT: SetLeft(hwnd, r, r.left + rc.right); break;
+        case SB_LEFT: SetLeft(hwnd, r, 0); break;
+        case SB_RIGHT: SetLeft(hwnd, r, ColumnsWidth(r)); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: SetLeft(hwnd, r, static_cast<SHORT>(HIWORD(wParam))); break;
+        default: break;
+        }
+        return 0;
+    }
     case WM_MOUSEWHEEL: SetTop(hwnd, r, r.top - 3 * (GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA)); return 0;
     case WM_SETCURSOR: {
         POINT p{};
@@ -420,6 +483,7 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (r.dragColumn >= 0 && r.dragColumn < static_cast<int>(r.columns.size())) {
             r.columns[static_cast<size_t>(r.dragColumn)].width = std::max(
                 0, r.dragFromWidth + GET_X_LPARAM(lParam) - r.dragFromX);
+            UpdateSideBar(hwnd, r);
             InvalidateRect(hwnd, nullptr, FALSE);
         }
         return 0;
@@ -459,6 +523,8 @@ LRESULT ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case VK_END: to = Count(r) - 1; break;
         case VK_PRIOR: to = focus - VisibleRows(hwnd, r); break;
         case VK_NEXT: to = focus + VisibleRows(hwnd, r); break;
+        case VK_LEFT:
+        case VK_RIGHT: SendMessageW(hwnd, WM_HSCROLL, wParam == VK_LEFT ? SB_LINELEFT : SB_LINERIGHT, 0); return 0;
         default: return 0;
         }
         if (Count(r) == 0) return 0;

@@ -113,5 +113,76 @@ TEST_F(ListViewTest, HeaderEdgeDragResizesItsColumnOnly) {
     list.DestroyWindow();
 }
 
+// Columns wider than the list scroll sideways under a horizontal bar that
+// the list shows itself while they do not fit: the header and the rows move
+// together, a press on the bar's right arrow scrolls, and once the columns
+// fit again the bar goes and the first column starts at the left edge.
+TEST_F(ListViewTest, ColumnsWiderThanTheListScrollSidewaysUnderABarOfItsOwn) {
+    CListCtrl list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 300, 200), CWnd::FromHandle(host_), 96));
+    for (int c = 0; c < 4; ++c) list.InsertColumn(c, u"Column", LVCFMT_LEFT, 60);
+    list.InsertItem(0, u"first");
+    auto hasBar = [&list] { return (list.GetStyle() & WS_HSCROLL) != 0; };
+    auto rowLeft = [&list] {
+        RECT row{};
+        ::SendMessageW(list.m_hWnd, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+        return row;
+    };
+    EXPECT_FALSE(hasBar()) << "240 pixels of columns fit";
+
+    list.SetColumnWidth(3, 160);
+    ASSERT_TRUE(hasBar()) << "340 pixels of columns in 300";
+    RECT client{};
+    list.GetClientRect(&client);
+    EXPECT_EQ(client.right, 300);
+    EXPECT_EQ(client.bottom, 200 - ::GetSystemMetrics(SM_CYHSCROLL));
+    SCROLLINFO si{sizeof si, SIF_ALL, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(::GetScrollInfo(list.m_hWnd, SB_HORZ, &si));
+    EXPECT_EQ(si.nMin, 0);
+    EXPECT_EQ(si.nMax, 339);
+    EXPECT_EQ(si.nPage, 300u);
+    EXPECT_EQ(si.nPos, 0);
+
+    // A press on the bar's right arrow (the bar lies under the client area).
+    ClickIn(list.m_hWnd, client.right - 3, client.bottom + 3);
+    const int stepped = -rowLeft().left;
+    EXPECT_GT(stepped, 0);
+    EXPECT_EQ(::GetScrollPos(list.m_hWnd, SB_HORZ), stepped);
+    // The header moved with the rows: the edge of the first column is now
+    // found where it shows.
+    list.SendMessage(WM_HSCROLL, SB_RIGHT, 0);
+    EXPECT_EQ(rowLeft().left, -40);
+    EXPECT_EQ(rowLeft().right, 300) << "the last column ends at the list's right edge";
+    const int headerY = rowLeft().top / 2;
+    POINT a{60 - 40 + 1, headerY}, b{60 - 40 + 21, headerY};
+    ::ClientToScreen(list.m_hWnd, &a);
+    ::ClientToScreen(list.m_hWnd, &b);
+    zuvo::ui::headless::MouseDown(a.x, a.y);
+    zuvo::ui::headless::MouseMove(b.x, b.y);
+    zuvo::ui::headless::MouseUp(b.x, b.y);
+    Pump();
+    EXPECT_EQ(list.GetColumnWidth(0), 80);
+    list.SendMessage(WM_HSCROLL, SB_LEFT, 0);
+    EXPECT_EQ(rowLeft().left, 0);
+    // The right and left arrow keys scroll a step each way.
+    list.SetFocus();
+    zuvo::ui::headless::KeyPress(VK_RIGHT);
+    Pump();
+    EXPECT_EQ(rowLeft().left, -stepped);
+    zuvo::ui::headless::KeyPress(VK_LEFT);
+    Pump();
+    EXPECT_EQ(rowLeft().left, 0);
+
+    // Scrolled, then narrowed until the columns fit: no bar, no offset.
+    list.SendMessage(WM_HSCROLL, SB_RIGHT, 0);
+    list.SetColumnWidth(3, 40);
+    list.SetColumnWidth(0, 40);
+    EXPECT_FALSE(hasBar());
+    EXPECT_EQ(rowLeft().left, 0);
+    list.GetClientRect(&client);
+    EXPECT_EQ(client.bottom, 200);
+    list.DestroyWindow();
+}
+
 }  // namespace
 }  // namespace zuvo::test
