@@ -4,12 +4,14 @@
 // of the spots list connects that spot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "CConductorDatabase.h"
 #include "CMainDlg.h"
@@ -23,6 +25,7 @@
 #include "SpotDrawing.h"
 #include "X11TestClient.h"
 #include "X11TestSupport.h"
+#include "platform/ui/X11.h"
 #include "platform/ui/afx/CWinApp.h"
 #include "zuvo/resources/LangIds.h"
 
@@ -183,6 +186,62 @@ TEST_F(MainWindowX11, EscapeHidesTheWindowAndItsLoopRunsOn) {
     EXPECT_TRUE(hidden) << "Escape left the window on the screen";
     EXPECT_FALSE(endedByEscape) << "Escape ended the program's loop";
     EXPECT_EQ(result, IDOK);
+}
+
+// The box that says the service stopped, opened while the window is hidden
+// in the tray: the window the tray brings back comes up under the box, as
+// the window manager stacks them.
+TEST_F(MainWindowX11, TheServiceStoppedBoxStaysAboveTheWindowTheTrayBringsBack) {
+    ASSERT_TRUE(CreateMainWindow());
+    ShowMainWindow();
+    const HWND main = m_dlg->m_hWnd;
+    ASSERT_NE(PlacedXWindow(main), 0u);
+    m_dlg->ShowWindow(SW_HIDE);  // the close button's way to the tray
+    ASSERT_TRUE(PumpUntil([&] {
+        return zuvo::test::RunProgram({"xwininfo", "-id", Hex(zuvo::ui::x11::XWindowOf(main))})
+                   .output.find("IsUnMapped") != std::string::npos;
+    }));
+    // The user, from a thread of its own while the box's loop serves the windows.
+    std::atomic<HWND> box{nullptr};
+    std::atomic<bool> boxPlaced{false}, mainBack{false}, boxAbove{false};
+    std::string stacking;
+    std::thread user([&] {
+        PollUntil(
+            [&] {
+                HWND found = nullptr;
+                for (HWND w = ::GetTopWindow(nullptr); w && !found; w = ::GetWindow(w, GW_HWNDNEXT))
+                    if (::GetWindow(w, GW_OWNER) == main && ::IsWindowVisible(w)) found = w;
+                box = found;
+                return found != nullptr;
+            },
+            30000);
+        const uint64_t boxX = box ? PlacedXWindow(box, false) : 0;
+        boxPlaced = boxX != 0;
+        if (boxPlaced) {
+            // The tray's "open".
+            ::PostMessageW(main, CMainDlg::WM_NOTICE_RESULT, 0, 4);
+            const uint64_t mainX = PollUntil([&] { return ::IsWindowVisible(main) != FALSE; })
+                                       ? PlacedXWindow(main, false)
+                                       : 0;
+            mainBack = mainX != 0;
+            boxAbove = mainBack && PollUntil([&] {
+                           const std::vector<uint64_t> order = PropNumbers(
+                               "root", "_NET_CLIENT_LIST_STACKING");  // bottom first
+                           const auto b = std::find(order.begin(), order.end(), boxX),
+                                      m = std::find(order.begin(), order.end(), mainX);
+                           return b != order.end() && m != order.end() && b > m;
+                       });
+            stacking = Tool({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"}) + " box " + Hex(boxX) + " main " +
+                       Hex(mainX);
+        }
+        if (box) ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    });
+    // Warden's keep-alive failed: the window says so in its box.
+    m_dlg->SendMessage(CMainDlg::WM_ENGINE_SESSION, 0, 0);
+    user.join();
+    ASSERT_TRUE(boxPlaced) << "no box on the screen";
+    ASSERT_TRUE(mainBack) << "the tray's open did not bring the window back";
+    EXPECT_TRUE(boxAbove) << "the box lies under the window: " << stacking;
 }
 
 TEST_F(MainWindowX11, ARealClickOnTheCaptionBarExpandsTheHeaderAndTheScreenShowsTheDump) {

@@ -95,11 +95,8 @@ std::u16string TextOf(HWND tip, TipRecord& r, const Tool& t) {
     return std::u16string(info.szText, std::find(info.szText, info.szText + 80, u'\0'));
 }
 
-void Show(HWND tip, TipRecord& r) {
-    if (r.current < 0 || !r.active) return;
-    const Tool& t = r.tools[static_cast<size_t>(r.current)];
-    r.text = TextOf(tip, r, t);
-    if (r.text.empty()) return;
+// The tip's window size for its text.
+SIZE SizeFor(HWND tip, const TipRecord& r, const RECT& work) {
     HDC dc = GetDC(tip);
     HGDIOBJ old = SelectObject(dc, FontOr(r.font));
     RECT box{0, 0, r.maxWidth > 0 ? r.maxWidth : 100000, 0};
@@ -107,9 +104,18 @@ void Show(HWND tip, TipRecord& r) {
               DT_CALCRECT | DT_NOPREFIX | (r.maxWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE));
     SelectObject(dc, old);
     ReleaseDC(tip, dc);
+    return SIZE{std::min<LONG>(box.right + 8, work.right - work.left), box.bottom + 6};
+}
+
+void Show(HWND tip, TipRecord& r) {
+    if (r.current < 0 || !r.active) return;
+    const Tool& t = r.tools[static_cast<size_t>(r.current)];
+    r.text = TextOf(tip, r, t);
+    if (r.text.empty()) return;
     RECT work{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    int w = std::min<int>(box.right + 8, work.right - work.left), h = box.bottom + 6;
+    const SIZE size = SizeFor(tip, r, work);
+    const int w = size.cx, h = size.cy;
     POINT at{};
     GetCursorPos(&at);
     int x = std::clamp<int>(at.x, work.left, std::max<int>(work.left, work.right - w));
@@ -273,7 +279,19 @@ LRESULT TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             t.callback = ti->lpszText == LPSTR_TEXTCALLBACKW;
             t.text = (!t.callback && ti->lpszText && !IS_INTRESOURCE(ti->lpszText)) ? ti->lpszText : u"";
             if (r.shown && i == r.current) {
+                // The shown tip follows its tool's text where it stands; no text, no tip.
                 r.text = TextOf(hwnd, r, t);
+                if (r.text.empty()) {
+                    Hide(hwnd, r);
+                    return 0;
+                }
+                RECT work{}, at{};
+                SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+                GetWindowRect(hwnd, &at);
+                const SIZE size = SizeFor(hwnd, r, work);
+                const int x = std::clamp<int>(at.left, work.left, std::max<int>(work.left, work.right - size.cx));
+                const int y = std::clamp<int>(at.top, work.top, std::max<int>(work.top, work.bottom - size.cy));
+                SetWindowPos(hwnd, HWND_TOPMOST, x, y, size.cx, size.cy, SWP_NOACTIVATE);
                 InvalidateRect(hwnd, nullptr, TRUE);
             }
         }

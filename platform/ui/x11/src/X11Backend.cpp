@@ -108,8 +108,9 @@ struct XWin {
     DWORD exStyle = 0;
     DWORD style = 0;
     HWND owner = nullptr;
-    int alpha = -1;      // the opacity the server has (-1: not set yet)
-    int ownAlpha = 255;  // the window's layered alpha
+    Window transientFor = 0;  // the owner's X window as WM_TRANSIENT_FOR names it
+    int alpha = -1;           // the opacity the server has (-1: not set yet)
+    int ownAlpha = 255;       // the window's layered alpha
     bool attention = false;
     // Pixels: a cairo surface over the shared-memory image when the server
     // shares memory with us, else over our own buffer.
@@ -961,6 +962,7 @@ private:
             w.mapped = true;
             w.iconic = iconic;
             w.dirty = w.dirtyAll = true;
+            OwnerMapped(hwnd);
         } else if (iconic && !w.iconic) {
             XIconifyWindow(m_dpy, w.xid, m_screenNo);
             w.iconic = true;
@@ -968,6 +970,7 @@ private:
             XMapWindow(m_dpy, w.xid);
             w.iconic = false;
             w.dirty = w.dirtyAll = true;
+            OwnerMapped(hwnd);
         }
         if (s.foreground && !w.overrideRedirect && m_xActive != hwnd && m_pendingActive != hwnd) {
             SetInputHint(w, true);
@@ -1054,12 +1057,8 @@ private:
                             reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
             XStoreName(m_dpy, w.xid, title.c_str());
         }
-        if (s.owner != w.owner) {
-            w.owner = s.owner;
-            auto o = m_windows.find(s.owner);
-            if (o != m_windows.end()) XSetTransientForHint(m_dpy, w.xid, o->second.xid);
-            else XDeleteProperty(m_dpy, w.xid, XA_WM_TRANSIENT_FOR);
-        }
+        w.owner = s.owner;
+        NameOwner(w, false);
         const bool noActivate = (s.exStyle & WS_EX_NOACTIVATE) != 0;
         if (noActivate && w.inputHint && !s.foreground) SetInputHint(w, false);
         if (!w.overrideRedirect) {
@@ -1085,6 +1084,28 @@ private:
         ApplyOpacity(w);
         w.exStyle = s.exStyle;
         w.style = s.style | 0x1;  // never 0 once seen
+    }
+
+    // WM_TRANSIENT_FOR names the owner's X window, which the owner may get
+    // only after its box (a box opened while the owner was never shown).
+    // `again` writes it even when unchanged: a window manager links a
+    // transient to its owner when it reads the property, and forgets the
+    // link when the owner is withdrawn (hidden to the tray), so the box
+    // would lie under its owner once the owner comes back.
+    void NameOwner(XWin& w, bool again) {
+        auto o = w.owner ? m_windows.find(w.owner) : m_windows.end();
+        const Window want = o != m_windows.end() ? o->second.xid : 0;
+        if (want == w.transientFor && !again) return;
+        if (want) XSetTransientForHint(m_dpy, w.xid, want);
+        else if (w.transientFor) XDeleteProperty(m_dpy, w.xid, XA_WM_TRANSIENT_FOR);
+        w.transientFor = want;
+    }
+
+    // The owner is on the screen again: its shown boxes are named its own
+    // anew, before the owner is activated, so that they come up with it.
+    void OwnerMapped(HWND owner) {
+        for (auto& [hwnd, o] : m_windows)
+            if (o.owner == owner && o.mapped && !o.overrideRedirect) NameOwner(o, true);
     }
 
     // The window's layered alpha, under an animation's while one runs.
@@ -1161,6 +1182,8 @@ private:
                 ++f;
             }
         }
+        for (auto& [other, o] : m_windows)
+            if (o.transientFor == w.xid) o.transientFor = 0;
         m_byX.erase(w.xid);
         if (w.ic) XDestroyIC(w.ic);
         XDestroyWindow(m_dpy, w.xid);

@@ -89,6 +89,62 @@ TEST_F(TooltipTest, CallbackToolShowsItsTextWrappedAfterTheDelayAndAClickHidesIt
     fw.DestroyWindow();
 }
 
+// A tool's new text while its tip shows: the tip takes the text's size
+// where it stands; an empty text takes the tip away.
+TEST_F(TooltipTest, ATipShownFollowsItsToolsNewTextAndGoesWithAnEmptyOne) {
+    HWND label = Make(u"Static", u"hover me", SS_NOTIFY, 20, 20, 120, 20, 63);
+    HWND tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0, host_,
+                               nullptr, nullptr, nullptr);
+    ASSERT_NE(tip, nullptr);
+    SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, 400);
+    SendMessageW(tip, TTM_SETDELAYTIME, TTDT_INITIAL, MAKELPARAM(20, 0));
+    std::u16string text = u"short";
+    TTTOOLINFOW ti{};
+    ti.cbSize = sizeof ti;
+    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    ti.hwnd = host_;
+    ti.uId = reinterpret_cast<UINT_PTR>(label);
+    ti.lpszText = text.data();
+    ASSERT_TRUE(SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti)));
+    POINT p{30, 10};
+    ClientToScreen(label, &p);
+    zuvo::ui::headless::MouseMove(p.x, p.y);
+    ASSERT_TRUE(WaitVisibleTt(tip, true));
+    RECT before{};
+    GetWindowRect(tip, &before);
+
+    auto sizeOf = [&](const std::u16string& t) {
+        HDC dc = GetDC(tip);
+        HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+        RECT box{0, 0, 400, 0};
+        DrawTextW(dc, t.c_str(), static_cast<int>(t.size()), &box, DT_CALCRECT | DT_NOPREFIX | DT_WORDBREAK);
+        SelectObject(dc, old);
+        ReleaseDC(tip, dc);
+        return SIZE{box.right + 8, box.bottom + 6};
+    };
+    struct Case {
+        std::u16string text;
+    };
+    for (const Case& c : {Case{u"a much longer text than the first one"}, Case{u"two\nlines"}, Case{u"x"}}) {
+        text = c.text;
+        ti.lpszText = text.data();
+        SendMessageW(tip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&ti));
+        EXPECT_TRUE(IsWindowVisible(tip));
+        RECT r{};
+        GetWindowRect(tip, &r);
+        const SIZE want = sizeOf(c.text);
+        EXPECT_EQ(r.right - r.left, want.cx) << "width for " << std::string(c.text.begin(), c.text.end());
+        EXPECT_EQ(r.bottom - r.top, want.cy) << "height for " << std::string(c.text.begin(), c.text.end());
+        EXPECT_EQ(r.left, before.left);
+        EXPECT_EQ(r.top, before.top);
+    }
+    text.clear();
+    ti.lpszText = text.data();
+    SendMessageW(tip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&ti));
+    EXPECT_FALSE(IsWindowVisible(tip)) << "an empty text still shows";
+    DestroyWindow(tip);
+}
+
 }  // namespace
 }  // namespace zuvo::test
 

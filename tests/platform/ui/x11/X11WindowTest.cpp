@@ -751,3 +751,83 @@ TEST_F(X11, BlendFadesInAndFlashAsksForAttention) {
 }
 
 }  // namespace
+
+// ---- An owned box stays above its owner ---------------------------------------
+
+// How the owner stands when its box opens, and how the user brings it back.
+struct OwnedBoxCase {
+    const char* name;
+    int ownerShownBefore;  // SW_HIDE (in the tray), SW_SHOW, SW_MINIMIZE; -1: never shown
+    bool otherActive;      // another window of the display is active when the box opens
+};
+
+void PrintTo(const OwnedBoxCase& c, std::ostream* os) { *os << c.name; }
+
+class X11OwnedBox : public X11, public ::testing::WithParamInterface<OwnedBoxCase> {};
+
+// Where `xid` stands in the window manager's stacking (bottom first); -1 when absent.
+long StackIndex(const std::vector<uint64_t>& stacking, uint64_t xid) {
+    auto it = std::find(stacking.begin(), stacking.end(), xid);
+    return it == stacking.end() ? -1 : static_cast<long>(it - stacking.begin());
+}
+
+TEST_P(X11OwnedBox, TheBoxStaysAboveItsOwnerWhenTheOwnerComesBack) {
+    const OwnedBoxCase& c = GetParam();
+    HWND owner = MakeWindow(WS_OVERLAPPEDWINDOW, 0, 100, 100, 500, 400);
+    if (c.ownerShownBefore >= 0) {
+        ShowWindow(owner, SW_SHOW);
+        ASSERT_NE(PlacedXWindow(owner), 0u);
+        if (c.ownerShownBefore != SW_SHOW) ShowWindow(owner, c.ownerShownBefore);
+    }
+    HWND other = nullptr;
+    uint64_t otherX = 0;
+    if (c.otherActive) {
+        other = MakeWindow(WS_OVERLAPPEDWINDOW, 0, 50, 50, 700, 600);
+        ShowWindow(other, SW_SHOW);
+        otherX = PlacedXWindow(other);
+        ASSERT_NE(otherX, 0u);
+        ASSERT_TRUE(PumpUntil([&] { return ActiveXWindow() == otherX; }));
+    }
+    // The box opens over its owner, which it disables as a modal box does.
+    HWND box = CreateWindowExW(WS_EX_DLGMODALFRAME, X11::kRecordingClass, u"box", WS_POPUP | WS_CAPTION, 250, 250, 220,
+                               120, owner, nullptr, nullptr, nullptr);
+    ASSERT_NE(box, nullptr);
+    EnableWindow(owner, FALSE);
+    ShowWindow(box, SW_SHOW);
+    const uint64_t boxX = PlacedXWindow(box);
+    ASSERT_NE(boxX, 0u);
+
+    // The user brings the owner back (from the tray, a second start, the
+    // task bar) and it comes forward.
+    ShowWindow(owner, c.ownerShownBefore == SW_MINIMIZE ? SW_RESTORE : SW_SHOW);
+    SetForegroundWindow(owner);
+    const uint64_t ownerX = PlacedXWindow(owner);
+    ASSERT_NE(ownerX, 0u);
+    ASSERT_TRUE(zuvo::ui::x11::Sync());
+    auto boxAboveOwner = [&] {
+        const auto stacking = PropNumbers("root", "_NET_CLIENT_LIST_STACKING");
+        const long b = StackIndex(stacking, boxX), o = StackIndex(stacking, ownerX);
+        return b >= 0 && o >= 0 && b > o && (!otherX || b > StackIndex(stacking, otherX));
+    };
+    EXPECT_TRUE(PumpUntil(boxAboveOwner))
+        << Tool({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"}) << " box " << Hex(boxX) << " owner " << Hex(ownerX);
+    // The window manager knows the box for the owner's.
+    EXPECT_NE(Tool({"xprop", "-id", Hex(boxX), "WM_TRANSIENT_FOR"}).find(Hex(ownerX)), std::string::npos);
+    // Another raise of the owner leaves the box above it.
+    SetForegroundWindow(box);
+    SetForegroundWindow(owner);
+    ASSERT_TRUE(zuvo::ui::x11::Sync());
+    EXPECT_TRUE(PumpUntil(boxAboveOwner));
+    EnableWindow(owner, TRUE);
+    DestroyWindow(box);
+    if (other) DestroyWindow(other);
+}
+
+INSTANTIATE_TEST_SUITE_P(OwnerStates, X11OwnedBox,
+                         ::testing::Values(OwnedBoxCase{"HiddenInTheTray", SW_HIDE, false},
+                                           OwnedBoxCase{"NeverShown", -1, false},
+                                           OwnedBoxCase{"Minimised", SW_MINIMIZE, false},
+                                           OwnedBoxCase{"Shown", SW_SHOW, false},
+                                           OwnedBoxCase{"HiddenWhileAnotherIsActive", SW_HIDE, true},
+                                           OwnedBoxCase{"ShownWhileAnotherIsActive", SW_SHOW, true}),
+                         [](const ::testing::TestParamInfo<OwnedBoxCase>& info) { return info.param.name; });

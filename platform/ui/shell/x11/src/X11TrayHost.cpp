@@ -19,6 +19,8 @@
 #include "platform/Text.h"
 #include "platform/Threads.h"
 #include "platform/ui/Backend.h"
+#include "platform/ui/CommonControls.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Paint.h"
@@ -48,10 +50,15 @@ int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
 // The balloon: a popup window of ours on a thread of its own (so it shows
 // and closes whatever the icon's owner is doing), beside the icon or at the
 // work area's corner; it closes after 10 seconds or when clicked, and tells
-// the icon's owner which.
+// the icon's owner which. The same thread shows an icon's tip while the
+// pointer rests on the icon: the window system's own tooltip, whose tool is
+// the balloon's window, fed with the pointer's moves over the icon.
 class Balloon {
 public:
     static constexpr UINT kShow = WM_APP + 1;
+    static constexpr UINT kTip = WM_APP + 2;
+    // The tip's widest line before it wraps (a tip's "\n" breaks its line).
+    static constexpr int kTipWidth = 400;
     static constexpr UINT_PTR kTimeoutTimer = 1;
     static constexpr UINT kTimeoutMs = 10000;
     static constexpr int kWidth = 260;
@@ -79,8 +86,88 @@ public:
         PostMessageW(m_window, kShow, 0, 0);
     }
     HWND Handle() const { return m_window; }
+    HWND TipHandle() const { return m_tip; }
+
+    // The pointer is over the icon whose tip is `text` (the cursor's place
+    // already set), or pressed a button there (`press`).
+    void Hover(HWND owner, UINT id, std::u16string text, bool press) {
+        Tip(TipEvent{owner, id, std::move(text), press ? TipEvent::Press : TipEvent::Over});
+    }
+    // The pointer left the icon.
+    void Leave(HWND owner, UINT id) { Tip(TipEvent{owner, id, {}, TipEvent::Leave}); }
+    // The icon's tip changed: a shown tip follows it.
+    void TipText(HWND owner, UINT id, std::u16string text) {
+        Tip(TipEvent{owner, id, std::move(text), TipEvent::Text});
+    }
 
 private:
+    struct TipEvent {
+        HWND owner = nullptr;
+        UINT id = 0;
+        std::u16string text;
+        enum What { Over, Press, Leave, Text } what = Over;
+    };
+
+    void Tip(TipEvent e) {
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            m_tips.push_back(std::move(e));
+        }
+        PostMessageW(m_window, kTip, 0, 0);
+    }
+
+    // The tooltip sees the moves of the icon under the pointer as moves over
+    // its tool, and anything else as moves off it: its own delays, placing
+    // and drawing then show the tip as over any window.
+    void Relay(UINT msg, bool over) {
+        MSG m{over ? m_window : nullptr, msg, 0, 0, 0, POINT{}};
+        SendMessageW(m_tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
+    }
+
+    void SetTipText(const std::u16string& text) {
+        TTTOOLINFOW ti{};
+        ti.cbSize = sizeof ti;
+        ti.uFlags = TTF_IDISHWND;
+        ti.hwnd = m_window;
+        ti.uId = reinterpret_cast<UINT_PTR>(m_window);
+        ti.lpszText = const_cast<LPWSTR>(text.c_str());
+        SendMessageW(m_tip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&ti));
+        m_tipText = text;
+    }
+
+    void ApplyTips() {
+        std::deque<TipEvent> events;
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            events.swap(m_tips);
+        }
+        for (TipEvent& e : events) {
+            const bool same = e.owner == m_tipOwner && e.id == m_tipId;
+            switch (e.what) {
+            case TipEvent::Over:
+                if (!same) {
+                    Relay(WM_MOUSEMOVE, false);
+                    m_tipOwner = e.owner, m_tipId = e.id;
+                }
+                if (!same || e.text != m_tipText) SetTipText(e.text);
+                Relay(WM_MOUSEMOVE, true);
+                break;
+            case TipEvent::Press:
+                if (same) Relay(WM_LBUTTONDOWN, true);
+                break;
+            case TipEvent::Leave:
+                if (same) {
+                    Relay(WM_MOUSEMOVE, false);
+                    m_tipOwner = nullptr, m_tipId = 0;
+                }
+                break;
+            case TipEvent::Text:
+                if (same && e.text != m_tipText) SetTipText(e.text);
+                break;
+            }
+        }
+    }
+
     struct Shown {
         HWND owner = nullptr;
         UINT id = 0;
@@ -94,6 +181,7 @@ private:
         if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
         switch (msg) {
         case kShow: self->Apply(); return 0;
+        case kTip: self->ApplyTips(); return 0;
         case WM_TIMER:
             if (wParam == kTimeoutTimer) self->Close(NIN_BALLOONTIMEOUT);
             return 0;
@@ -167,6 +255,17 @@ private:
         m_window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, u"ZuvoTrayBalloon", u"",
                                    WS_POPUP, 0, 0, kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
         SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        zuvo::ui::RegisterStandardControls();
+        m_tip = CreateWindowExW(WS_EX_TOPMOST, u"tooltips_class32", u"", WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0, 0,
+                                0, 0, nullptr, nullptr, nullptr, nullptr);
+        SendMessageW(m_tip, TTM_SETMAXTIPWIDTH, 0, kTipWidth);
+        TTTOOLINFOW ti{};
+        ti.cbSize = sizeof ti;
+        ti.uFlags = TTF_IDISHWND;
+        ti.hwnd = m_window;
+        ti.uId = reinterpret_cast<UINT_PTR>(m_window);
+        ti.lpszText = const_cast<LPWSTR>(u"");
+        SendMessageW(m_tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
         {
             std::lock_guard<std::mutex> g(m_lock);
             m_started = true;
@@ -180,8 +279,13 @@ private:
     std::condition_variable m_ready;
     bool m_started = false;
     HWND m_window = nullptr;
-    Shown m_next;   // under m_lock
-    Shown m_shown;  // the balloon thread's own
+    HWND m_tip = nullptr;
+    Shown m_next;                 // under m_lock
+    std::deque<TipEvent> m_tips;  // under m_lock
+    HWND m_tipOwner = nullptr;    // the icon under the pointer (the balloon thread's own)
+    UINT m_tipId = 0;
+    std::u16string m_tipText;  // the tool's text
+    Shown m_shown;             // the balloon thread's own
 };
 
 class X11TrayHost : public zuvo::ui::TrayHost {
@@ -225,6 +329,7 @@ public:
             it->second.icon = icon;
             Name(it->second);
             Draw(it->second);
+            if (changed & NIF_TIP) m_balloon.TipText(icon.owner, icon.id, icon.tip);
             if (changed & NIF_INFO) {
                 if (icon.balloonText.empty()) m_balloon.Hide(icon.owner, icon.id);
                 else m_balloon.Show(icon.owner, icon.id, icon.balloonTitle, icon.balloonText, Anchor(it->second));
@@ -233,6 +338,7 @@ public:
     }
     void Remove(HWND owner, UINT id) override {
         m_balloon.Hide(owner, id);
+        m_balloon.Leave(owner, id);
         Queue([this, owner, id] {
             auto it = m_icons.find({owner, id});
             if (it == m_icons.end()) return;
@@ -241,6 +347,7 @@ public:
         });
     }
     HWND BalloonWindow() const { return m_balloon.Handle(); }
+    HWND TipWindow() const { return m_balloon.TipHandle(); }
     uint64_t WindowOf(HWND owner, UINT id) {
         std::lock_guard<std::mutex> g(m_windowsLock);
         auto it = m_windows.find({owner, id});
@@ -277,7 +384,8 @@ private:
         if (i.window) XDestroyWindow(m_dpy, i.window);
         XSetWindowAttributes a{};
         a.background_pixel = kBackground;
-        a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | StructureNotifyMask;
+        a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
+                       LeaveWindowMask | StructureNotifyMask;
         i.window = XCreateWindow(m_dpy, m_root, 0, 0, kIconWindowSize, kIconWindowSize, 0, CopyFromParent, InputOutput,
                                  CopyFromParent, CWBackPixel | CWEventMask, &a);
         {
@@ -388,7 +496,9 @@ private:
         Icon* i = ByWindow(e.xany.window);
         if (!i) return;
         // Clicks and moves another client sent (XSendEvent) are not the user's.
-        if (e.xany.send_event && (e.type == ButtonPress || e.type == ButtonRelease || e.type == MotionNotify)) return;
+        if (e.xany.send_event && (e.type == ButtonPress || e.type == ButtonRelease || e.type == MotionNotify ||
+                                  e.type == EnterNotify || e.type == LeaveNotify))
+            return;
         const HWND owner = i->icon.owner;
         const UINT id = i->icon.id;
         // The owner asks GetCursorPos where the click was (its menu opens there).
@@ -399,8 +509,18 @@ private:
         case Expose:
         case MapNotify:
         case ConfigureNotify: Draw(*i); break;
-        case MotionNotify: zuvo::ui::TrayIconEvent(owner, id, WM_MOUSEMOVE); break;
+        case EnterNotify:
+            if (e.xcrossing.mode != NotifyNormal) break;  // a grab's end is no new hover
+            zuvo::ui::InputCursorAt(POINT{e.xcrossing.x_root, e.xcrossing.y_root});
+            m_balloon.Hover(owner, id, i->icon.tip, false);
+            break;
+        case LeaveNotify: m_balloon.Leave(owner, id); break;
+        case MotionNotify:
+            m_balloon.Hover(owner, id, i->icon.tip, false);
+            zuvo::ui::TrayIconEvent(owner, id, WM_MOUSEMOVE);
+            break;
         case ButtonPress:
+            m_balloon.Hover(owner, id, i->icon.tip, true);
             if (e.xbutton.button == Button1) {
                 const long now = NowMs();
                 const bool twice = now - i->lastLeftPress < kDoubleClickMs;
@@ -477,6 +597,11 @@ bool UseTrayHost() {
 HWND TrayBalloonWindow() {
     std::lock_guard<std::mutex> g(g_hostLock);
     return g_host ? g_host->BalloonWindow() : nullptr;
+}
+
+HWND TrayTipWindow() {
+    std::lock_guard<std::mutex> g(g_hostLock);
+    return g_host ? g_host->TipWindow() : nullptr;
 }
 
 uint64_t TrayIconWindow(HWND owner, UINT id) {

@@ -14,6 +14,9 @@
 #include <functional>
 #include <cstdlib>
 #include <cmath>
+#include <algorithm>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -361,6 +364,111 @@ TEST_F(X11Tray, UnderARealTrayTheIconHasItsSizeShowsAndTakesClicks) {
     ASSERT_TRUE(RunX11TrayTest({"xdotool", "click", "3"}));
     EXPECT_TRUE(PumpUntil(got(WM_RBUTTONUP))) << "a right click on the icon never reached its owner";
     XCloseDisplay(dpy);
+}
+
+// The width and height the window system's tooltip takes for `text` (its
+// font, its margins, lines wrapped at the tray's widest tip line).
+SIZE TipSizeX11TrayTest(const std::u16string& text) {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    RECT box{0, 0, 400, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, DT_CALCRECT | DT_NOPREFIX | DT_WORDBREAK);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return SIZE{box.right + 8, box.bottom + 6};
+}
+
+// The tip while the real pointer rests on the docked icon: shown near the
+// pointer after the hover delay, following a new tip, gone when the pointer
+// leaves, on a press and when the tip becomes empty.
+TEST_F(X11Tray, TheTipShowsBesideThePointerWhileItRestsOnTheIcon) {
+    TestTrayHostX11TrayTest tray(300, 300);
+    ASSERT_NE(tray.dpy, nullptr);
+    HICON icon = SolidIconX11TrayTest(0x00FF00);
+    NOTIFYICONDATAW data{};
+    data.cbSize = NOTIFYICONDATAW_V3_SIZE;
+    data.hWnd = owner;
+    data.uID = 10;
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data.uCallbackMessage = kNotifyX11TrayTest;
+    data.hIcon = icon;
+    auto setTip = [&](const std::u16string& tip) {
+        std::fill(std::begin(data.szTip), std::end(data.szTip), u'\0');
+        std::copy(tip.begin(), tip.end(), data.szTip);
+    };
+    setTip(u"Zuvo - Not connected");
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &data));
+    DestroyIcon(icon);
+    const Window docked = tray.WaitDock();
+    ASSERT_NE(docked, 0u) << "no dock request";
+    tray.Embed(docked);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (tray.Pixel(docked, 12, 12) != 0x00FF00ul && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    const HWND tip = zuvo::ui::x11::TrayTipWindow();
+    ASSERT_NE(tip, nullptr);
+    auto moveTo = [](int x, int y) {
+        return RunX11TrayTest({"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
+    };
+    auto shown = [&] { return IsWindowVisible(tip) != FALSE; };
+    auto hidden = [&] {
+        const uint64_t xid = zuvo::ui::x11::XWindowOf(tip);
+        std::ostringstream id;
+        id << "0x" << std::hex << xid;
+        return !IsWindowVisible(tip) &&
+               (!xid ||
+                zuvo::test::RunProgram({"xwininfo", "-id", id.str()}).output.find("IsViewable") == std::string::npos);
+    };
+    auto sizeIs = [&](SIZE want) {
+        RECT r{};
+        GetWindowRect(tip, &r);
+        return r.right - r.left == want.cx && r.bottom - r.top == want.cy;
+    };
+    // The pointer comes to rest on the icon (a window manager still starting
+    // may take the first moves: try again from outside).
+    for (int attempt = 0; attempt < 3 && !shown(); ++attempt) {
+        ASSERT_TRUE(moveTo(100, 100));
+        ASSERT_TRUE(moveTo(312, 312));
+        PumpUntil(shown);
+    }
+    ASSERT_TRUE(shown()) << "no tip while the pointer rests on the icon";
+    ASSERT_TRUE(zuvo::test::WaitPlacedOnX11(tip, [] {})) << "the tip never reached the screen";
+    RECT at{};
+    GetWindowRect(tip, &at);
+    EXPECT_EQ(at.left, 312) << "at the pointer";
+    EXPECT_EQ(at.top, 332) << "under the pointer";
+    EXPECT_TRUE(sizeIs(TipSizeX11TrayTest(u"Zuvo - Not connected"))) << "the icon's tip";
+
+    // A new tip while it shows: the tip follows it where it stands.
+    const std::u16string next = u"Zuvo - Connected to Harbour\nSignal: very good";
+    setTip(next);
+    data.uFlags = NIF_TIP;
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &data));
+    EXPECT_TRUE(PumpUntil([&] { return sizeIs(TipSizeX11TrayTest(next)); })) << "the tip follows the icon's";
+    EXPECT_TRUE(shown());
+    GetWindowRect(tip, &at);
+    EXPECT_EQ(at.left, 312);
+    EXPECT_EQ(at.top, 332);
+
+    // The pointer leaves: the tip goes.
+    ASSERT_TRUE(moveTo(100, 100));
+    EXPECT_TRUE(PumpUntil(hidden)) << "the tip stays after the pointer left";
+
+    // Back on the icon, a press takes the tip away.
+    ASSERT_TRUE(moveTo(310, 310));
+    ASSERT_TRUE(PumpUntil(shown)) << "no tip on the second rest";
+    ASSERT_TRUE(RunX11TrayTest({"xdotool", "click", "1"}));
+    EXPECT_TRUE(PumpUntil(hidden)) << "the tip stays after a press";
+
+    // Out and in again; the tip becomes empty: the tip goes.
+    ASSERT_TRUE(moveTo(100, 100));
+    ASSERT_TRUE(moveTo(314, 314));
+    ASSERT_TRUE(PumpUntil(shown)) << "no tip on the third rest";
+    setTip(u"");
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &data));
+    EXPECT_TRUE(PumpUntil(hidden)) << "an empty tip still shows";
+    ASSERT_TRUE(moveTo(100, 100));
 }
 
 }  // namespace

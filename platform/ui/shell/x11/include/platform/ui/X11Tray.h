@@ -3,7 +3,10 @@
 // it) docked with the tray that owns the _NET_SYSTEM_TRAY_S<screen>
 // selection (SYSTEM_TRAY_REQUEST_DOCK), docked again whenever a new tray
 // announces itself (MANAGER). Clicks on it reach the icon's owner as its
-// callback message. The tip is the window's name. A balloon is a popup
+// callback message. The tip is the window's name, and shows beside the
+// pointer while the pointer rests on the icon, as over any window (the
+// window system's tooltip and its delays), until it leaves, a button is
+// pressed or the tip becomes empty; a shown tip follows the icon's. A balloon is a popup
 // window of ours beside the icon (or at the work area's corner) that closes
 // after 10 seconds (NIN_BALLOONTIMEOUT) or when clicked
 // (NIN_BALLOONUSERCLICK). One X connection of its
@@ -23,6 +26,9 @@ bool UseTrayHost();
 
 // The balloon's window (hidden while no balloon shows), for tests.
 HWND TrayBalloonWindow();
+
+// The tooltip window that shows an icon's tip (hidden while none shows), for tests.
+HWND TrayTipWindow();
 
 // The X window of an icon (0 while it has none), for tests.
 uint64_t TrayIconWindow(HWND owner, UINT id);
