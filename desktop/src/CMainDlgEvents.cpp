@@ -364,10 +364,15 @@ void CMainDlg::OnLoginRes(WORD status) {
         m_bRegWizardOpen = false;
         Trace(LOG_LEVEL_TRACE, __LINE__, kTraceLoginFailed, "%d|", status);
         if (status == kStatusRefused) {
-            NMsgBox::ShowWarnMB(IDS_561, nullptr, false);
-            Trace(LOG_LEVEL_TRACE, __LINE__, kTraceLoginRefused, "%d|", status);
+            // The controls and the caption come back before the box: its own
+            // loop handles the engine's next answers (its login of the guest
+            // after the refusal) while the user reads it, and an answer that
+            // still found this login in progress would be taken for a second
+            // refusal, with a second box.
             RefreshCaption(false);
             SetLoginControls(true);
+            NMsgBox::ShowWarnMB(IDS_561, nullptr, false);
+            Trace(LOG_LEVEL_TRACE, __LINE__, kTraceLoginRefused, "%d|", status);
             Trace(LOG_LEVEL_ERROR, __LINE__, kTraceLoginRefusedError, "%d|", status);
         }
     }
