@@ -344,16 +344,20 @@ void CMainDlg::OnLoginRes(WORD status) {
     // joined) is still unanswered: the engine answers logins in their order,
     // so that is the guest's answer and the user's own comes after it.
     CGUIToCore& queue = CZuvoApp::Queue();
+    // Whether this is the answer to the login the window waits on.
+    bool current = true;
     if (status == kStatusOk && CUserPrefs::GetInstance().IsGuest()) {
         const CString& asked = m_LoginHeader.GetEmail();
         const bool userAsked = CConductorDatabase::GetInstance().IsLoggingIn() && !asked.IsEmpty() &&
                                !CUserPrefs::IsGuest(asked.GetString());
         if (!userAsked) queue.SetGuestLoginAnswered();
         else if (!queue.IsGuestLoginDue()) status = kStatusRefused;
+        else current = false;
     } else {
         queue.SetGuestLoginAnswered();
     }
     m_nLastLoginStatus = status;
+    m_bAwaitingCommunity = status == kStatusOk && current;
     if (status == kStatusOk) {
         m_LoginHeader.RememberEmail();
         RefreshCaption(false);
@@ -692,6 +696,7 @@ void CMainDlg::OnSysEventsArrived(bool eventsAdded, bool loginTwice) {
 }
 
 void CMainDlg::OnCapConnected(const CCapConRes*, const WCHAR* picturePath) {
+    m_bAwaitingCommunity = false;
     const bool guest = CCapLogic::GetInstance().IsGuestUser();
     if (!guest) {
         RegWizardSetBandwidthFlag();
@@ -712,6 +717,21 @@ void CMainDlg::OnCapConnected(const CCapConRes*, const WCHAR* picturePath) {
         }
     }
     ApplyUserPreferences();
+}
+
+void CMainDlg::OnCapConnectFailed() {
+    // Once for the login whose answer came: the logic tries the connect
+    // again on its own and tells each failure, and a later success is
+    // OnCapConnected as ever. The user gets the log-in controls back to try
+    // again, and is told why a login of theirs did not finish; the guest's
+    // login (the start's, a logout's) was nobody's request.
+    if (!m_bAwaitingCommunity) return;
+    m_bAwaitingCommunity = false;
+    if (!CConductorDatabase::GetInstance().IsLoggingIn()) return;
+    SetLoginControls(true);
+    // The login button follows the state at the header's next paint.
+    if (m_LoginHeader.m_hWnd) m_LoginHeader.Invalidate();
+    if (!CCapLogic::GetInstance().IsGuestUser()) NMsgBox::ShowWarnMB(IDS_65, nullptr, false);
 }
 
 void CMainDlg::OnApOwnerDataArrived(const CCapGetAPOwnerDataRes* response) {
