@@ -722,16 +722,19 @@ void CMainDlg::OnCapConnected(const CCapConRes*, const WCHAR* picturePath) {
 void CMainDlg::OnCapConnectFailed() {
     // Once for the login whose answer came: the logic tries the connect
     // again on its own and tells each failure, and a later success is
-    // OnCapConnected as ever. The user gets the log-in controls back to try
-    // again, and is told why a login of theirs did not finish; the guest's
-    // login (the start's, a logout's) was nobody's request.
+    // OnCapConnected as ever. The log-in controls come back to try again,
+    // and a user who logged in from the header is told why the login did
+    // not finish; the program's own logins (the guest's, the start's) were
+    // nobody's request.
     if (!m_bAwaitingCommunity) return;
     m_bAwaitingCommunity = false;
     if (!CConductorDatabase::GetInstance().IsLoggingIn()) return;
     SetLoginControls(true);
     // The login button follows the state at the header's next paint.
     if (m_LoginHeader.m_hWnd) m_LoginHeader.Invalidate();
-    if (!CCapLogic::GetInstance().IsGuestUser()) NMsgBox::ShowWarnMB(IDS_65, nullptr, false);
+    const CString& asked = m_LoginHeader.GetEmail();
+    const bool userAsked = !asked.IsEmpty() && !CUserPrefs::IsGuest(asked.GetString());
+    if (userAsked && !CCapLogic::GetInstance().IsGuestUser()) NMsgBox::ShowWarnMB(IDS_65, nullptr, false);
 }
 
 void CMainDlg::OnApOwnerDataArrived(const CCapGetAPOwnerDataRes* response) {
