@@ -51,6 +51,11 @@ public:
     virtual void OnRegUserResult(const CCapRegUsrRes* response, const WCHAR* userName, const WCHAR* password) = 0;
     virtual void OnImMessageArrived(InstantMessaging::MsgInfo_t* msg) = 0;
     virtual void OnImMessageError(InstantMessaging::MsgInfo_t* msg) = 0;
+    // The community server was not reached, or refused the session, for the
+    // last connect on its way: the community is not connected and the
+    // connect is tried again in CONNECT_RETRY_MS (each later failure is told
+    // again). Nothing by default.
+    virtual void OnCapConnectFailed() {}
 
 protected:
     ~ICapEventsHandler() = default;
@@ -137,6 +142,12 @@ private:
     void SetLastUsrInfo(const WCHAR* userName, const WCHAR* password, const WCHAR* nickName, EPrivLevel seenBy,
                         EPrivLevel showFriendsTo);
     void SendConnectRequest();
+    // A connect's answer came (accepted or not); true when no later connect
+    // is on its way, so that the answer is the current session's.
+    bool ConnectAnswered();
+    // The connect failed or its answer was refused: not connected, tried
+    // again, and the window told when no later connect is on its way.
+    void ConnectFailed();
     void HandleCapASyncMsgError(NStatusDefs::ECStatus status, unsigned type);
     void HandleCapConnect(const CCapConRes* response);
     bool ValidateCapConnect(const CCapConRes* response);
@@ -164,6 +175,9 @@ private:
     bool m_prefChangePending = false;
     bool m_pendingLoaded = false;
     std::atomic<bool> m_updateForGuest{false};
+    // Connects sent and not answered yet (the retry timer sends from its
+    // own thread).
+    std::atomic<int> m_connectsWaiting{0};
     bool m_largePicKnown = false;
     UINT m_largePicUser = 0;
     std::string m_largePicRoot;

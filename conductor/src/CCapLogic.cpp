@@ -187,6 +187,7 @@ void CCapLogic::HandleKeysRetrieveRescueTimer() { m_keys.HandleKeysRetrieveRescu
 
 void CCapLogic::SendConnectRequest() {
     const CConductorDatabase& model = CConductorDatabase::GetInstance();
+    ++m_connectsWaiting;
     CCapMan::GetInstance().SendCapMsg(
         new CCapConReq(model.GetClientId(), CUserPrefs::GetInstance().GetUserID(), model.GetSessionId()), false);
 }
@@ -402,7 +403,7 @@ void CCapLogic::HandleCapASyncMsgError(ECStatus status, unsigned type) {
         NConductorGlobals::TxMessagesMan.SetSending(false);
         break;
     case NCap::CAP_TYPE_REG_USER: HandleUsrReqFail(); break;
-    case NCap::CAP_TYPE_CONNECT: ArmTimer(CONNECT_TIMER_ID, CONNECT_RETRY_MS); break;
+    case NCap::CAP_TYPE_CONNECT: ConnectFailed(); break;
     case NCap::CAP_TYPE_SET_USER_PROFILE:
         m_prefChangePending = false;
         if (m_handler) m_handler->OnSetUserProfileFailed();
@@ -429,11 +430,29 @@ bool CCapLogic::ValidateCapConnect(const CCapConRes* response) {
     return true;
 }
 
+bool CCapLogic::ConnectAnswered() {
+    // Never below 0: a connect sent by no one here still ends as one.
+    int waiting = m_connectsWaiting.load();
+    while (waiting > 0 && !m_connectsWaiting.compare_exchange_weak(waiting, waiting - 1)) {
+    }
+    return waiting <= 1;
+}
+
+void CCapLogic::ConnectFailed() {
+    const bool last = ConnectAnswered();
+    // Whatever session an earlier connect opened (another login's), the
+    // community counts as connected again only once a connect is accepted.
+    CConductorDatabase::GetInstance().SetCAPConnected(false);
+    ArmTimer(CONNECT_TIMER_ID, CONNECT_RETRY_MS);
+    if (last && m_handler) m_handler->OnCapConnectFailed();
+}
+
 void CCapLogic::HandleCapConnect(const CCapConRes* response) {
     if (!ValidateCapConnect(response)) {
-        ArmTimer(CONNECT_TIMER_ID, CONNECT_RETRY_MS);
+        ConnectFailed();
         return;
     }
+    ConnectAnswered();
     CConductorDatabase& model = CConductorDatabase::GetInstance();
     model.SetCAPConnected(true);
     CUserPrefs& prefs = CUserPrefs::GetInstance();

@@ -287,6 +287,7 @@ public:
     void OnRegUserResult(const CCapRegUsrRes* response, const WCHAR* userName, const WCHAR* password) override;
     void OnImMessageArrived(InstantMessaging::MsgInfo_t* msg) override;
     void OnImMessageError(InstantMessaging::MsgInfo_t* msg) override;
+    void OnCapConnectFailed() override;
 
     BOOL OnInitDialog() override;
     void OnLButtonDown(UINT flags, CPoint point) override;
@@ -477,6 +478,9 @@ private:
     bool m_bGotBetter = false;
     int m_nLoginResults = 0;
     int m_nLastLoginStatus = -1;
+    // The engine accepted the login this window waits on and its community
+    // connect has not been answered yet.
+    bool m_bAwaitingCommunity = false;
     CFont m_Font;
     CODMenu m_Menu;
 

@@ -344,16 +344,20 @@ void CMainDlg::OnLoginRes(WORD status) {
     // joined) is still unanswered: the engine answers logins in their order,
     // so that is the guest's answer and the user's own comes after it.
     CGUIToCore& queue = CZuvoApp::Queue();
+    // Whether this is the answer to the login the window waits on.
+    bool current = true;
     if (status == kStatusOk && CUserPrefs::GetInstance().IsGuest()) {
         const CString& asked = m_LoginHeader.GetEmail();
         const bool userAsked = CConductorDatabase::GetInstance().IsLoggingIn() && !asked.IsEmpty() &&
                                !CUserPrefs::IsGuest(asked.GetString());
         if (!userAsked) queue.SetGuestLoginAnswered();
         else if (!queue.IsGuestLoginDue()) status = kStatusRefused;
+        else current = false;
     } else {
         queue.SetGuestLoginAnswered();
     }
     m_nLastLoginStatus = status;
+    m_bAwaitingCommunity = status == kStatusOk && current;
     if (status == kStatusOk) {
         m_LoginHeader.RememberEmail();
         RefreshCaption(false);
@@ -364,10 +368,15 @@ void CMainDlg::OnLoginRes(WORD status) {
         m_bRegWizardOpen = false;
         Trace(LOG_LEVEL_TRACE, __LINE__, kTraceLoginFailed, "%d|", status);
         if (status == kStatusRefused) {
-            NMsgBox::ShowWarnMB(IDS_561, nullptr, false);
-            Trace(LOG_LEVEL_TRACE, __LINE__, kTraceLoginRefused, "%d|", status);
+            // The controls and the caption come back before the box: its own
+            // loop handles the engine's next answers (its login of the guest
+            // after the refusal) while the user reads it, and an answer that
+            // still found this login in progress would be taken for a second
+            // refusal, with a second box.
             RefreshCaption(false);
             SetLoginControls(true);
+            NMsgBox::ShowWarnMB(IDS_561, nullptr, false);
+            Trace(LOG_LEVEL_TRACE, __LINE__, kTraceLoginRefused, "%d|", status);
             Trace(LOG_LEVEL_ERROR, __LINE__, kTraceLoginRefusedError, "%d|", status);
         }
     }
@@ -687,6 +696,7 @@ void CMainDlg::OnSysEventsArrived(bool eventsAdded, bool loginTwice) {
 }
 
 void CMainDlg::OnCapConnected(const CCapConRes*, const WCHAR* picturePath) {
+    m_bAwaitingCommunity = false;
     const bool guest = CCapLogic::GetInstance().IsGuestUser();
     if (!guest) {
         RegWizardSetBandwidthFlag();
@@ -707,6 +717,24 @@ void CMainDlg::OnCapConnected(const CCapConRes*, const WCHAR* picturePath) {
         }
     }
     ApplyUserPreferences();
+}
+
+void CMainDlg::OnCapConnectFailed() {
+    // Once for the login whose answer came: the logic tries the connect
+    // again on its own and tells each failure, and a later success is
+    // OnCapConnected as ever. The log-in controls come back to try again,
+    // and a user who logged in from the header is told why the login did
+    // not finish; the program's own logins (the guest's, the start's) were
+    // nobody's request.
+    if (!m_bAwaitingCommunity) return;
+    m_bAwaitingCommunity = false;
+    if (!CConductorDatabase::GetInstance().IsLoggingIn()) return;
+    SetLoginControls(true);
+    // The login button follows the state at the header's next paint.
+    if (m_LoginHeader.m_hWnd) m_LoginHeader.Invalidate();
+    const CString& asked = m_LoginHeader.GetEmail();
+    const bool userAsked = !asked.IsEmpty() && !CUserPrefs::IsGuest(asked.GetString());
+    if (userAsked && !CCapLogic::GetInstance().IsGuestUser()) NMsgBox::ShowWarnMB(IDS_65, nullptr, false);
 }
 
 void CMainDlg::OnApOwnerDataArrived(const CCapGetAPOwnerDataRes* response) {

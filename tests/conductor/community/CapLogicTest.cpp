@@ -95,6 +95,10 @@ public:
         delete[] msg->text;
         delete msg;
     }
+    // With whether the community counts as connected when told.
+    void OnCapConnectFailed() override {
+        Note("connectFailed|" + std::to_string(CConductorDatabase::GetInstance().IsCAPConnected()));
+    }
 
     std::vector<std::string> Notes() const {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -363,6 +367,67 @@ TEST_F(CapLogic, ATransportFailureOfTheConnectIsRetriedAfterTwoSeconds) {
     ASSERT_TRUE(WaitForResult(std::to_string(NStatusDefs::CAP_STATUS_FAILED) + " 8022"));
     ASSERT_TRUE(m_events.WaitForNote("connected|"));
     EXPECT_EQ(RequestsOf(8022).size(), 2u);
+}
+
+// A connect that fails, however it fails, ends the session an earlier
+// connect opened (another user's, say): the window is told while the
+// community counts as not connected, and the retries connect once the server
+// takes them.
+TEST_F(CapLogic, AFailedConnectLeavesTheCommunityUnconnectedAndTellsTheWindow) {
+    struct Case {
+        const char* what;
+        bool transport;  // the call fails
+        bool guest;      // the server's session is the guest's, the profile a user's
+        bool failed;     // the server says the connect failed
+    };
+    const Case cases[] = {{"the call fails", true, false, false},
+                          {"the guest's session for a user", false, true, false},
+                          {"a failed connect", false, false, true}};
+    CAppNetProf::GetInstance().SetTransReties(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CConductorDatabase::GetInstance().SetCAPConnected(true);
+        const size_t told = m_events.Notes("connectFailed|").size();
+        const size_t connected = m_events.Notes("connected|").size();
+        zuvo::test::SCapPeerScript script;
+        script.guest = c.guest;
+        script.connectFailed = c.failed;
+        m_peer.SetScript(script);
+        if (c.transport) m_peer.Spoil(zuvo::test::CapPeer::EFault::HttpError, 1);
+        CCapLogic::GetInstance().SendCAPConnect();
+        ASSERT_TRUE(m_events.WaitForNote("connectFailed|", told + 1));
+        EXPECT_EQ(m_events.Notes("connectFailed|").at(told), "connectFailed|0");
+        // The retries go on, and connect once the server takes them.
+        m_peer.SetScript(zuvo::test::SCapPeerScript());
+        ASSERT_TRUE(m_events.WaitForNote("connected|", connected + 1));
+        EXPECT_TRUE(CConductorDatabase::GetInstance().IsCAPConnected());
+    }
+}
+
+// Only the last connect on its way is the current login's: the failure of
+// one sent before it (the guest's, answered after the user's login) tells
+// the window nothing.
+TEST_F(CapLogic, AFailedConnectWithALaterOneOnItsWayTellsTheWindowNothing) {
+    zuvo::test::SCapPeerScript failing;
+    failing.connectFailed = true;
+    m_peer.SetScript(failing);
+    m_peer.Spoil(zuvo::test::CapPeer::EFault::Hold, 2);
+    CCapLogic& logic = CCapLogic::GetInstance();
+    logic.SendCAPConnect();
+    ASSERT_TRUE(m_peer.WaitForHeld(1, 60000));
+    logic.SendCAPConnect();
+    m_peer.Release();
+    // The first's failure reached the logic; the second waits at the server.
+    ASSERT_TRUE(WaitForResult("0 8022"));
+    ASSERT_TRUE(Eventually([&] { return m_peer.Held() == 1; }));
+    EXPECT_TRUE(m_events.Notes("connectFailed|").empty());
+    EXPECT_FALSE(CConductorDatabase::GetInstance().IsCAPConnected());
+    // The last one's failure is told (a retry the first's failure armed may
+    // come after the second and be the last instead).
+    m_peer.Release();
+    EXPECT_TRUE(m_events.WaitForNote("connectFailed|"));
+    m_peer.SetScript(zuvo::test::SCapPeerScript());
+    EXPECT_TRUE(m_events.WaitForNote("connected|"));
 }
 
 class CapLogicChat : public CapLogic {

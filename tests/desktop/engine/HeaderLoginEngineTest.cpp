@@ -2,9 +2,13 @@
 // guest's login that the desktop's start asked for is still being answered:
 // the engine logs the guest in once the network is joined, and the user may
 // log in from the header meanwhile. The guest's answer is not the user's
-// refusal; an unknown user's login still is. Warden runs as the service of
-// the test's machine with the Java peer as the service's servers; the
-// desktop runs in a child of this binary on a GUI thread of its own.
+// refusal; an unknown user's login still is. While the community's server
+// refuses every connect (retried all the time), the header's login still
+// works: the user is told that the community is not reached and may try
+// again, and the retries connect once the server takes them. Warden runs as
+// the service of the test's machine with the Java peer as the service's
+// servers; the desktop runs in a child of this binary on a GUI thread of its
+// own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +20,7 @@
 
 #include "CConductorDatabase.h"
 #include "CLoginHeaderView.h"
+#include "NConductorGlobals.h"
 #include "CMainDlg.h"
 #include "CUserPrefs.h"
 #include "ChildProcess.h"
@@ -196,6 +201,144 @@ TEST(HeaderLoginEngine, TheGuestsAnswerMeetingAUsersLoginFromTheHeaderIsNoRefusa
     const int code = engine_desktop::RunDesktopChild("desktop_header_login");
     const std::vector<SStep>& steps = Steps();
     SCOPED_TRACE(engine_desktop::StepOf(code, steps));
+    EXPECT_EQ(code, 0);
+}
+
+// --- A community server that refuses every connect ------------------------------
+
+const std::u16string& NoCommunity() {
+    static const std::u16string text = NResMan::LoadResString(IDS_65).Str();
+    return text;
+}
+
+size_t NoCommunityBoxes() {
+    const std::vector<std::u16string> boxes = engine_desktop::Boxes();
+    return static_cast<size_t>(std::count(boxes.begin(), boxes.end(), NoCommunity()));
+}
+
+zuvo::test::SCapPeerScript Refusing() {
+    zuvo::test::SCapPeerScript script = engine_desktop::NickScript();
+    script.connectFailed = true;
+    return script;
+}
+
+bool ControlsBack(zuvo::test::DesktopRunner& desktop) {
+    return Eventually([&] {
+        bool loggingIn = true;
+        desktop.OnGuiThread([&] { loggingIn = CConductorDatabase::GetInstance().IsLoggingIn(); });
+        return !loggingIn;
+    });
+}
+
+// The user opens the header, types the address and the password and
+// presses Enter, which logs in only while the login button is enabled; the
+// button follows the state at the header's paint.
+bool LogInWithEnter(zuvo::test::DesktopRunner& desktop, const char16_t* user, const char16_t* password) {
+    bool enabled = false, loggingIn = false;
+    LOGIN_CHECK(desktop.OnGuiThread([&] {
+        g_pMainDlg->ExpandHeader();
+        CLoginHeaderView& header = g_pMainDlg->LoginHeader();
+        header.SetFields(user, password);
+        header.SendMessage(WM_PAINT);
+        enabled = ::IsWindowEnabled(::GetDlgItem(header.m_hWnd, 1469)) != FALSE;
+        header.OnEnter();
+        loggingIn = CConductorDatabase::GetInstance().IsLoggingIn();
+    }));
+    LOGIN_CHECK(enabled);
+    LOGIN_CHECK(loggingIn);
+    return true;
+}
+
+// The child's community, for the step that lets it take connects again.
+engine_desktop::Community* g_community = nullptr;
+
+std::vector<SStep> RefusedSteps() {
+    return {
+        {"the window opens",
+         [](zuvo::test::DesktopRunner& d) {
+             LOGIN_CHECK(d.WaitForMainWindow() != nullptr);
+             LOGIN_CHECK(engine_desktop::RecordBoxes(d));
+             return true;
+         }},
+        {"the network is joined; the engine logs the guest in",
+         [](zuvo::test::DesktopRunner&) {
+             LOGIN_CHECK(Eventually(
+                 [] {
+                     ZuvoApInfo ap{};
+                     return ZuvoGetApByBSSID(engine_desktop::kNetwork, &ap);
+                 },
+                 std::chrono::seconds(60)));
+             LOGIN_CHECK(ZuvoConnectByBSSID(engine_desktop::kNetwork, engine_desktop::kNetworkKey));
+             LOGIN_CHECK(Eventually(
+                 [] {
+                     const CConductorDatabase& model = CConductorDatabase::GetInstance();
+                     return model.IsClientLoggedIn() && CUserPrefs::IsGuest(model.GetLastUserName().c_str());
+                 },
+                 std::chrono::seconds(60)));
+             return true;
+         }},
+        {"the community refuses the guest's connect: the login controls come back, without a box",
+         [](zuvo::test::DesktopRunner& d) {
+             LOGIN_CHECK(ControlsBack(d));
+             LOGIN_CHECK(NoCommunityBoxes() == 0);
+             return true;
+         }},
+        {"the user logs in with Enter: the engine takes it, the community refuses it; one box says so, the "
+         "controls are back",
+         [](zuvo::test::DesktopRunner& d) {
+             LOGIN_CHECK(LogInWithEnter(d, engine_desktop::kUserName, u"annpass1"));
+             LOGIN_CHECK(Eventually([] { return NoCommunityBoxes() >= 1; }, std::chrono::seconds(60)));
+             LOGIN_CHECK(ControlsBack(d));
+             std::u16string last, profile;
+             bool connected = true;
+             d.OnGuiThread([&] {
+                 last = CConductorDatabase::GetInstance().GetLastUserName();
+                 profile = CUserPrefs::GetInstance().GetUserNameW();
+                 connected = CConductorDatabase::GetInstance().IsCAPConnected();
+             });
+             std::fprintf(stderr, "  the engine's last user %s, the profile %s\n", Narrow(last).c_str(),
+                          Narrow(profile).c_str());
+             LOGIN_CHECK(last == engine_desktop::kUserName && profile == engine_desktop::kUserName);
+             LOGIN_CHECK(!connected);
+             return true;
+         }},
+        {"the community takes connects again: a retry connects the user, and no other box opened",
+         [](zuvo::test::DesktopRunner& d) {
+             g_community->Peer().SetScript(engine_desktop::NickScript());
+             LOGIN_CHECK(Eventually(
+                 [&] {
+                     bool user = false;
+                     d.OnGuiThread([&] { user = NConductorGlobals::IsUserLogin(); });
+                     return user;
+                 },
+                 std::chrono::seconds(60)));
+             const std::vector<std::u16string> boxes = engine_desktop::Boxes();
+             for (const std::u16string& box : boxes) std::fprintf(stderr, "  box: %s\n", Narrow(box).c_str());
+             LOGIN_CHECK(NoCommunityBoxes() == 1);
+             LOGIN_CHECK(std::find(boxes.begin(), boxes.end(), Refusal()) == boxes.end());
+             return true;
+         }},
+    };
+}
+
+ZUVO_CHILD_ROLE(desktop_header_login_no_community) {
+    engine_desktop::Community community(Refusing());
+    community.Peer().LearnIds();
+    g_community = &community;
+    zuvo::test::DesktopRunner desktop;
+    desktop.Start();
+    const std::vector<SStep> steps = RefusedSteps();
+    return engine_desktop::RunSteps(
+        desktop, steps, [&](const SStep& step) { return step.run(desktop); },
+        [&] { engine_desktop::CloseDialogs(desktop); }, 3);
+}
+
+TEST(HeaderLoginEngine, WhileTheCommunityRefusesConnectsALoginFromTheHeaderIsToldAndCanBeTriedAgain) {
+    zuvo::test::EngineScenario scenario;
+    if (!engine_desktop::DesktopBody(scenario, cs::kMachine)) return;
+    engine_desktop::LoginsNameTheCommunity();
+    const int code = engine_desktop::RunDesktopChild("desktop_header_login_no_community");
+    SCOPED_TRACE(engine_desktop::StepOf(code, RefusedSteps()));
     EXPECT_EQ(code, 0);
 }
 

@@ -72,14 +72,16 @@ const std::u16string& Refusal() {
     return text;
 }
 
-// The address and nick name registered, each new to the service.
+// The address and nick name registered, each new to the service: a nick
+// name of four letters, the address's local part as the wizard suggests it,
+// and a longer one.
 struct SNewUser {
     const char16_t* email;
     const char* narrowEmail;
     const char16_t* nick;
     const char16_t* welcome;
 };
-constexpr SNewUser kCleo = {u"cleo@example.org", "cleo@example.org", u"cleopatra", u"Welcome cleopatra!"};
+constexpr SNewUser kCleo = {u"cleo@example.org", "cleo@example.org", u"cleo", u"Welcome cleo!"};
 constexpr SNewUser kDora = {u"dora@example.org", "dora@example.org", u"dorothea", u"Welcome dorothea!"};
 
 // The user registers in the wizard the main menu's command opens.

@@ -172,6 +172,38 @@ TEST_F(Decisions, AfterTheGuestsOwnAnswerAGuestSuccessForAUsersLoginIsItsRefusal
     EXPECT_EQ(ShownBoxes(), std::vector<std::u16string>{Text(IDS_561)});
 }
 
+// The refusal's box runs a loop of its own, which handles the engine's next
+// answer (its login of the guest after the refusal) while the user reads
+// it: that answer is the guest's, not a second refusal with a second box.
+TEST_F(Decisions, TheEnginesNextAnswerWhileTheRefusalsBoxIsOpenIsNoSecondRefusal) {
+    CMainDlg& dlg = Open(true);
+    CZuvoApp::Queue().SetGuestLoginAnswered();
+    dlg.LoginHeader().SetFields(u"ann@example.org", u"annpass1");
+    dlg.LoginHeader().Login();
+    ASSERT_TRUE(CConductorDatabase::GetInstance().IsLoggingIn());
+    // The relay switched the profile to the guest's meanwhile.
+    CUserPrefs::GetInstance().SetGuestUser();
+    int refusalBoxes = 0, handled = 0;
+    AnswerDialogs([&](CDialogBox& box) {
+        // Posted, not called: the box's own loop takes it, as it takes the
+        // engine's. Once only, so that a second box cannot post again.
+        if (ItemText(box, 1474) == Text(IDS_561) && refusalBoxes++ == 0) {
+            EXPECT_TRUE(::PostMessageW(dlg.m_hWnd, CMainDlg::WM_C2A_MSG,
+                                       reinterpret_cast<WPARAM>(new CountedC2AMsg(C2A_LoginRes, 0, handled)), 0));
+        }
+        // Then closed with OK by the test's closer, as any box.
+        return false;
+    });
+    dlg.OnLoginRes(0);
+    hl::DispatchPending();
+    EXPECT_EQ(refusalBoxes, 1);
+    EXPECT_EQ(handled, 1) << "the answer posted from the box was handled";
+    EXPECT_EQ(ShownBoxes(), std::vector<std::u16string>{Text(IDS_561)});
+    EXPECT_EQ(dlg.GetLastLoginStatus(), 0) << "the guest's answer";
+    EXPECT_FALSE(CConductorDatabase::GetInstance().IsLoggingIn());
+    EXPECT_TRUE(CUserPrefs::GetInstance().IsGuest());
+}
+
 TEST_F(Decisions, PasswordResultsShowTheirBoxes) {
     Open(false);
     int deaths = 0;
