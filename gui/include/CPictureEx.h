@@ -3,7 +3,9 @@
 // a thread of its own, which composes the frames into an off-screen bitmap
 // (each at its offset, with its delay and disposal) and invalidates the
 // control; painting only copies that bitmap. Any other picture is rendered
-// once into the off-screen bitmap.
+// once into the off-screen bitmap. While the control cannot be seen (it or
+// a window it lies in is hidden) the animation holds its frame and the
+// thread sleeps until the control is painted again.
 //
 // The installer carries its own copy of this control on a plain static,
 // without traces and without naming its thread: it compiles this file and
@@ -47,6 +49,9 @@ public:
     // The frames of an animated GIF, else 0.
     int GetFrameCount() const;
     BOOL IsPlaying() const { return m_bIsPlaying.load(); }
+    // TRUE while a playing animation holds its frame because the control
+    // cannot be seen.
+    BOOL IsPaused() const { return m_bIsPaused.load(); }
     SIZE GetSize() const { return SIZE{m_PictureSize.cx, m_PictureSize.cy}; }
     void SetBkColor(COLORREF color);
     COLORREF GetBkColor() const { return m_clrBackground; }
@@ -84,6 +89,9 @@ protected:
     // The wait between frames, on the stop event; TRUE when the wait ended
     // because a stop was asked for. Tests step the animation through it.
     virtual BOOL WaitBetweenFrames(DWORD milliseconds);
+    // While the control cannot be seen, waits without a period until it is
+    // painted; TRUE when the wait ended because a stop was asked for.
+    BOOL WaitWhileHidden();
     // The wait after a frame of this delay, in milliseconds.
     static DWORD FrameWait(UINT delay);
 
@@ -113,6 +121,7 @@ private:
     BOOL m_bIsGIF = FALSE;
     std::atomic<bool> m_bIsPlaying{false};
     std::atomic<bool> m_bExitThread{false};
+    std::atomic<bool> m_bIsPaused{false};
     BOOL m_bIsInitialized = FALSE;
 
     HBITMAP m_hBitmap = nullptr;
@@ -123,6 +132,7 @@ private:
 
     HANDLE m_hThread = nullptr;
     HANDLE m_hExitEvent = nullptr;
+    HANDLE m_hShownEvent = nullptr;  // set by every paint
     IPicture* m_pPicture = nullptr;
     CGifParser m_Parser;
     std::vector<TFrame> m_arrFrames;

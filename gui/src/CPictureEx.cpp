@@ -112,12 +112,16 @@ BEGIN_MESSAGE_MAP(CPictureEx, CStatic)
     ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-CPictureEx::CPictureEx() { m_hExitEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr); }
+CPictureEx::CPictureEx() {
+    m_hExitEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    m_hShownEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+}
 
 CPictureEx::~CPictureEx() {
     UnLoad();
     if (m_hThread) CloseHandle(m_hThread);
     if (m_hExitEvent) CloseHandle(m_hExitEvent);
+    if (m_hShownEvent) CloseHandle(m_hShownEvent);
 }
 
 BOOL CPictureEx::IsAnimatedGIF() const { return m_bIsGIF && m_arrFrames.size() > 1; }
@@ -331,6 +335,23 @@ BOOL CPictureEx::WaitBetweenFrames(DWORD milliseconds) {
     return WaitForSingleObject(m_hExitEvent, milliseconds) == WAIT_OBJECT_0;
 }
 
+BOOL CPictureEx::WaitWhileHidden() {
+    if (!m_hWnd || !m_hShownEvent) return m_bExitThread.load();
+    for (;;) {
+        // Cleared before the look, so a paint after it ends the wait below.
+        ResetEvent(m_hShownEvent);
+        if (m_bExitThread) return TRUE;
+        if (::IsWindowVisible(m_hWnd)) return FALSE;
+        // Nothing of the animation can be seen: no frame is due until a
+        // paint shows the control again.
+        m_bIsPaused = true;
+        const HANDLE wake[2] = {m_hExitEvent, m_hShownEvent};
+        const DWORD woken = WaitForMultipleObjects(2, wake, FALSE, INFINITE);
+        m_bIsPaused = false;
+        if (woken != WAIT_OBJECT_0 + 1) return TRUE;
+    }
+}
+
 void CPictureEx::FillBackground(int x, int y, int cx, int cy) {
     const RECT area{x, y, x + cx, y + cy};
     HBRUSH brush = CreateSolidBrush(m_clrBackground);
@@ -416,6 +437,9 @@ void CPictureEx::ThreadAnimation() {
     while (!m_bExitThread) {
         RenderFrame();
         if (m_bExitThread) return;
+        // The frame just drawn is what a paint shows when the control is
+        // seen again; its delay runs from then.
+        if (WaitWhileHidden()) return;
         WaitBetweenFrames(FrameWait(m_arrFrames[static_cast<size_t>(m_nCurrFrame)].m_nDelay));
         if (m_bExitThread) return;
         NextFrame();
@@ -500,6 +524,8 @@ void CPictureEx::OnDestroy() {
 
 void CPictureEx::OnPaint() {
     CPaintDC dc(this);
+    // The control is seen: a held animation goes on.
+    if (m_hShownEvent) SetEvent(m_hShownEvent);
     std::lock_guard<std::mutex> hold(m_DrawLock);
     if (!m_bIsInitialized || !m_hMemDC) return;
     if (m_PaintRect.right - m_PaintRect.left > 0)

@@ -403,6 +403,51 @@ TEST_F(PictureEx, StopEndsAPlayingAnimationAndUnloadingOrDestroyingWhilePlayingI
     }  // destroyed while playing
 }
 
+TEST_F(PictureEx, AnAnimationThatCannotBeSeenHoldsItsFrameWithoutWaitingAndGoesOnWhenShown) {
+    // Red, then green over it, each for a second: a hidden control draws its
+    // frame once and then sleeps without a period, whether the control
+    // itself or the window it lies in is hidden.
+    PicBlock data(PicGif(4, 4, {{0, 0, 4, 4, kPicRed, 100, 1}, {0, 0, 4, 4, kPicGreen, 100, 1}}));
+    const TestPicture red = PicRows({"RRRR", "RRRR", "RRRR", "RRRR"}, kPicBackgroundRgb);
+    const TestPicture green = PicRows({"GGGG", "GGGG", "GGGG", "GGGG"}, kPicBackgroundRgb);
+    for (const bool hideParent : {false, true}) {
+        SCOPED_TRACE(hideParent ? "the host hidden" : "the control hidden");
+        SteppedPicture picture;
+        ASSERT_TRUE(Create(picture));
+        ASSERT_TRUE(picture.Load(data.Get(), data.Size()));
+        CWnd& hidden = hideParent ? static_cast<CWnd&>(host_) : static_cast<CWnd&>(picture);
+        hidden.ShowWindow(SW_HIDE);
+        zuvo::test::PumpSkinned();
+
+        picture.Draw();
+        ASSERT_TRUE(PumpUntil([&] { return picture.IsPaused() != FALSE; })) << "a hidden animation kept its period";
+        EXPECT_TRUE(picture.IsPlaying());
+        EXPECT_TRUE(picture.Waits().empty());
+        EXPECT_EQ(PicRowsText(red), PicRowsText(picture.Shown()));
+
+        // Shown: the paint lets the first frame run its delay, then the next.
+        hidden.ShowWindow(SW_SHOWNA);
+        ASSERT_TRUE(PumpUntil([&] { return picture.Waits().size() == 1; }));
+        EXPECT_FALSE(picture.IsPaused());
+        EXPECT_EQ(std::vector<DWORD>{1000}, picture.Waits());
+
+        // Hidden again in the middle of a frame: the next one is drawn, and
+        // the animation holds it.
+        hidden.ShowWindow(SW_HIDE);
+        picture.Allow(1);
+        ASSERT_TRUE(PumpUntil([&] { return picture.IsPaused() != FALSE; }));
+        EXPECT_EQ(1u, picture.Waits().size());
+        EXPECT_EQ(PicRowsText(green), PicRowsText(picture.Shown()));
+
+        // A stop ends a held animation at once.
+        picture.Stop();
+        EXPECT_FALSE(picture.IsPlaying());
+        EXPECT_FALSE(picture.IsPaused());
+        hidden.ShowWindow(SW_SHOWNA);
+        zuvo::test::PumpSkinned();
+    }
+}
+
 TEST_F(PictureEx, TheSkinsAnimationPlaysItsEightFramesInOrder) {
     HMODULE skin = LoadLibraryW(u"Graphics.dll");
     ASSERT_NE(nullptr, skin);

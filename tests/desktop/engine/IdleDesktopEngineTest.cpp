@@ -3,11 +3,13 @@
 // the engine keep-alive's; the tray icon's timer runs only while its picture
 // animates, and the icon follows a change of what it shows at once. The
 // wake-ups are counted from the GUI thread's own timer table, not by
-// waiting a minute.
+// waiting a minute. The users page's connecting animation sleeps while the
+// page cannot be seen and plays while it is shown.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -122,6 +124,59 @@ ZUVO_CHILD_ROLE(idle_desktop_engine) {
             if (c.state == CZuvoApp::TRAY_CONNECTED && (seen.tip == idle.tip || seen.pixels == idle.pixels)) return 22;
         }
         if (ReadIdle(desktop).wakeUps != 6) return 22;
+
+        return 0;
+    };
+    const int code = run();
+    desktop.Exit();
+    return code;
+}
+
+// The users page's connecting animation against Warden. Exit code: 0, or
+// 20 + the number of the failed step.
+ZUVO_CHILD_ROLE(idle_desktop_animation) {
+    zuvo::test::DesktopRunner desktop;
+    desktop.Start();
+    const auto run = [&]() -> int {
+        const auto step = [](int number, const char* name) { std::fprintf(stderr, "step %d: %s\n", number, name); };
+        step(0, "the window opens against Warden");
+        if (!desktop.WaitForMainWindow() || !desktop.App()) return 20;
+
+        step(1, "the users page's animation holds its frame while it cannot be seen and plays while it is shown");
+        struct SAnimation {
+            bool playing = false;
+            bool paused = false;
+        };
+        const auto animation = [&] {
+            SAnimation a;
+            desktop.OnGuiThread([&] {
+                CPictureEx& picture = desktop.MainWindow()->UsersView().Animation();
+                a.playing = picture.IsPlaying() != FALSE;
+                a.paused = picture.IsPaused() != FALSE;
+            });
+            return a;
+        };
+        // Each change of what is shown, and whether the animation then sleeps.
+        struct SShown {
+            const char* what;
+            std::function<void(CMainDlg&)> change;
+            bool paused;
+        };
+        const SShown changes[] = {
+            {"the spots page in the shown window", [](CMainDlg& m) { m.ShowWindow(SW_SHOW); }, true},
+            {"the users page", [](CMainDlg& m) { m.ShowUsersPage(); }, false},
+            {"the window hidden to the tray", [](CMainDlg& m) { m.ShowWindow(SW_HIDE); }, true},
+            {"the window shown again", [](CMainDlg& m) { m.ShowWindow(SW_SHOW); }, false},
+            {"the spots page", [](CMainDlg& m) { m.ShowSpotsPage(); }, true},
+        };
+        for (const SShown& c : changes) {
+            desktop.OnGuiThread([&] { c.change(*desktop.MainWindow()); });
+            const bool reached = Eventually([&] { return animation().paused == c.paused; }, std::chrono::seconds(30));
+            const SAnimation now = animation();
+            std::fprintf(stderr, "  %s: animation %s%s\n", c.what, now.playing ? "playing" : "stopped",
+                         now.paused ? ", held" : "");
+            if (!reached || !now.playing) return 21;
+        }
         return 0;
     };
     const int code = run();
@@ -133,6 +188,12 @@ TEST(IdleDesktopEngine, AnIdleMinuteWakesTheWindowOnlyForTheKeepAliveAndTheTrayA
     zuvo::test::EngineScenario scenario;
     if (!engine_desktop::DesktopBody(scenario, kQuietMachine)) return;
     EXPECT_EQ(engine_desktop::RunDesktopChild("idle_desktop_engine"), 0);
+}
+
+TEST(IdleDesktopEngine, TheUsersPagesAnimationSleepsWhileThePageCannotBeSeenAndPlaysWhileItIsShown) {
+    zuvo::test::EngineScenario scenario;
+    if (!engine_desktop::DesktopBody(scenario, kQuietMachine)) return;
+    EXPECT_EQ(engine_desktop::RunDesktopChild("idle_desktop_animation"), 0);
 }
 
 }  // namespace idle_desktop_engine_test

@@ -14,6 +14,7 @@
 // nor reach the sockets.
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
@@ -206,7 +207,11 @@ struct Listener {
     int replies = -1;
     int posts = -1;  // the listening socket of posting connections
     int wake = -1;
-    int notify = -1;  // inotify on the machine's folder, for its power events
+    // inotify on the machine's folder, for its power events, and on the
+    // user's window table, for rows it lost
+    int notify = -1;
+    int powerWatch = -1;
+    int tableWatch = -1;
     std::string powerFile;
     uint64_t powerSeq = 0;
     std::vector<int> retired;  // closed by the thread once its poll has let go of them
@@ -381,18 +386,23 @@ uint64_t ReadPowerFile(const std::string& path, std::vector<UINT>* events) {
     return seq;
 }
 
-void PowerNotice(Listener& l) {
+// The watches' events on `fd`, whose watches are `powerWatch` and
+// `tableWatch` (as the listener held them when it polled).
+void Notices(Listener& l, int fd, int powerWatch, int tableWatch) {
     alignas(inotify_event) char buf[4096];
-    bool power = false;
+    bool power = false, table = false;
     for (;;) {
-        ssize_t n = read(l.notify, buf, sizeof buf);
+        ssize_t n = read(fd, buf, sizeof buf);
         if (n <= 0) break;
         for (char* p = buf; p < buf + n;) {
             auto* ev = reinterpret_cast<inotify_event*>(p);
-            if (ev->len && std::strcmp(ev->name, "power") == 0) power = true;
+            if (ev->wd == powerWatch && ev->len && std::strcmp(ev->name, "power") == 0) power = true;
+            if (ev->wd == tableWatch) table = true;
             p += sizeof(inotify_event) + ev->len;
         }
     }
+    // A writer dropped rows, or the file was written from outside.
+    if (table) Heal();
     if (!power) return;
     std::vector<UINT> events;
     uint64_t seq = ReadPowerFile(l.powerFile, &events);
@@ -464,10 +474,15 @@ void Run() {
     // The posting connections, served by this thread alone.
     std::vector<int> links;
     std::vector<pollfd> fds;
+    // Named so that a look at the process tells it among the others.
+    pthread_setname_np(pthread_self(), "zuvo-xproc");
     for (;;) {
         fds.clear();
+        int powerWatch = -1, tableWatch = -1;
         {
             std::lock_guard<std::mutex> g(l.lock);
+            powerWatch = l.powerWatch;
+            tableWatch = l.tableWatch;
             for (int fd : l.retired) close(fd);
             l.retired.clear();
             fds.push_back(pollfd{parked.waiting() ? -1 : l.requests, POLLIN, 0});
@@ -480,9 +495,16 @@ void Run() {
         // While posts wait for room, the connections are not read: their
         // senders' buffers fill and their posts fail.
         for (int fd : links) fds.push_back(pollfd{parked.waiting() ? -1 : fd, POLLIN, 0});
-        // While posts wait for room, look again every millisecond; otherwise
-        // every second, to give the table back the rows it lost.
-        if (poll(fds.data(), fds.size(), parked.waiting() ? 1 : 1000) == 0 && !parked.waiting()) Heal();
+        // While posts wait for room, look again every millisecond. Rows the
+        // table lost come back when its watch tells of them; without the
+        // watch, look for them every second.
+        const bool watched = tableWatch >= 0;
+        if (poll(fds.data(), fds.size(),
+                 parked.waiting() ? 1
+                 : watched        ? -1
+                                  : 1000) == 0 &&
+            !parked.waiting() && !watched)
+            Heal();
         Deliver(parked);
         if (fds[2].revents & POLLIN) {
             uint64_t v;
@@ -490,7 +512,7 @@ void Run() {
             }
             continue;  // the sockets may have changed
         }
-        if (fds[3].fd >= 0 && (fds[3].revents & POLLIN)) PowerNotice(l);
+        if (fds[3].fd >= 0 && (fds[3].revents & POLLIN)) Notices(l, fds[3].fd, powerWatch, tableWatch);
         if (fds[4].fd >= 0 && (fds[4].revents & POLLIN)) {
             for (int fd; (fd = accept4(fds[4].fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;)
                 links.push_back(fd);
@@ -613,9 +635,16 @@ bool StartListener(const std::string& folder) {
     std::string machine = zuvo::machine::RootPath() + "/machine";
     mkdir(machine.c_str(), 0750);
     l.notify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (l.notify >= 0 && inotify_add_watch(l.notify, machine.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
-        close(l.notify);
-        l.notify = -1;
+    l.powerWatch = l.tableWatch = -1;
+    if (l.notify >= 0) {
+        l.powerWatch = inotify_add_watch(l.notify, machine.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
+        // The table's writers touch it when they drop rows (its rows change
+        // in shared memory, which raises no event).
+        l.tableWatch = inotify_add_watch(l.notify, (folder + "/windows").c_str(), IN_ATTRIB | IN_MODIFY);
+        if (l.powerWatch < 0 && l.tableWatch < 0) {
+            close(l.notify);
+            l.notify = -1;
+        }
     }
     l.powerFile = machine + "/power";
     l.powerSeq = ReadPowerFile(l.powerFile, nullptr);

@@ -131,6 +131,9 @@ struct Table {
     // The rows as last read, topmost first, and the generation they are of.
     std::shared_ptr<const std::vector<WindowInfo>> snapshot;
     uint32_t snapshotGeneration = 0;
+    // A write hold dropped rows that may be a live process's: their owners
+    // are told when the hold ends (DroppedRows).
+    bool dropped = false;
 
     Header& head() { return *reinterpret_cast<Header*>(base); }
     Row& row(uint32_t i) { return reinterpret_cast<Row*>(base + sizeof(Header))[i]; }
@@ -195,6 +198,11 @@ bool Mapped(bool create) {
 
 bool RowValid(const Row& r);
 
+// Tells every process of the user that rows went: the table's listeners
+// watch the file's attributes and give back the rows they lost (Heal). The
+// rows live in shared memory, whose writes the host reports to nobody.
+void DroppedRows(int fd) { futimens(fd, nullptr); }
+
 // Holds the table between processes for the scope (and the in-process mutex).
 class Hold {
 public:
@@ -218,7 +226,10 @@ public:
             Row& r = T().row(i);
             if (r.handle >= kFirstHandle && r.handle <= kLastHandle) maxHandle = std::max(maxHandle, r.handle);
             if (!RowValid(r)) {
-                if (r.handle != 0 || r.check != 0) std::memset(&r, 0, sizeof r);
+                if (r.handle != 0 || r.check != 0) {
+                    std::memset(&r, 0, sizeof r);
+                    T().dropped = true;
+                }
                 continue;
             }
             used = i + 1;
@@ -238,6 +249,10 @@ public:
         if (!m_held) return;
         if (m_write) std::atomic_ref<uint32_t>(T().head().generation).fetch_add(1, std::memory_order_release);
         zuvo::kernel::UnlockFileRange(T().fd, 0, 1);
+        if (T().dropped) {
+            T().dropped = false;
+            DroppedRows(T().fd);
+        }
     }
     bool ok() const { return m_held; }
     uint32_t used() const { return m_empty ? 0 : T().head().used; }
@@ -271,6 +286,7 @@ void Sweep() {
         if (r.handle == 0) continue;
         if (!RowValid(r)) {
             Clear(r);
+            t.dropped = true;
             continue;
         }
         if (r.pid == Self()) continue;

@@ -3,12 +3,17 @@
 // finds, posts and sends to, moves and ends.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -556,6 +561,98 @@ TEST(CrossProcess, DamagedTableIsRebuiltAndItsWindowsComeBack) {
     EXPECT_EQ(child.Wait(), 0);
     DestroyWindow(mine);
     CloseHandle(ready);
+}
+
+TEST(CrossProcess, ARowDamagedInMemoryComesBackOnceAWriterDropsIt) {
+    zuvo::test::MachineRoot root;
+    HANDLE ready = xproc_test::Named("xp-ready");
+    zuvo::test::ChildProcess child("xp_heal");
+    ASSERT_TRUE(xproc_test::WaitNamed(ready));
+    HWND h = FindWindowW(nullptr, u"XpHeal");
+    ASSERT_NE(h, nullptr);
+    // Scribble over the other process's row (the first) through a mapping of
+    // the table, as a stray write of a process would: no write to the file
+    // is seen. The next window's writer drops the damaged row, and its owner
+    // is told so.
+    std::string table = root.Path() + "/users/" + std::to_string(geteuid()) + "/windows";
+    int fd = open(table.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    void* base = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    ASSERT_NE(base, MAP_FAILED);
+    std::memcpy(static_cast<char*>(base) + 32 + 200, "damaged row!!!!", 16);
+    munmap(base, 4096);
+    HWND mine = xproc_test::MakeXpWindow(u"XpHealer");
+    ASSERT_NE(mine, nullptr);
+    ASSERT_EQ(xproc_test::FindWithin(u"XpHeal"), h);
+    EXPECT_TRUE(PostMessageW(h, WM_USER + 1, 0, 0));
+    EXPECT_EQ(child.Wait(), 0);
+    DestroyWindow(mine);
+    CloseHandle(ready);
+}
+
+namespace xproc_test {
+
+// What the listener thread of this process is blocked in: the system call's
+// number and arguments, or nothing while it runs.
+struct BlockedCall {
+    long number = -1;
+    unsigned long long args[6] = {};
+};
+
+std::optional<BlockedCall> ListenerCall() {
+    namespace fs = std::filesystem;
+    for (const fs::directory_entry& task : fs::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (name != "zuvo-xproc") continue;
+        std::ifstream in(task.path() / "syscall");
+        std::string first;
+        if (!(in >> first) || first == "running") return std::nullopt;
+        BlockedCall call;
+        call.number = std::stol(first);
+        for (unsigned long long& a : call.args) {
+            std::string hex;
+            if (!(in >> hex)) return std::nullopt;
+            a = std::stoull(hex, nullptr, 16);
+        }
+        return call;
+    }
+    return std::nullopt;
+}
+
+}  // namespace xproc_test
+
+TEST(CrossProcess, TheListenerSleepsWithoutAPeriodBetweenMessages) {
+    zuvo::test::MachineRoot root;
+    HWND mine = xproc_test::MakeXpWindow(u"XpSleeper");
+    ASSERT_NE(mine, nullptr);
+    // The thread's wait as the host shows it once it sleeps in its poll.
+    xproc_test::BlockedCall call;
+    auto inPoll = [](long number) {
+#ifdef SYS_poll
+        if (number == SYS_poll) return true;
+#endif
+        return number == SYS_ppoll;
+    };
+    ASSERT_TRUE(xproc_test::PollFor([&] {
+        std::optional<xproc_test::BlockedCall> now = xproc_test::ListenerCall();
+        if (!now || !inPoll(now->number)) return false;
+        call = *now;
+        return true;
+    })) << "the listener thread was not found asleep in its poll";
+#ifdef SYS_poll
+    if (call.number == SYS_poll) {
+        EXPECT_EQ(static_cast<int>(call.args[2]), -1)
+            << "the listener wakes every " << static_cast<int>(call.args[2]) << " ms";
+    }
+#endif
+    if (call.number == SYS_ppoll) {
+        EXPECT_EQ(call.args[2], 0u) << "the listener's poll has a time-out";
+    }
+    // It still serves a message from another process.
+    EXPECT_TRUE(PostMessageW(mine, WM_NULL, 0, 0));
+    DestroyWindow(mine);
 }
 
 // A window whose thread never looks at its queue again, until told through
