@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <unordered_set>
 
 #include "CBaseMsgBox.h"
 #include "CClientPrefs.h"
@@ -253,7 +254,9 @@ int CSpotsListBox::FindRow(LONG key) {
 }
 
 void CSpotsListBox::CollectAllSpots(std::vector<LONG>& out) const {
+    const size_t from = out.size();
     for (const auto& [key, row] : m_Rows) out.push_back(key);
+    std::sort(out.begin() + static_cast<std::ptrdiff_t>(from), out.end());
 }
 
 bool CSpotsListBox::ReadOrderKeys(const SGuiAPInfo& ap, SRow& row) {
@@ -373,22 +376,23 @@ void CSpotsListBox::PurgeVanishedSpots() {
 }
 
 void CSpotsListBox::PurgeVanishedSpots(const std::vector<CRefCountPtr<SGuiAPInfo>>& records) {
-    // The model's keys in order, walked beside the rows (kept in key order).
-    std::vector<LONG> present;
+    // The model's keys are distinct: when each row's key is among them no
+    // row has vanished, and the rows need not be walked.
+    size_t listed = 0;
+    for (const auto& ap : records)
+        if (ap && m_Rows.count(ap->GetKey())) ++listed;
+    if (listed == m_Rows.size()) return;
+    std::unordered_set<LONG> present;
     present.reserve(records.size());
     for (const auto& ap : records)
-        if (ap) present.push_back(ap->GetKey());
-    std::sort(present.begin(), present.end());
+        if (ap) present.insert(ap->GetKey());
     std::vector<LONG> gone;
     std::set<const void*> goneRows;
-    auto next = present.cbegin();
-    for (const auto& [key, row] : m_Rows) {
-        while (next != present.cend() && *next < key) ++next;
-        if (next == present.cend() || *next != key) {
+    for (const auto& [key, row] : m_Rows)
+        if (!present.count(key)) {
             gone.push_back(key);
             goneRows.insert(row.get());
         }
-    }
     if (gone.empty()) return;
     for (unsigned i = 0; i < m_CaptionCount && i < m_CaptionTypes.size(); ++i) {
         std::vector<void*>& list = m_Captions[i].m_InfoList;
@@ -437,10 +441,12 @@ bool CSpotsListBox::RedrawChangedCaptions() {
         // gives the same rows) each place is the end, and nothing is moved.
         for (unsigned i = 0; i < m_CaptionCount; ++i) {
             std::vector<void*>& items = m_Captions[i].m_InfoList;
-            if (!m_Captions[i].m_UpdateRequired ||
-                !std::all_of(items.begin(), items.end(), [this](void* row) { return row && IsOrderConsistent(row); }))
+            if (!m_Captions[i].m_UpdateRequired || !std::all_of(items.begin(), items.end(), [this](void* row) {
+                    return row && CSpotsListBox::IsOrderConsistent(row);
+                }))
                 continue;
-            std::stable_sort(items.begin(), items.end(), [this](void* a, void* b) { return CompareCond(b, a) > 0; });
+            std::stable_sort(items.begin(), items.end(),
+                             [this](void* a, void* b) { return CSpotsListBox::CompareCond(b, a) > 0; });
         }
         Redraw(true);
         SetAllCaptionsReqUpdate(false);

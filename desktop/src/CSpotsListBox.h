@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "CInfoListBox.h"
@@ -108,7 +109,7 @@ public:
     // that must be rebuilt); true when the record is listed.
     bool AddOrUpdateSpot(const CRefCountPtr<SGuiAPInfo>& ap);
     void RemoveSpot(LONG key);
-    // The keys of every listed record.
+    // The keys of every listed record, in key order.
     void CollectAllSpots(std::vector<LONG>& out) const;
     bool IsListed(LONG key) const { return m_Rows.count(key) != 0; }
     // The record key of a row; 0 for a caption or no row.
@@ -218,7 +219,8 @@ private:
     CRect m_StatusRect;
     CRect m_FailureRect;
     CRect m_ConnectedRect;
-    std::map<LONG, std::unique_ptr<SRow>> m_Rows;
+    // By record key (looked up once or twice a record at every refresh).
+    std::unordered_map<LONG, std::unique_ptr<SRow>> m_Rows;
     // Each caption's AP type in this mode, by caption index.
     std::vector<int> m_CaptionTypes;
     bool m_bCaptionsAdded = false;
