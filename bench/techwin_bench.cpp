@@ -31,6 +31,7 @@
 #include "CZuvoEngParser.h"
 #include "WardenLib.h"
 #include "platform/AtlBase.h"
+#include "platform/ComServing.h"
 #include "platform/Dispatch.h"
 #include "platform/Registry.h"
 #include "platform/Sync.h"
@@ -209,6 +210,13 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], kServerFlag) == 0) return RunStandInEngine();
     BenchFolder root;
     zuvo::bench::PointOutsideHostsAtNothing();
+    // The stand-in serves the engine's class in this root: where it cannot
+    // (say, the root's path leaves the class's socket name past the host's
+    // limit), no session can open, and this says why.
+    if (std::string why = zuvo::com::ClassServingProblem(CLSID_ZuvoEng); !why.empty()) {
+        std::fprintf(stderr, "the engine's class cannot be served in this root: %s\n", why.c_str());
+        return 2;
+    }
     const std::string self = zuvo::bench::SelfPath();
     if (self.empty() || !zuvo::bench::RegisterLocalServer(CLSID_ZuvoEng, self, kServerFlag)) return 2;
 

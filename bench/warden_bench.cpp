@@ -45,6 +45,7 @@
 #include "SAPInfo.h"
 #include "WardenLib.h"
 #include "platform/AtlBase.h"
+#include "platform/ComServing.h"
 #include "platform/MachineModel.h"
 #include "platform/Registry.h"
 #include "platform/Services.h"
@@ -119,6 +120,11 @@ bool WaitFor(const std::function<bool()>& done, int seconds) {
 std::string StartWarden(const std::string& root, int accessPoints, double* modelBytes = nullptr) {
     const std::string scenario = root + "/scenario.json";
     std::ofstream(scenario) << Machine(accessPoints);
+    // Warden stops at its start, as failed, when it cannot serve the
+    // engine's class here (say, the root's path leaves the class's socket
+    // name past the host's limit): say so now instead of waiting for it.
+    if (std::string why = zuvo::com::ClassServingProblem(CLSID_ZuvoEng); !why.empty())
+        return "Warden cannot serve its class in this root: " + why;
     std::string error;
     struct mallinfo2 before = mallinfo2();
     if (!zuvo::sim::LoadScenario(scenario, error)) return "the machine did not load: " + error;
@@ -136,7 +142,10 @@ std::string StartWarden(const std::string& root, int accessPoints, double* model
     if (service) CloseServiceHandle(service);
     if (manager) CloseServiceHandle(manager);
     if (!started) return "the service did not start (error " + std::to_string(GetLastError()) + ")";
-    if (!WaitFor([] { return WardenState() == SERVICE_RUNNING; }, 120)) return "Warden did not reach RUNNING";
+    // A start that failed ends in STOPPED: no use waiting on for RUNNING.
+    if (!WaitFor([] { return WardenState() == SERVICE_RUNNING || WardenState() == SERVICE_STOPPED; }, 120))
+        return "Warden did not reach RUNNING";
+    if (WardenState() != SERVICE_RUNNING) return "Warden stopped at its start (its reason is in the root's event log)";
     return "";
 }
 

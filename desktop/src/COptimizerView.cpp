@@ -380,7 +380,7 @@ void COptimizerView::RefreshSpots(bool force) {
         SetTrayState(CZuvoApp::TRAY_IDLE);
         ClearConnectedSpot();
     }
-    m_List.PurgeVanishedSpots();
+    m_List.PurgeVanishedSpots(records);
     CSsid confirmName;
     const bool confirmOpen = CMainDlg::GetConfirmationSpotName(confirmName);
     bool confirmListed = false, connectedFound = false, connectingFound = false, anyConnected = false;
@@ -390,10 +390,15 @@ void COptimizerView::RefreshSpots(bool force) {
     const CRefCountPtr<SGuiAPInfo> shown = db.GetConnectedAP();
     bool failedShown = false;
     CSsid connectedName;
+    // The strip's counts are taken in the same pass, of the listed records.
+    SGroupCounts counts;
+    const bool categories = CConfiguration::GetUseCategories();
     for (const CRefCountPtr<SGuiAPInfo>& ap : records) {
         bool connected = false, connecting = false;
+        SGroupCounts one;
         {
             auto hold = db.Hold();
+            CountSpot(*ap, categories, one);
             if (confirmOpen && ap->m_ssid == confirmName) confirmListed = true;
             connected = ap->m_connectionState == 5;
             connecting = IsConnecting(*ap);
@@ -407,7 +412,7 @@ void COptimizerView::RefreshSpots(bool force) {
         }
         if (connected) connectedFound = SetConnectedSpot(ap);
         if (connecting) connectingFound = SetConnectedSpot(ap);
-        m_List.AddOrUpdateSpot(ap);
+        if (m_List.AddOrUpdateSpot(ap)) counts.Add(one);
     }
     m_bConnectedFound = connectedFound;
     m_bConnectingFound = connectingFound;
@@ -416,7 +421,7 @@ void COptimizerView::RefreshSpots(bool force) {
     UpdateAppState();
     m_StatusPanel.Refresh();
     RedrawChangedCaptions();
-    UpdateGroupCounters();
+    ShowGroupCounts(counts);
 }
 
 bool COptimizerView::SetConnectedSpot(const CRefCountPtr<SGuiAPInfo>& ap) {
@@ -445,33 +450,49 @@ void COptimizerView::RedrawChangedCaptions() {
     else m_List.Invalidate(FALSE);
 }
 
+void COptimizerView::SGroupCounts::Add(const SGroupCounts& other) {
+    free += other.free;
+    paid += other.paid;
+    captive += other.captive;
+    available += other.available;
+    secured += other.secured;
+    locked += other.locked;
+}
+
+void COptimizerView::CountSpot(const SGuiAPInfo& ap, bool categories, SGroupCounts& counts) {
+    if (categories && ap.m_category != 0) {
+        ++(ap.m_cost != 0 ? counts.paid : counts.free);
+        return;
+    }
+    switch (ap.m_availability) {
+    case 2:
+    case 4:
+    case 7: ++counts.available; break;
+    case 3: ++(ap.m_preferred ? counts.secured : counts.locked); break;
+    case 1:
+    case 6: ++counts.secured; break;
+    case 5: ++counts.captive; break;
+    default: break;
+    }
+}
+
 void COptimizerView::UpdateGroupCounters() {
     // The listed records, from one pass over the model's list.
     std::vector<CRefCountPtr<SGuiAPInfo>> records;
     CConductorDatabase& db = CConductorDatabase::GetInstance();
     db.GetGuiApInfoList(records);
-    int free = 0, paid = 0, captive = 0, available = 0, secured = 0, locked = 0;
+    SGroupCounts counts;
     const bool categories = CConfiguration::GetUseCategories();
-    std::optional<CConductorDatabase::CHold> hold(db.Hold());
-    for (const CRefCountPtr<SGuiAPInfo>& ap : records) {
-        if (!m_List.IsListed(ap->GetKey())) continue;
-        if (categories && ap->m_category != 0) {
-            ++(ap->m_cost != 0 ? paid : free);
-            continue;
-        }
-        switch (ap->m_availability) {
-        case 2:
-        case 4:
-        case 7: ++available; break;
-        case 3: ++(ap->m_preferred ? secured : locked); break;
-        case 1:
-        case 6: ++secured; break;
-        case 5: ++captive; break;
-        default: break;
-        }
+    {
+        auto hold = db.Hold();
+        for (const CRefCountPtr<SGuiAPInfo>& ap : records)
+            if (m_List.IsListed(ap->GetKey())) CountSpot(*ap, categories, counts);
     }
-    hold.reset();
-    m_Summary.SetCounts(free, paid, captive, available, secured, locked);
+    ShowGroupCounts(counts);
+}
+
+void COptimizerView::ShowGroupCounts(const SGroupCounts& counts) {
+    m_Summary.SetCounts(counts.free, counts.paid, counts.captive, counts.available, counts.secured, counts.locked);
     m_Summary.Refresh();
 }
 

@@ -110,6 +110,7 @@ public:
     bool SetConnectedSpot(const CRefCountPtr<SGuiAPInfo>& ap);
     void ClearConnectedSpot();
     void RedrawChangedCaptions();
+    // The strip's counts of the listed records, counted again.
     void UpdateGroupCounters();
     void UpdateAppState();
     void OnDisconnect();
@@ -140,6 +141,14 @@ protected:
     BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
 
 private:
+    // The strip's counts by group.
+    struct SGroupCounts {
+        int free = 0, paid = 0, captive = 0, available = 0, secured = 0, locked = 0;
+        void Add(const SGroupCounts& other);
+    };
+    // Counts one record (under the model's hold).
+    static void CountSpot(const SGuiAPInfo& ap, bool categories, SGroupCounts& counts);
+    void ShowGroupCounts(const SGroupCounts& counts);
     CWnd* MainWindow() const;
     void AskToLogIn();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <unordered_set>
 
 #include "CBaseMsgBox.h"
 #include "CClientPrefs.h"
@@ -87,23 +88,6 @@ CMainWindowHost& MainWindowHost() {
     return host;
 }
 
-SSpotOrderKeys OrderKeysOf(const SGuiAPInfo& ap) {
-    SSpotOrderKeys keys;
-    keys.name = SsidText(ap.m_ssid);
-    keys.signal = ClampSignal(ap.m_normalRssi);
-    keys.availability = ap.m_availability;
-    keys.category = ap.m_category;
-    keys.cost = ap.m_cost;
-    keys.loginType = ap.m_loginType;
-    keys.apType = ap.m_apType;
-    return keys;
-}
-
-bool SameOrder(const SSpotOrderKeys& a, const SSpotOrderKeys& b) {
-    return a.name == b.name && a.signal == b.signal && a.availability == b.availability && a.category == b.category &&
-           a.cost == b.cost && a.loginType == b.loginType && a.apType == b.apType;
-}
-
 // A DWORD of the user's application key; false when it has none.
 bool UserAppValue(const WCHAR* name, DWORD& value) {
     HKEY key = nullptr;
@@ -152,6 +136,21 @@ int CompareSpotGroups(const SSpotOrderKeys& a, const SSpotOrderKeys& b, bool use
     if ((a.availability == 3) != (b.availability == 3)) return a.availability == 3 ? 1 : -1;
     if ((a.loginType == 1) != (b.loginType == 1)) return a.loginType == 1 ? -1 : 1;
     return 0;
+}
+
+unsigned SpotGroupRank(const SSpotOrderKeys& k, bool useCategories) {
+    // One bit a test of CompareSpotGroups, the first test the highest bit;
+    // a set bit goes after.
+    unsigned rank = 0;
+    const auto then = [&rank](bool after) { rank = rank << 1 | (after ? 1u : 0u); };
+    then(useCategories && k.category == 0);
+    then(useCategories && k.cost != 0);
+    then(!(k.availability == 4 || k.availability == 6));
+    then(!(k.availability == 2 || k.availability == 4 || k.availability == 7));
+    then(k.availability != 5);
+    then(k.availability == 3);
+    then(k.loginType != 1);
+    return rank;
 }
 
 int CompareSpotRows(const SSpotOrderKeys& a, const SSpotOrderKeys& b, bool useCategories, int sortMode) {
@@ -255,25 +254,56 @@ int CSpotsListBox::FindRow(LONG key) {
 }
 
 void CSpotsListBox::CollectAllSpots(std::vector<LONG>& out) const {
+    const size_t from = out.size();
     for (const auto& [key, row] : m_Rows) out.push_back(key);
+    std::sort(out.begin() + static_cast<std::ptrdiff_t>(from), out.end());
 }
 
-void CSpotsListBox::AddOrUpdateSpot(const CRefCountPtr<SGuiAPInfo>& ap) {
-    if (!ap) return;
-    SSpotOrderKeys keys;
-    bool changed = false;
-    {
-        auto hold = CConductorDatabase::GetInstance().Hold();
-        keys = OrderKeysOf(*ap);
-        changed = ap->m_changed;
+bool CSpotsListBox::ReadOrderKeys(const SGuiAPInfo& ap, SRow& row) {
+    SSpotOrderKeys& keys = row.order;
+    bool same = true;
+    // The name's text is made only for new bytes: most refreshes change
+    // the signal alone.
+    if (keys.name.IsEmpty() || !(row.ssid == ap.m_ssid)) {
+        const CString name = SsidText(ap.m_ssid);
+        same = name == keys.name;
+        keys.name = name;
+        row.ssid = ap.m_ssid;
     }
+    const float signal = ClampSignal(ap.m_normalRssi);
+    same = same && signal == keys.signal && ap.m_availability == keys.availability && ap.m_category == keys.category &&
+           ap.m_cost == keys.cost && ap.m_loginType == keys.loginType && ap.m_apType == keys.apType;
+    keys.signal = signal;
+    keys.availability = ap.m_availability;
+    keys.category = ap.m_category;
+    keys.cost = ap.m_cost;
+    keys.loginType = ap.m_loginType;
+    keys.apType = ap.m_apType;
+    row.groupRank = SpotGroupRank(keys, m_bUseCategories);
+    return same;
+}
+
+bool CSpotsListBox::SamePictures(const SGuiAPInfo& ap, const SRow& row) {
+    return ap.m_owner.m_firstPicturePath == row.iconPath && ap.m_owner.m_secondPicturePath == row.largePath &&
+           dynamic_cast<SUtilityGui*>(ap.m_owner.m_attached.get()) != nullptr;
+}
+
+bool CSpotsListBox::AddOrUpdateSpot(const CRefCountPtr<SGuiAPInfo>& ap) {
+    if (!ap) return false;
     const LONG key = ap->GetKey();
     auto at = m_Rows.find(key);
     if (at != m_Rows.end()) {
         SRow& row = *at->second;
+        bool changed = false, samePictures = false;
+        {
+            auto hold = CConductorDatabase::GetInstance().Hold();
+            changed = !ReadOrderKeys(*ap, row) || ap->m_changed;
+            samePictures = SamePictures(*ap, row);
+        }
+        const SSpotOrderKeys& keys = row.order;
         SCaptionListItem* oldCaption = row.caption;
         SCaptionListItem* newCaption = CaptionOf(keys.apType);
-        if (changed || !SameOrder(keys, row.order)) SetCaptionReqUpdate(oldCaption, true);
+        if (changed) SetCaptionReqUpdate(oldCaption, true);
         if (oldCaption != newCaption) {
             SetCaptionReqUpdate(oldCaption, true);
             SetCaptionReqUpdate(newCaption, true);
@@ -281,41 +311,42 @@ void CSpotsListBox::AddOrUpdateSpot(const CRefCountPtr<SGuiAPInfo>& ap) {
             else RemoveInfoFromList(GetCaptionInfoVector(oldCaption), &row);
             row.caption = newCaption;
         }
-        row.order = keys;
-        RefreshSpotPictures(ap, row);
-        if (!newCaption) m_Rows.erase(at);
-        return;
+        RefreshSpotPictures(ap, row, samePictures);
+        if (!newCaption) {
+            m_Rows.erase(at);
+            return false;
+        }
+        return true;
     }
-    SCaptionListItem* caption = CaptionOf(keys.apType);
-    // A type without a caption in this mode is not listed.
-    if (!caption) return;
     auto made = std::make_unique<SRow>();
     made->key = key;
-    made->order = keys;
     made->useCategories = m_bUseCategories;
+    {
+        auto hold = CConductorDatabase::GetInstance().Hold();
+        ReadOrderKeys(*ap, *made);
+    }
+    SCaptionListItem* caption = CaptionOf(made->order.apType);
+    // A type without a caption in this mode is not listed.
+    if (!caption) return false;
     SRow& row = *made;
     m_Rows.emplace(key, std::move(made));
     AddToInfoList(&caption->m_InfoList, &row);
     row.caption = caption;
     SetCaptionReqUpdate(caption, true);
-    RefreshSpotPictures(ap, row);
+    RefreshSpotPictures(ap, row, false);
+    return true;
 }
 
-void CSpotsListBox::RefreshSpotPictures(const CRefCountPtr<SGuiAPInfo>& ap, SRow& row) {
-    CString iconPath, largePath;
-    bool hasHolder = false;
+void CSpotsListBox::RefreshSpotPictures(const CRefCountPtr<SGuiAPInfo>& ap, SRow& row, bool same) {
+    if (same) return;
     {
         auto hold = CConductorDatabase::GetInstance().Hold();
-        iconPath = CString(ap->m_owner.m_firstPicturePath.c_str());
-        largePath = CString(ap->m_owner.m_secondPicturePath.c_str());
-        hasHolder = dynamic_cast<SUtilityGui*>(ap->m_owner.m_attached.get()) != nullptr;
+        row.iconPath = ap->m_owner.m_firstPicturePath;
+        row.largePath = ap->m_owner.m_secondPicturePath;
     }
     // The files are read only when the owner's pictures are new or changed,
     // and outside the hold.
-    if (hasHolder && iconPath == row.iconPath && largePath == row.largePath) return;
-    auto holder = std::make_unique<SUtilityGui>(iconPath, largePath);
-    row.iconPath = iconPath;
-    row.largePath = largePath;
+    auto holder = std::make_unique<SUtilityGui>(CString(row.iconPath.c_str()), CString(row.largePath.c_str()));
     {
         auto hold = CConductorDatabase::GetInstance().Hold();
         ap->m_owner.m_attached = std::move(holder);
@@ -339,11 +370,22 @@ void CSpotsListBox::RemoveSpot(LONG key) {
 }
 
 void CSpotsListBox::PurgeVanishedSpots() {
-    // One pass over the model's list rather than a lookup per row.
     std::vector<CRefCountPtr<SGuiAPInfo>> records;
     CConductorDatabase::GetInstance().GetGuiApInfoList(records);
-    std::set<LONG> present;
-    for (const auto& ap : records) present.insert(ap->GetKey());
+    PurgeVanishedSpots(records);
+}
+
+void CSpotsListBox::PurgeVanishedSpots(const std::vector<CRefCountPtr<SGuiAPInfo>>& records) {
+    // The model's keys are distinct: when each row's key is among them no
+    // row has vanished, and the rows need not be walked.
+    size_t listed = 0;
+    for (const auto& ap : records)
+        if (ap && m_Rows.count(ap->GetKey())) ++listed;
+    if (listed == m_Rows.size()) return;
+    std::unordered_set<LONG> present;
+    present.reserve(records.size());
+    for (const auto& ap : records)
+        if (ap) present.insert(ap->GetKey());
     std::vector<LONG> gone;
     std::set<const void*> goneRows;
     for (const auto& [key, row] : m_Rows)
@@ -394,6 +436,18 @@ bool CSpotsListBox::IsUserHolding() const {
 bool CSpotsListBox::RedrawChangedCaptions() {
     const bool any = AreCaptionsReqUpdate();
     if (any) {
+        // The rows are placed one by one, each after the last that does not
+        // go after it: with the items already in that order (a stable sort
+        // gives the same rows) each place is the end, and nothing is moved.
+        for (unsigned i = 0; i < m_CaptionCount; ++i) {
+            std::vector<void*>& items = m_Captions[i].m_InfoList;
+            if (!m_Captions[i].m_UpdateRequired || !std::all_of(items.begin(), items.end(), [this](void* row) {
+                    return row && CSpotsListBox::IsOrderConsistent(row);
+                }))
+                continue;
+            std::stable_sort(items.begin(), items.end(),
+                             [this](void* a, void* b) { return CSpotsListBox::CompareCond(b, a) > 0; });
+        }
         Redraw(true);
         SetAllCaptionsReqUpdate(false);
     }
@@ -403,8 +457,13 @@ bool CSpotsListBox::RedrawChangedCaptions() {
 int CSpotsListBox::CompareCond(void* a, void* b) {
     const auto* ra = static_cast<const SRow*>(a);
     const auto* rb = static_cast<const SRow*>(b);
-    const int order = CompareSpotRows(ra->order, rb->order, m_bUseCategories, m_nSortMode);
-    return order < 0 ? -1 : order > 0 ? 1 : 0;
+    // As CompareSpotRows, with the groups' rank made at the row's update.
+    if (ra->groupRank != rb->groupRank) return ra->groupRank < rb->groupRank ? -1 : 1;
+    if (m_nSortMode == 1) {
+        const int order = StrCmpW(ra->order.name.GetString(), rb->order.name.GetString());
+        return order < 0 ? -1 : order > 0 ? 1 : 0;
+    }
+    return rb->order.signal <= ra->order.signal ? -1 : 1;
 }
 
 bool CSpotsListBox::IsOrderConsistent(void* item) {
@@ -418,8 +477,7 @@ int CSpotsListBox::CompareItem(LPCOMPAREITEMSTRUCT item) {
     const auto* a = reinterpret_cast<const SRow*>(item->itemData1);
     const auto* b = reinterpret_cast<const SRow*>(item->itemData2);
     if (!a || !b) return 0;
-    const int groups = CompareSpotGroups(a->order, b->order, m_bUseCategories);
-    if (groups != 0) return groups;
+    if (a->groupRank != b->groupRank) return a->groupRank < b->groupRank ? -1 : 1;
     if (m_nSortMode == 1) return StrCmpW(a->order.name.GetString(), b->order.name.GetString());
     if (a->order.apType != b->order.apType) return a->order.apType < b->order.apType ? -1 : 1;
     return b->order.signal <= a->order.signal ? -1 : 1;

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "CInfoListBox.h"
@@ -37,6 +38,10 @@ struct SSpotOrderKeys {
 
 // -1 when a goes first, 1 when b does, 0 when the groups leave it open.
 int CompareSpotGroups(const SSpotOrderKeys& a, const SSpotOrderKeys& b, bool useCategories);
+// The groups' order of a spot as one number, so that a sort compares two
+// numbers: a smaller rank goes first, equal ranks leave it open (the same
+// order as CompareSpotGroups).
+unsigned SpotGroupRank(const SSpotOrderKeys& keys, bool useCategories);
 // Above 0 when the new spot b goes before the listed spot a.
 int CompareSpotRows(const SSpotOrderKeys& a, const SSpotOrderKeys& b, bool useCategories, int sortMode);
 // The caption string of an AP type in a mode; 0 when it has none there.
@@ -101,10 +106,10 @@ public:
     void ReloadSortOrder();
     int GetSortMode() const { return m_nSortMode; }
     // Lists the record or brings its row up to date (marking the captions
-    // that must be rebuilt).
-    void AddOrUpdateSpot(const CRefCountPtr<SGuiAPInfo>& ap);
+    // that must be rebuilt); true when the record is listed.
+    bool AddOrUpdateSpot(const CRefCountPtr<SGuiAPInfo>& ap);
     void RemoveSpot(LONG key);
-    // The keys of every listed record.
+    // The keys of every listed record, in key order.
     void CollectAllSpots(std::vector<LONG>& out) const;
     bool IsListed(LONG key) const { return m_Rows.count(key) != 0; }
     // The record key of a row; 0 for a caption or no row.
@@ -140,8 +145,10 @@ public:
 
     // Captions of the current mode rebuilt where marked; true when any was.
     bool RedrawChangedCaptions();
-    // Takes out the rows whose records are gone.
+    // Takes out the rows whose records are gone (from the model's list, or
+    // from a copy of it the caller has just taken).
     void PurgeVanishedSpots();
+    void PurgeVanishedSpots(const std::vector<CRefCountPtr<SGuiAPInfo>>& records);
 
 protected:
     void InitList() override;
@@ -159,18 +166,30 @@ private:
     struct SRow {
         LONG key = 0;
         SSpotOrderKeys order;
+        // The name's bytes order.name was made from (made again only when
+        // they change).
+        CSsid ssid;
+        // SpotGroupRank of order in the list's mode.
+        unsigned groupRank = 0;
         bool useCategories = true;
         // The caption whose list holds the row (none: not listed).
         SCaptionListItem* caption = nullptr;
         // Picture paths the owner's pictures were made from.
-        CString iconPath;
-        CString largePath;
+        CZuvoString iconPath;
+        CZuvoString largePath;
     };
 
     SCaptionListItem* CaptionOf(int apType);
     int HitTestRowArea(int row, CPoint point);
     void OnClickSelectedRow(int row, int area, bool& handled);
-    void RefreshSpotPictures(const CRefCountPtr<SGuiAPInfo>& ap, SRow& row);
+    // The record's order keys into the row (under the model's hold); false
+    // when they changed.
+    bool ReadOrderKeys(const SGuiAPInfo& ap, SRow& row);
+    // The owner's pictures made again when their paths changed or the
+    // record has none (`same`: the paths are the row's and the record has them).
+    void RefreshSpotPictures(const CRefCountPtr<SGuiAPInfo>& ap, SRow& row, bool same);
+    // Whether the record's pictures are those the row made (under the hold).
+    static bool SamePictures(const SGuiAPInfo& ap, const SRow& row);
     void DrawButtonImage(int row, int area, UINT bitmap);
     // The pressed picture of the row's button while it is held down, else 0.
     UINT PressedImage(LONG key, int area) const;
@@ -200,7 +219,8 @@ private:
     CRect m_StatusRect;
     CRect m_FailureRect;
     CRect m_ConnectedRect;
-    std::map<LONG, std::unique_ptr<SRow>> m_Rows;
+    // By record key (looked up once or twice a record at every refresh).
+    std::unordered_map<LONG, std::unique_ptr<SRow>> m_Rows;
     // Each caption's AP type in this mode, by caption index.
     std::vector<int> m_CaptionTypes;
     bool m_bCaptionsAdded = false;

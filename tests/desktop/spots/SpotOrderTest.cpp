@@ -3,6 +3,8 @@
 // order of sort mode 1, and the captions a record's AP type chooses.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "CSpotsListBox.h"
 #include "zuvo/resources/LangIds.h"
 
@@ -48,6 +50,26 @@ TEST(SpotOrder, TheGroupRulesDecideInTheirOrderInBothCaptionModes) {
         EXPECT_EQ(CompareSpotGroups(c.a, c.b, false), c.withoutCategories);
         EXPECT_EQ(CompareSpotGroups(c.b, c.a, true), -c.withCategories);
     }
+}
+
+TEST(SpotOrder, TheGroupRankOrdersEveryPairOfGroupsAsTheGroupRules) {
+    // Every availability, category, cost and login type the records take
+    // (and one beyond each), every pair, both modes.
+    std::vector<SSpotOrderKeys> all;
+    for (int availability = 0; availability <= 8; ++availability)
+        for (int category : {0, 4})
+            for (int cost : {0, 1})
+                for (int login : {0, 1, 2}) all.push_back(Keys(availability, category, cost, login));
+    for (bool categories : {true, false})
+        for (const SSpotOrderKeys& a : all)
+            for (const SSpotOrderKeys& b : all) {
+                const unsigned ra = SpotGroupRank(a, categories), rb = SpotGroupRank(b, categories);
+                const int byRank = ra < rb ? -1 : ra > rb ? 1 : 0;
+                ASSERT_EQ(byRank, CompareSpotGroups(a, b, categories))
+                    << "categories " << categories << ", availability " << a.availability << "/" << b.availability
+                    << ", category " << a.category << "/" << b.category << ", cost " << a.cost << "/" << b.cost
+                    << ", login " << a.loginType << "/" << b.loginType;
+            }
 }
 
 TEST(SpotOrder, SignalOrdersWithinAGroupAndNameOrdersInSortModeOne) {
