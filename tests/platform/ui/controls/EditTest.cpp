@@ -283,5 +283,61 @@ TEST_F(EditTest, MultiLineHistoryScrolledToTheBottomShowsTheLastLine) {
     EXPECT_EQ(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
 }
 
+// The lines and the caret's place after edits anywhere in the text, against
+// an edit that is given the resulting text whole.
+TEST_F(EditTest, EditsAnywhereLeaveTheLinesAndTheCaretOfAFreshLayout) {
+    const DWORD style = ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN;
+    HWND edit = Make(u"Edit", u"", style, 10, 10, 600, 200, 20);
+    HWND fresh = Make(u"Edit", u"", style, 10, 220, 600, 200, 21);
+    SetWindowTextW(edit, u"first line\r\nsecond\r\nthird");
+    struct Case {
+        const char* what;
+        DWORD from, to;  // the selection replaced
+        const char16_t* insert;
+    };
+    const Case cases[] = {
+        {"typed in the middle of a line", 3, 3, u"XY"},
+        {"typed at a line's start", 14, 14, u"Q"},
+        {"typed at the end", 29, 29, u"!"},
+        {"a word replaced within a line", 0, 5, u"1st"},
+        {"a line break typed", 4, 4, u"\r\n"},
+        {"a line break taken away", 4, 6, u""},
+        {"a lone return before a new line's text", 3, 3, u"\r"},
+        {"a lone line feed typed", 6, 6, u"\n"},
+        {"the text between a lone return and a lone line feed taken away", 4, 6, u""},
+        {"a character after a pair's first half", 0, 0, u"\xD835"},
+        {"the pair's second half typed after it", 1, 1, u"\xDC00z"},
+        {"a range over two lines replaced", 2, 20, u"mid"},
+        {"everything taken away", 0, 0xFFFF, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetFocus(edit);
+        SendMessageW(edit, EM_SETSEL, c.from, static_cast<LPARAM>(c.to));
+        SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(c.insert));
+        POINT caret{};
+        GetCaretPos(&caret);
+        const auto [selA, selB] = Sel(edit);
+        const std::u16string text = EditText(edit);
+        SetWindowTextW(fresh, text.c_str());
+        SetFocus(fresh);
+        SendMessageW(fresh, EM_SETSEL, selA, static_cast<LPARAM>(selB));
+        SendMessageW(fresh, EM_SCROLLCARET, 0, 0);
+        POINT expected{};
+        GetCaretPos(&expected);
+        EXPECT_EQ(caret.x, expected.x);
+        EXPECT_EQ(caret.y, expected.y);
+        const LRESULT lines = SendMessageW(fresh, EM_GETLINECOUNT, 0, 0);
+        ASSERT_EQ(SendMessageW(edit, EM_GETLINECOUNT, 0, 0), lines);
+        for (LRESULT i = 0; i < lines; ++i) {
+            const LRESULT start = SendMessageW(fresh, EM_LINEINDEX, static_cast<WPARAM>(i), 0);
+            EXPECT_EQ(SendMessageW(edit, EM_LINEINDEX, static_cast<WPARAM>(i), 0), start) << "line " << i;
+            EXPECT_EQ(SendMessageW(edit, EM_LINELENGTH, static_cast<WPARAM>(start), 0),
+                      SendMessageW(fresh, EM_LINELENGTH, static_cast<WPARAM>(start), 0))
+                << "line " << i;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zuvo::test
