@@ -62,12 +62,21 @@ struct EditRecord {
 // The style of the edit whose message is being handled, kept for the many
 // looks at it each keystroke takes (a style change arrives as a message and
 // refreshes it).
-thread_local HWND t_styleOf = nullptr;
-thread_local DWORD t_style = 0;
-DWORD EditStyle(HWND hwnd) { return hwnd == t_styleOf ? t_style : StyleOf(hwnd); }
+// (One thread-local record: each thread-local of a shared library is found
+// by a call of its own.)
+struct StyleLook {
+    HWND of = nullptr;
+    DWORD style = 0;
+};
+thread_local StyleLook t_style;
+DWORD EditStyle(HWND hwnd) {
+    const StyleLook& l = t_style;
+    return hwnd == l.of ? l.style : StyleOf(hwnd);
+}
 void RefreshStyle(HWND hwnd) {
-    t_styleOf = hwnd;
-    t_style = StyleOf(hwnd);
+    StyleLook& l = t_style;
+    l.of = hwnd;
+    l.style = StyleOf(hwnd);
 }
 
 bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }

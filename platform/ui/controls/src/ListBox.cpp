@@ -42,14 +42,32 @@ constexpr int kMaxItemHeight = 255;
 // each row takes: a change of style, size or state arrives as a message to
 // the box and reads them again. Another box's message in between leaves
 // them to that box, and the plain calls answer.
-thread_local HWND t_listStyleOf = nullptr;
-thread_local zuvo::ui::WindowFacts t_list;
-void LookAtBox(HWND hwnd) { t_listStyleOf = zuvo::ui::LookAtWindow(hwnd, &t_list) ? hwnd : nullptr; }
-DWORD Style(HWND hwnd) { return hwnd == t_listStyleOf ? t_list.style : StyleOf(hwnd); }
-HWND ParentOf(HWND hwnd) { return hwnd == t_listStyleOf ? t_list.parent : GetParent(hwnd); }
-int IdOf(HWND hwnd) { return hwnd == t_listStyleOf ? t_list.id : GetDlgCtrlID(hwnd); }
+// One thread-local record (each thread-local of a shared library is found
+// by a call of its own).
+struct BoxLook {
+    HWND of = nullptr;
+    zuvo::ui::WindowFacts facts;
+};
+thread_local BoxLook t_box;
+void LookAtBox(HWND hwnd) {
+    BoxLook& b = t_box;
+    b.of = zuvo::ui::LookAtWindow(hwnd, &b.facts) ? hwnd : nullptr;
+}
+DWORD Style(HWND hwnd) {
+    const BoxLook& b = t_box;
+    return hwnd == b.of ? b.facts.style : StyleOf(hwnd);
+}
+HWND ParentOf(HWND hwnd) {
+    const BoxLook& b = t_box;
+    return hwnd == b.of ? b.facts.parent : GetParent(hwnd);
+}
+int IdOf(HWND hwnd) {
+    const BoxLook& b = t_box;
+    return hwnd == b.of ? b.facts.id : GetDlgCtrlID(hwnd);
+}
 RECT ClientOf(HWND hwnd) {
-    if (hwnd == t_listStyleOf) return t_list.client;
+    const BoxLook& b = t_box;
+    if (hwnd == b.of) return b.facts.client;
     RECT rc{};
     GetClientRect(hwnd, &rc);
     return rc;
@@ -263,7 +281,8 @@ int CompareNew(HWND hwnd, ListRecord& r, const Item& fresh, int i) {
 
 int Insert(HWND hwnd, ListRecord& r, int index, LPARAM value, bool sorted) {
     Item item;
-    if (HasStrings(hwnd)) item.text = value ? reinterpret_cast<LPCWSTR>(value) : u"";
+    const bool hasStrings = HasStrings(hwnd);
+    if (hasStrings) item.text = value ? reinterpret_cast<LPCWSTR>(value) : u"";
     else item.data = static_cast<ULONG_PTR>(value);
     if (sorted) {
         // After every row that does not sort after it.
