@@ -358,8 +358,21 @@ void ScrollToCaret(HWND hwnd, EditRecord& r) {
 
 void Changed(HWND hwnd, EditRecord& r, bool notify, size_t from = 0, bool laidOut = false) {
     if (!laidOut) Layout(hwnd, r, from);
+    // A change that only moved the lines after it (see ShiftLines) shows
+    // from where it began to its line's end, unless it scrolled the text.
+    const int firstLine = r.firstLine, xOffset = r.xOffset;
+    const int li = LineOf(r, from);
+    const int x = laidOut ? XOf(hwnd, r, r.lines[static_cast<size_t>(li)], from) : 0;
     ScrollToCaret(hwnd, r);
-    InvalidateRect(hwnd, nullptr, FALSE);
+    if (laidOut && r.firstLine == firstLine && r.xOffset == xOffset) {
+        // The window's own rectangle cuts the right side off; half a line's
+        // height to the left takes in a glyph that reaches over its start.
+        const int y = TopMargin(hwnd) + (li - r.firstLine) * r.lineHeight;
+        const RECT rest{std::max(0, kMargin + x - r.xOffset - r.lineHeight / 2), y, 0x3FFFFFFF, y + r.lineHeight};
+        InvalidateRect(hwnd, &rest, FALSE);
+    } else {
+        InvalidateRect(hwnd, nullptr, FALSE);
+    }
     if (notify) {
         Notify(hwnd, EN_UPDATE);
         Notify(hwnd, EN_CHANGE);

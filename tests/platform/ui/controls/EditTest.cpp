@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include "ControlsTestSupport.h"
 
@@ -281,6 +282,96 @@ TEST_F(EditTest, MultiLineHistoryScrolledToTheBottomShowsTheLastLine) {
     EXPECT_EQ(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0), first - 2);
     SendMessageW(edit, WM_VSCROLL, SB_TOP, 0);
     EXPECT_EQ(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+}
+
+// A character typed within a line repaints that line from the change on; a
+// line break, or a change that scrolls the text, repaints the whole edit.
+TEST_F(EditTest, TypingRepaintsTheChangedLinesRestUnlessTheLinesOrTheViewMove) {
+    HWND edit = Make(u"Edit", u"", ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN, 10, 10, 300, 120,
+                     30);
+    HWND whole = Make(u"Edit", u"", ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN, 10, 140, 300, 120,
+                      31);
+    RECT client{};
+    GetClientRect(edit, &client);
+    HDC dc = GetDC(edit);
+    SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    ReleaseDC(edit, dc);
+    struct Case {
+        const char* what;
+        DWORD from, to;  // the selection typed over
+        char16_t typed;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"near the end of the middle line", 31, 31, u'x', false},
+        {"in the middle of the first line", 11, 11, u'y', false},
+        {"over a selection within a line", 21, 24, u'z', false},
+        {"a line break", 11, 11, u'\r', true},
+        {"past the right edge", 0, 0, u'w', true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::u16string line(c.from == 0 ? 80 : 15, u'm');
+        SetWindowTextW(edit,
+                       (u"first line here\r\nthe middle line\r\nlast" + (c.from == 0 ? u"\r\n" + line : u"")).c_str());
+        if (c.from == 0) {
+            SetFocus(edit);
+            SendMessageW(edit, EM_SETSEL, 40, 40);  // the start of the long line, its end past the edge
+            SendMessageW(edit, EM_SCROLLCARET, 0, 0);
+            SendMessageW(edit, EM_SETSEL, 40 + 80, 40 + 80);
+        } else {
+            SetFocus(edit);
+            SendMessageW(edit, EM_SETSEL, c.from, static_cast<LPARAM>(c.to));
+        }
+        UpdateWindow(edit);
+        POINT at{};
+        GetCaretPos(&at);
+        if (c.to != c.from) {
+            // The caret sits at the selection's end: the change begins at its start.
+            SendMessageW(edit, EM_SETSEL, c.from, static_cast<LPARAM>(c.from));
+            GetCaretPos(&at);
+            SendMessageW(edit, EM_SETSEL, c.from, static_cast<LPARAM>(c.to));
+            UpdateWindow(edit);
+        }
+        RECT update{};
+        ASSERT_FALSE(GetUpdateRect(edit, &update, FALSE));
+        SendMessageW(edit, WM_CHAR, c.typed, 0);
+        ASSERT_TRUE(GetUpdateRect(edit, &update, FALSE));
+        if (c.whole) {
+            EXPECT_EQ(update.left, 0);
+            EXPECT_EQ(update.top, 0);
+            EXPECT_EQ(update.right, client.right);
+            EXPECT_EQ(update.bottom, client.bottom);
+            continue;
+        }
+        EXPECT_EQ(update.top, at.y);
+        EXPECT_EQ(update.bottom, at.y + tm.tmHeight);
+        EXPECT_EQ(update.right, client.right);
+        EXPECT_LE(update.left, at.x);
+        EXPECT_GT(update.left, at.x - tm.tmHeight);
+        // What is shown then is what an edit painted whole with the same text
+        // and caret shows (the caret splits a line's text where it stands).
+        UpdateWindow(edit);
+        std::vector<COLORREF> shown;
+        HDC dc = GetDC(edit);
+        for (int y = 0; y < client.bottom; ++y)
+            for (int x = 0; x < client.right; ++x) shown.push_back(GetPixel(dc, x, y));
+        ReleaseDC(edit, dc);
+        const auto [selA, selB] = Sel(edit);
+        SetWindowTextW(whole, EditText(edit).c_str());
+        SetFocus(whole);
+        SendMessageW(whole, EM_SETSEL, selA, static_cast<LPARAM>(selB));
+        UpdateWindow(whole);
+        dc = GetDC(whole);
+        int differ = 0;
+        for (int y = 0; y < client.bottom; ++y)
+            for (int x = 0; x < client.right; ++x)
+                differ += shown[static_cast<size_t>(y * client.right + x)] != GetPixel(dc, x, y);
+        ReleaseDC(whole, dc);
+        EXPECT_EQ(differ, 0);
+    }
 }
 
 // The lines and the caret's place after edits anywhere in the text, against
