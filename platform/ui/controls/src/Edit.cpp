@@ -64,9 +64,13 @@ struct EditRecord {
 // refreshes it).
 // (One thread-local record: each thread-local of a shared library is found
 // by a call of its own.)
+// The client rectangle is kept alike from the look that begins a message (a
+// change of size arrives as a message to the edit and reads it again).
 struct StyleLook {
     HWND of = nullptr;
     DWORD style = 0;
+    bool hasClient = false;
+    RECT client{};
 };
 thread_local StyleLook t_style;
 DWORD EditStyle(HWND hwnd) {
@@ -77,6 +81,21 @@ void RefreshStyle(HWND hwnd) {
     StyleLook& l = t_style;
     l.of = hwnd;
     l.style = StyleOf(hwnd);
+    l.hasClient = false;
+}
+void Looked(HWND hwnd, const zuvo::ui::WindowFacts& facts) {
+    StyleLook& l = t_style;
+    l.of = hwnd;
+    l.style = facts.style;
+    l.hasClient = true;
+    l.client = facts.client;
+}
+RECT EditClient(HWND hwnd) {
+    const StyleLook& l = t_style;
+    if (hwnd == l.of && l.hasClient) return l.client;
+    RECT rc{};
+    GetClientRect(hwnd, &rc);
+    return rc;
 }
 
 bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
@@ -338,7 +357,7 @@ void ScrollToCaret(HWND hwnd, EditRecord& r) {
     const bool sideways = (style & ES_AUTOHSCROLL) || (Multi(hwnd) && (style & WS_HSCROLL));
     // One look at the client area serves both directions.
     RECT rc{};
-    if (Multi(hwnd) || sideways) GetClientRect(hwnd, &rc);
+    if (Multi(hwnd) || sideways) rc = EditClient(hwnd);
     if (Multi(hwnd)) {
         const int visible = std::max(1, static_cast<int>(rc.bottom) / std::max(1, r.lineHeight));
         if (li < r.firstLine) r.firstLine = li;
@@ -740,10 +759,14 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         Layout(hwnd, *r);
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
-    EditRecord* rp = RecordOf<EditRecord>(hwnd);
+    // The record, the style and the size in one look at the window.
+    zuvo::ui::WindowFacts facts;
+    const bool looked = zuvo::ui::LookAtWindow(hwnd, &facts);
+    EditRecord* rp = looked ? reinterpret_cast<EditRecord*>(facts.data0) : RecordOf<EditRecord>(hwnd);
     if (!rp) return DefWindowProcW(hwnd, msg, wParam, lParam);
     EditRecord& r = *rp;
-    RefreshStyle(hwnd);
+    if (looked) Looked(hwnd, facts);
+    else RefreshStyle(hwnd);
     r.masked = Masked(hwnd, r);
     switch (msg) {
     case WM_NCDESTROY:

@@ -503,10 +503,12 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         r->itemHeight = LineHeight(nullptr);
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
-    ListRecord* rp = RecordOf<ListRecord>(hwnd);
+    LookAtBox(hwnd);
+    // The record from the same look.
+    const BoxLook& look = t_box;
+    ListRecord* rp = look.of == hwnd ? reinterpret_cast<ListRecord*>(look.facts.data0) : RecordOf<ListRecord>(hwnd);
     if (!rp) return DefWindowProcW(hwnd, msg, wParam, lParam);
     ListRecord& r = *rp;
-    LookAtBox(hwnd);
     switch (msg) {
     case WM_NCDESTROY: DropRecord<ListRecord>(hwnd); return 0;
     case WM_CREATE:

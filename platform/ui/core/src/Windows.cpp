@@ -882,6 +882,8 @@ bool zuvo::ui::LookAtWindow(HWND hwnd, WindowFacts* facts) {
     facts->client = RECT{0, 0, std::max(0, w->client.right - w->client.left),
                          std::max(0, w->client.bottom - w->client.top)};
     facts->style = w->style;
+    facts->data0 = 0;
+    if (w->extra.size() >= sizeof(LONG_PTR)) std::memcpy(&facts->data0, w->extra.data(), sizeof(LONG_PTR));
     return true;
 }
 
