@@ -5,9 +5,14 @@
 namespace zuvo::controls {
 
 void Notify(HWND hwnd, UINT code) {
-    HWND parent = GetParent(hwnd);
-    if (!parent) return;
-    SendMessageW(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), code), reinterpret_cast<LPARAM>(hwnd));
+    // The parent and the id in one look (a control notifies at each keystroke or row).
+    zuvo::ui::WindowFacts facts;
+    if (!zuvo::ui::LookAtWindow(hwnd, &facts)) {
+        facts.parent = GetParent(hwnd);
+        if (facts.parent) facts.id = GetDlgCtrlID(hwnd);
+    }
+    if (!facts.parent) return;
+    SendMessageW(facts.parent, WM_COMMAND, MAKEWPARAM(facts.id, code), reinterpret_cast<LPARAM>(hwnd));
 }
 
 HBRUSH ControlColor(HWND hwnd, HDC dc, UINT message) {

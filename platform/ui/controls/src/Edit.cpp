@@ -50,17 +50,52 @@ struct EditRecord {
     // Typing in a row is undone as one change: the run and where it ends.
     bool typingRun = false;
     size_t runEnd = 0;
+    // The width of the text from `xStart` to `xPos` as last measured, so the
+    // caret's place on a long line is measured from there on and not from
+    // the line's start at each keystroke; npos when nothing is kept.
+    size_t xStart = std::u16string::npos, xPos = 0;
+    int xWidth = 0;
+    bool xMasked = false;
+    char16_t xPassword = 0;
 };
 
 // The style of the edit whose message is being handled, kept for the many
 // looks at it each keystroke takes (a style change arrives as a message and
 // refreshes it).
-thread_local HWND t_styleOf = nullptr;
-thread_local DWORD t_style = 0;
-DWORD EditStyle(HWND hwnd) { return hwnd == t_styleOf ? t_style : StyleOf(hwnd); }
+// (One thread-local record: each thread-local of a shared library is found
+// by a call of its own.)
+// The client rectangle is kept alike from the look that begins a message (a
+// change of size arrives as a message to the edit and reads it again).
+struct StyleLook {
+    HWND of = nullptr;
+    DWORD style = 0;
+    bool hasClient = false;
+    RECT client{};
+};
+thread_local StyleLook t_style;
+DWORD EditStyle(HWND hwnd) {
+    const StyleLook& l = t_style;
+    return hwnd == l.of ? l.style : StyleOf(hwnd);
+}
 void RefreshStyle(HWND hwnd) {
-    t_styleOf = hwnd;
-    t_style = StyleOf(hwnd);
+    StyleLook& l = t_style;
+    l.of = hwnd;
+    l.style = StyleOf(hwnd);
+    l.hasClient = false;
+}
+void Looked(HWND hwnd, const zuvo::ui::WindowFacts& facts) {
+    StyleLook& l = t_style;
+    l.of = hwnd;
+    l.style = facts.style;
+    l.hasClient = true;
+    l.client = facts.client;
+}
+RECT EditClient(HWND hwnd) {
+    const StyleLook& l = t_style;
+    if (hwnd == l.of && l.hasClient) return l.client;
+    RECT rc{};
+    GetClientRect(hwnd, &rc);
+    return rc;
 }
 
 bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
@@ -96,7 +131,18 @@ bool IsWordChar(char16_t c) {
     return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c > 0x7F;
 }
 
+// Forgets the kept width of the caret's line (the widths or the text it sums changed).
+void ForgetX(EditRecord& r) { r.xStart = std::u16string::npos; }
+
+// Before the text changes at `at`: the kept width stays only when it sums
+// units before the change (a unit's width also depends on the next unit when
+// it is the first half of a pair).
+void TextChangesAt(EditRecord& r, size_t at) {
+    if (at < r.xPos || (at == r.xPos && at > 0 && at <= r.text.size() && IsHigh(r.text[at - 1]))) ForgetX(r);
+}
+
 void ResetMeasure(EditRecord& r) {
+    ForgetX(r);
     if (!r.measure) r.measure = CreateCompatibleDC(nullptr);
     SelectObject(r.measure, FontOr(r.font));
     r.widths.clear();
@@ -213,6 +259,23 @@ void Layout(HWND hwnd, EditRecord& r, size_t from = 0) {
     }
 }
 
+// A change at `at` that neither makes nor removes a line break, in a
+// multi-line edit that does not wrap, only moves the lines after it by the
+// difference: they are moved rather than found again, so typing into a
+// long text costs no more than into a short one. False when the change
+// needs a whole layout (called after the text changed, the lines not yet).
+bool ShiftLines(HWND hwnd, EditRecord& r, size_t at, size_t removed, size_t inserted, bool breaks) {
+    if (breaks || !Multi(hwnd) || r.lines.empty() || !(EditStyle(hwnd) & (ES_AUTOHSCROLL | WS_HSCROLL))) return false;
+    // A "\r" before the change would pair with a "\n" after it once the text between is gone.
+    if (at > 0 && r.text[at - 1] == u'\r') return false;
+    const size_t li = static_cast<size_t>(LineOf(r, at));
+    auto move = [&](size_t& v) { v = v + inserted - removed; };
+    move(r.lines[li].end), move(r.lines[li].next);
+    for (size_t k = li + 1; k < r.lines.size(); ++k)
+        move(r.lines[k].start), move(r.lines[k].end), move(r.lines[k].next);
+    return true;
+}
+
 int LineOf(const EditRecord& r, size_t pos) {
     // The last line that starts at or before the position; a position at a
     // wrap belongs to the line after it.
@@ -223,8 +286,17 @@ int LineOf(const EditRecord& r, size_t pos) {
 }
 
 int XOf(HWND hwnd, EditRecord& r, const Line& line, size_t pos) {
+    const size_t to = std::min(pos, line.end);
+    size_t i = line.start;
     int x = 0;
-    for (size_t i = line.start; i < std::min(pos, line.end); ++i) x += UnitWidth(hwnd, r, i);
+    if (r.xStart == line.start && r.xPos >= line.start && r.xPos <= to && r.xMasked == r.masked &&
+        r.xPassword == r.password)
+        i = r.xPos, x = r.xWidth;
+    for (; i < to; ++i) x += UnitWidth(hwnd, r, i);
+    if (to >= line.start) {
+        r.xStart = line.start, r.xPos = to, r.xWidth = x;
+        r.xMasked = r.masked, r.xPassword = r.password;
+    }
     return x;
 }
 
@@ -281,15 +353,19 @@ void PlaceCaret(HWND hwnd, EditRecord& r) {
 
 void ScrollToCaret(HWND hwnd, EditRecord& r) {
     const int li = LineOf(r, r.caret);
+    const DWORD style = EditStyle(hwnd);
+    const bool sideways = (style & ES_AUTOHSCROLL) || (Multi(hwnd) && (style & WS_HSCROLL));
+    // One look at the client area serves both directions.
+    RECT rc{};
+    if (Multi(hwnd) || sideways) rc = EditClient(hwnd);
     if (Multi(hwnd)) {
-        const int visible = VisibleLines(hwnd, r);
+        const int visible = std::max(1, static_cast<int>(rc.bottom) / std::max(1, r.lineHeight));
         if (li < r.firstLine) r.firstLine = li;
         else if (li >= r.firstLine + visible) r.firstLine = li - visible + 1;
     }
-    const DWORD style = EditStyle(hwnd);
-    if ((style & ES_AUTOHSCROLL) || (Multi(hwnd) && (style & WS_HSCROLL))) {
+    if (sideways) {
         const int x = XOf(hwnd, r, r.lines[static_cast<size_t>(li)], r.caret);
-        const int width = TextAreaWidth(hwnd);
+        const int width = std::max<int>(1, rc.right - 2 * kMargin);
         if (x < r.xOffset) r.xOffset = std::max(0, x - width / 4);
         else if (x > r.xOffset + width - 1) r.xOffset = x - width + 1 + width / 4;
     } else {
@@ -299,10 +375,23 @@ void ScrollToCaret(HWND hwnd, EditRecord& r) {
     PlaceCaret(hwnd, r);
 }
 
-void Changed(HWND hwnd, EditRecord& r, bool notify, size_t from = 0) {
-    Layout(hwnd, r, from);
+void Changed(HWND hwnd, EditRecord& r, bool notify, size_t from = 0, bool laidOut = false) {
+    if (!laidOut) Layout(hwnd, r, from);
+    // A change that only moved the lines after it (see ShiftLines) shows
+    // from where it began to its line's end, unless it scrolled the text.
+    const int firstLine = r.firstLine, xOffset = r.xOffset;
+    const int li = LineOf(r, from);
+    const int x = laidOut ? XOf(hwnd, r, r.lines[static_cast<size_t>(li)], from) : 0;
     ScrollToCaret(hwnd, r);
-    InvalidateRect(hwnd, nullptr, FALSE);
+    if (laidOut && r.firstLine == firstLine && r.xOffset == xOffset) {
+        // The window's own rectangle cuts the right side off; half a line's
+        // height to the left takes in a glyph that reaches over its start.
+        const int y = TopMargin(hwnd) + (li - r.firstLine) * r.lineHeight;
+        const RECT rest{std::max(0, kMargin + x - r.xOffset - r.lineHeight / 2), y, 0x3FFFFFFF, y + r.lineHeight};
+        InvalidateRect(hwnd, &rest, FALSE);
+    } else {
+        InvalidateRect(hwnd, nullptr, FALSE);
+    }
     if (notify) {
         Notify(hwnd, EN_UPDATE);
         Notify(hwnd, EN_CHANGE);
@@ -360,12 +449,18 @@ bool Replace(HWND hwnd, EditRecord& r, std::u16string insert, bool undoable, boo
         r.undoAnchor = r.anchor, r.undoCaret = r.caret;
         r.canUndo = true;
     }
+    TextChangesAt(r, a);
+    auto isBreak = [](char16_t c) { return c == u'\r' || c == u'\n'; };
+    const bool breaks = std::any_of(r.text.begin() + static_cast<ptrdiff_t>(a),
+                                    r.text.begin() + static_cast<ptrdiff_t>(b), isBreak) ||
+                        std::any_of(insert.begin(), insert.end(), isBreak);
     r.text.replace(a, b - a, insert);
+    const bool laidOut = ShiftLines(hwnd, r, a, b - a, insert.size(), breaks);
     r.anchor = r.caret = a + insert.size();
     r.modified = true;
     r.typingRun = typed && undoable && !insert.empty();
     r.runEnd = r.caret;
-    Changed(hwnd, r, true, a);
+    Changed(hwnd, r, true, a, laidOut);
     if (cut) Notify(hwnd, EN_MAXTEXT);
     return !cut;
 }
@@ -414,6 +509,7 @@ bool Undo(HWND hwnd, EditRecord& r) {
     if (!r.canUndo) return false;
     r.typingRun = false;
     // Undoing again puts the change back.
+    ForgetX(r);
     std::swap(r.text, r.undoText);
     std::swap(r.anchor, r.undoAnchor);
     std::swap(r.caret, r.undoCaret);
@@ -438,8 +534,7 @@ void TypeChar(HWND hwnd, EditRecord& r, char16_t c) {
     Replace(hwnd, r, insert, true, true);
 }
 
-bool ComboEdit(HWND hwnd) {
-    EditRecord* r = RecordOf<EditRecord>(hwnd);
+bool ComboEdit(HWND hwnd, EditRecord* r) {
     if (r && r->comboEdit >= 0) return r->comboEdit == 1;
     HWND parent = GetParent(hwnd);
     const bool is = parent && GetDlgCtrlID(hwnd) == IDC_COMBOEDIT && IsClass(parent, u"ComboBox");
@@ -664,10 +759,14 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         Layout(hwnd, *r);
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
-    EditRecord* rp = RecordOf<EditRecord>(hwnd);
+    // The record, the style and the size in one look at the window.
+    zuvo::ui::WindowFacts facts;
+    const bool looked = zuvo::ui::LookAtWindow(hwnd, &facts);
+    EditRecord* rp = looked ? reinterpret_cast<EditRecord*>(facts.data0) : RecordOf<EditRecord>(hwnd);
     if (!rp) return DefWindowProcW(hwnd, msg, wParam, lParam);
     EditRecord& r = *rp;
-    RefreshStyle(hwnd);
+    if (looked) Looked(hwnd, facts);
+    else RefreshStyle(hwnd);
     r.masked = Masked(hwnd, r);
     switch (msg) {
     case WM_NCDESTROY:
@@ -692,8 +791,8 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (m && m->message == WM_KEYDOWN && m->wParam == VK_RETURN && (EditStyle(hwnd) & ES_WANTRETURN))
                 code |= DLGC_WANTALLKEYS;
         }
-        if (m && m->message == WM_KEYDOWN && (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE) && ComboEdit(hwnd) &&
-            SendMessageW(GetParent(hwnd), kComboDropped, 0, 0))
+        if (m && m->message == WM_KEYDOWN && (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE) &&
+            ComboEdit(hwnd, &r) && SendMessageW(GetParent(hwnd), kComboDropped, 0, 0))
             code |= DLGC_WANTALLKEYS;
         return code;
     }
@@ -704,6 +803,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (br != std::u16string::npos) s.resize(br);
         }
         // The limit is the user's: text set by the program is kept whole.
+        ForgetX(r);
         r.text = s;
         r.anchor = r.caret = 0;
         r.canUndo = false;
@@ -848,6 +948,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         RefreshStyle(hwnd);
         r.masked = Masked(hwnd, r);
         r.widths.clear();
+        ForgetX(r);
         Layout(hwnd, r);
         ScrollToCaret(hwnd, r);
         InvalidateRect(hwnd, nullptr, TRUE);
@@ -871,7 +972,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
         const bool alt = msg == WM_SYSKEYDOWN;
-        if (ComboEdit(hwnd)) {
+        if (ComboEdit(hwnd, &r)) {
             const bool dropped = SendMessageW(GetParent(hwnd), kComboDropped, 0, 0) != 0;
             if (wParam == VK_UP || wParam == VK_DOWN || wParam == VK_F4 || wParam == VK_PRIOR || wParam == VK_NEXT ||
                 (dropped && (wParam == VK_RETURN || wParam == VK_ESCAPE))) {
@@ -884,7 +985,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_CHAR:
-        if (ComboEdit(hwnd) && (wParam == u'\r' || wParam == 27)) return 0;
+        if (ComboEdit(hwnd, &r) && (wParam == u'\r' || wParam == 27)) return 0;
         Char(hwnd, r, static_cast<char16_t>(wParam));
         return 0;
     case WM_LBUTTONDOWN: {

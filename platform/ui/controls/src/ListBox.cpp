@@ -37,11 +37,41 @@ struct ListRecord {
 
 constexpr int kMaxItemHeight = 255;
 
-// The style of the box whose message is being handled, kept for the looks
-// at it each row takes (a style change arrives as a message and refreshes it).
-thread_local HWND t_listStyleOf = nullptr;
-thread_local DWORD t_listStyle = 0;
-DWORD Style(HWND hwnd) { return hwnd == t_listStyleOf ? t_listStyle : StyleOf(hwnd); }
+// The style, parent, id and size of the box whose message is being handled,
+// read in one look when the message begins and kept for the looks at them
+// each row takes: a change of style, size or state arrives as a message to
+// the box and reads them again. Another box's message in between leaves
+// them to that box, and the plain calls answer.
+// One thread-local record (each thread-local of a shared library is found
+// by a call of its own).
+struct BoxLook {
+    HWND of = nullptr;
+    zuvo::ui::WindowFacts facts;
+};
+thread_local BoxLook t_box;
+void LookAtBox(HWND hwnd) {
+    BoxLook& b = t_box;
+    b.of = zuvo::ui::LookAtWindow(hwnd, &b.facts) ? hwnd : nullptr;
+}
+DWORD Style(HWND hwnd) {
+    const BoxLook& b = t_box;
+    return hwnd == b.of ? b.facts.style : StyleOf(hwnd);
+}
+HWND ParentOf(HWND hwnd) {
+    const BoxLook& b = t_box;
+    return hwnd == b.of ? b.facts.parent : GetParent(hwnd);
+}
+int IdOf(HWND hwnd) {
+    const BoxLook& b = t_box;
+    return hwnd == b.of ? b.facts.id : GetDlgCtrlID(hwnd);
+}
+RECT ClientOf(HWND hwnd) {
+    const BoxLook& b = t_box;
+    if (hwnd == b.of) return b.facts.client;
+    RECT rc{};
+    GetClientRect(hwnd, &rc);
+    return rc;
+}
 bool OwnerDraw(HWND hwnd) { return (Style(hwnd) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
 bool Variable(HWND hwnd) { return (Style(hwnd) & LBS_OWNERDRAWVARIABLE) != 0; }
 bool HasStrings(HWND hwnd) { return !OwnerDraw(hwnd) || (Style(hwnd) & LBS_HASSTRINGS); }
@@ -64,11 +94,12 @@ bool Valid(const ListRecord& r, int i) { return i >= 0 && i < Count(r); }
 // The owner-draw and notice target: the parent, or the combo box a drop-down list belongs to.
 HWND Owner(HWND hwnd) {
     ListRecord* r = RecordOf<ListRecord>(hwnd);
-    return r && r->comboList ? r->combo : GetParent(hwnd);
+    return r && r->comboList ? r->combo : ParentOf(hwnd);
 }
+HWND Owner(HWND hwnd, const ListRecord& r) { return r.comboList ? r.combo : ParentOf(hwnd); }
 UINT OwnerDrawType(const ListRecord& r) { return r.comboList ? ODT_COMBOBOX : ODT_LISTBOX; }
 UINT CtlId(HWND hwnd, const ListRecord& r) {
-    return static_cast<UINT>(r.comboList ? GetDlgCtrlID(Owner(hwnd)) : GetDlgCtrlID(hwnd));
+    return static_cast<UINT>(r.comboList ? GetDlgCtrlID(Owner(hwnd, r)) : IdOf(hwnd));
 }
 
 void NotifyList(HWND hwnd, UINT code) {
@@ -81,11 +112,7 @@ int HeightOf(HWND hwnd, const ListRecord& r, int i) {
     return Variable(hwnd) ? r.items[static_cast<size_t>(i)].height : r.itemHeight;
 }
 
-int ClientHeight(HWND hwnd) {
-    RECT rc{};
-    GetClientRect(hwnd, &rc);
-    return rc.bottom;
-}
+int ClientHeight(HWND hwnd) { return ClientOf(hwnd).bottom; }
 
 // How many rows fit from `top` down.
 int RowsFrom(HWND hwnd, const ListRecord& r, int top) {
@@ -106,8 +133,7 @@ int MaxTop(HWND hwnd, const ListRecord& r) {
 }
 
 RECT ItemRect(HWND hwnd, const ListRecord& r, int i) {
-    RECT rc{};
-    GetClientRect(hwnd, &rc);
+    const RECT rc = ClientOf(hwnd);
     if (Count(r) == 0) return RECT{0, 0, std::max<LONG>(rc.right, r.extent), r.itemHeight};  // where the focus shows
     int y = 0;
     if (i >= r.top)
@@ -159,7 +185,7 @@ void ShowRow(HWND hwnd, ListRecord& r, int i) {
 
 void DrawRow(HWND hwnd, ListRecord& r, HDC dc, int i, UINT action) {
     RECT box = ItemRect(hwnd, r, i);
-    const bool enabled = IsWindowEnabled(hwnd) != FALSE;
+    const bool enabled = !(Style(hwnd) & WS_DISABLED);
     if (OwnerDraw(hwnd)) {
         UINT state = 0;
         if (Valid(r, i) && r.items[static_cast<size_t>(i)].selected) state |= ODS_SELECTED;
@@ -174,7 +200,7 @@ void DrawRow(HWND hwnd, ListRecord& r, HDC dc, int i, UINT action) {
                            dc,
                            box,
                            Valid(r, i) ? r.items[static_cast<size_t>(i)].data : 0};
-        SendMessageW(Owner(hwnd), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+        SendMessageW(Owner(hwnd, r), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
         return;
     }
     if (!Valid(r, i)) {
@@ -195,8 +221,7 @@ void DrawRow(HWND hwnd, ListRecord& r, HDC dc, int i, UINT action) {
 }
 
 void Paint(HWND hwnd, ListRecord& r, HDC dc) {
-    RECT rc{};
-    GetClientRect(hwnd, &rc);
+    RECT rc = ClientOf(hwnd);
     HBRUSH brush = ControlColor(hwnd, dc, WM_CTLCOLORLISTBOX);
     if (brush) FillRect(dc, &rc, brush);
     HGDIOBJ old = SelectObject(dc, FontOr(r.font));
@@ -228,10 +253,8 @@ void Measure(HWND hwnd, ListRecord& r, int i) {
                           0,
                           static_cast<UINT>(r.itemHeight),
                           HasStrings(hwnd) ? reinterpret_cast<ULONG_PTR>(item.text.c_str()) : item.data};
-    RECT rc{};
-    GetClientRect(hwnd, &rc);
-    mis.itemWidth = static_cast<UINT>(rc.right);
-    SendMessageW(Owner(hwnd), WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
+    mis.itemWidth = static_cast<UINT>(ClientOf(hwnd).right);
+    SendMessageW(Owner(hwnd, r), WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
     item.height = static_cast<int>(std::min<UINT>(mis.itemHeight, kMaxItemHeight));
 }
 
@@ -258,7 +281,8 @@ int CompareNew(HWND hwnd, ListRecord& r, const Item& fresh, int i) {
 
 int Insert(HWND hwnd, ListRecord& r, int index, LPARAM value, bool sorted) {
     Item item;
-    if (HasStrings(hwnd)) item.text = value ? reinterpret_cast<LPCWSTR>(value) : u"";
+    const bool hasStrings = HasStrings(hwnd);
+    if (hasStrings) item.text = value ? reinterpret_cast<LPCWSTR>(value) : u"";
     else item.data = static_cast<ULONG_PTR>(value);
     if (sorted) {
         // After every row that does not sort after it.
@@ -479,11 +503,12 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         r->itemHeight = LineHeight(nullptr);
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
-    ListRecord* rp = RecordOf<ListRecord>(hwnd);
+    LookAtBox(hwnd);
+    // The record from the same look.
+    const BoxLook& look = t_box;
+    ListRecord* rp = look.of == hwnd ? reinterpret_cast<ListRecord*>(look.facts.data0) : RecordOf<ListRecord>(hwnd);
     if (!rp) return DefWindowProcW(hwnd, msg, wParam, lParam);
     ListRecord& r = *rp;
-    t_listStyleOf = hwnd;
-    t_listStyle = StyleOf(hwnd);
     switch (msg) {
     case WM_NCDESTROY: DropRecord<ListRecord>(hwnd); return 0;
     case WM_CREATE:

@@ -123,13 +123,26 @@ void FillFont(LOGFONTW& f, int weight) {
 
 }  // namespace
 
+namespace {
+
+// The stand-in lives as long as the process: its address is kept, so a look
+// at the backend copies no shared pointer.
+Backend& HeadlessRef() {
+    static Backend* const headless = Headless().get();
+    return *headless;
+}
+
+}  // namespace
+
 Backend& TheBackend() {
     {
         Guard g(S().lock);
         if (S().backend) return *S().backend;
     }
-    return *Headless();
+    return HeadlessRef();
 }
+
+Backend& TheBackendLocked() { return S().backend ? *S().backend : HeadlessRef(); }
 
 void NotifyChanged(HWND hwnd) {
     bool top = false;

@@ -26,7 +26,16 @@ void Cut(const RECT& a, const RECT& b, std::vector<RECT>& out) {
 // more is cheaper than tracking many slivers.
 constexpr size_t kMaxPieces = 32;
 
+bool Contains(const RECT& outer, const RECT& inner) {
+    return outer.left <= inner.left && outer.top <= inner.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
 void AddRect(std::vector<RECT>& region, const RECT& r) {
+    // Most often the rectangle lies in one piece already (a control that
+    // invalidates itself again and again before it is painted).
+    for (const RECT& e : region)
+        if (Contains(e, r)) return;
     std::vector<RECT> pieces{r}, next;
     for (const RECT& e : region) {
         next.clear();
@@ -54,7 +63,7 @@ RECT ClientBox(const Wnd& w) {
 
 }  // namespace
 
-void InvalidateInternal(HWND hwnd, const RECT* rect, UINT flags) {
+bool InvalidateInternal(HWND hwnd, const RECT* rect, UINT flags) {
     struct Child {
         HWND hwnd;
         RECT rect;
@@ -62,11 +71,13 @@ void InvalidateInternal(HWND hwnd, const RECT* rect, UINT flags) {
     std::vector<Child> kids;
     bool added = false;
     DWORD owner = 0;
+    Backend* backend = nullptr;
     {
         Guard g(S().lock);
         Wnd* w = Find(hwnd);
-        if (!w) return;
+        if (!w) return false;
         owner = w->thread;
+        backend = &TheBackendLocked();
         RECT box = ClientBox(*w);
         RECT r = box;
         if (rect) IntersectRect(&r, rect, &box);
@@ -102,8 +113,9 @@ void InvalidateInternal(HWND hwnd, const RECT* rect, UINT flags) {
     for (const Child& k : kids) InvalidateInternal(k.hwnd, &k.rect, flags & ~RDW_UPDATENOW);
     if (added) {
         WakeOwner(owner);
-        TheBackend().WindowInvalidated(hwnd);
+        backend->WindowInvalidated(hwnd);
     }
+    return true;
 }
 
 void PaintNow(HWND hwnd, bool children) {
@@ -139,12 +151,10 @@ BOOL InvalidateRect(HWND hwnd, LPCRECT rect, BOOL erase) {
         for (HWND h : top) InvalidateInternal(h, nullptr, flags | RDW_FRAME | RDW_ALLCHILDREN);
         return TRUE;
     }
-    if (!IsWindow(hwnd)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    InvalidateInternal(hwnd, rect, flags);
-    return TRUE;
+    // This process's window is found once; another process's is only checked.
+    if (InvalidateInternal(hwnd, rect, flags) || IsWindow(hwnd)) return TRUE;
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
 }
 
 BOOL ValidateRect(HWND hwnd, LPCRECT rect) {

@@ -217,13 +217,16 @@ bool InputAttached(DWORD a, DWORD b);
 // The calling thread's key state as its retrieved messages show it.
 BYTE SyncKeyState(UINT vk);
 Backend& TheBackend();
+// The same under the lock (spares taking it again).
+Backend& TheBackendLocked();
 void NotifyChanged(HWND hwnd);
 void WakeOwner(DWORD thread);
 // Non-client thickness for a style (left, top, right, bottom).
 RECT FrameFor(DWORD style, DWORD exStyle, bool menu);
 void KillWindowTimers(HWND hwnd);
 void ForgetInput(HWND hwnd);
-void InvalidateInternal(HWND hwnd, const RECT* rect, UINT flags);
+// False when the window is not this process's.
+bool InvalidateInternal(HWND hwnd, const RECT* rect, UINT flags);
 // Paint a window now if it has anything to paint (UpdateWindow).
 void PaintNow(HWND hwnd, bool children);
 // Activation of a top-level window of the calling thread.

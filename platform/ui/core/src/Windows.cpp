@@ -871,6 +871,22 @@ int GetDlgCtrlID(HWND hwnd) {
     return (w->style & WS_CHILD) ? static_cast<int>(w->id) : 0;
 }
 
+bool zuvo::ui::LookAtWindow(HWND hwnd, WindowFacts* facts) {
+    if (!facts) return false;
+    Guard g(S().lock);
+    const Wnd* w = Find(hwnd);
+    if (!w) return false;
+    // The same answers as GetParent, GetDlgCtrlID and GetClientRect.
+    facts->parent = (w->style & WS_CHILD) ? w->parent : (w->style & WS_POPUP) ? w->owner : nullptr;
+    facts->id = (w->style & WS_CHILD) ? static_cast<int>(w->id) : 0;
+    facts->client = RECT{0, 0, std::max(0, w->client.right - w->client.left),
+                         std::max(0, w->client.bottom - w->client.top)};
+    facts->style = w->style;
+    facts->data0 = 0;
+    if (w->extra.size() >= sizeof(LONG_PTR)) std::memcpy(&facts->data0, w->extra.data(), sizeof(LONG_PTR));
+    return true;
+}
+
 BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam) {
     // The user's top-level windows of every process, topmost first.
     for (const auto& w : zuvo::ui::xproc::TopLevel())

@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include "ControlsTestSupport.h"
 
@@ -281,6 +282,152 @@ TEST_F(EditTest, MultiLineHistoryScrolledToTheBottomShowsTheLastLine) {
     EXPECT_EQ(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0), first - 2);
     SendMessageW(edit, WM_VSCROLL, SB_TOP, 0);
     EXPECT_EQ(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+}
+
+// A character typed within a line repaints that line from the change on; a
+// line break, or a change that scrolls the text, repaints the whole edit.
+TEST_F(EditTest, TypingRepaintsTheChangedLinesRestUnlessTheLinesOrTheViewMove) {
+    HWND edit = Make(u"Edit", u"", ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN, 10, 10, 300, 120,
+                     30);
+    HWND whole = Make(u"Edit", u"", ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN, 10, 140, 300, 120,
+                      31);
+    RECT client{};
+    GetClientRect(edit, &client);
+    HDC dc = GetDC(edit);
+    SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    ReleaseDC(edit, dc);
+    struct Case {
+        const char* what;
+        DWORD from, to;  // the selection typed over
+        char16_t typed;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"near the end of the middle line", 31, 31, u'x', false},
+        {"in the middle of the first line", 11, 11, u'y', false},
+        {"over a selection within a line", 21, 24, u'z', false},
+        {"a line break", 11, 11, u'\r', true},
+        {"past the right edge", 0, 0, u'w', true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::u16string line(c.from == 0 ? 80 : 15, u'm');
+        SetWindowTextW(edit,
+                       (u"first line here\r\nthe middle line\r\nlast" + (c.from == 0 ? u"\r\n" + line : u"")).c_str());
+        if (c.from == 0) {
+            SetFocus(edit);
+            SendMessageW(edit, EM_SETSEL, 40, 40);  // the start of the long line, its end past the edge
+            SendMessageW(edit, EM_SCROLLCARET, 0, 0);
+            SendMessageW(edit, EM_SETSEL, 40 + 80, 40 + 80);
+        } else {
+            SetFocus(edit);
+            SendMessageW(edit, EM_SETSEL, c.from, static_cast<LPARAM>(c.to));
+        }
+        UpdateWindow(edit);
+        POINT at{};
+        GetCaretPos(&at);
+        if (c.to != c.from) {
+            // The caret sits at the selection's end: the change begins at its start.
+            SendMessageW(edit, EM_SETSEL, c.from, static_cast<LPARAM>(c.from));
+            GetCaretPos(&at);
+            SendMessageW(edit, EM_SETSEL, c.from, static_cast<LPARAM>(c.to));
+            UpdateWindow(edit);
+        }
+        RECT update{};
+        ASSERT_FALSE(GetUpdateRect(edit, &update, FALSE));
+        SendMessageW(edit, WM_CHAR, c.typed, 0);
+        ASSERT_TRUE(GetUpdateRect(edit, &update, FALSE));
+        if (c.whole) {
+            EXPECT_EQ(update.left, 0);
+            EXPECT_EQ(update.top, 0);
+            EXPECT_EQ(update.right, client.right);
+            EXPECT_EQ(update.bottom, client.bottom);
+            continue;
+        }
+        EXPECT_EQ(update.top, at.y);
+        EXPECT_EQ(update.bottom, at.y + tm.tmHeight);
+        EXPECT_EQ(update.right, client.right);
+        EXPECT_LE(update.left, at.x);
+        EXPECT_GT(update.left, at.x - tm.tmHeight);
+        // What is shown then is what an edit painted whole with the same text
+        // and caret shows (the caret splits a line's text where it stands).
+        UpdateWindow(edit);
+        std::vector<COLORREF> shown;
+        HDC dc = GetDC(edit);
+        for (int y = 0; y < client.bottom; ++y)
+            for (int x = 0; x < client.right; ++x) shown.push_back(GetPixel(dc, x, y));
+        ReleaseDC(edit, dc);
+        const auto [selA, selB] = Sel(edit);
+        SetWindowTextW(whole, EditText(edit).c_str());
+        SetFocus(whole);
+        SendMessageW(whole, EM_SETSEL, selA, static_cast<LPARAM>(selB));
+        UpdateWindow(whole);
+        dc = GetDC(whole);
+        int differ = 0;
+        for (int y = 0; y < client.bottom; ++y)
+            for (int x = 0; x < client.right; ++x)
+                differ += shown[static_cast<size_t>(y * client.right + x)] != GetPixel(dc, x, y);
+        ReleaseDC(whole, dc);
+        EXPECT_EQ(differ, 0);
+    }
+}
+
+// The lines and the caret's place after edits anywhere in the text, against
+// an edit that is given the resulting text whole.
+TEST_F(EditTest, EditsAnywhereLeaveTheLinesAndTheCaretOfAFreshLayout) {
+    const DWORD style = ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN;
+    HWND edit = Make(u"Edit", u"", style, 10, 10, 600, 200, 20);
+    HWND fresh = Make(u"Edit", u"", style, 10, 220, 600, 200, 21);
+    SetWindowTextW(edit, u"first line\r\nsecond\r\nthird");
+    struct Case {
+        const char* what;
+        DWORD from, to;  // the selection replaced
+        const char16_t* insert;
+    };
+    const Case cases[] = {
+        {"typed in the middle of a line", 3, 3, u"XY"},
+        {"typed at a line's start", 14, 14, u"Q"},
+        {"typed at the end", 29, 29, u"!"},
+        {"a word replaced within a line", 0, 5, u"1st"},
+        {"a line break typed", 4, 4, u"\r\n"},
+        {"a line break taken away", 4, 6, u""},
+        {"a lone return before a new line's text", 3, 3, u"\r"},
+        {"a lone line feed typed", 6, 6, u"\n"},
+        {"the text between a lone return and a lone line feed taken away", 4, 6, u""},
+        {"a character after a pair's first half", 0, 0, u"\xD835"},
+        {"the pair's second half typed after it", 1, 1, u"\xDC00z"},
+        {"a range over two lines replaced", 2, 20, u"mid"},
+        {"everything taken away", 0, 0xFFFF, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetFocus(edit);
+        SendMessageW(edit, EM_SETSEL, c.from, static_cast<LPARAM>(c.to));
+        SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(c.insert));
+        POINT caret{};
+        GetCaretPos(&caret);
+        const auto [selA, selB] = Sel(edit);
+        const std::u16string text = EditText(edit);
+        SetWindowTextW(fresh, text.c_str());
+        SetFocus(fresh);
+        SendMessageW(fresh, EM_SETSEL, selA, static_cast<LPARAM>(selB));
+        SendMessageW(fresh, EM_SCROLLCARET, 0, 0);
+        POINT expected{};
+        GetCaretPos(&expected);
+        EXPECT_EQ(caret.x, expected.x);
+        EXPECT_EQ(caret.y, expected.y);
+        const LRESULT lines = SendMessageW(fresh, EM_GETLINECOUNT, 0, 0);
+        ASSERT_EQ(SendMessageW(edit, EM_GETLINECOUNT, 0, 0), lines);
+        for (LRESULT i = 0; i < lines; ++i) {
+            const LRESULT start = SendMessageW(fresh, EM_LINEINDEX, static_cast<WPARAM>(i), 0);
+            EXPECT_EQ(SendMessageW(edit, EM_LINEINDEX, static_cast<WPARAM>(i), 0), start) << "line " << i;
+            EXPECT_EQ(SendMessageW(edit, EM_LINELENGTH, static_cast<WPARAM>(start), 0),
+                      SendMessageW(fresh, EM_LINELENGTH, static_cast<WPARAM>(start), 0))
+                << "line " << i;
+        }
+    }
 }
 
 }  // namespace

@@ -87,6 +87,49 @@ TEST_F(ListBoxTest, OwnerDrawVariableRowsMeasureStackHitAndSelect) {
     EXPECT_EQ(deletes_.front().itemData, 29u);
 }
 
+// What the owner is told of the box (its id, its width, whether it is
+// enabled) follows the box's changes between rows.
+TEST_F(ListBoxTest, RowsMeasuredAndDrawnCarryTheBoxsCurrentIdWidthAndState) {
+    HWND box = Make(u"ListBox", u"", LBS_OWNERDRAWVARIABLE | LBS_NOINTEGRALHEIGHT | WS_VSCROLL, 10, 10, 200, 100, 20);
+    Pump();
+    auto clientWidth = [&] {
+        RECT rc{};
+        GetClientRect(box, &rc);
+        return static_cast<UINT>(rc.right);
+    };
+    const UINT before = clientWidth();
+    for (ULONG_PTR d = 0; d < 12; ++d) SendMessageW(box, LB_ADDSTRING, 0, static_cast<LPARAM>(d));
+    ASSERT_EQ(measures_.size(), 12u);
+    for (const MEASUREITEMSTRUCT& m : measures_) {
+        EXPECT_EQ(m.itemWidth, before);
+        EXPECT_EQ(m.CtlID, 20u);
+    }
+
+    measures_.clear();
+    MoveWindow(box, 10, 10, 260, 100, TRUE);
+    SetWindowLongPtrW(box, GWLP_ID, 21);
+    SendMessageW(box, LB_ADDSTRING, 0, 12);
+    ASSERT_EQ(measures_.size(), 1u);
+    EXPECT_EQ(measures_[0].itemWidth, clientWidth());
+    EXPECT_GT(measures_[0].itemWidth, before);
+    EXPECT_EQ(measures_[0].CtlID, 21u);
+
+    draws_.clear();
+    EnableWindow(box, FALSE);
+    UpdateWindow(box);
+    ASSERT_FALSE(draws_.empty());
+    for (const DrawNotice& d : draws_) {
+        EXPECT_EQ(d.ctlId, 21u);
+        EXPECT_TRUE(d.state & ODS_DISABLED) << d.itemId;
+        EXPECT_EQ(d.rect.right, static_cast<LONG>(clientWidth())) << d.itemId;
+    }
+    draws_.clear();
+    EnableWindow(box, TRUE);
+    UpdateWindow(box);
+    ASSERT_FALSE(draws_.empty());
+    for (const DrawNotice& d : draws_) EXPECT_FALSE(d.state & ODS_DISABLED) << d.itemId;
+}
+
 TEST_F(ListBoxTest, SortedBoxesOrderByTextOrAskTheOwner) {
     HWND owned = Make(u"ListBox", u"", LBS_OWNERDRAWFIXED | LBS_SORT, 10, 10, 100, 100, 21);
     const ULONG_PTR values[] = {50, 10, 40, 20, 30};

@@ -297,4 +297,20 @@ namespace zuvo::ui {
 // The show command this program's starter gave (what CWinApp's m_nCmdShow
 // starts with), or -1 when it gave none.
 int StartShowCommand();
+
+// What a control asks of its own window again and again (to tell its parent
+// of a change, to lay itself out), from one look at the window instead of a
+// look per call: the parent as GetParent gives it, the id as GetDlgCtrlID
+// gives it, the client rectangle as GetClientRect gives it, the style and
+// the first window-data slot as GetWindowLongPtrW(hwnd, 0) gives it (0 when
+// the class keeps no window data).
+struct WindowFacts {
+    HWND parent = nullptr;
+    int id = 0;
+    RECT client{};
+    DWORD style = 0;
+    LONG_PTR data0 = 0;
+};
+// False (and `facts` untouched) when the window is not one of this process's.
+bool LookAtWindow(HWND hwnd, WindowFacts* facts);
 }  // namespace zuvo::ui
