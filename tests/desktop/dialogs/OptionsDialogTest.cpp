@@ -19,6 +19,7 @@
 #include "DialogsSupport.h"
 #include "NRegEntries.h"
 #include "NResMan.h"
+#include "ScopedEnv.h"
 #include "TaskSchedulerWrapper.h"
 
 namespace options_dialog_test {
@@ -271,6 +272,9 @@ TEST_F(OptionsDialog, PasswordRulesAreCheckedOnlyForALoggedInUserAndTheGuestsPag
 }
 
 TEST_F(OptionsDialog, TheLogonTaskChangesOnlyWithItsBoxAndTheDisclaimerChoiceIsKeptForTheUser) {
+    // The logon task is the user's autostart entry: it goes into the test's
+    // root, not the home of whoever runs the test.
+    const zuvo::test::ScopedEnv config{"XDG_CONFIG_HOME", m_root.Path() + "/xdg"};
     CProperty(u"DestFolder", true, u"C:\\Program Files\\Zuvo", NRegEntries::APP_PROP_PATH);
     TaskSchedulerWrapper task;
     ASSERT_TRUE(task.CreateStartupTask());
