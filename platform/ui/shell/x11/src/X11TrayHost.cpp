@@ -574,7 +574,10 @@ private:
 };
 
 std::mutex g_hostLock;
-std::shared_ptr<X11TrayHost> g_host;
+// Never destroyed: the host's two threads run until the process ends, and a
+// program that removes its icon as it ends (a static's destructor) queues
+// work for them while the process's static objects are going away.
+std::shared_ptr<X11TrayHost>& g_host = *new std::shared_ptr<X11TrayHost>;
 
 }  // namespace
 
