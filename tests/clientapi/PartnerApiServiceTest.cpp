@@ -347,6 +347,26 @@ int DescriptorsOf(pid_t pid) {
     return count;
 }
 
+// Warden built with the address and undefined-behaviour sanitizers (they
+// come together in that tree).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kWardenSanitized = true;
+#else
+constexpr bool kWardenSanitized = false;
+#endif
+#else
+constexpr bool kWardenSanitized = false;
+#endif
+// The undefined-behaviour checker's type check of a member call probes the
+// object's type table through a pipe it opens. A refused start spends Warden's
+// last descriptor on the event it cannot make, and the events made before it
+// are closed while none is left: the probe fails, the check reports an
+// "invalid vptr" of the handle's shared count and the sanitizer ends Warden,
+// at any limit that refuses the start. Only an unchecked Warden can be
+// taken to its descriptor limit.
+constexpr bool kWardenRunsOutOfDescriptorsSafely = !kWardenSanitized;
+
 // Warden's descriptors nearly spent (its limit a few above what it holds:
 // enough for this client's connection and calls, short of the session's
 // events): ZuvoInit answers false, and the engine's calls still work there,
@@ -399,6 +419,8 @@ ZUVO_CHILD_ROLE(clientapi_init_while_warden_descriptors_are_spent) {
 }
 
 TEST(PartnerApiService, InitAnswersFalseWhileWardenCannotMakeTheEventsAndTrueWithCallbacksOnceItCan) {
+    if (!kWardenRunsOutOfDescriptorsSafely)
+        GTEST_SKIP() << "the sanitizer's own checks need descriptors and end a Warden that has none";
     cs::WardenTest test(std::nullopt);
     if (!test.Begin()) return;
     // A session of the test's own keeps Warden running past the client's.
