@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "GdiObjects.h"
@@ -208,10 +209,16 @@ HRESULT MakePicture(const std::string& bytes, REFIID iid, void** out) {
 
 GdiResourceSource g_resources = nullptr;
 
-bool ImageBytes(HINSTANCE module, LPCWSTR name, UINT type, UINT flags, std::string& bytes) {
+// A picture's bytes: a module's resource where the module keeps it, or a
+// file's bytes read into `read`.
+bool ImageBytes(HINSTANCE module, LPCWSTR name, UINT type, UINT flags, std::string_view& bytes, std::string& read) {
     if (!name) return false;
-    if (flags & LR_LOADFROMFILE) return !IS_INTRESOURCE(name) && ReadPictureFile(name, bytes);
-    return g_resources && g_resources(module, name, type, bytes);
+    if (flags & LR_LOADFROMFILE) {
+        if (IS_INTRESOURCE(name) || !ReadPictureFile(name, read)) return false;
+        bytes = read;
+        return true;
+    }
+    return g_resources && g_resources(module, name, type, bytes, read);
 }
 
 // Windows decode the same skin pictures each time one opens: the last
@@ -221,22 +228,34 @@ constexpr size_t kDecodedPictures = 256;
 // Larger pictures (a banner, a user's photo) are decoded each time.
 constexpr size_t kLargestKeptPicture = 256 * 1024;
 
+// A kept picture: its pixels and the bytes they were decoded from. The cache
+// finds it by the size asked and a digest of the bytes, and then compares
+// the bytes themselves, so a picture is found again without its bytes being
+// copied into a key, and two pictures whose digests meet are never mixed up.
+struct DecodedPicture {
+    std::string bytes;
+    HeldSurface pixels;
+};
+
 // A reference to the decoded pixels, which stay as they are: the caller
 // copies them before anything changes them or keeps them.
-cairo_surface_t* DecodeKept(const std::string& bytes, int want) {
+cairo_surface_t* DecodeKept(std::string_view bytes, int want) {
     static std::mutex lock;
-    static Recent<HeldSurface> decoded(kDecodedPictures);
+    static Recent<DecodedPicture> decoded(kDecodedPictures);
     if (bytes.size() > kLargestKeptPicture) return DecodeSurface(bytes.data(), bytes.size(), want);
+    const size_t digest = std::hash<std::string_view>{}(bytes);
     std::string key(reinterpret_cast<const char*>(&want), sizeof want);
-    key += bytes;
+    key.append(reinterpret_cast<const char*>(&digest), sizeof digest);
     {
         std::lock_guard hold(lock);
-        if (const HeldSurface* kept = decoded.Find(key)) return cairo_surface_reference(kept->get());
+        if (const DecodedPicture* kept = decoded.Find(key); kept && kept->bytes == bytes)
+            return cairo_surface_reference(kept->pixels.get());
     }
     cairo_surface_t* surface = DecodeSurface(bytes.data(), bytes.size(), want);
     if (!surface) return nullptr;
     std::lock_guard hold(lock);
-    decoded.Keep(key, HeldSurface(cairo_surface_reference(surface)));
+    // Of two pictures with one digest, the first stays kept.
+    decoded.Keep(key, DecodedPicture{std::string(bytes), HeldSurface(cairo_surface_reference(surface))});
     return surface;
 }
 
@@ -290,8 +309,9 @@ HRESULT OleLoadPictureFile(VARIANT file, LPDISPATCH* out) {
 void SetGdiResourceSource(GdiResourceSource source) { g_resources = source; }
 
 HANDLE LoadImageW(HINSTANCE module, LPCWSTR name, UINT type, int width, int height, UINT flags) {
-    std::string bytes;
-    if ((type != IMAGE_BITMAP && type != IMAGE_ICON) || !ImageBytes(module, name, type, flags, bytes)) {
+    std::string read;
+    std::string_view bytes;
+    if ((type != IMAGE_BITMAP && type != IMAGE_ICON) || !ImageBytes(module, name, type, flags, bytes, read)) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
     }
