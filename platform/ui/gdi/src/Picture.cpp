@@ -1,6 +1,7 @@
 // The picture object, memory streams, and loading bitmaps and icons.
 #include "platform/ui/Picture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "GdiObjects.h"
 #include "PictureDecoder.h"
@@ -228,34 +230,59 @@ constexpr size_t kDecodedPictures = 256;
 // Larger pictures (a banner, a user's photo) are decoded each time.
 constexpr size_t kLargestKeptPicture = 256 * 1024;
 
-// A kept picture: its pixels and the bytes they were decoded from. The cache
-// finds it by the size asked and a digest of the bytes, and then compares
-// the bytes themselves, so a picture is found again without its bytes being
-// copied into a key, and two pictures whose digests meet are never mixed up.
+// A kept picture: its pixels and the bytes they were decoded from.
 struct DecodedPicture {
     std::string bytes;
     HeldSurface pixels;
 };
+// The pictures kept under one key, the most recently kept last; pictures of
+// one size that begin and end alike (the states of one button) share a key.
+constexpr size_t kPicturesPerKey = 8;
+using DecodedPictures = std::vector<DecodedPicture>;
+
+// The key of a picture: the size asked of an icon, the picture's length and
+// a hash of its first and last bytes, which tell most pictures apart at
+// once; the bytes themselves are then compared in place. A key made of the
+// whole bytes, or a hash of them all, cost a copy or a pass over every
+// byte of the picture at each load, more than the bitmap's own copy.
+std::string PictureKey(std::string_view bytes, int want) {
+    constexpr size_t kEdge = 256;
+    const size_t edge = std::min(kEdge, bytes.size());
+    const size_t head = std::hash<std::string_view>{}(bytes.substr(0, edge));
+    const size_t tail = std::hash<std::string_view>{}(bytes.substr(bytes.size() - edge));
+    const size_t length = bytes.size();
+    std::string key(reinterpret_cast<const char*>(&want), sizeof want);
+    for (const size_t* part : {&length, &head, &tail}) key.append(reinterpret_cast<const char*>(part), sizeof *part);
+    return key;
+}
 
 // A reference to the decoded pixels, which stay as they are: the caller
 // copies them before anything changes them or keeps them.
 cairo_surface_t* DecodeKept(std::string_view bytes, int want) {
     static std::mutex lock;
-    static Recent<DecodedPicture> decoded(kDecodedPictures);
+    static Recent<DecodedPictures> decoded(kDecodedPictures);
     if (bytes.size() > kLargestKeptPicture) return DecodeSurface(bytes.data(), bytes.size(), want);
-    const size_t digest = std::hash<std::string_view>{}(bytes);
-    std::string key(reinterpret_cast<const char*>(&want), sizeof want);
-    key.append(reinterpret_cast<const char*>(&digest), sizeof digest);
+    const std::string key = PictureKey(bytes, want);
     {
         std::lock_guard hold(lock);
-        if (const DecodedPicture* kept = decoded.Find(key); kept && kept->bytes == bytes)
-            return cairo_surface_reference(kept->pixels.get());
+        if (const DecodedPictures* kept = decoded.Find(key))
+            for (const DecodedPicture& picture : *kept)
+                if (picture.bytes == bytes) return cairo_surface_reference(picture.pixels.get());
     }
     cairo_surface_t* surface = DecodeSurface(bytes.data(), bytes.size(), want);
     if (!surface) return nullptr;
+    DecodedPicture picture{std::string(bytes), HeldSurface(cairo_surface_reference(surface))};
     std::lock_guard hold(lock);
-    // Of two pictures with one digest, the first stays kept.
-    decoded.Keep(key, DecodedPicture{std::string(bytes), HeldSurface(cairo_surface_reference(surface))});
+    if (DecodedPictures* kept = decoded.Find(key)) {
+        for (const DecodedPicture& other : *kept)
+            if (other.bytes == bytes) return surface;  // kept meanwhile by another thread
+        if (kept->size() >= kPicturesPerKey) kept->erase(kept->begin());
+        kept->push_back(std::move(picture));
+    } else {
+        DecodedPictures pictures;
+        pictures.push_back(std::move(picture));
+        decoded.Keep(key, std::move(pictures));
+    }
     return surface;
 }
 
