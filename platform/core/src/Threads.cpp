@@ -3,6 +3,8 @@
 #include "platform/ChildProcess.h"
 
 #include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -298,4 +300,44 @@ void Sleep(DWORD ms) {
     timespec ts{static_cast<time_t>(real / 1000), static_cast<long>((real % 1000) * 1000000)};
     while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
     }
+}
+
+BOOL SetThreadPriority(HANDLE thread, int priority) {
+    int niceness = 0;
+    int policy = SCHED_OTHER;
+    switch (priority) {
+    case THREAD_PRIORITY_IDLE:
+        policy = SCHED_IDLE;
+        niceness = 19;
+        break;
+    case THREAD_PRIORITY_LOWEST: niceness = 19; break;
+    case THREAD_PRIORITY_BELOW_NORMAL: niceness = 10; break;
+    case THREAD_PRIORITY_NORMAL: niceness = 0; break;
+    case THREAD_PRIORITY_ABOVE_NORMAL: niceness = -5; break;
+    case THREAD_PRIORITY_HIGHEST: niceness = -10; break;
+    case THREAD_PRIORITY_TIME_CRITICAL: niceness = -20; break;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
+    }
+    // The host's id of the thread; 0 is the calling thread. An ended
+    // thread's id may already name another thread: it is not used.
+    pid_t tid = 0;
+    if (thread != GetCurrentThread()) {
+        auto obj = std::dynamic_pointer_cast<ThreadObject>(zuvo::kernel::Lookup(thread));
+        if (obj)
+            while (obj->tid == 0 && !obj->IsSignalled()) sched_yield();
+        if (!obj || obj->IsSignalled()) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        if (obj->tid != GetCurrentThreadId()) tid = static_cast<pid_t>(obj->tid.load());
+    }
+    // The class first: a thread leaving the idle class takes its niceness
+    // only as a normal thread.
+    const sched_param none{};
+    if (sched_setscheduler(tid, policy, &none) != 0 ||
+        setpriority(PRIO_PROCESS, static_cast<id_t>(tid), niceness) != 0) {
+        SetLastError(errno == ESRCH ? ERROR_INVALID_HANDLE : ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return TRUE;
 }

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -74,6 +76,82 @@ TEST(Threads, NamesTheCallingThread) {
     WaitForSingleObject(th, INFINITE);
     CloseHandle(th);
     EXPECT_EQ(seen, u"Sys Log thread with a long name");
+}
+
+// What the host runs a thread at: its niceness and its class.
+struct HostPriority {
+    int niceness = 0;
+    int policy = -1;
+};
+
+HostPriority HostPriorityOf(pid_t tid) {
+    errno = 0;
+    HostPriority p;
+    p.niceness = getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+    p.policy = sched_getscheduler(tid);
+    return p;
+}
+
+// Levels below normal, set by the thread itself or through its handle from
+// another thread, each on a thread of its own (a lowered thread may not rise
+// again without privileges).
+TEST(Threads, PrioritiesBelowNormalTakeTheHostsLowWeights) {
+    struct Case {
+        int priority;
+        int niceness;
+        int policy;
+    } const cases[] = {
+        {THREAD_PRIORITY_BELOW_NORMAL, 10, SCHED_OTHER},
+        {THREAD_PRIORITY_LOWEST, 19, SCHED_OTHER},
+        {THREAD_PRIORITY_IDLE, 19, SCHED_IDLE},
+    };
+    struct Run {
+        HANDLE go;
+        int priority;  // set by the thread itself when not 0
+        BOOL set = FALSE;
+    };
+    for (const Case& c : cases) {
+        for (bool itself : {true, false}) {
+            SCOPED_TRACE(std::to_string(c.priority) + (itself ? " by the thread" : " through its handle"));
+            Run run{CreateEventW(nullptr, TRUE, FALSE, nullptr), itself ? c.priority : 0};
+            DWORD id = 0;
+            HANDLE th = CreateThread(
+                nullptr, 0,
+                [](LPVOID arg) -> DWORD {
+                    auto* r = static_cast<Run*>(arg);
+                    if (r->priority) r->set = SetThreadPriority(GetCurrentThread(), r->priority);
+                    WaitForSingleObject(r->go, INFINITE);
+                    return 0;
+                },
+                &run, 0, &id);
+            ASSERT_NE(th, nullptr);
+            if (!itself) {
+                run.set = SetThreadPriority(th, c.priority);
+            } else {
+                // Set once the thread has gone past its call.
+                for (int i = 0; i < 1000 && HostPriorityOf(static_cast<pid_t>(id)).niceness != c.niceness; ++i)
+                    Sleep(1);
+            }
+            const HostPriority seen = HostPriorityOf(static_cast<pid_t>(id));
+            SetEvent(run.go);
+            WaitForSingleObject(th, INFINITE);
+            CloseHandle(th);
+            CloseHandle(run.go);
+            EXPECT_TRUE(run.set);
+            EXPECT_EQ(seen.niceness, c.niceness);
+            EXPECT_EQ(seen.policy, c.policy);
+        }
+    }
+    // Neither an unknown level nor a handle that is no thread changes anything.
+    const HostPriority before = HostPriorityOf(0);
+    EXPECT_FALSE(SetThreadPriority(GetCurrentThread(), 3));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    EXPECT_FALSE(SetThreadPriority(event, THREAD_PRIORITY_LOWEST));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    CloseHandle(event);
+    EXPECT_EQ(HostPriorityOf(0).niceness, before.niceness);
+    EXPECT_EQ(HostPriorityOf(0).policy, before.policy);
 }
 
 TEST(Time, TickCountWrapsAt32Bits) {

@@ -42,6 +42,28 @@ const WCHAR* ZuvoCurrentThreadName();
 
 void Sleep(DWORD ms);
 
+// A thread's priority within the process's class.
+#define THREAD_PRIORITY_IDLE (-15)
+#define THREAD_PRIORITY_LOWEST (-2)
+#define THREAD_PRIORITY_BELOW_NORMAL (-1)
+#ifndef THREAD_PRIORITY_NORMAL
+#define THREAD_PRIORITY_NORMAL 0
+#endif
+#define THREAD_PRIORITY_ABOVE_NORMAL 1
+#define THREAD_PRIORITY_HIGHEST 2
+#define THREAD_PRIORITY_TIME_CRITICAL 15
+// Sets a thread's priority (the calling thread's through GetCurrentThread()).
+// The host does not run a lower level only when no higher one is ready: it
+// shares a core by weights. So that a thread below normal still gives way
+// to the normal threads beside it, each level below normal takes a weight
+// far lower than theirs: below normal the host's niceness 10, lowest 19,
+// idle the host's idle class. Above normal asks the host for a lower
+// niceness, which it grants only to a privileged process: otherwise FALSE
+// with ERROR_ACCESS_DENIED, as for a return to normal from below it. Any
+// other value: ERROR_INVALID_PARAMETER; a handle that is not a running
+// thread of this process: ERROR_INVALID_HANDLE.
+BOOL SetThreadPriority(HANDLE thread, int priority);
+
 // A thread cannot be ended safely from outside (it may hold a lock or be in
 // the middle of a request), so a thread of this process is never killed:
 // FALSE with ERROR_NOT_SUPPORTED; give the thread a stop event instead. The

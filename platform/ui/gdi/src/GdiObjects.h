@@ -26,7 +26,7 @@ template <typename Value>
 class Recent {
 public:
     explicit Recent(size_t limit) : m_limit(limit) {}
-    const Value* Find(const std::string& key) {
+    Value* Find(const std::string& key) {
         auto found = m_map.find(key);
         if (found == m_map.end()) return nullptr;
         m_order.splice(m_order.begin(), m_order, found->second.place);

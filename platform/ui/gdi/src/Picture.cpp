@@ -1,12 +1,15 @@
 // The picture object, memory streams, and loading bitmaps and icons.
 #include "platform/ui/Picture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "GdiObjects.h"
 #include "PictureDecoder.h"
@@ -208,10 +211,16 @@ HRESULT MakePicture(const std::string& bytes, REFIID iid, void** out) {
 
 GdiResourceSource g_resources = nullptr;
 
-bool ImageBytes(HINSTANCE module, LPCWSTR name, UINT type, UINT flags, std::string& bytes) {
+// A picture's bytes: a module's resource where the module keeps it, or a
+// file's bytes read into `read`.
+bool ImageBytes(HINSTANCE module, LPCWSTR name, UINT type, UINT flags, std::string_view& bytes, std::string& read) {
     if (!name) return false;
-    if (flags & LR_LOADFROMFILE) return !IS_INTRESOURCE(name) && ReadPictureFile(name, bytes);
-    return g_resources && g_resources(module, name, type, bytes);
+    if (flags & LR_LOADFROMFILE) {
+        if (IS_INTRESOURCE(name) || !ReadPictureFile(name, read)) return false;
+        bytes = read;
+        return true;
+    }
+    return g_resources && g_resources(module, name, type, bytes, read);
 }
 
 // Windows decode the same skin pictures each time one opens: the last
@@ -221,22 +230,59 @@ constexpr size_t kDecodedPictures = 256;
 // Larger pictures (a banner, a user's photo) are decoded each time.
 constexpr size_t kLargestKeptPicture = 256 * 1024;
 
+// A kept picture: its pixels and the bytes they were decoded from.
+struct DecodedPicture {
+    std::string bytes;
+    HeldSurface pixels;
+};
+// The pictures kept under one key, the most recently kept last; pictures of
+// one size that begin and end alike (the states of one button) share a key.
+constexpr size_t kPicturesPerKey = 8;
+using DecodedPictures = std::vector<DecodedPicture>;
+
+// The key of a picture: the size asked of an icon, the picture's length and
+// a hash of its first and last bytes, which tell most pictures apart at
+// once; the bytes themselves are then compared in place. A key made of the
+// whole bytes, or a hash of them all, cost a copy or a pass over every
+// byte of the picture at each load, more than the bitmap's own copy.
+std::string PictureKey(std::string_view bytes, int want) {
+    constexpr size_t kEdge = 256;
+    const size_t edge = std::min(kEdge, bytes.size());
+    const size_t head = std::hash<std::string_view>{}(bytes.substr(0, edge));
+    const size_t tail = std::hash<std::string_view>{}(bytes.substr(bytes.size() - edge));
+    const size_t length = bytes.size();
+    std::string key(reinterpret_cast<const char*>(&want), sizeof want);
+    for (const size_t* part : {&length, &head, &tail}) key.append(reinterpret_cast<const char*>(part), sizeof *part);
+    return key;
+}
+
 // A reference to the decoded pixels, which stay as they are: the caller
 // copies them before anything changes them or keeps them.
-cairo_surface_t* DecodeKept(const std::string& bytes, int want) {
+cairo_surface_t* DecodeKept(std::string_view bytes, int want) {
     static std::mutex lock;
-    static Recent<HeldSurface> decoded(kDecodedPictures);
+    static Recent<DecodedPictures> decoded(kDecodedPictures);
     if (bytes.size() > kLargestKeptPicture) return DecodeSurface(bytes.data(), bytes.size(), want);
-    std::string key(reinterpret_cast<const char*>(&want), sizeof want);
-    key += bytes;
+    const std::string key = PictureKey(bytes, want);
     {
         std::lock_guard hold(lock);
-        if (const HeldSurface* kept = decoded.Find(key)) return cairo_surface_reference(kept->get());
+        if (const DecodedPictures* kept = decoded.Find(key))
+            for (const DecodedPicture& picture : *kept)
+                if (picture.bytes == bytes) return cairo_surface_reference(picture.pixels.get());
     }
     cairo_surface_t* surface = DecodeSurface(bytes.data(), bytes.size(), want);
     if (!surface) return nullptr;
+    DecodedPicture picture{std::string(bytes), HeldSurface(cairo_surface_reference(surface))};
     std::lock_guard hold(lock);
-    decoded.Keep(key, HeldSurface(cairo_surface_reference(surface)));
+    if (DecodedPictures* kept = decoded.Find(key)) {
+        for (const DecodedPicture& other : *kept)
+            if (other.bytes == bytes) return surface;  // kept meanwhile by another thread
+        if (kept->size() >= kPicturesPerKey) kept->erase(kept->begin());
+        kept->push_back(std::move(picture));
+    } else {
+        DecodedPictures pictures;
+        pictures.push_back(std::move(picture));
+        decoded.Keep(key, std::move(pictures));
+    }
     return surface;
 }
 
@@ -290,8 +336,9 @@ HRESULT OleLoadPictureFile(VARIANT file, LPDISPATCH* out) {
 void SetGdiResourceSource(GdiResourceSource source) { g_resources = source; }
 
 HANDLE LoadImageW(HINSTANCE module, LPCWSTR name, UINT type, int width, int height, UINT flags) {
-    std::string bytes;
-    if ((type != IMAGE_BITMAP && type != IMAGE_ICON) || !ImageBytes(module, name, type, flags, bytes)) {
+    std::string read;
+    std::string_view bytes;
+    if ((type != IMAGE_BITMAP && type != IMAGE_ICON) || !ImageBytes(module, name, type, flags, bytes, read)) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
     }

@@ -215,10 +215,11 @@ std::string CheckMarkBitmap() {
     return b;
 }
 
-bool GdiSource(HINSTANCE module, LPCWSTR name, UINT type, std::string& bytes) {
+bool GdiSource(HINSTANCE module, LPCWSTR name, UINT type, std::string_view& bytes, std::string& made) {
     if (module == nullptr && type == IMAGE_BITMAP && IS_INTRESOURCE(name) &&
         reinterpret_cast<uintptr_t>(name) == OBM_CHECK) {
-        bytes = CheckMarkBitmap();
+        made = CheckMarkBitmap();
+        bytes = made;
         return true;
     }
     const void* data = nullptr;
@@ -227,7 +228,7 @@ bool GdiSource(HINSTANCE module, LPCWSTR name, UINT type, std::string& bytes) {
                                       : zuvo::res::ResourceBytes(module, name, RT_GROUP_ICON, &data, &size) ||
                                             zuvo::res::ResourceBytes(module, name, RT_ICON, &data, &size);
     if (!found) return false;
-    bytes.assign(static_cast<const char*>(data), size);
+    bytes = std::string_view(static_cast<const char*>(data), size);
     return true;
 }
 

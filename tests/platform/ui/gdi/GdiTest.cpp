@@ -913,6 +913,43 @@ TEST_F(GdiPictures, APictureLoadedAgainHasItsOwnPixelsAsTheFileHasThem) {
         EXPECT_EQ(colourOf(icon), k.colour) << *k.path;
         DestroyIcon(icon);
     }
+    // Bitmaps of one size that differ only in their middle rows (the states
+    // of one button): each load has its own file's pixels.
+    auto banded = [](COLORREF band) {
+        constexpr int kSide = 32, kRow = kSide * 3;
+        auto put = [](std::string& b, uint32_t v, int bytes) {
+            for (int i = 0; i < bytes; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        };
+        std::string b = "BM";
+        put(b, 54 + kRow * kSide, 4);
+        put(b, 0, 4);
+        put(b, 54, 4);
+        for (uint32_t v : {40u, uint32_t(kSide), uint32_t(kSide)}) put(b, v, 4);
+        put(b, 1, 2);
+        put(b, 24, 2);
+        for (int i = 0; i < 6; ++i) put(b, 0, 4);
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                const COLORREF c = y >= 8 && y < 24 ? band : RGB(255, 255, 255);
+                for (int v : {GetBValue(c), GetGValue(c), GetRValue(c)}) b.push_back(static_cast<char>(v));
+            }
+        return b;
+    };
+    const std::string redBand = Write("red-band.bmp", banded(RGB(255, 0, 0)));
+    const std::string blueBand = Write("blue-band.bmp", banded(RGB(0, 0, 255)));
+    for (const Case& k : {Case{&redBand, RGB(255, 0, 0)}, Case{&blueBand, RGB(0, 0, 255)},
+                          Case{&redBand, RGB(255, 0, 0)}, Case{&blueBand, RGB(0, 0, 255)}}) {
+        const std::u16string wide = Wide(*k.path);
+        HBITMAP bitmap = static_cast<HBITMAP>(LoadImageW(nullptr, wide.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+        ASSERT_NE(bitmap, nullptr);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        EXPECT_EQ(GetPixel(dc, 16, 16), k.colour) << *k.path;
+        EXPECT_EQ(GetPixel(dc, 16, 2), RGB(255, 255, 255)) << *k.path;
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+    }
     // A bitmap drawn over by its user: the next load still has the file's pixels.
     const std::string png = Write("red.png", PngOfColor(16, 1, 0, 0));
     const std::u16string wide = Wide(png);

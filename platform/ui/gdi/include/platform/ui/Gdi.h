@@ -13,6 +13,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/ui/GdiBase.h"
 
@@ -410,8 +411,11 @@ bool GetIconSize(HICON icon, SIZE& size);
 
 // Where the bytes of a module's bitmap and icon resources come from (the
 // resource bundles plug in here). type is IMAGE_BITMAP or IMAGE_ICON. Returns
-// false when the module has no such resource.
-using GdiResourceSource = bool (*)(HINSTANCE module, LPCWSTR name, UINT type, std::string& bytes);
+// false when the module has no such resource; else `bytes` shows them where
+// the module keeps them (while it stays loaded), or in `made` when the
+// source makes them: a picture loaded again is not copied to be read.
+using GdiResourceSource = bool (*)(HINSTANCE module, LPCWSTR name, UINT type, std::string_view& bytes,
+                                   std::string& made);
 void SetGdiResourceSource(GdiResourceSource source);
 
 int MulDiv(int number, int numerator, int denominator);
