@@ -62,6 +62,9 @@ constexpr auto kClipboardWait = std::chrono::seconds(2);
 // How long a request to activate a window may take before focus changes from
 // the window manager are believed again.
 constexpr auto kActivationWait = std::chrono::milliseconds(1000);
+// How long the start waits for the window manager to catch up with the
+// server's past.
+constexpr auto kWindowManagerWait = std::chrono::seconds(2);
 
 constexpr unsigned kCfText = 1;
 constexpr unsigned kCfUnicodeText = 13;
@@ -284,6 +287,7 @@ public:
         ReadScreen();
         m_clipWin = XCreateSimpleWindow(m_dpy, m_root, -10, -10, 1, 1, 0, 0, 0);
         XSelectInput(m_dpy, m_clipWin, PropertyChangeMask);
+        CatchUpWithWindowManager();
         m_gc = XCreateGC(m_dpy, m_root, 0, nullptr);
         OpenInputMethod();
         m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -528,6 +532,35 @@ private:
         m_atoms.text = a("TEXT");
         m_atoms.zuvoSelection = a("ZUVO_SELECTION");
         m_atoms.xembed = a("_XEMBED");
+    }
+
+    // The server gives the window numbers of a program that has just ended
+    // to the next program that connects, while the window manager may still
+    // be working through that program's end: its late restore of a dead
+    // window's place and size would land on our window of the same number
+    // (a popup shown at the dead one's place, in its size). A configure of
+    // an unmapped window of ours goes to the window manager, which carries it
+    // out after everything it was given before; once it has come back,
+    // nothing older can reach the windows made after. Without a window
+    // manager it comes back at once; a manager that never answers costs the
+    // limit once.
+    void CatchUpWithWindowManager() {
+        constexpr int kX = -10, kY = -10, kSize = 2;
+        XSelectInput(m_dpy, m_clipWin, PropertyChangeMask | StructureNotifyMask);
+        XMoveResizeWindow(m_dpy, m_clipWin, kX, kY, kSize, kSize);
+        XFlush(m_dpy);
+        const auto end = Clock::now() + kWindowManagerWait;
+        for (bool back = false; !back;) {
+            XEvent e;
+            while (!back && XCheckTypedWindowEvent(m_dpy, m_clipWin, ConfigureNotify, &e))
+                back = e.xconfigure.x == kX && e.xconfigure.y == kY && e.xconfigure.width == kSize &&
+                       e.xconfigure.height == kSize;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+            if (back || left <= 0) break;
+            pollfd p{ConnectionNumber(m_dpy), POLLIN, 0};
+            poll(&p, 1, static_cast<int>(left));
+        }
+        XSelectInput(m_dpy, m_clipWin, PropertyChangeMask);
     }
 
     // The input method gives each key its text as the keyboard layout, dead
