@@ -63,8 +63,9 @@ constexpr auto kClipboardWait = std::chrono::seconds(2);
 // the window manager are believed again.
 constexpr auto kActivationWait = std::chrono::milliseconds(1000);
 // How long the start waits for the window manager to catch up with the
-// server's past.
+// server's past, and how often it asks again.
 constexpr auto kWindowManagerWait = std::chrono::seconds(2);
+constexpr auto kWindowManagerAskAgain = std::chrono::milliseconds(50);
 
 constexpr unsigned kCfText = 1;
 constexpr unsigned kCfUnicodeText = 13;
@@ -540,25 +541,35 @@ private:
     // window's place and size would land on our window of the same number
     // (a popup shown at the dead one's place, in its size). A configure of
     // an unmapped window of ours goes to the window manager, which carries it
-    // out after everything it was given before; once it has come back,
+    // out after everything it was given before; once one has come back,
     // nothing older can reach the windows made after. Without a window
-    // manager it comes back at once; a manager that never answers costs the
-    // limit once.
+    // manager it comes back at once. A manager that has just started may
+    // leave it waiting until its next event comes: it is asked again, each
+    // time for another size, until one comes back or the limit passes.
     void CatchUpWithWindowManager() {
-        constexpr int kX = -10, kY = -10, kSize = 2;
+        constexpr int kX = -10, kY = -10;
         XSelectInput(m_dpy, m_clipWin, PropertyChangeMask | StructureNotifyMask);
-        XMoveResizeWindow(m_dpy, m_clipWin, kX, kY, kSize, kSize);
-        XFlush(m_dpy);
         const auto end = Clock::now() + kWindowManagerWait;
-        for (bool back = false; !back;) {
+        int asked = 0;
+        for (auto next = Clock::now();;) {
+            if (Clock::now() >= next) {
+                ++asked;
+                XMoveResizeWindow(m_dpy, m_clipWin, kX, kY, static_cast<unsigned>(1 + asked),
+                                  static_cast<unsigned>(1 + asked));
+                XFlush(m_dpy);
+                next = Clock::now() + kWindowManagerAskAgain;
+            }
             XEvent e;
-            while (!back && XCheckTypedWindowEvent(m_dpy, m_clipWin, ConfigureNotify, &e))
-                back = e.xconfigure.x == kX && e.xconfigure.y == kY && e.xconfigure.width == kSize &&
-                       e.xconfigure.height == kSize;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-            if (back || left <= 0) break;
+            bool back = false;
+            while (!back && XCheckTypedWindowEvent(m_dpy, m_clipWin, ConfigureNotify, &e)) {
+                const XConfigureEvent& c = e.xconfigure;
+                back = c.x == kX && c.y == kY && c.width == c.height && c.width >= 2 && c.width <= 1 + asked;
+            }
+            const auto now = Clock::now();
+            if (back || now >= end) break;
+            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(next, end) - now);
             pollfd p{ConnectionNumber(m_dpy), POLLIN, 0};
-            poll(&p, 1, static_cast<int>(left));
+            poll(&p, 1, static_cast<int>(wait.count()) + 1);
         }
         XSelectInput(m_dpy, m_clipWin, PropertyChangeMask);
     }
