@@ -62,6 +62,10 @@ constexpr auto kClipboardWait = std::chrono::seconds(2);
 // How long a request to activate a window may take before focus changes from
 // the window manager are believed again.
 constexpr auto kActivationWait = std::chrono::milliseconds(1000);
+// How long the start waits for the window manager to catch up with the
+// server's past, and how often it asks again.
+constexpr auto kWindowManagerWait = std::chrono::seconds(2);
+constexpr auto kWindowManagerAskAgain = std::chrono::milliseconds(50);
 
 constexpr unsigned kCfText = 1;
 constexpr unsigned kCfUnicodeText = 13;
@@ -284,6 +288,7 @@ public:
         ReadScreen();
         m_clipWin = XCreateSimpleWindow(m_dpy, m_root, -10, -10, 1, 1, 0, 0, 0);
         XSelectInput(m_dpy, m_clipWin, PropertyChangeMask);
+        CatchUpWithWindowManager();
         m_gc = XCreateGC(m_dpy, m_root, 0, nullptr);
         OpenInputMethod();
         m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -528,6 +533,45 @@ private:
         m_atoms.text = a("TEXT");
         m_atoms.zuvoSelection = a("ZUVO_SELECTION");
         m_atoms.xembed = a("_XEMBED");
+    }
+
+    // The server gives the window numbers of a program that has just ended
+    // to the next program that connects, while the window manager may still
+    // be working through that program's end: its late restore of a dead
+    // window's place and size would land on our window of the same number
+    // (a popup shown at the dead one's place, in its size). A configure of
+    // an unmapped window of ours goes to the window manager, which carries it
+    // out after everything it was given before; once one has come back,
+    // nothing older can reach the windows made after. Without a window
+    // manager it comes back at once. A manager that has just started may
+    // leave it waiting until its next event comes: it is asked again, each
+    // time for another size, until one comes back or the limit passes.
+    void CatchUpWithWindowManager() {
+        constexpr int kX = -10, kY = -10;
+        XSelectInput(m_dpy, m_clipWin, PropertyChangeMask | StructureNotifyMask);
+        const auto end = Clock::now() + kWindowManagerWait;
+        int asked = 0;
+        for (auto next = Clock::now();;) {
+            if (Clock::now() >= next) {
+                ++asked;
+                XMoveResizeWindow(m_dpy, m_clipWin, kX, kY, static_cast<unsigned>(1 + asked),
+                                  static_cast<unsigned>(1 + asked));
+                XFlush(m_dpy);
+                next = Clock::now() + kWindowManagerAskAgain;
+            }
+            XEvent e;
+            bool back = false;
+            while (!back && XCheckTypedWindowEvent(m_dpy, m_clipWin, ConfigureNotify, &e)) {
+                const XConfigureEvent& c = e.xconfigure;
+                back = c.x == kX && c.y == kY && c.width == c.height && c.width >= 2 && c.width <= 1 + asked;
+            }
+            const auto now = Clock::now();
+            if (back || now >= end) break;
+            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(next, end) - now);
+            pollfd p{ConnectionNumber(m_dpy), POLLIN, 0};
+            poll(&p, 1, static_cast<int>(wait.count()) + 1);
+        }
+        XSelectInput(m_dpy, m_clipWin, PropertyChangeMask);
     }
 
     // The input method gives each key its text as the keyboard layout, dead
