@@ -23,6 +23,7 @@
 #include "ClientApiScenario.h"
 #include "EngineScenario.h"
 #include "PartnerApi.h"
+#include "SanitizedBuild.h"
 #include "platform/MachineModel.h"
 #include "platform/Sync.h"
 #include "zuvoeng/ZuvoEngValues.h"
@@ -349,15 +350,7 @@ int DescriptorsOf(pid_t pid) {
 
 // Warden built with the address and undefined-behaviour sanitizers (they
 // come together in that tree).
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kWardenSanitized = true;
-#else
-constexpr bool kWardenSanitized = false;
-#endif
-#else
-constexpr bool kWardenSanitized = false;
-#endif
+constexpr bool kWardenSanitized = zuvo::test::kSanitizedBuild;
 // The undefined-behaviour checker's type check of a member call probes the
 // object's type table through a pipe it opens. A refused start spends Warden's
 // last descriptor on the event it cannot make, and the events made before it

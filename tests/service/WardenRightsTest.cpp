@@ -31,6 +31,7 @@
 #include "Eventually.h"
 #include "MachineRootFixture.h"
 #include "RunProgram.h"
+#include "SanitizedBuild.h"
 #include "SecondUsersFixture.h"
 #include "WardenLib.h"
 #include "WardenServiceState.h"
@@ -385,15 +386,7 @@ void WaitUntilWardenAdmits(const std::string& root, std::string& sock) {
 
 // Warden built with the address and undefined-behaviour sanitizers (they
 // come together in that tree).
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kWardenSanitized = true;
-#else
-constexpr bool kWardenSanitized = false;
-#endif
-#else
-constexpr bool kWardenSanitized = false;
-#endif
+constexpr bool kWardenSanitized = zuvo::test::kSanitizedBuild;
 // A sanitizer's Warden keeps freed blocks aside (its quarantine) and its
 // blocks carry red zones, so its resident size says nothing of the bound.
 constexpr bool kWardenResidentSizeIsMeaningful = !kWardenSanitized;

@@ -17,6 +17,7 @@
 #include "HostileServer.h"
 #include "HttpFixture.h"
 #include "MachineRootFixture.h"
+#include "SanitizedBuild.h"
 #include "TestCa.h"
 #include "platform/Internet.h"
 #include "platform/NetWaits.h"
@@ -134,15 +135,7 @@ size_t ResidentKb(const std::string& field) {
 bool ResetPeakResident() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
 
 // A sanitizer keeps freed blocks aside, so the peak says nothing there.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPeakIsMeaningful = false;
-#else
-constexpr bool kPeakIsMeaningful = true;
-#endif
-#else
-constexpr bool kPeakIsMeaningful = true;
-#endif
+constexpr bool kPeakIsMeaningful = !zuvo::test::kSanitizedBuild;
 
 TEST_F(Internet, AFastServersBodyWaitsForItsReaderInsteadOfPilingUp) {
     constexpr size_t kBody = 64u << 20;

@@ -39,6 +39,7 @@
 #include "ArchiveWriter.h"
 #include "EngineScenario.h"
 #include "RunProgram.h"
+#include "SanitizedBuild.h"
 #include "ScopedEnv.h"
 #include "SecondUsersFixture.h"
 #include "SetupProgramOfVersion.h"
@@ -1704,15 +1705,7 @@ TEST_F(PackageRun, ATarBombIsRefusedBeforeItFillsMemory) {
     // The bomb inflates to 512 MiB or more; a runner that stops at the stated
     // size holds well under 128 MiB. The sanitizer's shadow memory and
     // quarantine about double what a run holds, not what a bomb would add.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    constexpr long kBombBoundKiB = 256 * 1024;
-#else
-    constexpr long kBombBoundKiB = 128 * 1024;
-#endif
-#else
-    constexpr long kBombBoundKiB = 128 * 1024;
-#endif
+    constexpr long kBombBoundKiB = zuvo::test::kSanitizedBuild ? 256 * 1024 : 128 * 1024;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         PackageRoot r;
