@@ -74,17 +74,21 @@ TEST_F(ChatStall, AStalledLoginNeverHoldsUpTheStop) {
 
 // Opens the stream, then sends one stanza that never ends, as fast as the
 // client takes it, until the client's end is gone, the server stops or
-// `most` bytes have gone out. `sent` counts the stanza's bytes sent. The server's send
-// buffer is kept small, so that what was sent is close to what the client
-// took.
+// `most` bytes have gone out. `sent` counts every byte sent whole, the
+// stream's opening too: the client measures an unfinished stanza from the
+// end of the last whole one, which on a new connection is its start. The
+// server's send buffer is kept small, so that what was sent is close to what
+// the client took.
 void NeverEndTheStanza(zuvo::test::HostileConnection& c, uint64_t most, std::atomic<uint64_t>& sent) {
     const int small = 64 << 10;
     ::setsockopt(c.Fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
     std::string text;
     if (!c.ReadUntil(text, ">", 10000)) return;
-    if (!c.Send("<?xml version='1.0'?><stream:stream xmlns='jabber:client' xmlns:stream='http://etherx.jabber.org/"
-                "streams' id='s1' from='chat.zuvo.example' version='1.0'><stream:features><endless text='"))
-        return;
+    const std::string opening =
+        "<?xml version='1.0'?><stream:stream xmlns='jabber:client' xmlns:stream='http://etherx.jabber.org/"
+        "streams' id='s1' from='chat.zuvo.example' version='1.0'><stream:features><endless text='";
+    if (!c.Send(opening)) return;
+    sent += opening.size();
     const std::string chunk(64 << 10, 'a');
     while (sent < most && c.Send(chunk)) sent += chunk.size();
 }
