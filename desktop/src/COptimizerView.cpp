@@ -421,7 +421,7 @@ void COptimizerView::RefreshSpots(bool force) {
     UpdateAppState();
     m_StatusPanel.Refresh();
     RedrawChangedCaptions();
-    ShowGroupCounts(counts);
+    UpdateGroupCounters(counts);
 }
 
 bool COptimizerView::SetConnectedSpot(const CRefCountPtr<SGuiAPInfo>& ap) {
@@ -476,22 +476,7 @@ void COptimizerView::CountSpot(const SGuiAPInfo& ap, bool categories, SGroupCoun
     }
 }
 
-void COptimizerView::UpdateGroupCounters() {
-    // The listed records, from one pass over the model's list.
-    std::vector<CRefCountPtr<SGuiAPInfo>> records;
-    CConductorDatabase& db = CConductorDatabase::GetInstance();
-    db.GetGuiApInfoList(records);
-    SGroupCounts counts;
-    const bool categories = CConfiguration::GetUseCategories();
-    {
-        auto hold = db.Hold();
-        for (const CRefCountPtr<SGuiAPInfo>& ap : records)
-            if (m_List.IsListed(ap->GetKey())) CountSpot(*ap, categories, counts);
-    }
-    ShowGroupCounts(counts);
-}
-
-void COptimizerView::ShowGroupCounts(const SGroupCounts& counts) {
+void COptimizerView::UpdateGroupCounters(const SGroupCounts& counts) {
     m_Summary.SetCounts(counts.free, counts.paid, counts.captive, counts.available, counts.secured, counts.locked);
     m_Summary.Refresh();
 }

@@ -110,8 +110,6 @@ public:
     bool SetConnectedSpot(const CRefCountPtr<SGuiAPInfo>& ap);
     void ClearConnectedSpot();
     void RedrawChangedCaptions();
-    // The strip's counts of the listed records, counted again.
-    void UpdateGroupCounters();
     void UpdateAppState();
     void OnDisconnect();
     // A press at a client point on the panels: the message it posts (0: none).
@@ -148,7 +146,9 @@ private:
     };
     // Counts one record (under the model's hold).
     static void CountSpot(const SGuiAPInfo& ap, bool categories, SGroupCounts& counts);
-    void ShowGroupCounts(const SGroupCounts& counts);
+    // The strip shows the counts of the listed records (counted in the
+    // refresh's own pass over them).
+    void UpdateGroupCounters(const SGroupCounts& counts);
     CWnd* MainWindow() const;
     void AskToLogIn();
 
