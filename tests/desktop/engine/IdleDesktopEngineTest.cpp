@@ -81,16 +81,22 @@ void Report(const SIdleSeen& seen) {
     std::fprintf(stderr, "\n");
 }
 
-// Exit code: 0, or 20 + the number of the failed step.
-ZUVO_CHILD_ROLE(idle_desktop_engine) {
+void Step(int number, const char* name) { std::fprintf(stderr, "step %d: %s\n", number, name); }
+
+// Opens the desktop against Warden (step 0), runs `steps` on its open
+// window and ends it. Exit code: 0, or 20 + the number of the failed step.
+int RunOpenDesktop(const std::function<int(zuvo::test::DesktopRunner&)>& steps) {
     zuvo::test::DesktopRunner desktop;
     desktop.Start();
-    const auto run = [&]() -> int {
-        const auto step = [](int number, const char* name) { std::fprintf(stderr, "step %d: %s\n", number, name); };
-        step(0, "the window opens against Warden");
-        if (!desktop.WaitForMainWindow() || !desktop.App()) return 20;
+    Step(0, "the window opens against Warden");
+    const int code = desktop.WaitForMainWindow() && desktop.App() ? steps(desktop) : 20;
+    desktop.Exit();
+    return code;
+}
 
-        step(1, "idle: the tray's first tick set the picture and its timer ended; only the keep-alive wakes");
+ZUVO_CHILD_ROLE(idle_desktop_engine) {
+    return RunOpenDesktop([](zuvo::test::DesktopRunner& desktop) -> int {
+        Step(1, "idle: the tray's first tick set the picture and its timer ended; only the keep-alive wakes");
         if (!Eventually([&] { return !ReadIdle(desktop).trayTimer; }, std::chrono::seconds(30))) {
             Report(ReadIdle(desktop));
             return 21;
@@ -100,7 +106,7 @@ ZUVO_CHILD_ROLE(idle_desktop_engine) {
         if (idle.ids != std::vector<UINT_PTR>{CMainDlg::TIMER_KEEP_ALIVE} || idle.wakeUps != 6) return 21;
         if (idle.tip != NResMan::LoadResString(kIdleTip).Str() || idle.pixels.empty()) return 21;
 
-        step(2, "connecting and a waiting chat animate the icon on the timer; back to idle it stops at once");
+        Step(2, "connecting and a waiting chat animate the icon on the timer; back to idle it stops at once");
         struct SChange {
             int state;
             bool chat;
@@ -126,23 +132,13 @@ ZUVO_CHILD_ROLE(idle_desktop_engine) {
         if (ReadIdle(desktop).wakeUps != 6) return 22;
 
         return 0;
-    };
-    const int code = run();
-    desktop.Exit();
-    return code;
+    });
 }
 
-// The users page's connecting animation against Warden. Exit code: 0, or
-// 20 + the number of the failed step.
+// The users page's connecting animation against Warden.
 ZUVO_CHILD_ROLE(idle_desktop_animation) {
-    zuvo::test::DesktopRunner desktop;
-    desktop.Start();
-    const auto run = [&]() -> int {
-        const auto step = [](int number, const char* name) { std::fprintf(stderr, "step %d: %s\n", number, name); };
-        step(0, "the window opens against Warden");
-        if (!desktop.WaitForMainWindow() || !desktop.App()) return 20;
-
-        step(1, "the users page's animation holds its frame while it cannot be seen and plays while it is shown");
+    return RunOpenDesktop([](zuvo::test::DesktopRunner& desktop) -> int {
+        Step(1, "the users page's animation holds its frame while it cannot be seen and plays while it is shown");
         struct SAnimation {
             bool playing = false;
             bool paused = false;
@@ -178,10 +174,7 @@ ZUVO_CHILD_ROLE(idle_desktop_animation) {
             if (!reached || !now.playing) return 21;
         }
         return 0;
-    };
-    const int code = run();
-    desktop.Exit();
-    return code;
+    });
 }
 
 TEST(IdleDesktopEngine, AnIdleMinuteWakesTheWindowOnlyForTheKeepAliveAndTheTrayAnimatesOnlyWhileItChanges) {

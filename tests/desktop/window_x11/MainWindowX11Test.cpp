@@ -60,13 +60,18 @@ CRefCountPtr<SGuiAPInfo> OpenSpot(const char* name, float signal, unsigned char 
     return ap;
 }
 
+// A machine in manual mode, joined to nothing, with two open networks in range.
+void ListTwoOpenSpots(CConductorDatabase& db) {
+    db.SetManualMode(true);
+    db.SetConnectedAP(CRefCountPtr<SGuiAPInfo>());
+    db.SetGuiApInfoList({OpenSpot("Harbour Cafe", 8.0f, 1), OpenSpot("Station Hall", 6.0f, 2)});
+}
+
 using MainWindowX11 = zuvo::test::MainWindowOnX11;
 
 TEST_F(MainWindowX11, ARealDoubleClickOnAnOpenNetworksRowConnectsIt) {
     CConductorDatabase& db = CConductorDatabase::GetInstance();
-    db.SetManualMode(true);
-    db.SetConnectedAP(CRefCountPtr<SGuiAPInfo>());
-    db.SetGuiApInfoList({OpenSpot("Harbour Cafe", 8.0f, 1), OpenSpot("Station Hall", 6.0f, 2)});
+    ListTwoOpenSpots(db);
     ASSERT_TRUE(CreateMainWindow());
     ConnectRecorder recorder;
     CSpotsListBox& list = m_dlg->SpotsView().List();
@@ -110,9 +115,7 @@ TEST_F(MainWindowX11, AtStartTheKeysGoToTheShownPage) {
         CConductorDatabase& db = CConductorDatabase::GetInstance();
         // The engine's status of a machine whose Wi-Fi works, or not.
         db.SetDHCPServiceStarted(!help);
-        db.SetManualMode(true);
-        db.SetConnectedAP(CRefCountPtr<SGuiAPInfo>());
-        db.SetGuiApInfoList({OpenSpot("Harbour Cafe", 8.0f, 1), OpenSpot("Station Hall", 6.0f, 2)});
+        ListTwoOpenSpots(db);
         ASSERT_TRUE(CreateMainWindow());
         ConnectRecorder recorder;
         CSpotsListBox& list = m_dlg->SpotsView().List();

@@ -113,6 +113,15 @@ void ControlsTest::ClickIn(HWND control, int x, int y) {
     Pump();
 }
 
+void ControlsTest::DragIn(HWND control, POINT from, POINT to) {
+    ClientToScreen(control, &from);
+    ClientToScreen(control, &to);
+    zuvo::ui::headless::MouseDown(from.x, from.y);
+    zuvo::ui::headless::MouseMove(to.x, to.y);
+    zuvo::ui::headless::MouseUp(to.x, to.y);
+    Pump();
+}
+
 std::vector<UINT> ControlsTest::Codes(int id) const {
     std::vector<UINT> out;
     for (const ControlNotice& n : notices_)

@@ -44,6 +44,9 @@ protected:
     static void Pump() { zuvo::ui::headless::DispatchPending(); }
     // A click at a point of the control's client area.
     void ClickIn(HWND control, int x, int y);
+    // A press at `from` of the control's client area, a move to `to` and the
+    // release there.
+    void DragIn(HWND control, POINT from, POINT to);
     // The WM_COMMAND codes that control `id` sent, in order.
     std::vector<UINT> Codes(int id) const;
     int Count(int id, UINT code) const;

@@ -85,13 +85,7 @@ TEST_F(EditTest, TypingShiftSelectionClipboardAndUndo) {
 
     // A selection by the mouse: press at the start, drag to the end.
     SetWindowTextW(edit, u"drag me");
-    POINT a{2, 10}, b{190, 10};
-    ClientToScreen(edit, &a);
-    ClientToScreen(edit, &b);
-    zuvo::ui::headless::MouseDown(a.x, a.y);
-    zuvo::ui::headless::MouseMove(b.x, b.y);
-    zuvo::ui::headless::MouseUp(b.x, b.y);
-    Pump();
+    DragIn(edit, POINT{2, 10}, POINT{190, 10});
     EXPECT_EQ(Sel(edit), std::make_pair(DWORD{0}, DWORD{7}));
     // Backspace removes the selection, Delete the next character.
     zuvo::ui::headless::KeyPress(VK_BACK);

@@ -85,15 +85,7 @@ TEST_F(ListViewTest, HeaderEdgeDragResizesItsColumnOnly) {
     ::SendMessageW(list.m_hWnd, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
     const int headerY = row.top / 2;  // within the header row, above the first item
     ASSERT_GT(row.top, 0);
-    auto drag = [&list](int fromX, int toX, int y) {
-        POINT a{fromX, y}, b{toX, y};
-        ::ClientToScreen(list.m_hWnd, &a);
-        ::ClientToScreen(list.m_hWnd, &b);
-        zuvo::ui::headless::MouseDown(a.x, a.y);
-        zuvo::ui::headless::MouseMove(b.x, b.y);
-        zuvo::ui::headless::MouseUp(b.x, b.y);
-        Pump();
-    };
+    auto drag = [&](int fromX, int toX, int y) { DragIn(list.m_hWnd, POINT{fromX, y}, POINT{toX, y}); };
     // The first column's edge (at 50) dragged to 90: only that column widens.
     drag(51, 91, headerY);
     EXPECT_EQ(list.GetColumnWidth(0), 90);
@@ -154,13 +146,7 @@ TEST_F(ListViewTest, ColumnsWiderThanTheListScrollSidewaysUnderABarOfItsOwn) {
     EXPECT_EQ(rowLeft().left, -40);
     EXPECT_EQ(rowLeft().right, 300) << "the last column ends at the list's right edge";
     const int headerY = rowLeft().top / 2;
-    POINT a{60 - 40 + 1, headerY}, b{60 - 40 + 21, headerY};
-    ::ClientToScreen(list.m_hWnd, &a);
-    ::ClientToScreen(list.m_hWnd, &b);
-    zuvo::ui::headless::MouseDown(a.x, a.y);
-    zuvo::ui::headless::MouseMove(b.x, b.y);
-    zuvo::ui::headless::MouseUp(b.x, b.y);
-    Pump();
+    DragIn(list.m_hWnd, POINT{60 - 40 + 1, headerY}, POINT{60 - 40 + 21, headerY});
     EXPECT_EQ(list.GetColumnWidth(0), 80);
     list.SendMessage(WM_HSCROLL, SB_LEFT, 0);
     EXPECT_EQ(rowLeft().left, 0);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ControlsTestSupport.h"
+#include "TooltipSize.h"
 #include "platform/ui/afx/CToolTipCtrl.h"
 
 namespace zuvo::test {
@@ -113,28 +114,16 @@ TEST_F(TooltipTest, ATipShownFollowsItsToolsNewTextAndGoesWithAnEmptyOne) {
     RECT before{};
     GetWindowRect(tip, &before);
 
-    auto sizeOf = [&](const std::u16string& t) {
-        HDC dc = GetDC(tip);
-        HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-        RECT box{0, 0, 400, 0};
-        DrawTextW(dc, t.c_str(), static_cast<int>(t.size()), &box, DT_CALCRECT | DT_NOPREFIX | DT_WORDBREAK);
-        SelectObject(dc, old);
-        ReleaseDC(tip, dc);
-        return SIZE{box.right + 8, box.bottom + 6};
-    };
-    struct Case {
-        std::u16string text;
-    };
-    for (const Case& c : {Case{u"a much longer text than the first one"}, Case{u"two\nlines"}, Case{u"x"}}) {
-        text = c.text;
+    for (const std::u16string next : {u"a much longer text than the first one", u"two\nlines", u"x"}) {
+        text = next;
         ti.lpszText = text.data();
         SendMessageW(tip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&ti));
         EXPECT_TRUE(IsWindowVisible(tip));
         RECT r{};
         GetWindowRect(tip, &r);
-        const SIZE want = sizeOf(c.text);
-        EXPECT_EQ(r.right - r.left, want.cx) << "width for " << std::string(c.text.begin(), c.text.end());
-        EXPECT_EQ(r.bottom - r.top, want.cy) << "height for " << std::string(c.text.begin(), c.text.end());
+        const SIZE want = zuvo::test::TooltipSizeFor(next, 400);
+        EXPECT_EQ(r.right - r.left, want.cx) << "width for " << std::string(next.begin(), next.end());
+        EXPECT_EQ(r.bottom - r.top, want.cy) << "height for " << std::string(next.begin(), next.end());
         EXPECT_EQ(r.left, before.left);
         EXPECT_EQ(r.top, before.top);
     }

@@ -534,61 +534,61 @@ ZUVO_CHILD_ROLE(xp_heal) {
     return xproc_test::PumpUntil([&] { return end; }, 60000) ? 0 : 3;
 }
 
-TEST(CrossProcess, DamagedTableIsRebuiltAndItsWindowsComeBack) {
+namespace xproc_test {
+
+// Another process's window stays while `damage` spoils its row of this
+// user's window table (given the table's path); this process then makes a
+// window, whose writer finds the row damaged and drops it, and the other
+// process gives the table its window back under the same handle.
+void ExpectTheOtherWindowBackAfter(const std::function<void(const std::string& table)>& damage) {
     zuvo::test::MachineRoot root;
-    HANDLE ready = xproc_test::Named("xp-ready");
+    HANDLE ready = Named("xp-ready");
     zuvo::test::ChildProcess child("xp_heal");
-    ASSERT_TRUE(xproc_test::WaitNamed(ready));
+    ASSERT_TRUE(WaitNamed(ready));
     HWND h = FindWindowW(nullptr, u"XpHeal");
     ASSERT_NE(h, nullptr);
-    // Scribble over the table's header and over the other process's row (the
-    // first), then make a window: the writer finds the table damaged and
-    // rebuilds it without that row.
-    std::string table = root.Path() + "/users/" + std::to_string(geteuid()) + "/windows";
-    FILE* f = std::fopen(table.c_str(), "r+b");
-    ASSERT_NE(f, nullptr);
-    const char junk[16] = "damaged table!!";
-    EXPECT_EQ(std::fwrite(junk, 1, sizeof junk, f), sizeof junk);
-    std::fseek(f, 32 + 200, SEEK_SET);
-    EXPECT_EQ(std::fwrite(junk, 1, sizeof junk, f), sizeof junk);
-    std::fclose(f);
-    HWND mine = xproc_test::MakeXpWindow(u"XpHealer");
+    damage(root.Path() + "/users/" + std::to_string(geteuid()) + "/windows");
+    HWND mine = MakeXpWindow(u"XpHealer");
     ASSERT_NE(mine, nullptr);
     EXPECT_EQ(FindWindowW(nullptr, u"XpHealer"), mine);
-    // The other process gives the table its window back, under the same handle.
-    ASSERT_EQ(xproc_test::FindWithin(u"XpHeal"), h);
+    ASSERT_EQ(FindWithin(u"XpHeal"), h);
     EXPECT_TRUE(PostMessageW(h, WM_USER + 1, 0, 0));
     EXPECT_EQ(child.Wait(), 0);
     DestroyWindow(mine);
     CloseHandle(ready);
 }
 
+}  // namespace xproc_test
+
+TEST(CrossProcess, DamagedTableIsRebuiltAndItsWindowsComeBack) {
+    // Scribble over the table's header and over the other process's row (the
+    // first) in the file: the writer finds the table damaged and rebuilds it
+    // without that row.
+    xproc_test::ExpectTheOtherWindowBackAfter([](const std::string& table) {
+        FILE* f = std::fopen(table.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        const char junk[16] = "damaged table!!";
+        EXPECT_EQ(std::fwrite(junk, 1, sizeof junk, f), sizeof junk);
+        std::fseek(f, 32 + 200, SEEK_SET);
+        EXPECT_EQ(std::fwrite(junk, 1, sizeof junk, f), sizeof junk);
+        std::fclose(f);
+    });
+}
+
 TEST(CrossProcess, ARowDamagedInMemoryComesBackOnceAWriterDropsIt) {
-    zuvo::test::MachineRoot root;
-    HANDLE ready = xproc_test::Named("xp-ready");
-    zuvo::test::ChildProcess child("xp_heal");
-    ASSERT_TRUE(xproc_test::WaitNamed(ready));
-    HWND h = FindWindowW(nullptr, u"XpHeal");
-    ASSERT_NE(h, nullptr);
     // Scribble over the other process's row (the first) through a mapping of
     // the table, as a stray write of a process would: no write to the file
     // is seen. The next window's writer drops the damaged row, and its owner
     // is told so.
-    std::string table = root.Path() + "/users/" + std::to_string(geteuid()) + "/windows";
-    int fd = open(table.c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    void* base = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    close(fd);
-    ASSERT_NE(base, MAP_FAILED);
-    std::memcpy(static_cast<char*>(base) + 32 + 200, "damaged row!!!!", 16);
-    munmap(base, 4096);
-    HWND mine = xproc_test::MakeXpWindow(u"XpHealer");
-    ASSERT_NE(mine, nullptr);
-    ASSERT_EQ(xproc_test::FindWithin(u"XpHeal"), h);
-    EXPECT_TRUE(PostMessageW(h, WM_USER + 1, 0, 0));
-    EXPECT_EQ(child.Wait(), 0);
-    DestroyWindow(mine);
-    CloseHandle(ready);
+    xproc_test::ExpectTheOtherWindowBackAfter([](const std::string& table) {
+        int fd = open(table.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        void* base = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        close(fd);
+        ASSERT_NE(base, MAP_FAILED);
+        std::memcpy(static_cast<char*>(base) + 32 + 200, "damaged row!!!!", 16);
+        munmap(base, 4096);
+    });
 }
 
 namespace xproc_test {

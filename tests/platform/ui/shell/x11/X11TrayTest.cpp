@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "MachineRootFixture.h"
+#include "TooltipSize.h"
 #include "X11Placement.h"
 #include "X11Pointer.h"
 #include "platform/ui/Gdi.h"
@@ -185,6 +186,18 @@ protected:
         }
         return done();
     }
+    // The data that adds the tests' icon (id 10) of the owner, with its
+    // callback message and tip, as `size` bytes of the structure.
+    NOTIFYICONDATAW IconData(HICON icon, DWORD size = sizeof(NOTIFYICONDATAW)) const {
+        NOTIFYICONDATAW data{};
+        data.cbSize = size;
+        data.hWnd = owner;
+        data.uID = 10;
+        data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+        data.uCallbackMessage = kNotifyX11TrayTest;
+        data.hIcon = icon;
+        return data;
+    }
     HWND owner = nullptr;
 };
 
@@ -192,13 +205,7 @@ TEST_F(X11Tray, IconIsDockedShownClickedAndDockedAgainWithANewTray) {
     TestTrayHostX11TrayTest tray(300, 300);
     ASSERT_NE(tray.dpy, nullptr);
     HICON icon = SolidIconX11TrayTest(0xFF0000);
-    NOTIFYICONDATAW data{};
-    data.cbSize = NOTIFYICONDATAW_V3_SIZE;
-    data.hWnd = owner;
-    data.uID = 10;
-    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    data.uCallbackMessage = kNotifyX11TrayTest;
-    data.hIcon = icon;
+    NOTIFYICONDATAW data = IconData(icon, NOTIFYICONDATAW_V3_SIZE);
     std::u16string tip = u"Not connected";
     std::copy(tip.begin(), tip.end(), data.szTip);
     ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &data));
@@ -323,13 +330,7 @@ TEST_F(X11Tray, UnderARealTrayTheIconHasItsSizeShowsAndTakesClicks) {
     ASSERT_TRUE(PumpUntil([&] { return XGetSelectionOwner(dpy, selection) != None; })) << "trayer took no tray";
 
     HICON icon = SolidIconX11TrayTest(0x0000FF);
-    NOTIFYICONDATAW data{};
-    data.cbSize = sizeof data;
-    data.hWnd = owner;
-    data.uID = 10;
-    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    data.uCallbackMessage = kNotifyX11TrayTest;
-    data.hIcon = icon;
+    NOTIFYICONDATAW data = IconData(icon);
     ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &data));
     DestroyIcon(icon);
 
@@ -366,17 +367,9 @@ TEST_F(X11Tray, UnderARealTrayTheIconHasItsSizeShowsAndTakesClicks) {
     XCloseDisplay(dpy);
 }
 
-// The width and height the window system's tooltip takes for `text` (its
-// font, its margins, lines wrapped at the tray's widest tip line).
-SIZE TipSizeX11TrayTest(const std::u16string& text) {
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    RECT box{0, 0, 400, 0};
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, DT_CALCRECT | DT_NOPREFIX | DT_WORDBREAK);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    return SIZE{box.right + 8, box.bottom + 6};
-}
+// The width and height the window system's tooltip takes for `text`, its
+// lines wrapped at the tray's widest tip line.
+SIZE TipSizeX11TrayTest(const std::u16string& text) { return zuvo::test::TooltipSizeFor(text, 400); }
 
 // The tip while the real pointer rests on the docked icon: shown near the
 // pointer after the hover delay, following a new tip, gone when the pointer
@@ -385,13 +378,7 @@ TEST_F(X11Tray, TheTipShowsBesideThePointerWhileItRestsOnTheIcon) {
     TestTrayHostX11TrayTest tray(300, 300);
     ASSERT_NE(tray.dpy, nullptr);
     HICON icon = SolidIconX11TrayTest(0x00FF00);
-    NOTIFYICONDATAW data{};
-    data.cbSize = NOTIFYICONDATAW_V3_SIZE;
-    data.hWnd = owner;
-    data.uID = 10;
-    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    data.uCallbackMessage = kNotifyX11TrayTest;
-    data.hIcon = icon;
+    NOTIFYICONDATAW data = IconData(icon, NOTIFYICONDATAW_V3_SIZE);
     auto setTip = [&](const std::u16string& tip) {
         std::fill(std::begin(data.szTip), std::end(data.szTip), u'\0');
         std::copy(tip.begin(), tip.end(), data.szTip);
