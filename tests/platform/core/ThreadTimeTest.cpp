@@ -107,36 +107,35 @@ TEST(Threads, PrioritiesBelowNormalTakeTheHostsLowWeights) {
     };
     struct Run {
         HANDLE go;
+        HANDLE past;   // set once the thread has gone past its own call
         int priority;  // set by the thread itself when not 0
         BOOL set = FALSE;
     };
     for (const Case& c : cases) {
         for (bool itself : {true, false}) {
             SCOPED_TRACE(std::to_string(c.priority) + (itself ? " by the thread" : " through its handle"));
-            Run run{CreateEventW(nullptr, TRUE, FALSE, nullptr), itself ? c.priority : 0};
+            Run run{CreateEventW(nullptr, TRUE, FALSE, nullptr), CreateEventW(nullptr, TRUE, FALSE, nullptr),
+                    itself ? c.priority : 0};
             DWORD id = 0;
             HANDLE th = CreateThread(
                 nullptr, 0,
                 [](LPVOID arg) -> DWORD {
                     auto* r = static_cast<Run*>(arg);
                     if (r->priority) r->set = SetThreadPriority(GetCurrentThread(), r->priority);
+                    SetEvent(r->past);
                     WaitForSingleObject(r->go, INFINITE);
                     return 0;
                 },
                 &run, 0, &id);
             ASSERT_NE(th, nullptr);
-            if (!itself) {
-                run.set = SetThreadPriority(th, c.priority);
-            } else {
-                // Set once the thread has gone past its call.
-                for (int i = 0; i < 1000 && HostPriorityOf(static_cast<pid_t>(id)).niceness != c.niceness; ++i)
-                    Sleep(1);
-            }
+            WaitForSingleObject(run.past, INFINITE);
+            if (!itself) run.set = SetThreadPriority(th, c.priority);
             const HostPriority seen = HostPriorityOf(static_cast<pid_t>(id));
             SetEvent(run.go);
             WaitForSingleObject(th, INFINITE);
             CloseHandle(th);
             CloseHandle(run.go);
+            CloseHandle(run.past);
             EXPECT_TRUE(run.set);
             EXPECT_EQ(seen.niceness, c.niceness);
             EXPECT_EQ(seen.policy, c.policy);
