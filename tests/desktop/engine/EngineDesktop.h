@@ -100,6 +100,24 @@ inline int RunDesktopChild(const std::string& role, const std::vector<std::strin
     return zuvo::test::ChildProcess(role, args).Wait();
 }
 
+// Asks through the SDK to join the machine's locked network once the
+// engine sees it; false (with the step on stderr) when a step did not come.
+inline bool JoinTheNetwork() {
+    const auto failed = [](const char* what) {
+        std::fprintf(stderr, "  join step failed: %s\n", what);
+        return false;
+    };
+    if (!zuvo::test::Eventually(
+            [] {
+                ZuvoApInfo ap{};
+                return ZuvoGetApByBSSID(kNetwork, &ap);
+            },
+            std::chrono::seconds(60)))
+        return failed("the network is seen");
+    if (!ZuvoConnectByBSSID(kNetwork, kNetworkKey)) return failed("the connection is asked for");
+    return true;
+}
+
 // Joins the machine's locked network and logs the user in through the
 // command queue; false (with the step on stderr) when a step did not come.
 inline bool JoinAndLogIn() {
@@ -108,14 +126,7 @@ inline bool JoinAndLogIn() {
         std::fprintf(stderr, "  log-in step failed: %s\n", what);
         return false;
     };
-    if (!Eventually(
-            [] {
-                ZuvoApInfo ap{};
-                return ZuvoGetApByBSSID(kNetwork, &ap);
-            },
-            std::chrono::seconds(60)))
-        return failed("the network is seen");
-    if (!ZuvoConnectByBSSID(kNetwork, kNetworkKey)) return failed("the connection is asked for");
+    if (!JoinTheNetwork()) return false;
     if (!Eventually([] { return CConductorDatabase::GetInstance().GetIsInternet(); }, std::chrono::seconds(60)))
         return failed("the internet is reached");
     // The guest's login that the desktop's start asked for is answered once

@@ -120,24 +120,12 @@ bool WindowOpens(zuvo::test::DesktopRunner& d) {
     return true;
 }
 
-// The scenario's network seen and joined through the SDK.
-bool JoinTheNetwork() {
-    LOGIN_CHECK(Eventually(
-        [] {
-            ZuvoApInfo ap{};
-            return ZuvoGetApByBSSID(engine_desktop::kNetwork, &ap);
-        },
-        std::chrono::seconds(60)));
-    LOGIN_CHECK(ZuvoConnectByBSSID(engine_desktop::kNetwork, engine_desktop::kNetworkKey));
-    return true;
-}
-
 const std::vector<SStep>& Steps() {
     static const std::vector<SStep> steps = {
         {"the window opens; the guest's login its start asked for waits for a network", WindowOpens},
         {"the network is joined; the engine logs the guest in, and the reply that ends it is held at the server",
          [](zuvo::test::DesktopRunner&) {
-             LOGIN_CHECK(JoinTheNetwork());
+             LOGIN_CHECK(engine_desktop::JoinTheNetwork());
              LOGIN_CHECK(Eventually([] { return ConnectsTaken() == 1; }, std::chrono::seconds(60)));
              const std::vector<std::string> users = LoginUsers();
              for (const std::string& user : users) std::fprintf(stderr, "  login: %s\n", user.c_str());
@@ -265,7 +253,7 @@ std::vector<SStep> RefusedSteps() {
         {"the window opens", WindowOpens},
         {"the network is joined; the engine logs the guest in",
          [](zuvo::test::DesktopRunner&) {
-             LOGIN_CHECK(JoinTheNetwork());
+             LOGIN_CHECK(engine_desktop::JoinTheNetwork());
              LOGIN_CHECK(Eventually(
                  [] {
                      const CConductorDatabase& model = CConductorDatabase::GetInstance();

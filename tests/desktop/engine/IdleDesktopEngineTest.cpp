@@ -81,99 +81,111 @@ void Report(const SIdleSeen& seen) {
     std::fprintf(stderr, "\n");
 }
 
-void Step(int number, const char* name) { std::fprintf(stderr, "step %d: %s\n", number, name); }
+struct SStep {
+    const char* name;
+    std::function<bool(zuvo::test::DesktopRunner&)> run;
+};
 
-// Opens the desktop against Warden (step 0), runs `steps` on its open
-// window and ends it. Exit code: 0, or 20 + the number of the failed step.
-int RunOpenDesktop(const std::function<int(zuvo::test::DesktopRunner&)>& steps) {
+bool WindowOpens(zuvo::test::DesktopRunner& desktop) { return desktop.WaitForMainWindow() && desktop.App(); }
+
+// Runs the steps on a desktop of its own against Warden. Exit code: 0, 20 +
+// the failed step's index, or 3 when the desktop did not end cleanly.
+int RunIdleSteps(const std::vector<SStep>& steps) {
     zuvo::test::DesktopRunner desktop;
     desktop.Start();
-    Step(0, "the window opens against Warden");
-    const int code = desktop.WaitForMainWindow() && desktop.App() ? steps(desktop) : 20;
-    desktop.Exit();
-    return code;
+    return engine_desktop::RunSteps(
+        desktop, steps, [&](const SStep& step) { return step.run(desktop); }, [] {}, 3);
 }
 
 ZUVO_CHILD_ROLE(idle_desktop_engine) {
-    return RunOpenDesktop([](zuvo::test::DesktopRunner& desktop) -> int {
-        Step(1, "idle: the tray's first tick set the picture and its timer ended; only the keep-alive wakes");
-        if (!Eventually([&] { return !ReadIdle(desktop).trayTimer; }, std::chrono::seconds(30))) {
-            Report(ReadIdle(desktop));
-            return 21;
-        }
-        const SIdleSeen idle = ReadIdle(desktop);
-        Report(idle);
-        if (idle.ids != std::vector<UINT_PTR>{CMainDlg::TIMER_KEEP_ALIVE} || idle.wakeUps != 6) return 21;
-        if (idle.tip != NResMan::LoadResString(kIdleTip).Str() || idle.pixels.empty()) return 21;
-
-        Step(2, "connecting and a waiting chat animate the icon on the timer; back to idle it stops at once");
-        struct SChange {
-            int state;
-            bool chat;
-            bool animates;
-        };
-        const SChange changes[] = {
-            {CZuvoApp::TRAY_CONNECTING, false, true}, {CZuvoApp::TRAY_IDLE, false, false},
-            {CZuvoApp::TRAY_IDLE, true, true},        {CZuvoApp::TRAY_IDLE, false, false},
-            {CZuvoApp::TRAY_CONNECTED, false, false}, {CZuvoApp::TRAY_IDLE, false, false},
-        };
-        for (const SChange& c : changes) {
-            desktop.OnGuiThread([&] {
-                desktop.App()->SetTrayState(c.state);
-                CTray::GetInstance().SetChatWaiting(c.chat);
-            });
-            const SIdleSeen seen = ReadIdle(desktop);
-            Report(seen);
-            if (seen.trayTimer != c.animates) return 22;
-            if (!c.animates && c.state == CZuvoApp::TRAY_IDLE && (seen.tip != idle.tip || seen.pixels != idle.pixels))
-                return 22;
-            if (c.state == CZuvoApp::TRAY_CONNECTED && (seen.tip == idle.tip || seen.pixels == idle.pixels)) return 22;
-        }
-        if (ReadIdle(desktop).wakeUps != 6) return 22;
-
-        return 0;
+    SIdleSeen idle;
+    return RunIdleSteps({
+        {"the window opens against Warden", WindowOpens},
+        {"idle: the tray's first tick set the picture and its timer ended; only the keep-alive wakes",
+         [&](zuvo::test::DesktopRunner& desktop) {
+             if (!Eventually([&] { return !ReadIdle(desktop).trayTimer; }, std::chrono::seconds(30))) {
+                 Report(ReadIdle(desktop));
+                 return false;
+             }
+             idle = ReadIdle(desktop);
+             Report(idle);
+             return idle.ids == std::vector<UINT_PTR>{CMainDlg::TIMER_KEEP_ALIVE} && idle.wakeUps == 6 &&
+                    idle.tip == NResMan::LoadResString(kIdleTip).Str() && !idle.pixels.empty();
+         }},
+        {"connecting and a waiting chat animate the icon on the timer; back to idle it stops at once",
+         [&](zuvo::test::DesktopRunner& desktop) {
+             struct SChange {
+                 int state;
+                 bool chat;
+                 bool animates;
+             };
+             const SChange changes[] = {
+                 {CZuvoApp::TRAY_CONNECTING, false, true}, {CZuvoApp::TRAY_IDLE, false, false},
+                 {CZuvoApp::TRAY_IDLE, true, true},        {CZuvoApp::TRAY_IDLE, false, false},
+                 {CZuvoApp::TRAY_CONNECTED, false, false}, {CZuvoApp::TRAY_IDLE, false, false},
+             };
+             for (const SChange& c : changes) {
+                 desktop.OnGuiThread([&] {
+                     desktop.App()->SetTrayState(c.state);
+                     CTray::GetInstance().SetChatWaiting(c.chat);
+                 });
+                 const SIdleSeen seen = ReadIdle(desktop);
+                 Report(seen);
+                 if (seen.trayTimer != c.animates) return false;
+                 if (!c.animates && c.state == CZuvoApp::TRAY_IDLE &&
+                     (seen.tip != idle.tip || seen.pixels != idle.pixels))
+                     return false;
+                 if (c.state == CZuvoApp::TRAY_CONNECTED && (seen.tip == idle.tip || seen.pixels == idle.pixels))
+                     return false;
+             }
+             return ReadIdle(desktop).wakeUps == 6;
+         }},
     });
 }
 
 // The users page's connecting animation against Warden.
 ZUVO_CHILD_ROLE(idle_desktop_animation) {
-    return RunOpenDesktop([](zuvo::test::DesktopRunner& desktop) -> int {
-        Step(1, "the users page's animation holds its frame while it cannot be seen and plays while it is shown");
-        struct SAnimation {
-            bool playing = false;
-            bool paused = false;
-        };
-        const auto animation = [&] {
-            SAnimation a;
-            desktop.OnGuiThread([&] {
-                CPictureEx& picture = desktop.MainWindow()->UsersView().Animation();
-                a.playing = picture.IsPlaying() != FALSE;
-                a.paused = picture.IsPaused() != FALSE;
-            });
-            return a;
-        };
-        // Each change of what is shown, and whether the animation then sleeps.
-        struct SShown {
-            const char* what;
-            std::function<void(CMainDlg&)> change;
-            bool paused;
-        };
-        const SShown changes[] = {
-            {"the spots page in the shown window", [](CMainDlg& m) { m.ShowWindow(SW_SHOW); }, true},
-            {"the users page", [](CMainDlg& m) { m.ShowUsersPage(); }, false},
-            {"the window hidden to the tray", [](CMainDlg& m) { m.ShowWindow(SW_HIDE); }, true},
-            {"the window shown again", [](CMainDlg& m) { m.ShowWindow(SW_SHOW); }, false},
-            {"the spots page", [](CMainDlg& m) { m.ShowSpotsPage(); }, true},
-        };
-        for (const SShown& c : changes) {
-            desktop.OnGuiThread([&] { c.change(*desktop.MainWindow()); });
-            const bool reached = Eventually([&] { return animation().paused == c.paused; }, std::chrono::seconds(30));
-            const SAnimation now = animation();
-            std::fprintf(stderr, "  %s: animation %s%s\n", c.what, now.playing ? "playing" : "stopped",
-                         now.paused ? ", held" : "");
-            if (!reached || !now.playing) return 21;
-        }
-        return 0;
+    return RunIdleSteps({
+        {"the window opens against Warden", WindowOpens},
+        {"the users page's animation holds its frame while it cannot be seen and plays while it is shown",
+         [](zuvo::test::DesktopRunner& desktop) {
+             struct SAnimation {
+                 bool playing = false;
+                 bool paused = false;
+             };
+             const auto animation = [&] {
+                 SAnimation a;
+                 desktop.OnGuiThread([&] {
+                     CPictureEx& picture = desktop.MainWindow()->UsersView().Animation();
+                     a.playing = picture.IsPlaying() != FALSE;
+                     a.paused = picture.IsPaused() != FALSE;
+                 });
+                 return a;
+             };
+             // Each change of what is shown, and whether the animation then sleeps.
+             struct SShown {
+                 const char* what;
+                 std::function<void(CMainDlg&)> change;
+                 bool paused;
+             };
+             const SShown changes[] = {
+                 {"the spots page in the shown window", [](CMainDlg& m) { m.ShowWindow(SW_SHOW); }, true},
+                 {"the users page", [](CMainDlg& m) { m.ShowUsersPage(); }, false},
+                 {"the window hidden to the tray", [](CMainDlg& m) { m.ShowWindow(SW_HIDE); }, true},
+                 {"the window shown again", [](CMainDlg& m) { m.ShowWindow(SW_SHOW); }, false},
+                 {"the spots page", [](CMainDlg& m) { m.ShowSpotsPage(); }, true},
+             };
+             for (const SShown& c : changes) {
+                 desktop.OnGuiThread([&] { c.change(*desktop.MainWindow()); });
+                 const bool reached = Eventually([&] { return animation().paused == c.paused; },
+                                                 std::chrono::seconds(30));
+                 const SAnimation now = animation();
+                 std::fprintf(stderr, "  %s: animation %s%s\n", c.what, now.playing ? "playing" : "stopped",
+                              now.paused ? ", held" : "");
+                 if (!reached || !now.playing) return false;
+             }
+             return true;
+         }},
     });
 }
 

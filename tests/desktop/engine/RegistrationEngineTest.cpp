@@ -119,17 +119,6 @@ bool Register(zuvo::test::DesktopRunner& d, const SNewUser& user) {
     return true;
 }
 
-bool JoinTheNetwork() {
-    REG_CHECK(Eventually(
-        [] {
-            ZuvoApInfo ap{};
-            return ZuvoGetApByBSSID(engine_desktop::kNetwork, &ap);
-        },
-        std::chrono::seconds(60)));
-    REG_CHECK(ZuvoConnectByBSSID(engine_desktop::kNetwork, engine_desktop::kNetworkKey));
-    return true;
-}
-
 // The new user's login answered and the community's connect done: the
 // profile is the new user's, and no box said the account is logged in
 // elsewhere.
@@ -174,7 +163,8 @@ std::vector<SStep> Steps() {
                             REG_CHECK(engine_desktop::RecordBoxes(d));
                             return true;
                         }};
-    const SStep join = {"the network is joined", [](zuvo::test::DesktopRunner&) { return JoinTheNetwork(); }};
+    const SStep join = {"the network is joined",
+                        [](zuvo::test::DesktopRunner&) { return engine_desktop::JoinTheNetwork(); }};
     const SStep guest = {"the guest's login is answered", [](zuvo::test::DesktopRunner&) {
                              return Eventually(GuestLoggedIn, std::chrono::seconds(60));
                          }};
@@ -277,7 +267,8 @@ std::vector<SStep> RefusedSteps() {
                             REG_CHECK(d.OnGuiThread([] { ::SetTimer(nullptr, 0, 20, &CloseBoxOnceAnswered); }));
                             return true;
                         }};
-    const SStep join = {"the network is joined", [](zuvo::test::DesktopRunner&) { return JoinTheNetwork(); }};
+    const SStep join = {"the network is joined",
+                        [](zuvo::test::DesktopRunner&) { return engine_desktop::JoinTheNetwork(); }};
     const SStep guest = {"the guest's login is answered", [](zuvo::test::DesktopRunner&) {
                              return Eventually(GuestLoggedIn, std::chrono::seconds(60));
                          }};
