@@ -53,7 +53,12 @@ struct Dispatcher {
     LPHANDLER_FUNCTION handler = nullptr;
     LPVOID context = nullptr;
     SERVICE_STATUS status{};
+    // Reports made and the last of them in the record: a report that could
+    // not be written at once is owed, and the dispatcher writes it later.
+    uint64_t reported = 0;
+    uint64_t written = 0;
     int stopFd = -1;  // set when the service reports stopped
+    int owedFd = -1;  // set when a report could not take the status lock
     // The services folder the socket was made in: once it is gone (the
     // machine root removed), the status is written nowhere, since writing it
     // would make the root and its folders again.
@@ -62,6 +67,48 @@ struct Dispatcher {
 
 Dispatcher g_dispatcher;
 ZuvoServiceStatusHandle g_statusHandle{0};
+
+// Writes the status the service reported last, unless it is in the record
+// already. The writer holding the status lock writes the newest report, so
+// reports made at once never leave an older one in the record. Without
+// `wait`, a lock held by another writer is not waited for.
+DWORD WriteReportedStatus(bool wait) {
+    std::u16string name;
+    std::string folder;
+    {
+        std::lock_guard<std::mutex> lock(g_dispatcher.lock);
+        if (g_dispatcher.written == g_dispatcher.reported) return ERROR_SUCCESS;
+        name = g_dispatcher.name;
+        folder = g_dispatcher.folder;
+    }
+    if (struct stat st{}; lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
+    StatusLock statusLock(name, false, wait);
+    if (!statusLock.Held()) return statusLock.Error();
+    StatusRecord rec{};
+    uint64_t report;
+    {
+        std::lock_guard<std::mutex> lock(g_dispatcher.lock);
+        if (g_dispatcher.written == g_dispatcher.reported) return ERROR_SUCCESS;
+        rec.status = g_dispatcher.status;
+        report = g_dispatcher.reported;
+    }
+    rec.magic = kStatusMagic;
+    rec.version = kStatusVersion;
+    rec.pid = static_cast<uint32_t>(getpid());
+    rec.pidStartTicks = ProcessStartTicks(rec.pid);
+    rec.pendingSinceMs = zuvo::kernel::MonotonicMs();
+    if (!WriteStatus(name, false, rec)) return ERROR_WRITE_FAULT;
+    std::lock_guard<std::mutex> lock(g_dispatcher.lock);
+    if (g_dispatcher.written < report) g_dispatcher.written = report;
+    return ERROR_SUCCESS;
+}
+
+void Signal(int fd) {
+    uint64_t one = 1;
+    if (fd >= 0 && write(fd, &one, sizeof one) < 0) {
+        // The counter cannot overflow from one write; nothing to do.
+    }
+}
 
 DWORD CallHandler(DWORD control, DWORD eventType) {
     LPHANDLER_FUNCTION_EX ex;
@@ -217,13 +264,14 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table) {
     }
     std::u16string name = zuvo::text::FromUtf8(marker);
     int stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    int owedFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     int listenFd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     // In the services folder, where only the service's user and root make
     // names: a member running the program by hand cannot serve it.
     std::string path = SocketPath(name, true);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    bool ok = stopFd >= 0 && listenFd >= 0 && !path.empty() && path.size() < sizeof addr.sun_path;
+    bool ok = stopFd >= 0 && owedFd >= 0 && listenFd >= 0 && !path.empty() && path.size() < sizeof addr.sun_path;
     if (ok) {
         std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
         unlink(path.c_str());
@@ -238,12 +286,15 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table) {
             g_dispatcher.running = true;
             g_dispatcher.name = name;
             g_dispatcher.stopFd = stopFd;
+            g_dispatcher.owedFd = owedFd;
             g_dispatcher.status = {};
+            g_dispatcher.reported = g_dispatcher.written = 0;
             g_dispatcher.folder = path.substr(0, path.rfind('/'));
         }
     }
     if (!ok) {
         if (stopFd >= 0) close(stopFd);
+        if (owedFd >= 0) close(owedFd);
         if (listenFd >= 0) close(listenFd);
         SetLastError(ERROR_SERVICE_NO_THREAD);
         return FALSE;
@@ -259,24 +310,38 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table) {
     }).detach();
     PowerWatch power;
     OpenPowerWatch(power);
+    // A report owed (another writer kept the status lock past the report's
+    // wait) is tried again every little while, without waiting for the
+    // lock, until it or a newer one is in the record.
+    constexpr int kOwedRetryMs = 50;
+    bool owed = false;
     for (;;) {
-        pollfd fds[3] = {{listenFd, POLLIN, 0}, {stopFd, POLLIN, 0}, {power.notify, POLLIN, 0}};
-        int r = poll(fds, 3, -1);
+        pollfd fds[4] = {{listenFd, POLLIN, 0}, {stopFd, POLLIN, 0}, {power.notify, POLLIN, 0}, {owedFd, POLLIN, 0}};
+        int r = poll(fds, 4, owed ? kOwedRetryMs : -1);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) break;
         if (fds[1].revents) break;
         if (fds[0].revents) ServeOne(listenFd);
         if (fds[2].revents & POLLIN) PowerNotice(power);
+        if (fds[3].revents & POLLIN) {
+            uint64_t count = 0;
+            owed = read(owedFd, &count, sizeof count) == sizeof count || owed;
+        }
+        if (owed) owed = WriteReportedStatus(false) == ERROR_SERVICE_DATABASE_LOCKED;
     }
     if (power.notify >= 0) close(power.notify);
     unlink(path.c_str());
     close(listenFd);
+    // The last report (stopped) may still be owed: one more wait for the lock.
+    WriteReportedStatus(true);
     {
         std::lock_guard<std::mutex> lock(g_dispatcher.lock);
         g_dispatcher.running = false;
         g_dispatcher.stopFd = -1;
+        g_dispatcher.owedFd = -1;
     }
     close(stopFd);
+    close(owedFd);
     return TRUE;
 }
 
@@ -318,9 +383,7 @@ BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, LPSERVICE_STATUS status) {
         SetLastError(ERROR_INVALID_DATA);
         return FALSE;
     }
-    std::u16string name;
-    std::string folder;
-    int stopFd;
+    int stopFd, owedFd;
     {
         std::lock_guard<std::mutex> lock(g_dispatcher.lock);
         if (!g_dispatcher.running) {
@@ -328,31 +391,19 @@ BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, LPSERVICE_STATUS status) {
             return FALSE;
         }
         g_dispatcher.status = *status;
-        name = g_dispatcher.name;
-        folder = g_dispatcher.folder;
+        ++g_dispatcher.reported;
         stopFd = g_dispatcher.stopFd;
+        owedFd = g_dispatcher.owedFd;
     }
-    StatusRecord rec{};
-    rec.magic = kStatusMagic;
-    rec.version = kStatusVersion;
-    rec.status = *status;
-    rec.pid = static_cast<uint32_t>(getpid());
-    rec.pidStartTicks = ProcessStartTicks(rec.pid);
-    rec.pendingSinceMs = zuvo::kernel::MonotonicMs();
-    DWORD failure = ERROR_SUCCESS;
-    if (struct stat st{}; lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        failure = ERROR_PATH_NOT_FOUND;
-    } else {
-        StatusLock lock(name, false);
-        if (!lock.Held()) failure = lock.Error();
-        else if (!WriteStatus(name, false, rec)) failure = ERROR_WRITE_FAULT;
+    DWORD failure = WriteReportedStatus(true);
+    if (failure == ERROR_SERVICE_DATABASE_LOCKED) {
+        // Another writer keeps the lock past the wait (a starter whose own
+        // write stalls on a busy disk): the report is not lost, the
+        // dispatcher writes it, or a newer one, once the lock is free.
+        Signal(owedFd);
+        failure = ERROR_SUCCESS;
     }
-    if (status->dwCurrentState == SERVICE_STOPPED && stopFd >= 0) {
-        uint64_t one = 1;
-        if (write(stopFd, &one, sizeof one) < 0) {
-            // The counter cannot overflow from one write; nothing to do.
-        }
-    }
+    if (status->dwCurrentState == SERVICE_STOPPED) Signal(stopFd);
     if (failure != ERROR_SUCCESS) {
         SetLastError(failure);
         return FALSE;

@@ -197,7 +197,7 @@ bool WriteStatus(const std::u16string& name, bool simulated, const StatusRecord&
     return ok && simulated && (err == EPERM || err == EACCES) && RewriteInPlace(path, rec);
 }
 
-StatusLock::StatusLock(const std::u16string& name, bool simulated) {
+StatusLock::StatusLock(const std::u16string& name, bool simulated, bool wait) {
     std::string base = HashedBase(name, simulated, true);
     if (base.empty()) return;
     std::string path = base + ".lock";
@@ -214,7 +214,7 @@ StatusLock::StatusLock(const std::u16string& name, bool simulated) {
     if (m_fd < 0) return;
     m_error = ERROR_SERVICE_DATABASE_LOCKED;
     // A conflict never blocks without an end: short tries until the deadline.
-    uint64_t deadline = kernel::MonotonicMs() + kStatusLockWaitMs;
+    uint64_t deadline = kernel::MonotonicMs() + (wait ? kStatusLockWaitMs : 0);
     for (unsigned pause = 1;; pause = pause < 16 ? pause * 2 : pause) {
         if (flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
             m_held = true;

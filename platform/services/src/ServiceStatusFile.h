@@ -61,12 +61,13 @@ bool WriteStatus(const std::u16string& name, bool simulated, const StatusRecord&
 // Holds the service's status lock (a lock file beside the record) so that a
 // read-change-write of the record by the starter and by the service itself
 // never interleave. A lock that another holder keeps past a few seconds is
-// not waited for: Held() is then false and the caller fails with Error()
-// (ERROR_SERVICE_DATABASE_LOCKED; ERROR_ACCESS_DENIED when the lock file
-// cannot be opened, or is not a file this process may trust).
+// not waited for (without `wait`, not at all): Held() is then false and the
+// caller fails with Error() (ERROR_SERVICE_DATABASE_LOCKED;
+// ERROR_ACCESS_DENIED when the lock file cannot be opened, or is not a file
+// this process may trust).
 class StatusLock {
 public:
-    StatusLock(const std::u16string& name, bool simulated);
+    StatusLock(const std::u16string& name, bool simulated, bool wait = true);
     ~StatusLock();
     StatusLock(const StatusLock&) = delete;
     StatusLock& operator=(const StatusLock&) = delete;

@@ -2,7 +2,10 @@
 // process, the error codes callers rely on, and the machine's simulated services.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -299,6 +302,34 @@ TEST_F(ServicesTest, AStartRightAfterAStopWaitsForTheStoppedProcessToEnd) {
     EXPECT_EQ(started.exitCode, 0) << started.output;
     EXPECT_TRUE(WaitForState(u"ZuvoTest", SERVICE_RUNNING));
     EXPECT_NE(processOf(), first);
+    EXPECT_EQ(Sc({"stop", "ZuvoTest"}).exitCode, 0);
+    EXPECT_TRUE(WaitForState(u"ZuvoTest", SERVICE_STOPPED));
+}
+
+// A status the service reports while another writer keeps the status lock
+// past its wait (a starter whose write of the start's record stalls on a
+// busy disk) is recorded once the lock is free, not lost: the record would
+// otherwise keep the older state for as long as the service runs.
+TEST_F(ServicesTest, AStatusReportedWhileTheLockIsHeldPastItsWaitIsRecordedOnceItIsFree) {
+    Install(u"ZuvoTest", "normal");
+    ASSERT_EQ(Sc({"start", "ZuvoTest"}).exitCode, 0);
+    ASSERT_TRUE(WaitForState(u"ZuvoTest", SERVICE_RUNNING));
+    std::string lockPath;
+    for (const auto& entry : std::filesystem::directory_iterator(m_root.Path() + "/services"))
+        if (entry.path().extension() == ".lock" && entry.path().filename().string().rfind("svc-", 0) == 0)
+            lockPath = entry.path().string();
+    ASSERT_FALSE(lockPath.empty());
+    const int held = open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    // The suspend's answer comes once the handler's report has stopped
+    // waiting for the lock, which is still held.
+    EXPECT_EQ(Sc({"suspend", "ZuvoTest"}).exitCode, 0);
+    EXPECT_EQ(State(u"ZuvoTest"), static_cast<DWORD>(SERVICE_RUNNING));
+    close(held);
+    EXPECT_TRUE(WaitForState(u"ZuvoTest", SERVICE_PAUSED));
+    EXPECT_EQ(Sc({"resume", "ZuvoTest"}).exitCode, 0);
+    EXPECT_TRUE(WaitForState(u"ZuvoTest", SERVICE_RUNNING));
     EXPECT_EQ(Sc({"stop", "ZuvoTest"}).exitCode, 0);
     EXPECT_TRUE(WaitForState(u"ZuvoTest", SERVICE_STOPPED));
 }
