@@ -358,18 +358,22 @@ TEST_F(ServicesTest, AServiceWhoseRootWasRemovedWritesNothingThere) {
 
     std::filesystem::remove_all(m_root.Path());
     std::ofstream(m_log + ".release").put('\n');
-    // The process ends (gone, or a zombie its starter has not reaped yet).
+    // The process ends (gone, or a zombie its starter has not reaped yet, or
+    // one being reaped). Its first look that finds it ended is the answer: a
+    // second look could find its number taken by another process.
     const auto ended = [&] {
         std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
         std::string line;
         if (!std::getline(in, line)) return true;
         const size_t close = line.rfind(')');
-        return close != std::string::npos && line.compare(close + 1, 3, " Z ") == 0;
+        return close != std::string::npos &&
+               (line.compare(close + 1, 3, " Z ") == 0 || line.compare(close + 1, 3, " X ") == 0);
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!ended() && std::chrono::steady_clock::now() < deadline)
+    bool gone = false;
+    while (!(gone = ended()) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(ended());
+    EXPECT_TRUE(gone);
     struct stat root {};
     EXPECT_NE(lstat(m_root.Path().c_str(), &root), 0) << "the service made its removed root again";
     std::filesystem::remove_all(outside);
