@@ -85,7 +85,6 @@ struct HostPriority {
 };
 
 HostPriority HostPriorityOf(pid_t tid) {
-    errno = 0;
     HostPriority p;
     p.niceness = getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
     p.policy = sched_getscheduler(tid);

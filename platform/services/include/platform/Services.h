@@ -3,10 +3,12 @@
 // - The service table lives in the machine hive under
 //   "SYSTEM\CurrentControlSet\Services\<name>" as on Windows ("DisplayName",
 //   "ImagePath", "Type", "Start", "ErrorControl", "DependOnService").
-// - A running service's status is a small record in the run folder,
-//   rewritten atomically by SetServiceStatus; a service whose process has
-//   died reads as stopped.
-// - Controls reach the service through a Unix socket in the run folder,
+// - A running service's status is a small record in the machine root's
+//   services folder, rewritten atomically by SetServiceStatus under the
+//   record's lock; a report that finds the lock held past its wait is written
+//   by the dispatcher (or a newer one in its place) once the lock is free. A
+//   service whose process has died reads as stopped.
+// - Controls reach the service through a Unix socket in the services folder,
 //   served by StartServiceCtrlDispatcherW on the service's main thread, where
 //   the control handler runs.
 // - StartServiceW spawns the service's program with a marker in its
