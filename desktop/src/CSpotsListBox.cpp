@@ -828,7 +828,11 @@ void CSpotsListBox::ConnectToSpot(bool fromSelection) {
         if (box.DoModal() != IDOK) return;
     }
     if (availability == 3) {
-        if (GetCurSel() != row) Select(row, TRUE);
+        // The list may have been refreshed while the question was open: the
+        // spot's row is found again from its key, or the spot has gone.
+        const int now = FindRow(key);
+        if (now < 0) return;
+        if (GetCurSel() != now) Select(now, TRUE);
         EnterKeyAndConnect();
         return;
     }

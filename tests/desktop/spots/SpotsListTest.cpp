@@ -131,6 +131,37 @@ TEST_F(SpotsListTest, ConnectingAsksWhatTheSpotNeedsAndLeavesTheConnectedSpotAlo
     }
 }
 
+// The list is refreshed while the auto-connect question is open (the engine
+// scans meanwhile) and the spot asked about moves to another row: the key
+// dialog that follows and the connection are still that spot's.
+TEST_F(SpotsListTest, TheKeyAfterTheQuestionGoesToTheSpotAskedAboutThoughItsRowMovedMeanwhile) {
+    CRefCountPtr<SGuiAPInfo> open = MakeSpot({"Open", 2, 8, 2}, 1);
+    CRefCountPtr<SGuiAPInfo> locked = MakeSpot({"Locked", 3, 7, 2, 0, 0, 0, 0, 3}, 2);
+    CRefCountPtr<SGuiAPInfo> other = MakeSpot({"Other", 2, 6, 2}, 3);
+    CRefCountPtr<SGuiAPInfo> newcomer = MakeSpot({"Newcomer", 2, 9, 2}, 4);
+    Show({open, locked, other});
+    CConductorDatabase::GetInstance().SetManualMode(false);
+    Select("Locked");
+    const int askedAt = RowOf("Locked");
+    bool refreshed = false;
+    header_test::CurrentModalAnswer() = [&](CDialogBox&) {
+        if (!refreshed) {
+            refreshed = true;
+            Show({newcomer, open, locked, other});
+        }
+        return false;  // the box closer answers yes
+    };
+    host.typedKey = u"the locked key";
+    view.List().ConnectToSpot(true);
+    header_test::CurrentModalAnswer() = nullptr;
+    ASSERT_TRUE(refreshed);
+    ASSERT_NE(RowOf("Locked"), askedAt);
+    EXPECT_EQ(host.keyAsked, 1);
+    EXPECT_EQ(host.connected, (std::vector<std::string>{"Locked"}));
+    EXPECT_EQ(host.connectedKeys, (std::vector<std::string>{"the locked key"}));
+    EXPECT_EQ(view.List().GetCurSel(), RowOf("Locked"));
+}
+
 TEST_F(SpotsListTest, AnOpenUnknownSpotAsksForConfirmationAndADeclineConnectsNothing) {
     CRefCountPtr<SGuiAPInfo> open = MakeSpot({"Strange Open", 2, 8, 2}, 1);
     CRefCountPtr<SGuiAPInfo> known = MakeSpot({"Known Open", 2, 8, 1, 0, 0, 0, 0, 0, true}, 2);
