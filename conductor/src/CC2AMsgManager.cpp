@@ -227,22 +227,18 @@ void CC2AMsgManager::SetZuvoStatus(const ZuvoStatus& status) {
 }
 
 void CC2AMsgManager::SetConnectionMode(eZuvoConnectionMode mode) {
+    // Each flag is written once with its new value, as the GUI thread reads
+    // them meanwhile: a mode the engine reports again never reads as
+    // another for a moment, and the disconnected and idle flags are never
+    // seen without the manual one.
+    const bool disconnected = mode == ZUVO_CONNECTION_MODE_DISCONNECTED;
+    const bool idle = mode == ZUVO_CONNECTION_MODE_IDLE;
+    const bool manual = disconnected || idle || mode == ZUVO_CONNECTION_MODE_MANUAL;
     CConductorDatabase& model = CConductorDatabase::GetInstance();
-    model.SetDisconnectedMode(false);
-    model.SetManualMode(false);
-    model.SetIdleMode(false);
-    switch (mode) {
-    case ZUVO_CONNECTION_MODE_DISCONNECTED:
-        model.SetManualMode(true);
-        model.SetDisconnectedMode(true);
-        break;
-    case ZUVO_CONNECTION_MODE_IDLE:
-        model.SetManualMode(true);
-        model.SetIdleMode(true);
-        break;
-    case ZUVO_CONNECTION_MODE_MANUAL: model.SetManualMode(true); break;
-    default: break;
-    }
+    if (manual) model.SetManualMode(true);
+    model.SetDisconnectedMode(disconnected);
+    model.SetIdleMode(idle);
+    if (!manual) model.SetManualMode(false);
 }
 
 void CC2AMsgManager::SetConnectionBandwidth() {

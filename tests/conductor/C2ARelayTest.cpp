@@ -5,8 +5,10 @@
 // values except for what the callbacks are given.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "C2AMsgManagerTestAccess.h"
@@ -255,6 +257,43 @@ TEST_F(C2ARelay, ConnectionModesSetTheModelsThreeFlags) {
         EXPECT_EQ(model.IsManualMode(), c.manual) << c.mode;
         EXPECT_EQ(model.IsDisconnectedMode(), c.disconnected) << c.mode;
         EXPECT_EQ(model.IsIdleMode(), c.idle) << c.mode;
+    }
+}
+
+// The engine reports a mode again (a second disconnect, a restart): the GUI
+// thread, reading the flags meanwhile, never sees the mode it is in give way
+// to another, nor the disconnected or idle flag without the manual one.
+TEST_F(C2ARelay, AModeReportedAgainReadsTheSameThroughoutWhileAnotherThreadLooks) {
+    struct Case {
+        eZuvoConnectionMode from, to;
+    };
+    const Case cases[] = {
+        {ZUVO_CONNECTION_MODE_DISCONNECTED, ZUVO_CONNECTION_MODE_DISCONNECTED},
+        {ZUVO_CONNECTION_MODE_IDLE, ZUVO_CONNECTION_MODE_IDLE},
+        {ZUVO_CONNECTION_MODE_MANUAL, ZUVO_CONNECTION_MODE_MANUAL},
+        {ZUVO_CONNECTION_MODE_AUTOMATIC, ZUVO_CONNECTION_MODE_DISCONNECTED},
+        {ZUVO_CONNECTION_MODE_DISCONNECTED, ZUVO_CONNECTION_MODE_AUTOMATIC},
+    };
+    CConductorDatabase& model = CConductorDatabase::GetInstance();
+    for (const Case& c : cases) {
+        CC2AMsgManagerTestAccess::SetConnectionMode(c.from);
+        const bool stillManual = model.IsManualMode() && c.to != ZUVO_CONNECTION_MODE_AUTOMATIC;
+        std::atomic<bool> reporting{true};
+        std::thread engine([&] {
+            for (int i = 0; i < 100000; ++i) CC2AMsgManagerTestAccess::SetConnectionMode(c.to);
+            reporting = false;
+        });
+        int manualLost = 0, subModeAlone = 0;
+        while (reporting) {
+            // The sub-modes first: manual is set before them and cleared after.
+            const bool sub = model.IsDisconnectedMode() || model.IsIdleMode();
+            const bool manual = model.IsManualMode();
+            if (stillManual && !manual) ++manualLost;
+            if (sub && !manual) ++subModeAlone;
+        }
+        engine.join();
+        EXPECT_EQ(manualLost, 0) << c.from << " to " << c.to;
+        EXPECT_EQ(subModeAlone, 0) << c.from << " to " << c.to;
     }
 }
 

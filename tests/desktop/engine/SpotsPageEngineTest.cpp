@@ -425,7 +425,9 @@ const std::vector<SStep>& Steps() {
              SPOTS_ENGINE_CHECK(Eventually(MachineDisconnected, std::chrono::seconds(60)));
              SPOTS_ENGINE_CHECK(Eventually([] { return !CConductorDatabase::GetInstance().GetConnectedAP(); },
                                            std::chrono::seconds(60)));
-             SPOTS_ENGINE_CHECK(ManualMode(d));
+             // The engine's mode reaches the desktop after the machine has let
+             // the network go, and after the disconnection's own event.
+             SPOTS_ENGINE_CHECK(Eventually([&] { return ManualMode(d); }, std::chrono::seconds(60)));
              bool manualButton = false;
              d.OnGuiThread([&] {
                  COptimizerView& view = g_pMainDlg->SpotsView();
@@ -509,7 +511,7 @@ const std::vector<SStep>& Steps() {
                  list.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
              }));
              SPOTS_ENGINE_CHECK(Eventually(MachineDisconnected, std::chrono::seconds(60)));
-             SPOTS_ENGINE_CHECK(ManualMode(d));
+             SPOTS_ENGINE_CHECK(Eventually([&] { return ManualMode(d); }, std::chrono::seconds(60)));
              return true;
          }},
     };
