@@ -247,6 +247,20 @@ bool DoubleClickRow(zuvo::test::DesktopRunner& desktop, const std::string& name)
     return posted;
 }
 
+// On the GUI thread: a click on the open row's button, as the mouse gives
+// it. Sent rather than posted, so that the list handles it as the caller
+// saw it: a refresh queued meanwhile would move the rows under a posted
+// click.
+void ClickRowButton(CSpotsListBox& list, int row) {
+    const CPoint at = list.GetConnectButtonRect(row).CenterPoint();
+    CPoint screen = at;
+    list.ClientToScreen(&screen);
+    ::SetCursorPos(screen.x, screen.y);
+    list.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+    list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    list.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+}
+
 bool ManualMode(zuvo::test::DesktopRunner& desktop) {
     bool manual = false;
     desktop.OnGuiThread([&] { manual = CConductorDatabase::GetInstance().IsManualMode(); });
@@ -476,7 +490,8 @@ const std::vector<SStep>& Steps() {
              SPOTS_ENGINE_CHECK(
                  Eventually([&] { return !(joined = MachineJoinedTo()).empty(); }, std::chrono::seconds(90)));
              std::fprintf(stderr, "  disconnecting %s by its row's button\n", joined.c_str());
-             // The row opens once the list has the spot connected.
+             // The row opens once the list has the spot connected; its button is
+             // clicked then.
              SPOTS_ENGINE_CHECK(Eventually(
                  [&] {
                      bool open = false;
@@ -495,21 +510,11 @@ const std::vector<SStep>& Steps() {
                              list.OnSelChange();
                          }
                          open = !list.GetConnectButtonRect(row).IsRectEmpty();
+                         if (open) ClickRowButton(list, row);
                      });
                      return open;
                  },
                  std::chrono::seconds(60)));
-             // A click on the button, as the mouse gives it.
-             SPOTS_ENGINE_CHECK(d.OnGuiThread([&] {
-                 CSpotsListBox& list = g_pMainDlg->SpotsView().List();
-                 const CPoint at = list.GetConnectButtonRect(list.GetCurSel()).CenterPoint();
-                 CPoint screen = at;
-                 list.ClientToScreen(&screen);
-                 ::SetCursorPos(screen.x, screen.y);
-                 list.PostMessage(WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
-                 list.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
-                 list.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
-             }));
              SPOTS_ENGINE_CHECK(Eventually(MachineDisconnected, std::chrono::seconds(60)));
              SPOTS_ENGINE_CHECK(Eventually([&] { return ManualMode(d); }, std::chrono::seconds(60)));
              return true;
@@ -686,15 +691,7 @@ const std::vector<SStep>& WrongKeySteps() {
                              list.OnSelChange();
                          }
                          open = !list.GetConnectButtonRect(row).IsRectEmpty();
-                         if (!open) return;
-                         // A click on the button, as the mouse gives it.
-                         const CPoint at = list.GetConnectButtonRect(row).CenterPoint();
-                         CPoint screen = at;
-                         list.ClientToScreen(&screen);
-                         ::SetCursorPos(screen.x, screen.y);
-                         list.PostMessage(WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
-                         list.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
-                         list.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+                         if (open) ClickRowButton(list, row);
                      });
                      return open;
                  },
