@@ -289,8 +289,10 @@ void CServiceModule::ServiceMain(DWORD, LPWSTR*) {
     m_status.dwCheckPoint = 0;
     m_status.dwWaitHint = 0;
     Start();
-    ReportStatus(SERVICE_STOPPED);
+    // Said before the report: once stopped is reported the dispatcher
+    // returns and the process ends, which could cut the event off.
     LogEvent(u"Service stopped");
+    ReportStatus(SERVICE_STOPPED);
 }
 
 DWORD CServiceModule::ControlHandler(DWORD control, DWORD eventType) {
