@@ -246,6 +246,39 @@ class DemoVerdict(Work):
         self.assertEqual(lines[-1], 'demo: FAILED at: demo')
 
 
+class FailedTests(Work):
+    """A failed ctest run in a stage of scripts/test ends with the failed tests' own lines, where the stage's
+    tail shows them, and keeps ctest's status."""
+
+    def test_a_failed_run_ends_with_each_failed_tests_own_lines(self):
+        project = os.path.join(self.work, 'project')
+        os.mkdir(project)
+        with open(os.path.join(project, 'CMakeLists.txt'), 'w', encoding='utf-8') as f:
+            f.write(textwrap.dedent("""\
+                cmake_minimum_required(VERSION 3.16)
+                project(t NONE)
+                enable_testing()
+                add_test(NAME Passes COMMAND sh -c "echo 'Expected: nothing amiss'")
+                add_test(NAME Fails COMMAND sh -c "echo '  check failed: the row'; echo noise; exit 1")
+                add_test(NAME Hangs COMMAND sh -c "echo started; echo waiting; sleep 30")
+                set_tests_properties(Hangs PROPERTIES TIMEOUT 1)
+                """))
+        tree = os.path.join(self.work, 'tree')
+        subprocess.run(['cmake', '-S', project, '-B', tree], env=self.env, capture_output=True, check=True,
+                       timeout=120)
+        command = ('source scripts/lib/failed-tests.bash && ctest_failures_last "$1" ctest --test-dir "$1" -j 3')
+        r = subprocess.run(['bash', '-c', command, 'bash', tree], cwd=SOURCE_DIR, env=self.env, capture_output=True,
+                           text=True, timeout=120)
+        self.assertEqual(r.returncode, 8, r.stdout + r.stderr)
+        tail = r.stdout[r.stdout.index("The failed tests' own lines"):].splitlines()[1:]
+        self.assertIn('  Fails:', tail)
+        self.assertIn('        check failed: the row', tail)
+        self.assertIn('  Hangs:', tail)
+        self.assertIn('      waiting', tail)
+        self.assertNotIn('noise', '\n'.join(tail))
+        self.assertNotIn('Passes', '\n'.join(tail))
+
+
 class BuildByHand(Work):
     """What docs/building.md has a newcomer run by hand says nothing amiss."""
 
