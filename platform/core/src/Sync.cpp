@@ -311,10 +311,21 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     for (;;) {
         if (!waitAll) {
             // The lowest signalled index wins, and only its signal is taken.
+            // The objects are looked at one after the other, not at one
+            // instant: a lower one signalled meanwhile (before the one taken,
+            // say, by the same thread) still wins, and the one taken gets its
+            // signal back.
             for (DWORD i = 0; i < count; ++i) {
                 DWORD r = objs[i]->TryAcquire();
                 if (r == WAIT_FAILED) return WAIT_FAILED;  // a handle nobody can wait on
-                if (r != WAIT_TIMEOUT) return r + i;
+                if (r == WAIT_TIMEOUT) continue;
+                for (DWORD lower = 0; lower < i; ++lower) {
+                    const DWORD l = objs[lower]->TryAcquire();
+                    if (l == WAIT_TIMEOUT) continue;
+                    objs[i]->Undo();
+                    return l == WAIT_FAILED ? WAIT_FAILED : l + lower;
+                }
+                return r + i;
             }
         } else {
             DWORD taken = 0;

@@ -31,6 +31,33 @@ TEST(Wait, AnyReturnsLowestSignalledAndConsumesOnlyIt) {
     EXPECT_EQ(WaitForMultipleObjects(3, ev.h.data(), FALSE, 0), WAIT_TIMEOUT);
 }
 
+// As a command queue's worker waits for its message event and its exit
+// event while another thread queues a last message and then asks it to end:
+// the waiter looks at the objects one after the other, and whenever the two
+// sets fall while it looks, the lower one, set first, still wins.
+TEST(Wait, OfTwoEventsSetOneAfterTheOtherWhileTheWaiterLooksTheLowerWins) {
+    Events ev(2, false);
+    constexpr int kRounds = 20000;
+    std::atomic<int> ready{-1};
+    std::thread setter([&] {
+        for (int round = 0; round < kRounds; ++round) {
+            while (ready.load() < round) std::this_thread::yield();
+            SetEvent(ev.h[0]);
+            SetEvent(ev.h[1]);
+        }
+    });
+    int higherFirst = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        ready.store(round);
+        const DWORD first = WaitForMultipleObjects(2, ev.h.data(), FALSE, INFINITE);
+        const DWORD second = WaitForMultipleObjects(2, ev.h.data(), FALSE, INFINITE);
+        ASSERT_EQ(first + second, 2 * WAIT_OBJECT_0 + 1) << round;
+        if (first == WAIT_OBJECT_0 + 1) ++higherFirst;
+    }
+    setter.join();
+    EXPECT_EQ(higherFirst, 0);
+}
+
 TEST(Wait, RepeatedSetsOfAnAutoResetEventMergeIntoOne) {
     Events ev(1, false);
     SetEvent(ev.h[0]);
