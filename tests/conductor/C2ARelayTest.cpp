@@ -284,12 +284,15 @@ TEST_F(C2ARelay, AModeReportedAgainReadsTheSameThroughoutWhileAnotherThreadLooks
             reporting = false;
         });
         int manualLost = 0, subModeAlone = 0;
+        const auto sub = [&] { return model.IsDisconnectedMode() || model.IsIdleMode(); };
         while (reporting) {
-            // The sub-modes first: manual is set before them and cleared after.
-            const bool sub = model.IsDisconnectedMode() || model.IsIdleMode();
+            // A sub-mode seen on both sides of a look at the manual flag
+            // was on all through that look.
+            const bool subBefore = sub();
             const bool manual = model.IsManualMode();
+            const bool subAfter = sub();
             if (stillManual && !manual) ++manualLost;
-            if (sub && !manual) ++subModeAlone;
+            if (subBefore && subAfter && !manual) ++subModeAlone;
         }
         engine.join();
         EXPECT_EQ(manualLost, 0) << c.from << " to " << c.to;
