@@ -3,24 +3,18 @@
 # ends, among the other tests', and then its lists of skipped and failed
 # tests, so the tail alone names a failure but not its cause.
 
-# failed_test_lines LOG: from ctest's LastTest.log, for at most three failed
-# tests, the name and at most ten lines of their output that tell the
-# failure (gtest's failures and traces, a test's own "check failed" lines,
-# a sanitizer's report), else the output's last three lines (ctest's list
-# above says whether it crashed or ran out of time).
+# failed_test_lines OUTPUT: from ctest's output (run with output on
+# failure), for at most three failed tests, the name and at most ten lines
+# of their output that tell the failure (gtest's failures and traces, a
+# test's own "check failed" lines, a sanitizer's report), else the output's
+# last three lines (ctest's list above says whether it crashed or ran out of
+# time). ctest's own LastTest.log is no source: a test that runs ctest in
+# the same tree replaces it.
 failed_test_lines() {
   [ -r "$1" ] || return 0
   awk '
-    /^[0-9]+\/[0-9]+ Test: / { name = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", name); n = 0; m = 0; inout = 0; next }
-    /^Output:$/ { inout = 1; next }
-    /^<end of output>$/ { inout = 0; next }
-    inout && /Failure|check failed|Which is|Expected|Value of|Actual:|Google Test trace|ERROR|Sanitizer|terminate called/ {
-      if (n < 10) lines[++n] = "      " $0
-      next
-    }
-    inout && !/^-+$/ { last[m % 3] = "      " $0; ++m; next }
-    /^Test [A-Z]/ {
-      if ($0 !~ /^Test Passed/ && name != "" && shown < 3) {
+    function finish(   i) {
+      if (name != "" && shown < 3) {
         ++shown
         print "  " name ":"
         for (i = 1; i <= n; ++i) print lines[i]
@@ -28,18 +22,36 @@ failed_test_lines() {
       }
       name = ""
     }
+    /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / || /^ +Start +[0-9]+: / || /^[0-9]+% tests passed/ || /^The following tests/ {
+      finish()
+      if ($0 ~ /Test +#[0-9]+: / && $0 ~ /\*\*\*(Failed|Timeout|Exception)/) {
+        name = $0
+        sub(/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: /, "", name)
+        sub(/ \.+.*$/, "", name)
+        n = 0; m = 0
+      }
+      next
+    }
+    name != "" && /Failure|check failed|Which is|Expected|Value of|Actual:|Google Test trace|ERROR|Sanitizer|terminate called/ {
+      if (n < 10) lines[++n] = "      " $0
+      next
+    }
+    name != "" && !/^$/ { last[m % 3] = "      " $0; ++m }
+    END { finish() }
   ' "$1"
 }
 
-# ctest_failures_last TREE CTEST-COMMAND...: runs ctest; when it fails, the
+# ctest_failures_last CTEST-COMMAND...: runs ctest; when it fails, the
 # failed tests' lines follow its output. Returns ctest's status.
 ctest_failures_last() {
-  local tree=$1 rc=0
-  shift
-  "$@" || rc=$?
+  local output rc
+  output=$(mktemp)
+  "$@" 2>&1 | tee "$output"
+  rc=${PIPESTATUS[0]}
   if [ "$rc" -ne 0 ]; then
     echo "The failed tests' own lines (all of their output is above):"
-    failed_test_lines "$tree/Testing/Temporary/LastTest.log"
+    failed_test_lines "$output"
   fi
+  rm -f "$output"
   return "$rc"
 }

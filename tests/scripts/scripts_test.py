@@ -266,7 +266,7 @@ class FailedTests(Work):
         tree = os.path.join(self.work, 'tree')
         subprocess.run(['cmake', '-S', project, '-B', tree], env=self.env, capture_output=True, check=True,
                        timeout=120)
-        command = ('source scripts/lib/failed-tests.bash && ctest_failures_last "$1" ctest --test-dir "$1" -j 3')
+        command = 'source scripts/lib/failed-tests.bash && ctest_failures_last ctest --test-dir "$1" -j 3 --output-on-failure'
         r = subprocess.run(['bash', '-c', command, 'bash', tree], cwd=SOURCE_DIR, env=self.env, capture_output=True,
                            text=True, timeout=120)
         self.assertEqual(r.returncode, 8, r.stdout + r.stderr)
