@@ -247,18 +247,39 @@ bool DoubleClickRow(zuvo::test::DesktopRunner& desktop, const std::string& name)
     return posted;
 }
 
-// On the GUI thread: a click on the open row's button, as the mouse gives
-// it. Sent rather than posted, so that the list handles it as the caller
-// saw it: a refresh queued meanwhile would move the rows under a posted
-// click.
-void ClickRowButton(CSpotsListBox& list, int row) {
-    const CPoint at = list.GetConnectButtonRect(row).CenterPoint();
-    CPoint screen = at;
-    list.ClientToScreen(&screen);
-    ::SetCursorPos(screen.x, screen.y);
-    list.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
-    list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
-    list.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+// Once the list has the spot `name` in a state `stateWanted` accepts, opens
+// its row and clicks the row's button, as the mouse gives it; whether it
+// clicked. The click is sent in the same step rather than posted, so that
+// the list handles it as the step saw it: a refresh queued meanwhile would
+// move the rows under a posted click.
+bool ClickOpenRowsButton(zuvo::test::DesktopRunner& desktop, const std::string& name,
+                         const std::function<bool(int)>& stateWanted) {
+    bool clicked = false;
+    desktop.OnGuiThread([&] {
+        CConductorDatabase& db = CConductorDatabase::GetInstance();
+        CSpotsListBox& list = g_pMainDlg->SpotsView().List();
+        const int row = RowOf(list, name);
+        CRefCountPtr<SGuiAPInfo> ap = row < 0 ? nullptr : db.GetAPByPointer(list.GetRowKey(row));
+        if (!ap) return;
+        {
+            auto hold = db.Hold();
+            if (!stateWanted(ap->m_connectionState)) return;
+        }
+        if (list.GetCurSel() != row) {
+            list.Select(row, TRUE);
+            list.OnSelChange();
+        }
+        if (list.GetConnectButtonRect(row).IsRectEmpty()) return;
+        const CPoint at = list.GetConnectButtonRect(row).CenterPoint();
+        CPoint screen = at;
+        list.ClientToScreen(&screen);
+        ::SetCursorPos(screen.x, screen.y);
+        list.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+        list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        list.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+        clicked = true;
+    });
+    return clicked;
 }
 
 bool ManualMode(zuvo::test::DesktopRunner& desktop) {
@@ -490,31 +511,10 @@ const std::vector<SStep>& Steps() {
              SPOTS_ENGINE_CHECK(
                  Eventually([&] { return !(joined = MachineJoinedTo()).empty(); }, std::chrono::seconds(90)));
              std::fprintf(stderr, "  disconnecting %s by its row's button\n", joined.c_str());
-             // The row opens once the list has the spot connected; its button is
-             // clicked then.
-             SPOTS_ENGINE_CHECK(Eventually(
-                 [&] {
-                     bool open = false;
-                     d.OnGuiThread([&] {
-                         CConductorDatabase& db = CConductorDatabase::GetInstance();
-                         CSpotsListBox& list = g_pMainDlg->SpotsView().List();
-                         const int row = RowOf(list, joined);
-                         CRefCountPtr<SGuiAPInfo> ap = row < 0 ? nullptr : db.GetAPByPointer(list.GetRowKey(row));
-                         if (!ap) return;
-                         {
-                             auto hold = db.Hold();
-                             if (ap->m_connectionState != 5) return;
-                         }
-                         if (list.GetCurSel() != row) {
-                             list.Select(row, TRUE);
-                             list.OnSelChange();
-                         }
-                         open = !list.GetConnectButtonRect(row).IsRectEmpty();
-                         if (open) ClickRowButton(list, row);
-                     });
-                     return open;
-                 },
-                 std::chrono::seconds(60)));
+             // The row opens once the list has the spot connected.
+             SPOTS_ENGINE_CHECK(
+                 Eventually([&] { return ClickOpenRowsButton(d, joined, [](int state) { return state == 5; }); },
+                            std::chrono::seconds(60)));
              SPOTS_ENGINE_CHECK(Eventually(MachineDisconnected, std::chrono::seconds(60)));
              SPOTS_ENGINE_CHECK(Eventually([&] { return ManualMode(d); }, std::chrono::seconds(60)));
              return true;
@@ -673,28 +673,8 @@ const std::vector<SStep>& WrongKeySteps() {
          [](zuvo::test::DesktopRunner& d) {
              // The engine tries the stored key again after a scan; the open
              // row then shows its stop button.
-             bool open = false;
              SPOTS_ENGINE_CHECK(Eventually(
-                 [&] {
-                     d.OnGuiThread([&] {
-                         CConductorDatabase& db = CConductorDatabase::GetInstance();
-                         CSpotsListBox& list = g_pMainDlg->SpotsView().List();
-                         const int row = RowOf(list, "Locked");
-                         CRefCountPtr<SGuiAPInfo> ap = row < 0 ? nullptr : db.GetAPByPointer(list.GetRowKey(row));
-                         if (!ap) return;
-                         {
-                             auto hold = db.Hold();
-                             if (ap->m_connectionState < 1 || ap->m_connectionState > 3) return;
-                         }
-                         if (list.GetCurSel() != row) {
-                             list.Select(row, TRUE);
-                             list.OnSelChange();
-                         }
-                         open = !list.GetConnectButtonRect(row).IsRectEmpty();
-                         if (open) ClickRowButton(list, row);
-                     });
-                     return open;
-                 },
+                 [&] { return ClickOpenRowsButton(d, "Locked", [](int state) { return state >= 1 && state <= 3; }); },
                  std::chrono::seconds(60)));
              SPOTS_ENGINE_CHECK(Eventually([] { return CConductorDatabase::GetInstance().IsDisconnectedMode(); },
                                            std::chrono::seconds(60)));
