@@ -101,6 +101,30 @@ const char16_t* const kWardenKeys[] = {
     u"Software\\Classes\\Warden.ZuvoEng",           u"Software\\Classes\\CLSID\\{F4F730A7-8BAD-4368-A446-C20B58270834}",
 };
 
+// The values the plug-in's exports write or remove, each journaled before
+// the export runs and again as it left them: a roll-back puts back these
+// values only, never the rest of a key that the user's programs write too.
+struct ExportValues {
+    const char* name;
+    bool machine;  // HKLM, else HKCU
+    const char16_t* key;
+    std::vector<std::u16string> values;
+};
+const ExportValues kExportValues[] = {
+    {"ParseFileName",
+     false,
+     kAppKey,
+     {u"Channel ID", u"Campaign ID", u"Silent Flag", u"Register Flag", u"Toolbar Flag"}},
+    {"ReadCookies",
+     false,
+     kAppKey,
+     {u"Channel ID", u"Campaign ID", u"Keyword ID", u"Creative ID", u"Landing Page ID", u"Download Date",
+      u"Referring URL", u"Action ID"}},
+    {"CloseZuvoBrutally", false, kAppKey, {u"RemovalStatus"}},
+    {"RegisterZuvoPath", true, kEnvironmentKey, {u"Path"}},
+    {"UnRegisterZuvoPath", true, kEnvironmentKey, {u"Path"}},
+};
+
 void Log(const std::string& line) { std::fprintf(stderr, "Setup: %s\n", line.c_str()); }
 
 struct Failure {
@@ -653,11 +677,12 @@ private:
         if (name == "CloseZuvoGracefully" || name == "StopZuvoService" || name == "StartZuvoService") {
             if (auto f = JournalService()) return f;
         }
-        if (name == "CloseZuvoBrutally" || name == "ParseFileName" || name == "ReadCookies") {
-            if (auto f = Journaled(m_journal.Key(HKEY_CURRENT_USER, kAppKey))) return f;
-        }
-        if (name == "RegisterZuvoPath" || name == "UnRegisterZuvoPath") {
-            if (auto f = Journaled(m_journal.Key(HKEY_LOCAL_MACHINE, kEnvironmentKey))) return f;
+        const ExportValues* writes = nullptr;
+        for (const ExportValues& e : kExportValues)
+            if (name == e.name) writes = &e;
+        const HKEY writesHive = writes && writes->machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+        if (writes) {
+            if (auto f = Journaled(m_journal.Values(writesHive, writes->key, writes->values))) return f;
         }
         if (name == "AddStartupTask" || name == "RemoveStartupTask") {
             if (auto f = Journaled(m_journal.OutsideFile(AutostartEntry()))) return f;
@@ -690,6 +715,9 @@ private:
             } else {
                 result = reinterpret_cast<int (*)()>(proc)();
             }
+        }
+        if (writes) {
+            if (auto f = Journaled(m_journal.ValuesLeft(writesHive, writes->key, writes->values))) return f;
         }
         // The exports report through their log; what the run relies on is
         // checked here.
@@ -743,7 +771,7 @@ private:
             RegCloseKey(key);
         }
         if (zuvo::text::EqualsNoCase(named, m_destWindows)) return std::nullopt;
-        if (auto f = Journaled(m_journal.Key(HKEY_CURRENT_USER, kAppKey))) return f;
+        if (auto f = Journaled(m_journal.Values(HKEY_CURRENT_USER, kAppKey, {kDestFolder}))) return f;
         LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, kAppKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
         if (rc == ERROR_SUCCESS) {
             std::u16string data = m_destWindows;
@@ -754,6 +782,7 @@ private:
         }
         if (rc != ERROR_SUCCESS)
             return Failure{kStepFailed, "the logon task's folder cannot be written (error " + std::to_string(rc) + ")"};
+        if (auto f = Journaled(m_journal.ValuesLeft(HKEY_CURRENT_USER, kAppKey, {kDestFolder}))) return f;
         Log("the logon task's folder is the destination");
         return std::nullopt;
     }
@@ -969,21 +998,32 @@ private:
         if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
             return Failure{kStepFailed, "the uninstall entry cannot be removed (error " + std::to_string(rc) + ")"};
         if (auto f = PruneEmptyParents(kUninstallKey)) return f;
+        static const char16_t* const kWizardMachineValues[] = {kVersionValue};
         HKEY key = nullptr;
         if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kAppKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
-        DWORD type = 0, size = 0;
-        const bool recorded = RegQueryValueExW(key, kVersionValue, nullptr, &type, nullptr, &size) == ERROR_SUCCESS;
+        std::vector<std::u16string> present;
+        for (const char16_t* name : kWizardMachineValues) {
+            DWORD type = 0, size = 0;
+            if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS) present.push_back(name);
+        }
         RegCloseKey(key);
-        if (!recorded) return std::nullopt;
-        if (!m_journal.Key(HKEY_LOCAL_MACHINE, kAppKey)) return Failure{kWriteFailed, "cannot write the journal"};
+        if (present.empty()) return std::nullopt;
+        if (!m_journal.Values(HKEY_LOCAL_MACHINE, kAppKey, present))
+            return Failure{kWriteFailed, "cannot write the journal"};
         zuvo::setup::BeforeChange();
         rc = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kAppKey, 0, KEY_WRITE, &key);
         if (rc == ERROR_SUCCESS) {
-            rc = RegDeleteValueW(key, kVersionValue);
+            for (const std::u16string& name : present) {
+                const LONG deleted = RegDeleteValueW(key, name.c_str());
+                if (deleted != ERROR_SUCCESS && deleted != ERROR_FILE_NOT_FOUND) rc = deleted;
+            }
             RegCloseKey(key);
         }
         if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
-            return Failure{kStepFailed, "the installed version cannot be removed (error " + std::to_string(rc) + ")"};
+            return Failure{kStepFailed,
+                           "the installation's machine values cannot be removed (error " + std::to_string(rc) + ")"};
+        if (!m_journal.ValuesLeft(HKEY_LOCAL_MACHINE, kAppKey, present))
+            return Failure{kWriteFailed, "cannot write the journal"};
         return std::nullopt;
     }
 
