@@ -988,9 +988,13 @@ private:
         return std::nullopt;
     }
 
-    // The uninstall entry, and the installed version the wizard recorded
-    // beside the machine's values: a machine without the product names no
-    // version of it (a wizard would refuse to install an older one).
+    // The uninstall entry, and the machine's values the wizard wrote for the
+    // installation: the installed version (a machine without the product
+    // names no version of it, or a wizard would refuse to install an older
+    // one) and the defaults and flags it left for the programs. The campaign
+    // that brought the machine ("Channel ID", "Campaign ID", "Creative ID")
+    // stays: a later installation without its own campaign keeps it, as the
+    // wizard writes the stored one back then.
     std::optional<Failure> RemoveUninstallEntry() {
         if (!m_journal.Key(HKEY_LOCAL_MACHINE, kUninstallKey)) return Failure{kWriteFailed, "cannot write the journal"};
         zuvo::setup::BeforeChange();
@@ -998,7 +1002,11 @@ private:
         if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
             return Failure{kStepFailed, "the uninstall entry cannot be removed (error " + std::to_string(rc) + ")"};
         if (auto f = PruneEmptyParents(kUninstallKey)) return f;
-        static const char16_t* const kWizardMachineValues[] = {kVersionValue};
+        static const char16_t* const kWizardMachineValues[] = {
+            kVersionValue,           u"Keyword ID",         u"Landing Page ID",
+            u"DefOfferToolbar",      u"Send Track Hits UI", u"Send Track Hits Eng",
+            u"DefDisplayDisclaimer", u"DefDisplayPopups",   u"ZuvoUpgrade",
+        };
         HKEY key = nullptr;
         if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kAppKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
         std::vector<std::u16string> present;

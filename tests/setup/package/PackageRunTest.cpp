@@ -1358,8 +1358,15 @@ TEST_F(PackageRun, TheWizardsInstallationIsUpgradedAndThenRemovedWhole) {
     EXPECT_EQ(ReadText(data), "the user's data");
     EXPECT_EQ(machineValue(u"Channel ID"), "12");
     // The installed version goes with the product: a wizard would otherwise
-    // refuse an older one as if a newer were installed.
-    EXPECT_EQ(machineValue(u"ZuvoVersion"), "(none)");
+    // refuse an older one as if a newer were installed. So do the defaults
+    // and flags the wizard wrote for the programs; the campaign stays for a
+    // later installation (checked above).
+    for (const char16_t* name :
+         {u"ZuvoVersion", u"Keyword ID", u"Landing Page ID", u"DefOfferToolbar", u"Send Track Hits UI",
+          u"Send Track Hits Eng", u"DefDisplayDisclaimer", u"DefDisplayPopups", u"ZuvoUpgrade"})
+        EXPECT_EQ(machineValue(name), "(none)") << ToUtf8(name);
+    for (const char16_t* name : {u"Campaign ID", u"Creative ID"})
+        EXPECT_NE(machineValue(name), "(none)") << ToUtf8(name);
     EndProgram(r.Dest() + "/zuvo");
 }
 
