@@ -45,6 +45,7 @@
 #include "PreinstallerWindow.h"
 #include "SetupProgram.h"
 #include "platform/CommandLine.h"
+#include "platform/EventLog.h"
 #include "platform/MachineRoot.h"
 #include "platform/Messages.h"
 #include "platform/Module.h"
@@ -456,6 +457,70 @@ bool CheckDestination(const std::u16string& windows, std::string& host, std::vec
     return true;
 }
 
+// A start under way gets this long to end (it reports running, or stops)
+// before the run counts it as failed.
+constexpr int kStartSettleLooks = 6000;  // of 10 ms each: a minute
+
+// The service's status once a start under way has ended; a service that is
+// not there reads as stopped.
+SERVICE_STATUS SettledStatus(const std::u16string& name) {
+    SERVICE_STATUS st{};
+    for (int i = 0; i < kStartSettleLooks; ++i) {
+        st = SERVICE_STATUS{};
+        SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+        SC_HANDLE svc = scm ? OpenServiceW(scm, name.c_str(), SERVICE_QUERY_STATUS) : nullptr;
+        if (!svc || !QueryServiceStatus(svc, &st)) st.dwCurrentState = SERVICE_STOPPED;
+        if (svc) CloseServiceHandle(svc);
+        if (scm) CloseServiceHandle(scm);
+        if (st.dwCurrentState != SERVICE_START_PENDING) break;
+        usleep(10000);
+    }
+    return st;
+}
+
+// How a stopped service ended, for a person: its exit code, and its own
+// code when the exit code (1066, a service-specific error) says it has one.
+constexpr DWORD kServiceSpecificError = 1066;
+std::string ExitCodes(const SERVICE_STATUS& st) {
+    char own[16];
+    std::snprintf(own, sizeof own, "0x%08X", static_cast<unsigned>(st.dwServiceSpecificExitCode));
+    return "exit code " + std::to_string(st.dwWin32ExitCode) +
+           (st.dwWin32ExitCode == kServiceSpecificError ? std::string(", its own code ") + own : std::string());
+}
+
+// The text of the last error the service wrote to the machine's event log
+// (its reason for stopping, when it stopped as failed; its "Service
+// stopped" follows it), else of its last line; empty when none.
+std::string LastEventOf(const std::string& source) {
+    constexpr off_t kTail = 64 * 1024;  // the log's end: the service's last lines
+    const int fd = open(zuvo::eventlog::LogPath().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return {};
+    struct stat st {};
+    std::string text;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const off_t from = st.st_size > kTail ? st.st_size - kTail : 0;
+        text.resize(static_cast<size_t>(st.st_size - from));
+        const ssize_t n = pread(fd, text.data(), text.size(), from);
+        text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    }
+    close(fd);
+    std::string last, error;
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t nl = text.find('\n', i);
+        if (nl == std::string::npos) nl = text.size();
+        // "time<TAB>source<TAB>type<TAB>text"
+        const std::string line = text.substr(i, nl - i);
+        i = nl + 1;
+        const size_t a = line.find('\t'), b = a == std::string::npos ? a : line.find('\t', a + 1),
+                     c = b == std::string::npos ? b : line.find('\t', b + 1);
+        if (c == std::string::npos || line.compare(a + 1, b - a - 1, source) != 0) continue;
+        last = line.substr(c + 1);
+        if (line.compare(b + 1, c - b - 1, "error") == 0) error = last;
+    }
+    return error.empty() ? last : error;
+}
+
 DWORD ServiceState(const std::u16string& name, DWORD* startType = nullptr) {
     SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
     SC_HANDLE svc = scm ? OpenServiceW(scm, name.c_str(), SERVICE_QUERY_STATUS | SERVICE_QUERY_CONFIG) : nullptr;
@@ -723,8 +788,18 @@ private:
         // checked here.
         if ((name == "HidePreinstaller" || name == "FinishPreinstaller") && result == 0)
             return Failure{kStepFailed, "the message did not reach the pre-installer window"};
-        if (name == "StartZuvoService" && ServiceState(kService) == SERVICE_STOPPED)
-            return Failure{kStepFailed, "Warden does not run"};
+        if (name == "StartZuvoService") {
+            // Warden may stop as it starts (its class cannot be served): an
+            // installation whose engine does not run has failed.
+            const SERVICE_STATUS st = SettledStatus(kService);
+            if (st.dwCurrentState == SERVICE_START_PENDING)
+                return Failure{kStepFailed, "Warden did not end its start within a minute"};
+            if (st.dwCurrentState == SERVICE_STOPPED || st.dwCurrentState == SERVICE_STOP_PENDING) {
+                const std::string reason = LastEventOf(ToUtf8(kService));
+                return Failure{kStepFailed, "Warden stopped as it started (" + ExitCodes(st) + "): " +
+                                                (reason.empty() ? "no reason in the machine's event log" : reason)};
+            }
+        }
         if (name == "StopZuvoService" && ServiceState(kService) != SERVICE_STOPPED && ServiceState(kService) != 0)
             return Failure{kStepFailed, "Warden did not stop"};
         if (name == "AddStartupTask" && !FileExists(AutostartEntry()))

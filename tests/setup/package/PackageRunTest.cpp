@@ -1677,6 +1677,27 @@ TEST_F(PackageRun, ARunFailingAfterItStartedWardenRunsTheOldWardenAgain) {
     EndProgram(r.Dest() + "/zuvo");
 }
 
+// Warden stopping as it starts (here a folder holds its class's socket
+// name, so it cannot serve its class): the installation fails, tells
+// Warden's exit code and its reason from the event log, and is rolled back.
+TEST_F(PackageRun, AWardenThatStopsAsItStartsFailsTheInstallationAndSaysWhy) {
+    PackageRoot r;
+    ASSERT_TRUE(r.Ok());
+    const std::string services = zuvo::services::ProgramServicesFolder(true);
+    ASSERT_FALSE(services.empty());
+    const std::string taken = services + "/com-F4F730A7-8BAD-4368-A446-C20B58270834.sock";
+    ASSERT_EQ(mkdir(taken.c_str(), 0700), 0);
+    const std::string before = r.State();
+    const ChildResult run = r.Install();
+    EXPECT_EQ(run.exitCode, 8) << run.output;
+    EXPECT_NE(run.output.find("Warden stopped as it started (exit code 1066, its own code 0x"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("Class not registered"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("the run was rolled back"), std::string::npos) << run.output;
+    EXPECT_EQ(r.State(), before);
+    rmdir(taken.c_str());
+}
+
 std::string HexOf(const std::string& bytes) {
     std::string out;
     char two[3];
