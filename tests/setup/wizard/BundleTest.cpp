@@ -204,8 +204,9 @@ TEST(OneFileSetup, TheBuildsBundleInstallsUnderItsOwnNameAndRemovesItsFolder) {
         EXPECT_EQ(AppValue(true, u"Channel ID"), "12");
         EXPECT_TRUE(std::filesystem::exists(world.Destination() + "/libUtils.so"));
         EXPECT_TRUE(std::filesystem::is_empty(temp));
-        // The wizard's log stays where the program ran.
-        EXPECT_TRUE(zuvo::test::wizard::LogHas(world.Log(), "Silent installation:       [1]"));
+        // The wizard ran in the program's own folder, where it logged: the
+        // folder the program was run in gets nothing.
+        EXPECT_FALSE(std::filesystem::exists(world.Work() + "/SetupWizard.txt"));
     }
     // The product the installation started (Warden, the desktop program)
     // ends with the test's world.
