@@ -5,7 +5,7 @@
 # from the product (the window, the engine's answers) and screenshotted under
 # $screens, then removed with the uninstall entry's program.
 #
-# Needs from scripts/demo: bin, work, python, step, fail, peer_control,
+# Needs from scripts/demo: bin, work, python, step, fail, warden_why, peer_control,
 # ccmp_control, cap_control, server_port, web_port, cap_port, chat_port,
 # chat_dir, internet_port, demo_password, pids (the processes it started).
 
@@ -181,9 +181,14 @@ if ! why=$(proot "$bin/zuvo-machine" load "$work/product-scenario.json" &&
            store_cafe_credentials) ||
    ! ccmp_control appServer:127.0.0.3 40; then
   fail "install" "the machine could not be set up before the installation: $why"
-elif ! (cd "$work/product-run" && ZUVO_UI_BACKEND=headless proot "$bin/ZuvoSetup.exe" /S > "$work/product-run/setup.out"); then
+elif (cd "$work/product-run" && ZUVO_UI_BACKEND=headless proot "$bin/ZuvoSetup.exe" /S > "$work/product-run/setup.out"); setup_rc=$?
+     [ "$setup_rc" -ne 0 ]; then
   tail -n 5 "$work/product-run/setup.out" | sed 's/^/    /'
-  fail "install" "ZuvoSetup.exe /S did not install (its log: $work/product-run/SetupWizard.txt)"
+  # The programs' own failure lines: the wizard's (its exit code's meaning
+  # and cause), the package runner's failed step, the one-file program's.
+  setup_why=$(grep -E "^(SetupWizard|ZuvoSetup): |^Setup: .*(failed|refused|cannot)" "$work/product-run/setup.out" |
+                tail -n 3 | paste -sd';' -)
+  fail "install" "ZuvoSetup.exe /S gave exit code $setup_rc: ${setup_why:-no failure line (its output: $work/product-run/setup.out)}"
 else
   # The installation ends by starting the desktop headless (it was told so):
   # that one ends here, the user's comes from the logon entry below.
@@ -202,7 +207,7 @@ else
     fail "install" "the program folder $program_folder lacks ${missing[*]}"
   elif ! printf '%s\n' "$state" | grep -q '^STATE.*RUNNING' ||
        ! printf '%s\n' "$state" | grep -qF "BINARY_PATH	\"$program_folder/warden\""; then
-    fail "install" "Warden does not run from the program folder: $(printf '%s\n' "$state" | paste -sd';' -)"
+    fail "install" "Warden does not run from the program folder: $(printf '%s\n' "$state" | paste -sd';' -); $(warden_why "$product_root")"
   elif ! printf '%s\n' "$entry" | grep -q '^UninstallString	REG_SZ	"C:\\\\Program Files\\\\Zuvo\\\\Setup.exe" /S /U$'; then
     fail "install" "the uninstall entry $uninstall_key is not as expected: $(printf '%s\n' "$entry" | paste -sd';' -)"
   elif ! grep -qxF "Exec=env \"ZUVO_ROOT=$product_root\" \"$program_folder/ZuvoStartup\"" "$logon" 2>/dev/null; then

@@ -230,6 +230,36 @@ class DemoVerdict(Work):
         self.assertEqual(lines[-1], 'demo: FAILED at: display')
         self.assertEqual(glob.glob(os.path.join(self.tmp, 'zuvo-display.*')), [])
 
+    def test_a_warden_that_stopped_as_it_started_is_told_with_its_exit_code_and_reason(self):
+        # The steps that need Warden running name why it does not run: the
+        # service tool's state and exit code, and Warden's last event.
+        bin_dir = os.path.join(self.work, 'bin')
+        root = os.path.join(self.work, 'root')
+        os.makedirs(os.path.join(root, 'machine'))
+        os.mkdir(bin_dir)
+        write_program(bin_dir, 'zuvo-sc', '''\
+            [ "$ZUVO_ROOT" = "%s" ] || exit 9
+            printf 'SERVICE_NAME\\tWarden\\nSTATE\\t1 STOPPED\\nEXIT_CODE\\t1066\\nPID\\t0\\n'
+            ''' % root)
+        with open(os.path.join(root, 'machine', 'events.log'), 'w', encoding='utf-8') as f:
+            f.write('2026-01-01 00:00:00.000\tWarden\tinformation\tService stopped\n'
+                    '2026-01-01 00:00:01.000\tWarden\terror\tClass not registered: 0x80070005: the socket\n'
+                    '2026-01-01 00:00:02.000\tOther\terror\tnot Warden\n')
+        cases = [
+            (root, r'^Warden STATE 1 STOPPED,EXIT_CODE 1066; its last event: error Class not registered: '
+                   r'0x80070005: the socket$'),
+            (os.path.join(self.work, 'no-root'), r'^Warden has no state .*; its last event: none in '),
+        ]
+        for folder, says in cases:
+            with self.subTest(folder=folder):
+                r = self.run_bash(f'''
+                    bin={bin_dir}
+                    source scripts/lib/warden-why.bash
+                    warden_why {folder}
+                    ''')
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertRegex(r.stdout, says)
+
     def test_a_run_cut_short_by_its_own_error_still_ends_with_its_verdict(self):
         r = self.run_bash('''
             source scripts/lib/verdict.bash

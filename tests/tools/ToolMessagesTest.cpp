@@ -85,6 +85,9 @@ TEST_F(ToolMessages, AFaultyScenarioIsToldInTheScenariosOwnWords) {
         {"{\"adapters\": [{\"guid\": \"{6F1C2A3B}\", \"kind\": \"wifi\"}]}", "adapter GUID {6F1C2A3B} is not a GUID"},
         {"{\"adapters\": [{\"guid\": \"6F1C2A3B-1D2E-4F50-8A9B-0C1D2E3F4A5B\", \"kind\": \"wifi\"}]}",
          "adapter GUID must be braced"},
+        // Well-formed, but past the largest number the reader holds.
+        {"1e999", "not a scenario: number overflow parsing '1e999'"},
+        {"{\"accessPoints\": [{\"signal\": -1e999}]}", "not a scenario: number overflow parsing '-1e999'"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.text);

@@ -1,9 +1,9 @@
 // The one-file set-up program "ZuvoSetup.exe": a stub that checks itself
 // and the payload appended to it against the publisher key built into it,
 // unpacks it (the wizard's folder) into a fresh folder of its own, runs the
-// wizard there under its own file name with its own arguments, and removes
-// the folder afterwards. It links only the C library, OpenSSL's crypto and
-// libarchive: it runs from folders where no library of ours lies.
+// wizard there (also as its current folder, where it logs) under its own
+// file name with its own arguments, and removes the folder afterwards. It links only the C library, OpenSSL's crypto
+// and libarchive: it runs from folders where no library of ours lies.
 //
 // Exit codes: the wizard's; 128 plus the signal that ended it; 6 when the
 // file fails its check or cannot be unpacked (nothing is left behind).
@@ -317,8 +317,15 @@ int main(int argc, char** argv) {
     sigemptyset(&pass.sa_mask);
     sigaction(SIGINT, &pass, nullptr);
     sigaction(SIGTERM, &pass, nullptr);
+    // In its own folder: the wizard's log (and the plug-in's lines in it)
+    // goes with the folder, and nothing is left where this program was run.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     pid_t pid = 0;
-    if (posix_spawn(&pid, wizard.c_str(), nullptr, nullptr, args.data(), environ) != 0) {
+    const int started = posix_spawn(&pid, wizard.c_str(), &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) {
         RemoveTree(folder);
         return Fail("the wizard cannot be started");
     }

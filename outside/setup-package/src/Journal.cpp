@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "platform/Services.h"
@@ -166,6 +167,61 @@ DWORD ServiceState(const std::u16string& name) {
     return state;
 }
 
+// One value's content as a record's last three fields: "1 <type> <hex
+// data>", or "0 0 -" when there is no such value (or key).
+std::string ValueContent(HKEY hive, const std::u16string& key, const std::u16string& name) {
+    HKEY handle = nullptr;
+    std::string out = "0 0 -";
+    if (RegOpenKeyExW(hive, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return out;
+    const char16_t* value = name.empty() ? nullptr : name.c_str();
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExW(handle, value, nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+        std::string data(size, '\0');
+        DWORD got = size;
+        if (RegQueryValueExW(handle, value, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &got) ==
+            ERROR_SUCCESS) {
+            data.resize(got);
+            out = "1 " + std::to_string(type) + " " + Hex(data);
+        }
+    }
+    RegCloseKey(handle);
+    return out;
+}
+
+// Puts a value back from its record's content: written (its key made when
+// gone), or removed when it was not there.
+LONG RestoreValue(HKEY hive, const std::u16string& key, const std::u16string& name, const std::string& existed,
+                  const std::string& type, const std::string& data) {
+    const char16_t* value = name.empty() ? nullptr : name.c_str();
+    HKEY handle = nullptr;
+    if (existed == "1") {
+        LONG rc = RegCreateKeyExW(hive, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &handle, nullptr);
+        if (rc != ERROR_SUCCESS) return rc;
+        rc = RegSetValueExW(handle, value, 0, static_cast<DWORD>(std::strtoul(type.c_str(), nullptr, 10)),
+                            reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size()));
+        RegCloseKey(handle);
+        return rc;
+    }
+    LONG rc = RegOpenKeyExW(hive, key.c_str(), 0, KEY_SET_VALUE, &handle);
+    if (rc == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
+    if (rc != ERROR_SUCCESS) return rc;
+    rc = RegDeleteValueW(handle, value);
+    RegCloseKey(handle);
+    return rc == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : rc;
+}
+
+// Whether the key holds no value and no subkey.
+bool EmptyKey(HKEY hive, const std::u16string& key) {
+    HKEY handle = nullptr;
+    if (RegOpenKeyExW(hive, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
+    WCHAR name[260];
+    DWORD chars = 260, valueChars = 260;
+    const bool empty = RegEnumKeyExW(handle, 0, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS &&
+                       RegEnumValueW(handle, 0, name, &valueChars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS;
+    RegCloseKey(handle);
+    return empty;
+}
+
 }  // namespace
 
 KeyState ReadKeyState(HKEY hive, const std::u16string& path) {
@@ -284,6 +340,31 @@ bool Journal::Key(HKEY hive, const std::u16string& path) {
     std::string blob;
     Encode(ReadKeyState(hive, kept), blob);
     return Append(std::string("key ") + HiveChar(hive) + " " + Hex(Bytes(kept)) + " " + Hex(blob) + "\n", 1);
+}
+
+bool Journal::Values(HKEY hive, const std::u16string& key, const std::vector<std::u16string>& names) {
+    // The key's missing parents, outermost first: a roll-back removes them
+    // innermost first, each only when nothing else is in it.
+    std::string records;
+    for (size_t at = key.find(u'\\');; at = key.find(u'\\', at + 1)) {
+        const std::u16string part = key.substr(0, at);
+        HKEY handle = nullptr;
+        if (RegOpenKeyExW(hive, part.c_str(), 0, KEY_READ, &handle) == ERROR_SUCCESS) RegCloseKey(handle);
+        else records += std::string("keymade ") + HiveChar(hive) + " " + Hex(Bytes(part)) + "\n";
+        if (at == std::u16string::npos) break;
+    }
+    for (const std::u16string& name : names)
+        records += std::string("value ") + HiveChar(hive) + " " + Hex(Bytes(key)) + " " + Hex(Bytes(name)) + " " +
+                   ValueContent(hive, key, name) + "\n";
+    return Append(records, static_cast<long>(names.size()));
+}
+
+bool Journal::ValuesLeft(HKEY hive, const std::u16string& key, const std::vector<std::u16string>& names) {
+    std::string records;
+    for (const std::u16string& name : names)
+        records += std::string("left ") + HiveChar(hive) + " " + Hex(Bytes(key)) + " " + Hex(Bytes(name)) + " " +
+                   ValueContent(hive, key, name) + "\n";
+    return Append(records, static_cast<long>(names.size()));
 }
 
 bool Journal::OutsideFile(const std::string& hostPath) {
@@ -409,6 +490,20 @@ bool Journal::Check(const std::vector<std::string>& lines, std::string& why) con
             const auto& keys = f[1] == "M" ? m_bounds.machineKeys : m_bounds.userKeys;
             ok = Decode(b, at, state) &&
                  std::any_of(keys.begin(), keys.end(), [&](const std::u16string& k) { return KeyOrParent(path, k); });
+        } else if ((f[0] == "value" || f[0] == "left") && f.size() == 7 && (f[1] == "M" || f[1] == "U") &&
+                   Unhex(f[2], a) && a.size() % 2 == 0 && Unhex(f[3], b) && b.size() % 2 == 0 &&
+                   (f[4] == "0" || f[4] == "1") && !f[5].empty() &&
+                   f[5].find_first_not_of("0123456789") == std::string::npos && f[5].size() <= 10 && Unhex(f[6], b)) {
+            // A value of one of the keys the run may change.
+            const std::u16string path = Chars(a);
+            const auto& keys = f[1] == "M" ? m_bounds.machineKeys : m_bounds.userKeys;
+            ok = std::any_of(keys.begin(), keys.end(),
+                             [&](const std::u16string& k) { return k.size() == path.size() && KeyOrParent(path, k); });
+        } else if (f[0] == "keymade" && f.size() == 3 && (f[1] == "M" || f[1] == "U") && Unhex(f[2], a) &&
+                   a.size() % 2 == 0) {
+            const std::u16string path = Chars(a);
+            const auto& keys = f[1] == "M" ? m_bounds.machineKeys : m_bounds.userKeys;
+            ok = std::any_of(keys.begin(), keys.end(), [&](const std::u16string& k) { return KeyOrParent(path, k); });
         } else if (f[0] == "outside" && f.size() == 4 && Unhex(f[1], a) && Unhex(f[3], b)) {
             ok = (f[2] == "0" || f[2] == "1") && among(m_bounds.outsideFiles, a);
         } else if ((f[0] == "outfolder" || f[0] == "outgone") && f.size() == 2 && Unhex(f[1], a)) {
@@ -446,10 +541,46 @@ bool Journal::RollBack(std::string& why, bool& completed) {
 bool Journal::Undo(const std::vector<std::string>& lines, std::string& why) {
     std::vector<std::string> folders;        // undone last: the journal lives in the innermost
     std::vector<std::u16string> startAtEnd;  // services that ran before the run
+    // What the run left in each value it changed ("left" records, met before
+    // the value's own record in reverse): a value that holds something else
+    // now was written by another since, and stays. Keyed by hive, key and
+    // name as the run spelled them (both records come from one call).
+    std::map<std::string, std::string> left;
+    auto valueId = [](const std::vector<std::string>& f) { return f[1] + " " + f[2] + " " + f[3]; };
     bool ok = true;
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
         const std::vector<std::string> f = Fields(*it);
         std::string a, b;
+        if (f[0] == "value" || f[0] == "left" || f[0] == "keymade") {
+            Unhex(f[2], a);
+            const std::u16string key = Chars(a);
+            const HKEY hive = HiveOf(f[1][0]);
+            if (f[0] == "keymade") {
+                // Made by the run for its values: removed once nothing is in it.
+                if (EmptyKey(hive, key)) {
+                    BeforeChange();
+                    zuvo::registry::DeleteKeyTree(hive, key.c_str());
+                }
+                continue;
+            }
+            std::string name;
+            Unhex(f[3], name);
+            const std::string id = valueId(f);
+            const std::string content = f[4] + " " + f[5] + " " + f[6];
+            if (f[0] == "left") {
+                left[id] = content;
+                continue;
+            }
+            const auto was = left.find(id);
+            const bool others = was != left.end() && ValueContent(hive, key, Chars(name)) != was->second;
+            if (was != left.end()) left.erase(was);
+            if (others) continue;
+            Unhex(f[6], b);
+            BeforeChange();
+            if (RestoreValue(hive, key, Chars(name), f[4], f[5], b) != ERROR_SUCCESS)
+                ok = false, why = "cannot put back the registry value " + text::ToUtf8(Chars(name));
+            continue;
+        }
         Unhex(f[0] == "key" ? f[2] : f[1], a);
         const std::string full = m_folder + "/" + a;
         if (f[0] == "new") {

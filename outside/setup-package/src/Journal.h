@@ -72,7 +72,20 @@ public:
     bool FolderMade(const std::string& hostPath);  // a folder the run makes (host path)
     bool FileNew(const std::string& rel);          // a file that was not there
     bool FileMoved(const std::string& rel);        // an existing file moved aside as "<rel>.zuvo-old"
+    // A whole key (and its missing parents) that the run writes as one: a
+    // roll-back deletes it and writes it back as it was. Only for keys that
+    // are the installation's own (its service and class entries, its
+    // uninstall entry), which no one else writes.
     bool Key(HKEY hive, const std::u16string& path);
+    // Values of a key others write too (the user's settings, the machine's
+    // values and PATH), before the run writes or removes them: each with its
+    // content or its absence, and the key's missing parents, which the write
+    // may make. A roll-back puts back only these values, and each only while
+    // it still holds what the run left in it (`ValuesLeft`), so what others
+    // wrote meanwhile stays; a missing parent goes again only when empty.
+    bool Values(HKEY hive, const std::u16string& key, const std::vector<std::u16string>& names);
+    // The same values as the run's change left them.
+    bool ValuesLeft(HKEY hive, const std::u16string& key, const std::vector<std::u16string>& names);
     // A file outside the folder, with its content, and the folders above it
     // that are missing (the change may make them; a roll-back removes them).
     bool OutsideFile(const std::string& hostPath);

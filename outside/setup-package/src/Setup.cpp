@@ -45,6 +45,7 @@
 #include "PreinstallerWindow.h"
 #include "SetupProgram.h"
 #include "platform/CommandLine.h"
+#include "platform/EventLog.h"
 #include "platform/MachineRoot.h"
 #include "platform/Messages.h"
 #include "platform/Module.h"
@@ -99,6 +100,30 @@ const char16_t* const kWardenKeys[] = {
     u"SYSTEM\\CurrentControlSet\\Services\\Warden", u"Software\\Classes\\AppID\\{8A5D35FE-CA4F-4EEA-A113-04711AC32E44}",
     u"Software\\Classes\\AppID\\Warden.EXE",        u"Software\\Classes\\Warden.ZuvoEng.1",
     u"Software\\Classes\\Warden.ZuvoEng",           u"Software\\Classes\\CLSID\\{F4F730A7-8BAD-4368-A446-C20B58270834}",
+};
+
+// The values the plug-in's exports write or remove, each journaled before
+// the export runs and again as it left them: a roll-back puts back these
+// values only, never the rest of a key that the user's programs write too.
+struct ExportValues {
+    const char* name;
+    bool machine;  // HKLM, else HKCU
+    const char16_t* key;
+    std::vector<std::u16string> values;
+};
+const ExportValues kExportValues[] = {
+    {"ParseFileName",
+     false,
+     kAppKey,
+     {u"Channel ID", u"Campaign ID", u"Silent Flag", u"Register Flag", u"Toolbar Flag"}},
+    {"ReadCookies",
+     false,
+     kAppKey,
+     {u"Channel ID", u"Campaign ID", u"Keyword ID", u"Creative ID", u"Landing Page ID", u"Download Date",
+      u"Referring URL", u"Action ID"}},
+    {"CloseZuvoBrutally", false, kAppKey, {u"RemovalStatus"}},
+    {"RegisterZuvoPath", true, kEnvironmentKey, {u"Path"}},
+    {"UnRegisterZuvoPath", true, kEnvironmentKey, {u"Path"}},
 };
 
 void Log(const std::string& line) { std::fprintf(stderr, "Setup: %s\n", line.c_str()); }
@@ -432,6 +457,70 @@ bool CheckDestination(const std::u16string& windows, std::string& host, std::vec
     return true;
 }
 
+// A start under way gets this long to end (it reports running, or stops)
+// before the run counts it as failed.
+constexpr int kStartSettleLooks = 6000;  // of 10 ms each: a minute
+
+// The service's status once a start under way has ended; a service that is
+// not there reads as stopped.
+SERVICE_STATUS SettledStatus(const std::u16string& name) {
+    SERVICE_STATUS st{};
+    for (int i = 0; i < kStartSettleLooks; ++i) {
+        st = SERVICE_STATUS{};
+        SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+        SC_HANDLE svc = scm ? OpenServiceW(scm, name.c_str(), SERVICE_QUERY_STATUS) : nullptr;
+        if (!svc || !QueryServiceStatus(svc, &st)) st.dwCurrentState = SERVICE_STOPPED;
+        if (svc) CloseServiceHandle(svc);
+        if (scm) CloseServiceHandle(scm);
+        if (st.dwCurrentState != SERVICE_START_PENDING) break;
+        usleep(10000);
+    }
+    return st;
+}
+
+// How a stopped service ended, for a person: its exit code, and its own
+// code when the exit code (1066, a service-specific error) says it has one.
+constexpr DWORD kServiceSpecificError = 1066;
+std::string ExitCodes(const SERVICE_STATUS& st) {
+    char own[16];
+    std::snprintf(own, sizeof own, "0x%08X", static_cast<unsigned>(st.dwServiceSpecificExitCode));
+    return "exit code " + std::to_string(st.dwWin32ExitCode) +
+           (st.dwWin32ExitCode == kServiceSpecificError ? std::string(", its own code ") + own : std::string());
+}
+
+// The text of the last error the service wrote to the machine's event log
+// (its reason for stopping, when it stopped as failed; its "Service
+// stopped" follows it), else of its last line; empty when none.
+std::string LastEventOf(const std::string& source) {
+    constexpr off_t kTail = 64 * 1024;  // the log's end: the service's last lines
+    const int fd = open(zuvo::eventlog::LogPath().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return {};
+    struct stat st {};
+    std::string text;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const off_t from = st.st_size > kTail ? st.st_size - kTail : 0;
+        text.resize(static_cast<size_t>(st.st_size - from));
+        const ssize_t n = pread(fd, text.data(), text.size(), from);
+        text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    }
+    close(fd);
+    std::string last, error;
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t nl = text.find('\n', i);
+        if (nl == std::string::npos) nl = text.size();
+        // "time<TAB>source<TAB>type<TAB>text"
+        const std::string line = text.substr(i, nl - i);
+        i = nl + 1;
+        const size_t a = line.find('\t'), b = a == std::string::npos ? a : line.find('\t', a + 1),
+                     c = b == std::string::npos ? b : line.find('\t', b + 1);
+        if (c == std::string::npos || line.compare(a + 1, b - a - 1, source) != 0) continue;
+        last = line.substr(c + 1);
+        if (line.compare(b + 1, c - b - 1, "error") == 0) error = last;
+    }
+    return error.empty() ? last : error;
+}
+
 DWORD ServiceState(const std::u16string& name, DWORD* startType = nullptr) {
     SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
     SC_HANDLE svc = scm ? OpenServiceW(scm, name.c_str(), SERVICE_QUERY_STATUS | SERVICE_QUERY_CONFIG) : nullptr;
@@ -653,11 +742,12 @@ private:
         if (name == "CloseZuvoGracefully" || name == "StopZuvoService" || name == "StartZuvoService") {
             if (auto f = JournalService()) return f;
         }
-        if (name == "CloseZuvoBrutally" || name == "ParseFileName" || name == "ReadCookies") {
-            if (auto f = Journaled(m_journal.Key(HKEY_CURRENT_USER, kAppKey))) return f;
-        }
-        if (name == "RegisterZuvoPath" || name == "UnRegisterZuvoPath") {
-            if (auto f = Journaled(m_journal.Key(HKEY_LOCAL_MACHINE, kEnvironmentKey))) return f;
+        const ExportValues* writes = nullptr;
+        for (const ExportValues& e : kExportValues)
+            if (name == e.name) writes = &e;
+        const HKEY writesHive = writes && writes->machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+        if (writes) {
+            if (auto f = Journaled(m_journal.Values(writesHive, writes->key, writes->values))) return f;
         }
         if (name == "AddStartupTask" || name == "RemoveStartupTask") {
             if (auto f = Journaled(m_journal.OutsideFile(AutostartEntry()))) return f;
@@ -691,12 +781,25 @@ private:
                 result = reinterpret_cast<int (*)()>(proc)();
             }
         }
+        if (writes) {
+            if (auto f = Journaled(m_journal.ValuesLeft(writesHive, writes->key, writes->values))) return f;
+        }
         // The exports report through their log; what the run relies on is
         // checked here.
         if ((name == "HidePreinstaller" || name == "FinishPreinstaller") && result == 0)
             return Failure{kStepFailed, "the message did not reach the pre-installer window"};
-        if (name == "StartZuvoService" && ServiceState(kService) == SERVICE_STOPPED)
-            return Failure{kStepFailed, "Warden does not run"};
+        if (name == "StartZuvoService") {
+            // Warden may stop as it starts (its class cannot be served): an
+            // installation whose engine does not run has failed.
+            const SERVICE_STATUS st = SettledStatus(kService);
+            if (st.dwCurrentState == SERVICE_START_PENDING)
+                return Failure{kStepFailed, "Warden did not end its start within a minute"};
+            if (st.dwCurrentState == SERVICE_STOPPED || st.dwCurrentState == SERVICE_STOP_PENDING) {
+                const std::string reason = LastEventOf(ToUtf8(kService));
+                return Failure{kStepFailed, "Warden stopped as it started (" + ExitCodes(st) + "): " +
+                                                (reason.empty() ? "no reason in the machine's event log" : reason)};
+            }
+        }
         if (name == "StopZuvoService" && ServiceState(kService) != SERVICE_STOPPED && ServiceState(kService) != 0)
             return Failure{kStepFailed, "Warden did not stop"};
         if (name == "AddStartupTask" && !FileExists(AutostartEntry()))
@@ -743,7 +846,7 @@ private:
             RegCloseKey(key);
         }
         if (zuvo::text::EqualsNoCase(named, m_destWindows)) return std::nullopt;
-        if (auto f = Journaled(m_journal.Key(HKEY_CURRENT_USER, kAppKey))) return f;
+        if (auto f = Journaled(m_journal.Values(HKEY_CURRENT_USER, kAppKey, {kDestFolder}))) return f;
         LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, kAppKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
         if (rc == ERROR_SUCCESS) {
             std::u16string data = m_destWindows;
@@ -754,6 +857,7 @@ private:
         }
         if (rc != ERROR_SUCCESS)
             return Failure{kStepFailed, "the logon task's folder cannot be written (error " + std::to_string(rc) + ")"};
+        if (auto f = Journaled(m_journal.ValuesLeft(HKEY_CURRENT_USER, kAppKey, {kDestFolder}))) return f;
         Log("the logon task's folder is the destination");
         return std::nullopt;
     }
@@ -959,9 +1063,13 @@ private:
         return std::nullopt;
     }
 
-    // The uninstall entry, and the installed version the wizard recorded
-    // beside the machine's values: a machine without the product names no
-    // version of it (a wizard would refuse to install an older one).
+    // The uninstall entry, and the machine's values the wizard wrote for the
+    // installation: the installed version (a machine without the product
+    // names no version of it, or a wizard would refuse to install an older
+    // one) and the defaults and flags it left for the programs. The campaign
+    // that brought the machine ("Channel ID", "Campaign ID", "Creative ID")
+    // stays: a later installation without its own campaign keeps it, as the
+    // wizard writes the stored one back then.
     std::optional<Failure> RemoveUninstallEntry() {
         if (!m_journal.Key(HKEY_LOCAL_MACHINE, kUninstallKey)) return Failure{kWriteFailed, "cannot write the journal"};
         zuvo::setup::BeforeChange();
@@ -969,21 +1077,36 @@ private:
         if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
             return Failure{kStepFailed, "the uninstall entry cannot be removed (error " + std::to_string(rc) + ")"};
         if (auto f = PruneEmptyParents(kUninstallKey)) return f;
+        static const char16_t* const kWizardMachineValues[] = {
+            kVersionValue,           u"Keyword ID",         u"Landing Page ID",
+            u"DefOfferToolbar",      u"Send Track Hits UI", u"Send Track Hits Eng",
+            u"DefDisplayDisclaimer", u"DefDisplayPopups",   u"ZuvoUpgrade",
+        };
         HKEY key = nullptr;
         if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kAppKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
-        DWORD type = 0, size = 0;
-        const bool recorded = RegQueryValueExW(key, kVersionValue, nullptr, &type, nullptr, &size) == ERROR_SUCCESS;
+        std::vector<std::u16string> present;
+        for (const char16_t* name : kWizardMachineValues) {
+            DWORD type = 0, size = 0;
+            if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS) present.push_back(name);
+        }
         RegCloseKey(key);
-        if (!recorded) return std::nullopt;
-        if (!m_journal.Key(HKEY_LOCAL_MACHINE, kAppKey)) return Failure{kWriteFailed, "cannot write the journal"};
+        if (present.empty()) return std::nullopt;
+        if (!m_journal.Values(HKEY_LOCAL_MACHINE, kAppKey, present))
+            return Failure{kWriteFailed, "cannot write the journal"};
         zuvo::setup::BeforeChange();
         rc = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kAppKey, 0, KEY_WRITE, &key);
         if (rc == ERROR_SUCCESS) {
-            rc = RegDeleteValueW(key, kVersionValue);
+            for (const std::u16string& name : present) {
+                const LONG deleted = RegDeleteValueW(key, name.c_str());
+                if (deleted != ERROR_SUCCESS && deleted != ERROR_FILE_NOT_FOUND) rc = deleted;
+            }
             RegCloseKey(key);
         }
         if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
-            return Failure{kStepFailed, "the installed version cannot be removed (error " + std::to_string(rc) + ")"};
+            return Failure{kStepFailed,
+                           "the installation's machine values cannot be removed (error " + std::to_string(rc) + ")"};
+        if (!m_journal.ValuesLeft(HKEY_LOCAL_MACHINE, kAppKey, present))
+            return Failure{kWriteFailed, "cannot write the journal"};
         return std::nullopt;
     }
 

@@ -1630,6 +1630,14 @@ bool ParseScenario(const std::string& text, Model& model, std::string& error) {
         else if (const size_t semi = found.find("; expected"); semi != std::string::npos) found.resize(semi);
         error = "not a scenario: the file is not JSON " + where + (found.empty() ? std::string() : ": " + found);
         return false;
+    } catch (const json::exception& e) {
+        // Well-formed text the reader still refuses: a number beyond a
+        // double's range (1e999), told without the reader's own tag.
+        std::string raw = e.what();
+        if (const size_t close = raw.find("] "); raw.rfind("[json.exception", 0) == 0 && close != std::string::npos)
+            raw = raw.substr(close + 2);
+        error = "not a scenario: " + raw;
+        return false;
     }
     try {
         if (!j.is_object()) throw std::runtime_error("not a scenario: a scenario is one JSON object");

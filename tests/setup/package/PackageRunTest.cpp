@@ -1358,8 +1358,15 @@ TEST_F(PackageRun, TheWizardsInstallationIsUpgradedAndThenRemovedWhole) {
     EXPECT_EQ(ReadText(data), "the user's data");
     EXPECT_EQ(machineValue(u"Channel ID"), "12");
     // The installed version goes with the product: a wizard would otherwise
-    // refuse an older one as if a newer were installed.
-    EXPECT_EQ(machineValue(u"ZuvoVersion"), "(none)");
+    // refuse an older one as if a newer were installed. So do the defaults
+    // and flags the wizard wrote for the programs; the campaign stays for a
+    // later installation (checked above).
+    for (const char16_t* name :
+         {u"ZuvoVersion", u"Keyword ID", u"Landing Page ID", u"DefOfferToolbar", u"Send Track Hits UI",
+          u"Send Track Hits Eng", u"DefDisplayDisclaimer", u"DefDisplayPopups", u"ZuvoUpgrade"})
+        EXPECT_EQ(machineValue(name), "(none)") << ToUtf8(name);
+    for (const char16_t* name : {u"Campaign ID", u"Creative ID"})
+        EXPECT_NE(machineValue(name), "(none)") << ToUtf8(name);
     EndProgram(r.Dest() + "/zuvo");
 }
 
@@ -1522,6 +1529,109 @@ TEST(KillSweep, EveryKillOfAnInstallAnUpgradeAndARemovalEndsBeforeOrAfterIt) {
     }
 }
 
+// The update path's sweep: the wizard upgrades an installation, its package
+// run (the upgrade's steps that write the user's settings, the machine's
+// PATH and the program folder) killed right before each of its changes in
+// turn; the wizard puts back what it wrote itself, the desktop then saves a
+// setting of the user's, and the roll-back (/R) reaches exactly the state
+// before the wizard's run (or, after the package's commit, the upgrade as
+// the package alone makes it), keeping the desktop's setting.
+TEST(KillSweep, EveryKillOfAWizardsUpgradeIsRolledBackToTheStateBeforeItKeepingWhatOthersWrote) {
+    PackageRoot r;
+    ASSERT_TRUE(r.Ok());
+    const zuvo::test::SigningKey key;
+    const std::vector<CraftedEntry> runner = RunnerFiles();
+    ASSERT_GE(runner.size(), 2u);
+    auto package = [&runner](const std::string& data, const char* script) {
+        std::vector<CraftedEntry> entries = SmallPackage(data, script);
+        // What the wizard verifies once the package has run.
+        entries.push_back({"./opt/zuvo/libUtils.so", AE_IFREG, "no version record\n", {}});
+        entries.insert(entries.end(), runner.begin(), runner.end());
+        return CraftPackage(entries, false);
+    };
+    const std::string v1 = package("old\n", kSweepScript);
+    const std::string v2 = package("new\n",
+                                   "call ParseFileName\ncall ReadCookies\ncall CloseZuvoBrutally\nextract\nrun prog\n"
+                                   "call RegisterZuvoPath\nboot-unit\nuninstall-entry\n");
+    for (const char* name : {"SetupWizard", "zuvo-webhost"}) {
+        std::error_code ec;
+        fsys::copy_file(std::string(ZUVO_BUILD_BIN) + "/" + name,
+                        r.Pkg() + "/" + (std::string(name) == "SetupWizard" ? "SetupWizard.exe" : name), ec);
+        ASSERT_FALSE(ec) << name << ": " << ec.message();
+    }
+    WriteText(r.Pkg() + "/Setup.sig", key.Sign(ReadText(r.Pkg() + "/Setup")));
+    const char16_t* environment = u"System\\CurrentControlSet\\Control\\Session Manager\\Environment";
+    const std::u16string path = GetString(HKEY_LOCAL_MACHINE, environment, u"Path");
+    const std::u16string login = u"Software\\Telvora\\Zuvo\\Login";
+    const std::string removal = r.Work() + "/removal.script";
+    WriteText(removal, kSweepRemoval);
+    // An installation of v1 by the package alone, the user's login saved by
+    // the desktop, and v2 to be installed.
+    auto reset = [&] {
+        r.SetupWith({"/S", "/U", kDestinationSwitch}, {"ZUVO_SETUP_SCRIPT=" + removal});
+        std::error_code ec;
+        fsys::remove_all(r.Dest(), ec);
+        zuvo::registry::DeleteKeyTree(HKEY_CURRENT_USER, u"Software\\Telvora");
+        zuvo::registry::DeleteKeyTree(HKEY_LOCAL_MACHINE, u"Software\\Telvora");
+        HKEY env = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, environment, 0, KEY_WRITE, &env) == ERROR_SUCCESS) {
+            RegDeleteValueW(env, u"Path");
+            RegCloseKey(env);
+        }
+        if (path != u"(no value)" && path != u"(no key)")
+            SetRegistryString(HKEY_LOCAL_MACHINE, environment, u"Path", path);
+        r.TrustAndSign(key, v1);
+        const ChildResult installed = r.Install();
+        EXPECT_EQ(installed.exitCode, 0) << installed.output;
+        SetRegistryString(HKEY_CURRENT_USER, login.c_str(), u"User", u"ann");
+        r.TrustAndSign(key, v2);
+    };
+    auto wizard = [&r](const std::string& killAt) {
+        zuvo::test::ScopedEnv kill("ZUVO_SETUP_KILL_AT", killAt);
+        return RunWithOutputFile(r, {r.Pkg() + "/SetupWizard.exe", "/s"});
+    };
+    reset();
+    const std::string before = r.State();
+    const ChildResult alone = r.Install();
+    ASSERT_EQ(alone.exitCode, 0) << alone.output;
+    const std::string committed = r.State();
+    reset();
+    const ChildResult whole = wizard("0");
+    ASSERT_EQ(whole.exitCode, 0) << whole.output;
+    ASSERT_NE(r.State(), before);
+    bool finished = false;
+    const int failedBefore = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+    for (int k = 1; k <= 400 && !finished; ++k) {
+        SCOPED_TRACE("the package killed before its change " + std::to_string(k));
+        reset();
+        ASSERT_EQ(r.State(), before);
+        const ChildResult killed = wizard(std::to_string(k));
+        if (killed.exitCode == 0) {
+            // The package ended before its k-th change: every point was swept.
+            EXPECT_GT(k, 10) << "the package makes fewer changes than it should";
+            finished = true;
+            break;
+        }
+        EXPECT_EQ(killed.exitCode, 6) << killed.output;
+        // The desktop saves the user's login before the roll-back runs.
+        ASSERT_TRUE(SetRegistryString(HKEY_CURRENT_USER, login.c_str(), u"User", u"bea"));
+        const ChildResult rolled = r.Setup({"/S", "/R", kDestinationSwitch});
+        EXPECT_EQ(rolled.exitCode, 0) << killed.output << rolled.output;
+        EXPECT_EQ(GetString(HKEY_CURRENT_USER, login.c_str(), u"User"), u"bea") << rolled.output;
+        SetRegistryString(HKEY_CURRENT_USER, login.c_str(), u"User", u"ann");
+        const std::string once = r.State();
+        EXPECT_TRUE(once == before || once == committed) << killed.output << rolled.output << "before:\n"
+                                                         << before << "now:\n"
+                                                         << once << "committed:\n"
+                                                         << committed;
+        // The first kill point that fails ends the sweep: the state it
+        // leaves spoils the rest.
+        if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != failedBefore)
+            break;
+    }
+    EXPECT_TRUE(finished);
+}
+
 }  // namespace
 
 namespace {
@@ -1565,6 +1675,27 @@ TEST_F(PackageRun, ARunFailingAfterItStartedWardenRunsTheOldWardenAgain) {
     EXPECT_GT(readlink(link.c_str(), exe, sizeof exe - 1), 0);
     EXPECT_EQ(std::string(exe), r.Dest() + "/warden");  // not "... (deleted)"
     EndProgram(r.Dest() + "/zuvo");
+}
+
+// Warden stopping as it starts (here a folder holds its class's socket
+// name, so it cannot serve its class): the installation fails, tells
+// Warden's exit code and its reason from the event log, and is rolled back.
+TEST_F(PackageRun, AWardenThatStopsAsItStartsFailsTheInstallationAndSaysWhy) {
+    PackageRoot r;
+    ASSERT_TRUE(r.Ok());
+    const std::string services = zuvo::services::ProgramServicesFolder(true);
+    ASSERT_FALSE(services.empty());
+    const std::string taken = services + "/com-F4F730A7-8BAD-4368-A446-C20B58270834.sock";
+    ASSERT_EQ(mkdir(taken.c_str(), 0700), 0);
+    const std::string before = r.State();
+    const ChildResult run = r.Install();
+    EXPECT_EQ(run.exitCode, 8) << run.output;
+    EXPECT_NE(run.output.find("Warden stopped as it started (exit code 1066, its own code 0x"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("Class not registered"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("the run was rolled back"), std::string::npos) << run.output;
+    EXPECT_EQ(r.State(), before);
+    rmdir(taken.c_str());
 }
 
 std::string HexOf(const std::string& bytes) {
@@ -1637,6 +1768,81 @@ TEST_F(PackageRun, ARollBackOfAJournalNamingItsFolderTwiceEnds) {
         const ChildResult rolled = r.Setup({"/S", "/R", kDestinationSwitch});
         EXPECT_EQ(rolled.exitCode, 0) << rolled.output;
         EXPECT_FALSE(fsys::exists(r.Dest()));
+    }
+}
+
+// The user's settings key holds values the run changed and values others
+// wrote: a roll-back puts back each value its run changed (journaled before
+// the change, and as the run left it), but only while it still holds what
+// the run left; what others wrote since stays, and a key the run made goes
+// only when nothing else is in it.
+TEST_F(PackageRun, ARollBackPutsBackOnlyTheValuesItsRunChangedAndKeepsWhatOthersWroteSince) {
+    PackageRoot r;
+    ASSERT_TRUE(r.Ok());
+    const std::u16string app = u"Software\\Telvora\\Zuvo";
+    auto text = [](const std::u16string& s) { return HexOf(Utf16Bytes(s + u'\0')); };
+    // A record of the value "V" of `key`: its content ("" for none).
+    auto record = [&](const char* kind, const std::u16string& key, const std::u16string& content) {
+        return std::string(kind) + " U " + HexOf(Utf16Bytes(key)) + " " + HexOf(Utf16Bytes(u"V")) + " " +
+               (content.empty() ? std::string("0 0 -") : "1 1 " + text(content)) + "\n";
+    };
+    auto value = [](const std::u16string& key) { return ToUtf8(GetString(HKEY_CURRENT_USER, key.c_str(), u"V")); };
+    const struct {
+        const char* what;
+        const char16_t* before;  // the value before the run ("" none)
+        bool leftRecord;         // the run's change ended (else it was killed during it)
+        const char16_t* now;     // the value at the roll-back ("" none)
+        const char* after;       // the value the roll-back leaves
+    } rows[] = {
+        {"changed by the run alone", u"old", true, u"new", "old"},
+        {"made by the run alone", u"", true, u"new", "(no value)"},
+        {"changed by the run, then by another", u"old", true, u"another's", "another's"},
+        {"made by the run, then removed by another", u"", true, u"", "(no value)"},
+        {"changed by a run killed during the change", u"old", false, u"new", "old"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(SetRegistryString(HKEY_CURRENT_USER, (app + u"\\Login").c_str(), u"User", u"the desktop's"));
+        std::string journal = record("value", app, row.before);
+        if (row.leftRecord) journal += record("left", app, u"new");
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, app.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegDeleteValueW(key, u"V");
+        RegCloseKey(key);
+        if (*row.now) {
+            ASSERT_TRUE(SetRegistryString(HKEY_CURRENT_USER, app.c_str(), u"V", row.now));
+        }
+        fsys::create_directories(r.Dest());
+        WriteText(r.Dest() + "/Setup.journal", journal, 0600);
+        const ChildResult rolled = r.Setup({"/S", "/R", kDestinationSwitch});
+        EXPECT_EQ(rolled.exitCode, 0) << rolled.output;
+        EXPECT_EQ(value(app), row.after);
+        EXPECT_EQ(GetString(HKEY_CURRENT_USER, (app + u"\\Login").c_str(), u"User"), u"the desktop's");
+    }
+    // The keys the run made for its value: gone again when only the run's
+    // value was in them, kept (without the run's value) when another wrote
+    // one too.
+    const std::u16string vendor = u"Software\\Telvora";
+    for (const bool others : {false, true}) {
+        SCOPED_TRACE(others ? "another's value in the key the run made" : "only the run's value in its key");
+        zuvo::registry::DeleteKeyTree(HKEY_CURRENT_USER, vendor.c_str());
+        ASSERT_TRUE(SetRegistryString(HKEY_CURRENT_USER, app.c_str(), u"V", u"new"));
+        if (others) {
+            ASSERT_TRUE(SetRegistryString(HKEY_CURRENT_USER, app.c_str(), u"Other", u"another's"));
+        }
+        fsys::create_directories(r.Dest());
+        WriteText(r.Dest() + "/Setup.journal",
+                  "keymade U " + HexOf(Utf16Bytes(vendor)) + "\nkeymade U " + HexOf(Utf16Bytes(app)) + "\n" +
+                      record("value", app, u"") + record("left", app, u"new"),
+                  0600);
+        const ChildResult rolled = r.Setup({"/S", "/R", kDestinationSwitch});
+        EXPECT_EQ(rolled.exitCode, 0) << rolled.output;
+        EXPECT_EQ(value(app), others ? "(no value)" : "(no key)");
+        EXPECT_EQ(ToUtf8(GetString(HKEY_CURRENT_USER, vendor.c_str(), u"V")), others ? "(no value)" : "(no key)");
+        if (others) {
+            EXPECT_EQ(GetString(HKEY_CURRENT_USER, app.c_str(), u"Other"), u"another's");
+        }
     }
 }
 

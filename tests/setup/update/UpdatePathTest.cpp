@@ -203,8 +203,8 @@ TEST(UpdatePath, TheOfferedOneFileProgramStartedAsTheDesktopStartsItUpgradesTheI
     EXPECT_EQ(st.st_mode & 07777, 0750u);
 
     // Started there as the desktop starts it, by the machine's owner; its
-    // wizard's log goes to the folder it starts in, the package's steps
-    // run in real product time.
+    // wizard logs in the program's own folder, which goes with it, and the
+    // package's steps run in real product time.
     setenv("ZUVO_TIME_SCALE", "1", 1);
     setenv("ZUVO_UI_BACKEND", "headless", 1);
     const std::u16string file = zuvo::text::FromUtf8(path);
@@ -221,14 +221,12 @@ TEST(UpdatePath, TheOfferedOneFileProgramStartedAsTheDesktopStartsItUpgradesTheI
     DWORD code = 99;
     EXPECT_TRUE(GetExitCodeProcess(info.hProcess, &code));
     CloseHandle(info.hProcess);
-    std::string log;
-    const std::string bytes = FileText(work + "/SetupWizard.txt");
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) log.push_back(bytes[i]);  // its UTF-16 as ASCII
-    EXPECT_EQ(code, 0u) << log;
+    EXPECT_EQ(code, 0u);
+    // Nothing is left in the folder the program was started in.
+    EXPECT_FALSE(fsys::exists(work + "/SetupWizard.txt"));
     // "/G" reached the wizard, which wrote "Got Better" 1 for the desktop it
     // started from the installation; that desktop shows its message once
     // and clears the value.
-    EXPECT_NE(log.find("Show got better message:   [1]"), std::string::npos) << log;
     const long long gotBetter = AppDword(HKEY_CURRENT_USER, u"Got Better");
     EXPECT_TRUE(gotBetter == 1 || (gotBetter == 0 && RunsProgramOf(destination))) << gotBetter;
     EXPECT_EQ(AppDword(HKEY_LOCAL_MACHINE, u"ZuvoVersion"), 3930);

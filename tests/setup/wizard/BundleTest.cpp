@@ -6,6 +6,7 @@
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -154,6 +155,38 @@ TEST(OneFileSetup, BadBundlesExitSixAndLeaveNothingBehind) {
     }
 }
 
+// Asked for its usage, the wizard and the one-file program (which passes
+// its arguments to the wizard) print it and exit 0 at once: no machine
+// root is made (none is set: the default one would be), no log is written,
+// no page waits for a display.
+TEST(OneFileSetup, HelpPrintsTheUsageAndTouchesNothing) {
+    const std::string work = std::filesystem::temp_directory_path() / ("zuvo-setup-help-" + std::to_string(getpid()));
+    std::filesystem::create_directories(work + "/run");
+    std::filesystem::create_directories(work + "/tmp");
+    const std::vector<std::string> env{"ZUVO_ROOT=", "XDG_STATE_HOME=" + work + "/state", "HOME=" + work,
+                                       "DISPLAY=", "TMPDIR=" + work + "/tmp"};
+    const struct {
+        const char* program;
+        const char* argument;
+        const char* usage;
+    } rows[] = {
+        {ZUVO_BUILD_BIN "/SetupWizard", "--help", "usage: SetupWizard [switches]"},
+        {ZUVO_BUILD_BIN "/SetupWizard", "-h", "usage: SetupWizard [switches]"},
+        {ZUVO_BUILD_BIN "/ZuvoSetup.exe", "--help", "usage: ZuvoSetup.exe [switches]"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.program) + " " + row.argument);
+        const WizardRun run = zuvo::test::wizard::RunChild({row.program, row.argument}, env, work + "/run", 120);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find(row.usage), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("Exit codes: 0 installed"), std::string::npos) << run.output;
+        EXPECT_FALSE(std::filesystem::exists(work + "/state")) << "a default machine root was made";
+        EXPECT_TRUE(std::filesystem::is_empty(work + "/run")) << "something was left in the current folder";
+        EXPECT_TRUE(std::filesystem::is_empty(work + "/tmp"));
+    }
+    std::filesystem::remove_all(work);
+}
+
 TEST(OneFileSetup, TheBuildsBundleInstallsUnderItsOwnNameAndRemovesItsFolder) {
     std::string root;
     {
@@ -171,8 +204,9 @@ TEST(OneFileSetup, TheBuildsBundleInstallsUnderItsOwnNameAndRemovesItsFolder) {
         EXPECT_EQ(AppValue(true, u"Channel ID"), "12");
         EXPECT_TRUE(std::filesystem::exists(world.Destination() + "/libUtils.so"));
         EXPECT_TRUE(std::filesystem::is_empty(temp));
-        // The wizard's log stays where the program ran.
-        EXPECT_TRUE(zuvo::test::wizard::LogHas(world.Log(), "Silent installation:       [1]"));
+        // The wizard ran in the program's own folder, where it logged: the
+        // folder the program was run in gets nothing.
+        EXPECT_FALSE(std::filesystem::exists(world.Work() + "/SetupWizard.txt"));
     }
     // The product the installation started (Warden, the desktop program)
     // ends with the test's world.

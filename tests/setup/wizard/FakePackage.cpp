@@ -12,7 +12,9 @@
 // ZUVO_FAKE_PACKAGE_UTILS names a host file copied in as "libUtils.so"
 // first; ZUVO_FAKE_PACKAGE_FILES host files (separated by ':') copied in
 // under their own names, as they are (a program stays one);
-// ZUVO_FAKE_PACKAGE_RECORD a file each run appends its arguments to.
+// ZUVO_FAKE_PACKAGE_RECORD a file each run appends its arguments to;
+// ZUVO_FAKE_PACKAGE_JOURNAL set makes it keep a journal and a staged file
+// ("*.zuvo-new") in the destination while it runs, as the real package does.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +53,11 @@ int main(int argc, char** argv) {
     std::string how = mode ? mode : "1 0 0";
     if (how == "stall") {
         for (;;) Sleep(60000);
+    }
+    const bool journal = std::getenv("ZUVO_FAKE_PACKAGE_JOURNAL") != nullptr;
+    if (journal) {
+        std::ofstream(destination + "/Setup.journal") << "new 00\n";
+        std::ofstream(destination + "/staged.zuvo-new") << "staged\n";
     }
     if (const char* utils = std::getenv("ZUVO_FAKE_PACKAGE_UTILS")) {
         std::ifstream in(utils, std::ios::binary);
@@ -94,6 +101,11 @@ int main(int argc, char** argv) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         while (!std::filesystem::exists(holdUntil) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (journal) {
+        std::ofstream(destination + "/Setup.journal", std::ios::app) << "commit\n";
+        std::remove((destination + "/staged.zuvo-new").c_str());
+        std::remove((destination + "/Setup.journal").c_str());
     }
     if (code != 0) {
         for (const auto& f : written) std::remove(f.c_str());

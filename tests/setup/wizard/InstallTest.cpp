@@ -288,6 +288,13 @@ TEST_F(WizardRunFailures, AFailedRunLeavesTheRegistryAndTheDestinationAsTheyWere
             const auto log = world.Log();
             EXPECT_EQ(run.exitCode, c.exitCode) << run.output << Joined(log);
             EXPECT_TRUE(LogHas(log, c.logLine)) << Joined(log);
+            // The terminal's failure line ends with the cause, not with a
+            // hit sent or a value put back after it.
+            const size_t told = run.output.find("SetupWizard: ");
+            const std::string line = told == std::string::npos
+                                         ? std::string()
+                                         : run.output.substr(told, run.output.find('\n', told) - told);
+            EXPECT_NE(line.find(c.logLine), std::string::npos) << run.output;
             EXPECT_EQ(RegistryListing(), registry);
             EXPECT_EQ(Listing(world.Destination()), files);
             if (c.kind == FailureKind::FullDrive) {

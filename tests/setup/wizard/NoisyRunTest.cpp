@@ -51,6 +51,10 @@ TEST(WizardNoisyRun, DISABLED_Body) {
         // The first file, written the moment the package started, is there too.
         EXPECT_TRUE(has("Extracting libUtils.so"));
         for (int i = 1; i <= 10; ++i) EXPECT_TRUE(has("Extracting file" + std::to_string(i) + ".txt")) << i;
+        // The package's own journal and the files it stages are no files
+        // of the product: never told.
+        for (const std::string& t : texts)
+            EXPECT_TRUE(t.find("Setup.journal") == std::string::npos && t.find(".zuvo-") == std::string::npos) << t;
     } else {
         EXPECT_EQ(done[0].wParam, 0u);
         EXPECT_EQ(setupwizard::GetResultCode(), 6);
@@ -89,6 +93,7 @@ TEST(WizardNoisyRun, StatusTextsNameTheFilesAndASilentPackageIsEndedAndRolledBac
         env.push_back(std::string("ZUVO_FAKE_PACKAGE=") + c.package);
         env.push_back("ZUVO_FAKE_PACKAGE_UTILS=" ZUVO_BUILD_BIN "/libUtils.so");
         env.push_back("ZUVO_FAKE_PACKAGE_RECORD=" + record);
+        env.push_back("ZUVO_FAKE_PACKAGE_JOURNAL=1");
         // This binary finds its libraries beside itself: in the build's bin/.
         env.push_back("LD_LIBRARY_PATH=" ZUVO_BUILD_BIN);
         const WizardRun run = zuvo::test::wizard::RunChild(
