@@ -1156,8 +1156,14 @@ private:
     // The owner is on the screen again: its shown boxes are named its own
     // anew, before the owner is activated, so that they come up with it.
     void OwnerMapped(HWND owner) {
-        for (auto& [hwnd, o] : m_windows)
-            if (o.owner == owner && o.mapped && !o.overrideRedirect) NameOwner(o, true);
+        for (auto& [hwnd, o] : m_windows) {
+            if (o.owner != owner || !o.mapped || o.overrideRedirect) continue;
+            NameOwner(o, true);
+            // The owned window that has the focus (a box that disables its
+            // owner, which keeps the activation) is asked for again, so that
+            // the window manager raises it over the owner that came back.
+            if (hwnd == m_xActive || hwnd == m_pendingActive) RequestActive(o);
+        }
     }
 
     // The window's layered alpha, under an animation's while one runs.
