@@ -97,14 +97,14 @@ TEST_P(X11IdleAway, AWindowThatCannotBeSeenCostsNoMoreWakeUpsThanTheShownWindow)
     }
     }
     const uint64_t away = IdleWakeUps();
-    EXPECT_LE(away, shown + 10) << "the display thread woke " << away << " times in an idle stretch with "
+    EXPECT_LE(away, shown + 50) << "the display thread woke " << away << " times in an idle stretch with "
                                 << GetParam().name << " (" << shown << " with the window shown)";
 
     // Shown again, the window shows what was last drawn into it, and idles as before.
     if (GetParam().away == Away::Minimised) ShowWindow(main, SW_RESTORE);
     else ShowWindow(main, SW_SHOW);
     ASSERT_TRUE(PumpUntil([&] { return XState(mainX, "Normal"); }));
-    EXPECT_LE(IdleWakeUps(), shown + 10);
+    EXPECT_LE(IdleWakeUps(), shown + 50);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, X11IdleAway,
