@@ -19,6 +19,13 @@
 //   message to that window (BM_Baseline_PostToFreeThread). Reported as
 //   manual time per click, with the 95th percentile of the run as a counter.
 //
+// - an idle stretch of 50 ms after one drawing into a window that cannot be
+//   seen, hidden (BM_IdleWithTheWindowHidden) or minimised
+//   (BM_IdleWithTheWindowMinimised), against the same with the window shown
+//   (BM_Baseline_IdleWithTheWindowShown), whose drawing is pushed (goal: no
+//   more CPU of the process, and no more wake-ups of the display thread, than
+//   the shown window's stretch).
+//
 //   scripts/with-display build/bin/bench_ui_x11 --benchmark_repetitions=10
 //       --benchmark_enable_random_interleaving=true   (one line)
 #include <X11/Xlib.h>
@@ -195,6 +202,50 @@ void BM_RepaintOneChildAndPush(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RepaintOneChildAndPush)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// ---- An idle stretch with a window that cannot be seen ----------------------
+
+// A small window drawn into once per stretch and then left alone for 50 ms,
+// as the program's windows are updated now and then while nothing else
+// happens: shown (the baseline: the drawing is pushed once), or hidden or
+// minimised (nothing to push until it is shown again). Each reports the
+// display thread's wake-ups per stretch; the goal is that a window that
+// cannot be seen costs the process no more than the shown one.
+enum class IdleWindow { Shown, Hidden, Minimised };
+
+void IdleStretches(benchmark::State& state, IdleWindow how) {
+    if (!NeedsDisplay(state)) return;
+    HWND w = CreateWindowExW(0, BenchX11Class(), u"Idle", WS_OVERLAPPEDWINDOW, 820, 20, 180, 120, nullptr, nullptr,
+                             nullptr, nullptr);
+    ShowWindow(w, SW_SHOWNOACTIVATE);
+    UpdateWindow(w);
+    for (int i = 0; i < 500 && !zuvo::ui::x11::PushNow(w); ++i) Sleep(10);
+    if (how == IdleWindow::Hidden) ShowWindow(w, SW_HIDE);
+    if (how == IdleWindow::Minimised) ShowWindow(w, SW_SHOWMINNOACTIVE);
+    zuvo::ui::x11::Sync();
+    Sleep(200);  // the window manager's answers come in before the count
+    const uint64_t wakeUps = zuvo::ui::x11::WakeUps();
+    for (auto _ : state) {
+        HDC dc = GetDC(w);
+        RECT r{0, 0, 40, 40};
+        FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        ReleaseDC(w, dc);
+        Sleep(50);
+    }
+    state.counters["wakeups_per_stretch"] = benchmark::Counter(static_cast<double>(zuvo::ui::x11::WakeUps() - wakeUps) /
+                                                               state.iterations());
+    DestroyWindow(w);
+    zuvo::ui::x11::Sync();
+}
+
+void BM_IdleWithTheWindowHidden(benchmark::State& state) { IdleStretches(state, IdleWindow::Hidden); }
+BENCHMARK(BM_IdleWithTheWindowHidden)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_IdleWithTheWindowMinimised(benchmark::State& state) { IdleStretches(state, IdleWindow::Minimised); }
+BENCHMARK(BM_IdleWithTheWindowMinimised)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_Baseline_IdleWithTheWindowShown(benchmark::State& state) { IdleStretches(state, IdleWindow::Shown); }
+BENCHMARK(BM_Baseline_IdleWithTheWindowShown)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // ---- A click while another GUI thread is busy --------------------------------
 

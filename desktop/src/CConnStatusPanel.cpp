@@ -454,6 +454,7 @@ void CConnStatusPanel::ShowContextMenu(CPoint point, CWnd* owner) {
     if (!menu.Attach(NResMan::LoadResMenu(CONTEXT_MENU_ID))) return;
     CMenu* popup = menu.GetSubMenu(0);
     if (popup && PrepareContextMenu(popup)) {
+        NGuiGlobals::DropStraySeparators(popup);
         NGuiGlobals::p_gContextMenuOwner = m_pOwner;
         m_bMenuOpen = true;
         POINT at{};

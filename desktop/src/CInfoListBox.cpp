@@ -216,6 +216,7 @@ void CInfoListBox::OnContextMenu(CWnd* wnd, CPoint point) {
     Invalidate();
     if (popup) {
         PrepareContextMenu(popup);
+        NGuiGlobals::DropStraySeparators(popup);
         POINT at = point;
         if (point.x == -1 && point.y == -1) ::GetCursorPos(&at);
         NGuiGlobals::p_gContextMenuOwner = this;

@@ -47,6 +47,9 @@ GUI_API CString ShowHyphen(const WCHAR* text);
 GUI_API CString GetCutText(const WCHAR* text, int maxChars, CDC* dc, int maxWidth, bool ellipsis);
 // Enables the item with that command, or greys it.
 GUI_API void EnableMenu(CMenu* menu, UINT commandId, bool enable);
+// After items were deleted from a menu: the separators left at either end,
+// and every separator that follows another, go too.
+GUI_API void DropStraySeparators(CMenu* menu);
 // A gradient over the rectangle from `from` to `to`, left to right when
 // horizontal, else top to bottom.
 GUI_API void GradDraw(CDC* dc, const CRect& rect, COLORREF from, COLORREF to, bool horizontal);

@@ -115,7 +115,10 @@ void CODButton::Flip() { Check(!IsChecked()); }
 bool CODButton::IsChecked() const { return m_Checked != 0; }
 
 BOOL CODButton::PreTranslateMessage(MSG* msg) {
-    if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && msg->hwnd == m_hWnd) {
+    // Enter on a push button presses it. A check box or a radio button has
+    // no command of its own: there Enter goes the dialog's way, to its
+    // default button.
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && msg->hwnd == m_hWnd && m_Kind == KIND_PUSH) {
         if (CWnd* parent = GetParent()) parent->PostMessage(WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID()), 0);
         return TRUE;
     }

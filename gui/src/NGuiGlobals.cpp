@@ -134,6 +134,19 @@ void EnableMenu(CMenu* menu, UINT commandId, bool enable) {
     menu->EnableMenuItem(commandId, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
 }
 
+void DropStraySeparators(CMenu* menu) {
+    if (!menu) return;
+    const auto separator = [menu](UINT at) { return (menu->GetMenuState(at, MF_BYPOSITION) & MF_SEPARATOR) != 0; };
+    // From the end, so that the positions not yet looked at stay put.
+    for (UINT at = menu->GetMenuItemCount(); at-- > 0;) {
+        if (!separator(at)) continue;
+        const UINT count = menu->GetMenuItemCount();
+        if (at + 1 == count || separator(at + 1)) menu->DeleteMenu(at, MF_BYPOSITION);
+    }
+    // Runs are one separator now: one may be left at the top.
+    if (menu->GetMenuItemCount() > 0 && separator(0)) menu->DeleteMenu(0, MF_BYPOSITION);
+}
+
 void GradDraw(CDC* dc, const CRect& rect, COLORREF from, COLORREF to, bool horizontal) {
     if (!dc) return;
     TRIVERTEX v[2] = {{rect.left, rect.top, VertexComponent(GetRValue(from)), VertexComponent(GetGValue(from)),

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -19,6 +20,7 @@
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowMessages.h"
+#include "platform/ui/afx/CMenu.h"
 #include "platform/ui/afx/CRect.h"
 #include "platform/ui/afx/CWnd.h"
 
@@ -53,6 +55,37 @@ TEST_F(GuiHelpers, HyphensEveryAmpersandIsDoubled) {
     EXPECT_EQ(NGuiGlobals::ShowHyphen(u"Tom & Jerry").Str(), u"Tom && Jerry");
     EXPECT_EQ(NGuiGlobals::ShowHyphen(u"&&").Str(), u"&&&&");
     EXPECT_EQ(NGuiGlobals::ShowHyphen(nullptr).Str(), u"");
+}
+
+// A menu written as its items ("-" a separator, else the item's id) keeps,
+// after the stray separators are dropped, the layout given.
+TEST_F(GuiHelpers, StraySeparatorsGoFromTheEndsAndRunsOfAMenu) {
+    const struct {
+        const char* items;
+        const char* kept;
+    } cases[] = {
+        {"1 - 2 - 3", "1 - 2 - 3"},     {"1 - - 3", "1 - 3"}, {"- 1 2", "1 2"}, {"1 2 -", "1 2"},
+        {"- - 1 - - - 2 - -", "1 - 2"}, {"- - -", ""},        {"", ""},         {"1", "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.items);
+        CMenu menu;
+        ASSERT_TRUE(menu.CreatePopupMenu());
+        std::istringstream in(c.items);
+        for (std::string word; in >> word;) {
+            if (word == "-") menu.AppendMenu(MF_SEPARATOR, 0, nullptr);
+            else menu.AppendMenu(MF_STRING, static_cast<UINT_PTR>(std::stoi(word)), u"item");
+        }
+        NGuiGlobals::DropStraySeparators(&menu);
+        std::string kept;
+        for (UINT i = 0; i < menu.GetMenuItemCount(); ++i) {
+            if (!kept.empty()) kept += " ";
+            kept += (menu.GetMenuState(i, MF_BYPOSITION) & MF_SEPARATOR) ? std::string("-")
+                                                                         : std::to_string(menu.GetMenuItemID(i));
+        }
+        EXPECT_EQ(kept, c.kept);
+        menu.DestroyMenu();
+    }
 }
 
 // A memory DC with the static text font selected.

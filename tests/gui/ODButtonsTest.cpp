@@ -162,7 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ButtonCase{"checkClicked", kCheck, Action::Click, {0, 1, 1, 0, 1, 0}, 1, 0},
                       ButtonCase{"checkDraggedOut", kCheck, Action::DragOut, kStart, 0, 0},
                       ButtonCase{"checkSpace", kCheck, Action::Space, {0, 1, 1, 0, 1, 0}, 1, 0},
-                      ButtonCase{"checkReturn", kCheck, Action::Return, kStart, 0, 1},
+                      // Enter on a check box or a radio button is left to the dialog (its default button).
+                      ButtonCase{"checkReturn", kCheck, Action::Return, kStart, 0, 0},
+                      ButtonCase{"radioReturn", kRadioA2, Action::Return, kStart, 0, 0},
                       ButtonCase{"checkDoubleClickFlipsTwice", kCheck, Action::DoubleClick, kStart, 2, 0},
                       ButtonCase{"radioClickedUnchecksItsGroupOnly", kRadioA2, Action::Click, {0, 0, 0, 1, 1, 0}, 1, 0},
                       ButtonCase{"radioSpace", kRadioA2, Action::Space, {0, 0, 0, 1, 1, 0}, 1, 0},

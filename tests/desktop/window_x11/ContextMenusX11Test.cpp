@@ -69,6 +69,17 @@ CRefCountPtr<SGuiAPInfo> Spot(const char* name, float signal, unsigned char macT
 
 bool Has(const std::vector<UINT>& items, UINT id) { return std::find(items.begin(), items.end(), id) != items.end(); }
 
+// Where a menu's items show a separator at an end or two together (as
+// positions; empty when none do). A separator's id is 0.
+std::string StraySeparators(const std::vector<UINT>& items) {
+    std::string where;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i] != 0) continue;
+        if (i == 0 || i + 1 == items.size() || items[i + 1] == 0) where += " " + std::to_string(i);
+    }
+    return where;
+}
+
 class ContextMenus : public zuvo::test::MainWindowOnX11 {
 protected:
     void TearDown() override {
@@ -173,6 +184,29 @@ TEST_F(ContextMenus, ARightClickOnASpotsRowOpensTheSpotsMenu) {
     // Not connected, available: connect, no disconnect.
     EXPECT_TRUE(Has(menus[0], CSpotsListBox::CMD_CONNECT));
     EXPECT_FALSE(Has(menus[0], CSpotsListBox::CMD_DISCONNECT));
+}
+
+// The spots menu of a spot that is no login spot and cannot be forgotten
+// loses every item between its two separators and after the last: what is
+// left shows no separator at an end nor two together.
+TEST_F(ContextMenus, TheSpotsMenuWithoutItsLoginItemsShowsNoSeparatorAtAnEndOrTwoTogether) {
+    ShowWithSpots();
+    if (HasFatalFailure()) return;
+    const struct {
+        const char* row;
+        UINT kept;
+        const char* shot;
+    } cases[] = {{"Harbour Cafe", CSpotsListBox::CMD_CONNECT, "spots-row-menu-plain"},
+                 {"Station Hall", CSpotsListBox::CMD_DISCONNECT, "spots-row-menu-connected"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        const POINT at = SpotRow(c.row);
+        const auto menus = MenusFrom(
+            m_dlg->SpotsView().List().m_hWnd, [&] { return zuvo::test::ClickAt(at.x, at.y, "3"); }, c.shot);
+        ASSERT_EQ(menus.size(), 1u);
+        EXPECT_TRUE(Has(menus[0], c.kept));
+        EXPECT_EQ(StraySeparators(menus[0]), "") << "separators at these positions of " << menus[0].size();
+    }
 }
 
 TEST_F(ContextMenus, ARightClickOnTheStatusPanelOpensTheConnectedSpotsMenu) {

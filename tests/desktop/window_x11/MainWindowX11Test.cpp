@@ -247,6 +247,59 @@ TEST_F(MainWindowX11, TheServiceStoppedBoxStaysAboveTheWindowTheTrayBringsBack) 
     EXPECT_TRUE(boxAbove) << "the box lies under the window: " << stacking;
 }
 
+// The tray's open while the box that says the service stopped is up: the
+// window comes back disabled under the box, so the box takes the keyboard,
+// as the system hands a disabled window's activation to its modal box, and
+// a real Enter answers it.
+TEST_F(MainWindowX11, TheTraysOpenUnderTheServiceStoppedBoxLeavesTheKeysWithTheBox) {
+    ASSERT_TRUE(CreateMainWindow());
+    ShowMainWindow();
+    const HWND main = m_dlg->m_hWnd;
+    ASSERT_NE(PlacedXWindow(main), 0u);
+    m_dlg->ShowWindow(SW_HIDE);  // the close button's way to the tray
+    ASSERT_TRUE(PumpUntil([&] {
+        return zuvo::test::RunProgram({"xwininfo", "-id", Hex(zuvo::ui::x11::XWindowOf(main))})
+                   .output.find("IsUnMapped") != std::string::npos;
+    }));
+    std::atomic<HWND> box{nullptr};
+    std::atomic<bool> boxPlaced{false}, mainBack{false}, boxHasKeys{false}, answeredByEnter{false};
+    std::string where;
+    std::thread user([&] {
+        PollUntil(
+            [&] {
+                HWND found = nullptr;
+                for (HWND w = ::GetTopWindow(nullptr); w && !found; w = ::GetWindow(w, GW_HWNDNEXT))
+                    if (::GetWindow(w, GW_OWNER) == main && ::IsWindowVisible(w)) found = w;
+                box = found;
+                return found != nullptr;
+            },
+            30000);
+        const uint64_t boxX = box ? PlacedXWindow(box, false) : 0;
+        boxPlaced = boxX != 0;
+        if (boxPlaced) {
+            ::PostMessageW(main, CMainDlg::WM_NOTICE_RESULT, 0, 4);  // the tray's "open"
+            mainBack = PollUntil([&] { return ::IsWindowVisible(main) != FALSE; }) && PlacedXWindow(main, false) != 0;
+            boxHasKeys = mainBack &&
+                         PollUntil([&] { return ::GetForegroundWindow() == box && ActiveXWindow() == boxX; });
+            where = "foreground " + Hex(reinterpret_cast<uintptr_t>(::GetForegroundWindow())) + " (box " +
+                    Hex(reinterpret_cast<uintptr_t>(box.load())) + ", main " + Hex(reinterpret_cast<uintptr_t>(main)) +
+                    "), X active " + Hex(ActiveXWindow()) + " (box " + Hex(boxX) + ")";
+            if (boxHasKeys) {
+                zuvo::test::RunProgram({"xdotool", "key", "Return"});
+                answeredByEnter = PollUntil([&] { return !::IsWindow(box); });
+            }
+        }
+        if (box && ::IsWindow(box)) ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    });
+    // Warden's keep-alive failed: the window says so in its box.
+    m_dlg->SendMessage(CMainDlg::WM_ENGINE_SESSION, 0, 0);
+    user.join();
+    ASSERT_TRUE(boxPlaced) << "no box on the screen";
+    ASSERT_TRUE(mainBack) << "the tray's open did not bring the window back";
+    EXPECT_TRUE(boxHasKeys) << "the box does not have the keyboard: " << where;
+    EXPECT_TRUE(answeredByEnter) << "Enter left the box open";
+}
+
 TEST_F(MainWindowX11, ARealClickOnTheCaptionBarExpandsTheHeaderAndTheScreenShowsTheDump) {
     // Logged out, as before the engine's first login result: the click
     // opens the default header.

@@ -251,7 +251,15 @@ bool CharToVk(char16_t ch, UINT* vk, bool* shift) {
     return false;
 }
 
+namespace {
+HWND EnabledOwnedPopup(HWND hwnd);
+}  // namespace
+
 void Activate(HWND hwnd, UINT how) {
+    // A window disabled under a modal box it owns hands the activation to
+    // the box, however it was asked for (brought back from the tray, shown,
+    // clicked): the disabled window takes no keys, so nothing would.
+    if (hwnd && how != WA_INACTIVE) hwnd = EnabledOwnedPopup(hwnd);
     ThreadUi& me = Me();
     HWND old = nullptr, prevFg = nullptr;
     DWORD prevThread = 0;

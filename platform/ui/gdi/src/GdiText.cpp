@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "GdiObjects.h"
 #include "platform/ui/FontCoverage.h"
@@ -27,7 +28,11 @@ namespace {
 // so a host with more of the family installed draws the same pixels.
 // Characters that family lacks (Chinese, Japanese, Korean, emoji: common in
 // network names) fall back to named font files, and to no other font the
-// same folders may hold. The colour emoji face has bitmaps of one large size
+// same folders may hold. What the shaper finds to be an emoji sequence (it
+// asks for the family "emoji") is drawn from the colour emoji face first, so
+// that a sequence whose first character the text face has too (a keycap's
+// digit, a heart asked for as emoji) is drawn whole from one face, not as the
+// text face's character beside an empty key cap. The colour emoji face has bitmaps of one large size
 // only: a face without outlines is scaled to the size asked for, or an
 // emoji sequence (joined, a flag) would draw at the bitmaps' own size.
 constexpr const char* kFontConfig = R"(<?xml version="1.0"?>
@@ -54,6 +59,14 @@ constexpr const char* kFontConfig = R"(<?xml version="1.0"?>
     </rejectfont>
   </selectfont>
   <match target="pattern">
+    <test name="family" compare="eq"><string>emoji</string></test>
+    <edit name="family" mode="assign_replace" binding="strong">
+      <string>Noto Color Emoji</string><string>DejaVu Sans</string>
+      <string>Noto Sans CJK SC</string><string>Noto Sans CJK JP</string><string>Noto Sans CJK KR</string>
+    </edit>
+  </match>
+  <match target="pattern">
+    <test name="family" qual="all" compare="not_eq"><string>Noto Color Emoji</string></test>
     <edit name="family" mode="assign_replace" binding="strong">
       <string>DejaVu Sans</string><string>Noto Color Emoji</string>
       <string>Noto Sans CJK SC</string><string>Noto Sans CJK JP</string><string>Noto Sans CJK KR</string>
@@ -110,6 +123,31 @@ std::string FaceName(const LOGFONTW& lf) {
     return n ? zuvo::text::ToUtf8(std::u16string_view(lf.lfFaceName, n)) : std::string("MS Shell Dlg");
 }
 
+// The colour emoji face, asked for by name for a keycap.
+constexpr const char* kEmojiFamily = "Noto Color Emoji";
+
+// The UTF-8 byte ranges of the keycaps of a text: a character (a digit, '#'
+// or '*') with the enclosing keycap mark (U+20E3), an emoji presentation
+// selector (U+FE0F) between them or not. The shaper takes a keycap without
+// the selector for text, and would draw its character from the text face
+// beside an empty key cap from the emoji face.
+std::vector<std::pair<guint, guint>> Keycaps(const std::u16string& text) {
+    std::vector<std::pair<guint, guint>> out;
+    // Bytes counted as the text is converted, whatever it holds.
+    auto bytesBefore = [&](size_t units) {
+        return static_cast<guint>(zuvo::text::ToUtf8(std::u16string_view(text).substr(0, units)).size());
+    };
+    for (size_t at = text.find(u'\u20E3'); at != std::u16string::npos; at = text.find(u'\u20E3', at + 1)) {
+        size_t base = at;
+        if (base > 0 && text[base - 1] == 0xFE0F) --base;
+        if (base == 0) continue;
+        const char16_t c = text[--base];
+        if ((c >= u'0' && c <= u'9') || c == u'#' || c == u'*')
+            out.emplace_back(bytesBefore(base), bytesBefore(at + 1));
+    }
+    return out;
+}
+
 PangoLayout* NewLayout(Font* font, const std::u16string& text) {
     PangoLayout* layout = pango_layout_new(TextContext());
     pango_layout_set_font_description(layout, font->description);
@@ -119,6 +157,12 @@ PangoLayout* NewLayout(Font* font, const std::u16string& text) {
     PangoAttrList* attrs = pango_attr_list_new();
     if (font->logFont.lfUnderline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
     if (font->logFont.lfStrikeOut) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
+    for (const auto& [from, to] : Keycaps(text)) {
+        PangoAttribute* face = pango_attr_family_new(kEmojiFamily);
+        face->start_index = from;
+        face->end_index = to;
+        pango_attr_list_insert(attrs, face);
+    }
     pango_layout_set_attributes(layout, attrs);
     pango_attr_list_unref(attrs);
     // Tab stops every eight average characters.

@@ -461,6 +461,8 @@ public:
             .value_or(0);
     }
 
+    uint64_t WakeUps() const { return m_wakeUps.load(std::memory_order_relaxed); }
+
     bool PushNow(HWND hwnd) {
         return Call<bool>([this, hwnd] {
                    auto it = m_windows.find(hwnd);
@@ -686,6 +688,7 @@ private:
             if (XEventsQueued(m_dpy, QueuedAlready) > 0) continue;
             pollfd fds[2] = {{xfd, POLLIN, 0}, {m_wake, POLLIN, 0}};
             poll(fds, 2, NextTimeout());
+            m_wakeUps.fetch_add(1, std::memory_order_relaxed);
             uint64_t n;
             while (read(m_wake, &n, sizeof n) > 0) {
             }
@@ -705,12 +708,17 @@ private:
         m_clipReads.clear();
     }
 
+    // Only what is due wakes the thread: a window that cannot be seen (hidden
+    // or iconic) keeps what was drawn until it is shown again, which pushes
+    // it whole, and an activation the window manager never answered is given
+    // up once its wait is over instead of being waited for again and again.
     int NextTimeout() {
         auto now = Clock::now();
         auto next = Clock::time_point::max();
         for (auto& [h, w] : m_windows)
-            if (w.dirty) next = std::min(next, w.lastPush + kPushGap);
+            if (w.dirty && w.mapped && !w.iconic) next = std::min(next, w.lastPush + kPushGap);
         for (auto& r : m_clipReads) next = std::min(next, r.deadline);
+        if (m_pendingActive && now >= m_pendingActiveUntil) m_pendingActive = nullptr;
         if (m_pendingActive) next = std::min(next, m_pendingActiveUntil);
         if (next == Clock::time_point::max()) return -1;
         if (next <= now) return 0;
@@ -1148,8 +1156,14 @@ private:
     // The owner is on the screen again: its shown boxes are named its own
     // anew, before the owner is activated, so that they come up with it.
     void OwnerMapped(HWND owner) {
-        for (auto& [hwnd, o] : m_windows)
-            if (o.owner == owner && o.mapped && !o.overrideRedirect) NameOwner(o, true);
+        for (auto& [hwnd, o] : m_windows) {
+            if (o.owner != owner || !o.mapped || o.overrideRedirect) continue;
+            NameOwner(o, true);
+            // The owned window that has the focus (a box that disables its
+            // owner, which keeps the activation) is asked for again, so that
+            // the window manager raises it over the owner that came back.
+            if (hwnd == m_xActive || hwnd == m_pendingActive) RequestActive(o);
+        }
     }
 
     // The window's layered alpha, under an animation's while one runs.
@@ -1604,6 +1618,7 @@ private:
     XIMStyle m_imStyle = 0;
     std::set<unsigned> m_textKeys;   // keys down that typed text without a virtual key
     HWND m_pendingActive = nullptr;  // asked to be activated, not yet done
+    std::atomic<uint64_t> m_wakeUps{0};
     Clock::time_point m_pendingActiveUntil{};
     HCURSOR m_cursor = nullptr;
     std::map<unsigned, Cursor> m_cursors;
@@ -1657,6 +1672,8 @@ uint64_t XWindowOf(HWND hwnd) { return Active() ? g_instance->XWindowOf(hwnd) : 
 bool Sync(unsigned timeoutMs) { return Active() && g_instance->SyncAll(timeoutMs); }
 
 bool PushNow(HWND hwnd) { return Active() && g_instance->PushNow(hwnd); }
+
+uint64_t WakeUps() { return g_instance ? g_instance->WakeUps() : 0; }
 
 namespace {
 // A program that links the display picks it as it loads.

@@ -144,3 +144,54 @@ TEST_F(InputSeamTest, DisplayActivatingADisabledOwnerActivatesItsEnabledPopup) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window disabled under a popup it owns (a modal box) hands any
+// activation asked for it to the popup, as the display's does: the
+// disabled window takes no keys, so the keyboard would reach nothing.
+TEST_F(InputSeamTest, ActivatingAWindowDisabledUnderItsPopupActivatesThePopup) {
+    const struct {
+        const char* way;
+        std::function<void(HWND)> activate;
+    } ways[] = {
+        {"SetForegroundWindow", [](HWND h) { SetForegroundWindow(h); }},
+        {"SetActiveWindow", [](HWND h) { SetActiveWindow(h); }},
+        {"shown again from hidden",
+         [](HWND h) {
+             ShowWindow(h, SW_HIDE);
+             ShowWindow(h, SW_SHOW);
+         }},
+        {"restored from minimised",
+         [](HWND h) {
+             ShowWindow(h, SW_MINIMIZE);
+             ShowWindow(h, SW_RESTORE);
+         }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        HWND owner = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200);
+        HWND popup = CreateWindowExW(0, kClass, u"box", WS_POPUP | WS_CAPTION | WS_VISIBLE, 50, 50, 150, 100, owner,
+                                     nullptr, nullptr, nullptr);
+        ASSERT_NE(popup, nullptr);
+        EnableWindow(owner, FALSE);
+        HWND other = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 400, 0, 200, 100);
+        SetForegroundWindow(other);
+        hlseam::DispatchPending();
+        ASSERT_EQ(GetForegroundWindow(), other);
+        w.activate(owner);
+        hlseam::DispatchPending();
+        EXPECT_EQ(GetForegroundWindow(), popup);
+        EXPECT_EQ(GetActiveWindow(), popup);
+        // Enabled again, it takes the activation itself.
+        EnableWindow(owner, TRUE);
+        SetForegroundWindow(owner);
+        hlseam::DispatchPending();
+        EXPECT_EQ(GetForegroundWindow(), owner);
+        DestroyWindow(popup);
+        DestroyWindow(owner);
+        DestroyWindow(other);
+    }
+}
+
+}  // namespace

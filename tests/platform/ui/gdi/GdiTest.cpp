@@ -1245,3 +1245,44 @@ TEST(GdiText, EmojiDrawAtTheSizeOfTheirLine) {
         DeleteObject(font);
     }
 }
+
+namespace {
+// The pixels of a text drawn alone in pure green that show the text's own
+// colour: a glyph of a text face shows it, a colour emoji never does.
+int TextColouredPixels(HDC dc, const std::u16string& text) {
+    constexpr int kWidth = 200, kHeight = 60;
+    RECT all{0, 0, kWidth, kHeight};
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(dc, &all, white);
+    DeleteObject(white);
+    SetTextColor(dc, RGB(0, 255, 0));
+    RECT r{4, 4, kWidth - 4, kHeight - 4};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_SINGLELINE | DT_NOPREFIX);
+    int n = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const COLORREF p = GetPixel(dc, x, y);
+            if (GetGValue(p) - std::max(GetRValue(p), GetBValue(p)) > 80) ++n;
+        }
+    return n;
+}
+}  // namespace
+
+// An emoji sequence whose first character a text face has too (a keycap's
+// digit, a heart asked for as emoji) is drawn whole from the emoji face,
+// not as the text face's character beside an empty key cap.
+TEST(GdiText, AnEmojiSequenceIsDrawnFromTheEmojiFaceWhole) {
+    Canvas c(200, 60);
+    SetBkMode(c.dc, TRANSPARENT);
+    HFONT font = CreateFontW(13, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Tahoma");
+    HGDIOBJ old = SelectObject(c.dc, font);
+    // The text face's own characters show the text's colour.
+    for (const char16_t* text : {u"1", u"#", u"\u2764"}) EXPECT_GT(TextColouredPixels(c.dc, text), 10);
+    const std::u16string sequences[] = {
+        u"1\uFE0F\u20E3", u"#\uFE0F\u20E3", u"*\uFE0F\u20E3",
+        u"0\u20E3",       u"\u2764\uFE0F",  u"\U0001F441\uFE0F\u200D\U0001F5E8\uFE0F",
+    };
+    for (const std::u16string& s : sequences) EXPECT_EQ(TextColouredPixels(c.dc, s), 0) << zuvo::text::ToUtf8(s);
+    SelectObject(c.dc, old);
+    DeleteObject(font);
+}

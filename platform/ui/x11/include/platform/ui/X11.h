@@ -32,4 +32,9 @@ bool Sync(unsigned timeoutMs = 5000);
 // For measurements; false when the window is not on the screen.
 bool PushNow(HWND hwnd);
 
+// How often the display thread has come out of its wait since the display
+// was opened: an idle display wakes only for what the server, the program or
+// a due push brings. For counting idle work.
+uint64_t WakeUps();
+
 }  // namespace zuvo::ui::x11
