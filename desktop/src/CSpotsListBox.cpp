@@ -714,6 +714,7 @@ void CSpotsListBox::OnLButtonDown(UINT flags, CPoint point) {
     const int row = RowAt(point);
     m_nHoverRow = row;
     m_nHotArea = HitTestRowArea(row, point);
+    m_ClickedKey = GetRowKey(row);
     if (row < 0) return;
     if (SCaptionListItem* caption = GetCaption(row)) {
         caption->m_Expanded = !caption->m_Expanded;
@@ -775,12 +776,11 @@ void CSpotsListBox::OnLButtonUp(UINT flags, CPoint point) {
 void CSpotsListBox::OnActivateItem() { ConnectToSpot(true); }
 
 void CSpotsListBox::OnDblClk() {
-    POINT cursor{};
-    ::GetCursorPos(&cursor);
-    ScreenToClient(&cursor);
-    const int row = RowAt(CPoint(cursor.x, cursor.y));
-    // A double click on a caption does nothing.
-    if (row < 0 || IsPosCaption(row)) return;
+    // The spot under the double click's first press, wherever its row is
+    // now; a double click on a caption or below the rows does nothing.
+    if (m_ClickedKey == 0) return;
+    const int row = FindRow(m_ClickedKey);
+    if (row < 0) return;
     m_nHoverRow = row;
     ConnectToSpot(false);
 }

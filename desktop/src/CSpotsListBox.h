@@ -205,6 +205,10 @@ private:
     bool m_bUseCategories = true;
     bool m_bSpotPageHover = false;
     bool m_bConnectHover = false;
+    // The record under the last press of the left button (0: a caption or
+    // no row). A double click is for it: a refresh between the double
+    // click's two presses may have put another row under the pointer.
+    LONG m_ClickedKey = 0;
     // The button held down: its row's key, its hot area and its picture.
     LONG m_PressedKey = 0;
     int m_nPressedArea = 0;
