@@ -6,9 +6,17 @@
 //   painted once by the same row drawing (goals at N = 500: at most 2 times
 //   for the fill, 1.5 times for the steady refresh; N = 5,000 shows the
 //   growth, without a goal).
+// - The engine's list of 10,000 access points to the painted spots list: the
+//   model rebuilt from the engine's records (each made a display record, the
+//   names kept once per group), the page's refresh and the list painted,
+//   starting from an empty model and page, against the plain owner-drawn
+//   list box emptied and filled with the same rows in their final order and
+//   painted once (goal: under two seconds, the list up within two seconds of
+//   the engine's list; the ratio to the plain list is shown beside it).
 // Run with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -24,6 +32,8 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/afx/CListBox.h"
+#include "zuvoeng/CApInfoExt.h"
+#include "zuvoeng/CApInfoExtVec.h"
 
 namespace {
 
@@ -204,10 +214,64 @@ void BM_Baseline_PlainListRefill(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The engine's list of n access points, one network each, of mixed
+// availability, display class and signal.
+zuvo::zuvoeng::CApInfoExtVec EngineList(int n) {
+    namespace ze = zuvo::zuvoeng;
+    std::vector<ze::CApInfoExt> records(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        ze::CApInfoExt& ap = records[static_cast<size_t>(i)];
+        char bssid[13];
+        std::snprintf(bssid, sizeof bssid, "0201%08x", static_cast<unsigned>(i));
+        ap.SetBssid(bssid);
+        ap.SetSsid("Net " + std::to_string(i));
+        ap.SetApInfo(static_cast<ze::EAP_INFO>(1 + i % 7));
+        ap.SetApType(static_cast<ze::EAP_TYPE_EXT>(1 + i % 3));
+        ap.SetNormalRssi(static_cast<float>((i * 37) % 100) / 10.0f);
+    }
+    zuvo::zuvoeng::CApInfoExtVec list;
+    list.SetApInfoExtVec(records);
+    return list;
+}
+
+void BM_EngineListToPaintedList(benchmark::State& state) {
+    Root();
+    const zuvo::zuvoeng::CApInfoExtVec list = EngineList(static_cast<int>(state.range(0)));
+    const zuvo::zuvoeng::CApInfoExtVec none;
+    CConductorDatabase& db = CConductorDatabase::GetInstance();
+    Page page;
+    for (auto _ : state) {
+        state.PauseTiming();
+        db.PrepareGuiAPInfoList(none);
+        page.Refresh();
+        state.ResumeTiming();
+        db.PrepareGuiAPInfoList(list);
+        page.Refresh();
+    }
+    db.PrepareGuiAPInfoList(none);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_Baseline_PlainListFromEngineList(benchmark::State& state) {
+    Root();
+    CConductorDatabase& db = CConductorDatabase::GetInstance();
+    db.PrepareGuiAPInfoList(EngineList(static_cast<int>(state.range(0))));
+    std::vector<CRefCountPtr<SGuiAPInfo>> spots;
+    db.GetGuiApInfoList(spots);
+    const std::vector<LONG> keys = ListedOrder(spots);
+    PlainPage page;
+    if (!page.ok) return state.SkipWithError("no list");
+    for (auto _ : state) page.Fill(keys);
+    db.PrepareGuiAPInfoList(zuvo::zuvoeng::CApInfoExtVec());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 BENCHMARK(BM_RefreshSpotsFirstFill)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_PlainListFill)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshSpotsSteady)->Arg(500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_PlainListRefill)->Arg(500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineListToPaintedList)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline_PlainListFromEngineList)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

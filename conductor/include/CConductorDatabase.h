@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <vector>
+#include <string>
 
 #include "CIPAddr.h"
 #include "CMacAddr.h"
@@ -179,8 +180,12 @@ public:
     // new access points get records, known ones are updated, aged and
     // vanished ones leave; then owners are asked for (at most once a
     // minute, never while logging in) and each network name is kept once
-    // per group (GuiApList.cpp).
-    void PrepareGuiAPInfoList(const zuvo::zuvoeng::CApInfoExtVec& list);
+    // per group (GuiApList.cpp). `joinedBssid` is the engine's text of the
+    // access point it is joined to (empty when none or not known): of a
+    // network joined through one of several access points, that one's
+    // record is the one listed, as the engine gives every access point of
+    // the network the connected state.
+    void PrepareGuiAPInfoList(const zuvo::zuvoeng::CApInfoExtVec& list, const std::string& joinedBssid = {});
     // Copies the owner data the community told into the records it knows.
     void UpdateCapGetApOwnerResults();
 
@@ -198,7 +203,8 @@ private:
     void RemoveAPByMac(const CMacAddr& bssid);
     void UpdateGuiAP(const zuvo::zuvoeng::CApInfoExt* engine, CRefCountPtr<SGuiAPInfo>& record);
     CRefCountPtr<SGuiAPInfo> GetNewGuiAP(const zuvo::zuvoeng::CApInfoExt* engine);
-    void UniqueGuiApContainer();
+    // `joined`: the joined access point's address as a number (0: none).
+    void UniqueGuiApContainer(UINT64 joined);
     void UpdateApOwners();
     void PrepareAndSendCapGetApOwners();
     void UpdateGuiUser(const CUsersDataLocationInfo* entry, CRefCountPtr<SGuiUserInfo>& record);

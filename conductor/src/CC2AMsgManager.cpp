@@ -192,8 +192,18 @@ void CC2AMsgManager::SetAPList(bool refreshStatus) {
     if (partner.GetConnectionMode(&mode)) SetConnectionMode(mode);
     // Asked outside the model's lock: the rebuild takes it itself.
     ze::CApInfoExtVec list;
-    if (CInsiderApiSingleton::GetInstance().GetApList(list))
-        CConductorDatabase::GetInstance().PrepareGuiAPInfoList(list);
+    CInsiderApiSingleton& insider = CInsiderApiSingleton::GetInstance();
+    if (!insider.GetApList(list)) return;
+    // The engine gives every access point of the joined network the
+    // connected state; which one is joined is asked only when one is.
+    std::string joined;
+    for (const ze::CApInfoExt& ap : list.GetApInfoExtVec()) {
+        if (ap.GetConnectionStatus() != ze::CONNECTION_STATUS_CONNECTED) continue;
+        ze::CApInfoExt current;
+        if (insider.GetConnectedAp(current)) joined = current.GetBssid();
+        break;
+    }
+    CConductorDatabase::GetInstance().PrepareGuiAPInfoList(list, joined);
 }
 
 void CC2AMsgManager::SetZuvoStatus(const ZuvoStatus& status) {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 #include <utility>
+#include <string>
 #include <vector>
 
 #include "CAppAPInfoUpdateItem.h"
@@ -200,7 +201,7 @@ void ApListSsidText(const CSsid& ssid, WCHAR (&text)[CSsid::BUFFER_SIZE + 1]) {
 
 }  // namespace
 
-void CConductorDatabase::PrepareGuiAPInfoList(const CApInfoExtVec& list) {
+void CConductorDatabase::PrepareGuiAPInfoList(const CApInfoExtVec& list, const std::string& joinedBssid) {
     // Records that leave the list are released after the lock (the desktop
     // may hang objects of its own on them).
     std::vector<CRefCountPtr<SGuiAPInfo>> leaving;
@@ -277,7 +278,7 @@ void CConductorDatabase::PrepareGuiAPInfoList(const CApInfoExtVec& list) {
     if (connected == 0) CAP_TRACE(LOG_LEVEL_TRACE, MSG_NO_CONNECTED_AP, "");
 
     UpdateApOwners();
-    UniqueGuiApContainer();
+    UniqueGuiApContainer(joinedBssid.empty() ? 0 : ApListMacKey(ApListBssid(joinedBssid)));
     leaving.insert(leaving.end(), std::make_move_iterator(m_apLeaving.begin()),
                    std::make_move_iterator(m_apLeaving.end()));
     m_apLeaving.clear();
@@ -359,7 +360,7 @@ void CConductorDatabase::UpdateGuiAP(const CApInfoExt* engine, CRefCountPtr<SGui
     }
 }
 
-void CConductorDatabase::UniqueGuiApContainer() {
+void CConductorDatabase::UniqueGuiApContainer(UINT64 joined) {
     CAutoLock hold(m_lock);
     // Network name and group (locked networks, availability 3, 4 or 6, and
     // the others) -> position of the record kept so far.
@@ -386,12 +387,27 @@ void CConductorDatabase::UniqueGuiApContainer() {
         const SGuiAPInfo& earlier = *m_apList[*keptAt];
         // The connected one always stays; else the better rank, then the
         // strictly stronger signal; on a full tie the one met first stays.
+        // Of two connected ones, the joined one.
         const int currentRank = ApListRank(*current);
         const int earlierRank = ApListRank(earlier);
-        const bool currentWins = currentConnected ||
-                                 (earlier.m_connectionState != AP_LIST_CONNECTED &&
-                                  (currentRank < earlierRank ||
-                                   (currentRank == earlierRank && earlier.m_normalRssi < current->m_normalRssi)));
+        const bool earlierConnected = earlier.m_connectionState == AP_LIST_CONNECTED;
+        bool currentWins = false;
+        if (currentConnected && earlierConnected) {
+            // The engine marks every access point of the joined network
+            // connected: the joined one stays, else (not known) the strictly
+            // stronger. Letting the later one win would swap the two records
+            // at every rebuild, as the loser comes back as a new record at
+            // the list's end, and the network's row would show each access
+            // point's signal in turn and move.
+            const bool currentJoined = joined != 0 && ApListMacKey(current->m_bssid) == joined;
+            const bool earlierJoined = joined != 0 && ApListMacKey(earlier.m_bssid) == joined;
+            currentWins = currentJoined != earlierJoined ? currentJoined : earlier.m_normalRssi < current->m_normalRssi;
+        } else {
+            currentWins = currentConnected ||
+                          (!earlierConnected &&
+                           (currentRank < earlierRank ||
+                            (currentRank == earlierRank && earlier.m_normalRssi < current->m_normalRssi)));
+        }
         if (currentWins) {
             drop[*keptAt] = 1;
             *keptAt = i;

@@ -380,6 +380,7 @@ void COptimizerView::RefreshSpots(bool force) {
         SetTrayState(CZuvoApp::TRAY_IDLE);
         ClearConnectedSpot();
     }
+    m_List.BeginRefresh();
     m_List.PurgeVanishedSpots(records);
     CSsid confirmName;
     const bool confirmOpen = CMainDlg::GetConfirmationSpotName(confirmName);
@@ -421,6 +422,7 @@ void COptimizerView::RefreshSpots(bool force) {
     UpdateAppState();
     m_StatusPanel.Refresh();
     RedrawChangedCaptions();
+    m_List.EndRefresh();
     UpdateGroupCounters(counts);
 }
 

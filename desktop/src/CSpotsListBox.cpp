@@ -295,10 +295,21 @@ bool CSpotsListBox::AddOrUpdateSpot(const CRefCountPtr<SGuiAPInfo>& ap) {
     if (at != m_Rows.end()) {
         SRow& row = *at->second;
         bool changed = false, samePictures = false;
+        // While the user holds the list the row keeps its place: its order
+        // keys stay those it was placed by (the row still draws the record's
+        // values), and a later refresh finds the change.
+        const SSpotOrderKeys heldOrder = m_bHoldOrder ? row.order : SSpotOrderKeys{};
+        const CSsid heldSsid = m_bHoldOrder ? row.ssid : CSsid{};
+        const unsigned heldRank = row.groupRank;
         {
             auto hold = CConductorDatabase::GetInstance().Hold();
             changed = !ReadOrderKeys(*ap, row) || ap->m_changed;
             samePictures = SamePictures(*ap, row);
+        }
+        if (m_bHoldOrder) {
+            row.order = heldOrder;
+            row.ssid = heldSsid;
+            row.groupRank = heldRank;
         }
         const SSpotOrderKeys& keys = row.order;
         SCaptionListItem* oldCaption = row.caption;
@@ -431,6 +442,53 @@ bool CSpotsListBox::IsUserHolding() const {
     CRect own;
     GetWindowRect(&own);
     return own.PtInRect(CPoint(cursor.x, cursor.y)) && ::WindowFromPoint(cursor) == m_hWnd;
+}
+
+void CSpotsListBox::BeginRefresh() {
+    m_bHoldOrder = IsUserHolding();
+    m_PlaceKey = 0;
+    // Not held, the list keeps its first shown row's index, as rows that
+    // stay may go far in the new order.
+    if (!m_bHoldOrder || !m_hWnd || GetCount() == 0) return;
+    POINT cursor{};
+    ::GetCursorPos(&cursor);
+    ScreenToClient(&cursor);
+    int row = RowAt(CPoint(cursor.x, cursor.y));
+    // A caption or no row under the pointer: the first record row shown.
+    if (GetRowKey(row) == 0) {
+        const int count = GetCount();
+        row = GetTopIndex();
+        while (row < count && GetRowKey(row) == 0) ++row;
+    }
+    CRect rect;
+    if (GetRowKey(row) == 0 || GetItemRect(row, &rect) == LB_ERR) return;
+    m_PlaceKey = GetRowKey(row);
+    m_nPlaceY = rect.top;
+}
+
+void CSpotsListBox::EndRefresh() {
+    const LONG key = m_PlaceKey;
+    m_PlaceKey = 0;
+    m_bHoldOrder = false;
+    if (key == 0 || !m_hWnd) return;
+    const int row = FindRow(key);
+    if (row >= 0) ScrollRowTo(row, m_nPlaceY);
+}
+
+void CSpotsListBox::ScrollRowTo(int row, int y) {
+    // The top whose rows above `row` are as high as `y`; the box keeps its
+    // last row at the bottom by itself.
+    int best = GetTopIndex(), bestGap = -1, above = 0;
+    for (int top = row; top >= 0; --top) {
+        if (top < row) above += GetItemHeight(top);
+        const int gap = std::abs(above - y);
+        if (bestGap < 0 || gap < bestGap) {
+            bestGap = gap;
+            best = top;
+        }
+        if (above > y) break;
+    }
+    if (best != GetTopIndex()) SetTopIndex(best);
 }
 
 bool CSpotsListBox::RedrawChangedCaptions() {
@@ -714,6 +772,7 @@ void CSpotsListBox::OnLButtonDown(UINT flags, CPoint point) {
     const int row = RowAt(point);
     m_nHoverRow = row;
     m_nHotArea = HitTestRowArea(row, point);
+    m_ClickedKey = GetRowKey(row);
     if (row < 0) return;
     if (SCaptionListItem* caption = GetCaption(row)) {
         caption->m_Expanded = !caption->m_Expanded;
@@ -775,12 +834,11 @@ void CSpotsListBox::OnLButtonUp(UINT flags, CPoint point) {
 void CSpotsListBox::OnActivateItem() { ConnectToSpot(true); }
 
 void CSpotsListBox::OnDblClk() {
-    POINT cursor{};
-    ::GetCursorPos(&cursor);
-    ScreenToClient(&cursor);
-    const int row = RowAt(CPoint(cursor.x, cursor.y));
-    // A double click on a caption does nothing.
-    if (row < 0 || IsPosCaption(row)) return;
+    // The spot under the double click's first press, wherever its row is
+    // now; a double click on a caption or below the rows does nothing.
+    if (m_ClickedKey == 0) return;
+    const int row = FindRow(m_ClickedKey);
+    if (row < 0) return;
     m_nHoverRow = row;
     ConnectToSpot(false);
 }

@@ -119,6 +119,13 @@ public:
     // Whether the order of rows may change now: not while the mouse is over
     // the list or a button is held.
     bool IsUserHolding() const;
+    // A refresh's start and end. While the user holds the list (above), the
+    // rows that stay keep their order (their new order keys are taken at a
+    // later refresh), and the refresh ends with the list scrolled so that
+    // the row under the pointer is where it was, though rows came or went
+    // above it. Otherwise the first shown row's index stays.
+    void BeginRefresh();
+    void EndRefresh();
 
     void ConnectToSpot(bool fromSelection);
     void EnterKeyAndConnect();
@@ -140,6 +147,9 @@ public:
     // empty when the row is not expanded.
     CRect GetSpotPageButtonRect(int row);
     CRect GetConnectButtonRect(int row);
+    // Scrolls so that the row's top lies as near to `y` (client) as the rows'
+    // heights allow.
+    void ScrollRowTo(int row, int y);
     // The menu's commands, on the selected row's spot.
     void OnMenuCommand(UINT id);
 
@@ -205,6 +215,15 @@ private:
     bool m_bUseCategories = true;
     bool m_bSpotPageHover = false;
     bool m_bConnectHover = false;
+    // The record under the last press of the left button (0: a caption or
+    // no row). A double click is for it: a refresh between the double
+    // click's two presses may have put another row under the pointer.
+    LONG m_ClickedKey = 0;
+    // Set by BeginRefresh: the rows' order is held, and the record whose
+    // row's top EndRefresh puts back at m_nPlaceY (0: none).
+    bool m_bHoldOrder = false;
+    LONG m_PlaceKey = 0;
+    int m_nPlaceY = 0;
     // The button held down: its row's key, its hot area and its picture.
     LONG m_PressedKey = 0;
     int m_nPressedArea = 0;

@@ -314,3 +314,52 @@ TEST_F(GuiApList, EachNetworkNameStaysOncePerGroup) {
         EXPECT_EQ(survivors, c.survivors);
     }
 }
+
+TEST_F(GuiApList, ANetworkJoinedThroughOneOfItsAccessPointsKeepsOneRecordWithThatOnesSignal) {
+    // The engine marks both access points of the joined network connected;
+    // the network stays one record, the same at every rebuild, with one
+    // steady signal: the joined access point's, else the stronger one's.
+    struct Case {
+        const char* what;
+        // The engine's order of the two access points: 1 then 2, or 2 then 1.
+        bool strongerFirst;
+        // The joined access point's number, 0 when the engine names none.
+        int joined;
+        float signal;
+    };
+    const Case cases[] = {
+        {"joined through the stronger one, listed first", true, 1, 7.0f},
+        {"joined through the stronger one, listed second", false, 1, 7.0f},
+        {"joined through the weaker one, listed first", false, 2, 3.2f},
+        {"joined through the weaker one, listed second", true, 2, 3.2f},
+        {"the joined one not known: the stronger one", true, 0, 7.0f},
+        {"the joined one not known, the weaker listed first", false, 0, 7.0f},
+    };
+    const SApListEngineRow stronger{ApListMacText(1), "HomeNet", 0, ze::CONNECTION_STATUS_CONNECTED, 4, 0, 7.0f};
+    const SApListEngineRow weaker{ApListMacText(2), "HomeNet", 0, ze::CONNECTION_STATUS_CONNECTED, 4, 0, 3.2f};
+    const SApListEngineRow neighbour{ApListMacText(3), "Neighbour", 0, 0, 2, 0, 5.0f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CConductorDatabase model;
+        const std::vector<SApListEngineRow> rows = c.strongerFirst
+                                                       ? std::vector<SApListEngineRow>{stronger, neighbour, weaker}
+                                                       : std::vector<SApListEngineRow>{weaker, neighbour, stronger};
+        const std::string joined = c.joined == 0 ? std::string() : ApListMacText(c.joined);
+        LONG key = 0;
+        for (int rebuild = 0; rebuild < 4; ++rebuild) {
+            SCOPED_TRACE("rebuild " + std::to_string(rebuild));
+            model.PrepareGuiAPInfoList(ApListVec(rows), joined);
+            std::vector<CRefCountPtr<SGuiAPInfo>> list;
+            model.GetGuiApInfoList(list);
+            std::vector<CRefCountPtr<SGuiAPInfo>> home;
+            for (const auto& ap : list)
+                if (ap->m_ssid.GetAsStdString() == "HomeNet") home.push_back(ap);
+            ASSERT_EQ(home.size(), 1u);
+            EXPECT_FLOAT_EQ(home[0]->m_normalRssi, c.signal);
+            if (rebuild > 0) {
+                EXPECT_EQ(home[0]->GetKey(), key) << "the network's record was made again";
+            }
+            key = home[0]->GetKey();
+        }
+    }
+}

@@ -3,6 +3,10 @@
 // messages it posts, the mode buttons, and the start-up login.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "CConfiguration.h"
 #include "CProperty.h"
 #include "CUserPrefs.h"
@@ -113,6 +117,111 @@ TEST_F(SpotsViewTest, AutoLoginWithoutAStoredPasswordLogsInAsTheGuest) {
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(), "Login:" + header_test::Narrow(CUserPrefs::GUEST_USER_NAME) + "," +
                                 header_test::Narrow(CUserPrefs::GuestPassword().c_str()));
+}
+
+namespace {
+
+// Forty spots of one group, strongest first, as "Spot00".."Spot39".
+std::vector<CRefCountPtr<SGuiAPInfo>> FortySpots() {
+    static std::vector<std::string> names;
+    if (names.empty())
+        for (int i = 0; i < 40; ++i) names.push_back((i < 10 ? "Spot0" : "Spot") + std::to_string(i));
+    std::vector<CRefCountPtr<SGuiAPInfo>> records;
+    for (int i = 0; i < 40; ++i)
+        records.push_back(MakeSpot({names[static_cast<size_t>(i)].c_str(), 2, 9.0f - static_cast<float>(i) * 0.2f, 2},
+                                   static_cast<unsigned char>(i + 1)));
+    return records;
+}
+
+}  // namespace
+
+// The list scrolled into its middle and refreshed while spots come, go and
+// change their order: with the pointer on a row, that row stays under it and
+// the rows that stay keep their order until the pointer leaves; without it,
+// the first shown row's index stays.
+TEST_F(SpotsViewTest, ARefreshKeepsTheScrollPositionAndTheRowUnderThePointer) {
+    struct Case {
+        const char* what;
+        bool pointed;
+        // What the refresh brings.
+        void (*change)(std::vector<CRefCountPtr<SGuiAPInfo>>&);
+    };
+    const auto reverseSignals = [](std::vector<CRefCountPtr<SGuiAPInfo>>& records) {
+        auto hold = CConductorDatabase::GetInstance().Hold();
+        for (size_t i = 0; i < records.size(); ++i) {
+            records[i]->m_normalRssi = 1.0f + static_cast<float>(i) * 0.2f;
+            records[i]->m_changed = true;
+        }
+    };
+    const Case cases[] = {
+        {"pointed at: a stronger spot comes above and every signal turns round", true,
+         [](std::vector<CRefCountPtr<SGuiAPInfo>>& records) {
+             records.push_back(MakeSpot({"Newcomer", 2, 9.5f, 2}, 100));
+             auto hold = CConductorDatabase::GetInstance().Hold();
+             for (size_t i = 0; i < 40; ++i) {
+                 records[i]->m_normalRssi = 1.0f + static_cast<float>(i) * 0.2f;
+                 records[i]->m_changed = true;
+             }
+         }},
+        {"pointed at: spots above leave", true,
+         [](std::vector<CRefCountPtr<SGuiAPInfo>>& records) {
+             records.erase(records.begin() + 12, records.begin() + 15);
+         }},
+        {"not pointed at: every signal turns round", false, reverseSignals},
+    };
+    // The record rows' signals, in row order, never rise.
+    const auto StrongestFirst = [this] {
+        float last = 100;
+        for (const LONG key : RowKeys()) {
+            CRefCountPtr<SGuiAPInfo> ap = CConductorDatabase::GetInstance().GetAPByPointer(key);
+            if (!ap) continue;
+            if (ap->m_normalRssi > last) return false;
+            last = ap->m_normalRssi;
+        }
+        return true;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSpotsListBox& list = view.List();
+        ::SetCursorPos(0, 0);
+        Show({});
+        std::vector<CRefCountPtr<SGuiAPInfo>> records = FortySpots();
+        Show(records);
+        list.SetTopIndex(RowOf("Spot10"));
+        const int top = list.GetTopIndex();
+        ASSERT_GT(top, 0);
+        CRect rect;
+        const LONG pointedKey = list.GetRowKey(RowOf("Spot16"));
+        ASSERT_NE(list.GetItemRect(RowOf("Spot16"), &rect), LB_ERR);
+        POINT at{rect.left + 40, rect.top + rect.Height() / 2};
+        list.ClientToScreen(&at);
+        if (c.pointed) {
+            ::SetCursorPos(at.x, at.y);
+            ASSERT_TRUE(list.IsUserHolding());
+        }
+        c.change(records);
+        Show(records);
+        POINT local = at;
+        list.ScreenToClient(&local);
+        const int under = list.RowAt(CPoint(local.x, local.y));
+        if (c.pointed) {
+            EXPECT_EQ(list.GetRowKey(under), pointedKey)
+                << "under the pointer: " << (under < 0 ? "none" : Rows()[under]);
+            // The rows that stayed are in their old order.
+            std::vector<std::string> old;
+            for (const std::string& name : Rows())
+                if (name.rfind("Spot", 0) == 0) old.push_back(name);
+            EXPECT_TRUE(std::is_sorted(old.begin(), old.end()));
+            // The pointer gone, the next refresh orders them.
+            ::SetCursorPos(0, 0);
+            Show(records);
+            EXPECT_TRUE(StrongestFirst());
+        } else {
+            EXPECT_EQ(list.GetTopIndex(), top);
+            EXPECT_TRUE(StrongestFirst());
+        }
+    }
+    ::SetCursorPos(0, 0);
 }
 
 }  // namespace spots_test

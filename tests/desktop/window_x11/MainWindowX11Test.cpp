@@ -8,9 +8,11 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "CConductorDatabase.h"
@@ -101,6 +103,74 @@ TEST_F(MainWindowX11, ARealDoubleClickOnAnOpenNetworksRowConnectsIt) {
     EXPECT_TRUE(PumpUntil([&] { return !recorder.connected.empty(); }));
     ASSERT_EQ(recorder.connected.size(), 1u);
     EXPECT_EQ(recorder.connected[0], CString(u"Station Hall"));
+    list.SetHost(nullptr);
+    db.SetGuiApInfoList({});
+}
+
+// A refresh between a real double click's two presses: once the first press
+// has reached the list, a stronger network comes, its row above the others,
+// and the pressed row moves down from under the pointer (the list is too
+// short to scroll). The double click is still for the row first pressed.
+namespace refresh_between_presses {
+WNDPROC g_listProc = nullptr;
+std::function<void()> g_afterFirstPress;
+LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = CallWindowProcW(g_listProc, hwnd, message, wParam, lParam);
+    if (message == WM_LBUTTONDOWN && g_afterFirstPress) std::exchange(g_afterFirstPress, nullptr)();
+    return result;
+}
+}  // namespace refresh_between_presses
+
+TEST_F(MainWindowX11, ARealDoubleClickIsForTheRowFirstPressedThoughARefreshMovedItMeanwhile) {
+    namespace between = refresh_between_presses;
+    CConductorDatabase& db = CConductorDatabase::GetInstance();
+    ListTwoOpenSpots(db);
+    ASSERT_TRUE(CreateMainWindow());
+    ConnectRecorder recorder;
+    CSpotsListBox& list = m_dlg->SpotsView().List();
+    list.SetHost(&recorder);
+    ShowMainWindow();
+    ASSERT_NE(PlacedXWindow(m_dlg->m_hWnd), 0u);
+    ASSERT_TRUE(PumpUntil([&] {
+        m_dlg->SpotsView().ShowSpotsView();
+        m_dlg->SpotsView().RefreshSpots(false);
+        return list.IsWindowVisible() && list.GetCount() > 2;
+    }));
+    m_dlg->UpdateWindow();
+    const auto rowOf = [&](const CString& name) {
+        for (int r = 0; r < list.GetCount(); ++r) {
+            CRefCountPtr<SGuiAPInfo> ap = db.GetAPByPointer(list.GetRowKey(r));
+            auto hold = db.Hold();
+            if (ap && SsidText(ap->m_ssid) == name) return r;
+        }
+        return -1;
+    };
+    const int row = rowOf(u"Station Hall");
+    ASSERT_GE(row, 0);
+    CRect rect;
+    ASSERT_NE(list.GetItemRect(row, &rect), LB_ERR);
+    POINT at{rect.left + 40, rect.top + rect.Height() / 2};
+    ClientToScreen(list.m_hWnd, &at);
+    std::vector<CRefCountPtr<SGuiAPInfo>> records;
+    db.GetGuiApInfoList(records);
+    between::g_afterFirstPress = [&] {
+        records.push_back(OpenSpot("New Arrival", 9.5f, 3));
+        db.SetGuiApInfoList(records);
+        m_dlg->SpotsView().RefreshSpots(false);
+    };
+    between::g_listProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(list.m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&between::ListProc)));
+    ASSERT_TRUE(zuvo::test::PointerAt(at.x, at.y, {"click", "--repeat", "2", "--delay", "80", "1"}));
+    EXPECT_TRUE(PumpUntil([&] { return !recorder.connected.empty(); }));
+    SetWindowLongPtrW(list.m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(between::g_listProc));
+    EXPECT_FALSE(between::g_afterFirstPress) << "the first press never reached the list";
+    between::g_afterFirstPress = nullptr;
+    // The refresh did move the pressed row from under the pointer.
+    POINT local = at;
+    ScreenToClient(list.m_hWnd, &local);
+    EXPECT_NE(list.RowAt(CPoint(local.x, local.y)), rowOf(u"Station Hall"));
+    ASSERT_EQ(recorder.connected.size(), 1u);
+    EXPECT_EQ(recorder.connected[0].Str(), u"Station Hall");
     list.SetHost(nullptr);
     db.SetGuiApInfoList({});
 }
