@@ -617,6 +617,9 @@ LRESULT CMainDlg::OnEngineSession(WPARAM back, LPARAM) {
     CC2AMsgManager::GetInstance().Init();
     RefreshSpots(true);
     ApplyUserPreferences();
+    // A service that started again knows no user: the log-in of the
+    // program's start is made again.
+    if (m_SpotsView.m_hWnd) m_SpotsView.PostMessage(COptimizerView::WM_STARTUP_LOGIN, 0, 0);
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "CDatabaseManager.h"
 #include "CDrvResource.h"
 #include "CEventsManager.h"
+#include "CHttpHandler.h"
 #include "CIPAddr.h"
 #include "CMacAddr.h"
 #include "CSendSpotInfo.h"
@@ -273,7 +274,8 @@ void CDeviceCount::WriteSpotDump(const SAPInfo* ap, int count) {
     WCHAR number[16];
     ZuvoFormatW(number, 16, u"%d", count);
     ini->Write(section.c_str(), u"Num", number);
-    ReportHTTP(u"The spot [%s] have [%d] connected devices", ssid.c_str(), count);
+    ReportHTTP(u"The spot [%s] have [%d] connected devices",
+               CHttpHandler::ReportSsidText(name.GetAsStdString()).c_str(), count);
     int written = 0;
     {
         SDeviceCountState& s = State();

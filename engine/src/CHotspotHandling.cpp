@@ -12,6 +12,7 @@
 #include "CDatabaseManager.h"
 #include "CEventsManager.h"
 #include "CHotspotGateClient.h"
+#include "CHttpHandler.h"
 #include "CMeasurementSession.h"
 #include "CProviderAutoLoginData.h"
 #include "CRuntimeDatabase.h"
@@ -97,6 +98,9 @@ INT64 NetworkId(const SAPInfo* ap) {
     CAPInfoMapLocker hold;
     return static_cast<INT64>(ap->m_topology.GetCNRID());
 }
+
+// The name as report lines show it.
+std::u16string ShownSsid(const SAPInfo* ap) { return CHttpHandler::ReportSsidText(SsidText(ap)); }
 
 CZuvoString WideSsid(const SAPInfo* ap) {
     std::u16string wide;
@@ -188,7 +192,7 @@ void CHotspotHandling::AcceptTermsDetected(SAPInfo* ap) {
         HSH_TRACE(LOG_LEVEL_ERROR, MSG_NO_AP, "%s|", "AcceptTermsDetected");
         return;
     }
-    ReportHTTP(u"Detected Accept Terms on [%S]", SsidText(ap).c_str());
+    ReportHTTP(u"Detected Accept Terms on [%s]", ShownSsid(ap).c_str());
     // A new BSSID of the network in a scan, and the topology results, set the
     // login type under the lock too.
     CAPInfoMapLocker hold;
@@ -203,7 +207,8 @@ void CHotspotHandling::AutoLogin(CHotspotGateClient& client, SAPInfo* ap, const 
     loginOk = false;
     const std::string ssid = SsidText(ap);
     const std::string bssid = BssidText(ap);
-    ReportHTTP(u"Detected WISPr on [%S]", ssid.c_str());
+    const std::u16string shown = CHttpHandler::ReportSsidText(ssid);
+    ReportHTTP(u"Detected WISPr on [%s]", shown.c_str());
 
     std::string user, password;
     bool flagged = false;
@@ -230,7 +235,7 @@ void CHotspotHandling::AutoLogin(CHotspotGateClient& client, SAPInfo* ap, const 
     HSH_TRACE(LOG_LEVEL_TRACE, MSG_CREDENTIALS, "%d|%d|", static_cast<int>(source), usable ? 1 : 0);
 
     if (usable) {
-        ReportHTTP(u"WISPr login to [%S] with user [%S]", ssid.c_str(), user.c_str());
+        ReportHTTP(u"WISPr login to [%s] with user [%S]", shown.c_str(), user.c_str());
         loginOk = DoWISPrLogin(client, ap, user, password);
         password.assign(password.size(), '\0');
         const eWISPrErrors error = client.GetLastError();
@@ -242,14 +247,14 @@ void CHotspotHandling::AutoLogin(CHotspotGateClient& client, SAPInfo* ap, const 
         }
         const std::u16string provider = WideProviderName(ap);
         if (loginOk) {
-            ReportHTTP(u"Successful WISPr login to [%S] with user [%S]", ssid.c_str(), user.c_str());
+            ReportHTTP(u"Successful WISPr login to [%s] with user [%S]", shown.c_str(), user.c_str());
             if (source == SOURCE_PROVIDER) {
                 CAPDatabase::SetProviderCredentialsStatus(provider, AP_CREDENTIALS_STORED);
                 CMeasurementSession::GetInstance().ProviderEvent(true, NetworkId(ap), WideSsid(ap), 0);
             }
             return;
         }
-        ReportHTTP(u"Failed WISPr login to [%S] for user [%S]. Error code: [%d]", ssid.c_str(), user.c_str(),
+        ReportHTTP(u"Failed WISPr login to [%s] for user [%S]. Error code: [%d]", shown.c_str(), user.c_str(),
                    static_cast<int>(error));
         if (error == WISPR_LOGIN_REJECTED && source == SOURCE_PROVIDER) {
             MarkProviderCredentials(ap, false);

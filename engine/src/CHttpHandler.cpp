@@ -397,7 +397,7 @@ void CHttpHandler::PerformHTTPConnect(void* argument) {
     bool judged = false;
     SJudgement judgement;
     EZuvoHTTPReturnCode rc = eHTTPNotSent;
-    std::string ssid;
+    std::u16string ssid;
     std::u16string host;
     if (!site) {
         HTTP_TRACE(LOG_LEVEL_ERROR, MSG_NO_SITE, "%u|", index);
@@ -405,10 +405,10 @@ void CHttpHandler::PerformHTTPConnect(void* argument) {
         HTTP_TRACE(LOG_LEVEL_ERROR, MSG_CHECK_NO_AP, "%u|", index);
     } else {
         const CMacAddr bssid = ap.topology.GetMacAddress();
-        ssid = ReportSsid(ap.topology.GetCNRSSID().GetAsStdString());
+        ssid = ReportSsidText(ap.topology.GetCNRSSID().GetAsStdString());
         host = site->GetHost();
         const std::u16string path = site->GetPath();
-        ReportHTTP(u"Checking internet for spot [%S] on [%s]", ssid.c_str(), host.c_str());
+        ReportHTTP(u"Checking internet for spot [%s] on [%s]", ssid.c_str(), host.c_str());
         std::unique_ptr<IZuvoHTTP> http(
             dynamic_cast<IZuvoHTTP*>(CClassFactory::GetInterface(EInterfaceType::WebClient)));
         if (!http) {
@@ -461,7 +461,7 @@ void CHttpHandler::PerformHTTPConnect(void* argument) {
     } else if (judged) {
         switch (judgement.report) {
         case SJudgement::REPORT_VERIFIED: ReportHTTP(u"Internet verified on [%s]", host.c_str()); break;
-        case SJudgement::REPORT_CAPTIVE: ReportHTTP(u"Spot [%S] is captive", ssid.c_str()); break;
+        case SJudgement::REPORT_CAPTIVE: ReportHTTP(u"Spot [%s] is captive", ssid.c_str()); break;
         case SJudgement::REPORT_FAILED:
             ReportHTTP(u"Internet verification failed on [%s]. Error code: [%d]", host.c_str(), static_cast<int>(rc));
             break;

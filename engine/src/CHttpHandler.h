@@ -81,8 +81,13 @@ public:
     // Splits a "Location" value at its first "?"; without one, all of it is
     // the URL and the parameters are empty.
     static void SplitLocation(const std::u16string& location, std::u16string& url, std::u16string& params);
-    // An SSID as report lines show it: at most 32 bytes, up to a NUL.
+    // An SSID's bytes as the engine keeps them for a report: at most 32
+    // bytes, up to a NUL.
     static std::string ReportSsid(const std::string& ssid);
+    // An SSID as the technician window's report lines show it, the way every
+    // window shows a network's name: UTF-8 read as such, else one character
+    // per byte.
+    static std::u16string ReportSsidText(const std::string& ssid);
 
     // The check thread; its argument packs the entry index (low four bits;
     // 10 or more is refused with a trace) and the entry's start.

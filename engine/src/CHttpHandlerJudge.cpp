@@ -6,6 +6,7 @@
 #include "CHTTPUtils.h"
 #include "CHttpHandler.h"
 #include "CVerifiedSite.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -32,6 +33,14 @@ std::string CHttpHandler::ReportSsid(const std::string& ssid) {
     std::string out = ssid.substr(0, ssid.find('\0'));
     if (out.size() > 32) out.resize(32);
     return out;
+}
+
+std::u16string CHttpHandler::ReportSsidText(const std::string& ssid) {
+    const std::string bytes = ReportSsid(ssid);
+    std::u16string text = zuvo::text::FromUtf8(bytes);
+    // Bytes that are no UTF-8 stand for themselves.
+    if (text.find(u'\uFFFD') != std::u16string::npos) text = zuvo::text::Widen(bytes);
+    return text;
 }
 
 void CHttpHandler::SplitLocation(const std::u16string& location, std::u16string& url, std::u16string& params) {

@@ -293,7 +293,19 @@ void ConnectionMgr::EvaluateConnection(bool afterScan) {
                BssidText(r).c_str());
 
     // The first rule that matches decides.
-    if (modes.IsIdleMode()) {
+    if (modes.IsIdleMode() && afterScan && !everSet && !modes.IsWaitToUserInput() && !c.IsEmpty()) {
+        // Idle from the start, with the adapter already on a network (the
+        // engine restarted under a connection, or the system joined one):
+        // idle holds off the engine's own joins, but the connection the
+        // machine has is taken up, as the engine's state must say what the
+        // machine is on. Taken up, the engine is in manual mode on it.
+        CMGR_TRACE(LOG_LEVEL_TRACE, MSG_RULE_ADOPT, "");
+        AdoptDriverConnection();
+        const bool left = !modes.IsIdleMode();
+        CMGR_TRACE(LOG_LEVEL_TRACE, MSG_ADOPT_IN_IDLE, "%d|", left ? 1 : 0);
+        // Taking up the connection left idle mode without telling anyone.
+        if (left) RaiseC2A(C2A_ConnectionModeChanged, 0);
+    } else if (modes.IsIdleMode()) {
         CMGR_TRACE(LOG_LEVEL_TRACE, MSG_RULE_IDLE, "");
     } else if (defaultAP && d != c && c.IsEmpty()) {
         CMGR_TRACE(LOG_LEVEL_TRACE, MSG_RULE_LOST, "");

@@ -99,10 +99,11 @@ constexpr unsigned MSG_RESULT_FAILED = 212;  // "%d|"
 constexpr unsigned MSG_RESULT_RESCAN = 213;
 constexpr unsigned MSG_CONNECTION_LOST = 214;
 constexpr unsigned MSG_ADOPT = 228;
-constexpr unsigned MSG_ADOPT_ADAPTER = 99;  // "%d|%d|" has a BSSID, differs from the default
-constexpr unsigned MSG_ADOPT_TARGET = 100;  // "%d|%d|" target known, adopt
-constexpr unsigned MSG_ADOPT_SSID = 229;    // "%s|%s|" SSID and BSSID of the adapter
-constexpr unsigned MSG_ADOPT_DONE = 230;    // "%d|"
+constexpr unsigned MSG_ADOPT_ADAPTER = 99;   // "%d|%d|" has a BSSID, differs from the default
+constexpr unsigned MSG_ADOPT_TARGET = 100;   // "%d|%d|" target known, adopt
+constexpr unsigned MSG_ADOPT_SSID = 229;     // "%s|%s|" SSID and BSSID of the adapter
+constexpr unsigned MSG_ADOPT_DONE = 230;     // "%d|"
+constexpr unsigned MSG_ADOPT_IN_IDLE = 231;  // "%d|" left idle mode
 constexpr unsigned MSG_DROP_DEFAULT = 287;
 constexpr unsigned MSG_AUTO_MODE = 248;
 

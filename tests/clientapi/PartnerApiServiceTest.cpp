@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,6 +117,66 @@ TEST(PartnerApiService, InitStartsWardenAndAShortKeyJoinsTheWpa2Network) {
     EXPECT_EQ(cs::RunClient("clientapi_joins_with_short_key"), 0);
     EXPECT_TRUE(cs::WaitForState(SERVICE_STOPPED));
 }
+
+// Joins "Locked", kills Warden and starts it again while the machine stays
+// on the network: the new engine names the network as joined, in the mode
+// the role's argument gives, and the machine was never left.
+ZUVO_CHILD_ROLE(clientapi_restart_under_a_connection) {
+    const eZuvoConnectionMode expected = static_cast<eZuvoConnectionMode>(std::stoi(args.at(0)));
+    CLIENTAPI_CHECK(ZuvoInit("sdk-restart-joined"), 10);
+    CLIENTAPI_CHECK(Eventually([] {
+                        ZuvoApInfo seen{};
+                        return ZuvoGetApBySSID("Locked", &seen);
+                    }),
+                    11);
+    CLIENTAPI_CHECK(ZuvoConnectBySSID("Locked", "locked-key-1"), 12);
+    ZuvoApInfo ap{};
+    CLIENTAPI_CHECK(Eventually([&] { return ZuvoGetConnectedAp(&ap) && std::string(ap.ssid) == "Locked"; }), 13);
+    CLIENTAPI_CHECK(JoinedBssid() == "02:00:00:00:0c:50", 14);
+
+    CLIENTAPI_CHECK(cs::RestartWardenProcess(), 15);
+    const bool named = Eventually([&] { return ZuvoGetConnectedAp(&ap) && std::string(ap.ssid) == "Locked"; });
+    eZuvoConnectionMode mode = ZUVO_CONNECTION_MODE_IDLE;
+    if (!named) {
+        ZuvoGetConnectionMode(&mode);
+        std::fprintf(stderr, "the new engine names no joined network (its mode: %d; the machine is on '%s')\n",
+                     static_cast<int>(mode), JoinedBssid().c_str());
+    }
+    CLIENTAPI_CHECK(named, 16);
+    CLIENTAPI_CHECK(ZuvoGetConnectionMode(&mode) && mode == expected, 17);
+    // Taken up, not joined again: the association of the first engine stands.
+    CLIENTAPI_CHECK(JoinedBssid() == "02:00:00:00:0c:50", 18);
+    CLIENTAPI_CHECK(ZuvoTerminate(), 19);
+    return 0;
+}
+
+// Warden killed and started again while the machine is on the network it
+// joined: within the new engine's first scans its state says so again,
+// whether it starts idle (it then follows the machine in manual mode) or
+// automatic.
+struct RestartCase {
+    const char* name;
+    std::optional<int> startupMode;
+    eZuvoConnectionMode mode;
+};
+
+void PrintTo(const RestartCase& c, std::ostream* os) { *os << c.name; }
+
+class PartnerApiRestartUnderAConnection : public ::testing::TestWithParam<RestartCase> {};
+
+TEST_P(PartnerApiRestartUnderAConnection, TheRestartedEngineTakesUpTheNetworkTheMachineIsStillOn) {
+    const RestartCase& c = GetParam();
+    cs::WardenTest test(c.startupMode);
+    if (!test.Begin(false)) return;
+    EXPECT_EQ(cs::RunClient("clientapi_restart_under_a_connection", {std::to_string(static_cast<int>(c.mode))}), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PartnerApiRestartUnderAConnection,
+                         ::testing::Values(RestartCase{"IdleStart", 1, ZUVO_CONNECTION_MODE_MANUAL},
+                                           RestartCase{"AutomaticStart", std::nullopt, ZUVO_CONNECTION_MODE_AUTOMATIC}),
+                         [](const ::testing::TestParamInfo<RestartCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 ZUVO_CHILD_ROLE(clientapi_survives_restarts) {
     ZuvoSetConnectionModeChangedCallback(&OnMode);

@@ -151,6 +151,57 @@ TEST(ConnectionManager, AnAssociationWithAnUnknownAccessPointIsNotAdopted) {
     EXPECT_TRUE(engine.Stop());
 }
 
+// Idle from the start, as the user chose, on a machine already joined (the
+// engine started again under its connection): the first scan takes the
+// association up without associating again, and the engine follows it in
+// manual mode, telling its clients of the connection and the mode.
+TEST(ConnectionManager, AnIdleStartTakesUpTheAssociationTheMachineAlreadyHas) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(ThreeOpenNetworks(
+        "", "", "",
+        R"(, "state": 3, "bssid": "02:00:00:00:0b:01", "ssid": "NetB", "profile": "NetB", "haveLease": true,
+     "ip": "10.0.0.100", "mask": "255.255.255.0", "gateway": "10.0.0.1")"));
+    scenario.StartupMode(1);
+    if (!scenario.RunBody()) return;
+
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::TraceWatch& traces = engine.Traces();
+    ASSERT_TRUE(traces.WaitForSequence({Cmgr(191), Cmgr(205, std::vector<std::string>{"NetB", "0", "0"}), C2A(3),
+                                        Cmgr(231, std::vector<std::string>{"1"}), C2A(22)}));
+    EXPECT_FALSE(traces.Seen(TraceKey{3, 43, 385, std::nullopt})) << "associated again";
+    CDatabaseManager& modes = CDatabaseManager::GetInstance();
+    SAPInfo* joined = modes.GetDefaultAP();
+    ASSERT_NE(joined, nullptr);
+    EXPECT_EQ(joined->m_topology.GetCNRSSID().GetAsStdString(), "NetB");
+    EXPECT_FALSE(modes.IsIdleMode());
+    EXPECT_TRUE(modes.IsManualMode());
+    EXPECT_EQ(modes.GetManualAP(), joined);
+    EXPECT_EQ(JoinedBssid(), "02:00:00:00:0b:01");
+    EXPECT_TRUE(engine.Stop());
+}
+
+// The same with an association the knowledge base does not know: nothing
+// to take up, and idle mode stands.
+TEST(ConnectionManager, AnIdleStartOnAnUnknownAssociationStaysIdle) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(ThreeOpenNetworks(
+        R"(, "inRange": false)", R"(, "inRange": false)", R"(, "inRange": false)",
+        R"(, "state": 3, "bssid": "02:00:00:00:0f:01", "ssid": "Elsewhere", "profile": "Elsewhere", "haveLease": true,
+     "ip": "10.0.0.100", "mask": "255.255.255.0", "gateway": "10.0.0.1")"));
+    scenario.StartupMode(1);
+    if (!scenario.RunBody()) return;
+
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::TraceWatch& traces = engine.Traces();
+    EXPECT_TRUE(traces.WaitForSequence({Cmgr(191), Cmgr(196), Cmgr(231, std::vector<std::string>{"0"})}));
+    EXPECT_EQ(CDatabaseManager::GetInstance().GetDefaultAP(), nullptr);
+    EXPECT_TRUE(CDatabaseManager::GetInstance().IsIdleMode());
+    EXPECT_FALSE(traces.Seen(C2A(3)));
+    EXPECT_TRUE(engine.Stop());
+}
+
 TEST(ConnectionManager, IdleModeEvaluatesWithoutChangingAnythingAndAsksForOneServerConnect) {
     zuvo::test::EngineScenario scenario;
     scenario.Machine(ThreeOpenNetworks("", "", ""));

@@ -38,6 +38,7 @@
 #include "SAPInfo.h"
 #include "TraceWatch.h"
 #include "platform/MachineModel.h"
+#include "platform/Text.h"
 
 namespace hotspot_handling_test {
 
@@ -263,6 +264,30 @@ TEST(HotspotWISPr, StoredAccessPointCredentialsLogInAndTheDisconnectLogsOff) {
         return !loggedIn;
     }));
     EXPECT_TRUE(CDatabaseManager::GetInstance().IsDisconnectedMode());
+    EXPECT_TRUE(engine.Stop());
+}
+
+// Every report line that names the spot names it as the spots list does:
+// a UTF-8 name as its characters, not one character per byte.
+TEST(HotspotWISPr, ReportLinesNameAUtf8SpotByItsCharacters) {
+    const SpotAP utf8Spot{"Caf\xC3\xA9 \xE2\x98\x95 \xF0\x9F\x98\x80 Wi-Fi", "02:00:00:00:0c:11", -40};
+    const std::u16string shown = u"Café ☕ 😀 Wi-Fi";
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(HotspotMachine({utf8Spot}));
+    scenario.TechnicianWindow(true);
+    scenario.WithWorld("wispr", zuvo::test::GatewayScenario{.page = "wispr302"});
+    if (!scenario.RunBody()) return;
+
+    StoreAccessPointCredentials(utf8Spot.bssid, utf8Spot.ssid, "ann", "s3cr3t-pw");
+    zuvo::test::EngineRunner engine;
+    ASSERT_TRUE(StartAndMeetThePortal(engine));
+    const std::vector<std::u16string> lines = HttpReportLines();
+    EXPECT_TRUE(AnyLineContains(lines, u"Checking internet for spot [" + shown + u"] on ["));
+    for (const std::u16string& line :
+         {u"Detected WISPr on [" + shown + u"]", u"WISPr login to [" + shown + u"] with user [ann]",
+          u"Successful WISPr login to [" + shown + u"] with user [ann]"})
+        EXPECT_TRUE(HasLine(lines, line)) << zuvo::text::ToUtf8(line);
+    EXPECT_FALSE(AnyLineContains(lines, u"Caf\u00C3")) << "a name read one character per byte";
     EXPECT_TRUE(engine.Stop());
 }
 

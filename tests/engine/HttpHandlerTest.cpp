@@ -111,6 +111,26 @@ TEST(HttpHandlerJudge, ReportLinesShowAtMostThirtyTwoBytesOfAnSsid) {
     EXPECT_EQ(CHttpHandler::ReportSsid(""), "");
 }
 
+// A name in a report line reads as the spots list shows it: UTF-8 as its
+// characters, other bytes one character each, cut as the bytes are.
+TEST(HttpHandlerJudge, ReportLinesShowAnSsidAsTheSpotsListDoes) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::u16string shown;
+    };
+    const Case cases[] = {
+        {"ASCII", "Cafe", u"Cafe"},
+        {"UTF-8 with a sign and an emoji", "Caf\xC3\xA9 \xE2\x98\x95 \xF0\x9F\x98\x80 Wi-Fi", u"Café ☕ 😀 Wi-Fi"},
+        {"8-bit bytes that are no UTF-8", "Caf\xE9", u"Caf\u00E9"},
+        {"a lone continuation byte", "A\x80Z", u"A\u0080Z"},
+        {"up to a NUL", std::string("N\xC3\xA4h\0rest", 8), u"Näh"},
+        {"32 bytes of 33", std::string(31, 'x') + "\xC3\xA9", std::u16string(31, u'x') + u"\u00C3"},
+        {"empty", "", u""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CHttpHandler::ReportSsidText(c.bytes), c.shown) << c.what;
+}
+
 zuvo_data_layer::SVerifiedSiteItem HomeItemHandler(int n) {
     const std::u16string i(1, static_cast<char16_t>(u'0' + n));
     return {u"Home" + i, u"home" + i + u".example", u"/test.html", u"phrase", u"", u""};

@@ -443,6 +443,23 @@ TEST(DeviceCount, AnSsidWithCarriageReturnAndLineFeedKeepsTheDumpsLayout) {
     EXPECT_EQ(sections, 1u) << text;
 }
 
+// The report line names the spot as the spots list does; the dump keeps
+// the name's bytes one character each, as its readers take it.
+TEST(DeviceCount, AUtf8NameReadsAsItsCharactersInTheReportLineAndAsItsBytesInTheDump) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(MachineMeasure(kFiveNeighboursMeasure, 0, "Caf\xC3\xA9 \xE2\x98\x95 Wi-Fi"));
+    scenario.TechnicianWindow(true);
+    if (!scenario.RunBody()) return;
+    zuvo::test::EngineRunner engine;
+    ASSERT_EQ(engine.Start(), ECINIT_OK);
+    zuvo::test::HoldConnectionManager(engine);
+    SAPInfo* ap = JoinMeasure("Caf\xC3\xA9 \xE2\x98\x95 Wi-Fi");
+    ASSERT_NE(ap, nullptr);
+    ASSERT_TRUE(RecordedMeasure(engine, kDeviceCountEventMeasure, [ap] { CMeasurementHooks::DeviceCountHook(ap); }));
+    EXPECT_TRUE(HttpReportLineMeasure(u"The spot [Café ☕ Wi-Fi] have [5] connected devices"));
+    EXPECT_EQ(SpotDumpValueMeasure(u"Ssid"), u"Caf\u00C3\u00A9 \u00E2\u0098\u0095 Wi-Fi");
+}
+
 TEST(DeviceCount, ACountingThreadArgumentOutsideTheRangeInvalidatesTheCount) {
     zuvo::test::EngineScenario scenario;
     if (!scenario.RunBody()) return;

@@ -424,6 +424,29 @@ TEST_F(MainWindowCommands, TheMenusDisconnectLeavesTheSpotsPageInManualMode) {
     EXPECT_EQ(Settled(), std::vector<std::string>{"Disconnect"});
 }
 
+// The service lost and back (started again, it knows no user): the window
+// logs in again as at its start, once per return, besides pushing the
+// user's preferences.
+TEST_F(MainWindowCommands, TheServiceBackAfterItWasLostGetsTheStartsLogInAgain) {
+    Open();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        {
+            BoxWatch watch(nullptr);
+            m_dlg->SendMessage(CMainDlg::WM_ENGINE_SESSION, 0, 0);
+        }
+        ASSERT_TRUE(m_dlg->IsEngineSessionLost());
+        m_dlg->SendMessage(CMainDlg::WM_ENGINE_SESSION, 1, 0);
+        // A second word that it is back changes nothing.
+        m_dlg->SendMessage(CMainDlg::WM_ENGINE_SESSION, 1, 0);
+        hl::DispatchPending();
+        EXPECT_FALSE(m_dlg->IsEngineSessionLost());
+    }
+    const std::vector<std::string> sent = Settled();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "Login"), 2) << "one log-in per return";
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "SetPreferences"), 2);
+}
+
 TEST_F(MainWindowCommands, TheSessionsEndClosesDownAndMarksACleanEnd) {
     Open();
     CProperty(u"Crash Magic Number", CZuvoApp::CRASH_MAGIC, true, NRegEntries::APP_PROP_PATH);

@@ -371,6 +371,15 @@ ZUVO_CHILD_ROLE(main_window_join_after_restart) {
                     WINDOW_CHECK(cs::StartWarden());
                     WINDOW_CHECK(
                         KeepAliveUntil(desktop, [](const SWindowState& s) { return !s.lost && s.spotsEnabled; }));
+                    if (round > 0) {
+                        // The machine is still on the network joined before the
+                        // restart: the new engine takes it up and the window
+                        // shows it joined, before any click.
+                        const bool kept = Eventually([&] { return Joined() == targets[round - 1]; },
+                                                     std::chrono::seconds(60));
+                        if (!kept) std::fprintf(stderr, "  joined after the restart: '%s'\n", Joined().c_str());
+                        WINDOW_CHECK(kept);
+                    }
                     // The user's click on the row the window shows.
                     bool clicked = false;
                     desktop.OnGuiThread([&] {
@@ -425,7 +434,8 @@ TEST_F(MainWindowEngine, AResumeThroughTheMachineResetsTheRoamsClosesTheNoticeAn
     EXPECT_EQ(child.Wait(), 0);
 }
 
-// Warden restarted: a network the user joins from the list as soon as the
+// Warden restarted: the network the machine is still on shows joined again
+// without a click, and a network the user joins from the list as soon as the
 // window's session is back is joined (the click is not lost to an engine
 // still starting), three times over.
 TEST_F(MainWindowEngine, AJoinFromTheListAsSoonAsTheSessionIsBackAfterARestartReachesTheEngine) {
