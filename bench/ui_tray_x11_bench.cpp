@@ -1,11 +1,13 @@
 // Speed goal of the X11 tray icon (run it on a display:
 // scripts/with-display build/bin/bench_ui_tray_x11 ...): a click on the
 // docked icon window, made by the X server as a user's press and release
-// (XTEST: the tray host ignores clicks another client sends), until the icon's owner has its callback message
-// (WM_LBUTTONUP) on its own thread (goal: 95th percentile under 50 ms), against a PostMessageW of the same callback
-// message to the owner (BM_Baseline_PostCallback), the fastest way the platform has to hand the owner that message. The
-// tray is a small X client of this program that owns the tray selection and embeds the icon. Reported as manual time
-// per click, with the 95th percentile as a counter.
+// (XTEST; the tray host ignores clicks another client sends), until the
+// icon's owner has its callback message (WM_LBUTTONUP) on its own thread
+// (goal: 95th percentile under 50 ms), against a PostMessageW of the same
+// callback message to the owner (BM_Baseline_PostCallback), the fastest way
+// the platform has to hand the owner that message. The tray is a small X
+// client of this program that owns the tray selection and embeds the icon.
+// Reported as manual time per click, with the 95th percentile as a counter.
 //
 //   scripts/with-display build/bin/bench_ui_tray_x11 --benchmark_repetitions=5
 //       --benchmark_enable_random_interleaving=true   (one line)
