@@ -15,11 +15,6 @@
 
 namespace zuvo::bench {
 
-inline std::atomic<bool>& RunFailed() {
-    static std::atomic<bool> failed{false};
-    return failed;
-}
-
 // Marks the run failed with the reason.
 inline void FailRun(benchmark::State& state, const std::string& why) {
     std::fprintf(stderr, "benchmark failed: %s\n", why.c_str());
@@ -50,9 +45,9 @@ bool PollUntil(benchmark::State& state, Done&& done, std::chrono::milliseconds l
 inline int RunAll(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RunBenchmarks();
+    const bool measured = RunBenchmarks();
     benchmark::Shutdown();
-    return RunFailed() ? 1 : 0;
+    return measured ? 0 : 1;
 }
 
 }  // namespace zuvo::bench

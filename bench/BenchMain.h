@@ -8,6 +8,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -17,6 +18,14 @@
 #include <vector>
 
 namespace zuvo::bench {
+
+// Set once a case could not measure (it ended with an error): the program
+// then exits non-zero, so that a run that measured nothing does not pass for
+// one that did.
+inline std::atomic<bool>& RunFailed() {
+    static std::atomic<bool> failed{false};
+    return failed;
+}
 
 // Each case and the baseline that does the same work; a case is paired with
 // the baseline of the same arguments when there is one.
@@ -149,7 +158,10 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred) continue;
+            if (run.error_occurred) {
+                RunFailed() = true;
+                continue;
+            }
             const bool median = run.run_type == Run::RT_Aggregate;
             if (median && run.aggregate_name != "median") continue;
             // Seconds per iteration, whatever the case's unit.
@@ -220,17 +232,20 @@ private:
 
 // Runs the cases chosen on the command line (after benchmark::Initialize);
 // in the console's format the ratios follow (another --benchmark_format
-// gets Google Benchmark's own report alone, for scripts).
-inline void RunBenchmarks() {
+// gets Google Benchmark's own report alone, for scripts). False when a case
+// could not measure: in the console's format any case that ended with an
+// error, in every format a case that failed its run (FailRun).
+inline bool RunBenchmarks() {
     std::unique_ptr<benchmark::BenchmarkReporter> chosen(benchmark::CreateDefaultDisplayReporter());
     if (!dynamic_cast<benchmark::ConsoleReporter*>(chosen.get())) {
         benchmark::RunSpecifiedBenchmarks(chosen.get());
-        return;
+        return !RunFailed();
     }
     // Colours only on a terminal, as the library's own console report.
     RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
                                                  : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    return !RunFailed();
 }
 
 // Initializes Google Benchmark with interleaved repetitions (random order,
@@ -253,13 +268,14 @@ inline void InitializeInterleaved(int argc, char** argv, int repetitions) {
 }
 
 // A benchmark program's work once main has begun: the command line's
-// choice of cases run, their report and ratios.
+// choice of cases run, their report and ratios; non-zero when a case could
+// not measure.
 inline int RunMain(int argc, char** argv) {
     ::benchmark::Initialize(&argc, argv);
     if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RunBenchmarks();
+    const bool measured = RunBenchmarks();
     ::benchmark::Shutdown();
-    return 0;
+    return measured ? 0 : 1;
 }
 
 }  // namespace zuvo::bench

@@ -213,12 +213,12 @@ int main(int argc, char** argv) {
     }
 
     benchmark::Initialize(&argc, argv);
-    zuvo::bench::RunBenchmarks();
+    const bool measured = zuvo::bench::RunBenchmarks();
     benchmark::Shutdown();
 
     for (int i = 0; i < kThreads; ++i) {
         g_objects[i]->Release();
         close(g_plain[i]);
     }
-    return 0;
+    return measured ? 0 : 1;
 }

@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], kChildFlag) == 0) return RunWaiter();
     BenchFolder root;
     benchmark::Initialize(&argc, argv);
-    zuvo::bench::RunBenchmarks();
+    const bool measured = zuvo::bench::RunBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return measured ? 0 : 1;
 }

@@ -8,7 +8,10 @@
 // so that no cache answers. Both keep one host running (started before
 // timing) and draw offscreen. Wall time (`Time`) is what counts: most work
 // happens in the host and web processes; `CPU` is this process's calling
-// thread.
+// thread. The dialog loads its local loading page to the end before it asks
+// for the service's page, so its Open is two page loads where the baseline
+// makes one: BM_Reference_HostAloneLoadingThenServicePage, the host alone
+// loading the same two pages one after the other, is shown beside them.
 //
 //   bench_desktop_browser --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
@@ -25,9 +28,11 @@
 #include "BenchMain.h"
 #include "CBrowserDlg.h"
 #include "CConductorDatabase.h"
+#include "NFileOpers.h"
 #include "NZuvoWeb.h"
 #include "platform/Bstr.h"
 #include "platform/Com.h"
+#include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/ui/Headless.h"
 #include "platform/ui/User.h"
@@ -127,8 +132,31 @@ void BM_Baseline_HostAloneToServicePage(benchmark::State& state) {
     for (auto _ : state) host.Load(page());
 }
 
+// The dialog's two loads made by the host alone: the local loading page,
+// then the service's page.
+void BM_Reference_HostAloneLoadingThenServicePage(benchmark::State& state) {
+    Root();
+    UseServicePages();
+    std::string path;
+    if (!zuvo::fs::ToHostPath(NFileOpers::GetFullExecutablePath(u"Help\\BrowserDlg\\loading.html"), path))
+        return zuvo::bench::FailRun(state, "no path for the loading page");
+    const std::string loading = zuvo::text::ToUtf8(zuvo::fs::ToFileUrl(path));
+    RawHost host;
+    UINT64 spot = 2000000;
+    auto page = [&] {
+        return zuvo::text::ToUtf8(NZuvoWeb::GetWebPage(static_cast<NZuvoWeb::EWebPagesId>(73), spot++).c_str());
+    };
+    host.Load(loading);
+    host.Load(page());
+    for (auto _ : state) {
+        host.Load(loading);
+        host.Load(page());
+    }
+}
+
 BENCHMARK(BM_BrowserDlgOpenToServicePage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_Baseline_HostAloneToServicePage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_Reference_HostAloneLoadingThenServicePage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 }  // namespace
 

@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     benchfs::create_directories(g_directTarget);
     MakeArchive(root.path());
     zuvo::bench::InitializeInterleaved(argc, argv, 15);
-    zuvo::bench::RunBenchmarks();
+    const bool measured = zuvo::bench::RunBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return measured ? 0 : 1;
 }

@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     World();
-    zuvo::bench::RunBenchmarks();
+    const bool measured = zuvo::bench::RunBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return measured ? 0 : 1;
 }

@@ -287,7 +287,7 @@ int main(int argc, char** argv) {
     BenchFolder root;
     MakeMachine();
     benchmark::Initialize(&argc, argv);
-    zuvo::bench::RunBenchmarks();
+    const bool measured = zuvo::bench::RunBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return measured ? 0 : 1;
 }

@@ -248,8 +248,8 @@ int main(int argc, char** argv) {
     MakeArchive(root.path());
     StartChildren(300);
     zuvo::bench::InitializeInterleaved(argc, argv, 9);
-    zuvo::bench::RunBenchmarks();
+    const bool measured = zuvo::bench::RunBenchmarks();
     benchmark::Shutdown();
     StopChildren();
-    return 0;
+    return measured ? 0 : 1;
 }

@@ -149,7 +149,7 @@ BENCHMARK(BM_IniReadOneKeyOf200)->ReportAggregatesOnly(true)->Unit(benchmark::kM
 int main(int argc, char** argv) {
     BenchFolder root;
     benchmark::Initialize(&argc, argv);
-    zuvo::bench::RunBenchmarks();
+    const bool measured = zuvo::bench::RunBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return measured ? 0 : 1;
 }

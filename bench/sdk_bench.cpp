@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
     });
 
     benchmark::Initialize(&argc, argv);
-    zuvo::bench::RunBenchmarks();
+    const bool measured = zuvo::bench::RunBenchmarks();
     benchmark::Shutdown();
 
     SetEvent(stop);
@@ -238,5 +238,5 @@ int main(int argc, char** argv) {
     // Warden stopped before the root goes (its last status write must not
     // find a half-removed root); the echo process ends once the root is gone.
     if (!StopWarden()) std::fprintf(stderr, "Warden did not stop; its root is removed all the same\n");
-    return 0;
+    return measured ? 0 : 1;
 }

@@ -143,9 +143,9 @@ BENCHMARK(BM_Baseline_MapLookupUnderMutex1000);
 int main(int argc, char** argv) {
     ::benchmark::Initialize(&argc, argv);
     if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    ::zuvo::bench::RunBenchmarks();
+    const bool measured = ::zuvo::bench::RunBenchmarks();
     ::benchmark::Shutdown();
     // The engine stops before the program's singletons go.
     ze::CZuvoEngInt::GetInstance().Terminate();
-    return 0;
+    return measured ? 0 : 1;
 }

@@ -344,8 +344,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     zuvo::bench::InitializeInterleaved(argc, argv, 7);
-    zuvo::bench::RunBenchmarks();
+    const bool measured = zuvo::bench::RunBenchmarks();
     benchmark::Shutdown();
     if (g_helper) FreeLibrary(g_helper);
-    return 0;
+    return measured ? 0 : 1;
 }

@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     BenchFolder work(BenchFolder::kPlain);
     g_work = work.path();
     zuvo::bench::InitializeInterleaved(argc, argv, 7);
-    zuvo::bench::RunBenchmarks();
+    const bool measured = zuvo::bench::RunBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return measured ? 0 : 1;
 }

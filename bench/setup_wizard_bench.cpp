@@ -238,7 +238,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     zuvo::bench::InitializeInterleaved(argc, argv, 5);
-    zuvo::bench::RunBenchmarks();
+    const bool measured = zuvo::bench::RunBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return measured ? 0 : 1;
 }

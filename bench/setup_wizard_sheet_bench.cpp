@@ -217,4 +217,12 @@ BENCHMARK(BM_Baseline_BareSetCurSel)->UseManualTime()->Unit(benchmark::kMicrosec
 
 }  // namespace
 
-ZUVO_BENCH_MAIN();
+// The hits' thread is stopped and the log closed before the program's
+// singletons go, as the wizard's own end does: a hit still queued at exit
+// would otherwise be logged by that thread into a log already destroyed.
+int main(int argc, char** argv) {
+    const int result = zuvo::bench::RunMain(argc, argv);
+    CStatisticsModule::Instance().Stop();
+    setupwizard::CloseLog();
+    return result;
+}

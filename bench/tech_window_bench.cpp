@@ -89,13 +89,15 @@ std::vector<std::vector<std::u16string>> ApTexts(CTechWinAPSView& page, int rows
     return texts;
 }
 
-HWND PlainWindow(WNDPROC proc) {
+// A class of its own for each procedure: a class name is registered once,
+// so a second procedure under the same name would never be called.
+HWND PlainWindow(WNDPROC proc, LPCWSTR className) {
     WNDCLASSW wc{};
     wc.lpfnWndProc = proc;
-    wc.lpszClassName = u"TechBenchPlain";
+    wc.lpszClassName = className;
     ::RegisterClassW(&wc);
-    return ::CreateWindowExW(0, u"TechBenchPlain", u"", WS_POPUP | WS_VISIBLE, 0, 0, 600, 420, nullptr, nullptr,
-                             nullptr, nullptr);
+    return ::CreateWindowExW(0, className, u"", WS_POPUP | WS_VISIBLE, 0, 0, 600, 420, nullptr, nullptr, nullptr,
+                             nullptr);
 }
 
 std::unique_ptr<CListCtrl> PlainList(HWND parent, int columns, UINT id) {
@@ -150,7 +152,7 @@ void BM_Baseline_SetItemText1000(benchmark::State& state) {
     dlg->AddApListReport(&report);
     const auto texts = ApTexts(dlg->AccessPointsPage(), 1000);
     dlg.reset();
-    HWND window = PlainWindow(&DefaultProc);
+    HWND window = PlainWindow(&DefaultProc, u"TechBenchPlain");
     auto list = PlainList(window, kApColumns, 1);
     for (int row = 0; row < 1000; ++row) list->InsertItem(row, u"");
     hl::DispatchPending();
@@ -303,7 +305,7 @@ void BM_Baseline_BareObjectsToPlainLists(benchmark::State& state) {
         dlg->AddApListReport(&aps);
         plain.apTexts = ApTexts(dlg->AccessPointsPage(), kFloodAps);
     }
-    HWND window = PlainWindow(&PlainReportProc);
+    HWND window = PlainWindow(&PlainReportProc, u"TechBenchPlainReports");
     plain.web = PlainList(window, 2, 1);
     plain.driver = PlainList(window, 6, 2);
     plain.ccmp = PlainList(window, 11, 3);

@@ -233,10 +233,10 @@ int main(int argc, char** argv) {
     g_techWinEvent = CreateEventW(nullptr, FALSE, FALSE, zuvo::test::CallbackEventName(20, kSessionKey).c_str());
 
     benchmark::Initialize(&argc, argv);
-    zuvo::bench::RunBenchmarks();
+    const bool measured = zuvo::bench::RunBenchmarks();
     benchmark::Shutdown();
 
     CInsiderApiSingleton::Terminate();
     CloseHandle(g_techWinEvent);
-    return 0;
+    return measured ? 0 : 1;
 }

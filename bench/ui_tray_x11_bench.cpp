@@ -1,11 +1,12 @@
 // Speed goal of the X11 tray icon (run it on a display:
 // scripts/with-display build/bin/bench_ui_tray_x11 ...): a click on the
-// docked icon window, sent through the X server as a press and a release,
-// until the icon's owner has its callback message (WM_LBUTTONUP) on its own
-// thread (goal: 95th percentile under 50 ms), against a PostMessageW of the
-// same callback message to the owner (BM_Baseline_PostCallback), the fastest
-// way the platform has to hand the owner that message. The tray is a small
-// X client of this program that owns the tray selection and embeds the icon.
+// docked icon window, made by the X server as a user's press and release
+// (XTEST; the tray host ignores clicks another client sends), until the
+// icon's owner has its callback message (WM_LBUTTONUP) on its own thread
+// (goal: 95th percentile under 50 ms), against a PostMessageW of the same
+// callback message to the owner (BM_Baseline_PostCallback), the fastest way
+// the platform has to hand the owner that message. The tray is a small X
+// client of this program that owns the tray selection and embeds the icon.
 // Reported as manual time per click, with the 95th percentile as a counter.
 //
 //   scripts/with-display build/bin/bench_ui_tray_x11 --benchmark_repetitions=5
@@ -33,6 +34,7 @@
 // Last: Xlib defines names (None, Bool, Status) that other headers use.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 namespace {
 
@@ -116,25 +118,27 @@ struct TrayScene {
         while (!(icon = static_cast<Window>(zuvo::ui::x11::TrayIconWindow(owner, 1))) && Clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (!icon) return;
+        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+        if (!XTestQueryExtension(dpy, &eventBase, &errorBase, &major, &minor)) return;
         XReparentWindow(dpy, icon, tray, 0, 0);
         XMapWindow(dpy, icon);
+        XSync(dpy, False);
+        // The pointer rests on the icon's middle for every click.
+        Window child = 0;
+        int x = 0, y = 0;
+        XWindowAttributes at{};
+        XGetWindowAttributes(dpy, icon, &at);
+        XTranslateCoordinates(dpy, icon, root, at.width / 2, at.height / 2, &x, &y, &child);
+        XTestFakeMotionEvent(dpy, screen, x, y, CurrentTime);
         XSync(dpy, False);
         ok = true;
     }
 
-    // A press and a release of the left button on the icon, through the server.
+    // A press and a release of the left button where the pointer rests (on
+    // the icon), made by the server as a user's.
     void Click() {
-        for (int type : {ButtonPress, ButtonRelease}) {
-            XEvent e{};
-            e.xbutton.type = type;
-            e.xbutton.display = dpy;
-            e.xbutton.window = icon;
-            e.xbutton.root = DefaultRootWindow(dpy);
-            e.xbutton.x = e.xbutton.y = 12;
-            e.xbutton.button = Button1;
-            e.xbutton.same_screen = True;
-            XSendEvent(dpy, icon, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
-        }
+        XTestFakeButtonEvent(dpy, Button1, True, CurrentTime);
+        XTestFakeButtonEvent(dpy, Button1, False, CurrentTime);
         XFlush(dpy);
     }
 };
@@ -147,7 +151,7 @@ TrayScene* TheScene() {
 template <class Feed>
 void TimeCallbacks(benchmark::State& state, Feed feed) {
     if (!TheScene()->ok) {
-        state.SkipWithError("no display or no tray icon window (run under scripts/with-display)");
+        state.SkipWithError("no display, no XTEST or no tray icon window (run under scripts/with-display)");
         return;
     }
     std::vector<double> ms;

@@ -380,10 +380,10 @@ int main(int argc, char** argv) {
         StopWarden();
         return 3;
     }
-    zuvo::bench::RunBenchmarks();
+    const bool measured = zuvo::bench::RunBenchmarks();
     benchmark::Shutdown();
     g_echo->Release();
     g_engine->Release();
     StopWarden();
-    return 0;
+    return measured ? 0 : 1;
 }

@@ -295,6 +295,61 @@ DWORD WaitForSingleObject(HANDLE h, DWORD ms) {
     return obj->AcquireUntil(zuvo::kernel::DeadlineAfter(ms));
 }
 
+namespace {
+
+// A wait for any of the objects. The lowest signalled index wins, and only
+// its signal is taken. An object with a descriptor is tried only when a poll
+// found its descriptor readable (it is readable whenever the object is
+// signalled): a waiter on many named events, woken by one, takes that one
+// with one poll and one read instead of a read of every event before it.
+// Objects without a descriptor are tried on every look.
+DWORD WaitForAny(ObjectPtr* objs, DWORD count, uint64_t deadline) {
+    pollfd fds[MAXIMUM_WAIT_OBJECTS];
+    int fdOf[MAXIMUM_WAIT_OBJECTS];      // the object's entry in fds, or -1
+    int fdsBelow[MAXIMUM_WAIT_OBJECTS];  // how many entries of fds are of lower objects
+    int nfds = 0;
+    bool polled = false;  // an object without a descriptor needs a short interval
+    for (DWORD i = 0; i < count; ++i) {
+        fdsBelow[i] = nfds;
+        const int fd = objs[i]->WaitFd();
+        fdOf[i] = fd < 0 ? -1 : nfds;
+        if (fd < 0) polled = true;
+        else fds[nfds++] = pollfd{fd, POLLIN, 0};
+    }
+    auto looked = [&](DWORD i) { return fdOf[i] < 0 || fds[fdOf[i]].revents != 0; };
+    int timeout = 0;  // the first look: what is signalled already
+    for (;;) {
+        if (poll(fds, static_cast<nfds_t>(nfds), timeout) < 0)
+            for (int f = 0; f < nfds; ++f) fds[f].revents = POLLIN;  // interrupted: try them all
+        for (DWORD i = 0; i < count; ++i) {
+            if (!looked(i)) continue;
+            const DWORD r = objs[i]->TryAcquire();
+            if (r == WAIT_FAILED) return WAIT_FAILED;  // a handle nobody can wait on
+            if (r == WAIT_TIMEOUT) continue;
+            // The poll looked at the descriptors one after the other, not at
+            // one instant: a lower object signalled meanwhile (before the one
+            // taken, say, by the same thread) still wins, and the one taken
+            // gets its signal back.
+            if (i > 0 && poll(fds, static_cast<nfds_t>(fdsBelow[i]), 0) < 0)
+                for (int f = 0; f < fdsBelow[i]; ++f) fds[f].revents = POLLIN;
+            for (DWORD lower = 0; lower < i; ++lower) {
+                if (!looked(lower)) continue;
+                const DWORD l = objs[lower]->TryAcquire();
+                if (l == WAIT_TIMEOUT) continue;
+                objs[i]->Undo();
+                return l == WAIT_FAILED ? WAIT_FAILED : l + lower;
+            }
+            return r + i;
+        }
+        const uint64_t now = zuvo::kernel::MonotonicMs();
+        if (deadline != UINT64_MAX && now >= deadline) return WAIT_TIMEOUT;
+        timeout = deadline == UINT64_MAX ? -1 : static_cast<int>(std::min<uint64_t>(deadline - now, 1u << 30));
+        if (polled) timeout = (timeout < 0 || timeout > 2) ? 2 : timeout;
+    }
+}
+
+}  // namespace
+
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms) {
     if (!handles || count == 0 || count > MAXIMUM_WAIT_OBJECTS) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -307,41 +362,22 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     }
     if (count == 1) return objs[0]->AcquireUntil(zuvo::kernel::DeadlineAfter(ms));
     const uint64_t deadline = zuvo::kernel::DeadlineAfter(ms);
+    if (!waitAll) return WaitForAny(objs, count, deadline);
     pollfd fds[MAXIMUM_WAIT_OBJECTS];
     for (;;) {
-        if (!waitAll) {
-            // The lowest signalled index wins, and only its signal is taken.
-            // The objects are looked at one after the other, not at one
-            // instant: a lower one signalled meanwhile (before the one taken,
-            // say, by the same thread) still wins, and the one taken gets its
-            // signal back.
-            for (DWORD i = 0; i < count; ++i) {
-                DWORD r = objs[i]->TryAcquire();
-                if (r == WAIT_FAILED) return WAIT_FAILED;  // a handle nobody can wait on
-                if (r == WAIT_TIMEOUT) continue;
-                for (DWORD lower = 0; lower < i; ++lower) {
-                    const DWORD l = objs[lower]->TryAcquire();
-                    if (l == WAIT_TIMEOUT) continue;
-                    objs[i]->Undo();
-                    return l == WAIT_FAILED ? WAIT_FAILED : l + lower;
-                }
-                return r + i;
+        DWORD taken = 0;
+        bool abandoned = false;
+        for (; taken < count; ++taken) {
+            DWORD r = objs[taken]->TryAcquire();
+            if (r == WAIT_FAILED) {
+                while (taken > 0) objs[--taken]->Undo();
+                return WAIT_FAILED;
             }
-        } else {
-            DWORD taken = 0;
-            bool abandoned = false;
-            for (; taken < count; ++taken) {
-                DWORD r = objs[taken]->TryAcquire();
-                if (r == WAIT_FAILED) {
-                    while (taken > 0) objs[--taken]->Undo();
-                    return WAIT_FAILED;
-                }
-                if (r == WAIT_TIMEOUT) break;
-                abandoned |= (r == WAIT_ABANDONED);
-            }
-            if (taken == count) return abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
-            while (taken > 0) objs[--taken]->Undo();
+            if (r == WAIT_TIMEOUT) break;
+            abandoned |= (r == WAIT_ABANDONED);
         }
+        if (taken == count) return abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
+        while (taken > 0) objs[--taken]->Undo();
         uint64_t now = zuvo::kernel::MonotonicMs();
         if (deadline != UINT64_MAX && now >= deadline) return WAIT_TIMEOUT;
         int nfds = 0;
@@ -352,13 +388,13 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
                 polled = true;
                 continue;
             }
-            // In a wait-all, an object already signalled would wake the poll at
-            // once; watch only the ones still missing.
-            if (waitAll && objs[i]->IsSignalled()) continue;
+            // An object already signalled would wake the poll at once; watch
+            // only the ones still missing.
+            if (objs[i]->IsSignalled()) continue;
             fds[nfds++] = pollfd{fd, POLLIN, 0};
         }
         int timeout = deadline == UINT64_MAX ? -1 : static_cast<int>(std::min<uint64_t>(deadline - now, 1u << 30));
-        if (polled || (waitAll && nfds < static_cast<int>(count))) timeout = (timeout < 0 || timeout > 2) ? 2 : timeout;
+        if (polled || nfds < static_cast<int>(count)) timeout = (timeout < 0 || timeout > 2) ? 2 : timeout;
         poll(fds, nfds, timeout);
     }
 }

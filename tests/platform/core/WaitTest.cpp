@@ -1,11 +1,17 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "MachineRootFixture.h"
+#include "platform/KernelObject.h"
 #include "platform/Sync.h"
 #include "platform/Threads.h"
 
@@ -56,6 +62,84 @@ TEST(Wait, OfTwoEventsSetOneAfterTheOtherWhileTheWaiterLooksTheLowerWins) {
     }
     setter.join();
     EXPECT_EQ(higherFirst, 0);
+}
+
+// An object whose descriptor is a pipe of its own, signalled while the pipe
+// holds a byte, that counts how often a wait tries to take its signal (each
+// try is a system call, as a named event's read of its FIFO is).
+class TryCountingObject : public zuvo::kernel::Object {
+public:
+    TryCountingObject() {
+        if (pipe2(m_pipe, O_NONBLOCK | O_CLOEXEC) != 0) m_pipe[0] = m_pipe[1] = -1;
+    }
+    ~TryCountingObject() override {
+        close(m_pipe[0]);
+        close(m_pipe[1]);
+    }
+    int WaitFd() const override { return m_pipe[0]; }
+    DWORD TryAcquire() override {
+        ++tries;
+        char c;
+        return read(m_pipe[0], &c, 1) == 1 ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+    }
+    void Undo() override { Set(); }
+    bool IsSignalled() override {
+        pollfd p{m_pipe[0], POLLIN, 0};
+        return poll(&p, 1, 0) > 0;
+    }
+    void Set() {
+        const char c = 1;
+        (void)!write(m_pipe[1], &c, 1);
+    }
+    std::atomic<int> tries{0};
+
+private:
+    int m_pipe[2];
+};
+
+// A waiter on many objects (an SDK session waits on its seven callback
+// events and its end) is woken by one of them: it tries only the objects
+// whose descriptor is readable, not every one before the signalled one.
+TEST(Wait, AnyTriesOnlyTheObjectsWhoseDescriptorIsReadable) {
+    struct Case {
+        const char* what;
+        std::vector<int> setBefore;  // set before the wait
+        int setDuring;               // set by another thread during an endless wait, or -1
+        DWORD ms;
+        DWORD expected;
+    };
+    const Case cases[] = {
+        {"the last of eight set", {7}, -1, 0, WAIT_OBJECT_0 + 7},
+        {"none set", {}, -1, 0, WAIT_TIMEOUT},
+        {"the third and the last set: the lower wins", {2, 7}, -1, 0, WAIT_OBJECT_0 + 2},
+        {"the seventh set while the waiter waits", {}, 6, INFINITE, WAIT_OBJECT_0 + 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::shared_ptr<TryCountingObject>> objects;
+        std::vector<HANDLE> handles;
+        for (int i = 0; i < 8; ++i) {
+            objects.push_back(std::make_shared<TryCountingObject>());
+            handles.push_back(zuvo::kernel::Insert(objects.back()));
+        }
+        for (int i : c.setBefore) objects[static_cast<size_t>(i)]->Set();
+        std::thread setter;
+        if (c.setDuring >= 0) setter = std::thread([&] { objects[static_cast<size_t>(c.setDuring)]->Set(); });
+        EXPECT_EQ(WaitForMultipleObjects(8, handles.data(), FALSE, c.ms), c.expected);
+        if (setter.joinable()) setter.join();
+        for (int i = 0; i < 8; ++i) {
+            const bool set = c.setDuring == i || std::count(c.setBefore.begin(), c.setBefore.end(), i) > 0;
+            if (!set) {
+                EXPECT_EQ(objects[static_cast<size_t>(i)]->tries.load(), 0) << "object " << i;
+            }
+        }
+        // Only the winner's signal was taken.
+        for (int i : c.setBefore)
+            EXPECT_EQ(objects[static_cast<size_t>(i)]->IsSignalled(),
+                      c.expected != WAIT_OBJECT_0 + static_cast<DWORD>(i))
+                << "object " << i;
+        for (HANDLE h : handles) CloseHandle(h);
+    }
 }
 
 TEST(Wait, RepeatedSetsOfAnAutoResetEventMergeIntoOne) {
