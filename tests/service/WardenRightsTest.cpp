@@ -118,7 +118,7 @@ void CheckWhoReachesWarden(const std::string& root, const std::string& primary, 
     ASSERT_TRUE(zuvo::sim::LoadScenario(scenario, error)) << error;
     ASSERT_EQ(zuvo::test::RunProgram({std::string(ZUVO_BIN_DIR) + "/warden", "-Service"}).exitCode, 0);
     ASSERT_EQ(ChangeWarden(EChange::Start), 0u);
-    ASSERT_TRUE(RightsEventually([] { return StateOfWarden() == SERVICE_RUNNING; }));
+    ASSERT_TRUE(RightsEventually([] { return StateOfWarden() == SERVICE_RUNNING; })) << zuvo::test::WardenStartReport();
 
     struct SCase {
         std::string user;
@@ -611,7 +611,7 @@ TEST_F(WardenUsers, OneMembersSessionsLeaveRoomForRootsAndOtherMembersSessions) 
         ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &mine), 0);
         ASSERT_EQ(started, 0u);
     }
-    ASSERT_TRUE(RightsEventually([] { return StateOfWarden() == SERVICE_RUNNING; }));
+    ASSERT_TRUE(RightsEventually([] { return StateOfWarden() == SERVICE_RUNNING; })) << zuvo::test::WardenStartReport();
     const pid_t pid = static_cast<pid_t>(zuvo::test::WardenStatus().dwProcessId);
     rlimit warden{};
     ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, nullptr, &warden), 0);
@@ -662,7 +662,7 @@ TEST_F(WardenUsers, ASessionsEventsAreItsUsersAloneAndANameAnotherMemberMadeFail
     ASSERT_EQ(mkdir(signs.c_str(), 0777), 0);
     ASSERT_EQ(chmod(signs.c_str(), 0777), 0);
     ASSERT_EQ(ChangeWarden(EChange::Start), 0u);
-    ASSERT_TRUE(RightsEventually([] { return StateOfWarden() == SERVICE_RUNNING; }));
+    ASSERT_TRUE(RightsEventually([] { return StateOfWarden() == SERVICE_RUNNING; })) << zuvo::test::WardenStartReport();
     zuvo::test::ChildProcess squatter("warden_callback_squatter", {s_supplementary, signs});
     EXPECT_EQ(zuvo::test::RunRoleBounded("warden_callback_client", {s_primary, signs}), 0);
     EXPECT_EQ(squatter.Wait(), 0);
