@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -283,6 +284,47 @@ TEST(WardenService, AMachineRootOfAnyLengthServesItsClass) {
     EXPECT_NE(events().find("Service started"), std::string::npos) << events();
     // The start set the machine up for its members.
     EXPECT_EQ(lstat((root + "/users").c_str(), &st), 0);
+}
+
+// A test's machine root goes with the test, also when its service was still
+// ending (a service writes its last files after it reported itself
+// stopped): nothing of it is made again afterwards.
+TEST(WardenService, ATestsRootIsGoneOnceItsServiceHasEnded) {
+    std::string path;
+    pid_t pid = 0;
+    {
+        zuvo::test::MachineRoot root;
+        path = root.Path();
+        std::ofstream(path + "/scenario.json") << service_scenario::kOneOpenNetwork;
+        std::string error;
+        ASSERT_TRUE(zuvo::sim::LoadScenario(path + "/scenario.json", error)) << error;
+        ASSERT_EQ(zuvo::test::RunProgram({std::string(ZUVO_BIN_DIR) + "/warden", "-Service"}).exitCode, 0);
+        SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+        ASSERT_NE(manager, nullptr);
+        SC_HANDLE service = OpenServiceW(manager, u"Warden", SERVICE_START);
+        ASSERT_NE(service, nullptr);
+        EXPECT_TRUE(StartServiceW(service, 0, nullptr));
+        CloseServiceHandle(service);
+        CloseServiceHandle(manager);
+        ASSERT_TRUE(zuvo::test::Eventually([] { return WardenState() == SERVICE_RUNNING; }))
+            << zuvo::test::WardenStartReport();
+        pid = static_cast<pid_t>(zuvo::test::WardenStatus().dwProcessId);
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(StopWarden());
+        ASSERT_TRUE(zuvo::test::Eventually([] { return WardenState() == SERVICE_STOPPED; }));
+    }
+    // Once the service's process has gone (a zombie until the manager's
+    // thread reaps it), its root is not there.
+    EXPECT_TRUE(zuvo::test::Eventually([pid] {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text;
+        std::getline(stat, text);
+        return text.empty() || text.find(") Z ") != std::string::npos;
+    }));
+    struct stat st {};
+    EXPECT_NE(lstat(path.c_str(), &st), 0) << path << " was made again";
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
 }
 
 }  // namespace warden_service_test
