@@ -114,7 +114,7 @@ void KeepFor(int presence, int fifo, uid_t user) {
 }
 
 ObjectPtr Open(const WCHAR* name, bool create, bool manualReset, bool initiallySet, bool& existed,
-               const named::Rules& rules = named::Rules{}, uid_t giveTo = safeopen::kNoUser) {
+               const named::Rules& given = named::Rules{}, uid_t giveTo = safeopen::kNoUser) {
     existed = false;
     if (!name || !*name) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -123,6 +123,8 @@ ObjectPtr Open(const WCHAR* name, bool create, bool manualReset, bool initiallyS
     if (!named::NameFits(name)) return nullptr;
     const std::string presencePath = machine::NamedObjectPath("event", name);
     const std::string fifoPath = machine::NamedObjectPath("eventfifo", name);
+    named::Rules rules = given;
+    rules.mode = named::ModeFor(presencePath, given.mode);
     int fifo = -1;
     bool manual = manualReset;
     int presence = named::OpenPresence(
