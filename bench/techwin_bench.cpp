@@ -211,8 +211,8 @@ int main(int argc, char** argv) {
     BenchFolder root;
     zuvo::bench::PointOutsideHostsAtNothing();
     // The stand-in serves the engine's class in this root: where it cannot
-    // (say, the root's path leaves the class's socket name past the host's
-    // limit), no session can open, and this says why.
+    // (say, the services folder is refused), no session can open, and this
+    // says why.
     if (std::string why = zuvo::com::ClassServingProblem(CLSID_ZuvoEng); !why.empty()) {
         std::fprintf(stderr, "the engine's class cannot be served in this root: %s\n", why.c_str());
         return 2;

@@ -121,8 +121,8 @@ std::string StartWarden(const std::string& root, int accessPoints, double* model
     const std::string scenario = root + "/scenario.json";
     std::ofstream(scenario) << Machine(accessPoints);
     // Warden stops at its start, as failed, when it cannot serve the
-    // engine's class here (say, the root's path leaves the class's socket
-    // name past the host's limit): say so now instead of waiting for it.
+    // engine's class here (say, the services folder is refused): say so now
+    // instead of waiting for it.
     if (std::string why = zuvo::com::ClassServingProblem(CLSID_ZuvoEng); !why.empty())
         return "Warden cannot serve its class in this root: " + why;
     std::string error;

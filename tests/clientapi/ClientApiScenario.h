@@ -58,7 +58,12 @@ inline bool WaitForState(DWORD state) {
 }
 
 // Starts Warden and waits until it runs.
-inline bool StartWarden() { return zuvo::zuvoeng::CZuvoEngInt::StartZuvoEngService(120000); }
+// A start that fails says why on standard error.
+inline bool StartWarden() {
+    const bool started = zuvo::zuvoeng::CZuvoEngInt::StartZuvoEngService(120000);
+    if (!started) std::fprintf(stderr, "Warden did not start: %s\n", zuvo::test::WardenStartReport().c_str());
+    return started;
+}
 
 inline bool StopWarden() { return zuvo::zuvoeng::CZuvoEngInt::StopZuvoEngService() && WaitForState(SERVICE_STOPPED); }
 
@@ -146,7 +151,7 @@ public:
         const bool registered = RegisterWarden();
         EXPECT_TRUE(registered) << "Warden could not be registered";
         const bool started = registered && (!start || StartWarden());
-        EXPECT_TRUE(!registered || started) << "Warden did not start";
+        EXPECT_TRUE(!registered || started) << "Warden did not start: " << zuvo::test::WardenStartReport();
         return registered && started;
     }
 

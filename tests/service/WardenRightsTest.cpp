@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -12,6 +13,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -25,13 +27,16 @@
 #include <thread>
 #include <vector>
 
+#include "CClientSessions.h"
 #include "CZuvoEngParser.h"
 #include "CallbackEventName.h"
 #include "EngineMachines.h"
 #include "Eventually.h"
 #include "MachineRootFixture.h"
+#include "NCommonExports.h"
 #include "RunProgram.h"
 #include "SanitizedBuild.h"
+#include "ScopedEnv.h"
 #include "SecondUsersFixture.h"
 #include "WardenLib.h"
 #include "WardenServiceState.h"
@@ -104,14 +109,16 @@ ZUVO_CHILD_ROLE(warden_user_calls) {
 
 class WardenUsers : public zuvo::test::SecondUsersOf<zuvo::test::MachineRootTest> {};
 
-TEST_F(WardenUsers, MembersCallButNeitherStartStopNorPowerAndStrangersDoNotConnect) {
-    const std::string scenario = m_root.Path() + "/scenario.json";
+// Starts Warden as the service of the machine root at `root` and checks
+// who reaches it and who changes it.
+void CheckWhoReachesWarden(const std::string& root, const std::string& primary, const std::string& supplementary) {
+    const std::string scenario = root + "/scenario.json";
     std::ofstream(scenario) << zuvo::test::machines::kNoWifiAdapter;
     std::string error;
     ASSERT_TRUE(zuvo::sim::LoadScenario(scenario, error)) << error;
     ASSERT_EQ(zuvo::test::RunProgram({std::string(ZUVO_BIN_DIR) + "/warden", "-Service"}).exitCode, 0);
     ASSERT_EQ(ChangeWarden(EChange::Start), 0u);
-    ASSERT_TRUE(RightsEventually([] { return StateOfWarden() == SERVICE_RUNNING; }));
+    ASSERT_TRUE(RightsEventually([] { return StateOfWarden() == SERVICE_RUNNING; })) << zuvo::test::WardenStartReport();
 
     struct SCase {
         std::string user;
@@ -120,10 +127,10 @@ TEST_F(WardenUsers, MembersCallButNeitherStartStopNorPowerAndStrangersDoNotConne
         int exitCode;
     };
     const std::vector<SCase> cases{
-        {s_primary, "warden_user_calls", {}, 0},          {s_supplementary, "warden_user_calls", {}, 0},
+        {primary, "warden_user_calls", {}, 0},          {supplementary, "warden_user_calls", {}, 0},
         {"nobody", "warden_user_calls", {}, -1},  // -1: refused or not reached
-        {s_primary, "warden_user_changes", {"stop"}, 5},  {s_supplementary, "warden_user_changes", {"power"}, 5},
-        {s_primary, "warden_user_changes", {"power"}, 5}, {s_supplementary, "warden_user_changes", {"start"}, 5},
+        {primary, "warden_user_changes", {"stop"}, 5},  {supplementary, "warden_user_changes", {"power"}, 5},
+        {primary, "warden_user_changes", {"power"}, 5}, {supplementary, "warden_user_changes", {"start"}, 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.user + " " + c.role + (c.extra.empty() ? "" : " " + c.extra[0]));
@@ -141,6 +148,28 @@ TEST_F(WardenUsers, MembersCallButNeitherStartStopNorPowerAndStrangersDoNotConne
     EXPECT_EQ(ChangeWarden(EChange::Power), 0u);
     EXPECT_EQ(ChangeWarden(EChange::Stop), 0u);
     EXPECT_TRUE(RightsEventually([] { return StateOfWarden() == SERVICE_STOPPED; }));
+}
+
+TEST_F(WardenUsers, MembersCallButNeitherStartStopNorPowerAndStrangersDoNotConnect) {
+    CheckWhoReachesWarden(m_root.Path(), s_primary, s_supplementary);
+}
+
+// A machine root of 200 characters, its class's socket name far past what a
+// socket's name may be: the same rights hold.
+TEST_F(WardenUsers, InARootOf200CharactersMembersCallAndStrangersDoNotConnect) {
+    std::string root = m_root.Path();
+    struct group* g = getgrnam(s_group.c_str());
+    ASSERT_NE(g, nullptr);
+    while (root.size() < 200) {
+        root += "/" + std::string(std::min<size_t>(60, 199 - root.size()), 'r');
+        ASSERT_EQ(mkdir(root.c_str(), 0750), 0) << root;
+        ASSERT_EQ(chown(root.c_str(), 0, g->gr_gid), 0);
+        ASSERT_EQ(chmod(root.c_str(), 02750), 0);
+    }
+    ASSERT_EQ(root.size(), 200u);
+    zuvo::test::ScopedEnv env("ZUVO_ROOT", root);
+    ASSERT_FALSE(zuvo::machine::RunPath().empty());
+    CheckWhoReachesWarden(root, s_primary, s_supplementary);
 }
 
 // ---- a session's callback events ----
@@ -522,6 +551,107 @@ TEST_F(WardenDescriptors, OutOfDescriptorsWardenRefusesCallersWithoutSpinningAnd
     warden.Wait();
 }
 
+// ---- descriptors: one user's sessions leave room for everyone else's ----
+
+// An internal session of the built-in client with its callbacks registered;
+// the session key, or "" when Init or the registration was refused.
+std::string InternalSessionWithCallbacks(IZuvoEng* engine) {
+    ze::CIntKey in, out;
+    in.SetIntKey(NCommonExports::BUILT_IN_CLIENT_KEY);
+    in.SetIsInternal(true);
+    CComVariant request, answer;
+    ze::CZuvoEngParser::IntKeyToVariant(in, &request);
+    if (engine->Init(request, &answer) != S_OK || !ze::CZuvoEngParser::IntKeyFromVariant(answer, &out)) return "";
+    ze::CErrorCode error;
+    if (CallWithKey(engine, &IZuvoEng::RegisterCallbacks, out.GetIntKey(), error,
+                    &ze::CZuvoEngParser::ErrorCodeFromVariant) != S_OK)
+        return "";
+    return out.GetIntKey();
+}
+
+// As user args[0]: opens internal sessions with callbacks, at most args[1],
+// until one is refused; writes how many were registered into the sign
+// args[2] and keeps them until the sign args[3] appears.
+ZUVO_CHILD_ROLE(warden_user_registers_sessions) {
+    if (!zuvo::test::BecomeUser(args.at(0))) return 100;
+    if (CoInitializeEx(nullptr, COINIT_MULTITHREADED) != S_OK) return 99;
+    zuvo::warden::RegisterZuvoEngProxy();
+    IZuvoEng* engine = nullptr;
+    if (CoCreateInstance(CLSID_ZuvoEng, nullptr, CLSCTX_LOCAL_SERVER, IID_IZuvoEng,
+                         reinterpret_cast<void**>(&engine)) != S_OK)
+        return 98;
+    const int most = std::atoi(args.at(1).c_str());
+    int registered = 0;
+    while (registered < most && !InternalSessionWithCallbacks(engine).empty()) ++registered;
+    WriteSign(args.at(2), std::to_string(registered));
+    if (!SignAppears(args.at(3))) return 97;
+    engine->Release();
+    return 0;
+}
+
+// Warden raises its soft descriptor limit to the hard one at its start.
+// Under a limit of 1024 all the same, one member opening internal sessions
+// with callbacks (17 events, 34 descriptors each) is refused long before
+// Warden runs out, and root and another member still open theirs.
+TEST_F(WardenUsers, OneMembersSessionsLeaveRoomForRootsAndOtherMembersSessions) {
+    const std::string scenario = m_root.Path() + "/scenario.json";
+    std::ofstream(scenario) << zuvo::test::machines::kNoWifiAdapter;
+    std::string error;
+    ASSERT_TRUE(zuvo::sim::LoadScenario(scenario, error)) << error;
+    ASSERT_EQ(zuvo::test::RunProgram({std::string(ZUVO_BIN_DIR) + "/warden", "-Service"}).exitCode, 0);
+    rlimit mine{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &mine), 0);
+    if (mine.rlim_max <= 1024) GTEST_SKIP() << "the hard descriptor limit is " << mine.rlim_max;
+    {
+        // Started with a soft limit of 1024, as a service unit without a limit of its own starts it.
+        rlimit low = mine;
+        low.rlim_cur = 1024;
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+        const DWORD started = ChangeWarden(EChange::Start);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &mine), 0);
+        ASSERT_EQ(started, 0u);
+    }
+    ASSERT_TRUE(RightsEventually([] { return StateOfWarden() == SERVICE_RUNNING; })) << zuvo::test::WardenStartReport();
+    const pid_t pid = static_cast<pid_t>(zuvo::test::WardenStatus().dwProcessId);
+    rlimit warden{};
+    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, nullptr, &warden), 0);
+    EXPECT_EQ(warden.rlim_cur, mine.rlim_max);
+    // Held at 1024 from here on, as a host whose hard limit is 1024 keeps it.
+    warden.rlim_cur = warden.rlim_max = 1024;
+    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &warden, nullptr), 0);
+
+    const std::string signs = m_root.Path() + "/signs";
+    ASSERT_EQ(mkdir(signs.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(signs.c_str(), 0777), 0);
+    zuvo::test::ChildProcess greedy("warden_user_registers_sessions",
+                                    {s_primary, "64", signs + "/greedy", signs + "/done"});
+    ASSERT_TRUE(SignAppears(signs + "/greedy"));
+    const int taken = std::atoi(ReadSign(signs + "/greedy").c_str());
+    // Some, but far fewer than the 27 that would spend Warden's descriptors.
+    EXPECT_GE(taken, 1);
+    EXPECT_LE(taken * static_cast<int>(zuvo::zuvoeng::CClientSessions::EventDescriptors(true)), 1024 / 4);
+
+    // Another member, and root, still open a session with callbacks.
+    zuvo::test::ChildProcess other("warden_user_registers_sessions",
+                                   {s_supplementary, "1", signs + "/other", signs + "/done"});
+    ASSERT_TRUE(SignAppears(signs + "/other"));
+    EXPECT_EQ(ReadSign(signs + "/other"), "1");
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    zuvo::warden::RegisterZuvoEngProxy();
+    {
+        CComPtr<IZuvoEng> engine;
+        ASSERT_EQ(CoCreateInstance(CLSID_ZuvoEng, nullptr, CLSCTX_LOCAL_SERVER, IID_IZuvoEng,
+                                   reinterpret_cast<void**>(&engine)),
+                  S_OK);
+        EXPECT_FALSE(InternalSessionWithCallbacks(engine).empty());
+    }
+    WriteSign(signs + "/done", "done");
+    EXPECT_EQ(greedy.Wait(), 0);
+    EXPECT_EQ(other.Wait(), 0);
+    EXPECT_EQ(ChangeWarden(EChange::Stop), 0u);
+    EXPECT_TRUE(RightsEventually([] { return StateOfWarden() == SERVICE_STOPPED; }));
+}
+
 TEST_F(WardenUsers, ASessionsEventsAreItsUsersAloneAndANameAnotherMemberMadeFailsTheRegistration) {
     const std::string scenario = m_root.Path() + "/scenario.json";
     std::ofstream(scenario) << zuvo::test::machines::kNoWifiAdapter;
@@ -532,7 +662,7 @@ TEST_F(WardenUsers, ASessionsEventsAreItsUsersAloneAndANameAnotherMemberMadeFail
     ASSERT_EQ(mkdir(signs.c_str(), 0777), 0);
     ASSERT_EQ(chmod(signs.c_str(), 0777), 0);
     ASSERT_EQ(ChangeWarden(EChange::Start), 0u);
-    ASSERT_TRUE(RightsEventually([] { return StateOfWarden() == SERVICE_RUNNING; }));
+    ASSERT_TRUE(RightsEventually([] { return StateOfWarden() == SERVICE_RUNNING; })) << zuvo::test::WardenStartReport();
     zuvo::test::ChildProcess squatter("warden_callback_squatter", {s_supplementary, signs});
     EXPECT_EQ(zuvo::test::RunRoleBounded("warden_callback_client", {s_primary, signs}), 0);
     EXPECT_EQ(squatter.Wait(), 0);

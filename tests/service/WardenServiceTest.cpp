@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -25,6 +26,7 @@
 #include "WardenLib.h"
 #include "WardenServiceState.h"
 #include "platform/AtlBase.h"
+#include "platform/MachineModel.h"
 #include "platform/Services.h"
 #include "zuvoeng/ZuvoEngValues.h"
 
@@ -227,16 +229,22 @@ TEST(WardenService, AnActivatedServiceAnswersCallsAndStops) {
     EXPECT_TRUE(zuvo::test::Eventually([] { return WardenState() == SERVICE_STOPPED; }));
 }
 
-// A machine root whose path leaves the class's socket name past the host's
-// limit (107 bytes), though not the service's own control socket: the
-// service cannot serve its class, so its start fails, and says why.
-TEST(WardenService, AClassItCannotServeFailsTheStartAndTheEventSaysWhy) {
+// A machine root of any length: with a path of 200 characters the class's
+// socket name (over 250 bytes) is far past what a socket's name may be, yet
+// the service starts, serves its class and a client joins it.
+TEST(WardenService, AMachineRootOfAnyLengthServesItsClass) {
     zuvo::test::MachineRoot base;
-    std::string root = base.Path() + "/";
-    root += std::string(62 - std::min<size_t>(root.size(), 61), 'r');
-    ASSERT_EQ(root.size(), 62u);
-    ASSERT_EQ(mkdir(root.c_str(), 0750), 0);
+    std::string root = base.Path();
+    // Folders of at most 60 characters each, as a deep clone has them.
+    while (root.size() < 200) {
+        root += "/" + std::string(std::min<size_t>(60, 199 - root.size()), 'r');
+        ASSERT_EQ(mkdir(root.c_str(), 0750), 0) << root;
+    }
+    ASSERT_EQ(root.size(), 200u);
     zuvo::test::ScopedEnv env("ZUVO_ROOT", root);
+    std::ofstream(base.Path() + "/scenario.json") << service_scenario::kOneOpenNetwork;
+    std::string error;
+    ASSERT_TRUE(zuvo::sim::LoadScenario(base.Path() + "/scenario.json", error)) << error;
     ASSERT_EQ(zuvo::test::RunProgram({std::string(ZUVO_BIN_DIR) + "/warden", "-Service"}).exitCode, 0);
     SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
     ASSERT_NE(manager, nullptr);
@@ -245,29 +253,78 @@ TEST(WardenService, AClassItCannotServeFailsTheStartAndTheEventSaysWhy) {
     EXPECT_TRUE(StartServiceW(service, 0, nullptr));
     CloseServiceHandle(service);
     CloseServiceHandle(manager);
-    // Stopped as failed: the service's own exit code, the class's refusal.
-    SERVICE_STATUS_PROCESS status{};
-    EXPECT_TRUE(zuvo::test::Eventually([&] {
-        status = zuvo::test::WardenStatus();
-        return status.dwCurrentState == SERVICE_STOPPED && status.dwWin32ExitCode != 0;
-    }));
-    EXPECT_EQ(status.dwWin32ExitCode, 1066u);
-    EXPECT_EQ(status.dwServiceSpecificExitCode, 0x800700CEu);
-    const std::string socket = root + "/services/com-F4F730A7-8BAD-4368-A446-C20B58270834.sock";
-    std::string log;
-    EXPECT_TRUE(zuvo::test::Eventually([&] {
+    auto events = [&] {
         std::ifstream in(root + "/machine/events.log");
-        log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        return log.find("Service stopped") != std::string::npos;
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    ASSERT_TRUE(zuvo::test::Eventually([] {
+        const DWORD state = WardenState();
+        return state == SERVICE_RUNNING || state == SERVICE_STOPPED;
     }));
-    EXPECT_NE(log.find("\terror\tClass not registered: 0x800700CE: the class's socket " + socket + " is " +
-                       std::to_string(socket.size()) + " bytes long"),
-              std::string::npos)
-        << log;
-    EXPECT_EQ(log.find("Service started"), std::string::npos) << log;
-    // The start set the machine up for its members all the same.
+    ASSERT_EQ(WardenState(), static_cast<DWORD>(SERVICE_RUNNING)) << events();
+    const std::string socket = root + "/services/com-F4F730A7-8BAD-4368-A446-C20B58270834.sock";
     struct stat st {};
+    ASSERT_EQ(lstat(socket.c_str(), &st), 0) << socket;
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+
+    ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    zuvo::warden::RegisterZuvoEngProxy();
+    CComPtr<IZuvoEng> engine;
+    ASSERT_EQ(
+        CoCreateInstance(CLSID_ZuvoEng, nullptr, CLSCTX_LOCAL_SERVER, IID_IZuvoEng, reinterpret_cast<void**>(&engine)),
+        S_OK);
+    // Init answers once the engine runs in the service.
+    std::string key;
+    EXPECT_TRUE(zuvo::test::Eventually([&] { return !(key = OpenSession(engine)).empty(); }));
+    EXPECT_EQ(key.size(), 38u);
+    EXPECT_EQ(SessionCount(engine, key), 1);
+    engine.Release();
+    ASSERT_TRUE(StopWarden());
+    EXPECT_TRUE(zuvo::test::Eventually([] { return WardenState() == SERVICE_STOPPED; }));
+    EXPECT_NE(events().find("Service started"), std::string::npos) << events();
+    // The start set the machine up for its members.
     EXPECT_EQ(lstat((root + "/users").c_str(), &st), 0);
+}
+
+// A test's machine root goes with the test, also when its service was still
+// ending (a service writes its last files after it reported itself
+// stopped): nothing of it is made again afterwards.
+TEST(WardenService, ATestsRootIsGoneOnceItsServiceHasEnded) {
+    std::string path;
+    pid_t pid = 0;
+    {
+        zuvo::test::MachineRoot root;
+        path = root.Path();
+        std::ofstream(path + "/scenario.json") << service_scenario::kOneOpenNetwork;
+        std::string error;
+        ASSERT_TRUE(zuvo::sim::LoadScenario(path + "/scenario.json", error)) << error;
+        ASSERT_EQ(zuvo::test::RunProgram({std::string(ZUVO_BIN_DIR) + "/warden", "-Service"}).exitCode, 0);
+        SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+        ASSERT_NE(manager, nullptr);
+        SC_HANDLE service = OpenServiceW(manager, u"Warden", SERVICE_START);
+        ASSERT_NE(service, nullptr);
+        EXPECT_TRUE(StartServiceW(service, 0, nullptr));
+        CloseServiceHandle(service);
+        CloseServiceHandle(manager);
+        ASSERT_TRUE(zuvo::test::Eventually([] { return WardenState() == SERVICE_RUNNING; }))
+            << zuvo::test::WardenStartReport();
+        pid = static_cast<pid_t>(zuvo::test::WardenStatus().dwProcessId);
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(StopWarden());
+        ASSERT_TRUE(zuvo::test::Eventually([] { return WardenState() == SERVICE_STOPPED; }));
+    }
+    // Once the service's process has gone (a zombie until the manager's
+    // thread reaps it), its root is not there.
+    EXPECT_TRUE(zuvo::test::Eventually([pid] {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text;
+        std::getline(stat, text);
+        return text.empty() || text.find(") Z ") != std::string::npos;
+    }));
+    struct stat st {};
+    EXPECT_NE(lstat(path.c_str(), &st), 0) << path << " was made again";
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
 }
 
 }  // namespace warden_service_test

@@ -1,9 +1,59 @@
 #include "MachineRootFixture.h"
 
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <vector>
 
 namespace zuvo::test {
+
+namespace {
+
+// The folder of a process's program; "" when it cannot be read.
+std::string ProgramFolder(const std::string& pid) {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/" + pid + "/exe", ec);
+    return ec ? std::string() : exe.parent_path().string();
+}
+
+// The live processes (zombies aside) other than this one whose machine root
+// is `root` or a folder inside it and whose program is one of the build's
+// (beside this test's): a service the test started, or a program it left
+// running. Helpers shared by the binary's tests (a peer, a display) run
+// programs of their own and are left alone.
+std::vector<pid_t> ProcessesOfRoot(const std::string& root) {
+    std::vector<pid_t> found;
+    const std::string programs = ProgramFolder("self");
+    DIR* proc = opendir("/proc");
+    if (!proc || programs.empty()) {
+        if (proc) closedir(proc);
+        return found;
+    }
+    const std::string exact = "ZUVO_ROOT=" + root;
+    while (dirent* e = readdir(proc)) {
+        const std::string name = e->d_name;
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = static_cast<pid_t>(std::atol(name.c_str()));
+        if (pid == getpid() || ProgramFolder(name) != programs) continue;
+        std::ifstream environ("/proc/" + name + "/environ", std::ios::binary);
+        for (std::string entry; std::getline(environ, entry, '\0');) {
+            if (entry.rfind(exact, 0) != 0) continue;
+            if (entry.size() == exact.size() || entry[exact.size()] == '/') found.push_back(pid);
+            break;
+        }
+    }
+    closedir(proc);
+    return found;
+}
+
+}  // namespace
 
 MachineRoot::MachineRoot() {
     if (const char* prev = std::getenv("ZUVO_ROOT")) {
@@ -18,6 +68,21 @@ MachineRoot::MachineRoot() {
 }
 
 MachineRoot::~MachineRoot() {
+    // A process of the machine that is still ending (a service writes its
+    // last files after it reported itself stopped) would make the removed
+    // root again: the root goes once they have ended, or were ended.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+    std::vector<pid_t> left = ProcessesOfRoot(m_path);
+    while (!left.empty() && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        left = ProcessesOfRoot(m_path);
+    }
+    for (pid_t pid : left) kill(pid, SIGKILL);
+    for (int i = 0; i < 500 && !left.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        left = ProcessesOfRoot(m_path);
+    }
     std::error_code ec;
     std::filesystem::remove_all(m_path, ec);
     if (m_hadPrevious) setenv("ZUVO_ROOT", m_previous.c_str(), 1);

@@ -141,6 +141,51 @@ void SweepDeadScratch() {
     closedir(tmp);
 }
 
+// Makes the host's scratch folder, removed as it ends; false, with the
+// reason on standard error, when it cannot.
+bool MakeScratch(std::string& scratch) {
+    SweepDeadScratch();
+    std::string pattern = std::string("/tmp/") + kScratchPrefix + std::to_string(getpid()) + "-XXXXXX";
+    std::vector<char> folder(pattern.begin(), pattern.end());
+    folder.push_back('\0');
+    if (!mkdtemp(folder.data())) {
+        std::fprintf(stderr, "zuvo-webhost: no folder of its own: %s\n", std::strerror(errno));
+        return false;
+    }
+    scratch = folder.data();
+    return true;
+}
+
+// What GLib, GTK, the fonts, the graphics library and WebKit keep beside the
+// browser data (caches, settings and data under the home folder and the XDG
+// folders) goes into the host's own folder, never into the user's home: the
+// data folder's "home" when it keeps data, else the scratch folder. False,
+// with the reason on standard error, when there is none.
+bool KeepOutOfTheHome(const std::string& data, std::string& scratch) {
+    std::string home;
+    if (!data.empty()) home = data + "/home";
+    else if (MakeScratch(scratch)) home = scratch;
+    if (home.empty() || !PrivateFolder(home)) {
+        std::fprintf(stderr, "zuvo-webhost: no folder of its own for its caches\n");
+        return false;
+    }
+    // The display's key stays where the X library would look for it.
+    const char* oldHome = std::getenv("HOME");
+    const char* xauth = std::getenv("XAUTHORITY");
+    if ((!xauth || !*xauth) && oldHome && *oldHome) {
+        const std::string key = std::string(oldHome) + "/.Xauthority";
+        if (access(key.c_str(), R_OK) == 0) setenv("XAUTHORITY", key.c_str(), 1);
+    }
+    setenv("HOME", home.c_str(), 1);
+    for (const auto& [name, sub] : {std::pair{"XDG_CACHE_HOME", "/cache"}, std::pair{"XDG_CONFIG_HOME", "/config"},
+                                    std::pair{"XDG_DATA_HOME", "/data"}}) {
+        const std::string folder = home + sub;
+        if (!PrivateFolder(folder)) return false;
+        setenv(name, folder.c_str(), 1);
+    }
+    return true;
+}
+
 // Pages from the network never run with root's rights: a host started by
 // root becomes the unprivileged user ZUVO_WEBHOST_USER (default "nobody")
 // before anything else. That user may not enter the machine root, so such a
@@ -172,15 +217,7 @@ bool LeaveRoot(std::string& data, std::string& scratch) {
         std::fprintf(stderr, "zuvo-webhost: cannot become the user \"%s\": %s\n", name.c_str(), std::strerror(errno));
         return false;
     }
-    SweepDeadScratch();
-    std::string pattern = std::string("/tmp/") + kScratchPrefix + std::to_string(getpid()) + "-XXXXXX";
-    std::vector<char> folder(pattern.begin(), pattern.end());
-    folder.push_back('\0');
-    if (!mkdtemp(folder.data())) {
-        std::fprintf(stderr, "zuvo-webhost: no folder of its own: %s\n", std::strerror(errno));
-        return false;
-    }
-    scratch = folder.data();
+    if (!MakeScratch(scratch)) return false;
     setenv("HOME", scratch.c_str(), 1);
     const std::string runtime = scratch + "/run";
     if (PrivateFolder(runtime)) setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
@@ -257,6 +294,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zuvo-webhost: %s is not a private folder of this user: nothing is kept\n", data.c_str());
         data.clear();
     }
+    if (scratch.empty() && !KeepOutOfTheHome(data, scratch)) return 3;
     // The page's process runs in WebKit's sandbox (its own namespaces and a
     // system-call filter), which needs bwrap: without it, no page is shown.
     if (!OnPath("bwrap")) {

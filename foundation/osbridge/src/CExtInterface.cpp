@@ -81,7 +81,10 @@ bool CExtInterface::Register(const CZuvoString& name, bool firstFlag, bool inter
     record->m_internal = internal;
     for (int kind : kCreationOrder) {
         if (kKinds[kind].internalOnly && !internal) continue;
-        CZuvoString eventName(u"ZUVO_CALLBACK");
+        // The machine's names, which the clients open under "Global\\":
+        // a name without it would be the session's of whoever runs the
+        // engine, and no other user's client would find it.
+        CZuvoString eventName(u"Global\\ZUVO_CALLBACK");
         eventName += CZuvoString::FromInt(kKinds[kind].number).c_str();
         eventName += u"_";
         eventName += name.c_str();

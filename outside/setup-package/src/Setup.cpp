@@ -1019,6 +1019,9 @@ private:
             "\n"
             "[Service]\n"
             "Type=oneshot\n"
+            // Warden, which the boot starts, keeps its clients' sessions and
+            // their events open: a limit far above the usual 1024.
+            "LimitNOFILE=65536\n"
             "User=" +
             std::string(pw->pw_name) +
             "\n"

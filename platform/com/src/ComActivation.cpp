@@ -22,6 +22,7 @@
 #include "platform/PeerRights.h"
 #include "platform/Registry.h"
 #include "platform/SafeOpen.h"
+#include "platform/SocketName.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "platform/WinError.h"
@@ -64,10 +65,8 @@ Reach Connect(REFCLSID clsid, std::shared_ptr<ClientConnection>& out, HRESULT& h
         hr = E_OUTOFMEMORY;
         return Reach::Failed;
     }
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    zuvo::net::SocketName name(path);
+    if (!name.Ok() || connect(fd, name.Address(), name.Size()) != 0) {
         int err = errno;
         close(fd);
         if (err == ECONNREFUSED || err == ENOENT) return Reach::NothingListens;

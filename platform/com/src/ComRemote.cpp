@@ -32,22 +32,7 @@ std::string ClassName(REFCLSID g) {
 std::string ClassSocketPath(REFCLSID clsid, bool make) {
     std::string folder = services::ProgramServicesFolder(make);
     if (folder.empty()) return {};
-    std::string path = folder + "/" + ClassName(clsid) + ".sock";
-    // The host's limit for socket names, as the services' sockets keep it.
-    if (path.size() >= sizeof(sockaddr_un{}.sun_path)) return {};
-    return path;
-}
-
-bool ClassSocketPathTooLong(REFCLSID clsid, std::string& path) {
-    std::string folder = services::ProgramServicesFolder(false);
-    if (folder.empty()) return false;
-    path = folder + "/" + ClassName(clsid) + ".sock";
-    return path.size() >= sizeof(sockaddr_un{}.sun_path);
-}
-
-HRESULT ClassSocketRefusal(REFCLSID clsid) {
-    std::string path;
-    return ClassSocketPathTooLong(clsid, path) ? HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE) : E_ACCESSDENIED;
+    return folder + "/" + ClassName(clsid) + ".sock";
 }
 
 std::string ClassLockPath(REFCLSID clsid) {
@@ -139,12 +124,7 @@ std::string ClassServingProblem(REFCLSID clsid) {
     if (!detail::MayServe())
         return "only root and the machine root's owner (user " + std::to_string(safeopen::RootOwner()) +
                ") serve a class, not user " + std::to_string(geteuid());
-    std::string path;
-    if (detail::ClassSocketPathTooLong(clsid, path))
-        return "the class's socket " + path + " is " + std::to_string(path.size()) +
-               " bytes long, and a socket's name has at most " + std::to_string(sizeof(sockaddr_un{}.sun_path) - 1) +
-               ": use a machine root with a shorter path";
-    if (services::ProgramServicesFolder(true).empty()) return "the services folder of the machine root cannot be used";
+    if (detail::ClassSocketPath(clsid, true).empty()) return "the services folder of the machine root cannot be used";
     return {};
 }
 

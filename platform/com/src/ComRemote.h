@@ -14,13 +14,9 @@ namespace zuvo::com::detail {
 
 // "<root>/services/com-<class id>.sock": in the folder where only root and
 // the root's owner make names. Empty when the folder is refused (or cannot
-// be made, with `make`) or the path exceeds the host's socket-name limit.
+// be made, with `make`). A path of any length is bound and connected through
+// net::SocketName.
 std::string ClassSocketPath(REFCLSID clsid, bool make);
-// Whether the class's socket name (`path`) is past the host's limit.
-bool ClassSocketPathTooLong(REFCLSID clsid, std::string& path);
-// Why ClassSocketPath gave no path: a name past the limit
-// (ERROR_FILENAME_EXCED_RANGE), else E_ACCESSDENIED.
-HRESULT ClassSocketRefusal(REFCLSID clsid);
 // The lock file beside it that makes concurrent activations spawn one server.
 std::string ClassLockPath(REFCLSID clsid);
 

@@ -42,6 +42,7 @@
 #include "platform/Dispatch.h"
 #include "platform/PeerRights.h"
 #include "platform/SafeOpen.h"
+#include "platform/SocketName.h"
 
 namespace zuvo::com::detail {
 
@@ -576,10 +577,8 @@ void Accept(std::shared_ptr<Registration> reg) {
 bool LiveServerAt(const std::string& path) {
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    bool live = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && safeopen::ListenerTrusted(fd);
+    zuvo::net::SocketName name(path);
+    bool live = name.Ok() && connect(fd, name.Address(), name.Size()) == 0 && safeopen::ListenerTrusted(fd);
     if (live) {
         pollfd p{fd, POLLIN, 0};
         uint8_t first = 0;
@@ -637,7 +636,7 @@ HRESULT CoRegisterClassObject(REFCLSID clsid, LPUNKNOWN factory, DWORD context, 
             if (r->clsid == clsid) return CO_E_OBJISREG;
     }
     reg->path = ClassSocketPath(clsid, true);
-    if (reg->path.empty()) return ClassSocketRefusal(clsid);
+    if (reg->path.empty()) return E_ACCESSDENIED;
     struct stat st {};
     if (lstat(reg->path.c_str(), &st) == 0) {
         if (S_ISSOCK(st.st_mode) && LiveServerAt(reg->path)) return CO_E_OBJISREG;
@@ -649,11 +648,12 @@ HRESULT CoRegisterClassObject(REFCLSID clsid, LPUNKNOWN factory, DWORD context, 
     reg->stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     reg->spareFd = SpareDescriptor();
     if (reg->listenFd < 0 || reg->stopFd < 0) return E_OUTOFMEMORY;
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, reg->path.c_str(), reg->path.size() + 1);
-    if (bind(reg->listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
-        return errno == EADDRINUSE ? CO_E_OBJISREG : E_ACCESSDENIED;
+    {
+        zuvo::net::SocketName name(reg->path);
+        if (!name.Ok()) return E_ACCESSDENIED;
+        if (bind(reg->listenFd, name.Address(), name.Size()) != 0)
+            return errno == EADDRINUSE ? CO_E_OBJISREG : E_ACCESSDENIED;
+    }
     if (chmod(reg->path.c_str(), kClassSocketMode) != 0 || lstat(reg->path.c_str(), &st) != 0 ||
         listen(reg->listenFd, 64) != 0) {
         unlink(reg->path.c_str());

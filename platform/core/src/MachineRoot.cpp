@@ -258,11 +258,54 @@ std::string RunPath() {
 
 namespace {
 
+std::string UserName(uid_t uid);
+std::string What(const struct stat& st);
+
+// The caller's logon session: the folder of its named objects without
+// "Global\\", which no other user can write (root aside). Root and the
+// root's owner, who run the services, share `<root>/session`, where only
+// they make names; each member has `users/<uid>/session` inside its own
+// private folder. A member can therefore neither take a name of another
+// user's session first nor see it. Empty when the folder is refused (the
+// reason on standard error once).
+std::string SessionFolder() {
+    const uid_t me = geteuid();
+    const uid_t owner = safeopen::RootOwner();
+    const bool service = me == 0 || me == owner;
+    std::string base = service ? RootPath() : UserFolder();
+    if (base.empty()) return {};
+    const std::string folder = base + "/session";
+    std::lock_guard<std::mutex> g(Lock());
+    struct stat st {};
+    if (Trusted().count(folder) && lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return folder;
+    if (mkdir(folder.c_str(), 0700) == 0) {
+        chmod(folder.c_str(), 0700);
+        // Made by root in a root a service's user owns: that user's too.
+        if (me == 0 && owner != 0) (void)lchown(folder.c_str(), owner, static_cast<gid_t>(-1));
+    } else if (errno != EEXIST) {
+        Report("cannot make the folder " + folder + ": " + std::strerror(errno));
+        return {};
+    }
+    if (lstat(folder.c_str(), &st) != 0) {
+        Report("cannot read the folder " + folder + ": " + std::strerror(errno));
+        return {};
+    }
+    const bool whose = st.st_uid == me || st.st_uid == 0 || (service && st.st_uid == owner);
+    if (!S_ISDIR(st.st_mode) || !whose || (st.st_mode & 077)) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        Report("refusing the folder " + folder + " of this user's named objects: it is " + What(st) + " of " +
+               UserName(st.st_uid) + " with mode " + mode + ", not a private folder of this user's; remove it (rm -r " +
+               folder + ")");
+        return {};
+    }
+    Trusted().insert(folder);
+    return folder;
+}
+
 // The run folder's file for an object name; with `sessionNames`, in the
 // caller's logon session (see NamedObjectPath).
 std::string ObjectPath(const char* kind, const char16_t* name, bool sessionNames) {
-    std::string run = RunPath();
-    if (run.empty()) return {};
     std::u16string n = name ? name : u"";
     bool global = false;
     for (std::u16string_view prefix : {std::u16string_view(u"Global\\"), std::u16string_view(u"Local\\")}) {
@@ -272,16 +315,11 @@ std::string ObjectPath(const char* kind, const char16_t* name, bool sessionNames
             break;
         }
     }
-    // A member's own logon session: its names without "Global\\" are its
-    // alone, so that each user runs the programs that keep to one instance
-    // (the desktop's "Zuvo Running") for itself. Root's and the root's
-    // owner's processes, the services among them, use the machine's names.
-    // "~" is escaped in any name, so no name reaches another's session.
-    std::string session;
-    if (sessionNames && !global) {
-        const uid_t me = geteuid();
-        if (me != 0 && me != safeopen::RootOwner()) session = "~" + std::to_string(me) + ".";
-    }
+    // Names without "Global\\" are the caller's session's alone, so that each
+    // user runs the programs that keep to one instance (the desktop's "Zuvo
+    // Running") for itself, and nobody else's file there can refuse them.
+    const std::string folder = sessionNames && !global ? SessionFolder() : RunPath();
+    if (folder.empty()) return {};
     std::string utf8 = text::ToUtf8(n);
     std::string safe;
     static const char hex[] = "0123456789ABCDEF";
@@ -310,10 +348,12 @@ std::string ObjectPath(const char* kind, const char16_t* name, bool sessionNames
         safe.push_back('~');
         for (int shift = 60; shift >= 0; shift -= 4) safe.push_back(hex[(h >> shift) & 15]);
     }
-    return run + "/" + kind + "." + session + safe;
+    return folder + "/" + kind + "." + safe;
 }
 
 }  // namespace
+
+std::string SessionPath() { return SessionFolder(); }
 
 std::string RunObjectPath(const char* kind, const char16_t* name) { return ObjectPath(kind, name, false); }
 

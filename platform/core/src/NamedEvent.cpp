@@ -114,7 +114,7 @@ void KeepFor(int presence, int fifo, uid_t user) {
 }
 
 ObjectPtr Open(const WCHAR* name, bool create, bool manualReset, bool initiallySet, bool& existed,
-               const named::Rules& rules = named::Rules{}, uid_t giveTo = safeopen::kNoUser) {
+               const named::Rules& given = named::Rules{}, uid_t giveTo = safeopen::kNoUser) {
     existed = false;
     if (!name || !*name) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -123,6 +123,8 @@ ObjectPtr Open(const WCHAR* name, bool create, bool manualReset, bool initiallyS
     if (!named::NameFits(name)) return nullptr;
     const std::string presencePath = machine::NamedObjectPath("event", name);
     const std::string fifoPath = machine::NamedObjectPath("eventfifo", name);
+    named::Rules rules = given;
+    rules.mode = named::ModeFor(presencePath, given.mode);
     int fifo = -1;
     bool manual = manualReset;
     int presence = named::OpenPresence(
@@ -213,15 +215,10 @@ ObjectPtr OpenNamedEvent(const WCHAR* name) {
     return Open(name, false, false, false, existed);
 }
 
-size_t SweepLeftoverEvents() {
-    const std::string run = machine::RunPath();
-    if (run.empty()) return 0;
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(run.c_str())) {
-        while (dirent* e = readdir(dir))
-            if (std::string_view(e->d_name).starts_with("event.")) names.emplace_back(e->d_name);
-        closedir(dir);
-    }
+namespace {
+
+// Removes the files of the events `names` of the folder `run` that no process holds.
+size_t SweepIn(const std::string& run, const std::vector<std::string>& names) {
     size_t removed = 0;
     for (const std::string& name : names) {
         const std::string presencePath = run + "/" + name;
@@ -233,6 +230,24 @@ size_t SweepLeftoverEvents() {
         // handle of any process holds the event, nor is one being made.
         named::ClosePresence(fd, presencePath, {&fifoPath});
         if (access(presencePath.c_str(), F_OK) != 0) ++removed;
+    }
+    return removed;
+}
+
+}  // namespace
+
+size_t SweepLeftoverEvents() {
+    size_t removed = 0;
+    // The machine's names and those of the caller's own session.
+    for (const std::string& run : {machine::RunPath(), machine::SessionPath()}) {
+        if (run.empty()) continue;
+        std::vector<std::string> names;
+        if (DIR* dir = opendir(run.c_str())) {
+            while (dirent* e = readdir(dir))
+                if (std::string_view(e->d_name).starts_with("event.")) names.emplace_back(e->d_name);
+            closedir(dir);
+        }
+        removed += SweepIn(run, names);
     }
     return removed;
 }

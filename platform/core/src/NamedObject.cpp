@@ -11,6 +11,7 @@
 
 #include "platform/FileLock.h"
 #include "platform/KernelObject.h"
+#include "platform/MachineRoot.h"
 #include "platform/SafeOpen.h"
 #include "platform/WinError.h"
 
@@ -74,8 +75,20 @@ int OpenPresence(const std::string& path, bool create, bool& existed, const Setu
     return OpenPresence(path, create, existed, setup, Rules{});
 }
 
-int OpenPresence(const std::string& path, bool create, bool& existed, const Setup& setup, const Rules& rules) {
+mode_t ModeFor(const std::string& path, mode_t mode) {
+    const uid_t me = geteuid();
+    if (me == 0 || me == safeopen::RootOwner()) return mode;
+    const std::string session = machine::SessionPath();
+    if (!session.empty() && path.size() > session.size() && path.compare(0, session.size(), session) == 0 &&
+        path[session.size()] == '/')
+        return mode & 0700;
+    return mode;
+}
+
+int OpenPresence(const std::string& path, bool create, bool& existed, const Setup& setup, const Rules& given) {
     existed = false;
+    Rules rules = given;
+    rules.mode = ModeFor(path, given.mode);
     const safeopen::Expect expect{safeopen::Kind::File, rules.owner, rules.alsoUser};
     if (path.empty()) {
         // No run folder: the machine root or the folder was refused.

@@ -53,6 +53,11 @@ int OpenPresence(const std::string& path, bool create, bool& existed, const Setu
 // their named objects among themselves (Anyone).
 safeopen::Owner OwnerRule();
 
+// The rights a new file of the object at `path` gets: `mode`, but in a
+// member's own session (see machine::NamedObjectPath) the user's alone,
+// since nobody else is meant to open its objects.
+mode_t ModeFor(const std::string& path, mode_t mode);
+
 // Closes a holder's descriptor; the last holder of the object removes its
 // presence file and the companion files (a named event's FIFO).
 void ClosePresence(int fd, const std::string& path, std::initializer_list<const std::string*> companions = {});

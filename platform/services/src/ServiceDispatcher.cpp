@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "ControlPeer.h"
+#include "platform/SocketName.h"
 #include "ServiceStatusFile.h"
 #include "ServiceTable.h"
 #include "platform/KernelObject.h"
@@ -269,15 +270,13 @@ BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* table) {
     // In the services folder, where only the service's user and root make
     // names: a member running the program by hand cannot serve it.
     std::string path = SocketPath(name, true);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    bool ok = stopFd >= 0 && owedFd >= 0 && listenFd >= 0 && !path.empty() && path.size() < sizeof addr.sun_path;
+    zuvo::net::SocketName address(path);
+    bool ok = stopFd >= 0 && owedFd >= 0 && listenFd >= 0 && !path.empty() && address.Ok();
     if (ok) {
-        std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
         unlink(path.c_str());
         // Members connect to query the service.
-        ok = bind(listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-             chmod(path.c_str(), kSocketMode) == 0 && listen(listenFd, 8) == 0;
+        ok = bind(listenFd, address.Address(), address.Size()) == 0 && chmod(path.c_str(), kSocketMode) == 0 &&
+             listen(listenFd, 8) == 0;
     }
     {
         std::lock_guard<std::mutex> lock(g_dispatcher.lock);

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "ControlPeer.h"
+#include "platform/SocketName.h"
 #include "ServiceStatusFile.h"
 #include "ServiceTable.h"
 #include "platform/KernelObject.h"
@@ -169,15 +170,13 @@ DWORD Spawn(const ServiceEntry& e, DWORD argc, LPCWSTR* argv, pid_t& pid) {
 DWORD SendControl(const std::u16string& name, DWORD control, DWORD eventType, uint32_t pid) {
     int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     if (fd < 0) return ERROR_SERVICE_REQUEST_TIMEOUT;
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
     std::string path = SocketPath(name);
-    if (path.empty() || path.size() >= sizeof addr.sun_path) {
+    zuvo::net::SocketName address(path);
+    if (!address.Ok()) {
         close(fd);
         return ERROR_SERVICE_REQUEST_TIMEOUT;
     }
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    if (connect(fd, address.Address(), address.Size()) != 0) {
         close(fd);
         return ERROR_SERVICE_NOT_ACTIVE;
     }

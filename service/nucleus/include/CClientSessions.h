@@ -40,6 +40,7 @@ struct SClientSession {
     std::u16string m_sessionKeyW;  // the session key, the name of its registration with the channel
     uint64_t m_owner = 0;          // the caller that opened it (0: inside the process)
     uint32_t m_user = 0;           // the caller's user, for whom its events are made
+    bool m_registered = false;     // its events are made (RegisterEvents)
 };
 
 class NUCLEUS_API CClientSessions {
@@ -84,7 +85,15 @@ public:
     // Unregisters and removes the current caller's session under the key;
     // whether there was one.
     bool EraseSession(const std::string& sessionKey);
+    // Makes the session's events. A caller other than root and the machine
+    // root's owner is refused when its user's sessions would then hold more
+    // than a quarter of the descriptors this process has free to them (what
+    // is free now and what that user's events already hold): whatever one
+    // user registers, three quarters stay for root, the root's owner and
+    // every other user.
     bool RegisterEvents(const std::string& sessionKey);
+    // Descriptors a session's events hold: two an event (a presence file and a FIFO).
+    static size_t EventDescriptors(bool isInternal);
     bool UnregisterEvents(const std::string& sessionKey);
     int GetSessionCount();
     // Whether the current caller's session under the key was opened with

@@ -1,8 +1,11 @@
 #include "CClientSessions.h"
 
+#include <dirent.h>
 #include <openssl/evp.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "CClassFactory.h"
@@ -120,21 +123,56 @@ EERROR_CODE CClientSessions::CheckSession(const std::string& sessionKey, bool in
     return ERROR_CODE_NONE;
 }
 
+size_t CClientSessions::EventDescriptors(bool isInternal) {
+    // 7 public events, and 10 more for an internal session.
+    return 2 * (isInternal ? 17 : 7);
+}
+
+namespace {
+
+// Descriptors this process may still open: its limit less those open now.
+size_t FreeDescriptors() {
+    struct rlimit files {};
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+    size_t open = 0;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (const dirent* e = readdir(dir))
+            if (e->d_name[0] != '.') ++open;
+        closedir(dir);
+        if (open > 0) --open;  // the listing's own
+    }
+    return files.rlim_cur > open ? static_cast<size_t>(files.rlim_cur - open) : 0;
+}
+
+}  // namespace
+
 bool CClientSessions::RegisterEvents(const std::string& sessionKey) {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    const SClientSession* session = Find(sessionKey);
+    SClientSession* session = Find(sessionKey);
     if (m_isClosed || !m_channel || !session) return false;
+    const uint32_t user = session->m_user;
+    if (session->m_owner != 0 && user != 0 && user != static_cast<uint32_t>(zuvo::safeopen::RootOwner())) {
+        size_t held = 0;
+        for (const auto& [key, other] : m_sessions)
+            if (other.m_registered && other.m_user == user && &other != session)
+                held += EventDescriptors(other.m_isInternal);
+        const size_t wanted = held + EventDescriptors(session->m_isInternal);
+        const size_t free = FreeDescriptors();
+        if (free != SIZE_MAX && wanted * 4 > free + held) return false;
+    }
     const bool builtIn = session->m_clientKey == NCommonExports::BUILT_IN_CLIENT_KEY;
     // Made for the session's user: its events are that user's alone, and a
     // name another member made first fails the registration.
-    return m_channel->RegisterExtInterfaceFor(CZuvoString(session->m_sessionKeyW.c_str()), builtIn,
-                                              session->m_isInternal, session->m_user);
+    session->m_registered = m_channel->RegisterExtInterfaceFor(CZuvoString(session->m_sessionKeyW.c_str()), builtIn,
+                                                               session->m_isInternal, user);
+    return session->m_registered;
 }
 
 bool CClientSessions::UnregisterEvents(const std::string& sessionKey) {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    const SClientSession* session = Find(sessionKey);
+    SClientSession* session = Find(sessionKey);
     if (m_isClosed || !m_channel || !session) return false;
+    session->m_registered = false;
     return m_channel->UnRegisterExtInterface(CZuvoString(session->m_sessionKeyW.c_str()));
 }
 

@@ -22,9 +22,11 @@
 
 #include "CCapLogic.h"
 #include "CConductorDatabase.h"
+#include "CGUIToCore.h"
 #include "CMainDlg.h"
 #include "CRegUserWiz.h"
 #include "CUserPrefs.h"
+#include "CZuvoApp.h"
 #include "ChildProcess.h"
 #include "ClientApiScenario.h"
 #include "DesktopRunner.h"
@@ -253,6 +255,15 @@ bool OneRefusalBox(zuvo::test::DesktopRunner& d) {
         std::chrono::seconds(60));
     const std::vector<std::u16string> boxes = engine_desktop::Boxes();
     for (const std::u16string& box : boxes) std::fprintf(stderr, "  box: %s\n", Narrow(box).c_str());
+    // What the window made of the engine's login answers.
+    d.OnGuiThread([] {
+        std::fprintf(stderr,
+                     "  the window's login answers %d, the last %d; logging in %d; a guest's login due %d; the "
+                     "guest's profile %d\n",
+                     g_pMainDlg->GetLoginResults(), g_pMainDlg->GetLastLoginStatus(),
+                     CConductorDatabase::GetInstance().IsLoggingIn() ? 1 : 0,
+                     CZuvoApp::Queue().IsGuestLoginDue() ? 1 : 0, CUserPrefs::GetInstance().IsGuest() ? 1 : 0);
+    });
     REG_CHECK(settled);
     REG_CHECK(std::count(boxes.begin(), boxes.end(), Refusal()) == 1);
     bool guestProfile = false;

@@ -36,8 +36,8 @@ HANDLE OpenWhenMade(const char16_t* name) {
 // Process A of the channel test is the test itself: it registers the
 // clients and raises the events. Process B is this client program.
 ZUVO_CHILD_ROLE(client_program) {
-    HANDLE step = OpenWhenMade(u"Global\\XStep");
-    HANDLE done = OpenWhenMade(u"Global\\XDone");
+    HANDLE step = OpenWhenMade(u"XStep");
+    HANDLE done = OpenWhenMade(u"XDone");
     // The events of the internal client K exist; the ordinary client P has
     // none of the internal kinds.
     HANDLE premium = OpenEventW(SYNCHRONIZE, FALSE, u"Global\\ZUVO_CALLBACK22_K");

@@ -98,7 +98,7 @@ TEST_F(ConMutexTest, CreateOnANamedMutexFailsAndKeepsItsHandle) {
 }
 
 TEST_F(ConMutexTest, TwoObjectsOfOneNameExcludeEachOtherAcrossThreads) {
-    CConMutex a(u"Global\\Shared"), b(u"Shared");
+    CConMutex a(u"Shared"), b(u"Local\\Shared");
     a.Lock();
     a.Lock();  // re-entered by its owner
     std::atomic<bool> inside{false};

@@ -35,9 +35,9 @@ HANDLE OpenWhenMade(const char16_t* name) {
 ZUVO_CHILD_ROLE(wait_named_event) {
     // Waits on a local event and the named one in one wait, then answers.
     HANDLE local = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    HANDLE ping = OpenWhenMade(u"Global\\XPing");
-    HANDLE pong = OpenWhenMade(u"Global\\XPong");
-    HANDLE go = OpenWhenMade(u"Global\\XGo");
+    HANDLE ping = OpenWhenMade(u"XPing");
+    HANDLE pong = OpenWhenMade(u"XPong");
+    HANDLE go = OpenWhenMade(u"XGo");
     if (!ping || !pong || !go) return 2;
     HANDLE both[2] = {local, ping};
     SetEvent(pong);  // ready
@@ -70,7 +70,7 @@ TEST_F(CrossProcessTest, NamedEventSetInOneProcessWakesAWaitInAnother) {
 }
 
 ZUVO_CHILD_ROLE(hold_mutex_until_killed) {
-    HANDLE m = CreateMutexW(nullptr, FALSE, u"Global\\XHeld");
+    HANDLE m = CreateMutexW(nullptr, FALSE, u"XHeld");
     HANDLE ready = OpenWhenMade(u"XReady");
     if (!m || !ready) return 2;
     if (WaitForSingleObject(m, kLongWait) != WAIT_OBJECT_0) return 3;
@@ -193,7 +193,7 @@ TEST_F(CrossProcessTest, NamedEventOfAKilledProcessIsGone) {
     CloseHandle(fresh);
     // The killed maker's files were taken over and went with the last handle.
     for (const char* kind : {"event", "eventfifo"})
-        EXPECT_NE(access(zuvo::machine::RunObjectPath(kind, u"XOrphan").c_str(), F_OK), 0) << kind;
+        EXPECT_NE(access(zuvo::machine::NamedObjectPath(kind, u"XOrphan").c_str(), F_OK), 0) << kind;
     CloseHandle(ready);
 }
 
@@ -225,17 +225,18 @@ TEST_F(CrossProcessTest, TheSweepRemovesOnlyTheEventsNoProcessHolds) {
         holder.Wait();
     }
     auto there = [](const char16_t* name) {
-        return access(zuvo::machine::RunObjectPath("event", name).c_str(), F_OK) == 0 &&
-               access(zuvo::machine::RunObjectPath("eventfifo", name).c_str(), F_OK) == 0;
+        return access(zuvo::machine::NamedObjectPath("event", name).c_str(), F_OK) == 0 &&
+               access(zuvo::machine::NamedObjectPath("eventfifo", name).c_str(), F_OK) == 0;
     };
-    // The killed holder's own events are left as files; nobody holds them.
-    ASSERT_TRUE(there(u"XLeft_A"));
+    // The killed holder's own events are left as files; nobody holds them:
+    // one of the machine's names, one of the session's.
+    ASSERT_TRUE(there(u"Global\\XLeft_A"));
     ASSERT_TRUE(there(u"XLeft_B"));
 
     EXPECT_EQ(zuvo::kernel::SweepLeftoverEvents(), 2u);
-    for (const char16_t* name : {u"XLeft_A", u"XLeft_B"})
+    for (const char16_t* name : {u"Global\\XLeft_A", u"XLeft_B"})
         for (const char* kind : {"event", "eventfifo"})
-            EXPECT_NE(access(zuvo::machine::RunObjectPath(kind, name).c_str(), F_OK), 0) << kind;
+            EXPECT_NE(access(zuvo::machine::NamedObjectPath(kind, name).c_str(), F_OK), 0) << kind;
     EXPECT_TRUE(there(u"XShared"));
     EXPECT_TRUE(there(u"XMine"));
     EXPECT_EQ(access(link.c_str(), F_OK), 0);

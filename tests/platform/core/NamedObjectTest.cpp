@@ -18,12 +18,14 @@ namespace {
 
 class NamedEventTest : public zuvo::test::MachineRootTest {};
 
-TEST_F(NamedEventTest, CreateOrOpenSharesOneObjectAcrossPrefixes) {
+// A plain name and "Local\\" name the session's object; "Global\\" names the
+// machine's, another object, also for root.
+TEST_F(NamedEventTest, PlainAndLocalNamesShareTheSessionsObjectAndGlobalNamesTheMachines) {
     HANDLE a = CreateEventW(nullptr, FALSE, FALSE, u"ZUVO_CALLBACK1_K");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
-    // The prefixes name the same object; the creator's kind and state hold.
-    HANDLE b = CreateEventW(nullptr, TRUE, TRUE, u"Global\\ZUVO_CALLBACK1_K");
+    // "Local\\" names the same object; the creator's kind and state hold.
+    HANDLE b = CreateEventW(nullptr, TRUE, TRUE, u"Local\\ZUVO_CALLBACK1_K");
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
     HANDLE c = OpenEventW(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, u"Local\\ZUVO_CALLBACK1_K");
@@ -32,10 +34,17 @@ TEST_F(NamedEventTest, CreateOrOpenSharesOneObjectAcrossPrefixes) {
     EXPECT_TRUE(SetEvent(c));
     EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_OBJECT_0);
     EXPECT_EQ(WaitForSingleObject(a, 0), WAIT_TIMEOUT);  // auto-reset: the first wait took it
+    // The machine's name is another object, made new.
+    EXPECT_EQ(OpenEventW(SYNCHRONIZE, FALSE, u"Global\\ZUVO_CALLBACK1_K"), nullptr);
+    HANDLE g = CreateEventW(nullptr, TRUE, TRUE, u"Global\\ZUVO_CALLBACK1_K");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    EXPECT_EQ(WaitForSingleObject(g, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(a, 0), WAIT_TIMEOUT);
     // Names are exact: another case is another object.
     EXPECT_EQ(OpenEventW(SYNCHRONIZE, FALSE, u"zuvo_callback1_k"), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
-    for (HANDLE h : {a, b, c}) CloseHandle(h);
+    for (HANDLE h : {a, b, c, g}) CloseHandle(h);
 }
 
 TEST_F(NamedEventTest, RepeatedSetsMergeAndManualResetReleasesEveryWaiter) {
@@ -64,7 +73,7 @@ TEST_F(NamedEventTest, MixesWithLocalEventsInOneWait) {
     HANDLE named = CreateEventW(nullptr, FALSE, FALSE, u"Mixed");
     HANDLE both[2] = {local, named};
     std::thread setter([&] {
-        HANDLE other = OpenEventW(EVENT_MODIFY_STATE, FALSE, u"Global\\Mixed");
+        HANDLE other = OpenEventW(EVENT_MODIFY_STATE, FALSE, u"Mixed");
         SetEvent(other);
         CloseHandle(other);
     });
@@ -131,9 +140,10 @@ TEST_F(NamedEventTest, BadNamesAreRefused) {
 
 TEST_F(NamedEventTest, RunFolderAndObjectsAdmitOnlyUserAndGroup) {
     mode_t previous = umask(022);  // a usual umask would take the group's write right away
-    HANDLE e = CreateEventW(nullptr, FALSE, FALSE, u"Rights");
-    HANDLE m = CreateMutexW(nullptr, FALSE, u"Rights");
-    HANDLE s = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, u"Rights");
+    // The machine's names, which the run folder holds.
+    HANDLE e = CreateEventW(nullptr, FALSE, FALSE, u"Global\\Rights");
+    HANDLE m = CreateMutexW(nullptr, FALSE, u"Global\\Rights");
+    HANDLE s = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, u"Global\\Rights");
     umask(previous);
     ASSERT_TRUE(e && m && s);
     struct Expect {
@@ -157,7 +167,7 @@ TEST_F(NamedEventTest, RunFolderAndObjectsAdmitOnlyUserAndGroup) {
 class SectionTest : public zuvo::test::MachineRootTest {};
 
 TEST_F(SectionTest, NamedSectionIsZeroFilledSharedAndLivesWithItsViews) {
-    HANDLE a = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE | SEC_COMMIT, 0, 300, u"Global\\Block");
+    HANDLE a = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE | SEC_COMMIT, 0, 300, u"Block");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
     auto* p = static_cast<unsigned char*>(MapViewOfFile(a, FILE_MAP_ALL_ACCESS, 0, 0, 300));
@@ -282,7 +292,7 @@ TEST_F(NamedMutexTest, ThreadEndingWhileOwningLeavesItAbandonedToTheNext) {
 TEST_F(NamedMutexTest, ExistsOnlyWhileSomeoneHoldsIt) {
     HANDLE m = CreateMutexW(nullptr, TRUE, u"Held");
     EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
-    HANDLE o = OpenMutexW(SYNCHRONIZE, FALSE, u"Global\\Held");
+    HANDLE o = OpenMutexW(SYNCHRONIZE, FALSE, u"Local\\Held");
     ASSERT_NE(o, nullptr);
     CloseHandle(o);
     ReleaseMutex(m);
@@ -306,13 +316,13 @@ TEST(NamedObjectFiles, GoWithTheLastHandle) {
         std::function<HANDLE()> make;
     } kinds[] = {
         {"event",
-         {zuvo::machine::RunObjectPath("event", u"Files"), zuvo::machine::RunObjectPath("eventfifo", u"Files")},
+         {zuvo::machine::NamedObjectPath("event", u"Files"), zuvo::machine::NamedObjectPath("eventfifo", u"Files")},
          [] { return CreateEventW(nullptr, TRUE, FALSE, u"Files"); }},
         {"mutex",
-         {zuvo::machine::RunObjectPath("mutex", u"Files")},
+         {zuvo::machine::NamedObjectPath("mutex", u"Files")},
          [] { return CreateMutexW(nullptr, FALSE, u"Files"); }},
         {"section",
-         {zuvo::machine::RunObjectPath("section", u"Files")},
+         {zuvo::machine::NamedObjectPath("section", u"Files")},
          [] { return CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, u"Files"); }},
     };
     auto exists = [](const std::string& path) {

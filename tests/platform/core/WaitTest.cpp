@@ -235,7 +235,7 @@ TEST(Wait, ClosedHandleIsInvalid) {
 class MutexTest : public zuvo::test::MachineRootTest {};
 
 TEST_F(MutexTest, RecursiveForOwnerAndExclusiveForOthers) {
-    HANDLE m = CreateMutexW(nullptr, FALSE, u"Global\\ZuvoTestMutex");
+    HANDLE m = CreateMutexW(nullptr, FALSE, u"ZuvoTestMutex");
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
     HANDLE again = CreateMutexW(nullptr, FALSE, u"Local\\ZuvoTestMutex");

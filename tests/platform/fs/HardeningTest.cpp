@@ -209,7 +209,7 @@ TEST_F(Hardening, ARootOfAnotherUserOrOpenToEveryoneIsRefused) {
         zuvo::test::ScopedEnv env("ZUVO_ROOT", run.c_str());
         EXPECT_FALSE(zuvo::machine::RootPath().empty());
         EXPECT_TRUE(zuvo::machine::RunPath().empty());
-        EXPECT_EQ(CreateMutexW(nullptr, FALSE, u"Refused"), nullptr);
+        EXPECT_EQ(CreateMutexW(nullptr, FALSE, u"Global\\Refused"), nullptr);
     }
 }
 

@@ -266,21 +266,25 @@ TEST_F(SecondUsers, RootRefusesALinkAMemberPlantsAtAnyNameItOpensInTheRunFolder)
         std::function<bool()> open;
         bool refused;  // the open fails with ERROR_ACCESS_DENIED (else: it may work, never through the link)
     } cases[] = {
-        {"named mutex", run + "/mutex.Linked", false, [] { return CreateMutexW(nullptr, FALSE, u"Linked") != nullptr; },
-         true},
+        {"named mutex", run + "/mutex.Linked", false,
+         [] { return CreateMutexW(nullptr, FALSE, u"Global\\Linked") != nullptr; }, true},
         {"named mutex, hard link", run + "/mutex.Hard", true,
-         [] { return CreateMutexW(nullptr, FALSE, u"Hard") != nullptr; }, true},
+         [] { return CreateMutexW(nullptr, FALSE, u"Global\\Hard") != nullptr; }, true},
         {"named event", run + "/event.Linked", false,
-         [] { return CreateEventW(nullptr, TRUE, TRUE, u"Linked") != nullptr; }, true},
+         [] { return CreateEventW(nullptr, TRUE, TRUE, u"Global\\Linked") != nullptr; }, true},
         {"named event's FIFO", run + "/eventfifo.Fifo", false,
-         [] { return CreateEventW(nullptr, TRUE, TRUE, u"Fifo") != nullptr; }, true},
+         [] { return CreateEventW(nullptr, TRUE, TRUE, u"Global\\Fifo") != nullptr; }, true},
         {"section", run + "/section.Linked", false,
          [] {
-             return CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, u"Linked") != nullptr;
+             return CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, u"Global\\Linked") !=
+                    nullptr;
          },
          true},
         {"section, hard link", run + "/section.Hard", true,
-         [] { return CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, u"Hard") != nullptr; },
+         [] {
+             return CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, u"Global\\Hard") !=
+                    nullptr;
+         },
          true},
         {"status lock", statusLock, false,
          [] { return zuvo::services::SetSimulatedServiceState(u"SimLinked", SERVICE_RUNNING) != FALSE; }, true},

@@ -446,11 +446,13 @@ ZUVO_CHILD_ROLE(user_holds_named_object) {
     return 0;
 }
 
-// A logon session's names: each member's names without "Global\\" are its
-// own (so each user runs its own single-instance desktop), root's are the
-// machine's, and "Global\\" names are shared by all. The three users make
+// A logon session's names: each user's names without "Global\\" are its
+// own (so each user runs its own single-instance desktop), and "Global\\"
+// names are shared by all. The three users make
 // the same name in turn while the others hold it.
 TEST_F(SecondUsersSeparation, EachMembersNamesAreItsSessionsAndGlobalNamesAreTheMachines) {
+    // Root's first use makes the users' folder, where each member's session is.
+    ASSERT_FALSE(zuvo::machine::UserFolder().empty());
     const std::string signs = m_root.Path() + "/signs";
     ASSERT_EQ(mkdir(signs.c_str(), 0777), 0);
     ASSERT_EQ(chmod(signs.c_str(), 0777), 0);
@@ -490,9 +492,89 @@ TEST_F(SecondUsersSeparation, EachMembersNamesAreItsSessionsAndGlobalNamesAreThe
         for (auto& holder : holders) EXPECT_EQ(holder->Wait(), 0);
         ++round;
     }
-    // Root's plain names are the machine's.
-    EXPECT_EQ(zuvo::machine::NamedObjectPath("mutex", u"Zuvo Running"),
+    // Root's plain names are its session's, not the machine's.
+    EXPECT_NE(zuvo::machine::NamedObjectPath("mutex", u"Zuvo Running"),
               zuvo::machine::NamedObjectPath("mutex", u"Global\\Zuvo Running"));
+}
+
+// As user args[0]: makes each of args[2..] (a folder when it ends in '/', else
+// an empty file) and writes one line per name into args[1]: "made" or "refused".
+ZUVO_CHILD_ROLE(member_plants_names) {
+    if (!zuvo::test::BecomeUser(args.at(0))) return 100;
+    std::ofstream out(args.at(1));
+    for (size_t i = 2; i < args.size(); ++i) {
+        const std::string& path = args[i];
+        bool made = false;
+        if (!path.empty() && path.back() == '/') {
+            made = mkdir(path.c_str(), 0777) == 0;
+        } else {
+            const int fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0666);
+            made = fd >= 0;
+            if (fd >= 0) close(fd);
+        }
+        out << (made ? "made" : "refused") << '\n';
+    }
+    return 0;
+}
+
+// A member that makes files first under the names other users' single-instance
+// mutexes and log lock would have in the shared run folder (a plain touch is
+// enough) keeps nobody from taking them: root's and the other member's names
+// without "Global\\" are in folders of their own, which no member can write.
+TEST_F(SecondUsersSeparation, NoMemberTakesAnotherUsersSessionNamesFirst) {
+    const std::string root = m_root.Path();
+    // The root's set-up makes the users' folder, as Warden's start does.
+    ASSERT_FALSE(zuvo::machine::UserFolder().empty());
+    const std::string other = std::to_string(zuvo::test::UidOf(s_supplementary));
+    const std::string signs = root + "/signs";
+    ASSERT_EQ(mkdir(signs.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(signs.c_str(), 0777), 0);
+    const std::string planted = signs + "/planted";
+    const std::vector<std::string> names{
+        root + "/run/mutex.Zuvo%20Running",
+        root + "/run/mutex.ZuvoLogFileSync",
+        root + "/run/mutex.~" + other + ".Zuvo%20Running",
+        root + "/run/section.~" + other + ".Session%20Map",
+        root + "/session/",
+        root + "/session/mutex.Zuvo%20Running",
+    };
+    std::vector<std::string> args{s_primary, planted};
+    args.insert(args.end(), names.begin(), names.end());
+    ASSERT_EQ(zuvo::test::RunRoleBounded("member_plants_names", args), 0);
+    std::ifstream in(planted);
+    std::vector<std::string> outcomes;
+    for (std::string line; std::getline(in, line);) outcomes.push_back(line);
+    ASSERT_EQ(outcomes.size(), names.size());
+    // The run folder is every member's to write; the root itself is not.
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(outcomes[i], names[i].find("/run/") != std::string::npos ? "made" : "refused") << names[i];
+
+    struct Case {
+        const char* what;
+        std::string user;
+        std::string object;
+    };
+    const Case cases[] = {
+        {"root's desktop", "root", "mutex:Zuvo Running"},
+        {"root's log lock", "root", "mutex:ZuvoLogFileSync"},
+        {"root's local name", "root", "mutex:Local\\Zuvo Running"},
+        {"the other member's desktop", s_supplementary, "mutex:Zuvo Running"},
+        {"the other member's section", s_supplementary, "section:Session Map"},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string made = signs + "/made-" + std::to_string(round);
+        const std::string done = signs + "/done-" + std::to_string(round++);
+        std::ofstream(done) << "done";  // made, told, let go
+        ASSERT_EQ(zuvo::test::RunRoleBounded("user_holds_named_object", {c.user, c.object, made, done}), 0);
+        std::ifstream result(made);
+        std::string found;
+        result >> found;
+        EXPECT_EQ(found, "new");
+    }
+    // The planted files are the member's own and stay; nobody used them.
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(access(names[i].c_str(), F_OK), 0) << names[i];
 }
 
 }  // namespace

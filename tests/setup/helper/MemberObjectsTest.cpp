@@ -1,5 +1,6 @@
-// Named objects a member of the product's group made first are refused to
-// the root's owner and to root: the close goes on and says so.
+// Named objects a member of the product's group made under the names of the
+// desktop's programs reach neither the root's owner nor root: those names
+// are their session's own. The close goes on without waiting.
 #include <sys/stat.h>
 
 #include "ChildProcess.h"
@@ -14,7 +15,7 @@ namespace {
 
 class MemberObjects : public SecondUsersOf<HelperLibraryTest> {};
 
-TEST_F(MemberObjects, ClosingLogsTheRefusedMutexesAndDoesNotWaitForThem) {
+TEST_F(MemberObjects, AMembersMutexesOfTheDesktopsNamesNeitherReachTheCloseNorKeepItWaiting) {
     const auto log = MakeWizardLog();
     // A folder both users write: the member's signals.
     const auto signals = std::filesystem::path(m_root.Path()) / "signals";
@@ -30,19 +31,17 @@ TEST_F(MemberObjects, ClosingLogsTheRefusedMutexesAndDoesNotWaitForThem) {
     EXPECT_EQ(CallInt("CloseZuvoBrutally"), 1);
     std::ofstream(release).flush();
     EXPECT_EQ(member.Wait(), 0);
-    EXPECT_TRUE(HasLine(log, "The mutex [Zuvo Running] was refused with error code [5]"));
+    EXPECT_FALSE(HasLine(log, "The mutex [Zuvo Running] was refused with error code [5]"));
     EXPECT_FALSE(HasLine(log, "Zuvo.exe is running"));
-    EXPECT_EQ(LogLines(log).back(),
-              "The mutex [ZuvoSysTrayManMutex] was refused with error code [5]: not waiting for the tray manager");
+    EXPECT_EQ(LogLines(log).back(), "Checking if Zuvo tray manager is running");
 }
 
 }  // namespace
 }  // namespace zuvo::test
 
 // As the member `args[0]`: holds both named mutexes of the desktop's
-// programs under the machine's names (those the root's owner uses: a
-// member's own names are its session's), makes args[1] and lets go once
-// args[2] exists.
+// programs under the machine's names, makes args[1] and lets go once args[2]
+// exists.
 ZUVO_CHILD_ROLE(setup_member_mutexes) {
     if (args.size() < 3 || !zuvo::test::BecomeUser(args[0])) return 2;
     HANDLE running = CreateMutexW(nullptr, TRUE, u"Global\\Zuvo Running");

@@ -499,6 +499,7 @@ TEST_F(PackageRun, ARealInstallPlacesThePackageAndRegistersAndStartsWarden) {
     const std::string unit = ReadText(root.Dest() + "/zuvo-boot.service");
     EXPECT_NE(unit.find("ExecStart=\"" + root.Dest() + "/zuvo-sc\" boot --once"), std::string::npos) << unit;
     EXPECT_NE(unit.find("Environment=\"ZUVO_ROOT=" + std::string(std::getenv("ZUVO_ROOT"))), std::string::npos) << unit;
+    EXPECT_NE(unit.find("\nLimitNOFILE=65536\n"), std::string::npos) << unit;
     // The unit lies in a folder of the root's owner: the administrator is
     // told to enable a copy only root can change, never to link this file.
     EXPECT_EQ(unit.find("systemctl link"), std::string::npos) << unit;

@@ -9,8 +9,8 @@
 namespace zuvo::com {
 
 // Why this process cannot serve `clsid` (CoRegisterClassObject fails), in
-// words: its user, or the class's socket name past the host's limit (the
-// path and its length); empty when nothing stands in the way.
+// words: its user, or a services folder it cannot use; empty when nothing
+// stands in the way.
 std::string ClassServingProblem(REFCLSID clsid);
 
 }  // namespace zuvo::com

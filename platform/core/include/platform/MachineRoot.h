@@ -40,10 +40,14 @@ std::string RunPath();
 std::string RunObjectPath(const char* kind, const char16_t* name);
 // The same for a named kernel object (mutex, event, section), whose names,
 // as a logon session's, are the caller's own unless they begin with
-// "Global\\": a member of the root's group has a session of its own (its
-// objects' files carry "~<uid>." before the escaped name); root and the
-// root's owner, who run the services, share the machine's names.
+// "Global\\": those are in a folder no other user can write, each member's
+// `users/<uid>/session`, and `<root>/session` for root and the root's owner,
+// who run the services and share it. "Global\\" names are the machine's, in
+// the run folder. Empty when the folder is refused.
 std::string NamedObjectPath(const char* kind, const char16_t* name);
+// The folder of the caller's session's named objects (see NamedObjectPath),
+// made on first use; empty when refused.
+std::string SessionPath();
 
 // The mode to give a new file or folder of the root: `wanted` less what the
 // process's umask takes away, except that the group's write right survives a

@@ -39,6 +39,7 @@
 #include "platform/KernelObject.h"
 #include "platform/MachineRoot.h"
 #include "platform/SafeOpen.h"
+#include "platform/SocketName.h"
 #include "platform/Threads.h"
 #include "platform/WinError.h"
 #include "platform/ui/MessageLoop.h"
@@ -166,14 +167,6 @@ std::string SocketPath(const std::string& folder, uint32_t pid, const char* kind
     return folder + "/" + std::to_string(pid) + "." + kind;
 }
 
-bool MakeAddress(const std::string& path, sockaddr_un& a) {
-    if (path.size() >= sizeof a.sun_path) return false;
-    std::memset(&a, 0, sizeof a);
-    a.sun_family = AF_UNIX;
-    std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
-
 // The process's socket for sending (never bound: answers come to its ".rep").
 int SendSocket() {
     static const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -184,10 +177,10 @@ int SendSocket() {
 // A full receiver gives ERROR_NOT_ENOUGH_QUOTA at once, unless a deadline
 // allows waiting for room.
 DWORD SendRecordTo(const std::string& path, const void* data, size_t size, uint64_t deadline = 0) {
-    sockaddr_un a{};
-    if (!MakeAddress(path, a)) return ERROR_INVALID_WINDOW_HANDLE;
+    zuvo::net::SocketName a(path);
+    if (!a.Ok()) return ERROR_INVALID_WINDOW_HANDLE;
     for (;;) {
-        ssize_t n = sendto(SendSocket(), data, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+        ssize_t n = sendto(SendSocket(), data, size, MSG_NOSIGNAL, a.Address(), a.Size());
         if (n == static_cast<ssize_t>(size)) return 0;
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == ENOBUFS) {
@@ -556,12 +549,12 @@ void Run() {
 }
 
 int Bind(const std::string& path) {
-    sockaddr_un a{};
-    if (!MakeAddress(path, a)) return -1;
+    zuvo::net::SocketName a(path);
+    if (!a.Ok()) return -1;
     int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     unlink(path.c_str());  // an earlier process with this pid left it (the folder is ours alone)
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+    if (bind(fd, a.Address(), a.Size()) != 0) {
         close(fd);
         return -1;
     }
@@ -573,12 +566,12 @@ int Bind(const std::string& path) {
 
 // The listening socket of posting connections.
 int Listen(const std::string& path) {
-    sockaddr_un a{};
-    if (!MakeAddress(path, a)) return -1;
+    zuvo::net::SocketName a(path);
+    if (!a.Ok()) return -1;
     int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     unlink(path.c_str());  // an earlier process with this pid left it (the folder is ours alone)
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 || listen(fd, 64) != 0) {
+    if (bind(fd, a.Address(), a.Size()) != 0 || listen(fd, 64) != 0) {
         close(fd);
         return -1;
     }
@@ -709,10 +702,9 @@ BOOL Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (c.fd < 0 || c.pid != pid || c.folder != folder) {
             c.Drop();
             c.fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-            sockaddr_un a{};
+            zuvo::net::SocketName a(SocketPath(folder, pid, "post"));
             if (c.fd >= 0) setsockopt(c.fd, SOL_SOCKET, SO_SNDBUF, &kPostBufferBytes, sizeof kPostBufferBytes);
-            if (c.fd < 0 || !MakeAddress(SocketPath(folder, pid, "post"), a) ||
-                connect(c.fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+            if (c.fd < 0 || !a.Ok() || connect(c.fd, a.Address(), a.Size()) != 0) {
                 // A listener whose backlog is full is busy; nobody listening is a process gone.
                 const bool busy = c.fd >= 0 && errno == EAGAIN;
                 c.Drop();

@@ -13,8 +13,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -96,7 +98,8 @@ std::string Namespace(int pid, const char* kind) {
 // As user args[0] (a member of the product's group), with a private home of
 // its own: browses the page args[1] (which sets a lasting cookie) with one
 // control, then args[2] with a second one, and exits 0 when the second host
-// reads the first's cookie.
+// reads the first's cookie and the host kept its home and XDG folders in
+// its data folder.
 ZUVO_CHILD_ROLE(member_browses) {
     if (!zuvo::test::BecomeUser(args.at(0))) return 100;
     char home[] = "/tmp/zuvo-member-home-XXXXXX";
@@ -118,6 +121,36 @@ ZUVO_CHILD_ROLE(member_browses) {
         if (!first.Create(744u)) return 104;
         if (NavigateWeb(first.browser, zuvo::text::FromUtf8(args.at(1))) != S_OK) return 105;
         if (!PumpWebUntil([&] { return EventsEnd(first, "document " + args.at(1)); }, 60000)) return 106;
+        // What the host, GTK, the fonts and WebKit keep beside the browser
+        // data (their home and XDG folders) is in the user's data folder of
+        // the host, never in the user's home.
+        const int host = zuvo::web::HostProcessOf(first.GetDlgItem(1657)->m_hWnd);
+        const std::string data = zuvo::machine::UserFolder() + "/WebHost/";
+        int seen = 0;
+        for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = e.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            bool below = false;
+            for (int p = ParentOf(std::stoi(name)), hops = 0; p > 1 && hops < 16 && !below; p = ParentOf(p), ++hops)
+                below = p == host;
+            std::ifstream environ(e.path() / "environ", std::ios::binary);
+            std::map<std::string, std::string> vars;
+            for (std::string entry; below && std::getline(environ, entry, '\0');)
+                if (const size_t eq = entry.find('='); eq != std::string::npos)
+                    vars[entry.substr(0, eq)] = entry.substr(eq + 1);
+            if (vars.empty()) continue;
+            ++seen;
+            for (const char* var : {"HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+                if (vars[var].rfind(data, 0) != 0) {
+                    std::fprintf(stderr, "%s of process %s below the host is \"%s\", not inside %s\n", var,
+                                 name.c_str(), vars[var].c_str(), data.c_str());
+                    rc = 113;
+                }
+        }
+        if (seen == 0) {
+            std::fprintf(stderr, "no process below the host %d could be read\n", host);
+            rc = 114;
+        }
         first.DestroyWindow();
     }
     {
