@@ -130,6 +130,7 @@ inline constexpr BaselinePair kBaselines[] = {
     {"BM_RefreshSpotsFirstFill", "BM_Baseline_PlainListFill"},
     {"BM_RefreshSpotsSteady", "BM_Baseline_PlainListRefill"},
     {"BM_EngineListToPaintedList", "BM_Baseline_PlainListFromEngineList"},
+    {"BM_EngineListAgedThirdLeaves", "BM_Baseline_EngineListThirdUnlisted"},
     {"BM_MainWindowToFirstPaint", "BM_Baseline_PlainTemplateAndBitBlt"},
     {"BM_Unpack_UnpackWithShell", "BM_Unpack_PlatformReaderDirect"},
     {"BM_UpdateUsersMostLeave", "BM_Baseline_RebuildAndPlainListEmptied"},

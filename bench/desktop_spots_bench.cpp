@@ -16,9 +16,9 @@
 // - The model rebuilt from the engine's list of 10,000 access points of which
 //   every third has aged, so that a third of its records leave as aged,
 //   against the same records leaving the same model because the engine no
-//   longer lists them, which goes in one pass over the records (no goal of
-//   its own: the rebuild holds the model's lock, so the window's painting
-//   waits for it; shown beside the two-second goal above).
+//   longer lists them, which goes in one pass over the records (goal: at
+//   most 1.5 times; the rebuild holds the model's lock, so the window's
+//   painting waits for it).
 // Run with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
 #include <benchmark/benchmark.h>
 
