@@ -136,6 +136,7 @@ inline constexpr BaselinePair kBaselines[] = {
     {"BM_CrashReport60Modules", "BM_Baseline_WriteFileSameBytes"},
     {"BM_ControlNavigateToDocumentComplete", "BM_Baseline_HostAloneNavigateToDocumentComplete"},
     {"BM_BrowserDlgOpenToServicePage", "BM_Baseline_HostAloneToServicePage"},
+    {"BM_EngineListAgedThirdLeaves", "BM_Baseline_EngineListThirdUnlisted"},
     {"BM_RefreshSpotsFirstFill", "BM_Baseline_PlainListFill"},
     {"BM_RefreshSpotsSteady", "BM_Baseline_PlainListRefill"},
     {"BM_EngineListToPaintedList", "BM_Baseline_PlainListFromEngineList"},

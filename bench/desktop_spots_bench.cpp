@@ -13,6 +13,12 @@
 //   list box emptied and filled with the same rows in their final order and
 //   painted once (goal: under two seconds, the list up within two seconds of
 //   the engine's list; the ratio to the plain list is shown beside it).
+// - The model rebuilt from the engine's list of 10,000 access points of which
+//   every third has aged, so that a third of its records leave as aged,
+//   against the same records leaving the same model because the engine no
+//   longer lists them, which goes in one pass over the records (goal: at
+//   most 1.5 times; the rebuild holds the model's lock, so the window's
+//   painting waits for it).
 // Run with --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true.
 #include <benchmark/benchmark.h>
 
@@ -266,12 +272,62 @@ void BM_Baseline_PlainListFromEngineList(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The engine's list of n access points where every third one has aged (the
+// engine keeps listing a network it no longer hears): the model holding the
+// n records of the list before, rebuilt from it, so that a third of its
+// records leave as aged.
+zuvo::zuvoeng::CApInfoExtVec AgedEngineList(int n, bool listAged) {
+    zuvo::zuvoeng::CApInfoExtVec full = EngineList(n);
+    std::vector<zuvo::zuvoeng::CApInfoExt> records;
+    records.reserve(full.GetApInfoExtVec().size());
+    int i = 0;
+    for (zuvo::zuvoeng::CApInfoExt ap : full.GetApInfoExtVec()) {
+        const bool aged = i++ % 3 == 0;
+        if (aged && !listAged) continue;
+        if (aged) ap.SetAging(1);
+        records.push_back(ap);
+    }
+    zuvo::zuvoeng::CApInfoExtVec list;
+    list.SetApInfoExtVec(records);
+    return list;
+}
+
+void AgedRebuild(benchmark::State& state, bool listAged) {
+    Root();
+    const int n = static_cast<int>(state.range(0));
+    const zuvo::zuvoeng::CApInfoExtVec full = EngineList(n);
+    const zuvo::zuvoeng::CApInfoExtVec aged = AgedEngineList(n, listAged);
+    CConductorDatabase& db = CConductorDatabase::GetInstance();
+    for (auto _ : state) {
+        state.PauseTiming();
+        db.PrepareGuiAPInfoList(zuvo::zuvoeng::CApInfoExtVec());
+        db.PrepareGuiAPInfoList(full);
+        state.ResumeTiming();
+        db.PrepareGuiAPInfoList(aged);
+    }
+    std::vector<CRefCountPtr<SGuiAPInfo>> left;
+    db.GetGuiApInfoList(left);
+    if (static_cast<int>(left.size()) != n - (n + 2) / 3) state.SkipWithError("not a third left");
+    db.PrepareGuiAPInfoList(zuvo::zuvoeng::CApInfoExtVec());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The rebuild in which a third of the records leave as aged.
+void BM_EngineListAgedThirdLeaves(benchmark::State& state) { AgedRebuild(state, true); }
+
+// The same records leaving the same model the fastest way it has: not
+// listed at all, so that they go in the one pass over the records that
+// drops what the engine no longer lists.
+void BM_Baseline_EngineListThirdUnlisted(benchmark::State& state) { AgedRebuild(state, false); }
+
 BENCHMARK(BM_RefreshSpotsFirstFill)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_PlainListFill)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshSpotsSteady)->Arg(500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_PlainListRefill)->Arg(500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineListToPaintedList)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Baseline_PlainListFromEngineList)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineListAgedThirdLeaves)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline_EngineListThirdUnlisted)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

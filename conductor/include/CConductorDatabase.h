@@ -186,6 +186,10 @@ public:
     // record is the one listed, as the engine gives every access point of
     // the network the connected state.
     void PrepareGuiAPInfoList(const zuvo::zuvoeng::CApInfoExtVec& list, const std::string& joinedBssid = {});
+    // The records of the model's list that the last rebuild looked at, in its
+    // pass over the engine's list and for the records that left it: a few
+    // per record, however many of them aged.
+    size_t GetApListRebuildReads() const { return m_apRebuildReads.load(); }
     // Copies the owner data the community told into the records it knows.
     void UpdateCapGetApOwnerResults();
 
@@ -200,7 +204,6 @@ public:
 
 private:
     // The steps of the two rebuilds.
-    void RemoveAPByMac(const CMacAddr& bssid);
     void UpdateGuiAP(const zuvo::zuvoeng::CApInfoExt* engine, CRefCountPtr<SGuiAPInfo>& record);
     CRefCountPtr<SGuiAPInfo> GetNewGuiAP(const zuvo::zuvoeng::CApInfoExt* engine);
     // `joined`: the joined access point's address as a number (0: none).
@@ -253,4 +256,5 @@ private:
     // Records a rebuild took off the access-point list, released once the
     // rebuild has let the lock go.
     std::vector<CRefCountPtr<SGuiAPInfo>> m_apLeaving;  // under m_lock
+    std::atomic<size_t> m_apRebuildReads{0};
 };

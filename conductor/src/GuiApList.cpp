@@ -207,49 +207,59 @@ void CConductorDatabase::PrepareGuiAPInfoList(const CApInfoExtVec& list, const s
     std::vector<CRefCountPtr<SGuiAPInfo>> leaving;
     CAutoLock hold(m_lock);
     const int rebuild = ++g_apListRebuilds;
+    m_apRebuildReads.store(0);
+    size_t reads = 0;
     int connected = 0;
     SetLatestPartitionSize(list.GetLatestPartitionSize());
 
-    // The records in list order by BSSID, the first one of each as
-    // GetAPByMac answers, so that each engine record is one lookup.
+    // The records by BSSID: each address's first record in list order (as
+    // GetAPByMac answers), and from each record the next one of its address,
+    // so that each engine record is one lookup and an aged record leaves
+    // without a walk through the list.
     const std::vector<CApInfoExt>& engineRecords = list.GetApInfoExtVec();
-    ApListTable<UINT64, SGuiAPInfo*, ApListMacHash> byMac(m_apList.size() + engineRecords.size());
-    for (const auto& ap : m_apList)
-        if (ap) byMac.Insert(ApListMacKey(ap->m_bssid), ap.Get());
+    constexpr size_t kNone = static_cast<size_t>(-1);
+    ApListTable<UINT64, size_t, ApListMacHash> byMac(m_apList.size() + engineRecords.size());
+    std::vector<size_t> nextOfAddress(m_apList.size(), kNone);
+    for (size_t i = m_apList.size(); i-- > 0;) {
+        if (!m_apList[i]) continue;
+        ++reads;
+        auto [first, made] = byMac.Insert(ApListMacKey(m_apList[i]->m_bssid), i);
+        if (made) continue;
+        nextOfAddress[i] = *first;
+        *first = i;
+    }
     // Every address the engine still lists, aged ones too.
     ApListTable<UINT64, char, ApListMacHash> listed(engineRecords.size());
 
     // The caller's list is read in place: it is constant while the lock is held.
     for (const CApInfoExt& engine : engineRecords) {
+        ++reads;
         const bool aged = engine.GetAging() != 0;
         const CMacAddr bssid = ApListBssid(engine.GetBssid());
         const UINT64 key = ApListMacKey(bssid);
         listed.Insert(key, 1);
-        SGuiAPInfo** found = byMac.Find(key);
-        // An entry whose record left the list answers null.
-        if (!found || !*found) {
+        size_t* found = byMac.Find(key);
+        // An address whose records all left the list answers kNone.
+        if (!found || *found == kNone) {
             // An aged access point not listed yet is not worth a row.
             if (aged) continue;
             CRefCountPtr<SGuiAPInfo> made = GetNewGuiAP(&engine);
             if (!made) continue;
             // Keys grow with creation, so the new record is the list's last.
             m_apList.push_back(made);
-            byMac.Insert(key, nullptr).first[0] = made.Get();
+            nextOfAddress.push_back(kNone);
+            byMac.Insert(key, kNone).first[0] = m_apList.size() - 1;
             if (made->m_connectionState == AP_LIST_CONNECTED) ++connected;
             continue;
         }
         if (aged && engine.GetConnectionStatus() != zuvo::zuvoeng::CONNECTION_STATUS_CONNECTED) {
-            RemoveAPByMac(bssid);
-            // Another record of that address, if any, answers from now on.
-            *found = nullptr;
-            for (const auto& ap : m_apList)
-                if (ap && ap->m_bssid == bssid) {
-                    *found = ap.Get();
-                    break;
-                }
+            // Its place stays empty until the pass below closes the gaps;
+            // the next record of that address, if any, answers from now on.
+            m_apLeaving.push_back(std::move(m_apList[*found]));
+            *found = nextOfAddress[*found];
             continue;
         }
-        CRefCountPtr<SGuiAPInfo> record(*found);
+        CRefCountPtr<SGuiAPInfo> record(m_apList[*found]);
         UpdateGuiAP(&engine, record);
         if (record->m_connectionState != AP_LIST_CONNECTED) continue;
         ++connected;
@@ -274,6 +284,7 @@ void CConductorDatabase::PrepareGuiAPInfoList(const CApInfoExtVec& list, const s
         else leaving.push_back(std::move(ap));
     }
     m_apList.swap(kept);
+    m_apRebuildReads.fetch_add(reads);
 
     if (connected == 0) CAP_TRACE(LOG_LEVEL_TRACE, MSG_NO_CONNECTED_AP, "");
 
@@ -282,16 +293,6 @@ void CConductorDatabase::PrepareGuiAPInfoList(const CApInfoExtVec& list, const s
     leaving.insert(leaving.end(), std::make_move_iterator(m_apLeaving.begin()),
                    std::make_move_iterator(m_apLeaving.end()));
     m_apLeaving.clear();
-}
-
-void CConductorDatabase::RemoveAPByMac(const CMacAddr& bssid) {
-    CAutoLock hold(m_lock);
-    for (auto it = m_apList.begin(); it != m_apList.end(); ++it) {
-        if (!*it || !((*it)->m_bssid == bssid)) continue;
-        m_apLeaving.push_back(std::move(*it));
-        m_apList.erase(it);
-        return;
-    }
 }
 
 CRefCountPtr<SGuiAPInfo> CConductorDatabase::GetNewGuiAP(const CApInfoExt* engine) {

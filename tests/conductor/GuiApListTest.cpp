@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -361,5 +362,84 @@ TEST_F(GuiApList, ANetworkJoinedThroughOneOfItsAccessPointsKeepsOneRecordWithTha
             }
             key = home[0]->GetKey();
         }
+    }
+}
+
+TEST_F(GuiApList, AgedRecordsLeaveWithAFewReadsPerRecordHoweverManyAge) {
+    // A network the engine no longer hears stays in its list, aged, for a
+    // while: at a crowded place thousands age in one scan, and the rebuild
+    // holds the model's lock (so the window's painting waits) while it takes
+    // them out. It looks at each record a few times, not at the whole list
+    // for each record that leaves.
+    struct Case {
+        const char* what;
+        int records;
+        // Every n-th record of the list has aged.
+        int agedEvery;
+    };
+    const Case cases[] = {
+        {"a third of 3,000 age", 3000, 3},
+        {"all of 3,000 age", 3000, 1},
+        {"one of 3,000 ages", 3000, 3000},
+        {"a third of 30 age", 30, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CConductorDatabase model;
+        std::vector<SApListEngineRow> rows;
+        for (int i = 0; i < c.records; ++i) {
+            char bssid[13];
+            std::snprintf(bssid, sizeof bssid, "0201%08x", static_cast<unsigned>(i));
+            rows.push_back({bssid, "Net" + std::to_string(i)});
+        }
+        model.PrepareGuiAPInfoList(ApListVec(rows));
+        int aged = 0;
+        std::string left;
+        for (int i = 0; i < c.records; ++i) {
+            if (i % c.agedEvery != 0) {
+                if (!left.empty()) left += ' ';
+                left += rows[static_cast<size_t>(i)].ssid;
+                continue;
+            }
+            rows[static_cast<size_t>(i)].aging = 1;
+            ++aged;
+        }
+        model.PrepareGuiAPInfoList(ApListVec(rows));
+        EXPECT_EQ(ApListNames(model), left);
+        std::vector<CRefCountPtr<SGuiAPInfo>> list;
+        model.GetGuiApInfoList(list);
+        EXPECT_EQ(list.size(), static_cast<size_t>(c.records - aged));
+        EXPECT_LE(model.GetApListRebuildReads(), static_cast<size_t>(4 * c.records))
+            << aged << " of " << c.records << " records aged";
+    }
+}
+
+TEST_F(GuiApList, OfTwoRecordsOfOneAddressAnAgedListingTakesTheFirstAndTheNextOneTheOther) {
+    // Two records of one address (a list set whole may hold them): each aged
+    // listing of the address takes the first record still listed, and a
+    // listing that has not aged updates the one that stays.
+    struct Case {
+        const char* what;
+        std::vector<SApListEngineRow> rows;
+        const char* names;
+    };
+    const Case cases[] = {
+        {"aged once", {{ApListMacText(1), "First", 1}, {ApListMacText(2), "Park"}}, "Second Park"},
+        {"aged once, then listed again", {{ApListMacText(1), "Cafe", 1}, {ApListMacText(1), "Again"}}, "Again"},
+        {"aged twice", {{ApListMacText(1), "Cafe", 1}, {ApListMacText(1), "Cafe", 1}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CConductorDatabase model;
+        std::vector<CRefCountPtr<SGuiAPInfo>> records;
+        for (const char* name : {"First", "Second"}) {
+            CRefCountPtr<SGuiAPInfo> ap(new SGuiAPInfo);
+            ap->m_ssid.assign(name, static_cast<unsigned>(std::strlen(name)));
+            ap->m_bssid.FromStdString(ApListMacText(1));
+            records.push_back(ap);
+        }
+        model.SetGuiApInfoList(records);
+        model.PrepareGuiAPInfoList(ApListVec(c.rows));
+        EXPECT_EQ(ApListNames(model), c.names);
     }
 }
