@@ -106,6 +106,12 @@ public:
     // answer, a failure).
     bool IsGuestLoginDue() const { return m_guestLoginDue.load(); }
     void SetGuestLoginAnswered() { m_guestLoginDue.store(false); }
+    // Whether a user's (not the guest's) login queued here still waits for
+    // its answer: set as it is queued, cleared by the window once a login
+    // result is that login's answer. The log-in controls cannot tell: a
+    // community connect that ends meanwhile enables them again.
+    bool IsUserLoginDue() const { return m_userLoginDue.load(); }
+    void SetUserLoginAnswered() { m_userLoginDue.store(false); }
     bool Logout();
     bool CancelLogin();
     bool StartCMM();
@@ -177,4 +183,5 @@ private:
     std::mutex m_terminateLock;
     bool m_terminated = false;
     std::atomic<bool> m_guestLoginDue{false};
+    std::atomic<bool> m_userLoginDue{false};
 };

@@ -372,6 +372,7 @@ bool CGUIToCore::Login(const std::u16string& user, const std::u16string& passwor
         p->password = LowBytes(password);
         if (!Queue(GUI_TO_CORE_LOGIN, std::move(p))) return false;
         if (CUserPrefs::IsGuest(user.c_str())) m_guestLoginDue.store(true);
+        else m_userLoginDue.store(true);
         return true;
     } catch (const std::bad_alloc&) {
         return false;

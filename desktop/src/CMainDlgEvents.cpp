@@ -343,19 +343,23 @@ void CMainDlg::OnLoginRes(WORD status) {
     // before it (the start's, which the engine answers once a network is
     // joined) is still unanswered: the engine answers logins in their order,
     // so that is the guest's answer and the user's own comes after it.
+    // Whether the user's login still waits is the queue's to tell, not the
+    // log-in controls': the community's connect of an earlier login (the
+    // guest's) enables them again when it ends after the user's login was
+    // sent.
     CGUIToCore& queue = CZuvoApp::Queue();
     // Whether this is the answer to the login the window waits on.
     bool current = true;
     if (status == kStatusOk && CUserPrefs::GetInstance().IsGuest()) {
         const CString& asked = m_LoginHeader.GetEmail();
-        const bool userAsked = CConductorDatabase::GetInstance().IsLoggingIn() && !asked.IsEmpty() &&
-                               !CUserPrefs::IsGuest(asked.GetString());
+        const bool userAsked = queue.IsUserLoginDue() && !asked.IsEmpty() && !CUserPrefs::IsGuest(asked.GetString());
         if (!userAsked) queue.SetGuestLoginAnswered();
         else if (!queue.IsGuestLoginDue()) status = kStatusRefused;
         else current = false;
     } else {
         queue.SetGuestLoginAnswered();
     }
+    if (current) queue.SetUserLoginAnswered();
     m_nLastLoginStatus = status;
     m_bAwaitingCommunity = status == kStatusOk && current;
     if (status == kStatusOk) {

@@ -157,6 +157,29 @@ bool GuestLoggedIn() {
     return model.IsClientLoggedIn() && CUserPrefs::IsGuest(model.GetLastUserName().c_str());
 }
 
+// The guest's login that the desktop's start asked for is answered once the
+// network is joined. When it is not, what the service's server and the
+// window saw tell where it stopped: no request at the server, an answer
+// that did not reach the window, or a failed one.
+bool GuestsLoginAnswered(zuvo::test::DesktopRunner& d) {
+    if (Eventually(GuestLoggedIn, std::chrono::seconds(60))) return true;
+    std::string requests;
+    for (const auto& request : zuvo::test::ServerPeerControl().CcmpRequests()) {
+        requests += " " + std::to_string(request.type);
+        if (request.fields.count("user")) requests += "(" + request.fields.at("user") + ")";
+    }
+    std::fprintf(stderr, "  the service's server's CCMP requests:%s\n", requests.empty() ? " none" : requests.c_str());
+    d.OnGuiThread([] {
+        const CConductorDatabase& model = CConductorDatabase::GetInstance();
+        std::fprintf(stderr,
+                     "  the window's login answers %d, the last %d; the client logged in %d; the engine's last user "
+                     "\"%s\"; the internet reached %d\n",
+                     g_pMainDlg->GetLoginResults(), g_pMainDlg->GetLastLoginStatus(), model.IsClientLoggedIn() ? 1 : 0,
+                     Narrow(model.GetLastUserName().c_str()).c_str(), model.GetIsInternet() ? 1 : 0);
+    });
+    return false;
+}
+
 // The steps: the registration once the guest's login was answered (the
 // community's server is known from the login's reply).
 std::vector<SStep> Steps() {
@@ -167,9 +190,7 @@ std::vector<SStep> Steps() {
                         }};
     const SStep join = {"the network is joined",
                         [](zuvo::test::DesktopRunner&) { return engine_desktop::JoinTheNetwork(); }};
-    const SStep guest = {"the guest's login is answered", [](zuvo::test::DesktopRunner&) {
-                             return Eventually(GuestLoggedIn, std::chrono::seconds(60));
-                         }};
+    const SStep guest = {"the guest's login is answered", &GuestsLoginAnswered};
     const SStep reg = {"the user registers a new address in the wizard",
                        [](zuvo::test::DesktopRunner& d) { return Register(d, kCleo); }};
     const SStep done = {"the new user is logged in, and no refusal's box opened",
@@ -280,9 +301,7 @@ std::vector<SStep> RefusedSteps() {
                         }};
     const SStep join = {"the network is joined",
                         [](zuvo::test::DesktopRunner&) { return engine_desktop::JoinTheNetwork(); }};
-    const SStep guest = {"the guest's login is answered", [](zuvo::test::DesktopRunner&) {
-                             return Eventually(GuestLoggedIn, std::chrono::seconds(60));
-                         }};
+    const SStep guest = {"the guest's login is answered", &GuestsLoginAnswered};
     const SStep reg = {"the user registers a new address in the wizard",
                        [](zuvo::test::DesktopRunner& d) { return Register(d, kDora); }};
     const SStep refused = {"the login server refuses the new user",

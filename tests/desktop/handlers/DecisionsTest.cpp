@@ -172,6 +172,47 @@ TEST_F(Decisions, AfterTheGuestsOwnAnswerAGuestSuccessForAUsersLoginIsItsRefusal
     EXPECT_EQ(ShownBoxes(), std::vector<std::u16string>{Text(IDS_561)});
 }
 
+// The engine's answers to a user's login it refused, each read once the
+// engine has logged the guest in again (a success with the guest's
+// profile): the refusal shows one box and the engine's login of the guest
+// after it is the guest's own answer, also when the community's connect of
+// the guest's earlier login ends between the user's login and the answers
+// and brings the log-in controls back.
+TEST_F(Decisions, AUsersRefusalReadAsTheGuestsSuccessShowsOneBoxWhenTheGuestsConnectEndsMeanwhile) {
+    struct Case {
+        const char* name;
+        int connectBefore;  // the answer the connect ends before; -1: no connect
+    };
+    const Case cases[] = {
+        {"no connect", -1},
+        {"the connect before the refusal", 0},
+        {"the connect between the refusal and the guest's login", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMainDlg& dlg = Open(true);
+        CUserPrefs::GetInstance().SetGuestUser();
+        CZuvoApp::Queue().SetGuestLoginAnswered();
+        dlg.LoginHeader().SetFields(u"ann@example.org", u"annpass1");
+        dlg.LoginHeader().Login();
+        ASSERT_TRUE(CConductorDatabase::GetInstance().IsLoggingIn());
+        std::vector<int> handled;
+        for (int answer = 0; answer < 2; ++answer) {
+            if (answer == c.connectBefore) dlg.OnCapConnected(nullptr, u"");
+            CUserPrefs::GetInstance().SetGuestUser();
+            dlg.OnLoginRes(0);
+            handled.push_back(dlg.GetLastLoginStatus());
+        }
+        EXPECT_EQ(handled, (std::vector<int>{18, 0}));
+        EXPECT_EQ(ShownBoxes(), std::vector<std::u16string>{Text(IDS_561)});
+        EXPECT_FALSE(CConductorDatabase::GetInstance().IsLoggingIn());
+        EXPECT_TRUE(CUserPrefs::GetInstance().IsGuest());
+        m_dlg->DestroyWindow();
+        hl::DispatchPending();
+        m_dlg.reset();
+    }
+}
+
 // The refusal's box runs a loop of its own, which handles the engine's next
 // answer (its login of the guest after the refusal) while the user reads
 // it: that answer is the guest's, not a second refusal with a second box.
