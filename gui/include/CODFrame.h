@@ -18,7 +18,7 @@ public:
     // With false, no top side or top corners are drawn and the top gap is 0.
     void SetTop(bool top);
     // Moves and sizes the frame to the request's rectangle, keeping its
-    // no-move and no-size flags; it shows or hides as the request does.
+    // no-move and no-size flags.
     void Resize(WINDOWPOS* wp);
     // The gaps as (left, top, right, bottom).
     CRect GetGaps();

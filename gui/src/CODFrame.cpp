@@ -58,10 +58,7 @@ BOOL CODFrame::Create(CWnd* control, CRect& rc) {
     LoadImages();
     m_DrawTop = true;
     if (!CWnd::Create(nullptr, u"", WS_CHILD | WS_CLIPSIBLINGS, rc, control->GetParent(), 0)) return FALSE;
-    // The frame shows while its control does: a hidden control's frame
-    // would lie empty over whatever shows in its place.
-    const UINT shown = (control->GetStyle() & WS_VISIBLE) ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
-    SetWindowPos(control, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOREDRAW | shown);
+    SetWindowPos(control, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOREDRAW | SWP_SHOWWINDOW);
     return TRUE;
 }
 
@@ -70,8 +67,7 @@ void CODFrame::SetTop(bool top) { m_DrawTop = top; }
 void CODFrame::Resize(WINDOWPOS* wp) {
     if (!wp || !m_hWnd) return;
     SetWindowPos(nullptr, wp->x, wp->y, wp->cx, wp->cy,
-                 (wp->flags & (SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_HIDEWINDOW)) | SWP_NOZORDER |
-                     SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+                 (wp->flags & (SWP_NOMOVE | SWP_NOSIZE)) | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
 
 void CODFrame::FollowControl(WINDOWPOS* pos, const CRect& ownRect, bool& recorded, int& x, int& y, int& width,
