@@ -63,6 +63,16 @@ protected:
     bool m_bStoreTickOnCancel = true;
     // Ended by the don't-show value before it was seen.
     bool m_bEndedAtStart = false;
+    // The text control's box grows to its text (a box whose text shows in
+    // another field leaves it as the template has it).
+    bool m_bFitText = true;
+
+    // Grows the box of a shown text control to the lines its text was laid
+    // out in, and the dialog with it, within the work area: the controls
+    // below move down, the buttons keep to the right edge and the other
+    // lines of the text's column widen with it. Texts are fitted top to
+    // bottom, each once it has its text.
+    void FitText(CODStatic& text);
 
 private:
     void Init(const WCHAR* dontShowName);

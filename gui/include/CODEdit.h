@@ -63,6 +63,9 @@ protected:
     void OnPaint();
     void OnContextMenu(CWnd* wnd, CPoint point);
     void OnWindowPosChanging(WINDOWPOS* pos);
+    // The frame hides and shows with the edit: a hidden edit's frame would
+    // lie empty over what shows in its place.
+    void OnShowWindow(BOOL show, UINT status);
     HBRUSH CtlColor(CDC* dc, UINT ctlColor);
     LRESULT OnPaste(WPARAM wParam, LPARAM lParam);
 

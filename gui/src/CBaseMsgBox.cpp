@@ -1,5 +1,7 @@
 #include "CBaseMsgBox.h"
 
+#include <algorithm>
+
 #include "CLogger.h"
 #include "NGuiGlobals.h"
 #include "NGuiSharedGlobals.h"
@@ -41,6 +43,14 @@ void TraceNotOpened(UINT templateId) {
 
 void FocusOn(CWnd& ctrl) {
     if (ctrl.m_hWnd) ctrl.SetFocus();
+}
+
+// A child's rectangle in its parent's client area.
+CRect ChildRect(HWND parent, HWND child) {
+    CRect rect;
+    ::GetWindowRect(child, &rect);
+    ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
 }
 
 }  // namespace
@@ -116,10 +126,53 @@ BOOL CBaseMsgBox::OnInitDialog() {
         m_FirstButton.SetWindowText(NResMan::LoadResString(m_nFirstTextId).GetString());
     if (m_TextCtrl.m_hWnd) m_TextCtrl.SetWindowTextW(m_Text.GetString());
     SetWindowText(m_Caption.GetString());
+    if (m_bFitText) FitText(m_TextCtrl);
 
     // A box must not open under a tracked popup menu: the menu closes.
     if (CWnd* owner = NGuiGlobals::p_gContextMenuOwner; owner && owner->m_hWnd) owner->PostMessage(WM_CANCELMODE);
     return TRUE;
+}
+
+void CBaseMsgBox::FitText(CODStatic& text) {
+    if (!m_hWnd || !text.m_hWnd || !(text.GetStyle() & WS_VISIBLE)) return;
+    // The text keeps the lines it was laid out in at the template's width;
+    // a word wider than that line (a network's name) widens the box.
+    const CRect box = ChildRect(m_hWnd, text.m_hWnd);
+    const CRect laid = text.GetTextRect();
+    int dx = std::max(0, laid.right - box.Width());
+    int dy = std::max(0, laid.bottom - box.Height());
+    CRect window;
+    GetWindowRect(&window);
+    RECT work{};
+    const bool haveWork = ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0) && work.right > work.left &&
+                          work.bottom > work.top;
+    if (haveWork) {
+        // Past the screen the text could not be read anyway.
+        dx = std::min(dx, std::max(0, static_cast<int>(work.right - work.left) - window.Width()));
+        dy = std::min(dy, std::max(0, static_cast<int>(work.bottom - work.top) - window.Height()));
+    }
+    if (dx == 0 && dy == 0) return;
+    const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (child == text.m_hWnd) continue;
+        CRect at = ChildRect(m_hWnd, child);
+        if (at.top >= box.bottom) at.OffsetRect(0, dy);
+        const int id = ::GetDlgCtrlID(child);
+        if (id == IDOK || id == IDCANCEL) at.OffsetRect(dx, 0);
+        else if (at.left == box.left && at.right == box.right) at.right += dx;
+        ::SetWindowPos(child, nullptr, at.left, at.top, at.Width(), at.Height(), flags);
+    }
+    text.SetWindowPos(nullptr, 0, 0, box.Width() + dx, box.Height() + dy, flags | SWP_NOMOVE);
+    // The box grows about its centre, as far as the work area lets it.
+    int x = window.left - dx / 2;
+    int y = window.top - dy / 2;
+    const int width = window.Width() + dx;
+    const int height = window.Height() + dy;
+    if (haveWork) {
+        x = std::max(static_cast<int>(work.left), std::min(x, static_cast<int>(work.right) - width));
+        y = std::max(static_cast<int>(work.top), std::min(y, static_cast<int>(work.bottom) - height));
+    }
+    SetWindowPos(nullptr, x, y, width, height, flags);
 }
 
 void CBaseMsgBox::OnOK() {
@@ -197,6 +250,8 @@ CSysMsgBox::CSysMsgBox(const WCHAR* text, bool showTextInEdit, HBITMAP picture)
       m_hPicture(picture),
       m_bShowInEdit(showTextInEdit) {
     m_bSkinFrame = true;
+    // The edit field scrolls its text.
+    m_bFitText = !showTextInEdit;
 }
 
 BOOL CSysMsgBox::OnInitDialog() {
@@ -224,6 +279,7 @@ BOOL CTwoButMsgBoxWarn::OnInitDialog() {
     SubClass(m_WarnPicture, kWarnPictureId);
     if (m_WarnText.m_hWnd) m_WarnText.SetWindowTextW(NResMan::LoadResString(m_nWarnTextId).GetString());
     if (m_WarnPicture.m_hWnd) m_WarnPicture.SetBitmap(kWarnBitmap, true, true);
+    FitText(m_WarnText);
     FocusOn(m_FirstButton);
     return FALSE;
 }
@@ -243,6 +299,8 @@ BOOL CTwoButMsgBoxWarnTip::OnInitDialog() {
     if (m_WarnPicture.m_hWnd) m_WarnPicture.SetBitmap(kWarnBitmap, true, true);
     if (m_TipText.m_hWnd) m_TipText.SetWindowTextW(NResMan::LoadResString(m_nTipTextId).GetString());
     if (m_TipPicture.m_hWnd) m_TipPicture.SetBitmap(kInfoBitmap, true, true);
+    FitText(m_WarnText);
+    FitText(m_TipText);
     FocusOn(m_FirstButton);
     return FALSE;
 }

@@ -74,6 +74,7 @@ BEGIN_MESSAGE_MAP(CODEdit, CEdit)
     ON_WM_PAINT()
     ON_WM_CONTEXTMENU()
     ON_WM_WINDOWPOSCHANGING()
+    ON_WM_SHOWWINDOW()
     ON_WM_CTLCOLOR_REFLECT()
     ON_MESSAGE(WM_PASTE, &CODEdit::OnPaste)
 END_MESSAGE_MAP()
@@ -265,6 +266,11 @@ void CODEdit::OnWindowPosChanging(WINDOWPOS* pos) {
     CRect own;
     GetWindowRect(&own);
     m_Frame.FollowControl(pos, own, m_RectRecorded, m_FrameX, m_FrameY, m_FrameWidth, m_FrameHeight);
+}
+
+void CODEdit::OnShowWindow(BOOL show, UINT status) {
+    CEdit::OnShowWindow(show, status);
+    if (m_Frame.GetSafeHwnd()) m_Frame.ShowWindow(show ? SW_SHOWNA : SW_HIDE);
 }
 
 HBRUSH CODEdit::CtlColor(CDC* dc, UINT ctlColor) {

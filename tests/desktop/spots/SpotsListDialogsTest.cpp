@@ -1,19 +1,22 @@
 // The spots page's dialogs as the main window opens them, answered through
 // the window platform as a user answers them: the confirmation of a manual
 // connection (asked again after a decline, not after a confirmation, closed
-// by the refresh once stale), the key dialog beside a locked spot's row, and
-// the hotspot credentials of the list's and the page's commands.
+// by the refresh once stale), the key dialog beside a locked spot's row, the
+// hotspot credentials of the list's and the page's commands, and the
+// auto-connect question shown whole for the widest name.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "CAutoLoginCredentialsDlg.h"
+#include "CBaseMsgBox.h"
 #include "CEnterKeyDlg.h"
 #include "CMachineProperty.h"
 #include "CMainDlg.h"
 #include "CTraySupport.h"
 #include "CZuvoConfirmConnectionDlg.h"
+#include "MsgBoxFit.h"
 #include "NRegEntries.h"
 #include "SpotsTestSupport.h"
 
@@ -285,6 +288,36 @@ TEST_F(SpotsListDialogs, ClearingTheConnectedSpotClosesTheTrayNotice) {
     Show({MakeSpot({"Mine", 2, 8, 2}, 1)});
     EXPECT_EQ(tray.GetNoticeType(), CTraySupport::NO_NOTICE);
     CTraySupport::UseInstance(nullptr);
+}
+
+// In the automatic mode a connection asks first, and the question tells
+// how to get the automatic mode back: all of it shows, for a name of 32
+// bytes wider than the box's line too, on the small screen as well.
+TEST_F(SpotsListDialogs, TheAutoConnectQuestionShowsWholeWithTheWidestName) {
+    const std::string wide(32, 'W');
+    Show({MakeSpot({"Open", 2, 8, 2}, 1), MakeSpot({wide.c_str(), 2, 7, 2}, 2)});
+    CConductorDatabase::GetInstance().SetManualMode(false);
+    const SIZE screens[] = {{1024, 768}, {800, 600}};
+    for (const SIZE& screen : screens) {
+        for (const char* name : {"Open", wide.c_str()}) {
+            SCOPED_TRACE(testing::Message() << name << " on " << screen.cx << "x" << screen.cy);
+            hl::SetScreen(screen.cx, screen.cy, RECT{0, 0, screen.cx, screen.cy - 30});
+            int asked = 0;
+            Answer([&](CDialogBox& box) {
+                if (!dynamic_cast<CTwoButMsgBox*>(&box)) return false;
+                ++asked;
+                EXPECT_NE(DlgText(box, 1474).find(u"click the Auto-Connect button."), std::u16string::npos);
+                EXPECT_TRUE(zuvo::test::MsgBoxShowsItsWholeText(box.m_hWnd));
+                Press(box, IDCANCEL);
+                return true;
+            });
+            Select(name);
+            view.List().ConnectToSpot(true);
+            EXPECT_EQ(asked, 1);
+        }
+    }
+    Answer(nullptr);
+    EXPECT_TRUE(dialogs.connected.empty()) << "a question answered no connects nothing";
 }
 
 }  // namespace spots_test::list_dialogs

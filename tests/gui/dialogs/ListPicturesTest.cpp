@@ -1,5 +1,6 @@
 // How the message boxes and the framed caption list look: the question box
-// with its don't-show check box, the warning-and-tip box, and a framed list
+// with its don't-show check box, the same grown to a long question with a
+// wide name, the warning-and-tip box, and a framed list
 // with captions over its bottom-left picture after a wheel scroll, dumped as
 // the headless display holds them and held against tests/gui/pictures.
 #include <gtest/gtest.h>
@@ -53,6 +54,19 @@ TEST_F(ListPictures, TheQuestionBoxWithItsCheckBoxAndTheWarningBoxWithItsTip) {
     warning.ShowWindow(SW_SHOW);
     hl::DispatchPending();
     EXPECT_TRUE(LooksLikeItsFixture(warning.m_hWnd, "warning-tip-box", "ZUVO_WARNING_TIP_BOX_PNG"));
+}
+
+// A question with a name of 32 bytes wider than the template's line: the
+// box grows to the name and to the lines below it.
+TEST_F(ListPictures, TheQuestionBoxGrownToALongQuestionWithAWideName) {
+    const std::u16string text = u"Connect to " + std::u16string(32, u'W') +
+                                u"?\n\nThis will disable Auto-Connect. When you want to switch it back on, click the "
+                                u"Auto-Connect button.";
+    CTwoButMsgBox question(text.c_str(), u"PictureWideQuestion", eButtonsYesNo, eMsgBoxWarning, false, 559);
+    ASSERT_TRUE(question.Create(nullptr));
+    question.ShowWindow(SW_SHOW);
+    hl::DispatchPending();
+    EXPECT_TRUE(LooksLikeItsFixture(question.m_hWnd, "question-box-wide-name", "ZUVO_WIDE_QUESTION_BOX_PNG"));
 }
 
 TEST_F(ListPictures, AFramedCaptionListOverItsPictureAfterAWheelScroll) {

@@ -12,7 +12,9 @@
 #include "CODButton.h"
 #include "CProperty.h"
 #include "DialogTestSupport.h"
+#include "MsgBoxFit.h"
 #include "NGuiGlobals.h"
+#include "NResMan.h"
 #include "NRegEntries.h"
 #include "platform/Registry.h"
 #include "platform/ui/Input.h"
@@ -420,6 +422,77 @@ TEST_F(MsgBoxes, TheWarningBoxesShowTheirLines) {
     CTwoButMsgBoxWarn plain(15, 21);
     EXPECT_EQ(plain.DoModal(), IDOK);
     EXPECT_EQ(warn, CString(u"Retry"));
+}
+
+// Every kind of box shows its whole text however long it gets: the box
+// grows to its text's lines, and to a network's or a user's name of 32 bytes
+// that is wider than the template's line, on the small screen too.
+TEST_F(MsgBoxes, EveryKindOfBoxGrowsToShowItsLongestTextWithAWideName) {
+    const std::u16string name(32, u'W');
+    // A short-template box's text stays under 82 characters.
+    std::u16string shortText = u"Could not reach " + name + u". Try again later.";
+    while (shortText.size() < 81) shortText.insert(shortText.size() - 1, u"!");
+    ASSERT_EQ(NMsgBox::TemplateForText(shortText.c_str()), NMsgBox::kShortTemplate);
+    // A server's refusal has no bound of its own.
+    std::u16string refusal = u"The server refused " + name + u".";
+    while (refusal.size() < 900) refusal += u" The account is not allowed to log in from this place at this time.";
+    const std::u16string question = u"Connect to " + name +
+                                    u"?\n\nThis will disable Auto-Connect. When you want to switch it back on, "
+                                    u"click the Auto-Connect button.";
+    const std::u16string longest = NResMan::LoadResString(71).Str() + u" (" + name + u")";
+    const std::u16string delivery = NResMan::FormatString(36, name.c_str()).Str();
+    const std::u16string available = NResMan::FormatString(89, 9223372036854775807ll).Str() + u" " + name;
+
+    struct Case {
+        const char* what;
+        std::function<void()> show;  // modal, or modeless and left open
+    } cases[] = {
+        {"information, short template", [&] { NMsgBox::ShowInfoMsg(shortText.c_str()); }},
+        {"warning, short template", [&] { NMsgBox::ShowWarnMB(shortText.c_str()); }},
+        {"information, long template", [&] { NMsgBox::ShowInfoMsg(refusal.c_str()); }},
+        {"plain box", [&] { NMsgBox::ShowMB(refusal.c_str()); }},
+        {"question", [&] { NMsgBox::ShowQueMB(longest.c_str(), false); }},
+        {"question with its don't-ask box",
+         [&] {
+             CTwoButMsgBox box(question.c_str(), u"WideQuestion", eButtonsYesNo, eMsgBoxWarning, false);
+             box.DoModal();
+         }},
+        {"event box", [&] { NMsgBox::ShowSysMsgBox(delivery.c_str(), nullptr); }},
+        {"system-event box", [&] { NMsgBox::ShowSysMsgBox(available.c_str(), 19, 20, false, nullptr); }},
+        {"warning line",
+         [] {
+             CTwoButMsgBoxWarn box(71, 71);
+             box.DoModal();
+         }},
+        {"warning and tip lines",
+         [] {
+             CTwoButMsgBoxWarnTip box(71, 71, 71);
+             box.DoModal();
+         }},
+    };
+    const SIZE screens[] = {{1024, 768}, {800, 600}};
+    for (const SIZE& screen : screens) {
+        hl::SetScreen(screen.cx, screen.cy, RECT{0, 0, screen.cx, screen.cy - 30});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << " on " << screen.cx << "x" << screen.cy);
+            bool looked = false;
+            gMsgBoxSteps.push_back([&](CDialogBox& box) {
+                looked = true;
+                EXPECT_TRUE(zuvo::test::MsgBoxShowsItsWholeText(box.m_hWnd));
+                box.EndDialog(IDCANCEL);
+            });
+            c.show();
+            if (!looked && CDialogBox::m_OpenDlgs.GetSize() == 1) {
+                auto* box = static_cast<CDialogBox*>(CDialogBox::m_OpenDlgs[0]);
+                looked = true;
+                EXPECT_TRUE(zuvo::test::MsgBoxShowsItsWholeText(box->m_hWnd));
+                box->DestroyWindow();
+                hl::DispatchPending();
+            }
+            EXPECT_TRUE(looked);
+            gMsgBoxSteps.clear();
+        }
+    }
 }
 
 }  // namespace
