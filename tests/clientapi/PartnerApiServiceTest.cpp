@@ -120,7 +120,8 @@ TEST(PartnerApiService, InitStartsWardenAndAShortKeyJoinsTheWpa2Network) {
 
 // Joins "Locked", kills Warden and starts it again while the machine stays
 // on the network: the new engine names the network as joined, in the mode
-// the role's argument gives, and the machine was never left.
+// the role's argument gives, with the connection status and the internet
+// the first engine reported, and the machine was never left.
 ZUVO_CHILD_ROLE(clientapi_restart_under_a_connection) {
     const eZuvoConnectionMode expected = static_cast<eZuvoConnectionMode>(std::stoi(args.at(0)));
     CLIENTAPI_CHECK(ZuvoInit("sdk-restart-joined"), 10);
@@ -133,6 +134,11 @@ ZUVO_CHILD_ROLE(clientapi_restart_under_a_connection) {
     ZuvoApInfo ap{};
     CLIENTAPI_CHECK(Eventually([&] { return ZuvoGetConnectedAp(&ap) && std::string(ap.ssid) == "Locked"; }), 13);
     CLIENTAPI_CHECK(JoinedBssid() == "02:00:00:00:0c:50", 14);
+    // The internet behind the network, as the first engine found it.
+    ZuvoStatus before{};
+    CLIENTAPI_CHECK(Eventually([&] { return ZuvoGetStatus(&before) && before.internet_connected == 1; }), 20);
+    eZuvoConnectionStatus statusBefore{};
+    CLIENTAPI_CHECK(ZuvoGetConnectionStatus(&statusBefore), 21);
 
     CLIENTAPI_CHECK(cs::RestartWardenProcess(), 15);
     const bool named = Eventually([&] { return ZuvoGetConnectedAp(&ap) && std::string(ap.ssid) == "Locked"; });
@@ -144,6 +150,23 @@ ZUVO_CHILD_ROLE(clientapi_restart_under_a_connection) {
     }
     CLIENTAPI_CHECK(named, 16);
     CLIENTAPI_CHECK(ZuvoGetConnectionMode(&mode) && mode == expected, 17);
+    // The new engine's state is the first one's again: the same connection
+    // status and the internet found behind the network.
+    ZuvoStatus after{};
+    eZuvoConnectionStatus statusAfter{};
+    const bool same = Eventually([&] {
+        return ZuvoGetStatus(&after) && ZuvoGetConnectionStatus(&statusAfter) && statusAfter == statusBefore &&
+               after.internet_connected == before.internet_connected &&
+               after.measured_internet == before.measured_internet && after.portal_detected == before.portal_detected;
+    });
+    if (!same)
+        std::fprintf(stderr,
+                     "the new engine's state differs from the first's: connection status %d (was %d), internet %d "
+                     "(was %d), measured internet %d (was %d), portal %d (was %d)\n",
+                     static_cast<int>(statusAfter), static_cast<int>(statusBefore), after.internet_connected,
+                     before.internet_connected, after.measured_internet, before.measured_internet,
+                     after.portal_detected, before.portal_detected);
+    CLIENTAPI_CHECK(same, 22);
     // Taken up, not joined again: the association of the first engine stands.
     CLIENTAPI_CHECK(JoinedBssid() == "02:00:00:00:0c:50", 18);
     CLIENTAPI_CHECK(ZuvoTerminate(), 19);
