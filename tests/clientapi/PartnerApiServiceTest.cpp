@@ -134,11 +134,16 @@ ZUVO_CHILD_ROLE(clientapi_restart_under_a_connection) {
     ZuvoApInfo ap{};
     CLIENTAPI_CHECK(Eventually([&] { return ZuvoGetConnectedAp(&ap) && std::string(ap.ssid) == "Locked"; }), 13);
     CLIENTAPI_CHECK(JoinedBssid() == "02:00:00:00:0c:50", 14);
-    // The internet behind the network, as the first engine found it.
+    // The connection settled, with the internet behind the network that the
+    // first engine measured.
     ZuvoStatus before{};
-    CLIENTAPI_CHECK(Eventually([&] { return ZuvoGetStatus(&before) && before.internet_connected == 1; }), 20);
     eZuvoConnectionStatus statusBefore{};
-    CLIENTAPI_CHECK(ZuvoGetConnectionStatus(&statusBefore), 21);
+    CLIENTAPI_CHECK(Eventually([&] {
+                        return ZuvoGetStatus(&before) && ZuvoGetConnectionStatus(&statusBefore) &&
+                               statusBefore == ZUVO_CONNECTION_STATUS_CONNECTED && before.internet_connected == 1 &&
+                               before.measured_internet == 1;
+                    }),
+                    20);
 
     CLIENTAPI_CHECK(cs::RestartWardenProcess(), 15);
     const bool named = Eventually([&] { return ZuvoGetConnectedAp(&ap) && std::string(ap.ssid) == "Locked"; });
