@@ -157,7 +157,8 @@ void ReportRefusedEvent(const std::string& tag, const CZuvoString& name, DWORD e
     const std::string text = text::ToUtf8(std::u16string_view(name.c_str()));
     const std::string path = machine::RunObjectPath("event", name.c_str());
     struct stat st {};
-    const bool held = error == ERROR_ACCESS_DENIED && !path.empty() && lstat(path.c_str(), &st) == 0;
+    const bool held = error == ERROR_ACCESS_DENIED && !path.empty() && lstat(path.c_str(), &st) == 0 &&
+                      st.st_uid != user && st.st_uid != geteuid();
     const int holder = held ? static_cast<int>(st.st_uid) : -1;
     if (held)
         std::fprintf(stderr,
