@@ -1,12 +1,14 @@
 #include "CBaseApp.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "CLogger.h"
 #include "CSharedMem.h"
 #include "NGuiGlobals.h"
 #include "platform/Sync.h"
+#include "platform/Text.h"
 #include "platform/WinError.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Window.h"
@@ -20,7 +22,13 @@ constexpr unsigned kMsgMutexNotCreated = 12109;
 // The running instance's window handle: 32 bits, little-endian.
 constexpr DWORD kHandleBytes = 4;
 
-void TraceMutexNotCreated(DWORD error) {
+void TraceMutexNotCreated(const WCHAR* name, DWORD error) {
+    // Not a second instance: this start cannot tell, and says so rather than
+    // ending as if another one ran.
+    std::fprintf(stderr,
+                 "zuvo: the object \"%s\" that tells whether the program already runs cannot be made (error %u); "
+                 "this start ends\n",
+                 zuvo::text::ToUtf8(name).c_str(), static_cast<unsigned>(error));
     CLogger& log = CLogger::GetInstance();
     if (log.IsEnabled())
         log.LogTrace(LOG_MODULE_GENERAL, kBaseAppFileId, __LINE__, LOG_LEVEL_ERROR, kMsgMutexNotCreated, "%u", error);
@@ -59,7 +67,7 @@ bool CBaseApp::IsAlreadyRunning() {
     if (m_hMutex && error != ERROR_ALREADY_EXISTS) return false;
     // Without a mutex nobody can tell whether another instance runs: this
     // start behaves as a second one.
-    if (!m_hMutex) TraceMutexNotCreated(error);
+    if (!m_hMutex) TraceMutexNotCreated(APP_MUTEX_NAME, error);
     if (m_hMutex) ::CloseHandle(m_hMutex);
     m_hMutex = nullptr;
     BringRunningAppToFocus();

@@ -6,14 +6,18 @@
 // SDK client is a separate process of this binary.
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -120,7 +124,8 @@ TEST(PartnerApiService, InitStartsWardenAndAShortKeyJoinsTheWpa2Network) {
 
 // Joins "Locked", kills Warden and starts it again while the machine stays
 // on the network: the new engine names the network as joined, in the mode
-// the role's argument gives, and the machine was never left.
+// the role's argument gives, with the connection status and the internet
+// the first engine reported, and the machine was never left.
 ZUVO_CHILD_ROLE(clientapi_restart_under_a_connection) {
     const eZuvoConnectionMode expected = static_cast<eZuvoConnectionMode>(std::stoi(args.at(0)));
     CLIENTAPI_CHECK(ZuvoInit("sdk-restart-joined"), 10);
@@ -133,6 +138,16 @@ ZUVO_CHILD_ROLE(clientapi_restart_under_a_connection) {
     ZuvoApInfo ap{};
     CLIENTAPI_CHECK(Eventually([&] { return ZuvoGetConnectedAp(&ap) && std::string(ap.ssid) == "Locked"; }), 13);
     CLIENTAPI_CHECK(JoinedBssid() == "02:00:00:00:0c:50", 14);
+    // The connection settled, with the internet behind the network that the
+    // first engine measured.
+    ZuvoStatus before{};
+    eZuvoConnectionStatus statusBefore{};
+    CLIENTAPI_CHECK(Eventually([&] {
+                        return ZuvoGetStatus(&before) && ZuvoGetConnectionStatus(&statusBefore) &&
+                               statusBefore == ZUVO_CONNECTION_STATUS_CONNECTED && before.internet_connected == 1 &&
+                               before.measured_internet == 1;
+                    }),
+                    20);
 
     CLIENTAPI_CHECK(cs::RestartWardenProcess(), 15);
     const bool named = Eventually([&] { return ZuvoGetConnectedAp(&ap) && std::string(ap.ssid) == "Locked"; });
@@ -144,6 +159,23 @@ ZUVO_CHILD_ROLE(clientapi_restart_under_a_connection) {
     }
     CLIENTAPI_CHECK(named, 16);
     CLIENTAPI_CHECK(ZuvoGetConnectionMode(&mode) && mode == expected, 17);
+    // The new engine's state is the first one's again: the same connection
+    // status and the internet found behind the network.
+    ZuvoStatus after{};
+    eZuvoConnectionStatus statusAfter{};
+    const bool same = Eventually([&] {
+        return ZuvoGetStatus(&after) && ZuvoGetConnectionStatus(&statusAfter) && statusAfter == statusBefore &&
+               after.internet_connected == before.internet_connected &&
+               after.measured_internet == before.measured_internet && after.portal_detected == before.portal_detected;
+    });
+    if (!same)
+        std::fprintf(stderr,
+                     "the new engine's state differs from the first's: connection status %d (was %d), internet %d "
+                     "(was %d), measured internet %d (was %d), portal %d (was %d)\n",
+                     static_cast<int>(statusAfter), static_cast<int>(statusBefore), after.internet_connected,
+                     before.internet_connected, after.measured_internet, before.measured_internet,
+                     after.portal_detected, before.portal_detected);
+    CLIENTAPI_CHECK(same, 22);
     // Taken up, not joined again: the association of the first engine stands.
     CLIENTAPI_CHECK(JoinedBssid() == "02:00:00:00:0c:50", 18);
     CLIENTAPI_CHECK(ZuvoTerminate(), 19);
@@ -281,16 +313,33 @@ TEST(PartnerApiService, TerminateStopsWardenOnlyAsTheLastSession) {
 // ZuvoInit registers the callbacks too. Here the client cannot make its
 // events (the machine's run folder, which the running service already
 // holds, is refused to a new process while every user may write it): the
-// start fails and closes the session it opened. With the folder sound
+// start fails, says on standard error which event it could not make, and
+// closes the session it opened. With the folder sound
 // again, the next ZuvoInit opens one session, the only one the engine has.
 ZUVO_CHILD_ROLE(clientapi_init_without_callbacks) {
     const std::string run = std::string(std::getenv("ZUVO_ROOT")) + "/run";
     struct stat st {};
     CLIENTAPI_CHECK(stat(run.c_str(), &st) == 0, 9);
     CLIENTAPI_CHECK(chmod(run.c_str(), (st.st_mode & 07777) | S_IWOTH) == 0, 10);
+    // The start's standard error, in a file of its own.
+    const std::string said = std::string(std::getenv("ZUVO_ROOT")) + "/init.stderr";
+    const int saved = dup(STDERR_FILENO);
+    const int file = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    CLIENTAPI_CHECK(saved >= 0 && file >= 0 && dup2(file, STDERR_FILENO) == STDERR_FILENO, 18);
     const bool opened = ZuvoInit("sdk-no-callbacks");
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    close(file);
     CLIENTAPI_CHECK(chmod(run.c_str(), st.st_mode & 07777) == 0, 11);
     CLIENTAPI_CHECK(!opened, 12);
+    // The program says why it gets no notifications.
+    std::ifstream in(said);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.find("zuvo: the engine's callback event Global\\ZUVO_CALLBACK") == std::string::npos ||
+        text.find("this program gets no notifications from the engine") == std::string::npos)
+        std::fprintf(stderr, "the refused start said: %s\n", text.c_str());
+    CLIENTAPI_CHECK(text.find("zuvo: the engine's callback event Global\\ZUVO_CALLBACK") != std::string::npos, 19);
     ZuvoStatus status{};
     CLIENTAPI_CHECK(!ZuvoGetStatus(&status), 13);
     CLIENTAPI_CHECK(ZuvoInit("sdk-no-callbacks"), 14);

@@ -28,12 +28,14 @@
 #include <vector>
 
 #include "CClientSessions.h"
+#include "CMachineProperty.h"
 #include "CZuvoEngParser.h"
 #include "CallbackEventName.h"
 #include "EngineMachines.h"
 #include "Eventually.h"
 #include "MachineRootFixture.h"
 #include "NCommonExports.h"
+#include "NRegEntries.h"
 #include "RunProgram.h"
 #include "SanitizedBuild.h"
 #include "ScopedEnv.h"
@@ -592,10 +594,11 @@ ZUVO_CHILD_ROLE(warden_user_registers_sessions) {
 // Warden raises its soft descriptor limit to the hard one at its start.
 // Under a limit of 1024 all the same, one member opening internal sessions
 // with callbacks (17 events, 34 descriptors each) is refused long before
-// Warden runs out, and root and another member still open theirs.
+// Warden runs out, and root and another member still open theirs, and root
+// still joins a network through the public SDK.
 TEST_F(WardenUsers, OneMembersSessionsLeaveRoomForRootsAndOtherMembersSessions) {
     const std::string scenario = m_root.Path() + "/scenario.json";
-    std::ofstream(scenario) << zuvo::test::machines::kNoWifiAdapter;
+    std::ofstream(scenario) << zuvo::test::machines::kOneWifiAdapter;
     std::string error;
     ASSERT_TRUE(zuvo::sim::LoadScenario(scenario, error)) << error;
     ASSERT_EQ(zuvo::test::RunProgram({std::string(ZUVO_BIN_DIR) + "/warden", "-Service"}).exitCode, 0);
@@ -645,6 +648,22 @@ TEST_F(WardenUsers, OneMembersSessionsLeaveRoomForRootsAndOtherMembersSessions) 
                   S_OK);
         EXPECT_FALSE(InternalSessionWithCallbacks(engine).empty());
     }
+    {
+        // A join of root's: the service's small client opens a public
+        // session with callbacks and waits for its request's outcome.
+        const auto tool = [](std::vector<std::string> args) {
+            args.insert(args.begin(), std::string(ZUVO_BIN_DIR) + "/zuvo-warden-call");
+            return zuvo::test::RunProgram(args, true);
+        };
+        std::string listed;
+        EXPECT_TRUE(RightsEventually([&] {
+            listed = tool({"list"}).output;
+            return listed.find("CoffeeShop\t") != std::string::npos;
+        })) << listed;
+        const auto joined = tool({"connect", "--key-file", "/dev/null", "CoffeeShop"});
+        EXPECT_EQ(joined.exitCode, 0) << joined.output;
+        EXPECT_NE(joined.output.find("joined CoffeeShop 02:00:00:00:01:01"), std::string::npos) << joined.output;
+    }
     WriteSign(signs + "/done", "done");
     EXPECT_EQ(greedy.Wait(), 0);
     EXPECT_EQ(other.Wait(), 0);
@@ -668,6 +687,62 @@ TEST_F(WardenUsers, ASessionsEventsAreItsUsersAloneAndANameAnotherMemberMadeFail
     EXPECT_EQ(squatter.Wait(), 0);
     EXPECT_EQ(ChangeWarden(EChange::Stop), 0u);
     EXPECT_TRUE(RightsEventually([] { return StateOfWarden() == SERVICE_STOPPED; }));
+}
+
+// The whole text of the first file named `name` under `folder`; empty while none.
+std::string FileTextUnder(const std::string& folder, const std::string& name) {
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->path().filename() != name) continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    return {};
+}
+
+// A session's callback event that another member made first is refused, and
+// Warden says so, on its standard error and in its log, naming the event and
+// the user who made it, rather than leaving a client that hears nothing.
+TEST_F(WardenUsers, ACallbackEventAnotherMemberMadeFirstIsReportedOnStderrAndInTheLog) {
+    ASSERT_NO_FATAL_FAILURE(PrepareWardenMachine(m_root.Path()));
+    CMachineProperty(NRegEntries::PROP_DIAG_MODE_VAL, NRegEntries::APP_PROP_PATH).Set(1u);
+    const std::string errors = m_root.Path() + "/warden.stderr";
+    zuvo::test::ChildProcess warden("warden_plain_server", {errors});
+    std::string sock;
+    ASSERT_NO_FATAL_FAILURE(WaitUntilWardenAdmits(m_root.Path(), sock));
+    const std::string signs = m_root.Path() + "/signs";
+    ASSERT_EQ(mkdir(signs.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(signs.c_str(), 0777), 0);
+    zuvo::test::ChildProcess squatter("warden_callback_squatter", {s_supplementary, signs});
+    EXPECT_EQ(zuvo::test::RunRoleBounded("warden_callback_client", {s_primary, signs}), 0);
+    EXPECT_EQ(squatter.Wait(), 0);
+
+    const std::string squatted = ReadSign(signs + "/squat-this");
+    ASSERT_FALSE(squatted.empty());
+    std::string event;
+    for (char16_t c : zuvo::test::CallbackEventName(1, squatted)) event += static_cast<char>(c);
+    const std::string squatterUid = std::to_string(zuvo::test::UidOf(s_supplementary));
+    std::string said;
+    const bool reported = RightsEventually([&] {
+        std::ifstream in(errors);
+        said.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return said.find("warden: the callback event " + event) != std::string::npos;
+    });
+    EXPECT_TRUE(reported) << "Warden's standard error:\n" << said;
+    EXPECT_NE(said.find("user " + squatterUid + " made the name first"), std::string::npos) << said;
+    // The log's record: error level, the event's message, the event's name,
+    // access denied (5) and the squatting member.
+    std::string log;
+    const std::string record = "|1|334|" + zuvo::zuvoeng::CClientSessions::KeyTag(squatted) + "|" + event + "|5|" +
+                               squatterUid + "|";
+    EXPECT_TRUE(RightsEventually([&] {
+        log = FileTextUnder(m_root.Path(), "ClientZuvoLog.dat");
+        return log.find(record) != std::string::npos;
+    })) << "the log holds no record of the refused event "
+        << event << " (" << log.size() << " bytes)";
+    warden.Kill(SIGKILL);
+    warden.Wait();
 }
 
 }  // namespace warden_rights_test

@@ -1,10 +1,17 @@
 #include "sdksession/CSdkSession.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <system_error>
 
 #include "platform/KernelObject.h"
+#include "platform/MachineRoot.h"
 #include "platform/PrivateEvent.h"
 #include "platform/Sync.h"
+#include "platform/Text.h"
+#include "platform/WinError.h"
 #include "serviceproxy/CZuvoEngInt.h"
 
 namespace zuvo::sdk {
@@ -192,6 +199,29 @@ bool CSdkSession::UnRegisterCallbacksLocked() {
     return IsCallbacksRegistered();
 }
 
+namespace {
+
+// Says on standard error that one of the session's events could not be made
+// (and who made its name first, when another user did): the program then
+// gets no notifications from the engine, and its user learns why.
+void ReportRefusedEvent(const std::u16string& name, DWORD error) {
+    const std::string text = zuvo::text::ToUtf8(name);
+    const std::string path = zuvo::machine::RunObjectPath("event", name.c_str());
+    struct stat st {};
+    if (error == ERROR_ACCESS_DENIED && !path.empty() && lstat(path.c_str(), &st) == 0 && st.st_uid != geteuid())
+        std::fprintf(stderr,
+                     "zuvo: the engine's callback event %s cannot be made: user %u made the name first (%s); this "
+                     "program gets no notifications from the engine\n",
+                     text.c_str(), static_cast<unsigned>(st.st_uid), path.c_str());
+    else
+        std::fprintf(stderr,
+                     "zuvo: the engine's callback event %s cannot be made (error %u); this program gets no "
+                     "notifications from the engine\n",
+                     text.c_str(), static_cast<unsigned>(error));
+}
+
+}  // namespace
+
 bool CSdkSession::CreateEvents() {
     CloseEvents();
     // Each session's events have names of their own: those of a session
@@ -209,7 +239,10 @@ bool CSdkSession::CreateEvents() {
         // This user's own (and the service's): no other member sets them or
         // waits on them, and one another member made first is refused.
         HANDLE h = CreatePrivateEventW(nullptr, FALSE, FALSE, name.c_str());
-        if (!h) return false;  // the ones made so far close with `events`
+        if (!h) {
+            ReportRefusedEvent(name, GetLastError());
+            return false;  // the ones made so far close with `events`
+        }
         events->handles.push_back(h);
     }
     events->termination = CreateEventW(nullptr, TRUE, FALSE, nullptr);

@@ -16,6 +16,7 @@ public:
     void SetEvent(EXT_INTERFACE_EVENT kind) override;
     bool RegisterExtInterface(const CZuvoString& name, bool firstFlag, bool internal) override;
     bool RegisterExtInterfaceFor(const CZuvoString& name, bool firstFlag, bool internal, uint32_t user) override;
+    CZuvoString RefusedEventName() const override;
     bool UnRegisterExtInterface(const CZuvoString& name) override;
     void Terminate() override;
     bool IsInternalClientConnected() override;

@@ -22,6 +22,9 @@ public:
     // machine root's owner's). False, with nothing registered, when another
     // user made one of the client's event names first.
     virtual bool RegisterExtInterfaceFor(const CZuvoString& name, bool firstFlag, bool internal, uint32_t user) = 0;
+    // After a registration of this thread failed: the name of the event it
+    // could not make (GetLastError says why); empty when none was refused.
+    virtual CZuvoString RefusedEventName() const = 0;
     virtual bool UnRegisterExtInterface(const CZuvoString& name) = 0;
     // Drops every registration, once per process.
     virtual void Terminate() = 0;

@@ -4,6 +4,7 @@
 
 #include "CExtInterfaceEvents.h"
 #include "platform/Sync.h"
+#include "platform/WinError.h"
 
 std::map<CZuvoString, CExtInterfaceEvents*> CExtInterface::m_ExtInterfaceEvents;
 CLock CExtInterface::m_lock;
@@ -62,7 +63,12 @@ CExtInterface::~CExtInterface() = default;
 namespace {
 // A user id that names nobody: the events are made as CreateEventW makes them.
 constexpr uint32_t kAnyUser = 0xFFFFFFFFu;
+
+// The event the calling thread's last registration could not make.
+thread_local CZuvoString t_refused;
 }  // namespace
+
+CZuvoString CExtInterface::RefusedEventName() const { return t_refused; }
 
 bool CExtInterface::RegisterExtInterface(const CZuvoString& name, bool firstFlag, bool internal) {
     return Register(name, firstFlag, internal, kAnyUser);
@@ -74,6 +80,7 @@ bool CExtInterface::RegisterExtInterfaceFor(const CZuvoString& name, bool firstF
 
 bool CExtInterface::Register(const CZuvoString& name, bool firstFlag, bool internal, uint32_t user) {
     Guard g;
+    t_refused = CZuvoString();
     UnRegisterExtInterface(name);
     auto* record = new (std::nothrow) CExtInterfaceEvents;
     if (!record) return false;
@@ -95,8 +102,12 @@ bool CExtInterface::Register(const CZuvoString& name, bool firstFlag, bool inter
             // carry that user's signals to the client; the process's
             // descriptors spent), a client without all its events would
             // never be signalled: no registration at all, and the events
-            // made so far are closed again.
+            // made so far are closed again. The caller learns which name
+            // failed and why.
+            const DWORD error = GetLastError();
+            t_refused = eventName;
             delete record;
+            SetLastError(error);
             return false;
         }
     }

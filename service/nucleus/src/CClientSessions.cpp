@@ -3,9 +3,11 @@
 #include <dirent.h>
 #include <openssl/evp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
 #include "CClassFactory.h"
@@ -13,7 +15,10 @@
 #include "NCommonExports.h"
 #include "NucleusTrace.h"
 #include "platform/Com.h"
+#include "platform/MachineRoot.h"
 #include "platform/SafeOpen.h"
+#include "platform/Text.h"
+#include "platform/WinError.h"
 
 namespace zuvo::zuvoeng {
 
@@ -144,6 +149,31 @@ size_t FreeDescriptors() {
     return files.rlim_cur > open ? static_cast<size_t>(files.rlim_cur - open) : 0;
 }
 
+// Says on standard error and in the log that a session's callback event
+// could not be made, and whose file holds the name when another user made it
+// first: the session then gets no callbacks, and whoever runs Warden learns
+// why rather than a client that silently hears nothing.
+void ReportRefusedEvent(const std::string& tag, const CZuvoString& name, DWORD error, uint32_t user) {
+    const std::string text = text::ToUtf8(std::u16string_view(name.c_str()));
+    const std::string path = machine::RunObjectPath("event", name.c_str());
+    struct stat st {};
+    const bool held = error == ERROR_ACCESS_DENIED && !path.empty() && lstat(path.c_str(), &st) == 0 &&
+                      st.st_uid != user && st.st_uid != geteuid();
+    const int holder = held ? static_cast<int>(st.st_uid) : -1;
+    if (held)
+        std::fprintf(stderr,
+                     "warden: the callback event %s of a session of user %u cannot be made: user %d made the name "
+                     "first (%s); that session gets no callbacks\n",
+                     text.c_str(), static_cast<unsigned>(user), holder, path.c_str());
+    else
+        std::fprintf(stderr,
+                     "warden: the callback event %s of a session of user %u cannot be made (error %u); that session "
+                     "gets no callbacks\n",
+                     text.c_str(), static_cast<unsigned>(user), static_cast<unsigned>(error));
+    CORE_TRACE(LOG_LEVEL_ERROR, trace::EVENT_REFUSED, "%s|%s|%u|%d|", tag.c_str(), text.c_str(),
+               static_cast<unsigned>(error), holder);
+}
+
 }  // namespace
 
 bool CClientSessions::RegisterEvents(const std::string& sessionKey) {
@@ -165,6 +195,11 @@ bool CClientSessions::RegisterEvents(const std::string& sessionKey) {
     // name another member made first fails the registration.
     session->m_registered = m_channel->RegisterExtInterfaceFor(CZuvoString(session->m_sessionKeyW.c_str()), builtIn,
                                                                session->m_isInternal, user);
+    if (!session->m_registered) {
+        const DWORD error = GetLastError();
+        const CZuvoString refused = m_channel->RefusedEventName();
+        if (!refused.IsEmpty()) ReportRefusedEvent(KeyTag(sessionKey), refused, error, user);
+    }
     return session->m_registered;
 }
 

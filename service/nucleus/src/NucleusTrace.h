@@ -30,6 +30,9 @@ constexpr unsigned REGISTERED = 816;
 constexpr unsigned NOT_UNREGISTERED = 817;
 constexpr unsigned UNREGISTERED = 818;
 constexpr unsigned NOT_YET_BUILT = 819;  // "%s|": an internal operation whose work is not built yet
+// "%s|%s|%u|%d|": the session key's tag, the event's name, the error, and the
+// user who made the name first (-1 when none is known)
+constexpr unsigned EVENT_REFUSED = 820;
 constexpr unsigned NO_CURRENT_AP = 92;
 }  // namespace zuvo::zuvoeng::trace
 

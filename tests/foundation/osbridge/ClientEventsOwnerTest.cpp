@@ -17,6 +17,7 @@
 #include "MachineRootFixture.h"
 #include "SecondUsersFixture.h"
 #include "platform/Sync.h"
+#include "platform/WinError.h"
 
 namespace {
 
@@ -75,9 +76,16 @@ TEST_F(ExtInterfaceOwners, AClientsOwnEventIsUsedAndOneAnotherMemberMadeFirstFai
 
         testing::internal::CaptureStderr();
         EXPECT_EQ(channel->RegisterExtInterfaceFor(c.name, false, false, client), c.registers);
+        const DWORD error = GetLastError();
         // A refused name is named on standard error, with its maker.
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(said.find("refusing the named object") != std::string::npos, !c.registers) << said;
+        // The caller learns which event failed and why, to report it.
+        const std::u16string refused(channel->RefusedEventName().c_str());
+        EXPECT_EQ(refused, c.registers ? std::u16string() : std::u16string(eventName.begin(), eventName.end()));
+        if (!c.registers) {
+            EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        }
         channel->SetEvent(EXT_EVENT_STATUS_CHANGED);
         std::ofstream(done) << "done";
         EXPECT_EQ(maker.Wait(), c.makerSeesTheSignal);

@@ -3,6 +3,8 @@
 // one published to the front and does not run; a start after the first one
 // closed its mutex runs.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include "ChildProcess.h"
 #include "DialogTestSupport.h"
 #include "Eventually.h"
+#include "platform/MachineRoot.h"
 #include "platform/Sync.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/WindowMessages.h"
@@ -114,6 +117,33 @@ TEST_F(SingleInstance, ASecondStartBringsThePublishedWindowForwardAndDoesNotRun)
     ::CloseHandle(first.GetMutex());
     EXPECT_EQ(SecondStart(), 1);
     first.ExitInstance();
+    AfxOleTerm();
+}
+
+// A start that cannot make its single-instance object (its session's folder
+// is refused) cannot tell whether another instance runs: it ends, and says
+// why on standard error instead of ending as a second start does, silently.
+TEST_F(SingleInstance, AStartThatCannotMakeItsObjectSaysSoAndEnds) {
+    const std::string session = zuvo::machine::SessionPath();
+    ASSERT_FALSE(session.empty());
+    const std::string aside = session + ".aside";
+    ASSERT_EQ(rename(session.c_str(), aside.c_str()), 0);
+    const int planted = open(session.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+    EXPECT_GE(planted, 0);
+    if (planted >= 0) close(planted);
+    TestApp app;
+    testing::internal::CaptureStderr();
+    const BOOL started = app.InitInstance();
+    const std::string said = testing::internal::GetCapturedStderr();
+    unlink(session.c_str());
+    ASSERT_EQ(rename(aside.c_str(), session.c_str()), 0);
+    EXPECT_FALSE(started);
+    EXPECT_EQ(app.GetMutex(), nullptr);
+    EXPECT_NE(said.find("zuvo: the object \"Zuvo Running\" that tells whether the program already runs cannot be "
+                        "made"),
+              std::string::npos)
+        << said;
+    app.ExitInstance();
     AfxOleTerm();
 }
 
