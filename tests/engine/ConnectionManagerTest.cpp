@@ -133,12 +133,18 @@ TEST(ConnectionManager, AnAssociationTheSystemMadeIsAdoptedWithoutAssociatingAga
     EXPECT_TRUE(engine.Stop());
 }
 
-TEST(ConnectionManager, AnAssociationWithAnUnknownAccessPointIsNotAdopted) {
-    zuvo::test::EngineScenario scenario;
-    scenario.Machine(ThreeOpenNetworks(
+// A machine whose three networks are out of range, its adapter associated
+// with an access point the knowledge base does not know.
+static std::string JoinedElsewhereOutOfRange() {
+    return ThreeOpenNetworks(
         R"(, "inRange": false)", R"(, "inRange": false)", R"(, "inRange": false)",
         R"(, "state": 3, "bssid": "02:00:00:00:0f:01", "ssid": "Elsewhere", "profile": "Elsewhere", "haveLease": true,
-     "ip": "10.0.0.100", "mask": "255.255.255.0", "gateway": "10.0.0.1")"));
+     "ip": "10.0.0.100", "mask": "255.255.255.0", "gateway": "10.0.0.1")");
+}
+
+TEST(ConnectionManager, AnAssociationWithAnUnknownAccessPointIsNotAdopted) {
+    zuvo::test::EngineScenario scenario;
+    scenario.Machine(JoinedElsewhereOutOfRange());
     if (!scenario.RunBody()) return;
 
     JoinOtherNetworks();
@@ -185,10 +191,7 @@ TEST(ConnectionManager, AnIdleStartTakesUpTheAssociationTheMachineAlreadyHas) {
 // to take up, and idle mode stands.
 TEST(ConnectionManager, AnIdleStartOnAnUnknownAssociationStaysIdle) {
     zuvo::test::EngineScenario scenario;
-    scenario.Machine(ThreeOpenNetworks(
-        R"(, "inRange": false)", R"(, "inRange": false)", R"(, "inRange": false)",
-        R"(, "state": 3, "bssid": "02:00:00:00:0f:01", "ssid": "Elsewhere", "profile": "Elsewhere", "haveLease": true,
-     "ip": "10.0.0.100", "mask": "255.255.255.0", "gateway": "10.0.0.1")"));
+    scenario.Machine(JoinedElsewhereOutOfRange());
     scenario.StartupMode(1);
     if (!scenario.RunBody()) return;
 

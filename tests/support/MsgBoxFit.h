@@ -66,7 +66,7 @@ inline ::testing::AssertionResult MsgBoxShowsItsWholeText(HWND box) {
     ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     CRect inside;
     inside.IntersectRect(&window, &work);
-    if (inside != window)
+    if (!inside.EqualRect(&window))
         return ::testing::AssertionFailure() << "the box (" << window.left << ", " << window.top << ", " << window.right
                                              << ", " << window.bottom << ") leaves the work area";
     return ::testing::AssertionSuccess();

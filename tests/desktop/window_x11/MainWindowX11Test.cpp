@@ -69,24 +69,35 @@ void ListTwoOpenSpots(CConductorDatabase& db) {
     db.SetGuiApInfoList({OpenSpot("Harbour Cafe", 8.0f, 1), OpenSpot("Station Hall", 6.0f, 2)});
 }
 
-using MainWindowX11 = zuvo::test::MainWindowOnX11;
+// The main window on the display with two open spots listed on its spots
+// page, the list's connects going to `recorder`.
+class MainWindowX11 : public zuvo::test::MainWindowOnX11 {
+protected:
+    CSpotsListBox* ShowTwoOpenSpots(ConnectRecorder& recorder) {
+        ListTwoOpenSpots(CConductorDatabase::GetInstance());
+        if (!CreateMainWindow()) return nullptr;
+        CSpotsListBox& list = m_dlg->SpotsView().List();
+        list.SetHost(&recorder);
+        ShowMainWindow();
+        if (PlacedXWindow(m_dlg->m_hWnd) == 0) return nullptr;
+        // The page makes its controls at its first paint; the refresh lists the spots then.
+        if (!PumpUntil([&] {
+                m_dlg->SpotsView().ShowSpotsView();
+                m_dlg->SpotsView().RefreshSpots(false);
+                return list.IsWindowVisible() && list.GetCount() > 2;
+            }))
+            return nullptr;
+        m_dlg->UpdateWindow();
+        return &list;
+    }
+};
 
 TEST_F(MainWindowX11, ARealDoubleClickOnAnOpenNetworksRowConnectsIt) {
     CConductorDatabase& db = CConductorDatabase::GetInstance();
-    ListTwoOpenSpots(db);
-    ASSERT_TRUE(CreateMainWindow());
     ConnectRecorder recorder;
-    CSpotsListBox& list = m_dlg->SpotsView().List();
-    list.SetHost(&recorder);
-    ShowMainWindow();
-    ASSERT_NE(PlacedXWindow(m_dlg->m_hWnd), 0u);
-    // The page makes its controls at its first paint; the refresh lists the spots then.
-    ASSERT_TRUE(PumpUntil([&] {
-        m_dlg->SpotsView().ShowSpotsView();
-        m_dlg->SpotsView().RefreshSpots(false);
-        return list.IsWindowVisible() && list.GetCount() > 2;
-    }));
-    m_dlg->UpdateWindow();
+    CSpotsListBox* shown = ShowTwoOpenSpots(recorder);
+    ASSERT_NE(shown, nullptr) << "the two spots never showed in the list on the display";
+    CSpotsListBox& list = *shown;
     int row = -1;
     for (int r = 0; r < list.GetCount() && row < 0; ++r) {
         CRefCountPtr<SGuiAPInfo> ap = db.GetAPByPointer(list.GetRowKey(r));
@@ -124,19 +135,10 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 TEST_F(MainWindowX11, ARealDoubleClickIsForTheRowFirstPressedThoughARefreshMovedItMeanwhile) {
     namespace between = refresh_between_presses;
     CConductorDatabase& db = CConductorDatabase::GetInstance();
-    ListTwoOpenSpots(db);
-    ASSERT_TRUE(CreateMainWindow());
     ConnectRecorder recorder;
-    CSpotsListBox& list = m_dlg->SpotsView().List();
-    list.SetHost(&recorder);
-    ShowMainWindow();
-    ASSERT_NE(PlacedXWindow(m_dlg->m_hWnd), 0u);
-    ASSERT_TRUE(PumpUntil([&] {
-        m_dlg->SpotsView().ShowSpotsView();
-        m_dlg->SpotsView().RefreshSpots(false);
-        return list.IsWindowVisible() && list.GetCount() > 2;
-    }));
-    m_dlg->UpdateWindow();
+    CSpotsListBox* shown = ShowTwoOpenSpots(recorder);
+    ASSERT_NE(shown, nullptr) << "the two spots never showed in the list on the display";
+    CSpotsListBox& list = *shown;
     const auto rowOf = [&](const CString& name) {
         for (int r = 0; r < list.GetCount(); ++r) {
             CRefCountPtr<SGuiAPInfo> ap = db.GetAPByPointer(list.GetRowKey(r));
