@@ -229,6 +229,23 @@ TEST(WardenService, AnActivatedServiceAnswersCallsAndStops) {
     EXPECT_TRUE(zuvo::test::Eventually([] { return WardenState() == SERVICE_STOPPED; }));
 }
 
+// The machine of one open network loaded from a scenario written in
+// `folder`, Warden registered as the service of the current root and started
+// through the service manager.
+void LoadOneNetworkAndStartWarden(const std::string& folder) {
+    std::ofstream(folder + "/scenario.json") << service_scenario::kOneOpenNetwork;
+    std::string error;
+    ASSERT_TRUE(zuvo::sim::LoadScenario(folder + "/scenario.json", error)) << error;
+    ASSERT_EQ(zuvo::test::RunProgram({std::string(ZUVO_BIN_DIR) + "/warden", "-Service"}).exitCode, 0);
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    ASSERT_NE(manager, nullptr);
+    SC_HANDLE service = OpenServiceW(manager, u"Warden", SERVICE_START);
+    ASSERT_NE(service, nullptr);
+    EXPECT_TRUE(StartServiceW(service, 0, nullptr));
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+}
+
 // A machine root of any length: with a path of 200 characters the class's
 // socket name (over 250 bytes) is far past what a socket's name may be, yet
 // the service starts, serves its class and a client joins it.
@@ -242,17 +259,7 @@ TEST(WardenService, AMachineRootOfAnyLengthServesItsClass) {
     }
     ASSERT_EQ(root.size(), 200u);
     zuvo::test::ScopedEnv env("ZUVO_ROOT", root);
-    std::ofstream(base.Path() + "/scenario.json") << service_scenario::kOneOpenNetwork;
-    std::string error;
-    ASSERT_TRUE(zuvo::sim::LoadScenario(base.Path() + "/scenario.json", error)) << error;
-    ASSERT_EQ(zuvo::test::RunProgram({std::string(ZUVO_BIN_DIR) + "/warden", "-Service"}).exitCode, 0);
-    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-    ASSERT_NE(manager, nullptr);
-    SC_HANDLE service = OpenServiceW(manager, u"Warden", SERVICE_START);
-    ASSERT_NE(service, nullptr);
-    EXPECT_TRUE(StartServiceW(service, 0, nullptr));
-    CloseServiceHandle(service);
-    CloseServiceHandle(manager);
+    ASSERT_NO_FATAL_FAILURE(LoadOneNetworkAndStartWarden(base.Path()));
     auto events = [&] {
         std::ifstream in(root + "/machine/events.log");
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -295,17 +302,7 @@ TEST(WardenService, ATestsRootIsGoneOnceItsServiceHasEnded) {
     {
         zuvo::test::MachineRoot root;
         path = root.Path();
-        std::ofstream(path + "/scenario.json") << service_scenario::kOneOpenNetwork;
-        std::string error;
-        ASSERT_TRUE(zuvo::sim::LoadScenario(path + "/scenario.json", error)) << error;
-        ASSERT_EQ(zuvo::test::RunProgram({std::string(ZUVO_BIN_DIR) + "/warden", "-Service"}).exitCode, 0);
-        SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-        ASSERT_NE(manager, nullptr);
-        SC_HANDLE service = OpenServiceW(manager, u"Warden", SERVICE_START);
-        ASSERT_NE(service, nullptr);
-        EXPECT_TRUE(StartServiceW(service, 0, nullptr));
-        CloseServiceHandle(service);
-        CloseServiceHandle(manager);
+        ASSERT_NO_FATAL_FAILURE(LoadOneNetworkAndStartWarden(path));
         ASSERT_TRUE(zuvo::test::Eventually([] { return WardenState() == SERVICE_RUNNING; }))
             << zuvo::test::WardenStartReport();
         pid = static_cast<pid_t>(zuvo::test::WardenStatus().dwProcessId);

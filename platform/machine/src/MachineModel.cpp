@@ -1612,6 +1612,13 @@ std::string StateFileText(const Model& model) {
     return text;
 }
 
+// The JSON reader's message without its own "[json.exception...] " tag.
+static std::string WithoutReadersTag(std::string raw) {
+    if (const size_t close = raw.find("] "); raw.rfind("[json.exception", 0) == 0 && close != std::string::npos)
+        raw = raw.substr(close + 2);
+    return raw;
+}
+
 bool ParseScenario(const std::string& text, Model& model, std::string& error) {
     json j;
     try {
@@ -1633,10 +1640,7 @@ bool ParseScenario(const std::string& text, Model& model, std::string& error) {
     } catch (const json::exception& e) {
         // Well-formed text the reader still refuses: a number beyond a
         // double's range (1e999), told without the reader's own tag.
-        std::string raw = e.what();
-        if (const size_t close = raw.find("] "); raw.rfind("[json.exception", 0) == 0 && close != std::string::npos)
-            raw = raw.substr(close + 2);
-        error = "not a scenario: " + raw;
+        error = "not a scenario: " + WithoutReadersTag(e.what());
         return false;
     }
     try {
@@ -1645,10 +1649,7 @@ bool ParseScenario(const std::string& text, Model& model, std::string& error) {
         return true;
     } catch (const json::exception& e) {
         // A value of another JSON type than its key takes.
-        std::string raw = e.what();
-        if (const size_t close = raw.find("] "); raw.rfind("[json.exception", 0) == 0 && close != std::string::npos)
-            raw = raw.substr(close + 2);
-        error = "not a scenario: " + raw;
+        error = "not a scenario: " + WithoutReadersTag(e.what());
         return false;
     } catch (const std::exception& e) {
         error = e.what();
