@@ -165,7 +165,9 @@ void WebHost::Handle(const std::string& payload) {
         std::string url = r.Text();
         uint32_t flags = r.Number();
         std::string headers = r.Text();
-        if ((ok = r.Done())) Navigate(url, flags, headers);
+        std::optional<std::string> page;
+        if (!r.Done()) page = r.Text();
+        if ((ok = r.Done())) Navigate(url, flags, headers, page);
         break;
     }
     case Command::Stop:
@@ -226,7 +228,8 @@ void WebHost::Handle(const std::string& payload) {
     }
 }
 
-void WebHost::Navigate(const std::string& url, uint32_t flags, const std::string& headers) {
+void WebHost::Navigate(const std::string& url, uint32_t flags, const std::string& headers,
+                       const std::optional<std::string>& page) {
     WebKitURIRequest* request = webkit_uri_request_new(url.c_str());
     SoupMessageHeaders* http = webkit_uri_request_get_http_headers(request);
     if (http) {
@@ -258,7 +261,15 @@ void WebHost::Navigate(const std::string& url, uint32_t flags, const std::string
         if (m_ownLoads.size() >= 8) m_ownLoads.erase(m_ownLoads.begin());
         m_ownLoads.insert(uri);
     }
-    webkit_web_view_load_request(m_view, request);
+    if (page) {
+        // A local page the control read: shown as if loaded from its url,
+        // which this host (run as another user than root) may not read.
+        GBytes* bytes = g_bytes_new(page->data(), page->size());
+        webkit_web_view_load_bytes(m_view, bytes, nullptr, nullptr, webkit_uri_request_get_uri(request));
+        g_bytes_unref(bytes);
+    } else {
+        webkit_web_view_load_request(m_view, request);
+    }
     g_object_unref(request);
 }
 
@@ -443,8 +454,11 @@ void WebHost::Place(int, int, int width, int height, bool visible) {
         gtk_widget_set_size_request(GTK_WIDGET(m_view), width, height);
         gtk_window_resize(GTK_WINDOW(m_window), width, height);
     }
+    // The plug's window is mapped and unmapped by the control's display as
+    // the control shows: a hide here would withdraw it behind the display's
+    // back, after the display may already have mapped it, and a later show
+    // only says it may be mapped.
     if (visible) gtk_widget_show_all(m_window);
-    else if (!m_offscreen) gtk_widget_hide(m_window);
 }
 
 void WebHost::OnResized(GtkWidget*, GdkRectangle*, gpointer self) {

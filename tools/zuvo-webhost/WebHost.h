@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <optional>
 #include <string>
 
 #include "platform/ui/web/WebHostProtocol.h"
@@ -39,7 +40,9 @@ private:
 
     void Handle(const std::string& payload);
     void Send(zuvo::webhost::RecordWriter& record);
-    void Navigate(const std::string& url, uint32_t flags, const std::string& headers);
+    // With `page`, the local page's bytes the control read, shown as `url`.
+    void Navigate(const std::string& url, uint32_t flags, const std::string& headers,
+                  const std::optional<std::string>& page);
     void Answer(uint32_t id, bool cancel);
     void Place(int x, int y, int width, int height, bool visible);
     void Click(int x, int y, int button);

@@ -4,11 +4,14 @@
 // of the spots list connects that spot.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -21,7 +24,9 @@
 #include "CSpotsListBox.h"
 #include "CUserPrefs.h"
 #include "CZuvoApp.h"
+#include "HttpFixture.h"
 #include "MainWindowOnX11.h"
+#include "NZuvoWeb.h"
 #include "RunProgram.h"
 #include "SGuiAPInfo.h"
 #include "SpotDrawing.h"
@@ -29,6 +34,7 @@
 #include "X11TestSupport.h"
 #include "platform/ui/X11.h"
 #include "platform/ui/afx/CWinApp.h"
+#include "platform/ui/web/WebBrowser.h"
 #include "zuvo/resources/LangIds.h"
 
 namespace {
@@ -370,6 +376,59 @@ TEST_F(MainWindowX11, TheTraysOpenUnderTheServiceStoppedBoxLeavesTheKeysWithTheB
     ASSERT_TRUE(mainBack) << "the tray's open did not bring the window back";
     EXPECT_TRUE(boxHasKeys) << "the box does not have the keyboard: " << where;
     EXPECT_TRUE(answeredByEnter) << "Enter left the box open";
+}
+
+// The banner the service serves shows in the window's bottom panel on the
+// display, whether the window showed while the banner loaded or the tray
+// brought it back after.
+TEST_F(MainWindowX11, TheServedBannerShowsInTheBottomPanelAlsoAfterTheTray) {
+    if (access(zuvo::web::HostProgramPath().c_str(), X_OK) != 0) GTEST_SKIP() << "no web-host program built";
+    constexpr uint32_t kBannerColour = 0x7a3b12;
+    zuvo::test::HttpFixture web;
+    // The banner is the service's page 31; its cookie's marker says it is one.
+    std::ofstream(web.FilesFolder() + "/p=31")
+        << "<!DOCTYPE html><html><head><script>document.cookie = \"ZuvoMsg=Bottom+Banner\";</script></head>"
+           "<body style=\"margin:0;background:#7a3b12\"></body></html>";
+    std::filesystem::create_directories(m_root.Path() + "/c/ProgramData/Zuvo");
+    std::ofstream(m_root.Path() + "/c/ProgramData/Zuvo/Zuvo.ini") << "[Web]\r\nWeb Page=" << web.Url("/p=") << "\r\n";
+    NZuvoWeb::ReloadBaseAddress();
+    for (const bool shownWhileLoading : {true, false}) {
+        SCOPED_TRACE(shownWhileLoading ? "shown while the banner loads" : "brought back by the tray after");
+        ASSERT_TRUE(CreateMainWindow());
+        ASSERT_TRUE(m_dlg->IsBannerConfigured());
+        if (shownWhileLoading) ShowMainWindow();
+        m_dlg->NavigateBanner();
+        ASSERT_TRUE(PumpUntil([&] { return !m_dlg->IsBannerNavigationPending(); }, 60000));
+        ASSERT_FALSE(m_dlg->IsBannerPlaceholderShown()) << "the page was not taken for a banner";
+        if (!shownWhileLoading) {
+            // The tray's "open".
+            m_dlg->PostMessage(CMainDlg::WM_NOTICE_RESULT, 0, 4);
+            ASSERT_TRUE(PumpUntil([&] { return ::IsWindowVisible(m_dlg->m_hWnd) != FALSE; }));
+        }
+        const uint64_t xid = MappedXWindow(m_dlg->m_hWnd);
+        ASSERT_NE(xid, 0u);
+        // The banner's middle in the window's X window.
+        CRect window;
+        m_dlg->GetWindowRect(&window);
+        CPoint middle = m_dlg->GetBannerRect().CenterPoint();
+        m_dlg->ClientToScreen(&middle);
+        const int x = middle.x - window.left, y = middle.y - window.top;
+        uint32_t shown = 0;
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                int width = 0, height = 0;
+                const std::vector<uint32_t> pixels = zuvo::test::x11client::Grab(xid, &width, &height);
+                if (x < 0 || y < 0 || x >= width || y >= height) return false;
+                shown = pixels[static_cast<size_t>(y * width + x)];
+                return shown == kBannerColour;
+            },
+            60000))
+            << "the banner's middle shows " << Hex(shown);
+        m_dlg->DestroyWindow();
+        m_dlg.reset();
+        g_pMainDlg = nullptr;
+    }
+    NZuvoWeb::ReloadBaseAddress();
 }
 
 TEST_F(MainWindowX11, ARealClickOnTheCaptionBarExpandsTheHeaderAndTheScreenShowsTheDump) {

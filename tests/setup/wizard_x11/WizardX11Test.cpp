@@ -24,6 +24,7 @@
 #include "SheetSupport.h"
 #include "Statistics.h"
 #include "WizardFixture.h"
+#include "X11TestClient.h"
 #include "platform/ui/CommonControls.h"
 #include "zuvo/resources/SetupIds.h"
 
@@ -35,6 +36,8 @@ namespace wz = zuvo::test::wizard;
 // child over the scenario's root, not over a root of the fixture's own.
 struct OnScreen : zuvo::test::DumpOnScreenTest {
     using DumpOnScreenTest::ScreenShowsTheDump;
+    using X11Test::Hex;
+    using X11Test::MappedXWindow;
     using X11Test::PlacedXWindow;
     using X11Test::Tool;
 };
@@ -102,6 +105,80 @@ TEST(WizardX11, TheWelcomeAndTheInstallingPagesShowWhatTheirDumpsDraw) {
     });
     EXPECT_EQ(wz::RunSheet(sheet, std::move(steps), std::chrono::seconds(90)), IDCANCEL);
     setupwizard::CloseLog();
+}
+
+// The finish page's web area on the display shows its page, served or
+// local, though the page was made, and its page loaded, before the sheet
+// showed it: the report page the web fixture serves, and the local page
+// once the report page fails (both of known colours).
+TEST(WizardX11, TheFinishPageShowsTheReportPageItWasServedOrItsLocalPage) {
+    if (!std::getenv("ZUVO_WITH_DISPLAY")) GTEST_SKIP() << "window tests on a display run under scripts/with-display";
+    struct Case {
+        const char* name;
+        bool served;
+        uint32_t colour;
+    } const cases[] = {{"served", true, 0x1d5e8a}, {"local", false, 0x4b2d7f}};
+    for (size_t index = 0; index < std::size(cases); ++index) {
+        const Case& c = cases[index];
+        SCOPED_TRACE(c.name);
+        if (!zuvo::test::EngineScenario::InChild()) {
+            setenv("ZUVO_FINISH_CASE", std::to_string(index).c_str(), 1);
+        } else if (std::to_string(index) != getenv("ZUVO_FINISH_CASE")) {
+            continue;
+        }
+        zuvo::test::EngineScenario scenario;
+        // The local page, of a colour of its own, beside the wizard.
+        scenario.BesideTheProgram("FinishPage.html",
+                                  "<!DOCTYPE html><html><body style=\"margin:0;background:#4b2d7f\"></body></html>");
+        if (!scenario.RunBody()) continue;
+        wz::EnterWorkFolder(scenario.Root());
+        wz::UseFakePackage("2 0 0");
+        // The report page, with the maker's marker; without it the report
+        // host answers 404.
+        if (c.served)
+            std::ofstream(scenario.WebFilesFolder() + "/ctlClient")
+                << "<!DOCTYPE html><html><head><script>document.cookie = \"ZuvoMsg=zuvoPage\";</script></head>"
+                   "<body style=\"margin:0;background:#1d5e8a\"></body></html>";
+        CCommandLineParser::Instance().Parse(u"Z:\\x\\SetupWizard.exe", true, u"/t /o");
+        CZuvoWizardFinishPage::SetReportWaitMs(600000);
+        CZuvoWizard sheet;
+        sheet.SetSkipToolbarPage(true);
+        sheet.SetNoOffer(true);
+        uint32_t middle = 0;
+        uint64_t xid = 0;
+        bool seen = false;
+        std::vector<wz::SheetStep> steps;
+        steps.push_back(wz::TickAccept());
+        steps.push_back(wz::Press(1, PSBTN_NEXT));
+        steps.push_back([](CZuvoWizard& s) {
+            if (!s.InstallingPage().DisclaimerShown()) return false;
+            s.PostMessage(WM_COMMAND, CZuvoWizard::kAgreeId, 0);
+            return true;
+        });
+        steps.push_back([&](CZuvoWizard& s) {
+            if (wz::ActivePage(s) != 15 || !wz::ItemEnabled(s.m_hWnd, ID_WIZFINISH)) return false;
+            if (!xid) xid = OnScreen::MappedXWindow(s.m_hWnd);
+            if (!xid) return false;
+            // The middle of the web area, in the sheet's X window.
+            CRect sheetRect, area;
+            ::GetWindowRect(s.m_hWnd, &sheetRect);
+            ::GetWindowRect(::GetDlgItem(s.FinishPage().m_hWnd, IDC_1029), &area);
+            const int x = area.CenterPoint().x - sheetRect.left, y = area.CenterPoint().y - sheetRect.top;
+            int width = 0, height = 0;
+            const std::vector<uint32_t> shown = zuvo::test::x11client::Grab(xid, &width, &height);
+            if (x < 0 || y < 0 || x >= width || y >= height) return false;
+            middle = shown[static_cast<size_t>(y * width + x)];
+            if (middle != c.colour) return false;
+            seen = true;
+            s.EndDialog(IDCANCEL);
+            return true;
+        });
+        EXPECT_EQ(wz::RunSheet(sheet, std::move(steps), std::chrono::seconds(110)), IDCANCEL);
+        EXPECT_TRUE(seen) << "the web area's middle shows " << OnScreen::Hex(middle) << ", not "
+                          << OnScreen::Hex(c.colour);
+        CZuvoWizardFinishPage::SetReportWaitMs(16000);
+        setupwizard::CloseLog();
+    }
 }
 
 // The program's own run of its pages: the sheet is its main window on the

@@ -413,6 +413,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (!isTop && parent && wasVisible && !nowVisible && owner == GetCurrentThreadId()) MoveFocusToParent(hwnd, parent);
     Send(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
     if (isTop) NotifyChanged(hwnd);
+    // A top-level window's move leaves its children where they are in it.
+    if (nowVisible != wasVisible || sized || (moved && !isTop) || (flags & SWP_FRAMECHANGED))
+        TellAncestorFollowers(hwnd);
     return TRUE;
 }
 

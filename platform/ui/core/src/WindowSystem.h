@@ -158,6 +158,8 @@ struct State {
     uint64_t lastClickMs = 0;
     std::shared_ptr<Backend> backend;
     PaintHooks paintHooks;
+    // The windows that hear kAncestorPlaced (zuvo::ui::FollowAncestors).
+    std::vector<HWND> ancestorFollowers;
 };
 
 State& S();
@@ -178,6 +180,9 @@ bool VisibleChain(const Wnd& w);
 // The siblings list that holds the window.
 std::vector<HWND>& Siblings(const Wnd& w);
 HWND Root(HWND hwnd);
+// Tells the windows inside `hwnd` that follow their ancestors that it was
+// shown, hidden, moved, sized or framed anew. Called without the lock.
+void TellAncestorFollowers(HWND hwnd);
 bool IsDescendant(HWND ancestor, HWND hwnd);
 
 // The calling thread's record if it has one (no lock needed).

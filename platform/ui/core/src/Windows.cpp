@@ -111,6 +111,8 @@ void RemoveRecord(HWND hwnd) {
             if (Wnd* cw = Find(c)) cw->parent = nullptr;  // already destroyed children are gone; keep none dangling
         if (w->cls) --w->cls->windows;
         State& s = S();
+        auto& followers = s.ancestorFollowers;
+        followers.erase(std::remove(followers.begin(), followers.end(), hwnd), followers.end());
         if (s.foreground == hwnd) s.foreground = nullptr;
         if (s.capture == hwnd) s.capture = nullptr;
         if (s.tracking == hwnd) s.tracking = nullptr;
@@ -227,6 +229,28 @@ HWND Root(HWND hwnd) {
         w = p;
     }
     return w ? w->hwnd : nullptr;
+}
+
+void TellAncestorFollowers(HWND hwnd) {
+    std::vector<std::pair<HWND, DWORD>> told;
+    {
+        Guard g(S().lock);
+        for (HWND follower : S().ancestorFollowers) {
+            Wnd* w = Find(follower);
+            if (!w) continue;
+            for (Wnd* up = Find(w->parent); up; up = Find(up->parent)) {
+                if (up->hwnd != hwnd) continue;
+                told.emplace_back(follower, w->thread);
+                break;
+            }
+        }
+    }
+    // Another thread's window hears it in its own time: a send could wait
+    // on a thread that waits on this one.
+    for (const auto& [follower, thread] : told) {
+        if (thread == GetCurrentThreadId()) Send(follower, zuvo::ui::kAncestorPlaced, 0, 0);
+        else PostMessageW(follower, zuvo::ui::kAncestorPlaced, 0, 0);
+    }
 }
 
 // Gives a window another owner (or none), keeping the owners' counts true.
@@ -884,6 +908,15 @@ bool zuvo::ui::LookAtWindow(HWND hwnd, WindowFacts* facts) {
     facts->style = w->style;
     facts->data0 = 0;
     if (w->extra.size() >= sizeof(LONG_PTR)) std::memcpy(&facts->data0, w->extra.data(), sizeof(LONG_PTR));
+    return true;
+}
+
+bool zuvo::ui::FollowAncestors(HWND hwnd, bool follow) {
+    Guard g(S().lock);
+    if (!Find(hwnd)) return false;
+    auto& followers = S().ancestorFollowers;
+    followers.erase(std::remove(followers.begin(), followers.end(), hwnd), followers.end());
+    if (follow) followers.push_back(hwnd);
     return true;
 }
 

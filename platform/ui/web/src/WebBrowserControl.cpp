@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,11 +15,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cctype>
 #include <cstdio>
 #include <deque>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -27,6 +31,7 @@
 #include "platform/ui/Backend.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/User.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/afx/EventSink.h"
 #include "platform/ui/web/WebBrowser.h"
 #include "platform/MachineRoot.h"
@@ -108,6 +113,44 @@ bool ValidHeaders(std::u16string_view headers) {
         start = end + 2;
     }
     return true;
+}
+
+// The bytes of the local page a file: url names (its host empty or
+// "localhost", its path percent-decoded, a query or fragment left out);
+// nothing when it names none or the page does not fit in a record.
+std::optional<std::string> LocalPageBytes(std::u16string_view url) {
+    const std::string text = zuvo::text::ToUtf8(url);
+    if (Lower(text.substr(0, 7)) != "file://") return std::nullopt;
+    std::string rest = text.substr(7);
+    const size_t slash = rest.find('/');
+    if (slash == std::string::npos) return std::nullopt;
+    const std::string host = Lower(rest.substr(0, slash));
+    if (!host.empty() && host != "localhost") return std::nullopt;
+    rest = rest.substr(slash);
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    std::string path;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '%' && i + 2 < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(rest[i + 2]))) {
+            path.push_back(static_cast<char>(std::stoi(rest.substr(i + 1, 2), nullptr, 16)));
+            i += 2;
+        } else {
+            path.push_back(rest[i]);
+        }
+    }
+    // A regular file only: a pipe or a device could keep the read waiting.
+    struct stat st {};
+    if (path.find('\0') != std::string::npos || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    // Room for the url and the headers beside the page in the record.
+    constexpr size_t kMaxPage = kMaxFrame / 2;
+    std::string bytes(kMaxPage + 1, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (in.bad() || static_cast<size_t>(in.gcount()) > kMaxPage) return std::nullopt;
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
 }
 
 BSTR MakeBstr(const std::string& utf8) {
@@ -368,6 +411,7 @@ public:
         if (!EnsureHost()) return E_FAIL;
         RecordWriter w(static_cast<uint8_t>(Command::Navigate));
         w.Text(zuvo::text::ToUtf8(target)).Number(static_cast<uint32_t>(navFlags)).Text(zuvo::text::ToUtf8(extra));
+        if (std::optional<std::string> page = LocalPageBytes(target)) w.Text(*page);
         if (!m_host->Send(w.Frame())) return E_FAIL;
         m_busy = true;
         m_pendingUrl = zuvo::text::ToUtf8(target);
@@ -783,7 +827,13 @@ Browser* BrowserOf(HWND hwnd) { return reinterpret_cast<Browser*>(::GetWindowLon
 
 LRESULT ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_NCCREATE: ::SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(new Browser(hwnd))); break;
+    case WM_NCCREATE:
+        ::SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(new Browser(hwnd)));
+        // The page lies over this window only while the window shows: a page
+        // of a dialog or a window shown after its navigation, or one moved
+        // within its window, follows.
+        zuvo::ui::FollowAncestors(hwnd, true);
+        break;
     case WM_AFX_GETCONTROLUNKNOWN:
         return reinterpret_cast<LRESULT>(static_cast<IUnknown*>(static_cast<IWebBrowser2*>(BrowserOf(hwnd))));
     case kDrainMessage:
@@ -807,6 +857,9 @@ LRESULT ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_WINDOWPOSCHANGED:  // WM_SHOWWINDOW comes before the change, this after it
         if (Browser* b = BrowserOf(hwnd)) b->Place();
         break;
+    case zuvo::ui::kAncestorPlaced:
+        if (Browser* b = BrowserOf(hwnd)) b->Place();
+        return 0;
     case WM_NCDESTROY:
         if (Browser* b = BrowserOf(hwnd)) {
             ::SetWindowLongPtrW(hwnd, 0, 0);

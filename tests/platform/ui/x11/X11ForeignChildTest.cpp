@@ -59,6 +59,38 @@ private:
     std::vector<std::thread> m_threads;
 };
 
+// The browser control's object of a control window, with a reference.
+IWebBrowser2* BrowserOf(HWND control) {
+    auto* unknown = reinterpret_cast<IUnknown*>(SendMessageW(control, WM_AFX_GETCONTROLUNKNOWN, 0, 0));
+    IWebBrowser2* browser = nullptr;
+    if (!unknown || unknown->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&browser)) != S_OK)
+        return nullptr;
+    return browser;
+}
+
+bool NavigateTo(HWND control, const std::u16string& address) {
+    IWebBrowser2* browser = BrowserOf(control);
+    if (!browser) return false;
+    BSTR url = SysAllocString(address.c_str());
+    VARIANT empty;
+    VariantInit(&empty);
+    const bool started = browser->Navigate(url, &empty, &empty, &empty, &empty) == S_OK;
+    SysFreeString(url);
+    browser->Release();
+    return started;
+}
+
+bool Busy(HWND control) {
+    IWebBrowser2* browser = BrowserOf(control);
+    if (!browser) return false;
+    VARIANT_BOOL busy = VARIANT_FALSE;
+    browser->get_Busy(&busy);
+    browser->Release();
+    return busy != VARIANT_FALSE;
+}
+
+constexpr const char16_t* kBrowserClass = u"{8856F961-340A-11D0-A96B-00C04FD705A2}";
+
 TEST_F(X11Foreign, HostWindowLiesOverTheBrowserControlAndFollowsIt) {
     namespace client = zuvo::test::x11client;
     constexpr uint32_t kPage = 0x123456;
@@ -165,6 +197,95 @@ TEST_F(X11Foreign, RealHostShowsItsPageInTheControl) {
     EXPECT_TRUE(pageShown) << "plug " << zuvo::web::HostPlugOf(control);
     browser->Release();
     DestroyWindow(top);
+}
+
+// The control's own window may stay as it was while a window around it is
+// shown, hidden or moved: a page of a dialog shown after its navigation, a
+// window shown from the tray. The host's window follows all the same.
+TEST_F(X11Foreign, HostWindowFollowsWhatTheWindowsAroundTheControlShowAndWhereTheyPutIt) {
+    namespace client = zuvo::test::x11client;
+    constexpr uint32_t kPage = 0x654321;
+    client::ForeignWindow plug(kPage, 50, 50);
+    ASSERT_NE(plug.Id(), 0u);
+    PlugHost host(plug.Id());
+    // The top-level window (hidden, as one in the tray), a hidden page in it
+    // and the control on the page.
+    HWND top = MakeWindow(WS_POPUP, 0, 200, 150, 300, 200);
+    HWND page = CreateWindowExW(0, kRecordingClass, u"", WS_CHILD, 10, 20, 260, 160, top, nullptr, nullptr, nullptr);
+    ASSERT_NE(page, nullptr);
+    HWND control = CreateWindowExW(0, kBrowserClass, u"", WS_CHILD | WS_VISIBLE, 20, 30, 160, 100, page, nullptr,
+                                   nullptr, nullptr);
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(NavigateTo(control, u"http://a.test/"));
+    ASSERT_TRUE(PumpUntil([&] { return zuvo::web::HostPlugOf(control) != 0; }));
+
+    ShowWindow(top, SW_SHOWNOACTIVATE);
+    const uint64_t topX = MappedXWindow(top);
+    ASSERT_NE(topX, 0u);
+    auto lies = [&](int x, int y, bool viewable) {
+        return PumpUntil([&] {
+            auto now = plug.Now();
+            return now && now->parent == topX && now->x == x && now->y == y && now->width == 160 &&
+                   now->height == 100 && now->viewable == viewable;
+        });
+    };
+    auto where = [&] {
+        auto now = plug.Now();
+        if (!now) return std::string("gone");
+        return "parent " + Hex(now->parent) + " at " + std::to_string(now->x) + "," + std::to_string(now->y) +
+               (now->viewable ? " viewable" : " not viewable");
+    };
+    EXPECT_TRUE(lies(30, 50, false)) << "the page is hidden: " << where();
+    ShowWindow(page, SW_SHOW);
+    EXPECT_TRUE(lies(30, 50, true)) << "the page was shown: " << where();
+    MoveWindow(page, 40, 10, 260, 160, TRUE);
+    EXPECT_TRUE(lies(60, 40, true)) << "the page moved: " << where();
+    ShowWindow(page, SW_HIDE);
+    EXPECT_TRUE(lies(60, 40, false)) << "the page was hidden: " << where();
+    ShowWindow(page, SW_SHOW);
+    EXPECT_TRUE(lies(60, 40, true)) << "the page was shown again: " << where();
+    DestroyWindow(top);
+}
+
+// The real host's page, a local one its user may not read, loaded while
+// nothing showed the control: it shows once a window around the control
+// shows it.
+TEST_F(X11Foreign, RealHostShowsItsPageOnceTheWindowsAroundTheControlShow) {
+    if (access(zuvo::web::HostProgramPath().c_str(), X_OK) != 0) GTEST_SKIP() << "no web-host program built";
+    // The page stays in the machine root, which a host started by root (and
+    // so run as another user) cannot read: the control hands it over.
+    const std::string file = m_root.Path() + "/page.html";
+    std::ofstream(file) << "<html><body style=\"margin:0;background:#2a6b3c\"></body></html>";
+    const std::u16string url = u"file://" + std::u16string(file.begin(), file.end());
+    enum class Hidden { kPage, kTopLevel };
+    for (Hidden hidden : {Hidden::kPage, Hidden::kTopLevel}) {
+        SCOPED_TRACE(hidden == Hidden::kPage ? "a page shown after its navigation" : "a window shown from the tray");
+        HWND top = MakeWindow(WS_POPUP, 0, 200, 150, 300, 200);
+        HWND page = CreateWindowExW(0, kRecordingClass, u"", WS_CHILD | (hidden == Hidden::kPage ? 0 : WS_VISIBLE), 10,
+                                    20, 260, 160, top, nullptr, nullptr, nullptr);
+        HWND control = CreateWindowExW(0, kBrowserClass, u"", WS_CHILD | WS_VISIBLE, 20, 30, 160, 100, page, nullptr,
+                                       nullptr, nullptr);
+        ASSERT_NE(control, nullptr);
+        if (hidden == Hidden::kPage) ShowWindow(top, SW_SHOWNOACTIVATE);
+        ASSERT_TRUE(NavigateTo(control, url));
+        // The page has loaded while nothing showed it.
+        ASSERT_TRUE(PumpUntil([&] { return zuvo::web::HostPlugOf(control) != 0 && !Busy(control); }, 60000));
+        ShowWindow(hidden == Hidden::kPage ? page : top, SW_SHOWNOACTIVATE);
+        const uint64_t topX = MappedXWindow(top);
+        ASSERT_NE(topX, 0u);
+        int sw = 0, sh = 0;
+        std::vector<uint32_t> shown;
+        // The control's middle, (10 + 20 + 80, 20 + 30 + 50) in the window.
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                shown = zuvo::test::x11client::Grab(topX, &sw, &sh);
+                return sw == 300 && shown[static_cast<size_t>(100 * sw + 110)] == 0x2a6b3cu;
+            },
+            60000))
+            << "the control's middle shows "
+            << (sw == 300 ? Hex(shown[static_cast<size_t>(100 * sw + 110)]) : "nothing");
+        DestroyWindow(top);
+    }
 }
 
 }  // namespace

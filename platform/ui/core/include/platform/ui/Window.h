@@ -313,4 +313,14 @@ struct WindowFacts {
 };
 // False (and `facts` untouched) when the window is not one of this process's.
 bool LookAtWindow(HWND hwnd, WindowFacts* facts);
+
+// A window that has another program's window laid over it (the browser
+// control's page) must follow what no message of its own tells: an ancestor
+// shown or hidden, moved or sized, or framed anew. Such a window follows its
+// ancestors: after each of those changes of one of them it hears
+// kAncestorPlaced (sent on its own thread, posted from another); it stops
+// when told or when it is destroyed. False when the window is not one of
+// this process's.
+inline constexpr UINT kAncestorPlaced = 0x0390u;
+bool FollowAncestors(HWND hwnd, bool follow);
 }  // namespace zuvo::ui

@@ -24,7 +24,11 @@ inline constexpr uint32_t kMaxFrame = 1u << 20;  // 1 MiB: a snapshot of a page 
 
 // Records from the control to the host.
 enum class Command : uint8_t {
-    Navigate = 1,  // url, flags (the Navigate flags), headers (CR LF separated lines)
+    // url, flags (the Navigate flags), headers (CR LF separated lines), and
+    // for a local page (a file: url) the page's bytes as the control read
+    // them: a host started by root runs as another user, who may not read
+    // the product's folders.
+    Navigate = 1,
     Stop = 2,      //
     Silent = 3,    // 0 or 1: no dialog boxes of the page (alerts, prompts)
     Place = 4,     // x, y, width, height, visible (0 or 1)
