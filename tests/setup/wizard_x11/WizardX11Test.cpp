@@ -4,6 +4,7 @@
 // clicks.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
 #include <signal.h>
 
 #include <atomic>
@@ -170,6 +171,14 @@ TEST(WizardX11, TheFinishPageShowsTheReportPageItWasServedOrItsLocalPage) {
             middle = shown[static_cast<size_t>(y * width + x)];
             if (middle != c.colour) return false;
             seen = true;
+            // The screen's picture of the sheet, when asked for.
+            if (const char* folder = std::getenv("ZUVO_X11_FINISH_PNG_DIR")) {
+                std::vector<uint32_t> pixels = shown;
+                cairo_surface_t* picture = cairo_image_surface_create_for_data(
+                    reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_RGB24, width, height, width * 4);
+                cairo_surface_write_to_png(picture, (std::string(folder) + "/finish-" + c.name + ".png").c_str());
+                cairo_surface_destroy(picture);
+            }
             s.EndDialog(IDCANCEL);
             return true;
         });
