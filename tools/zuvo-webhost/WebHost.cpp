@@ -452,6 +452,11 @@ void WebHost::OnScriptResult(GObject* view, GAsyncResult* result, gpointer data)
 void WebHost::Place(int, int, int width, int height, bool visible) {
     if (width > 0 && height > 0) {
         gtk_widget_set_size_request(GTK_WIDGET(m_view), width, height);
+        // The toolkit takes a plug for a top-level window and sets it to its
+        // default size again on its own as the display embeds and maps it:
+        // the default is the placed size, or the plug grows over the
+        // controls around its place and takes their clicks.
+        if (!m_offscreen) gtk_window_set_default_size(GTK_WINDOW(m_window), width, height);
         gtk_window_resize(GTK_WINDOW(m_window), width, height);
     }
     // The plug's window is mapped and unmapped by the control's display as

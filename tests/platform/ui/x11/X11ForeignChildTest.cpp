@@ -7,7 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <utility>
+#include <vector>
 #include <string>
 #include <thread>
 
@@ -158,6 +162,25 @@ TEST_F(X11Foreign, HostWindowLiesOverTheBrowserControlAndFollowsIt) {
     }
 }
 
+// The real host's page covers nothing of the 300x200 window beyond the
+// control (which ends at 190, 150 in it in both tests), also a while after
+// it showed: the host's toolkit may size its plug again on its own once the
+// display embedded and mapped it, and a plug grown over the window's other
+// controls takes their clicks.
+// `pumpUntil` is the fixture's.
+::testing::AssertionResult PageStaysInItsPlace(uint64_t topX, uint32_t page,
+                                               bool (*pumpUntil)(const std::function<bool()>&, unsigned)) {
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    pumpUntil([&] { return std::chrono::steady_clock::now() >= settled; }, 2000);
+    int sw = 0, sh = 0;
+    const std::vector<uint32_t> shown = zuvo::test::x11client::Grab(topX, &sw, &sh);
+    if (sw != 300 || sh != 200) return ::testing::AssertionFailure() << "the window grabs as " << sw << "x" << sh;
+    for (const auto& [x, y] : {std::pair{200, 60}, std::pair{40, 160}, std::pair{250, 170}})
+        if (shown[static_cast<size_t>(y * sw + x)] == page)
+            return ::testing::AssertionFailure() << "the page shows at " << x << "," << y << ", beyond the control";
+    return ::testing::AssertionSuccess();
+}
+
 // The real host program: its page, drawn by the web engine in its plug,
 // shows where the control lies.
 TEST_F(X11Foreign, RealHostShowsItsPageInTheControl) {
@@ -195,6 +218,7 @@ TEST_F(X11Foreign, RealHostShowsItsPageInTheControl) {
         },
         60000);
     EXPECT_TRUE(pageShown) << "plug " << zuvo::web::HostPlugOf(control);
+    EXPECT_TRUE(PageStaysInItsPlace(topX, 0x123456u, &PumpUntil));
     browser->Release();
     DestroyWindow(top);
 }
@@ -284,6 +308,7 @@ TEST_F(X11Foreign, RealHostShowsItsPageOnceTheWindowsAroundTheControlShow) {
             60000))
             << "the control's middle shows "
             << (sw == 300 ? Hex(shown[static_cast<size_t>(100 * sw + 110)]) : "nothing");
+        EXPECT_TRUE(PageStaysInItsPlace(topX, 0x2a6b3cu, &PumpUntil));
         DestroyWindow(top);
     }
 }
