@@ -66,10 +66,11 @@ constexpr int kCcmpLogin = 9;
 // expiry the engine gives the running exchange up, and a login its schedule
 // tries again is bounded the same way by the timer transaction the schedule
 // opens. At the scenarios' usual time scale (20) that is 1.5 s of real time,
-// which a login exchange (several posts to the JVM peer) outlasts on a
-// loaded machine: every login is then given up, the guest's too, and the
-// guest's login is never answered. At the product's own speed the bound
-// keeps its 30 s.
+// which a login exchange (its posts to the JVM peer and the engine's saves
+// of its files between them) outlasts on a loaded machine, a busy disk above
+// all: every login is then given up, the guest's too, and the guest's login
+// is never answered. At the product's own speed the bound keeps its 30 s,
+// and the wait for Warden's start its 120 s.
 bool RegistrationBody(zuvo::test::EngineScenario& scenario) {
     scenario.TimeScale(1);
     return engine_desktop::DesktopBody(scenario, cs::kMachine);
