@@ -9,13 +9,16 @@
 // engine's answers (the refusal, then its login of the guest) arrive. Warden
 // runs as the service of the test's machine with the Java peer as the
 // service's servers; the desktop runs in a child of this binary on a GUI
-// thread of its own.
+// thread of its own. The scenarios run at the product's own speed (see
+// RegistrationBody), and a service that takes a second for each reply still
+// has the guest logged in.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,10 +35,12 @@
 #include "DesktopRunner.h"
 #include "EngineDesktop.h"
 #include "EngineScenario.h"
+#include "LoggerProbe.h"
 #include "NResMan.h"
 #include "PartnerApi.h"
 #include "ServerPeerControl.h"
 #include "SharedServerPeer.h"
+#include "TraceLogFile.h"
 #include "platform/Text.h"
 #include "zuvo/resources/LangIds.h"
 
@@ -55,6 +60,36 @@ std::string Narrow(const std::u16string& text) { return std::string(text.begin()
 
 // The CCMP request of a login.
 constexpr int kCcmpLogin = 9;
+
+// The engine's exchanges with the service's servers are bounded by the
+// rescue timers of its server transactions, 30 s of product time each: on
+// expiry the engine gives the running exchange up, and a login its schedule
+// tries again is bounded the same way by the timer transaction the schedule
+// opens. At the scenarios' usual time scale (20) that is 1.5 s of real time,
+// which a login exchange (its posts to the JVM peer and the engine's saves
+// of its files between them) outlasts on a loaded machine, a busy disk above
+// all: every login is then given up, the guest's too, and the guest's login
+// is never answered. At the product's own speed the bound keeps its 30 s,
+// and the wait for Warden's start its 120 s.
+bool RegistrationBody(zuvo::test::EngineScenario& scenario) {
+    scenario.TimeScale(1);
+    return engine_desktop::DesktopBody(scenario, cs::kMachine);
+}
+
+// How many of the engine's server exchanges were given up on their rescue
+// timer, as the engine's trace log tells (the server transaction's time-out
+// warning).
+size_t ServerExchangesGivenUp() {
+    constexpr unsigned kServerTransactionFile = 53;
+    constexpr unsigned kRescueTimeOut = 633;
+    const char* root = std::getenv("ZUVO_ROOT");
+    if (!root) return 0;
+    size_t count = 0;
+    for (const SParsedRecord& record :
+         zuvo::test::TraceLogRecords(std::string(root) + "/c/ProgramData/Zuvo/LogFiles/ClientZuvoLog.dat"))
+        count += record.FileId() == kServerTransactionFile && record.MessageId() == kRescueTimeOut;
+    return count;
+}
 
 // Whether the service's server has had a login of the user.
 bool LoggedInAtTheServer(const std::string& user) {
@@ -177,6 +212,8 @@ bool GuestsLoginAnswered(zuvo::test::DesktopRunner& d) {
                      g_pMainDlg->GetLoginResults(), g_pMainDlg->GetLastLoginStatus(), model.IsClientLoggedIn() ? 1 : 0,
                      Narrow(model.GetLastUserName().c_str()).c_str(), model.GetIsInternet() ? 1 : 0);
     });
+    std::fprintf(stderr, "  the engine's server exchanges given up on their rescue timer: %zu\n",
+                 ServerExchangesGivenUp());
     return false;
 }
 
@@ -212,7 +249,7 @@ ZUVO_CHILD_ROLE(desktop_registration) {
 
 TEST(RegistrationEngine, ARegistrationThroughTheWizardLogsTheNewUserInWithoutARefusal) {
     zuvo::test::EngineScenario scenario;
-    if (!engine_desktop::DesktopBody(scenario, cs::kMachine)) return;
+    if (!RegistrationBody(scenario)) return;
     engine_desktop::LoginsNameTheCommunity();
     const int code = engine_desktop::RunDesktopChild("desktop_registration");
     const std::vector<SStep> steps = Steps();
@@ -329,10 +366,50 @@ ZUVO_CHILD_ROLE(desktop_registration_refused) {
 
 TEST(RegistrationEngine, ALoginServerRefusingTheNewUserShowsOneRefusalBox) {
     zuvo::test::EngineScenario scenario;
-    if (!engine_desktop::DesktopBody(scenario, cs::kMachine)) return;
+    if (!RegistrationBody(scenario)) return;
     engine_desktop::LoginsNameTheCommunity();
     const int code = engine_desktop::RunDesktopChild("desktop_registration_refused");
     SCOPED_TRACE(engine_desktop::StepOf(code, RefusedSteps()));
+    EXPECT_EQ(code, 0);
+}
+
+// --- A service that answers slowly ------------------------------------------------
+
+// Each CCMP reply of the service's server is held back a second: the
+// guest's login exchange (its access and login requests) then takes longer
+// than the engine's rescue time at the scenarios' usual time scale, and far
+// less than the product's 30 s.
+constexpr const char* kHeldReplies = "appServer:127.0.0.3,hold:1000";
+
+std::vector<SStep> SlowServiceSteps() {
+    const SStep open = {"the window opens", [](zuvo::test::DesktopRunner& d) {
+                            REG_CHECK(d.WaitForMainWindow() != nullptr);
+                            REG_CHECK(engine_desktop::RecordBoxes(d));
+                            return true;
+                        }};
+    const SStep join = {"the network is joined",
+                        [](zuvo::test::DesktopRunner&) { return engine_desktop::JoinTheNetwork(); }};
+    const SStep guest = {"the guest's login is answered", &GuestsLoginAnswered};
+    return {open, join, guest};
+}
+
+ZUVO_CHILD_ROLE(desktop_guest_slow_service) {
+    const std::vector<SStep> steps = SlowServiceSteps();
+    engine_desktop::Community community;
+    community.Peer().LearnIds();
+    zuvo::test::DesktopRunner desktop;
+    desktop.Start();
+    return engine_desktop::RunSteps(
+        desktop, steps, [&](const SStep& step) { return step.run(desktop); },
+        [&] { engine_desktop::CloseDialogs(desktop); }, 3);
+}
+
+TEST(RegistrationEngine, AServiceTakingASecondForEachReplyStillLogsTheGuestIn) {
+    zuvo::test::EngineScenario scenario;
+    if (!RegistrationBody(scenario)) return;
+    zuvo::test::ServerPeerControl().Ccmp(kHeldReplies, 200);
+    const int code = engine_desktop::RunDesktopChild("desktop_guest_slow_service");
+    SCOPED_TRACE(engine_desktop::StepOf(code, SlowServiceSteps()));
     EXPECT_EQ(code, 0);
 }
 
