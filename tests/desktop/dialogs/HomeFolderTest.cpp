@@ -2,12 +2,14 @@
 // user's home folder: its program's folder is looked up before main runs
 // (the language bundle beside it), and that lookup must not make the default
 // root there; its text is drawn from the fonts the host has cached already.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -17,9 +19,9 @@ extern char** environ;
 
 namespace home_folder_test {
 
-// The exit code of this binary run again on `filter` with `home` as its home
-// folder and no other folder of the user named; -1 when it did not end.
-int RunWithHome(const std::string& home, const std::string& filter) {
+// What this binary run again on `filter` writes, with `home` as its home
+// folder and no other folder of the user named; empty when it did not run.
+std::string RunWithHome(const std::string& home, const std::string& filter) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
@@ -33,18 +35,34 @@ int RunWithHome(const std::string& home, const std::string& filter) {
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::string filterArg = "--gtest_filter=" + filter;
     char* argv[] = {self.data(), filterArg.data(), nullptr};
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     pid_t pid = -1;
-    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
+    const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t n; spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) != 0;) {
+        if (n > 0) said.append(buffer, static_cast<size_t>(n));
+        else if (errno != EINTR) break;
+    }
+    close(out[0]);
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    while (spawned == 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return said;
 }
 
 TEST(HomeFolder, ADesktopProcessWithItsOwnRootLeavesNothingInTheHomeFolder) {
     std::string home = (std::filesystem::temp_directory_path() / "zuvo-home-XXXXXX").string();
     ASSERT_NE(mkdtemp(home.data()), nullptr) << std::strerror(errno);
     // A test that opens the main window and draws its menus and text.
-    EXPECT_EQ(RunWithHome(home, "MainWindowCommands.TheMenusShowEachStatesItemsEnabledNamedAndChecked"), 0);
+    const std::string said = RunWithHome(home, "MainWindowCommands.TheMenusShowEachStatesItemsEnabledNamedAndChecked");
+    EXPECT_NE(said.find("[  PASSED  ] 1 test."), std::string::npos) << said;
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
         left.push_back(entry.path().string().substr(home.size()));
