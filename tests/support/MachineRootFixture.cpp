@@ -2,9 +2,11 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -83,10 +85,24 @@ MachineRoot::~MachineRoot() {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         left = ProcessesOfRoot(m_path);
     }
-    std::error_code ec;
-    std::filesystem::remove_all(m_path, ec);
+    // This process's own lookups name the root no more, so that none of its
+    // threads makes it again once it is gone.
     if (m_hadPrevious) setenv("ZUVO_ROOT", m_previous.c_str(), 1);
     else unsetenv("ZUVO_ROOT");
+    // A thread that still holds a path in the root (the registry copies its
+    // members' view in after a burst of commits, and a connection left tidies
+    // its log) adds or takes away a file while the tree is removed, which
+    // ends that pass early: the root is removed again until it is gone.
+    const Clock::time_point removal = Clock::now() + std::chrono::seconds(10);
+    std::error_code ec;
+    struct stat st {};
+    for (;;) {
+        std::filesystem::remove_all(m_path, ec);
+        if (lstat(m_path.c_str(), &st) != 0 || Clock::now() >= removal) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (lstat(m_path.c_str(), &st) == 0)
+        std::fprintf(stderr, "the test's machine root %s is left: %s\n", m_path.c_str(), ec.message().c_str());
 }
 
 }  // namespace zuvo::test

@@ -198,24 +198,36 @@ std::atomic<const char*> g_rootAnnouncer{nullptr};
 
 void SayWhereTheDefaultRootIsMade(const char* program) { g_rootAnnouncer.store(program); }
 
-std::string RootPath() {
+namespace {
+
+// The root's path as the environment names it, neither made nor checked;
+// empty without a home folder to keep the default root in.
+std::string RootName(bool& chosen) {
     std::string root;
-    const bool chosen = std::getenv("ZUVO_ROOT") && *std::getenv("ZUVO_ROOT");
+    chosen = std::getenv("ZUVO_ROOT") && *std::getenv("ZUVO_ROOT");
     if (const char* r = std::getenv("ZUVO_ROOT"); r && *r) {
         root = r;
     } else if (const char* x = std::getenv("XDG_STATE_HOME"); x && *x) {
         root = std::string(x) + "/zuvo";
     } else {
         std::string home = HomeFolder();
-        std::lock_guard<std::mutex> g(Lock());
-        if (home.empty()) {
-            Report("no machine root: set ZUVO_ROOT (no home folder to keep it in)");
-            return {};
-        }
+        if (home.empty()) return {};
         root = home + "/.local/state/zuvo";
     }
     while (root.size() > 1 && root.back() == '/') root.pop_back();
+    return root;
+}
+
+}  // namespace
+
+std::string RootPath() {
+    bool chosen = false;
+    std::string root = RootName(chosen);
     std::lock_guard<std::mutex> g(Lock());
+    if (root.empty()) {
+        Report("no machine root: set ZUVO_ROOT (no home folder to keep it in)");
+        return {};
+    }
     if (root.empty() || root[0] != '/') {
         Report("the machine root " + root + " is not an absolute path");
         return {};
@@ -235,6 +247,14 @@ std::string RootPath() {
                          program, root.c_str());
     }
     return root;
+}
+
+std::string ExistingRootPath() {
+    bool chosen = false;
+    const std::string root = RootName(chosen);
+    struct stat st {};
+    if (root.empty() || root[0] != '/' || stat(root.c_str(), &st) != 0) return {};
+    return RootPath();
 }
 
 std::string RootError() {

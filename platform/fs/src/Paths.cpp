@@ -145,8 +145,9 @@ std::u16string ToWindowsPath(const std::string& host) {
     for (auto& c : wide)
         if (c == u'/') c = u'\\';
     if (!host.empty() && host[0] == '/') {
-        // A path under a drive of the machine root reads as that drive.
-        std::string root = machine::RootPath() + "/";
+        // A path under a drive of the machine root reads as that drive. A
+        // root not made yet holds no path: looking makes none.
+        std::string root = machine::ExistingRootPath() + "/";
         if (root.size() > 1 && host.size() >= root.size() + 1 && host.compare(0, root.size(), root) == 0 &&
             host[root.size()] >= 'a' && host[root.size()] <= 'y' &&
             (host.size() == root.size() + 1 || host[root.size() + 1] == '/')) {

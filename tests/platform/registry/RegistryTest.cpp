@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MachineRootFixture.h"
@@ -413,6 +417,47 @@ TEST_F(Registry, TheProcessorKeyCarriesTheMachineProfilesName) {
               ERROR_SUCCESS);
     EXPECT_EQ(std::u16string(name), u"Test CPU N270");
     RegCloseKey(key);
+}
+
+// A test's machine root goes whole while a thread of the test still writes
+// the registry: the members' view of the hive is copied into the root (a
+// burst's last commits a little later, by a thread of the writer's), and a
+// copy made while the root is removed must not leave the root behind.
+TEST(RegistryRoot, ATestsRootIsGoneWhileAThreadStillWritesItsRegistry) {
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        std::string path;
+        std::atomic<bool> stop{false};
+        std::atomic<int> written{0};
+        std::thread writer;
+        {
+            zuvo::test::MachineRoot root;
+            path = root.Path();
+            HKEY key = nullptr;
+            ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Late", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                      &key, nullptr),
+                      ERROR_SUCCESS);
+            writer = std::thread([&] {
+                for (DWORD v = 0; !stop; ++v) {
+                    if (RegSetValueExW(key, u"count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v) ==
+                        ERROR_SUCCESS)
+                        ++written;
+                }
+                RegCloseKey(key);
+            });
+            while (written < 10) std::this_thread::yield();
+        }
+        stop = true;
+        writer.join();
+        std::vector<std::string> left;
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(path, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+            left.push_back(it->path().string().substr(path.size()));
+        struct stat st {};
+        EXPECT_NE(lstat(path.c_str(), &st), 0) << path << " is left holding " << ::testing::PrintToString(left);
+        std::filesystem::remove_all(path, ec);
+    }
 }
 
 }  // namespace

@@ -23,6 +23,10 @@ namespace zuvo::machine {
 // the root is refused (RootError says why; the reason is also written to
 // standard error once): every path under it then fails.
 std::string RootPath();
+// The same root when it already exists, else empty, and nothing is made: for
+// a lookup that only compares a path with the root's (no path lies under a
+// root not made yet), so that a program that merely looks makes no root.
+std::string ExistingRootPath();
 // Why the current root is refused; empty when it is usable.
 std::string RootError();
 // For a program a person runs (the tools): when this process makes the

@@ -35,11 +35,15 @@ namespace {
 // text face's character beside an empty key cap. The colour emoji face has bitmaps of one large size
 // only: a face without outlines is scaled to the size asked for, or an
 // emoji sequence (joined, a flag) would draw at the bitmaps' own size.
+// The host's font caches are read first, as its own configuration reads
+// them: the user's cache folder is written only when those are missing or
+// out of date, not by every process of a user that never ran the cacher.
 constexpr const char* kFontConfig = R"(<?xml version="1.0"?>
 <fontconfig>
   <dir>/usr/share/fonts/truetype/dejavu</dir>
   <dir>/usr/share/fonts/truetype/noto</dir>
   <dir>/usr/share/fonts/opentype/noto</dir>
+  <cachedir>/var/cache/fontconfig</cachedir>
   <cachedir prefix="xdg">fontconfig</cachedir>
   <selectfont>
     <acceptfont>
