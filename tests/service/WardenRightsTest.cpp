@@ -215,7 +215,10 @@ std::string OpenPublicSession(IZuvoEng* engine) {
     in.SetIsInternal(false);
     CComVariant request, answer;
     ze::CZuvoEngParser::IntKeyToVariant(in, &request);
-    if (engine->Init(request, &answer) != S_OK) return "";
+    if (const HRESULT hr = engine->Init(request, &answer); hr != S_OK) {
+        std::fprintf(stderr, "a member's Init: 0x%08X\n", static_cast<unsigned>(hr));
+        return "";
+    }
     ze::CZuvoEngParser::IntKeyFromVariant(answer, &out);
     return out.GetIntKey();
 }
@@ -294,11 +297,15 @@ ZUVO_CHILD_ROLE(warden_callback_squatter) {
 }
 
 // Warden run as a plain server (no service marker) with its standard error
-// in the file args[0].
+// in the file args[0] and its standard output beside it, in "warden.stdout".
 ZUVO_CHILD_ROLE(warden_plain_server) {
     const int err = open(args.at(0).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (err < 0 || dup2(err, STDERR_FILENO) != STDERR_FILENO) return 100;
     close(err);
+    const std::string said = (std::filesystem::path(args.at(0)).parent_path() / "warden.stdout").string();
+    const int out = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || dup2(out, STDOUT_FILENO) != STDOUT_FILENO) return 100;
+    close(out);
     const std::string program = std::string(ZUVO_BIN_DIR) + "/warden";
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     return 101;
@@ -404,7 +411,10 @@ void PrepareWardenMachine(const std::string& root) {
     ASSERT_EQ(zuvo::test::RunProgram({std::string(ZUVO_BIN_DIR) + "/warden", "-Service"}).exitCode, 0);
 }
 
-// The class's socket once Warden, just started, admits a first connection.
+// The class's socket once Warden, just started as a plain server in `root`,
+// admits a first connection and its engine has started: the class is served
+// while the engine still starts, and until then the engine refuses every
+// call, a session's opening too (a loaded machine makes that a while).
 void WaitUntilWardenAdmits(const std::string& root, std::string& sock) {
     ASSERT_TRUE(RightsEventually([&] { return !WardenSocket(root).empty(); }));
     sock = WardenSocket(root);
@@ -413,6 +423,13 @@ void WaitUntilWardenAdmits(const std::string& root, std::string& sock) {
         if (fd >= 0) close(fd);
         return fd >= 0;
     }));
+    std::string said;
+    ASSERT_TRUE(RightsEventually([&] {
+        std::ifstream in(root + "/warden.stdout");
+        said.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return said.find("Serving the engine's class") != std::string::npos;
+    })) << "Warden never said its engine started; its standard output:\n"
+        << said;
 }
 
 // Warden built with the address and undefined-behaviour sanitizers (they
@@ -719,7 +736,12 @@ TEST_F(WardenUsers, ACallbackEventAnotherMemberMadeFirstIsReportedOnStderrAndInT
     EXPECT_EQ(squatter.Wait(), 0);
 
     const std::string squatted = ReadSign(signs + "/squat-this");
-    ASSERT_FALSE(squatted.empty());
+    ASSERT_FALSE(squatted.empty()) << "Warden's standard error:\n"
+                                   <<
+        [&] {
+            std::ifstream in(errors);
+            return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        }();
     std::string event;
     for (char16_t c : zuvo::test::CallbackEventName(1, squatted)) event += static_cast<char>(c);
     const std::string squatterUid = std::to_string(zuvo::test::UidOf(s_supplementary));
