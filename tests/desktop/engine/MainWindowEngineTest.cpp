@@ -380,14 +380,21 @@ ZUVO_CHILD_ROLE(main_window_join_after_restart) {
                         if (!kept) std::fprintf(stderr, "  joined after the restart: '%s'\n", Joined().c_str());
                         WINDOW_CHECK(kept);
                     }
-                    // The user's click on the row the window shows.
+                    // The user's click on the row as soon as the window shows
+                    // it: a session back before the started engine's first
+                    // scan reads a list without it.
                     bool clicked = false;
-                    desktop.OnGuiThread([&] {
-                        CRefCountPtr<SGuiAPInfo> ap = Listed(targets[round]);
-                        if (!ap) return;
-                        g_pMainDlg->ConnectSpot(ap);
-                        clicked = true;
-                    });
+                    Eventually(
+                        [&] {
+                            desktop.OnGuiThread([&] {
+                                CRefCountPtr<SGuiAPInfo> ap = Listed(targets[round]);
+                                if (!ap) return;
+                                g_pMainDlg->ConnectSpot(ap);
+                                clicked = true;
+                            });
+                            return clicked;
+                        },
+                        std::chrono::seconds(60));
                     WINDOW_CHECK(clicked);
                     const bool joined = Eventually([&] { return Joined() == targets[round]; },
                                                    std::chrono::seconds(60));
