@@ -342,9 +342,17 @@ CRefCountPtr<SGuiAPInfo> Listed(const std::string& bssid) {
     return {};
 }
 
+// The network the window shows joined, once the engine reports it connected;
+// empty while none is. A network the window shows while the engine still
+// joins it (associating, obtaining its address) may not have reached the
+// machine yet: a Warden killed then leaves the machine where it was.
 std::string Joined() {
     std::string text;
-    if (CRefCountPtr<SGuiAPInfo> ap = CConductorDatabase::GetInstance().GetConnectedAP()) ap->m_bssid.ToStdString(text);
+    CConductorDatabase& model = CConductorDatabase::GetInstance();
+    if (CRefCountPtr<SGuiAPInfo> ap = model.GetConnectedAP()) {
+        const auto hold = model.Hold();
+        if (ap->m_connectionState == 5) ap->m_bssid.ToStdString(text);
+    }
     return text;
 }
 
