@@ -615,7 +615,11 @@ LRESULT CMainDlg::OnEngineSession(WPARAM back, LPARAM) {
     if (m_SpotsView.m_hWnd) m_SpotsView.EnableWindow(TRUE);
     // What the user set while the service was down reaches it now.
     CC2AMsgManager::GetInstance().Init();
-    RefreshSpots(true);
+    // The list just read again is the started service's own: the network it
+    // took up shows joined (a forced refresh would drop it, and a service
+    // that settled before this session came back tells nothing more), and
+    // without one the network of the service that went is no longer shown.
+    RefreshSpots(false);
     ApplyUserPreferences();
     // A service that started again knows no user: the log-in of the
     // program's start is made again.

@@ -58,9 +58,15 @@ inline bool WaitForState(DWORD state) {
 }
 
 // Starts Warden and waits until it runs.
-// A start that fails says why on standard error.
+// A start that fails says why on standard error. The service call's own wait
+// runs on the machine's scaled clock; a start still pending when it gives up
+// (a loaded machine) is waited for on the real one.
 inline bool StartWarden() {
-    const bool started = zuvo::zuvoeng::CZuvoEngInt::StartZuvoEngService(120000);
+    bool started = zuvo::zuvoeng::CZuvoEngInt::StartZuvoEngService(120000);
+    if (!started && WardenState() == SERVICE_START_PENDING) {
+        zuvo::test::Eventually([] { return WardenState() != SERVICE_START_PENDING; }, std::chrono::seconds(60));
+        started = WardenState() == SERVICE_RUNNING;
+    }
     if (!started) std::fprintf(stderr, "Warden did not start: %s\n", zuvo::test::WardenStartReport().c_str());
     return started;
 }

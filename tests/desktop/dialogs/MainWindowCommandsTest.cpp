@@ -36,6 +36,8 @@
 #include "SGuiAPInfo.h"
 #include "platform/PowerEvents.h"
 #include "platform/ui/afx/CMenu.h"
+#include "zuvoeng/CApInfoExt.h"
+#include "zuvoeng/CApInfoExtVec.h"
 #include "zuvo/resources/LangIds.h"
 
 namespace main_window_commands_test {
@@ -445,6 +447,59 @@ TEST_F(MainWindowCommands, TheServiceBackAfterItWasLostGetsTheStartsLogInAgain) 
     const std::vector<std::string> sent = Settled();
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "Login"), 2) << "one log-in per return";
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "SetPreferences"), 2);
+}
+
+// The logic's list as a restarted service gives it: one network, in the
+// state `status` (5 connected, 2 obtaining its address, 0 idle).
+zuvo::zuvoeng::CApInfoExtVec OneNetwork(int status) {
+    zuvo::zuvoeng::CApInfoExt engine;
+    engine.SetBssid("020000000d01");
+    engine.SetSsid("Corner");
+    engine.SetApInfo(static_cast<zuvo::zuvoeng::EAP_INFO>(2));
+    engine.SetConnectionStatus(static_cast<zuvo::zuvoeng::ECONNECTION_STATUS>(status));
+    zuvo::zuvoeng::CApInfoExtVec list;
+    list.SetApInfoExtVec({engine});
+    return list;
+}
+
+std::string ShownJoined() {
+    std::string bssid;
+    if (CRefCountPtr<SGuiAPInfo> ap = CConductorDatabase::GetInstance().GetConnectedAP())
+        ap->m_bssid.ToStdString(bssid);
+    return bssid;
+}
+
+// The service started again and took up the network the machine is still on
+// before the window's session came back (its keep-alive runs every ten
+// seconds; nothing more is told once the service has settled): the window
+// names the network the list it reads again shows joined or joining, and
+// no longer the one of the service that went when the list shows none.
+TEST_F(MainWindowCommands, TheServiceBackShowsTheConnectionItsListHolds) {
+    struct Case {
+        int status;
+        const char* shown;
+    };
+    const Case cases[] = {{5, "020000000d01"}, {2, "020000000d01"}, {0, ""}};
+    CConductorDatabase& model = CConductorDatabase::GetInstance();
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        // Before the service went, the window showed the network joined.
+        model.PrepareGuiAPInfoList(OneNetwork(5));
+        m_dlg->RefreshSpots(false);
+        ASSERT_EQ(ShownJoined(), "020000000d01");
+        {
+            BoxWatch watch(nullptr);
+            m_dlg->SendMessage(CMainDlg::WM_ENGINE_SESSION, 0, 0);
+        }
+        model.PrepareGuiAPInfoList(OneNetwork(c.status));
+        m_dlg->SendMessage(CMainDlg::WM_ENGINE_SESSION, 1, 0);
+        hl::DispatchPending();
+        ASSERT_FALSE(m_dlg->IsEngineSessionLost());
+        EXPECT_EQ(ShownJoined(), c.shown);
+    }
+    model.PrepareGuiAPInfoList(zuvo::zuvoeng::CApInfoExtVec());
+    m_dlg->RefreshSpots(true);
 }
 
 TEST_F(MainWindowCommands, TheSessionsEndClosesDownAndMarksACleanEnd) {

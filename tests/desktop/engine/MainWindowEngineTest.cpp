@@ -342,9 +342,17 @@ CRefCountPtr<SGuiAPInfo> Listed(const std::string& bssid) {
     return {};
 }
 
+// The network the window shows joined, once the engine reports it connected;
+// empty while none is. A network the window shows while the engine still
+// joins it (associating, obtaining its address) may not have reached the
+// machine yet: a Warden killed then leaves the machine where it was.
 std::string Joined() {
     std::string text;
-    if (CRefCountPtr<SGuiAPInfo> ap = CConductorDatabase::GetInstance().GetConnectedAP()) ap->m_bssid.ToStdString(text);
+    CConductorDatabase& model = CConductorDatabase::GetInstance();
+    if (CRefCountPtr<SGuiAPInfo> ap = model.GetConnectedAP()) {
+        const auto hold = model.Hold();
+        if (ap->m_connectionState == 5) ap->m_bssid.ToStdString(text);
+    }
     return text;
 }
 
@@ -380,14 +388,21 @@ ZUVO_CHILD_ROLE(main_window_join_after_restart) {
                         if (!kept) std::fprintf(stderr, "  joined after the restart: '%s'\n", Joined().c_str());
                         WINDOW_CHECK(kept);
                     }
-                    // The user's click on the row the window shows.
+                    // The user's click on the row as soon as the window shows
+                    // it: a session back before the started engine's first
+                    // scan reads a list without it.
                     bool clicked = false;
-                    desktop.OnGuiThread([&] {
-                        CRefCountPtr<SGuiAPInfo> ap = Listed(targets[round]);
-                        if (!ap) return;
-                        g_pMainDlg->ConnectSpot(ap);
-                        clicked = true;
-                    });
+                    Eventually(
+                        [&] {
+                            desktop.OnGuiThread([&] {
+                                CRefCountPtr<SGuiAPInfo> ap = Listed(targets[round]);
+                                if (!ap) return;
+                                g_pMainDlg->ConnectSpot(ap);
+                                clicked = true;
+                            });
+                            return clicked;
+                        },
+                        std::chrono::seconds(60));
                     WINDOW_CHECK(clicked);
                     const bool joined = Eventually([&] { return Joined() == targets[round]; },
                                                    std::chrono::seconds(60));
