@@ -235,9 +235,9 @@ std::vector<SStep> Steps() {
     return {open, join, guest, reg, done};
 }
 
-// Exit code: 0, or 20 + the index of the failed step.
-ZUVO_CHILD_ROLE(desktop_registration) {
-    const std::vector<SStep> steps = Steps();
+// The steps against the desktop program, with the community; 0, or 20 +
+// the index of the failed step.
+int RunRegistrationSteps(const std::vector<SStep>& steps) {
     engine_desktop::Community community;
     community.Peer().LearnIds();
     zuvo::test::DesktopRunner desktop;
@@ -246,6 +246,8 @@ ZUVO_CHILD_ROLE(desktop_registration) {
         desktop, steps, [&](const SStep& step) { return step.run(desktop); },
         [&] { engine_desktop::CloseDialogs(desktop); }, 3);
 }
+
+ZUVO_CHILD_ROLE(desktop_registration) { return RunRegistrationSteps(Steps()); }
 
 TEST(RegistrationEngine, ARegistrationThroughTheWizardLogsTheNewUserInWithoutARefusal) {
     zuvo::test::EngineScenario scenario;
@@ -381,28 +383,14 @@ TEST(RegistrationEngine, ALoginServerRefusingTheNewUserShowsOneRefusalBox) {
 // less than the product's 30 s.
 constexpr const char* kHeldReplies = "appServer:127.0.0.3,hold:1000";
 
+// The registration's steps up to the guest's login.
 std::vector<SStep> SlowServiceSteps() {
-    const SStep open = {"the window opens", [](zuvo::test::DesktopRunner& d) {
-                            REG_CHECK(d.WaitForMainWindow() != nullptr);
-                            REG_CHECK(engine_desktop::RecordBoxes(d));
-                            return true;
-                        }};
-    const SStep join = {"the network is joined",
-                        [](zuvo::test::DesktopRunner&) { return engine_desktop::JoinTheNetwork(); }};
-    const SStep guest = {"the guest's login is answered", &GuestsLoginAnswered};
-    return {open, join, guest};
+    std::vector<SStep> steps = Steps();
+    steps.resize(3);
+    return steps;
 }
 
-ZUVO_CHILD_ROLE(desktop_guest_slow_service) {
-    const std::vector<SStep> steps = SlowServiceSteps();
-    engine_desktop::Community community;
-    community.Peer().LearnIds();
-    zuvo::test::DesktopRunner desktop;
-    desktop.Start();
-    return engine_desktop::RunSteps(
-        desktop, steps, [&](const SStep& step) { return step.run(desktop); },
-        [&] { engine_desktop::CloseDialogs(desktop); }, 3);
-}
+ZUVO_CHILD_ROLE(desktop_guest_slow_service) { return RunRegistrationSteps(SlowServiceSteps()); }
 
 TEST(RegistrationEngine, AServiceTakingASecondForEachReplyStillLogsTheGuestIn) {
     zuvo::test::EngineScenario scenario;
