@@ -437,7 +437,8 @@ TEST(RegistryRoot, ATestsRootIsGoneWhileAThreadStillWritesItsRegistry) {
             ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Late", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                                       &key, nullptr),
                       ERROR_SUCCESS);
-            writer = std::thread([&] {
+            // The key by value: the thread outlives this block (and the root).
+            writer = std::thread([&, key] {
                 for (DWORD v = 0; !stop; ++v) {
                     if (RegSetValueExW(key, u"count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v) ==
                         ERROR_SUCCESS)
