@@ -1,5 +1,7 @@
 #include "ChildProcess.h"
 
+#include "RoleEnd.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -33,7 +35,9 @@ void RunChildRoleIfAsked(int argc, char** argv) {
             std::string name = argv[i] + std::strlen(kRoleFlag);
             std::vector<std::string> args(argv + i + 1, argv + argc);
             auto it = Roles().find(name);
-            std::_Exit(it == Roles().end() ? 125 : it->second(args));
+            const int code = it == Roles().end() ? 125 : it->second(args);
+            RunRoleEndTidies();
+            std::_Exit(code);
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "TestCa.h"
 
+#include "RoleEnd.h"
+
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -101,6 +103,11 @@ TestCa::TestCa(const std::string& dir, const std::string& commonName) : m_keys(s
         if (!mkdtemp(pattern)) throw std::runtime_error("cannot make the test CA folder");
         m_dir = pattern;
         m_removeDir = true;
+        // A child role never runs this object's destructor.
+        AtRoleEnd([dir = m_dir] {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        });
     } else {
         m_dir = dir;
     }

@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <thread>
 
+#include "ChildProcess.h"
 #include "HostileServer.h"
 #include "HttpFixture.h"
 #include "MachineRootFixture.h"
@@ -512,6 +514,28 @@ TEST_F(InternetTls, WaitLimitsEndAnHttpsRequestStuckInItsHandshake) {
     }
     CloseHandle(cancel);
     CloseHandle(accepted);
+}
+
+// As a child role: makes the shared test authority, which lies in a folder
+// of its own under /tmp, and writes that folder to the file args[0].
+ZUVO_CHILD_ROLE(shared_test_ca) {
+    std::ofstream(args.at(0)) << std::filesystem::path(zuvo::test::TestCa::Shared().CaFile()).parent_path().string();
+    return 0;
+}
+
+// A child role ends its process without static destructors; the shared
+// authority's folder goes with it all the same.
+TEST(SharedTestCa, AChildRolesAuthorityFolderIsGoneOnceTheRoleEnds) {
+    zuvo::test::MachineRoot root;
+    const std::string said = root.Path() + "/ca-folder";
+    zuvo::test::ChildProcess child("shared_test_ca", {said});
+    ASSERT_EQ(child.Wait(), 0);
+    std::string folder;
+    std::getline(std::ifstream(said), folder);
+    ASSERT_EQ(folder.rfind("/tmp/zuvo-test-ca-", 0), 0u) << folder;
+    std::error_code ec;
+    EXPECT_FALSE(std::filesystem::exists(folder, ec)) << folder << " is left";
+    std::filesystem::remove_all(folder, ec);
 }
 
 }  // namespace internet_tls_test
