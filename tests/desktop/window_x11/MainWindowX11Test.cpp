@@ -96,6 +96,34 @@ protected:
         m_dlg->UpdateWindow();
         return &list;
     }
+    // The main window shown, then hidden as its close button does (to the
+    // tray) until the display has unmapped it; null when a step failed.
+    HWND ShownThenInTheTray() {
+        if (!CreateMainWindow()) return nullptr;
+        ShowMainWindow();
+        const HWND main = m_dlg->m_hWnd;
+        if (PlacedXWindow(main) == 0) return nullptr;
+        m_dlg->ShowWindow(SW_HIDE);
+        const bool unmapped = PumpUntil([&] {
+            return zuvo::test::RunProgram({"xwininfo", "-id", Hex(zuvo::ui::x11::XWindowOf(main))})
+                       .output.find("IsUnMapped") != std::string::npos;
+        });
+        return unmapped ? main : nullptr;
+    }
+    // The first shown window `owner` owns (a box it opened), waited for from
+    // a thread other than the windows' own; null when none came.
+    static HWND ShownBoxOf(HWND owner) {
+        HWND found = nullptr;
+        PollUntil(
+            [&] {
+                found = nullptr;
+                for (HWND w = ::GetTopWindow(nullptr); w && !found; w = ::GetWindow(w, GW_HWNDNEXT))
+                    if (::GetWindow(w, GW_OWNER) == owner && ::IsWindowVisible(w)) found = w;
+                return found != nullptr;
+            },
+            30000);
+        return found;
+    }
 };
 
 TEST_F(MainWindowX11, ARealDoubleClickOnAnOpenNetworksRowConnectsIt) {
@@ -273,29 +301,14 @@ TEST_F(MainWindowX11, EscapeHidesTheWindowAndItsLoopRunsOn) {
 // in the tray: the window the tray brings back comes up under the box, as
 // the window manager stacks them.
 TEST_F(MainWindowX11, TheServiceStoppedBoxStaysAboveTheWindowTheTrayBringsBack) {
-    ASSERT_TRUE(CreateMainWindow());
-    ShowMainWindow();
-    const HWND main = m_dlg->m_hWnd;
-    ASSERT_NE(PlacedXWindow(main), 0u);
-    m_dlg->ShowWindow(SW_HIDE);  // the close button's way to the tray
-    ASSERT_TRUE(PumpUntil([&] {
-        return zuvo::test::RunProgram({"xwininfo", "-id", Hex(zuvo::ui::x11::XWindowOf(main))})
-                   .output.find("IsUnMapped") != std::string::npos;
-    }));
+    const HWND main = ShownThenInTheTray();
+    ASSERT_NE(main, nullptr);
     // The user, from a thread of its own while the box's loop serves the windows.
     std::atomic<HWND> box{nullptr};
     std::atomic<bool> boxPlaced{false}, mainBack{false}, boxAbove{false};
     std::string stacking;
     std::thread user([&] {
-        PollUntil(
-            [&] {
-                HWND found = nullptr;
-                for (HWND w = ::GetTopWindow(nullptr); w && !found; w = ::GetWindow(w, GW_HWNDNEXT))
-                    if (::GetWindow(w, GW_OWNER) == main && ::IsWindowVisible(w)) found = w;
-                box = found;
-                return found != nullptr;
-            },
-            30000);
+        box = ShownBoxOf(main);
         const uint64_t boxX = box ? PlacedXWindow(box, false) : 0;
         boxPlaced = boxX != 0;
         if (boxPlaced) {
@@ -330,28 +343,13 @@ TEST_F(MainWindowX11, TheServiceStoppedBoxStaysAboveTheWindowTheTrayBringsBack) 
 // as the system hands a disabled window's activation to its modal box, and
 // a real Enter answers it.
 TEST_F(MainWindowX11, TheTraysOpenUnderTheServiceStoppedBoxLeavesTheKeysWithTheBox) {
-    ASSERT_TRUE(CreateMainWindow());
-    ShowMainWindow();
-    const HWND main = m_dlg->m_hWnd;
-    ASSERT_NE(PlacedXWindow(main), 0u);
-    m_dlg->ShowWindow(SW_HIDE);  // the close button's way to the tray
-    ASSERT_TRUE(PumpUntil([&] {
-        return zuvo::test::RunProgram({"xwininfo", "-id", Hex(zuvo::ui::x11::XWindowOf(main))})
-                   .output.find("IsUnMapped") != std::string::npos;
-    }));
+    const HWND main = ShownThenInTheTray();
+    ASSERT_NE(main, nullptr);
     std::atomic<HWND> box{nullptr};
     std::atomic<bool> boxPlaced{false}, mainBack{false}, boxHasKeys{false}, answeredByEnter{false};
     std::string where;
     std::thread user([&] {
-        PollUntil(
-            [&] {
-                HWND found = nullptr;
-                for (HWND w = ::GetTopWindow(nullptr); w && !found; w = ::GetWindow(w, GW_HWNDNEXT))
-                    if (::GetWindow(w, GW_OWNER) == main && ::IsWindowVisible(w)) found = w;
-                box = found;
-                return found != nullptr;
-            },
-            30000);
+        box = ShownBoxOf(main);
         const uint64_t boxX = box ? PlacedXWindow(box, false) : 0;
         boxPlaced = boxX != 0;
         if (boxPlaced) {
