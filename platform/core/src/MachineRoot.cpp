@@ -228,7 +228,7 @@ std::string RootPath() {
         Report("no machine root: set ZUVO_ROOT (no home folder to keep it in)");
         return {};
     }
-    if (root.empty() || root[0] != '/') {
+    if (root[0] != '/') {
         Report("the machine root " + root + " is not an absolute path");
         return {};
     }
